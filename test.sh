@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test (unit tests and a short run of each
+# fuzz target). On a fresh Debian 12 machine it first installs what it needs.
+set -euo pipefail
+VANTARIS_ROOT=$(cd "$(dirname "$0")" && pwd)
+source "$VANTARIS_ROOT/scripts/setup.sh"
+
+vantaris_install_packages
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+
+# The fuzz targets need clang; they are built apart with sanitizers.
+fuzz_dir=""
+if command -v clang++ >/dev/null; then
+  fuzz_dir="$VANTARIS_ROOT/build-fuzz"
+  vantaris_build "$fuzz_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTARIS_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  fuzz_dir="$fuzz_dir/fuzz"
+fi
+
+vantaris_build "$VANTARIS_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVANTARIS_FUZZ_BIN_DIR="$fuzz_dir"
+
+cd "$VANTARIS_ROOT/build"
+ctest --output-on-failure -j "$(vantaris_jobs)" "$@"
