@@ -64,7 +64,11 @@ enum : StatusCode {
     kStatusFileParse = 20214,
     kStatusBufferTooSmall = 20215,
     kStatusUnsupportedBits = 20217,
+    kStatusNavigationLibMissing = 20216,
     kStatusShortcutUnresolved = 20218,
+    kStatusAliasUnresolved = 20219,
+    kStatusPdfPasswordProtected = 20220,
+    kStatusPdfCannotProcess = 20221,
 
     // Serial interface and instruments.
     kStatusSerialError = 20301,
@@ -72,23 +76,114 @@ enum : StatusCode {
     kStatusSerialUnexpectedData = 20303,
     kStatusInstrumentNotFound = 20304,
     kStatusPortInUse = 20305,
+    kStatusIllegalMeasureMode = 20306,
+    kStatusDeviceNotFound = 20307,
+    kStatusDeviceNotSupported = 20308,
+    kStatusCommunication = 20309,
     kStatusCalibrationFailed = 20310,
+
+    // Dialogs.
+    kStatusDialogManager = 20401,
+    kStatusTooManyDialogs = 20402,
+    kStatusDialogNotFound = 20403,
+
+    // TIFF files.
+    kStatusTiffIo = 20501,
+    kStatusTiffTagNotFound = 20502,
+    kStatusTiffOffsetNotFound = 20503,
+    kStatusTiffCompressed = 20504,
+    kStatusTiffDataType = 20505,
+    kStatusIllegalImageSize = 20506,
+    kStatusTiffIfdNotFound = 20507,
+
+    // Colour picking.
+    kStatusSwatchelError = 20601,
+    kStatusSwatchelIllegalAccess = 20602,
+    kStatusSwatchelFull = 20603,
 
     // Colour modules.
     kStatusColorError = 20701,
+    kStatusSeparationTableSize = 20702,
     kStatusColorIllegalArgument = 20703,
     kStatusIllegalColorType = 20704,
+    kStatusIccTagUnusable = 20705,
     kStatusNotIccProfile = 20706,
+    kStatusColorIllegalFunction = 20707,
+    kStatusProfileCannotLink = 20708,
+    kStatusCalibratorCommunication = 20709,
+    kStatusMeasuringError = 20710,
+    kStatusMeasureTransmission = 20711,
+    kStatusColorTronCommunication = 20712,
+    kStatusIllegalColorants = 20713,
+    kStatusChartCannotSave = 20714,
+    kStatusHighCalcErrors = 20715,
+    kStatusColorSyncNotInstalled = 20716,
+    kStatusProfileNotCmyk = 20717,
+    kStatusChartNotCie = 20718,
+    kStatusChartPatchCount = 20719,
+    kStatusCannotAverageSpectral = 20721,
+    kStatusReferenceNotComparable = 20722,
+    kStatusChartNoMeasurement = 20723,
+
+    // Profile calculation.
+    kStatusProfileCalc = 20801,
+    kStatusMissingDeviceColors = 20802,
+    kStatusMissingCieColors = 20803,
+    kStatusMissingMonitorCoeffs = 20804,
+    kStatusProfileInstrumentNotFound = 20805,
+    kStatusAdbCommunication = 20806,
+    kStatusMeasurementDataError = 20807,
+    kStatusProfileInternalError = 20808,
 
     // System.
     kStatusSystemError = 21001,
     kStatusOutOfMemory = 21002,
+    kStatusNetworkError = 21005,
 
-    // Libraries and components.
+    // Colorimeter: 21101 to 21147 are the colorimeter's own error codes, each
+    // shown as "ColorTron error: " followed by the instrument's error name.
+    kStatusColorTronFirst = 21101,
+    kStatusColorTronSystemError = 21101,
+    kStatusColorTronBatteryLow = 21106,
+    kStatusColorTronDeviceNotOpen = 21110,
+    kStatusColorTronLast = 21147,
+
+    // Images, profiles, libraries and folders.
     kStatusInvalidFileName = 21304,
+    kStatusJpegColorSpace = 21401,
+    kStatusPixmapError = 21501,
+    kStatusPixmapSize = 21502,
     kStatusUnknownFileFormat = 21506,
+    kStatusSelectedNotRgb = 21507,
+    kStatusSelectedNotCmyk = 21508,
+    kStatusSelectedNotGray = 21509,
+    kStatusSelectedNotLab = 21510,
+    kStatusSelectedNoGrayTag = 21511,
     kStatusLibraryTooOld = 21512,
     kStatusLibraryTooNew = 21513,
     kStatusVersionConflict = 21515,
+    kStatusFeatureMissing = 21516,
+    kStatusGestaltMissing = 21517,
+    kStatusFpuMissing = 21518,
+    kStatusColorSyncMissing = 21519,
+    kStatusDragMgrMissing = 21520,
+    kStatusQuickTimeMissing = 21521,
+    kStatusAppearanceMissing = 21522,
+    kStatusFindFolderMissing = 21523,
     kStatusComponentMissing = 21524,
+    kStatusImageColorSpace = 21525,
+    kStatusSelectedNotDeviceLink = 21526,
+    kStatusSelectedNotProof = 21528,
+    kStatusSelectedIsPrinter = 21529,
+    kStatusInvalidDestProfile = 21530,
+    kStatusSelectedNotAbstract = 21531,
+    kStatusInvalidControlStrip = 21532,
+    kStatusSelectedNotSource = 21533,
+
+    // Hot folders.
+    kStatusHotFolderError = 21600,
+    kStatusAlreadyHotFolder = 21601,
+    kStatusDoneFolderConflict = 21602,
+    kStatusDestFolderConflict = 21603,
+    kStatusHotFolderNotDistinct = 21604,
 };
