@@ -83,6 +83,7 @@ enum : StatusCode {
     // System.
     kStatusSystemError = 21001,
     kStatusOutOfMemory = 21002,
+    kStatusSystemCallFailed = 21201, // a window-system call gave nothing
 
     // Libraries and components.
     kStatusInvalidFileName = 21304,
