@@ -138,7 +138,11 @@ enum : StatusCode {
     // System.
     kStatusSystemError = 21001,
     kStatusOutOfMemory = 21002,
+<<<<<<< HEAD
     kStatusNetworkError = 21005,
+=======
+    kStatusSystemCallFailed = 21201, // a window-system call gave nothing
+>>>>>>> wip/objchain
 
     // Colorimeter: 21101 to 21147 are the colorimeter's own error codes, each
     // shown as "ColorTron error: " followed by the instrument's error name.
