@@ -138,11 +138,8 @@ enum : StatusCode {
     // System.
     kStatusSystemError = 21001,
     kStatusOutOfMemory = 21002,
-<<<<<<< HEAD
     kStatusNetworkError = 21005,
-=======
-    kStatusSystemCallFailed = 21201, // a window-system call gave nothing
->>>>>>> wip/objchain
+    kStatusSystemCallFailed = 21201, // a system call gave nothing
 
     // Colorimeter: 21101 to 21147 are the colorimeter's own error codes, each
     // shown as "ColorTron error: " followed by the instrument's error name.
