@@ -6,6 +6,7 @@ VANTARIS_ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$VANTARIS_ROOT/scripts/setup.sh"
 
 vantaris_install_packages
+vantaris_install_locales
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 

@@ -53,7 +53,8 @@ StatusCode PlatformServices::OpenDocument(const char* path)
 {
     if (path == nullptr) return kStatusIllegalArgument;
     char opener[] = "xdg-open";
-    std::string argument = path;
+    // A relative path starting with '-' would read as an option of the opener.
+    std::string argument = path[0] == '-' ? std::string("./") + path : std::string(path);
     char* argv[] = {opener, argument.data(), nullptr};
     pid_t child = 0;
     if (posix_spawnp(&child, opener, nullptr, nullptr, argv, environ) != 0) return kStatusFileCannotOpen;
@@ -92,6 +93,11 @@ std::vector<PlatformMonitor> PlatformServices::Monitors()
     screen.primary = true;
     screen.name = "Headless";
     return {screen};
+}
+
+int PlatformServices::MonitorOfWindow(const void*)
+{
+    return -1;
 }
 
 StatusCode PlatformServices::DisplayProfile(int, std::string*)

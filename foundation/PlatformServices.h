@@ -44,6 +44,10 @@ public:
 
     // The screens, the primary one first.
     virtual std::vector<PlatformMonitor> Monitors();
+    // The position in Monitors() of the screen showing most of a window (the
+    // nearest one when it shows on none); -1 for an unknown window. The window
+    // is whatever the user-interface layer uses to name its windows.
+    virtual int MonitorOfWindow(const void* window);
     // The ICC profile the desktop assigns to a screen (-1 the main one);
     // 20206 when it names none.
     virtual StatusCode DisplayProfile(int screen, std::string* path);

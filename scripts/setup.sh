@@ -7,6 +7,7 @@ VANTARIS_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   liblcms2-dev liblcms2-utils libeigen3-dev
+  locales
 )
 
 vantaris_install_packages() {
@@ -21,6 +22,16 @@ vantaris_install_packages() {
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The tests of locale-independent numbers need a locale with a decimal comma;
+# without one they are skipped.
+vantaris_install_locales() {
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+  command -v localedef >/dev/null || return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "de_DE.UTF-8 could not be generated"
 }
 
 vantaris_jobs() {
