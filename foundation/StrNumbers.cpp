@@ -3,33 +3,16 @@
 // so a desktop with a decimal comma never changes a file.
 #include "foundation/StrUtils.h"
 
-#include <clocale>
+#include "foundation/CLocaleScope.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
 #include <string>
 
 namespace {
 
 constexpr double kLargestFixedMagnitude = 1000000.0;
-
-// Switches this thread to the C locale for as long as it lives.
-class CLocaleScope {
-public:
-    CLocaleScope() : previous_(uselocale(CLocale())) {}
-    ~CLocaleScope() { uselocale(previous_); }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-    static locale_t CLocale()
-    {
-        static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        return locale != static_cast<locale_t>(nullptr) ? locale : LC_GLOBAL_LOCALE;
-    }
-    locale_t previous_;
-};
 
 // The format is the caller's, from the program's own code, never outside text.
 #pragma GCC diagnostic push
