@@ -23,6 +23,15 @@ StatusCode PathSet(FileSpec* spec, std::string_view path)
     return kStatusOk;
 }
 
+StatusCode PathSet(FileSpec* spec, const char* path)
+{
+    if (path == nullptr) {
+        PathClear(spec);
+        return kStatusIllegalArgument;
+    }
+    return PathSet(spec, std::string_view(path));
+}
+
 bool MemFileIsPath(const FileSpec* spec)
 {
     return spec != nullptr && spec->HoldsPath();

@@ -73,6 +73,8 @@ void PathClear(FileSpec* spec);
 // 20215 and one holding a NUL 20003; the reference is then empty. 20003 for a
 // null reference.
 StatusCode PathSet(FileSpec* spec, std::string_view path);
+// The same for a NUL-terminated text; a null text gives 20003.
+StatusCode PathSet(FileSpec* spec, const char* path);
 
 // True when the reference holds a path; false for a memory-file descriptor and
 // for a null address.

@@ -51,6 +51,9 @@ TEST(FileSpec, PathSetKeepsPathsUpTo1023Characters)
     EXPECT_EQ(PathSet(&spec, std::string("/tmp/a\0b", 8)), kStatusIllegalArgument);
     EXPECT_STREQ(spec.Path(), "");
     EXPECT_EQ(PathSet(nullptr, "x"), kStatusIllegalArgument);
+    EXPECT_EQ(PathSet(&spec, "/tmp/a.txt"), kStatusOk);
+    EXPECT_EQ(PathSet(&spec, static_cast<const char*>(nullptr)), kStatusIllegalArgument);
+    EXPECT_STREQ(spec.Path(), "");
 }
 
 TEST(FileSpec, InitMemoryFillsAFreshDescriptor)
