@@ -1,0 +1,20 @@
+// The file-name part (tail) of a path: the text after the last backslash, or
+// when there is none after the last slash, or else the whole path. The
+// backslash is looked for first so that paths stored by other systems keep
+// their meaning.
+#pragma once
+#include "foundation/PathLimits.h"
+#include "foundation/StatusCode.h"
+
+#include <cstddef>
+
+// The file-name part of path, pointing into it; "" for a null path.
+const char* PathGetFileName(const char* path);
+// Copies the file-name part of path into buffer (bufferSize bytes with the
+// NUL). 20215 when it does not fit, and the buffer is then empty; 20003 for
+// null arguments.
+StatusCode PathCopyFileName(const char* path, char* buffer, size_t bufferSize = kPathBufferSize);
+// Replaces the file-name part of the path held in buffer (bufferSize bytes)
+// by name; a path with no separator is replaced whole. 20215 when the result
+// does not fit, and the path is then unchanged; 20003 for null arguments.
+StatusCode PathReplaceFileName(char* path, const char* name, size_t bufferSize = kPathBufferSize);
