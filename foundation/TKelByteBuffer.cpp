@@ -2,17 +2,14 @@
 // Pascal strings, hexadecimal lines and saving to a file.
 #include "foundation/TKelByteBuffer.h"
 
+#include "foundation/AtomicFile.h"
 #include "foundation/Memory.h"
 #include "foundation/SysUtils.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -38,26 +35,6 @@ uint64_t HexTextSize(uint32_t n)
 uint32_t TextLength(const char* text)
 {
     return text != nullptr ? static_cast<uint32_t>(std::strlen(text)) : 0;
-}
-
-// Writes all bytes to the descriptor; false when the system refuses some.
-bool WriteAll(int descriptor, const uint8_t* data, size_t count)
-{
-    while (count > 0) {
-        const ssize_t written = write(descriptor, data, count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        count -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-mode_t NewFileMode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
 }
 
 } // namespace
@@ -201,19 +178,5 @@ StatusCode TKelByteBuffer::PutHexLines(const void* data, uint32_t n)
 StatusCode TKelByteBuffer::SaveToFile(const char* path) const
 {
     if (path == nullptr || path[0] == '\0') return kStatusFileCannotOpen;
-    std::string temporary = std::string(path) + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) return kStatusFileCannotOpen;
-    const bool written = fchmod(descriptor, NewFileMode()) == 0 && WriteAll(descriptor, data_, length_);
-    const bool closed = close(descriptor) == 0;
-    if (!written || !closed) {
-        unlink(temporary.c_str());
-        return kStatusFileWriteFailed;
-    }
-    if (std::rename(temporary.c_str(), path) != 0) {
-        const StatusCode status = StatusFromLastError(0);
-        unlink(temporary.c_str());
-        return status;
-    }
-    return kStatusOk;
+    return AtomicSaveBytes(path, data_, length_);
 }

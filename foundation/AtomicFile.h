@@ -1,0 +1,37 @@
+// Saving without losing the old file: the data goes to a temporary file in the
+// target's folder, which replaces the target (rename) only once everything was
+// written and flushed. A crash or a full disk leaves the old file as it was.
+#pragma once
+#include "foundation/StatusCode.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+    // Abandons the temporary file unless Commit succeeded.
+    ~AtomicFile();
+
+    // Creates the temporary file for path; 20204 for an empty path, else the
+    // system error when the folder refuses it.
+    StatusCode Open(const char* path);
+    // The stream to write to (binary); null before Open and after Commit.
+    FILE* Stream() const { return stream_; }
+    // Flushes, closes and renames the temporary file over the target. 3004
+    // when the data could not all be written; the target is then unchanged.
+    StatusCode Commit();
+    // Closes and removes the temporary file; the target stays unchanged.
+    void Abandon();
+
+private:
+    std::string target_;
+    std::string temporary_;
+    FILE* stream_ = nullptr;
+};
+
+// Writes size bytes as the whole content of path, atomically.
+StatusCode AtomicSaveBytes(const char* path, const void* data, size_t size);

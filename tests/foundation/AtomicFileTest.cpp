@@ -1,0 +1,59 @@
+// Replacing a file keeps the old one until the new one is complete.
+#include "foundation/AtomicFile.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+int EntryCount(const std::string& folder)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit)
+{
+    TempFolder folder;
+    const std::string path = folder.File("settings.txt");
+    ASSERT_EQ(AtomicSaveBytes(path.c_str(), "old", 3), kStatusOk);
+
+    AtomicFile file;
+    ASSERT_EQ(file.Open(path.c_str()), kStatusOk);
+    std::fputs("new content", file.Stream());
+    EXPECT_EQ(folder.Read("settings.txt"), "old") << "the target is untouched while writing";
+    file.Abandon();
+    EXPECT_EQ(folder.Read("settings.txt"), "old");
+    EXPECT_EQ(EntryCount(folder.Path()), 1) << "an abandoned temporary file is removed";
+
+    ASSERT_EQ(file.Open(path.c_str()), kStatusOk);
+    std::fputs("new content", file.Stream());
+    ASSERT_EQ(file.Commit(), kStatusOk);
+    EXPECT_EQ(folder.Read("settings.txt"), "new content");
+    EXPECT_EQ(EntryCount(folder.Path()), 1);
+}
+
+TEST(AtomicFile, FailuresLeaveNothingBehind)
+{
+    TempFolder folder;
+    EXPECT_EQ(AtomicSaveBytes("", "x", 1), kStatusFileCannotOpen);
+    EXPECT_LT(AtomicSaveBytes((folder.Path() + "/missing/file").c_str(), "x", 1), 0)
+        << "a folder that does not exist gives the system error";
+    EXPECT_EQ(AtomicSaveBytes((folder.Path() + "/f").c_str(), nullptr, 1), kStatusIllegalArgument);
+    {
+        AtomicFile dropped;
+        ASSERT_EQ(dropped.Open((folder.Path() + "/g").c_str()), kStatusOk);
+        std::fputs("lost", dropped.Stream());
+    }
+    EXPECT_EQ(EntryCount(folder.Path()), 0) << "destruction without commit abandons";
+}
