@@ -32,16 +32,14 @@ StatusCode AtomicFile::Open(const char* path)
     temporary_ = target_ + ".XXXXXX";
     const int descriptor = mkstemp(temporary_.data());
     if (descriptor < 0) {
-        const StatusCode status = StatusFromLastError(0);
         temporary_.clear();
-        return status;
+        return kStatusFileCannotOpen;
     }
     if (fchmod(descriptor, NewFileMode()) != 0 || (stream_ = fdopen(descriptor, "wb")) == nullptr) {
-        const StatusCode status = StatusFromLastError(0);
         close(descriptor);
         unlink(temporary_.c_str());
         temporary_.clear();
-        return status;
+        return kStatusFileCannotOpen;
     }
     return kStatusOk;
 }

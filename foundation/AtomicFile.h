@@ -16,8 +16,8 @@ public:
     // Abandons the temporary file unless Commit succeeded.
     ~AtomicFile();
 
-    // Creates the temporary file for path; 20204 for an empty path, else the
-    // system error when the folder refuses it.
+    // Creates the temporary file for path; 20204 (as FileOpen) when the path
+    // is empty or the folder refuses the file.
     StatusCode Open(const char* path);
     // The stream to write to (binary); null before Open and after Commit.
     FILE* Stream() const { return stream_; }

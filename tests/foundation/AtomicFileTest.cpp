@@ -47,12 +47,11 @@ TEST(AtomicFile, FailuresLeaveNothingBehind)
 {
     TempFolder folder;
     EXPECT_EQ(AtomicSaveBytes("", "x", 1), kStatusFileCannotOpen);
-    EXPECT_LT(AtomicSaveBytes((folder.Path() + "/missing/file").c_str(), "x", 1), 0)
-        << "a folder that does not exist gives the system error";
-    EXPECT_EQ(AtomicSaveBytes((folder.Path() + "/f").c_str(), nullptr, 1), kStatusIllegalArgument);
+    EXPECT_EQ(AtomicSaveBytes(folder.File("missing/file").c_str(), "x", 1), kStatusFileCannotOpen);
+    EXPECT_EQ(AtomicSaveBytes(folder.File("f").c_str(), nullptr, 1), kStatusIllegalArgument);
     {
         AtomicFile dropped;
-        ASSERT_EQ(dropped.Open((folder.Path() + "/g").c_str()), kStatusOk);
+        ASSERT_EQ(dropped.Open(folder.File("g").c_str()), kStatusOk);
         std::fputs("lost", dropped.Stream());
     }
     EXPECT_EQ(EntryCount(folder.Path()), 0) << "destruction without commit abandons";
