@@ -1,0 +1,55 @@
+// Joining folders and names, setting extensions, and the separator; results
+// are built aside and copied only when they fit.
+#include "foundation/PathNames.h"
+
+#include "foundation/PathTail.h"
+#include "foundation/StrUtils.h"
+#include "foundation/SysUtils.h"
+
+#include <cstring>
+#include <string>
+
+StatusCode PathJoin(char* out, const char* folder, const char* name, size_t size)
+{
+    if (out == nullptr || folder == nullptr || name == nullptr) return kStatusIllegalArgument;
+    std::string joined = folder;
+    if (joined.empty() || joined.back() != '/') joined += '/';
+    joined += name;
+    if (joined.size() >= size) {
+        if (size > 0) out[0] = '\0';
+        return kStatusBufferTooSmall;
+    }
+    std::memcpy(out, joined.c_str(), joined.size() + 1);
+    return kStatusOk;
+}
+
+// The dot is looked for in the file-name part only, so that a dot in a folder
+// name ("/home/ann/charts.old/page") is never taken for the name's extension.
+StatusCode PathSetExtension(char* name, const char* extension, bool replace, size_t size)
+{
+    if (name == nullptr || extension == nullptr) return kStatusIllegalArgument;
+    const size_t length = std::strlen(name);
+    const size_t extensionLength = std::strlen(extension);
+    size_t keep = length;
+    if (replace) {
+        const char* dot = std::strrchr(PathGetFileName(name), '.');
+        if (dot != nullptr) {
+            if (std::strcmp(dot, extension) == 0) return kStatusOk;
+            keep = static_cast<size_t>(dot - name);
+        }
+    } else if (length >= extensionLength &&
+               StrCompareNoCase(name + length - extensionLength, extension) == 0) {
+        return kStatusOk;
+    }
+    if (keep + extensionLength >= size) return kStatusBufferTooSmall;
+    std::memmove(name + keep, extension, extensionLength + 1);
+    return kStatusOk;
+}
+
+char PathGetSeparator()
+{
+    const int32_t system = SysGetOSVersion();
+    if (system >= kOSWindowsOther && system < kOSMacFirst) return '\\';
+    if (system >= kOSMacFirst && system <= kOSMacLast) return ':';
+    return '/';
+}
