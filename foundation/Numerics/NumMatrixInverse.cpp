@@ -123,14 +123,21 @@ void Estimates(int n, const double* A, const double* inv, double* err, double* c
     if (cond) *cond = MaxRowSum(n, A) * MaxRowSum(n, inv);
 }
 
+// The closed forms' singularity test: the determinant below the threshold.
+// A zero (or NaN) determinant also fails when the threshold is zero, as for
+// the zero matrix, instead of dividing by it.
+bool TooSmall(double det, double threshold)
+{
+    return threshold > std::fabs(det) || !(det != 0.0) || std::isnan(det);
+}
+
 }  // namespace
 
 StatusCode NumMatInvert2(const double* A, double* inv)
 {
     double a = A[0], b = A[1], c = A[2], d = A[3];
     double det = a * d - b * c;
-    if ((std::fabs(a) + std::fabs(b) + std::fabs(c) + std::fabs(d)) * 3e-7 > std::fabs(det))
-        return kStatusMathSingular;
+    if (TooSmall(det, (std::fabs(a) + std::fabs(b) + std::fabs(c) + std::fabs(d)) * 3e-7)) return kStatusMathSingular;
     inv[0] = d / det;
     inv[1] = -b / det;
     inv[2] = -c / det;
@@ -149,7 +156,7 @@ StatusCode NumMatInvert3(const double* A, double* inv)
     double det = a * m0 - b * m1 + c * m2;
     double sum = 0.0;
     for (int k = 0; k < 9; ++k) sum += std::fabs(A[k]);
-    if (sum * 1.333333333333333e-7 > std::fabs(det)) return kStatusMathSingular;
+    if (TooSmall(det, sum * 1.333333333333333e-7)) return kStatusMathSingular;
     inv[0] = m0 / det;
     inv[1] = (c * h - b * i) / det;
     inv[2] = (b * f - c * e) / det;

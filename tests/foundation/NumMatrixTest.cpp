@@ -109,8 +109,14 @@ TEST(NumMatrix, ClosedFormsFailBelowTheirRelativeThreshold)
     // The threshold grows with the elements, the determinant with their
     // square: a uniformly tiny matrix counts as singular.
     double tiny[] = {1e-8, 0, 0, 1e-8};
-    double inv[4];
+    double inv[9];
     EXPECT_EQ(NumMatInvert2(tiny, inv), kStatusMathSingular);
+    // The zero matrix has a zero threshold too: still singular, not 0/0.
+    const double zero[9] = {};
+    EXPECT_EQ(NumMatInvert2(zero, inv), kStatusMathSingular);
+    EXPECT_EQ(NumMatInvert3(zero, inv), kStatusMathSingular);
+    const double nan[4] = {NAN, 1, 1, 1};
+    EXPECT_EQ(NumMatInvert2(nan, inv), kStatusMathSingular);
 }
 
 TEST(NumMatrix, ClosedFormsInvertInPlace)
