@@ -1,0 +1,43 @@
+// Plug-in modules: shared libraries (regular files ending ".so") in the
+// program's "Modules" folder, opened with their symbols kept local, each
+// carrying its own copy of the foundation. A module takes part by exporting
+// KelAttachLibrary, through which it receives the host's object chain, its
+// component manager and its resource folder.
+#pragma once
+#include "foundation/StatusCode.h"
+
+class ComponentManager;
+class TKelObject;
+
+// The attach function a plug-in module exports (the only symbol it exports).
+// It adopts the chain head and manager for its own use.
+extern "C" __attribute__((visibility("default"))) StatusCode
+KelAttachLibrary(TKelObject* firstObject, ComponentManager* manager, const char* resourceFolder);
+using KelAttachLibraryProc = StatusCode (*)(TKelObject* firstObject, ComponentManager* manager,
+                                            const char* resourceFolder);
+inline constexpr const char* kPluginAttachName = "KelAttachLibrary";
+
+// A loaded library: a fixed block holding its handle.
+struct PluginRecord;
+using PluginHandle = PluginRecord*;
+
+// Opens a library (a relative path is taken below the program's folder).
+// Minus errno when it cannot be opened (-ENOEXEC for a file that is no
+// loadable library); 21002 without memory (the
+// library is then closed again); 20003 for null arguments.
+StatusCode PluginLoadLibrary(const char* path, PluginHandle* outHandle);
+// Closes the library and frees the handle; null does nothing.
+void PluginFreeLibrary(PluginHandle handle);
+// The address of an exported symbol; null when absent or for a null handle.
+void* PluginGetProcAddress(PluginHandle handle, const char* name);
+// Opens a library and, when it exports KelAttachLibrary, calls it with the
+// chain head, this module's manager and the resource folder; its status is
+// the result. The handle is handed out whenever the library was opened (one
+// whose attach failed stays open).
+StatusCode PluginLoad(const char* path, PluginHandle* outHandle);
+// Loads every plug-in of the folder (a relative folder is taken below the
+// program's folder) in the order of the folder scan: a ".lnk" shortcut counts
+// as its target; only regular files ending ".so" are opened; a library without
+// KelAttachLibrary is closed again. Modules that fail are passed over; only a
+// folder that cannot be opened is reported.
+StatusCode PluginLoadFolder(const char* folder);
