@@ -2,6 +2,7 @@
 // TABs by depth, nested lists between braces. Keys and texts are quoted and
 // escaped so that the reader gives back exactly what was written.
 #include "foundation/PropertyList.h"
+#include "foundation/PListWriting.h"
 
 #include "foundation/FileStream.h"
 #include "foundation/SysUtils.h"
@@ -68,27 +69,24 @@ StatusCode WriteValue(PListWriter* writer, int32_t kind, PListValue value)
     }
 }
 
-bool IsWritable(int32_t kind, PListValue value);
-
 StatusCode CheckWritable(void*, const char*, int32_t kind, PListValue value)
 {
-    return IsWritable(kind, value) ? kStatusOk : kStatusIllegalArgument;
+    return PListItemIsWritable(kind, value) ? kStatusOk : kStatusIllegalArgument;
 }
 
-// Kinds 1 to 5, nested lists only when every item inside is writable too.
-bool IsWritable(int32_t kind, PListValue value)
+} // namespace
+
+bool PListItemIsWritable(int32_t kind, PListValue value)
 {
     if (kind == kPListList)
         return PListForEach(reinterpret_cast<const PropertyList*>(value), CheckWritable, nullptr) == kStatusOk;
     return kind >= kPListString && kind <= kPListPointer;
 }
 
-StatusCode WriteToFileStream(void* stream, uint32_t count, uint32_t* outCount, const void* data)
+StatusCode PListStreamWriter(void* stream, uint32_t count, uint32_t* outCount, const void* data)
 {
     return FileWrite(static_cast<FILE*>(stream), count, outCount, data);
 }
-
-} // namespace
 
 StatusCode PListWriteText(PListWriter* writer, const char* text)
 {
@@ -106,7 +104,7 @@ StatusCode PListWriteItem(void* context, const char* key, int32_t kind, PListVal
     auto* writer = static_cast<PListWriter*>(context);
     if (writer == nullptr || key == nullptr) return kStatusIllegalArgument;
     if (kind == kPListPointer) return kStatusOk;
-    if (!IsWritable(kind, value)) return kStatusIllegalArgument;
+    if (!PListItemIsWritable(kind, value)) return kStatusIllegalArgument;
     StatusCode status = WriteTabs(writer, writer->depth);
     if (status == kStatusOk) status = WriteString(writer, KeyNeedsQuotes(key) ? Quoted(key) : std::string(key));
     if (status == kStatusOk) status = PListWriteText(writer, " = ");
@@ -118,9 +116,9 @@ StatusCode PListWriteItem(void* context, const char* key, int32_t kind, PListVal
 StatusCode PListWriteToStream(const PropertyList* list, FILE* stream)
 {
     if (stream == nullptr) return kStatusIllegalArgument;
-    if (list != nullptr && !IsWritable(kPListList, reinterpret_cast<PListValue>(list))) return kStatusIllegalArgument;
+    if (list != nullptr && !PListItemIsWritable(kPListList, reinterpret_cast<PListValue>(list))) return kStatusIllegalArgument;
     PListWriter writer;
-    writer.write = WriteToFileStream;
+    writer.write = PListStreamWriter;
     writer.context = stream;
     return PListForEach(list, PListWriteItem, &writer);
 }

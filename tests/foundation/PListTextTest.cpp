@@ -4,6 +4,7 @@
 // awkward keys and reals under a decimal-comma locale.
 #include "foundation/Memory.h"
 #include "foundation/PropertyList.h"
+#include "PListTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct ListDeleter {
-    void operator()(PropertyList* list) const { PListFree(list, true); }
-};
-using ListPtr = std::unique_ptr<PropertyList, ListDeleter>;
-
-StatusCode AppendToString(void* context, uint32_t count, uint32_t* outCount, const void* data)
-{
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), count);
-    if (outCount != nullptr) *outCount = count;
-    return 0;
-}
 
 // The text form of a list, or the writer's status.
 StatusCode WriteText(const PropertyList* list, std::string* text, uint64_t* bytes = nullptr)

@@ -3,6 +3,7 @@
 // misread a value of another kind, reals in the C locale, copying and walking.
 #include "foundation/Memory.h"
 #include "foundation/PropertyList.h"
+#include "PListTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,29 +11,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace {
-
-struct ListDeleter {
-    void operator()(PropertyList* list) const { PListFree(list, true); }
-};
-using ListPtr = std::unique_ptr<PropertyList, ListDeleter>;
-
-ListPtr NewList()
-{
-    ListPtr list(PListCreate());
-    EXPECT_NE(list, nullptr);
-    return list;
-}
-
-std::vector<std::string> Keys(const PropertyList* list)
-{
-    std::vector<std::string> keys;
-    for (int32_t i = 0; i < list->count; ++i) keys.emplace_back(PListGetNameAt(list, i));
-    return keys;
-}
-
-} // namespace
 
 TEST(PropertyList, KeysAreCaseSensitiveAndReplacedInPlace)
 {
