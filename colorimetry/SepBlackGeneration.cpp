@@ -88,3 +88,18 @@ double SepGreyWeight(double C, double M, double Y, double centre)
         ChannelCloseness(C / 100.0, d) * ChannelCloseness(M / 100.0, d) * ChannelCloseness(Y / 100.0, d);
     return std::pow(product, 1.0 / 6.0);
 }
+
+int SepFindGreyForInk(double target, const double* maxima, const SepInkLimit* inkLimit)
+{
+    double smallest = 3.4e38;
+    int grey = 0;
+    for (int h = 0; h <= 90; ++h) {
+        double out[4];
+        SepApplyBlack(h, h, h, 0.0, maxima[0], maxima[1], maxima[2], maxima[3], out, inkLimit);
+        const double distance = std::fabs(target - Min3(out[0], out[1], out[2]));
+        if (distance > smallest) break;
+        smallest = distance;
+        grey = h;
+    }
+    return grey;
+}

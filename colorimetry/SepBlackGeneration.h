@@ -25,3 +25,8 @@ void SepCmykToCmy(double C, double M, double Y, double K, double* out);
 
 // Weight 0..1 of a colour's closeness to the grey at centre (percent).
 double SepGreyWeight(double C, double M, double Y, double centre);
+
+// The grey level 0..90 whose separation without black (under the maxima
+// C, M, Y, K and the ink limit, which may be null) has `target` as its
+// smallest chromatic ink: the search stops where the distance starts to grow.
+int SepFindGreyForInk(double target, const double* maxima, const SepInkLimit* inkLimit);
