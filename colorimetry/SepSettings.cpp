@@ -133,11 +133,12 @@ void SepSetSettings(SepSettings* settings, int16_t method, double StartK, double
 void SepSetBlackCurve(SepSettings* settings, int16_t n, const double* x, const double* y)
 {
     if (settings == nullptr) return;
-    if (n <= 0 || x == nullptr || y == nullptr || gBlackCurveOps == nullptr) {
+    // A curve holds at most 32 control points: more points, like none, leave
+    // the record without curve rather than cut the caller's curve short.
+    if (n <= 0 || n > kMaxCurvePoints || x == nullptr || y == nullptr || gBlackCurveOps == nullptr) {
         ReleaseCurve(settings);
         return;
     }
-    n = std::min(n, kMaxCurvePoints);
     // The base table is the record's own separation of 100 greys, computed
     // without the curve that is being replaced.
     GradationCurve* curve = settings->blackCurve;

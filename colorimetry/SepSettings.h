@@ -86,7 +86,8 @@ void SepSetSettings(SepSettings* settings, int16_t method, double StartK, double
                     double MaxM, double MaxY, double MaxK, int16_t n, const double* x, const double* y);
 
 // n = 0 frees the black curve; n = 1..32 builds it from the n control points
-// over a base table of the record's own separation of 100 greys.
+// over a base table of the record's own separation of 100 greys. Any other n
+// (or missing points) also leaves the record without curve.
 void SepSetBlackCurve(SepSettings* settings, int16_t n, const double* x, const double* y);
 
 // Separates C, M, Y into out (C, M, Y, K) by the record's method; a null

@@ -155,16 +155,19 @@ TEST(CIECAM02Model, ForwardThenInverseRestoresXYZ)
     for (const WorkedExample& row : LoadWorkedExamples()) ExpectRoundTrips(CIECAM02Model(row.conditions));
 }
 
-TEST(CIECAM02Model, NegativeConeResponseRoundTrips)
+TEST(CIECAM02Model, NegativeHpeResponseRoundTrips)
 {
-    // A saturated blue drives the HPE red response below zero: R'a becomes
-    // 0.1 - 400 r / (27.13 + r), and the inverse restores the stimulus.
-    const double blue[3] = {18.0, 7.0, 95.0};
+    // The toe keeps every adapted CAT02 response at 0.25 or more, so only the
+    // HPE blue response can turn negative: a red-yellow stimulus with a
+    // slightly negative Z (adapted blue -0.43, still above the toe's floor)
+    // gives B' = -0.79. Then B'a = 0.1 - 400 r / (27.13 + r), and the inverse
+    // restores the stimulus.
+    const double stimulus[3] = {100.0, 60.0, -1.5};
     const CIECAM02Model& model = CIECAM02DefaultModel();
     double jmh[3], back[3];
-    model.XYZToJMh(blue, jmh);
+    model.XYZToJMh(stimulus, jmh);
     model.JMhToXYZ(jmh[0], jmh[1], jmh[2], back);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(back[i], blue[i], 1e-9);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(back[i], stimulus[i], 1e-9);
 }
 
 }  // namespace

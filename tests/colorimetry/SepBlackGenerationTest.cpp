@@ -295,6 +295,12 @@ TEST_F(SepBlackCurve, BaseTableIsTheSeparationOfGreysWithoutTheCurve)
     SepSetBlackCurve(s.get(), 0, nullptr, nullptr);
     EXPECT_EQ(s->blackCurve, nullptr);
     EXPECT_EQ(gLog.released, 1);
+
+    // More control points than a curve holds: no curve, nothing read past 32.
+    std::vector<double> many(40, 50.0);
+    SepSetBlackCurve(s.get(), 40, many.data(), many.data());
+    EXPECT_EQ(s->blackCurve, nullptr);
+    EXPECT_EQ(gLog.built, 2);
 }
 
 TEST_F(SepBlackCurve, CurveRemapsTheBlackOfCurveMethodsOnly)
