@@ -2,8 +2,8 @@
 // the colour stays inside the Lab cube with a and b in -128..128.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "colorimetry/ColorFormulas.h"
 #include "colorimetry/ColorTags.h"
 
 namespace {
@@ -37,9 +37,8 @@ void ColorClampLCh(double* lch)
     if (h < 0.0) h += 360.0;
     if (h >= 360.0) h -= 360.0;
 
-    const double radians = h * (std::numbers::pi / 180.0);
-    const double a = c * std::cos(radians);
-    const double b = c * std::sin(radians);
+    double a, b;
+    ColorFromPolar(c, h, &a, &b);
     c = std::max(std::min(MaximumChroma(c, h, a, b), c), 0.0);
 }
 

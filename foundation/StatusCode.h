@@ -138,6 +138,7 @@ enum : StatusCode {
     // System.
     kStatusSystemError = 21001,
     kStatusOutOfMemory = 21002,
+    kStatusClipboardKind = 21003,    // a clipboard kind other than text and CXF
     kStatusNetworkError = 21005,
     kStatusSystemCallFailed = 21201, // a system call gave nothing
 

@@ -29,6 +29,14 @@ void StrReplaceChar(char* text, char oldChar, char newChar);
 // value as unsigned. The buffer holds 33 bytes. Answers the buffer.
 char* StrFromInt(int32_t value, char* buffer, int radix);
 
+// Decimal digits between optional blanks, TABs, CR and LF; empty text fails
+// unless allowEmpty (then 0). Fails, leaving value untouched, on any other
+// character or a value above 4294967295.
+bool StrParseUnsigned(const char* text, uint32_t* value, bool allowEmpty);
+// An optional sign and StrParseUnsigned; a lone sign counts as empty. Fails on
+// a value outside the signed 32-bit range.
+bool StrParseInt(const char* text, int32_t* value, bool allowEmpty);
+
 // StrParseFloatsFormat with "%f".
 StatusCode StrParseFloats(const char* text, int32_t n, double* out);
 // Reads n numbers one after the other, each with the format (null: "%f"),

@@ -2,6 +2,8 @@
 // caller's callbacks compare and swap its own data. The exact sequence of
 // swaps decides where equal keys end up, and callers rely on it.
 #pragma once
+#include "foundation/StatusCode.h"
+
 #include <cstdint>
 
 // Compares positions i and j: negative (sign bit set) means i belongs before j.
@@ -16,3 +18,7 @@ void NumSortQuick(int first, int last, NumSortCompare compare, NumSortSwap swap,
 // Bubble sort of positions first..last; neighbours swap when compare is above 0.
 void NumSortBubble(int first, int last, NumSortCompare compare, NumSortSwap swap, void* data,
                    void* user);
+
+// Sorts n values ascending by NumSortQuick, moving the companion values (when
+// given) along with them. Always 0.
+StatusCode NumSortAscending(int n, double* values, double* companion);

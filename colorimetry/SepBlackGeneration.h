@@ -1,0 +1,32 @@
+// Black generation: turning a CMY colour into CMYK and folding CMYK back into
+// CMY. All values are percent ink, 0 (none) to 100 (full).
+#pragma once
+#include <cstdint>
+
+// The result of the ink-limit analysis of a separation setting.
+struct SepInkLimit {
+    int32_t analysed;   // 0 or 1; the other fields count only when 1
+    double factor;      // 0..0.8, the strongest relative ink reduction on the grey axis
+    double greyCentre;  // percent, the grey level where that reduction was needed
+};
+
+// The core of every separation: the chromatic inks for black K under the
+// maxima, then (with an analysed ink limit) the reduction near the grey
+// centre and the total-ink cap. out receives C, M, Y, K.
+void SepApplyBlack(double C, double M, double Y, double K, double MaxC, double MaxM, double MaxY,
+                   double MaxK, double* out, const SepInkLimit* inkLimit);
+
+// SepApplyBlack with all maxima 100 and no ink limit.
+void SepCmyToCmyk(double C, double M, double Y, double K, double* out);
+
+// Folds the black back into the chromatic inks: the exact inverse of
+// SepCmyToCmyk while nothing was clamped. out receives C, M, Y.
+void SepCmykToCmy(double C, double M, double Y, double K, double* out);
+
+// Weight 0..1 of a colour's closeness to the grey at centre (percent).
+double SepGreyWeight(double C, double M, double Y, double centre);
+
+// The grey level 0..90 whose separation without black (under the maxima
+// C, M, Y, K and the ink limit, which may be null) has `target` as its
+// smallest chromatic ink: the search stops where the distance starts to grow.
+int SepFindGreyForInk(double target, const double* maxima, const SepInkLimit* inkLimit);
