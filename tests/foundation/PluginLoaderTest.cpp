@@ -5,6 +5,7 @@
 #include "foundation/PluginLoader.h"
 
 #include "foundation/ComponentManager.h"
+#include "foundation/Languages.h"
 #include "foundation/LogChannels.h"
 #include "foundation/ObjectChain.h"
 #include "foundation/Resources.h"
@@ -55,6 +56,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(ResSetFolder(resources_.Path().c_str()), kStatusOk);
+        ASSERT_EQ(LangLoad("English"), kStatusOk);
         LogSetChannel(0, Collect, &logged_);
         head_ = KelGetFirstObject();
         if (head_ == nullptr) head_ = own_ = new TKelObject;
@@ -85,10 +87,11 @@ TEST_F(PluginLoader, ModuleKeepsItsOwnStateAndSharesWhatItIsHanded)
     ASSERT_NE(probe, nullptr) << "the module registered in the host's manager";
     EXPECT_EQ(probe->attachCount, 1);
 
-    // Its own foundation: no chain, no resource folder, a manager of its own,
-    // its own copy of the code.
+    // Its own foundation: no chain, no resource folder, no language tables, a
+    // manager of its own, its own copy of the code.
     EXPECT_EQ(probe->ownHeadBefore, nullptr);
     EXPECT_EQ(probe->ownFolderBefore, "");
+    EXPECT_FALSE(probe->ownEnglishLoadedBefore);
     EXPECT_NE(probe->ownManagerBefore, nullptr);
     EXPECT_NE(probe->ownManagerBefore, ComponentGetManager());
     EXPECT_NE(probe->ownGetManagerFunction, reinterpret_cast<const void*>(&ComponentGetManager));

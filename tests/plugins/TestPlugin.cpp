@@ -2,6 +2,7 @@
 // foundation, records its own state, adopts what the host hands over,
 // registers a probe component and logs through the shared channels.
 #include "foundation/ComponentManager.h"
+#include "foundation/Languages.h"
 #include "foundation/LogChannels.h"
 #include "foundation/ObjectChain.h"
 #include "foundation/PluginLoader.h"
@@ -40,6 +41,7 @@ StatusCode KelAttachLibrary(TKelObject* firstObject, ComponentManager* manager, 
     ++g_probe.attachCount;
     g_probe.ownHeadBefore = KelGetFirstObject();
     g_probe.ownFolderBefore = ResourceFolder();
+    g_probe.ownEnglishLoadedBefore = LangIsLoaded("English");
     g_probe.ownManagerBefore = ComponentGetManager();
     g_probe.ownGetManagerFunction = reinterpret_cast<const void*>(&ComponentGetManager);
     g_probe.handedHead = firstObject;
