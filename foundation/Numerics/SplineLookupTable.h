@@ -31,6 +31,7 @@ public:
     StatusCode SetRange(double newRange);
     // Range, scale and an independent copy of the coefficients.
     StatusCode CopyFrom(const splineLookupTable1D& other);
+    using kelVectorG<double>::CopyFrom; // the plain coefficient copy stays callable
 
     // N - 3 values per knot: the value, the slope per knot step and the second
     // difference; empty when the buffer cannot be had.
