@@ -5,6 +5,8 @@
 file(GLOB_RECURSE VANTARIS_RESOURCE_FILES CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/resources/*)
 list(FILTER VANTARIS_RESOURCE_FILES EXCLUDE REGEX "/README[^/]*$")
+# resources/data/ holds the data files of the program folder, not resources.
+list(FILTER VANTARIS_RESOURCE_FILES EXCLUDE REGEX "/resources/data/")
 
 set(VANTARIS_RESOURCE_TABLE ${CMAKE_BINARY_DIR}/generated/EmbeddedResources.cpp)
 add_custom_command(

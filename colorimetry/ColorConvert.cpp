@@ -1,7 +1,8 @@
 // Conversion of a whole colour between any two codes. Ink data is first
 // reduced to grey or CMY, device codes meet the colorimetric codes through
-// the built-in device RGB model (gamma 2.0, D50 white), and CMYK is reached
-// by black generation from CMY.
+// the built-in device RGB model (gamma 2.0, D50 white), CMYK is reached by
+// black generation from CMY, and densities through the spectral density
+// model.
 #include <algorithm>
 
 #include "colorimetry/ColorConvert.h"
@@ -9,6 +10,7 @@
 #include "colorimetry/ColorDeviceFormulas.h"
 #include "colorimetry/ColorTags.h"
 #include "colorimetry/SepBlackGeneration.h"
+#include "colorimetry/Spectrum.h"
 
 namespace {
 
@@ -136,9 +138,12 @@ StatusCode ToDestination(ColorDataType source, const ColorValue& value, ColorDat
     }
     const StatusCode status = ColorConvertCIE(work, v, kColorXYZ, v);
     if (status != kStatusOk) return status;
-    // Densities need the spectral density model, which this library does
-    // not hold yet.
-    if (destination == kColorDens) return kStatusIllegalColorType;
+    if (destination == kColorDens) {
+        ColorValue xyz{};
+        std::copy(v, v + 3, xyz.values);
+        xyz.type = kColorXYZ;
+        return ColorToDensity(kColorXYZ, xyz, nullptr, v);
+    }
     const double* white = WhitePointTable[kWhiteD50];
     ColorXYZToRGB(v, kColorDeviceXYZToRGB, kColorDeviceRGBGamma, white, v);
     return FromDeviceRGB(destination, v);
@@ -178,6 +183,10 @@ StatusCode ColorConvert(ColorDataType source, ColorValue value, ColorDataType de
         work = kColorLab;
         break;
     case kColorLabK:
+        work = kColorLab;
+        break;
+    case kColorDens:
+        ColorFromDensities(out, kColorLab, out);
         work = kColorLab;
         break;
     default:

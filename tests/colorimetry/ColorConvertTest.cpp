@@ -299,7 +299,7 @@ TEST(ColorConvert, LabWithBlackTakesKFromCmykOrGrey)
 
 TEST(ColorConvert, CodesWithoutARouteFail)
 {
-    const ColorDataType noRoute[] = {kColorUnknown, kColorYCbr, kColorSpkt, kColorDens, 3};
+    const ColorDataType noRoute[] = {kColorUnknown, kColorYCbr, kColorSpkt, 3};
     for (ColorDataType code : noRoute) {
         SCOPED_TRACE(Name(code));
         EXPECT_EQ(Convert(code, Value({1, 2, 3}), kColorLab).status, kStatusIllegalColorType);
