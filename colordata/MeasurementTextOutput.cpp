@@ -3,6 +3,7 @@
 // (through a temporary file, so a failed save never harms the old one).
 #include "colordata/MeasurementTextWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -35,14 +36,19 @@ char* CopyToBlock(const std::string& text)
 // Every CR followed by an LF; the block is zero-filled, so the text ends.
 char* CopyToBlockCRLF(const std::string& text)
 {
-    size_t returns = 0;
-    for (char c : text) returns += c == '\r' ? 1 : 0;
+    const size_t returns = size_t(std::count(text.begin(), text.end(), '\r'));
     char* block = static_cast<char*>(MemAllocFixed(text.size() + returns + 1));
     if (block == nullptr) return nullptr;
     char* out = block;
-    for (char c : text) {
-        *out++ = c;
-        if (c == '\r') *out++ = '\n';
+    const char* in = text.data();
+    const char* const end = in + text.size();
+    while (in < end) {
+        const char* cr = static_cast<const char*>(std::memchr(in, '\r', size_t(end - in)));
+        const char* stop = cr != nullptr ? cr + 1 : end;
+        std::memcpy(out, in, size_t(stop - in));
+        out += stop - in;
+        if (cr != nullptr) *out++ = '\n';
+        in = stop;
     }
     return block;
 }

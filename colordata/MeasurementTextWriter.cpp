@@ -3,6 +3,8 @@
 // line ends, all in one growable buffer (the field count is known before it
 // is written, and no line has a length limit).
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -51,13 +53,45 @@ void AppendInt(std::string& out, int32_t value)
     out.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
 }
 
-// TAB and the value with the given decimals, rounded as printf's "%.*f" does
-// in the C locale.
+// The value shifted by the decimals and rounded to a whole number of units,
+// when that is certain: the product is within half an ulp of the exact shift
+// and the halves are doubles, so a product clearly off a half rounds as the
+// exact value does. Products on or next to a half (true ties, and values just
+// beside one), very large values, infinities and NaN answer false.
+bool ShiftedUnits(double magnitude, int decimals, uint64_t* units)
+{
+    static constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+    const double shifted = magnitude * kScale[decimals];
+    if (!(shifted < 4.0e15)) return false;
+    const double whole = std::floor(shifted);
+    const double fraction = shifted - whole;  // exact below 2^53
+    if (std::fabs(fraction - 0.5) <= shifted * 4.5e-16 + 1e-300) return false;
+    *units = uint64_t(whole) + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
+
+// TAB and the value with the given decimals (0 to 4), rounded as printf's
+// "%.*f" does in the C locale, "-0.00" included. Most values take the fast
+// integer path; the rest go through std::to_chars.
 void AppendNumber(std::string& out, double value, int decimals)
 {
     char digits[400];  // the widest double in fixed notation with four decimals
     out += '\t';
-    out.append(digits, std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::fixed, decimals).ptr);
+    uint64_t units = 0;
+    if (!ShiftedUnits(std::fabs(value), decimals, &units)) {
+        out.append(digits, std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::fixed, decimals).ptr);
+        return;
+    }
+    char* end = digits + sizeof(digits);
+    char* start = end;
+    for (int d = 0; d < decimals; ++d, units /= 10) *--start = char('0' + units % 10);
+    if (decimals > 0) *--start = '.';
+    do {
+        *--start = char('0' + units % 10);
+        units /= 10;
+    } while (units != 0);
+    if (std::signbit(value)) *--start = '-';
+    out.append(start, end);
 }
 
 bool IsTokenBreak(char c)

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -483,6 +486,44 @@ TEST(MeasurementTextWriter, NumbersIgnoreTheDesktopLocale)
     const std::optional<std::string> text = WrittenText(set.get());
     std::setlocale(LC_ALL, previous.c_str());
     EXPECT_EQ(DataRow(*text, 0), "1\tA1\t0.50\t1234.57\t-2.25");
+}
+
+TEST(MeasurementTextWriter, NumbersAreRoundedAsPrintfRoundsThem)
+{
+    // Ties in binary and in decimal, signs, zeros, huge and tiny values, and
+    // random values over many magnitudes, with two and with four decimals.
+    std::vector<double> values = {0.125,   0.375,    0.005,     1.005,     2.675,   -2.675,     0.00005,
+                                  0.00015, -0.0,     -0.001,    -0.00004,  1e15,    -4.5e15,    1e20,
+                                  1e300,   5e-324,   123456.785, 0.995,    99.995,  -99.99999, 0.45,
+                                  1.0 / 3, 2.0 / 3,  9007199254740993.0, 0.0};
+    std::mt19937 engine(99);
+    for (int i = 0; i < 4000; ++i) {
+        const double magnitude = std::pow(10.0, std::uniform_int_distribution<int>(-6, 9)(engine));
+        values.push_back(std::uniform_real_distribution<double>(-magnitude, magnitude)(engine));
+        values.push_back(std::round(values.back() * 1000.0) / 1000.0 + 0.0005);  // near the ties of %.2f and %.4f
+    }
+    DataSetPtr rgb = MakeSet(kColorRGB, int32_t(values.size()));
+    DataSetPtr spectra = MakeSet(kColorSpkt, int32_t(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) {
+        const double triple[3] = {values[i], values[i], values[i]};
+        DataSetSetValues(rgb.get(), int32_t(i), triple);
+        std::vector<double> bands(36, values[i]);
+        DataSetSetValues(spectra.get(), int32_t(i), bands.data());
+    }
+    const std::string rgbText = *WrittenText(rgb.get()), spectraText = *WrittenText(spectra.get());
+    const std::vector<std::string> rgbLines = TextLines(rgbText), spectraLines = TextLines(spectraText);
+    const size_t rgbFirst = size_t(std::find(rgbLines.begin(), rgbLines.end(), "BEGIN_DATA") - rgbLines.begin()) + 1;
+    const size_t spectraFirst =
+        size_t(std::find(spectraLines.begin(), spectraLines.end(), "BEGIN_DATA") - spectraLines.begin()) + 1;
+    for (size_t i = 0; i < values.size(); ++i) {
+        char two[400], four[400];
+        std::snprintf(two, sizeof(two), "%.2f", values[i]);
+        std::snprintf(four, sizeof(four), "%.4f", values[i]);
+        const std::string& rgbRow = rgbLines[rgbFirst + i];
+        const std::string& spectraRow = spectraLines[spectraFirst + i];
+        EXPECT_EQ(rgbRow.substr(rgbRow.rfind('\t') + 1), two) << values[i];
+        EXPECT_EQ(spectraRow.substr(spectraRow.rfind('\t') + 1), four) << values[i];
+    }
 }
 
 TEST(MeasurementTextWriter, StreamsAndFiles)
