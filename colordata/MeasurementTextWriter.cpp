@@ -5,9 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "colordata/ChartReferences.h"
 #include "colordata/DataSetInternal.h"
