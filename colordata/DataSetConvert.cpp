@@ -5,6 +5,7 @@
 
 #include "colordata/DataSet.h"
 #include "colordata/DataSetInternal.h"
+#include "colorimetry/Spectrum.h"
 #include "foundation/Memory.h"
 
 namespace {
@@ -14,8 +15,11 @@ namespace {
 StatusCode SourceColor(const ColorDataSet* set, int32_t index, ColorValue* color)
 {
     if (set->colorSpace == kColorSpkt) {
-        // Integration to XYZ comes with the spectral module.
-        return kStatusIllegalColorType;
+        Spectrum spectrum;
+        DataSetGetValues(set, index, spectrum.data());
+        *color = ColorValue{};
+        color->type = kColorXYZ;
+        return SpectrumToXYZ(&spectrum, nullptr, nullptr, color->values);
     }
     return DataSetGetColorValue(set, index, color);
 }

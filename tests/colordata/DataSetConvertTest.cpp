@@ -5,11 +5,14 @@
 // second record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "DataSetTestSupport.h"
 #include "colordata/DataSet.h"
 #include "colorimetry/ColorConvert.h"
+#include "colorimetry/Spectrum.h"
 
 namespace {
 
@@ -110,6 +113,54 @@ TEST(DataSetRetag, KeepsTheNumbers)
     EXPECT_EQ(set->values[4], 95);
     ASSERT_EQ(DataSetRetag(set.get(), kColorGray), kStatusOk);
     EXPECT_EQ(set->values[1], 95);
+}
+
+// Two reflectances: a perfect white and a reddish ramp.
+DataSetPtr SpectralSet()
+{
+    DataSetPtr set = MakeSet(kColorSpkt, 2);
+    for (int b = 0; b < 36; ++b) {
+        set->values[b] = 1.0;
+        set->values[36 + b] = 0.05 + 0.8 * b / 35.0;
+    }
+    return set;
+}
+
+TEST(DataSetConvertWith, SpectraGoThroughXyz)
+{
+    DataSetPtr set = SpectralSet();
+    DataSetSetPatchName(set.get(), 0, "White");
+    DataSetSetAttribute(set.get(), "ILLUMINATION_NAME", "D50");
+    set->emission = DataSetCreate(kColorSpkt, 1, 0);
+    std::array<Spectrum, 2> spectra;
+    for (int i = 0; i < 2; ++i) std::copy_n(set->values + 36 * i, 36, spectra[size_t(i)].begin());
+
+    ASSERT_EQ(DataSetConvertWith(set.get(), kColorLab, nullptr), kStatusOk);
+    EXPECT_EQ(set->colorSpace, kColorLab);
+    EXPECT_EQ(set->channelCount, 3);
+    for (int i = 0; i < 2; ++i) {
+        double lab[3];
+        ASSERT_EQ(SpectrumToColor(&spectra[size_t(i)], nullptr, nullptr, kColorLab, lab), kStatusOk);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(set->values[3 * i + c], lab[c], 1e-9) << i;
+    }
+    EXPECT_NEAR(set->values[0], 100, 1e-9) << "a perfect white is L 100 under D50";
+    EXPECT_GT(set->values[4], 5) << "the ramp is reddish";
+    EXPECT_EQ(PatchName(set.get(), 0), "White");
+    EXPECT_STREQ(DataSetGetAttribute(set.get(), "ILLUMINATION_NAME", ""), "D50");
+    EXPECT_NE(set->emission, nullptr);
+}
+
+TEST(DataSetRetag, SpectraBecomeTheirXyzValues)
+{
+    DataSetPtr set = SpectralSet();
+    Spectrum ramp;
+    std::copy_n(set->values + 36, 36, ramp.begin());
+    double xyz[3];
+    ASSERT_EQ(SpectrumToXYZ(&ramp, nullptr, nullptr, xyz), kStatusOk);
+    ASSERT_EQ(DataSetRetag(set.get(), kColorLab), kStatusOk);
+    EXPECT_EQ(set->colorSpace, kColorLab);
+    EXPECT_NEAR(set->values[1], 100, 1e-9);
+    for (int c = 0; c < 3; ++c) EXPECT_DOUBLE_EQ(set->values[3 + c], xyz[c]);
 }
 
 TEST(DataSetRetag, SameSpaceChangesNothing)
