@@ -6,6 +6,7 @@
 #include "colordata/MeasurementTextReader.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -255,6 +256,7 @@ private:
 
     StatusCode ClassifyField(std::string_view name)
     {
+        if (fieldCount_ == INT32_MAX) return kStatusFileFormat;
         ClassifiedField field{ClassifiedField::SampleNumber, fieldCount_++, 0};
         if (name == "SAMPLE_ID" || name == "SampleID") {
             field.kind = ClassifiedField::SampleNumber;
@@ -337,7 +339,7 @@ private:
         if (status == kStatusOk && role.groupChannel >= 0) status = OnGroupValue(token, role.groupChannel);
         if (++fieldIndex_ == fieldCount_) {
             fieldIndex_ = 0;
-            ++row_;
+            if (row_ < INT32_MAX) ++row_;  // rows beyond a set are refused anyway
         }
         return status;
     }
