@@ -193,7 +193,8 @@ private:
             return OnSetCount(token);
         case State::AfterData:
             state_ = State::Done;
-            return token == "BEGIN_DATA_EMISSION" && depth_ < kMaxEmissionDepth ? ReadEmission(tokens) : StatusCode{kStatusOk};
+            if (token == "BEGIN_DATA_EMISSION" && depth_ < kMaxEmissionDepth) return ReadEmission(tokens);
+            return kStatusOk;
         case State::Header:
             return OnHeaderToken(tokens, token);
         case State::Done:

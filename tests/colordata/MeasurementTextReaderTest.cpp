@@ -294,12 +294,16 @@ TEST(MeasurementTextReader, EveryPrefixOfAFileIsReadOrRefused)
     // Cut anywhere, a text never makes the reader look beyond its end (the
     // text is copied to a block of exactly its length so that a sanitizer
     // would see any overrun).
-    const std::string text = OwnLabText() + "\r\nBEGIN_DATA_EMISSION\r\n" + SpectralText("nm", 1, 0.1);
+    const std::string text = TextOf({"KELROWLENGTH 2", "CREATED \"today\" # time", "INSTRUMENTATION \"i1\""}) +
+                             SpectralText("nm", 2, 0.1) + "BEGIN_DATA_EMISSION\r\n" + SpectralText("nm", 1, 0.2);
     for (size_t length = 0; length <= text.size(); ++length) {
         std::vector<char> exact(text.begin(), text.begin() + ptrdiff_t(length));
+        const char* start = exact.empty() ? "" : exact.data();
         ColorDataSet* set = nullptr;
-        const StatusCode status = DataSetParseText(exact.empty() ? "" : exact.data(), exact.size(), 0, true, true, &set);
-        EXPECT_TRUE(status == kStatusOk || status == kStatusFileFormat) << length << ": " << status;
+        const StatusCode status = DataSetParseText(start, exact.size(), 0, true, true, &set);
+        // A cut emission block may lose its spectral columns (20704).
+        EXPECT_TRUE(status == kStatusOk || status == kStatusFileFormat || status == kStatusIllegalColorType)
+            << length << ": " << status;
         DataSetFree(set);
     }
 }
