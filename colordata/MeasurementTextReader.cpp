@@ -15,7 +15,7 @@
 
 #include "colordata/ChartReferences.h"
 #include "colordata/MeasurementTextNumbers.h"
-#include "colordata/MeasurementTextTables.h"
+#include "colordata/MeasurementReaderTables.h"
 #include "colordata/MeasurementTextTokens.h"
 #include "colorimetry/ColorTags.h"
 #include "foundation/Descrambler.h"

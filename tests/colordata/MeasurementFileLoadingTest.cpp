@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <string>
 
-#include "MeasurementTextTestSupport.h"
+#include "MeasurementReaderTestSupport.h"
 #include "foundation/FileStream.h"
 #include "foundation/TempFolder.h"
 
 namespace {
+
+using namespace measurement_reader_test;
 
 // CMYK device values beside measured Lab values, 330 rows of 22 per row.
 std::string CmykLabText()

@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "MeasurementTextTestSupport.h"
+#include "MeasurementReaderTestSupport.h"
 #include "colordata/ChartReferences.h"
 #include "colordata/DataSetLayout.h"
-#include "colordata/MeasurementTextTables.h"
+#include "colordata/MeasurementReaderTables.h"
 
 namespace {
+
+using namespace measurement_reader_test;
 
 struct It8Closer {
     void operator()(cmsHANDLE handle) const { cmsIT8Free(handle); }

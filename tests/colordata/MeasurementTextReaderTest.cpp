@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "MeasurementTextTestSupport.h"
-#include "colordata/MeasurementTextTables.h"
+#include "MeasurementReaderTestSupport.h"
+#include "colordata/MeasurementReaderTables.h"
 #include "foundation/Descrambler.h"
 #include "foundation/StrUtils.h"
 
 namespace {
+
+using namespace measurement_reader_test;
 
 // A 'Lab ' set of three patches as the program writes it: row length, header
 // keys, a CREATED line with its time comment, XYZ and LAB columns.

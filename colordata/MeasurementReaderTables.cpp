@@ -1,5 +1,5 @@
-// The tables of MeasurementTextTables.h, in the order the reader tries them.
-#include "colordata/MeasurementTextTables.h"
+// The tables of MeasurementReaderTables.h, in the order the reader tries them.
+#include "colordata/MeasurementReaderTables.h"
 
 const char* const kMeasurementHeaderKeys[kMeasurementHeaderKeyCount] = {
     "KELMCSEPARATION",    "INSTRUMENTATION",      "MEASUREMENT_SOURCE",     "ILLUMINATION_NAME",

@@ -12,6 +12,9 @@
 #include "DataSetTestSupport.h"
 #include "colordata/MeasurementTextReader.h"
 
+// Kept in a namespace of their own: other suites have helpers of their own.
+namespace measurement_reader_test {
+
 // The lines joined with CR LF, as the program writes measurement text.
 inline std::string TextOf(std::initializer_list<std::string> lines)
 {
@@ -64,3 +67,5 @@ inline std::string FileBytes(const std::string& path)
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
+
+}  // namespace measurement_reader_test
