@@ -47,6 +47,11 @@ const MeasurementGroupField kMeasurementGroupFields[kMeasurementGroupFieldCount]
     {"SPECTRAL_NM_380", kColorSpkt},
 };
 
+const ColorDataType kMeasurementDeviceSpaces[kMeasurementDeviceSpaceCount] = {
+    kColorCMYK, kColorRGB,  kColorCMY,  kColorGray, kColor2CLR, kColor3CLR, kColor4CLR, kColor5CLR, kColor6CLR,
+    kColor7CLR, kColor8CLR, kColor9CLR, kColorACLR, kColorBCLR, kColorCCLR, kColorDCLR, kColorECLR, kColorFCLR,
+};
+
 const char* const kMediaWedgeLabels[2][kMediaWedgePatchCount] = {
     // Row length 1: the A patches, the K steps, the B patches, the G steps.
     {"A1",  "A2",  "A3",  "A4",  "A5",  "A6",  "A7",  "A8",  "A9",  "A10", "A11", "A12",

@@ -1,6 +1,7 @@
 // The fixed vocabulary of measurement text: the header keys kept as
-// attributes, the first fields of the colour groups, the label orders of the
-// media wedge and the chart families tried when recognising a chart.
+// attributes, the first fields of the colour groups, the device spaces tried
+// for device data, the label orders of the media wedge and the chart families
+// tried when recognising a chart.
 #pragma once
 #include <cstdint>
 
@@ -18,6 +19,10 @@ struct MeasurementGroupField {
 };
 inline constexpr int32_t kMeasurementGroupFieldCount = 32;
 extern const MeasurementGroupField kMeasurementGroupFields[kMeasurementGroupFieldCount];
+
+// The device spaces, in the order the device-data readers try them.
+inline constexpr int32_t kMeasurementDeviceSpaceCount = 18;
+extern const ColorDataType kMeasurementDeviceSpaces[kMeasurementDeviceSpaceCount];
 
 // The patch labels of a media wedge in file order, for row length 1 and 2.
 inline constexpr int32_t kMediaWedgePatchCount = 46;

@@ -4,6 +4,7 @@
 // and the device-data reader that tries the device spaces in turn.
 #include "colordata/MeasurementTextReader.h"
 
+#include "colordata/MeasurementReaderTables.h"
 #include "colorimetry/ColorTags.h"
 
 namespace {
@@ -12,12 +13,6 @@ constexpr int32_t kCutLayoutCount = 330;
 constexpr int32_t kCutLayoutRowLength = 22;
 constexpr int32_t kCutLayoutKeptCount = 288;
 constexpr double kZeroInk = 1.2e-6;
-
-// The device spaces in the order DataSetParseDeviceText tries them.
-constexpr ColorDataType kDeviceSpaces[] = {
-    kColorCMYK, kColorRGB,  kColorCMY,  kColorGray, kColor2CLR, kColor3CLR, kColor4CLR, kColor5CLR, kColor6CLR,
-    kColor7CLR, kColor8CLR, kColor9CLR, kColorACLR, kColorBCLR, kColorCCLR, kColorDCLR, kColorECLR, kColorFCLR,
-};
 
 StatusCode SimplifyCmyk(ColorDataSet* set)
 {
@@ -82,7 +77,7 @@ StatusCode DataSetParseDeviceText(const char* text, size_t length, ColorDataType
     if (outSet == nullptr) return kStatusIllegalArgument;
     *outSet = nullptr;
     StatusCode status = kStatusIllegalColorType;
-    for (ColorDataType space : kDeviceSpaces) {
+    for (ColorDataType space : kMeasurementDeviceSpaces) {
         ColorDataSet* set = nullptr;
         status = DataSetParseTextAs(text, length, space, names, scrambled, &set);
         if (status != kStatusOk) continue;
