@@ -1,0 +1,63 @@
+// Fuzz target for the measurement text reader: arbitrary bytes are read as
+// measurement text (unscrambling allowed, with the post-read rules, in a
+// wanted space picked by the input's size), as device data, and as an ICC
+// profile whose text tags hold measurement data. Every set that comes back
+// must be whole: its patches lie within its capacity and its emission block
+// holds no block of its own.
+#include "colordata/MeasurementTextReader.h"
+#include "foundation/FileSpec.h"
+#include "icc/IccMeasurementData.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition) __builtin_trap();
+}
+
+constexpr ColorDataType kWanted[] = {0, kColorLab, kColorXYZ, kColorCMYK, kColorRGB, kColorSpkt, kColorGray, kColorLCh};
+
+void CheckAndFree(StatusCode status, ColorDataSet* set)
+{
+    Check((status == kStatusOk) == (set != nullptr));
+    if (set == nullptr) return;
+    Check(DataSetCheck(set) == kStatusOk);
+    Check(set->patchCount > 0 && set->patchCount <= set->capacity);
+    if (set->emission != nullptr) Check(set->emission->emission == nullptr);
+    for (int32_t i = 0; i < set->patchCount; ++i) {
+        double values[kSpectrumBands];
+        Check(DataSetGetValues(set, i, values) == kStatusOk);
+    }
+    DataSetFree(set);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool installed = (IccInstallDataSetProfileReader(), true);
+    (void)installed;
+    if (size > (1u << 22)) return 0;
+    const auto* text = reinterpret_cast<const char*>(data);
+    const ColorDataType wanted = kWanted[size % (sizeof kWanted / sizeof kWanted[0])];
+
+    ColorDataSet* set = nullptr;
+    StatusCode status = DataSetParseTextAs(text, size, wanted, true, true, &set);
+    CheckAndFree(status, set);
+    if (size < (1u << 16)) {
+        status = DataSetParseDeviceText(text, size, 0, size & 1, false, &set);
+        CheckAndFree(status, set);
+    }
+
+    std::vector<uint8_t> file(data, data + size);
+    FileSpec spec;
+    MemFileInitMemory(file.data(), uint32_t(file.size()), &spec);
+    status = DataSetLoadFromProfile(&spec, wanted, true, false, &set);
+    CheckAndFree(status, set);
+    status = DataSetLoadDeviceFromProfile(&spec, 0, true, false, &set);
+    CheckAndFree(status, set);
+    return 0;
+}
