@@ -1,19 +1,21 @@
 // Throughput of the measurement text writer against LittleCMS 2's CGATS
-// writer on the same data: FOGRA39L's 1617 patches (CMYK with XYZ and Lab)
-// and a generated set of 30000 spectra. Bytes per second are bytes of text
-// produced. LittleCMS is timed twice: filling its table with the numbers and
+// writer on the same data: FOGRA39L's 1617 patches (CMYK with XYZ and Lab,
+// read once with the measurement text reader) and a generated set of 30000
+// spectra. Bytes per second are bytes of text produced. LittleCMS is timed twice: filling its table with the numbers and
 // saving (the whole way from values to text, like DataSetToTextCRLF), and
 // saving a table filled beforehand (its numbers are already text then).
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "colordata/DataSetLayout.h"
+#include "colordata/MeasurementTextReader.h"
 #include "colordata/MeasurementTextWriter.h"
 #include "colorimetry/ColorConvert.h"
 #include "foundation/Memory.h"
@@ -44,33 +46,23 @@ void FillLcmsRows(Workload& work)
     }
 }
 
-// FOGRA39L's rows: SAMPLE_ID, CMYK, XYZ, Lab. The Lab values make the set,
-// the CMYK values the device set; LittleCMS gets CMYK, XYZ and Lab.
+// FOGRA39L read once: the Lab values make the set, the CMYK values the device
+// set; LittleCMS gets CMYK, XYZ and Lab, the columns the writer writes.
 Workload LoadFogra39()
 {
     Workload work;
-    std::ifstream in(kFogra39Path);
-    std::string token;
-    while (in >> token && token != "BEGIN_DATA") {
+    std::ifstream in(kFogra39Path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (DataSetParseTextAs(text.data(), text.size(), kColorLab, true, false, &work.set) != kStatusOk ||
+        DataSetParseDeviceText(text.data(), text.size(), kColorCMYK, true, false, &work.device) != kStatusOk) {
+        return work;
     }
-    std::vector<std::vector<double>> rows;
-    while (in >> token && token != "END_DATA") {
-        std::vector<double> row(11);
-        row[0] = std::stod(token);
-        for (int c = 1; c < 11; ++c) in >> row[size_t(c)];
-        rows.push_back(row);
-    }
-    if (rows.empty()) return work;
-    const int32_t n = int32_t(rows.size());
-    work.set = DataSetCreate(kColorLab, n, 0);
-    work.device = DataSetCreate(kColorCMYK, n, 0);
-    for (int32_t i = 0; i < n; ++i) {
-        const std::vector<double>& row = rows[size_t(i)];
-        DataSetSetValues(work.set, i, &row[8]);
-        DataSetSetValues(work.device, i, &row[1]);
-        double xyz[3];
-        ColorConvertCIE(kColorLab, &row[8], kColorXYZ, xyz);
-        work.rows.push_back({row[1], row[2], row[3], row[4], xyz[0], xyz[1], xyz[2], row[8], row[9], row[10]});
+    for (int32_t i = 0; i < work.set->patchCount; ++i) {
+        double lab[3], cmyk[4], xyz[3];
+        DataSetGetValues(work.set, i, lab);
+        DataSetGetValues(work.device, i, cmyk);
+        ColorConvertCIE(kColorLab, lab, kColorXYZ, xyz);
+        work.rows.push_back({cmyk[0], cmyk[1], cmyk[2], cmyk[3], xyz[0], xyz[1], xyz[2], lab[0], lab[1], lab[2]});
     }
     work.fields = {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K", "XYZ_X", "XYZ_Y", "XYZ_Z", "LAB_L", "LAB_A", "LAB_B"};
     FillLcmsRows(work);

@@ -80,7 +80,8 @@ void AppendNumber(std::string& out, double value, int decimals)
     out += '\t';
     uint64_t units = 0;
     if (!ShiftedUnits(std::fabs(value), decimals, &units)) {
-        out.append(digits, std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::fixed, decimals).ptr);
+        const auto end = std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::fixed, decimals).ptr;
+        out.append(digits, end);
         return;
     }
     char* end = digits + sizeof(digits);
@@ -100,12 +101,15 @@ bool IsTokenBreak(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// A quoted value ends at the next double quote, which would shift every token
-// after it; inside a value it is written as a single quote.
+// A quoted value ends at the next double quote or line end, and what follows
+// would shift every later token; inside a value a double quote is written as
+// a single quote and a line end as a blank.
 void AppendQuotedValue(std::string& out, const char* value)
 {
     out += '"';
-    for (const char* c = value; *c != '\0'; ++c) out += *c == '"' ? '\'' : *c;
+    for (const char* c = value; *c != '\0'; ++c) {
+        out += *c == '"' ? '\'' : (*c == '\r' || *c == '\n') ? ' ' : *c;
+    }
     out += '"';
 }
 

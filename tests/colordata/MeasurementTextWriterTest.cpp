@@ -331,7 +331,7 @@ TEST(MeasurementTextWriter, HeaderKeysInTheirOrder)
                           "KELMCCHANNEL10", "KELMCCHANNEL02", "DCTC-ID", "INSTRUMENTATION", "Paperwhite"};
     for (const char* key : keys) DataSetSetAttribute(set.get(), key, (std::string("v ") + key).c_str());
     DataSetSetAttribute(set.get(), "KELMCSEPARATION", "Black generation \"heavy\"");
-    DataSetSetAttribute(set.get(), "MEASUREMENT_SOURCE", "Illumination=D65");
+    DataSetSetAttribute(set.get(), "MEASUREMENT_SOURCE", "Illumination=D65\r\nWhiteBase=Abs");
     DataSetSetAttribute(set.get(), "NumberOfStrips", "4");
     const std::vector<std::string> lines = TextLines(*WrittenText(set.get()));
     const std::vector<std::string> expected = {
@@ -352,7 +352,7 @@ TEST(MeasurementTextWriter, HeaderKeysInTheirOrder)
         "DENSITY_OFFSET_DATA\t\"v DENSITY_OFFSET_DATA\"",
         lines.size() > 15 ? lines[15] : "",
         "INSTRUMENTATION\t\"v INSTRUMENTATION\"",
-        "MEASUREMENT_SOURCE\t\"Illumination=D65\"",
+        "MEASUREMENT_SOURCE\t\"Illumination=D65  WhiteBase=Abs\"",
         "NumberOfStrips\t4",
         "KEYWORD\t\"SampleID\"",
     };
