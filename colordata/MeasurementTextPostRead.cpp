@@ -4,7 +4,7 @@
 // and the device-data reader that tries the device spaces in turn.
 #include "colordata/MeasurementTextReader.h"
 
-#include "colordata/MeasurementReaderTables.h"
+#include "colordata/MeasurementDeviceSpaces.h"
 #include "colorimetry/ColorTags.h"
 
 namespace {
@@ -75,18 +75,7 @@ StatusCode DataSetParseDeviceText(const char* text, size_t length, ColorDataType
                                   ColorDataSet** outSet)
 {
     if (outSet == nullptr) return kStatusIllegalArgument;
-    *outSet = nullptr;
-    StatusCode status = kStatusIllegalColorType;
-    for (ColorDataType space : kMeasurementDeviceSpaces) {
-        ColorDataSet* set = nullptr;
-        status = DataSetParseTextAs(text, length, space, names, scrambled, &set);
-        if (status != kStatusOk) continue;
-        if (key == 0 || set->colorSpace == key) {
-            *outSet = set;
-            return kStatusOk;
-        }
-        DataSetFree(set);
-        status = kStatusIllegalColorType;
-    }
-    return status;
+    return MeasurementTryDeviceSpaces(key, outSet, [&](ColorDataType space, ColorDataSet** set) {
+        return DataSetParseTextAs(text, length, space, names, scrambled, set);
+    });
 }

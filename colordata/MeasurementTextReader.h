@@ -51,8 +51,8 @@ StatusCode DataSetReadStream(FILE* stream, ColorDataType wanted, bool names, boo
 StatusCode DataSetLoadFile(const FileSpec* file, ColorDataType wanted, bool names, bool scrambled,
                            ColorDataSet** outSet);
 // By the detected file type: an ICC profile through DataSetLoadFromProfile,
-// CXF through the CXF component, anything else as measurement text. A
-// detection error is returned.
+// CXF through the CXF component (DataSetImportCxfFile; 20723 when it finds no
+// data), anything else as measurement text. A detection error is returned.
 StatusCode DataSetLoadAnyFile(const char* path, ColorDataType wanted, bool names, bool scrambled,
                               ColorDataSet** outSet);
 // The device data of a file: DataSetLoadAnyFile with the 18 device spaces in

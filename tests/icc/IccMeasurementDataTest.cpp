@@ -13,6 +13,7 @@
 
 #include "colordata/MeasurementTextReader.h"
 #include "foundation/Memory.h"
+#include "foundation/TempFolder.h"
 
 #if VANTARIS_HAVE_LCMS2
 #include <lcms2.h>
@@ -126,6 +127,21 @@ TEST_F(IccMeasurementData, RefusesTagsThatAreNotText)
     EXPECT_EQ(size, 12u);
     EXPECT_STREQ(text + 8, "abc");
     MemDispose(text);
+}
+
+TEST_F(IccMeasurementData, ProfileFilesLoadByTheirType)
+{
+    TempFolder folder;
+    const auto bytes = BuildProfile({{IccSig("targ"), TextTag(kLabText)}, {IccSig("DevD"), TextTag(kCmykText)}});
+    const std::string path = folder.Write("printer.icc", std::string(bytes.begin(), bytes.end()));
+    ColorDataSet* set = nullptr;
+    ASSERT_EQ(DataSetLoadAnyFile(path.c_str(), 0, true, false, &set), kStatusOk);
+    const SetPtr lab(set);
+    EXPECT_EQ(lab->colorSpace, kColorLab);
+    ASSERT_EQ(DataSetLoadDeviceFile(path.c_str(), 0, true, false, &set), kStatusOk);
+    const SetPtr device(set);
+    EXPECT_EQ(device->colorSpace, kColorCMYK);
+    EXPECT_EQ(device->patchCount, 2);
 }
 
 TEST(IccMeasurementDataHook, WithoutTheReaderProfilesAreAMissingComponent)
