@@ -1,7 +1,6 @@
 // The sample file "Spc.txt" of the spectral colour model: named spectra
 // between "BEGIN_DATA" and "END_DATA", read from the program folder into a
 // caller's table together with each spectrum's XYZ.
-#include <dirent.h>
 
 #include <charconv>
 #include <cstdio>
@@ -10,6 +9,7 @@
 
 #include "colorimetry/Spectrum.h"
 #include "foundation/FileStream.h"
+#include "foundation/FileUtils.h"
 #include "foundation/PathLimits.h"
 #include "foundation/StrUtils.h"
 #include "foundation/SysUtils.h"
@@ -39,22 +39,6 @@ StatusCode SampleFolder(std::string* folder)
     const StatusCode status = SysGetExeFolder(buffer, sizeof buffer);
     if (status == kStatusOk) *folder = buffer;
     return status;
-}
-
-// The file's name in the folder, matched exactly first and then ignoring
-// case; empty when there is none.
-std::string FindInFolder(const std::string& folder, const char* name)
-{
-    const std::string exact = folder + "/" + name;
-    if (FILE* probe = fopen(exact.c_str(), "rb")) {
-        fclose(probe);
-        return exact;
-    }
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-    if (!dir) return {};
-    while (const dirent* entry = readdir(dir.get()))
-        if (StrCompareNoCase(entry->d_name, name) == 0) return folder + "/" + entry->d_name;
-    return {};
 }
 
 // Blank, TAB, LF, VT, FF and CR separate tokens.
@@ -128,7 +112,7 @@ StatusCode SpectrumLoadSampleFile(Spectrum* spectra, double* xyz, int32_t* count
     std::string folder;
     const StatusCode folderStatus = SampleFolder(&folder);
     if (folderStatus != kStatusOk) return folderStatus;
-    const std::string path = FindInFolder(folder, kSampleFileName);
+    const std::string path = FileFindInFolder(folder, kSampleFileName);
     FILE* opened = nullptr;
     if (path.empty() || FileOpen(path.c_str(), kFileModeRead, &opened) != kStatusOk)
         return kStatusFileNotFound;

@@ -1,7 +1,9 @@
 // Whole-file helpers over the file-stream wrappers and POSIX calls.
 #include "foundation/FileUtils.h"
 
+#include "foundation/DirScan.h"
 #include "foundation/FileStream.h"
+#include "foundation/PathTail.h"
 #include "foundation/StrUtils.h"
 #include "foundation/SysUtils.h"
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +94,20 @@ bool FileExists(const char* path)
 bool FileNameEqual(const char* a, const char* b)
 {
     return a != nullptr && b != nullptr && StrCompareNoCase(a, b) == 0;
+}
+
+std::string FileFindInFolder(const std::string& folder, const char* name)
+{
+    if (name == nullptr || name[0] == '\0') return {};
+    const std::string exact = folder + "/" + name;
+    if (FileExists(exact.c_str())) return exact;
+    DirScan* opened = nullptr;
+    if (DirOpen(folder.c_str(), &opened) != kStatusOk) return {};
+    std::unique_ptr<DirScan, decltype(&DirClose)> scan(opened, &DirClose);
+    char path[kPathBufferSize];
+    for (StatusCode next; (next = DirNext(scan.get(), path)) != kStatusDirEnd;)
+        if (next == kStatusOk && FileNameEqual(PathGetFileName(path), name)) return path;
+    return {};
 }
 
 StatusCode FileMakeTempName(char* out, size_t size)

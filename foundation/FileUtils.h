@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The whole file in a new moveable block with a NUL after it; its length
 // without the NUL goes to outLength (may be null). 20206 when the file cannot
@@ -23,6 +24,10 @@ StatusCode FileGetSize(const char* path, uint32_t* outSize);
 bool FileExists(const char* path);
 // True when both names are given and equal ignoring ASCII case.
 bool FileNameEqual(const char* a, const char* b);
+// The path of the program's own data file name in folder: the exact name when
+// it exists, else the first entry (in byte order) whose name equals it
+// ignoring ASCII case; empty when there is neither.
+std::string FileFindInFolder(const std::string& folder, const char* name);
 // Creates a new empty file with a fresh name beginning "kel" in the system's
 // temporary folder (only this call can have created it) and copies its path
 // into out (size bytes). 3005 when no file can be created or the path would

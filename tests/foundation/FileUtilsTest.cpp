@@ -130,3 +130,15 @@ TEST(FileUtils, TempNamesAreFreshFilesOnlyThisCallCreated)
     EXPECT_EQ(FileMakeTempName(small, sizeof small), kStatusFileLengthFailed);
     EXPECT_EQ(CountFiles(folder.Path()), 2u);
 }
+
+TEST(FileUtils, DataFilesAreFoundExactlyFirstThenIgnoringCase)
+{
+    TempFolder folder;
+    folder.Write("spc.TXT", "a");
+    EXPECT_EQ(FileFindInFolder(folder.Path(), "Spc.txt"), folder.File("spc.TXT"));
+    folder.Write("Spc.txt", "b");
+    EXPECT_EQ(FileFindInFolder(folder.Path(), "Spc.txt"), folder.File("Spc.txt"));
+    EXPECT_EQ(FileFindInFolder(folder.Path(), "Other.txt"), "");
+    EXPECT_EQ(FileFindInFolder(folder.Path() + "/missing", "Spc.txt"), "");
+    EXPECT_EQ(FileFindInFolder(folder.Path(), nullptr), "");
+}
