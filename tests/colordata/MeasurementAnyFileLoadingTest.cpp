@@ -10,7 +10,7 @@
 #include "MeasurementReaderTestSupport.h"
 #include "colordata/CxfExchange.h"
 #include "foundation/ComponentManager.h"
-#include "foundation/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 

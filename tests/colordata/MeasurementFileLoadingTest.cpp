@@ -7,7 +7,7 @@
 
 #include "MeasurementReaderTestSupport.h"
 #include "foundation/FileStream.h"
-#include "foundation/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 // block, CR LF output, streams and atomic saving, and the failures.
 #include "colordata/MeasurementTextWriter.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,24 +61,6 @@ std::string ReadFile(const std::string& path)
     content << in.rdbuf();
     return content.str();
 }
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/mtextwriterXXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string File(const char* name) const { return path_ + "/" + name; }
-    size_t EntryCount() const
-    {
-        return size_t(std::distance(std::filesystem::directory_iterator(path_), std::filesystem::directory_iterator()));
-    }
-
-private:
-    std::string path_;
-};
 
 TEST(MeasurementTextWriter, LabSetInTheOwnFormLineByLine)
 {

@@ -16,7 +16,7 @@
 #include "colorimetry/ColorConvert.h"
 #include "colorimetry/ColorConvertTables.h"
 #include "colorimetry/Spectrum.h"
-#include "foundation/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 

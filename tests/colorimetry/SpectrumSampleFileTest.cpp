@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "colorimetry/Spectrum.h"
-#include "foundation/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 

@@ -1,26 +1,12 @@
 // Replacing a file keeps the old one until the new one is complete.
 #include "foundation/AtomicFile.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
-
-namespace {
-
-int EntryCount(const std::string& folder)
-{
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
-
-} // namespace
 
 TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit)
 {
@@ -34,13 +20,13 @@ TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit)
     EXPECT_EQ(folder.Read("settings.txt"), "old") << "the target is untouched while writing";
     file.Abandon();
     EXPECT_EQ(folder.Read("settings.txt"), "old");
-    EXPECT_EQ(EntryCount(folder.Path()), 1) << "an abandoned temporary file is removed";
+    EXPECT_EQ(folder.EntryCount(), 1u) << "an abandoned temporary file is removed";
 
     ASSERT_EQ(file.Open(path.c_str()), kStatusOk);
     std::fputs("new content", file.Stream());
     ASSERT_EQ(file.Commit(), kStatusOk);
     EXPECT_EQ(folder.Read("settings.txt"), "new content");
-    EXPECT_EQ(EntryCount(folder.Path()), 1);
+    EXPECT_EQ(folder.EntryCount(), 1u);
 }
 
 TEST(AtomicFile, FailuresLeaveNothingBehind)
@@ -54,5 +40,5 @@ TEST(AtomicFile, FailuresLeaveNothingBehind)
         ASSERT_EQ(dropped.Open(folder.File("g").c_str()), kStatusOk);
         std::fputs("lost", dropped.Stream());
     }
-    EXPECT_EQ(EntryCount(folder.Path()), 0) << "destruction without commit abandons";
+    EXPECT_EQ(folder.EntryCount(), 0u) << "destruction without commit abandons";
 }

@@ -3,7 +3,7 @@
 #include "foundation/DirScan.h"
 
 #include "foundation/Memory.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // pass for a descriptor.
 #include "foundation/FileSpec.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

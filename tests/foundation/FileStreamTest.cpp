@@ -4,7 +4,7 @@
 
 #include "foundation/Memory.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the extension fallback, and the table lookups by code.
 #include "foundation/FileTypes.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

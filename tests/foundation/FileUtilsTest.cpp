@@ -1,7 +1,7 @@
 // Whole-file helpers: loading, deleting, sizes and fresh temporary files.
 #include "foundation/FileUtils.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

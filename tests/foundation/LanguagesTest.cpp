@@ -5,7 +5,7 @@
 
 #include "foundation/PropertyList.h"
 #include "foundation/Resources.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Memory-file handles over memory ranges, moveable blocks and file paths.
 #include "foundation/FileSpec.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "foundation/LogChannels.h"
 #include "foundation/ObjectChain.h"
 #include "foundation/Resources.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "TestPluginProbe.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "foundation/Resources.h"
 
 #include "foundation/SysUtils.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // resolution and the failures that must read as "cannot resolve".
 #include "foundation/Shortcuts.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // lengths, and failures of the file itself.
 #include "foundation/Streams.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

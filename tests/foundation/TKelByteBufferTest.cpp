@@ -2,6 +2,8 @@
 // byte never exceeds 255), hexadecimal lines and saving.
 #include "foundation/TKelByteBuffer.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -132,23 +134,15 @@ TEST(TKelByteBuffer, HexLinesOfThirtyTwoBytes)
 
 TEST(TKelByteBuffer, SaveToFileWritesTheUsedBytes)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vt_bytebuffer_test";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / "out.bin").string();
-    {
-        std::ofstream old(path, std::ios::binary);
-        old << "an older and longer file";
-    }
+    TempFolder folder;
+    const std::string path = folder.Write("out.bin", "an older and longer file");
     TKelByteBuffer buffer;
     ASSERT_EQ(buffer.Init(16), 0);
     ASSERT_EQ(buffer.PutString("fresh"), 0);
     ASSERT_EQ(buffer.SaveToFile(path.c_str()), 0);
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "fresh");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no temporary file left";
+    EXPECT_EQ(folder.Read("out.bin"), "fresh");
+    EXPECT_EQ(folder.EntryCount(), 1u) << "no temporary file left";
 
-    EXPECT_EQ(buffer.SaveToFile((folder / "missing" / "out.bin").string().c_str()), 20204);
+    EXPECT_EQ(buffer.SaveToFile(folder.File("missing/out.bin").c_str()), 20204);
     EXPECT_EQ(buffer.SaveToFile(""), 20204);
-    std::filesystem::remove_all(folder);
 }

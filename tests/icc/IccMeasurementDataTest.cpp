@@ -13,7 +13,7 @@
 
 #include "colordata/MeasurementTextReader.h"
 #include "foundation/Memory.h"
-#include "foundation/TempFolder.h"
+#include "support/TempFolder.h"
 
 #if VANTARIS_HAVE_LCMS2
 #include <lcms2.h>

@@ -5,7 +5,7 @@
 #include "icc/IccProfileRecord.h"
 
 #include "IccTestBytes.h"
-#include "foundation/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

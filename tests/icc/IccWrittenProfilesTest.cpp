@@ -3,7 +3,7 @@
 // 'curv', 'sf32') and a version-4 one ('mluc', 'para', 'mAB '), which only
 // LittleCMS reads since iccdump reads no version-4 profile.
 #include "IccLcmsCompare.h"
-#include "foundation/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

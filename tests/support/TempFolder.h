@@ -44,6 +44,15 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    // The number of entries in the folder (to see that no temporary file is
+    // left behind).
+    size_t EntryCount() const
+    {
+        std::error_code ignored;
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path_, ignored),
+                                                 std::filesystem::directory_iterator()));
+    }
+
     const std::string& Path() const { return path_; }
 
 private:
