@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "DataSetTestSupport.h"
+#include "MeasurementReaderTestSupport.h"
 #include "MeasurementTextTestSupport.h"
 #include "foundation/FileStream.h"
 
@@ -52,14 +53,6 @@ DataSetPtr MakeSpectralSet(int32_t n)
 std::string WithoutCreated(const std::string& text)
 {
     return std::regex_replace(text, std::regex("CREATED\t[^\r]*\r\n"), "");
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 TEST(MeasurementTextWriter, LabSetInTheOwnFormLineByLine)
@@ -524,12 +517,12 @@ TEST(MeasurementTextWriter, StreamsAndFiles)
     ASSERT_EQ(FileOpen(path.c_str(), kFileModeWrite, &stream), kStatusOk);
     EXPECT_EQ(DataSetWriteStream(set.get(), nullptr, stream), kStatusOk);
     std::fclose(stream);
-    EXPECT_EQ(WithoutCreated(ReadFile(path)), crlf);
+    EXPECT_EQ(WithoutCreated(measurement_reader_test::FileBytes(path)), crlf);
 
     // Saving replaces the file whole; a failed save leaves it as it was.
     std::ofstream(path) << "old content";
     ASSERT_EQ(DataSetSaveFile(set.get(), nullptr, path.c_str()), kStatusOk);
-    const std::string saved = ReadFile(path);
+    const std::string saved = measurement_reader_test::FileBytes(path);
     EXPECT_EQ(WithoutCreated(saved), crlf);
     EXPECT_NE(saved.find("\r\nNUMBER_OF_SETS\t1\r\nBEGIN_DATA\r\n1\tA1\t1.00\t2.00\t3.00\t4.00\r\nEND_DATA\r\n"),
               std::string::npos);
@@ -537,9 +530,9 @@ TEST(MeasurementTextWriter, StreamsAndFiles)
     std::ofstream(path) << "old content";
     DataSetPtr lab = MakeSetOf(kColorLab, {{1, 1, 1}, {2, 2, 2}});
     EXPECT_EQ(DataSetSaveFile(lab.get(), set.get(), path.c_str()), kStatusChartCannotSave);
-    EXPECT_EQ(ReadFile(path), "old content");
+    EXPECT_EQ(measurement_reader_test::FileBytes(path), "old content");
     EXPECT_EQ(DataSetSaveFile(nullptr, nullptr, path.c_str()), kStatusOk);
-    EXPECT_EQ(ReadFile(path), "old content");
+    EXPECT_EQ(measurement_reader_test::FileBytes(path), "old content");
     EXPECT_EQ(folder.EntryCount(), 1u);  // no temporary file is left behind
 
     EXPECT_EQ(DataSetSaveFile(set.get(), nullptr, folder.File("missing/chart.txt").c_str()), kStatusFileCannotOpen);
