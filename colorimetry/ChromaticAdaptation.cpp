@@ -193,8 +193,13 @@ StatusCode ColorAdaptChromatic(ColorDataType source, ColorDataType destination, 
 {
     const double* d50 = WhitePointTable[kWhiteD50];
     ColorConvertCIE(source, colour, kColorXYZ, colour);
-    // Lab-type values are read relative to the source white.
-    if (IsLabType(source)) ColorScaleWhite(colour, d50, sourceWhite, colour);
+    // Lab-type values are read relative to the source white on the Y = 100
+    // scale, as the destination side is, whatever scale the white came in.
+    if (IsLabType(source)) {
+        double white[3] = {sourceWhite[0], sourceWhite[1], sourceWhite[2]};
+        if (white[1] != 0.0) NormaliseWhite(white);
+        ColorScaleWhite(colour, d50, white, colour);
+    }
 
     ChromaticAdaptation adaptation;
     StatusCode status = adaptation.SetAdaptation(kind, sourceWhite, destinationWhite, 1.0);

@@ -69,7 +69,8 @@ private:
 // Adapts a colour of the source code seen under white s into the destination
 // code under white d: to XYZ (relative to D50, the colour is changed in
 // place), Lab-type codes read relative to s, full adaptation of the kind,
-// Lab-type results relative to d, then to the destination code. The status of
-// the adaptation; conversion failures are not reported.
+// Lab-type results relative to d, then to the destination code. Both whites
+// count on the Y = 100 scale, so whites on a 0..1 scale give the same
+// colour. The status of the adaptation; conversion failures are not reported.
 StatusCode ColorAdaptChromatic(ColorDataType source, ColorDataType destination, double* sourceWhite,
                                double* destinationWhite, double* colour, double* out, AdaptationKind kind);

@@ -340,3 +340,25 @@ TEST(ColorAdaptChromatic, LabBetweenWhites)
     White zero = {{0, 0, 0}};
     EXPECT_EQ(ColorAdaptChromatic(kColorXYZ, kColorXYZ, zero.xyz, d.xyz, colour, out, 0), kStatusColorError);
 }
+
+TEST(ColorAdaptChromatic, WhitesOnEitherScaleGiveTheSameColour)
+{
+    // Whites on the 0..1 scale are normalised on both sides: Lab 41.5/30.2/20.1
+    // adapted D65 to D50 must not depend on the scale the whites came in.
+    for (AdaptationKind kind : {kAdaptationBradford, kAdaptationCAT02, kAdaptationXYZScaling}) {
+        SCOPED_TRACE(kind);
+        for (ColorDataType code : {kColorLab, kColorLCh, kColorLChu}) {
+            double reference[3], scaled[3];
+            double lab[3] = {41.5, 30.2, 20.1};
+            ColorConvertCIE(kColorLab, lab, code, lab);
+            double colour[3] = {lab[0], lab[1], lab[2]};
+            White s = kD65, d = kD50;
+            ASSERT_EQ(ColorAdaptChromatic(code, code, s.xyz, d.xyz, colour, reference, kind), 0);
+            White s1 = {{0.9504, 1.0, 1.0889}}, d1 = {{0.9642, 1.0, 0.8249}};
+            double colour1[3] = {lab[0], lab[1], lab[2]};
+            ASSERT_EQ(ColorAdaptChromatic(code, code, s1.xyz, d1.xyz, colour1, scaled, kind), 0);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(scaled[c], reference[c], 1e-9);
+            EXPECT_GT(reference[0], 40.0);  // not the 1.12 of a white taken as passed
+        }
+    }
+}
