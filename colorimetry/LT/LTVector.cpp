@@ -142,13 +142,12 @@ LTStatus LTVector::FromBytes(const uint8_t* bytes, const LTVector& min, const LT
 LTStatus LTVector::ToText(char* text, size_t size) const
 {
     if (text == nullptr || size == 0) return kLTVectorIllegalArgument;
+    text[0] = '\0';
+    if (count_ == 0) return 0;
     // Room for the widest value ("%.2e" of -1.8e308, "-inf") times the count.
     std::string full(size_t(count_) * 32 + 1, '\0');
     const StatusCode status = StrFormatReals(int32_t(count_), values_.get(), nullptr, full.data(), full.size());
-    if (status != kStatusOk) {
-        text[0] = '\0';
-        return LTMakeStatus(kLTModuleVector, status);
-    }
+    if (status != kStatusOk) return LTMakeStatus(kLTModuleVector, status);
     const size_t length = std::strlen(full.c_str());
     const size_t kept = std::min(length, size - 1);
     std::memcpy(text, full.data(), kept);

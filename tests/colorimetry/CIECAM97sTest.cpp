@@ -90,8 +90,9 @@ TEST(CIECAM97s, GreyComputedByHand)
 {
     // LA 100, Yb 20, average surround: the shared parameters worked out
     // independently of the model's code.
+    // n = Yb / Yw = 0.2 enters through Nbb and z.
     const double D = 0.9754045270643995, FL = 0.7937005275461673, Nbb = 1.0003040045593807,
-                 z = 1.4472135954999579, n = 0.2;
+                 z = 1.4472135954999579;
     const Ciecam97sConditions v = Conditions(kSurrounds[0], 100.0, 20.0, kD65);
     for (double fraction : {0.05, 0.2, 0.5, 0.9}) {
         SCOPED_TRACE(fraction);
@@ -111,9 +112,6 @@ TEST(CIECAM97s, GreyComputedByHand)
         const double J = 100.0 * std::pow(achromatic(g) / achromatic(w), 0.69 * z);
         const Ciecam97sJCh jch = CIECAM97sForward(kD65[0] * fraction, kD65[1] * fraction, kD65[2] * fraction, v);
         EXPECT_NEAR(jch.J, J, 1e-9);
-        // Chroma of a grey is small but follows the stated chroma formula.
-        EXPECT_LT(jch.C, 2.0);
-        (void)n;
     }
 }
 

@@ -156,6 +156,8 @@ TEST(LTVector, TextFormInTheCLocaleAndCutAtTheBuffer)
     EXPECT_STREQ(small, "  50.00");
     EXPECT_EQ(small[8], 'x');
     EXPECT_EQ(v.ToText(small, 0), kLTVectorIllegalArgument);
+    EXPECT_EQ(LTVector().ToText(small, sizeof small), 0);
+    EXPECT_STREQ(small, "");
 
     std::setlocale(LC_ALL, saved.c_str());
     if (!german) GTEST_SKIP() << "no German locale: the C-locale check ran under the default locale";
