@@ -19,6 +19,9 @@ constexpr char kClass[] = "CMetryCalculator";
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kPi = 3.141592653589793;
+// Degrees: far above the rounding of a hue near 360, far below any hue
+// difference a 32-bit float colour can express.
+constexpr double kOppositeHueTolerance = 1e-9;
 
 float ChromaOf(const CVColorVector& lab)
 {
@@ -110,7 +113,10 @@ float CMetryCalculator::GetDeltaE_2000(const CVColorVector& lab1, const CVColorV
         while (hue1 < 0.0) hue1 += 360.0;
         while (hue2 < 0.0) hue2 += 360.0;
         double meanHp = (hue1 + hue2) / 2.0;
-        if (std::fabs(hue1 - hue2) > 180.0) meanHp = (hue1 + hue2 + 360.0) / 2.0;
+        // Hues exactly opposite (as in a pair mirrored through the neutral
+        // axis) must count as 180 apart although raising one of them by 360
+        // can round their difference a few ulps above 180.
+        if (std::fabs(hue1 - hue2) > 180.0 + kOppositeHueTolerance) meanHp = (hue1 + hue2 + 360.0) / 2.0;
 
         const double t = 1.0 - 0.17 * std::cos((meanHp - 30.0) * kRadiansPerDegree) +
                          0.24 * std::cos(2.0 * meanHp * kRadiansPerDegree) +
