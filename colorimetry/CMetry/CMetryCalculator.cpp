@@ -85,13 +85,12 @@ float CMetryCalculator::GetDeltaE_2000(const CVColorVector& lab1, const CVColorV
 {
     return RunGuarded(kClass, "GetDeltaE_2000", [&] {
         if (kL == 0.0f || kC == 0.0f || kH == 0.0f) return kDeltaE2000Failure;
-        CVColorVector lch1, lch2, delta;
-        GetVector_CIELCh_ab(lab1, lch1);
-        GetVector_CIELCh_ab(lab2, lch2);
-        GetVector_DeltaCIELCH_ab(lab1, lab2, delta);
-        const double deltaLp = delta[0];
+        // Only the chromas of the LCh vectors and dL of the difference vector
+        // enter, computed as those operations do (without making the vectors).
+        const float chroma1 = ChromaOf(lab1), chroma2 = ChromaOf(lab2);
+        const double deltaLp = lab1[0] - lab2[0];
 
-        const double meanC = (static_cast<double>(lch1[1]) + lch2[1]) / 2.0;
+        const double meanC = (static_cast<double>(chroma1) + chroma2) / 2.0;
         const double g = 0.5 * (1.0 - std::sqrt(Pow7(meanC) / (Pow7(meanC) + Pow7(25.0))));
 
         const double a1p = (1.0 + g) * lab1[1], a2p = (1.0 + g) * lab2[1];
