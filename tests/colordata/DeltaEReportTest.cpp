@@ -169,6 +169,23 @@ TEST(DeltaEWriteReport, SmallReportInFull)
     }
 }
 
+TEST(DeltaEWriteReport, EachSetInItsOwnSpace)
+{
+    // The second set in XYZ: its rows show its Lab values, not its XYZ
+    // numbers read as Lab.
+    const DataSetPtr set1 = MakeSetOf(kColorLab, {{50, 0, 0}, {60, 10, 0}, {70, 0, 0}});
+    const DataSetPtr lab2 = MakeSetOf(kColorLab, {{50, 0, 0}, {60, 0, 10}, {72, 0, 0}});
+    const DataSetPtr xyz2 = MakeSet(kColorXYZ, 3);
+    ASSERT_EQ(DataSetConvertInto(lab2.get(), xyz2.get(), nullptr), kStatusOk);
+    StatusCode status = -1;
+    const std::string fromLab = ReportOf(set1.get(), lab2.get(), kDeltaE2000, &status);
+    ASSERT_EQ(status, kStatusOk);
+    // The round trip through XYZ may leave a difference of -0.00.
+    std::string fromXyz = ReportOf(set1.get(), xyz2.get(), kDeltaE2000, &status);
+    for (size_t at; (at = fromXyz.find("\t-0.00")) != std::string::npos;) fromXyz.erase(at + 1, 1);
+    EXPECT_EQ(fromXyz, fromLab);
+}
+
 TEST(DeltaEWriteReport, DeviceDataKeepsEveryDifference)
 {
     // Three device channels: the third difference is still reported.
