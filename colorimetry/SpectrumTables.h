@@ -29,5 +29,13 @@ extern const double kDaylightM2[kDaylightRows];
 
 // Colour basis B0, B1, B2: 0.01 (X B0 + Y B1 + Z B2) is a spectrum for XYZ.
 extern const double kColorBasis[3][kSpectrumBands];
+// Density weights of ANSI status A, E and T (rows red, green, blue, each
+// summing to 1) and the visual row shared by every density standard (summing
+// to 100), 380 to 730 nm.
+extern const double kDensityWeightsAnsiA[3][kSpectrumBands];
+extern const double kDensityWeightsAnsiE[3][kSpectrumBands];
+extern const double kDensityWeightsAnsiT[3][kSpectrumBands];
+extern const double kDensityWeightsVisual[kSpectrumBands];
+
 // Density basis T0 to T3 in the channel order of the density filter sets.
 extern const double kDensityBasis[4][kSpectrumBands];

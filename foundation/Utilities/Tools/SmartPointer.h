@@ -48,6 +48,9 @@ public:
         return *object_;
     }
 
+    // Whether an object is held (testing needs no access).
+    explicit operator bool() const noexcept { return object_ != nullptr; }
+
     // Lets go of the shared object; the last holder destroys it and the count.
     void Release()
     {
