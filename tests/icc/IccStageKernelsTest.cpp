@@ -185,7 +185,7 @@ TEST(IccStageKernels, LegacyLabEncodingOfOutputs)
     EXPECT_EQ(out[0], 65535); // clamped at 256/257 first
     EXPECT_EQ(out[2], 65535);
     ASSERT_EQ(stage.Eval({0}, out, kIccPartsAll), kStatusOk);
-    EXPECT_EQ(out[0], uint16_t(32768 / 65535.0 * kIccLegacyLabFactor));
+    EXPECT_EQ(out[0], 32895); // 0.5 in the legacy encoding
     EXPECT_EQ(out[1], 32896); // version-2 a* = 0 becomes version-4 a* = 0
 
     // The inverse reads version-4 Lab words in the tag's legacy encoding.
@@ -407,6 +407,25 @@ TEST(IccStageKernels, MatrixOnlyLutChecksItsChannels)
     data.strides[0] = 4;
     data.strides[1] = 2;
     EXPECT_EQ(IccEvalLutAtoB(&data, v, words, kIccPartsAll), kStatusMatchOutChanMismatch);
+}
+
+TEST(IccStageKernels, ConnectionSpaceConversion)
+{
+    const IccPcsConversionData labToXyz{kColorLab, kColorXYZ};
+    const uint16_t white[kIccStageChannels] = {65535, 32896, 32896, 9, 9, 9, 9, 9, 9, 9};
+    uint16_t out[kIccStageChannels];
+    ASSERT_EQ(IccEvalPcsConversion(&labToXyz, white, out, kIccPartsAll), kStatusOk);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(out[i], kIccD50XyzWords[i], 1.0) << i;
+    EXPECT_EQ(out[9], 9);
+    // Without the middle part, or between equal spaces, the words pass.
+    ASSERT_EQ(IccEvalPcsConversion(&labToXyz, white, out, kIccPartInput | kIccPartOutput), kStatusOk);
+    EXPECT_EQ(out[0], 65535);
+    const IccPcsConversionData same{kColorLab, kColorLab};
+    ASSERT_EQ(IccEvalPcsConversion(&same, white, out, kIccPartsAll), kStatusOk);
+    EXPECT_EQ(out[1], 32896);
+    const IccPcsConversionData toDevice{kColorLab, kColorCMYK};
+    EXPECT_EQ(IccEvalPcsConversion(&toDevice, white, out, kIccPartsAll), kStatusIllegalColorType);
+    EXPECT_EQ(out[0], 65535);
 }
 
 TEST(IccStageKernels, PerceptualBlackBetweenVersions)
