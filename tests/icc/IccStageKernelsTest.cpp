@@ -177,7 +177,7 @@ TEST(IccStageKernels, LegacyLabEncodingOfOutputs)
     // 1 -> 3 CLUT whose two nodes are 1.0 and 0.5 on every output.
     Mft2Spec spec;
     spec.inputs = 1;
-    spec.clut = {32768, 32768, 32768, 65535, 65535, 65535};
+    spec.clut = {32767, 32768, 32768, 65535, 65535, 65535};
     LutStage stage(StageProfile("scnr", "GRAY", "Lab ", 0x02400000, {{IccSig("A2B0"), Mft2Tag(spec)}}));
     ASSERT_EQ(stage.status, kStatusOk);
     std::vector<uint16_t> out;
@@ -185,7 +185,8 @@ TEST(IccStageKernels, LegacyLabEncodingOfOutputs)
     EXPECT_EQ(out[0], 65535); // clamped at 256/257 first
     EXPECT_EQ(out[2], 65535);
     ASSERT_EQ(stage.Eval({0}, out, kIccPartsAll), kStatusOk);
-    EXPECT_EQ(out[0], 32895); // 0.5 in the legacy encoding
+    EXPECT_EQ(out[0], 32895); // just below 0.5 in the legacy encoding
+    EXPECT_EQ(out[2], 32896); // 32768 x 257 / 256
     EXPECT_EQ(out[1], 32896); // version-2 a* = 0 becomes version-4 a* = 0
 
     // The inverse reads version-4 Lab words in the tag's legacy encoding.

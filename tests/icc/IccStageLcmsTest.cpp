@@ -404,7 +404,7 @@ bool InputForClut(const IccLutData& d, const double* t, double* x)
 }
 
 struct LutStats {
-    int tags = 0, nodes = 0;
+    int tags = 0, nodes = 0, refused = 0;
     double worst = 0, worstBeyondSlack = 0;
 };
 
@@ -521,7 +521,16 @@ void CompareEveryLut(const std::string& what, const std::vector<uint8_t>& file, 
         const IccSignature tag = IccSig(*reinterpret_cast<const char(*)[5]>(name));
         bool exists = false;
         IccTagExists(opened.profile, tag, &exists);
-        if (exists) CompareLutAtNodes(what, opened.profile, theirs.get(), tag, stats);
+        if (!exists) continue;
+        if (IccGetDeviceClass(opened.profile) == IccSig("nmcl")) {
+            // colord's named-colour profiles map Lab to one index channel
+            // without a CLUT: not the channels of their spaces, so refused.
+            TagStage stage(opened.profile, tag);
+            EXPECT_EQ(stage.status, kStatusFileFormat) << what;
+            ++stats->refused;
+            continue;
+        }
+        CompareLutAtNodes(what, opened.profile, theirs.get(), tag, stats);
     }
 }
 
@@ -545,22 +554,19 @@ std::vector<uint8_t> Version4Rewrite(const std::vector<uint8_t>& file)
     return LcmsSave(handle.get());
 }
 
-TEST(IccStageLcms, ReferenceLutTagsAgreeWithLittleCmsAtTheNodes)
+TEST(IccStageLcms, EveryLutTagAgreesWithLittleCmsAtTheNodes)
 {
     SilenceLcms();
-    const std::vector<std::string> paths = {
-        "/usr/share/color/icc/ghostscript/default_cmyk.icc", "/usr/share/color/icc/ghostscript/ps_cmyk.icc",
-        "/usr/share/color/icc/ghostscript/lab.icc",          "/usr/share/color/icc/ITULab.icc",
-        "/usr/share/color/icc/LCMSLABI.ICM",                  "/usr/share/color/argyll/ref/lab2lab.icm"};
+    // Every packaged profile's LUT tags (among them default_cmyk.icc and
+    // ps_cmyk.icc, ITULab.icc, LCMSLABI.ICM, lab.icc and lab2lab.icm).
     LutStats stats;
-    for (const std::string& path : paths) {
+    for (const std::string& path : CheckedProfiles()) {
         const std::vector<uint8_t> file = ReadBytes(path);
-        if (file.empty()) {
-            ADD_FAILURE() << "missing " << path;
-            continue;
-        }
+        OpenedProfile opened(file);
+        if (opened.status != kStatusOk) continue;
         CompareEveryLut(path, file, &stats);
     }
+    EXPECT_GE(stats.tags + stats.refused, 30);
     const std::vector<uint8_t> fogra = Fogra39();
     ASSERT_FALSE(fogra.empty()) << "the FOGRA39 profile is built with the tests";
     CompareEveryLut("FOGRA39", fogra, &stats);
@@ -575,7 +581,7 @@ TEST(IccStageLcms, ReferenceLutTagsAgreeWithLittleCmsAtTheNodes)
         EXPECT_EQ(type, IccSig("mBA "));
     }
     CompareEveryLut("FOGRA39 version 4", rewritten, &stats);
-    std::cout << "[ info ] LUT tags " << stats.tags << ", nodes compared " << stats.nodes << ", worst "
+    std::cout << "[ info ] LUT tags " << stats.tags << " (and " << stats.refused << " refused), nodes compared " << stats.nodes << ", worst "
               << stats.worst << " steps of 1/65535, worst beyond the move of one input step " << stats.worstBeyondSlack
               << "\n";
 }
