@@ -185,7 +185,7 @@ TEST(IccStageKernels, LegacyLabEncodingOfOutputs)
     EXPECT_EQ(out[0], 65535); // clamped at 256/257 first
     EXPECT_EQ(out[2], 65535);
     ASSERT_EQ(stage.Eval({0}, out, kIccPartsAll), kStatusOk);
-    EXPECT_EQ(out[0], 32895); // just below 0.5 in the legacy encoding
+    EXPECT_EQ(out[0], 32894); // 32767 x 257 / 256, truncated
     EXPECT_EQ(out[2], 32896); // 32768 x 257 / 256
     EXPECT_EQ(out[1], 32896); // version-2 a* = 0 becomes version-4 a* = 0
 
