@@ -60,16 +60,19 @@ void InterpolateClut(const IccLutData* data, const double* in, double* out)
         }
         count *= 2;
     }
+    // Corner by corner, so that each corner's outputs are read in one run;
+    // every output still sums its corners in the order m = 0, 1, ...
     const uint8_t* entries = data->clutData;
-    for (int o = 0; o < outputs; ++o) {
-        double sum = 0.0;
-        for (int m = 0; m < count; ++m) {
-            const uint32_t at = corners[m] + uint32_t(o);
-            const double entry = kSixteenBit ? IccLoadU16(entries + 2 * uint64_t(at)) : entries[at];
-            sum += weights[m] * entry;
+    double sums[kIccStageChannels] = {};
+    for (int m = 0; m < count; ++m) {
+        const double w = weights[m];
+        const uint32_t at = corners[m];
+        for (int o = 0; o < outputs; ++o) {
+            const double entry = kSixteenBit ? IccLoadU16(entries + 2 * (uint64_t(at) + uint32_t(o))) : entries[at + o];
+            sums[o] += w * entry;
         }
-        out[o] = kSixteenBit ? sum * kIccInverseWord : sum / 255.0;
     }
+    for (int o = 0; o < outputs; ++o) out[o] = kSixteenBit ? sums[o] * kIccInverseWord : sums[o] / 255.0;
 }
 
 void EvalClut(const IccLutData* data, double* v)
