@@ -2,6 +2,7 @@
 // profile through a memory file; every tag is loaded, read, converted back to
 // file order (which must give the file's bytes again) and to host order again;
 // the profile is saved to memory and reopened, then changed and saved again.
+#include "FuzzProfileInput.h"
 #include "foundation/FileSpec.h"
 #include "icc/IccByteOrder.h"
 #include "icc/IccProfile.h"
@@ -68,12 +69,9 @@ void SaveAndReopen(IccProfile* profile)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 22)) return 0;
     std::vector<uint8_t> file(data, data + size);
-    FileSpec spec;
-    MemFileInitMemory(file.data(), uint32_t(file.size()), &spec);
-    IccProfile* profile = nullptr;
-    if (IccOpenProfile(&profile, &spec) != kStatusOk) return 0;
+    IccProfile* profile = FuzzOpenProfile(file);
+    if (profile == nullptr) return 0;
     Check(profile->tagCount <= kIccMaxTags);
     IccGetColorSpace(profile);
     IccGetRenderingIntent(profile);

@@ -88,8 +88,8 @@ StatusCode IccGetTagType(IccProfile* profile, IccSignature signature, IccSignatu
 StatusCode IccReadTagPart(IccProfile* profile, IccSignature signature, uint32_t offset,
                           uint32_t* ioLength, void* destination);
 // Without a destination stores the tag's size to *ioLength (when given);
-// otherwise copies the first min(*ioLength or the size, size) bytes. The length
-// is not updated. 2001 for a null profile, 5005 when missing.
+// otherwise copies the first min(*ioLength or the size, size) bytes and stores
+// that count to *ioLength. 2001 for a null profile, 5005 when missing.
 StatusCode IccReadTag(IccProfile* profile, IccSignature signature, uint32_t* ioLength,
                       void* destination);
 // Gives the tag a new zero-filled block of size bytes, appending an entry when

@@ -123,6 +123,9 @@ StatusCode IccReadTag(IccProfile* profile, IccSignature signature, uint32_t* ioL
     if (data == nullptr) return kStatusProfileTagNotFound;
     const uint32_t count = ioLength != nullptr && *ioLength < size ? *ioLength : size;
     std::memcpy(destination, data, count);
+    // Callers learn how much they got: a short tag must not leave them
+    // reading bytes that were never written.
+    if (ioLength != nullptr) *ioLength = count;
     return kStatusOk;
 }
 

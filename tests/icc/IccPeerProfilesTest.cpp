@@ -3,6 +3,7 @@
 // (version 2 and 4, device links, profile sequences, the rarer tag types).
 // Each must read the same in both, and survive an unchanged save.
 #include "IccLcmsCompare.h"
+#include "IccPackagedProfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,32 +16,6 @@
 #include <set>
 
 namespace {
-
-const char* const kProfilePackages[] = {"icc-profiles-free", "colord-data", "libgs-common", "argyll-ref", "argyll"};
-
-// The .icc and .icm files a Debian package installed; empty when it is not.
-std::vector<std::string> PackagedProfiles(const std::string& package)
-{
-    std::vector<std::string> paths;
-    FILE* list = popen(("dpkg -L " + package + " 2>/dev/null").c_str(), "r");
-    if (list == nullptr) return paths;
-    char line[4096];
-    while (std::fgets(line, sizeof line, list) != nullptr) {
-        std::string path(line);
-        while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-        std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : "";
-        for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (tail == ".icc" || tail == ".icm") paths.push_back(path);
-    }
-    pclose(list);
-    return paths;
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string SignatureText(uint32_t signature)
 {

@@ -219,7 +219,7 @@ TEST(IccProfileTags, ReadPartChecksTheRange)
     EXPECT_EQ(type, IccSig("text"));
 }
 
-TEST(IccProfileTags, ReadCopiesAtMostTheTagAndKeepsTheLength)
+TEST(IccProfileTags, ReadCopiesAtMostTheTagAndReportsTheBytesCopied)
 {
     OpenedProfile opened(BuildProfile({{IccSig("cprt"), TextTag("abcdef")}}));
     ASSERT_EQ(opened.status, kStatusOk);
@@ -231,9 +231,10 @@ TEST(IccProfileTags, ReadCopiesAtMostTheTagAndKeepsTheLength)
     EXPECT_EQ(IccReadTag(opened.profile, IccSig("cprt"), &length, buffer.data()), kStatusOk);
     EXPECT_EQ(buffer[9], 'b');
     EXPECT_EQ(buffer[10], 0xAA);
+    EXPECT_EQ(length, 10u);
     length = 20;
     EXPECT_EQ(IccReadTag(opened.profile, IccSig("cprt"), &length, buffer.data()), kStatusOk);
-    EXPECT_EQ(length, 20u);
+    EXPECT_EQ(length, 14u);
     EXPECT_EQ(buffer[13], 'f');
     EXPECT_EQ(buffer[14], 0xAA);
     EXPECT_EQ(IccReadTag(opened.profile, IccSig("cprt"), nullptr, buffer.data()), kStatusOk);

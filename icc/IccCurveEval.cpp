@@ -1,0 +1,144 @@
+// Evaluating the engine's curves on doubles: sampled tables, gammas and the
+// ICC parametric functions, forward and inverse. Curves never fail: inputs
+// are clamped to [0, 1] and so are the results of curves that can leave it
+// (a negative base raised to a fraction gives NaN, which clamps to 0).
+#include "foundation/Numerics/NumTableLookup.h"
+#include "icc/IccStage.h"
+#include "icc/IccStageKernelSupport.h"
+
+#include <cmath>
+
+namespace {
+
+// The ICC parametric function of kind 1..5 with parameters g, a, b, c, d, e, f.
+double EvalParametric(int kind, const double* p, double x)
+{
+    x = IccClamp01(x);
+    const double g = p[0];
+    double y = 0.0;
+    switch (kind) {
+    case 1: y = std::pow(x, g); break;
+    case 2: y = p[1] != 0.0 && x >= -p[2] / p[1] ? std::pow(p[1] * x + p[2], g) : 0.0; break;
+    case 3:
+        if (p[1] == 0.0) y = p[3];
+        else y = x >= -p[2] / p[1] ? std::pow(p[1] * x + p[2], g) + p[3] : p[3];
+        break;
+    case 4: y = x >= p[4] ? std::pow(p[1] * x + p[2], g) : p[3] * x; break;
+    case 5: y = x >= p[4] ? std::pow(p[1] * x + p[2], g) + p[5] : p[3] * x + p[6]; break;
+    default: y = x; break;
+    }
+    return IccClamp01(y);
+}
+
+// x in [0, 1] with f(x) = y for a monotone f, by bisection; a y outside the
+// function's range goes to the end whose value is nearer.
+double InvertByBisection(int kind, const double* p, double y)
+{
+    const double f0 = EvalParametric(kind, p, 0.0), f1 = EvalParametric(kind, p, 1.0);
+    const bool rising = f1 >= f0;
+    const double low = rising ? f0 : f1, high = rising ? f1 : f0;
+    if (y <= low) return rising ? 0.0 : 1.0;
+    if (y >= high) return rising ? 1.0 : 0.0;
+    double lo = 0.0, hi = 1.0;
+    for (int step = 0; step < 60; ++step) {
+        const double mid = 0.5 * (lo + hi);
+        if ((EvalParametric(kind, p, mid) < y) == rising) lo = mid;
+        else hi = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+// Closed forms for the usual rising parameters (g, a and the linear slope c
+// positive, the knee d inside (0, 1)); anything else is found by bisection.
+double InvertParametric(int kind, const double* p, double y)
+{
+    y = IccClamp01(y);
+    const double g = p[0], a = kind > 1 ? p[1] : 1.0, b = kind > 1 ? p[2] : 0.0;
+    const bool rising = g > 0.0 && a > 0.0 && (kind < 4 || (p[4] > 0.0 && p[4] < 1.0 && p[3] > 0.0));
+    if (!rising) return InvertByBisection(kind, p, y);
+    auto power = [&](double v) { return v > 0.0 ? (std::pow(v, 1.0 / g) - b) / a : -b / a; };
+    switch (kind) {
+    case 1: return IccClamp01(std::pow(y, 1.0 / g));
+    case 2: return IccClamp01(power(y));
+    case 3: return IccClamp01(y <= p[3] ? 0.0 : power(y - p[3]));
+    case 4: {
+        const double knee = EvalParametric(kind, p, p[4]);
+        return IccClamp01(y >= knee ? power(y) : y / p[3]);
+    }
+    case 5: {
+        const double knee = EvalParametric(kind, p, p[4]);
+        return IccClamp01(y >= knee ? power(y - p[5]) : (y - p[6]) / p[3]);
+    }
+    default: return y;
+    }
+}
+
+// Sampled curves: 0 samples the identity, 1 a gamma, more a table.
+double EvalSampled(double x, uint32_t n, const double* samples)
+{
+    if (n == 0) return x;
+    if (n == 1) return std::pow(x > 0.0 ? x : 0.0, samples[0]);
+    if (n == 2) return NumInterpolateLinear(0.0, samples[0], 1.0, samples[1], x);
+    return IccEvalTableCurve(x, n, samples);
+}
+
+double InvertSampled(double y, uint32_t n, const double* samples)
+{
+    if (n == 0) return y;
+    if (n == 1) return samples[0] == 0.0 ? 1.0 : std::pow(y > 0.0 ? y : 0.0, 1.0 / samples[0]);
+    if (n == 2) return NumInterpolateLinear(samples[0], 0.0, samples[1], 1.0, y);
+    return IccEvalInverseTableCurve(y, n, samples);
+}
+
+} // namespace
+
+double IccEvalTableCurve(double x, uint32_t n, const double* samples)
+{
+    if (n < 2) return EvalSampled(IccClamp01(x), n, samples);
+    x = IccClamp01(x);
+    const double t = x * (n - 1);
+    uint32_t i = uint32_t(t);
+    if (i > n - 2) i = n - 2;
+    return NumInterpolateLinear(i, samples[i], i + 1.0, samples[i + 1], t);
+}
+
+double IccEvalInverseTableCurve(double y, uint32_t n, const double* samples)
+{
+    if (n < 2) return InvertSampled(y, n, samples);
+    // Tables may fall as well as rise (ICC allows decreasing curves); the
+    // search runs in the table's own direction with 32-bit indices.
+    const bool rising = samples[n - 1] >= samples[0];
+    const double first = samples[0], last = samples[n - 1];
+    if (rising ? y <= first : y >= first) return 0.0;
+    if (rising ? y >= last : y <= last) return 1.0;
+    uint32_t lo = 0, hi = n - 1; // samples[lo] is on the near side of y, samples[hi] beyond
+    while (lo + 1 < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (rising ? y >= samples[mid] : y <= samples[mid]) lo = mid;
+        else hi = mid;
+    }
+    const double t = NumInterpolateLinear(samples[lo], lo, samples[lo + 1], lo + 1.0, y);
+    return t / (n - 1);
+}
+
+double IccEvalCurveSetMember(const IccCurveSet* set, int curve, double x)
+{
+    const double* values = set->values + set->offsets[curve];
+    const int kind = set->paramKind[curve];
+    if (kind != 0) return EvalParametric(kind, values, x);
+    return EvalSampled(IccClamp01(x), set->counts[curve], values);
+}
+
+double IccEvalTrc(double x, const IccCurveSet* set)
+{
+    const double* values = set->values + set->offsets[0];
+    if (set->paramKind[0] != 0) return EvalParametric(set->paramKind[0], values, x);
+    return EvalSampled(x, set->counts[0], values);
+}
+
+double IccEvalInverseTrc(double y, const IccCurveSet* set)
+{
+    const double* values = set->values + set->offsets[0];
+    if (set->paramKind[0] != 0) return InvertParametric(set->paramKind[0], values, y);
+    return InvertSampled(y, set->counts[0], values);
+}
