@@ -4,7 +4,9 @@
 #include "colordata/ColorantList.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numeric>
 #include <string_view>
 
@@ -382,7 +384,9 @@ void TColorantList::DistributeInkLimit(double* limits) const
     for (int16_t i = 0; i < count; ++i) {
         double lab[kColorValueChannels];
         colorants_[i].GetFullToneLab(lab, 0.0);
-        lightness[i] = lab[0];
+        // A lightness that is not a number sorts last, so the order stays
+        // strict for the sort.
+        lightness[i] = std::isnan(lab[0]) ? std::numeric_limits<double>::infinity() : lab[0];
     }
     int16_t order[kColorantListSize];
     std::iota(order, order + count, int16_t(0));
