@@ -226,6 +226,14 @@ TEST(Colorant, KeyTextWithSingleQuotes)
     EXPECT_EQ(Lab(c)[0], fromSpectrum.values[0]);
     EXPECT_EQ(c.GetInkPriority(), 3.5);
     EXPECT_EQ(c.GetInkLimit(), 80.0);
+    // A colorant stands for its ink, a paper for itself.
+    double values[kSpectrumBands];
+    c.GetSpectrumValues(values);
+    EXPECT_EQ(std::vector<double>(values, values + kSpectrumBands), std::vector<double>(ink.begin(), ink.end()));
+    spectralPaper plain;
+    plain.Assign(c);
+    plain.GetSpectrumValues(values);
+    EXPECT_EQ(std::vector<double>(values, values + kSpectrumBands), std::vector<double>(paper.begin(), paper.end()));
 
     // Without a spectrum the Lab counts; numbers missing from it are 0.
     TColorant lab;
