@@ -5,6 +5,7 @@
 // Nothing may crash, leak or hang.
 #include "colordata/ColorantList.h"
 #include "colordata/MeasurementTextReader.h"
+#include "colorimetry/SepSettings.h"
 
 #include <cstdint>
 #include <string>
