@@ -98,10 +98,8 @@ void TColorantList::Reset()
 void TColorantList::SetUseCMYKSeparation(bool use, bool resetNames)
 {
     useCMYKSeparation_ = use ? 1 : 0;
-    static const char* const kCmykInks[4] = {"Cyan", "Magenta", "Yellow", "Black"};
     if (use) {
-        if (resetNames)
-            for (int i = 0; i < 4; ++i) colorants_[i].SetDefaultInk(kCmykInks[i]);
+        if (resetNames) NameChannels(kColorCMYK);
         for (int i = 1; i < 4; ++i) colorants_[i].SetInkPriority(colorants_[0].GetInkPriority());
     } else if (resetNames) {
         for (int i = 0; i < 4; ++i) colorants_[i].Reset();
@@ -145,7 +143,7 @@ bool TColorantList::IsCMYKPlusType() const
 bool TColorantList::IsStandardColorType() const
 {
     const ColorDataType standard[] = {ColorMakeTag('C', '*', 'R', 'B'), ColorMakeTag('C', '*', 'R', 'G'), kColorCMY,
-                                      kColorCMYK, ColorMakeTag('H', 'e', 'x', 'a'), kColorRGB};
+                                      kColorCMYK, kColorantHexachrome, kColorRGB};
     return std::find(std::begin(standard), std::end(standard), colorDataType_) != std::end(standard);
 }
 
@@ -171,23 +169,23 @@ void TColorantList::GetSeparationName(char* text, size_t size, int32_t detail) c
     std::snprintf(text, size, "%s", name);
 }
 
-void TColorantList::NameChannels(const char* const* names, int16_t count)
+void TColorantList::NameChannels(ColorDataType space)
 {
-    for (int16_t i = 0; i < count && i < kColorantListSize; ++i) colorants_[i].SetDefaultInk(names[i]);
+    const ColorantSpaceInks* row = ColorantFindSpaceInks(space);
+    if (row == nullptr) return;
+    for (int16_t i = 0; i < row->inkCount; ++i) colorants_[i].SetDefaultInk(row->inks[i]);
 }
 
 void TColorantList::InitForColorDataType(ColorDataType space)
 {
     Reset();
     colorDataType_ = space;
-    const ColorantSpaceInks* row = nullptr;
-    for (const ColorantSpaceInks& entry : kColorantSpaceInks)
-        if (entry.space == space) row = &entry;
+    const ColorantSpaceInks* row = ColorantFindSpaceInks(space);
     if (row == nullptr) {
         SetUseCMYKSeparation(false, false);
         return;
     }
-    NameChannels(row->inks, row->inkCount);
+    NameChannels(space);
     SetUseCMYKSeparation(row->separation, false);
     if (row->setTotal) totalInkLimit_ = GetEffectiveTotalInkLimit();
 }

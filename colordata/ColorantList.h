@@ -100,7 +100,8 @@ public:
 private:
     // Channels that are colorants of the list: the channel count, at most 10.
     int16_t UsedChannels() const;
-    void NameChannels(const char* const* names, int16_t count);
+    // The default inks of the space's row of the ink table, when it has one.
+    void NameChannels(ColorDataType space);
     void SetSeparationFromPreset0(const PropertyList* list);
 
     TColorant colorants_[kColorantListSize];

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "colordata/ColorantList.h"
+#include "colordata/ColorantTables.h"
 #include "colorimetry/ColorTags.h"
 #include "colorimetry/SepSettings.h"
 
@@ -31,20 +32,16 @@ StatusCode TColorantList::InitFromDataSet(const ColorDataSet* set)
         return kStatusIllegalColorType;
     colorDataType_ = space;
 
-    static const char* const kRgbInks[] = {"Red", "Green", "Blue"};
-    static const char* const kCmykInks[] = {"Cyan", "Magenta", "Yellow", "Black"};
-    static const char* const kHexachromeInks[] = {"Hexachrome Cyan",   "Hexachrome Magenta", "Hexachrome Yellow",
-                                                  "Hexachrome Black",  "Hexachrome Orange",  "Hexachrome Green"};
     const char* options = DataSetGetAttribute(set, "KELMCOPTIONS", nullptr);
     if (space == kColorRGB) {
-        NameChannels(kRgbInks, 3);
+        NameChannels(kColorRGB);
     } else if (options != nullptr) {
         ReadOptionsText(options);
     } else if (space == kColorCMYK) {
-        NameChannels(kCmykInks, 4);
+        NameChannels(kColorCMYK);
         SetUseCMYKSeparation(true, false);
     } else {
-        NameChannels(kHexachromeInks, 6);
+        NameChannels(kColorantHexachrome);
         if (GetChannelCount() > 4) SetUseCMYKSeparation(true, false);
     }
 

@@ -116,7 +116,7 @@ const CmykPlusSpace kCmykPlusSpaces[kCmykPlusSpaceCount] = {
     {ColorMakeTag('C', '*', 'B', ' '), 5}, {ColorMakeTag('C', '*', 'G', ' '), 5},
     {ColorMakeTag('C', '*', 'R', ' '), 5}, {ColorMakeTag('C', '*', 'G', 'B'), 6},
     {ColorMakeTag('C', '*', 'R', 'B'), 6}, {ColorMakeTag('C', '*', 'R', 'G'), 6},
-    {ColorMakeTag('H', 'e', 'x', 'a'), 6}, {ColorMakeTag('C', '*', 'R', '*'), 7},
+    {kColorantHexachrome, 6}, {ColorMakeTag('C', '*', 'R', '*'), 7},
 };
 
 const ColorantSpaceInks kColorantSpaceInks[kColorantSpaceInkRows] = {
@@ -128,9 +128,16 @@ const ColorantSpaceInks kColorantSpaceInks[kColorantSpaceInkRows] = {
     {ColorMakeTag('C', '*', 'R', 'B'), 6, {"Cyan", "Magenta", "Yellow", "Black", "Red", "Blue"}, true, false},
     {ColorMakeTag('C', '*', 'G', 'B'), 6, {"Cyan", "Magenta", "Yellow", "Black", "Green", "Blue"}, true, false},
     {ColorMakeTag('C', '*', 'R', '*'), 7, {"Cyan", "Magenta", "Yellow", "Black", "Red", "Green", "Blue"}, true, false},
-    {ColorMakeTag('H', 'e', 'x', 'a'), 6,
+    {kColorantHexachrome, 6,
      {"Hexachrome Cyan", "Hexachrome Magenta", "Hexachrome Yellow", "Hexachrome Black", "Hexachrome Orange",
       "Hexachrome Green"},
      true, false},
     {kColorRGB, 3, {"Red", "Green", "Blue"}, false, true},
 };
+
+const ColorantSpaceInks* ColorantFindSpaceInks(ColorDataType space)
+{
+    for (const ColorantSpaceInks& row : kColorantSpaceInks)
+        if (row.space == space) return &row;
+    return nullptr;
+}

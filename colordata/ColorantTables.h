@@ -15,6 +15,9 @@ inline constexpr const char* kDefaultPaperName = "ShinyWhite";
 // The spectral power distribution of the TL84 fluorescent lamp.
 extern const Spectrum kTL84Spectrum;
 
+// The Hexachrome ink set: CMYK plus orange and green.
+inline constexpr ColorDataType kColorantHexachrome = ColorMakeTag('H', 'e', 'x', 'a');
+
 // The CMYK-plus spaces of ink sets, which only colorant lists know, with
 // their channel counts.
 struct CmykPlusSpace {
@@ -36,3 +39,5 @@ struct ColorantSpaceInks {
 };
 inline constexpr int kColorantSpaceInkRows = 10;
 extern const ColorantSpaceInks kColorantSpaceInks[kColorantSpaceInkRows];
+// The row of a space; null when it has none.
+const ColorantSpaceInks* ColorantFindSpaceInks(ColorDataType space);
