@@ -662,4 +662,18 @@ TEST(ColorantList, SeparationKey)
     EXPECT_EQ(Separation(list).maxima[0], 90.0);
 }
 
+TEST(ColorantList, LongKeyTextsAreReadWhole)
+{
+    // Keys after 5000 characters of options and 2000 of separation count.
+    const std::string filler = "Comment = '" + std::string(6000, 'c') + "' ";
+    TColorantList list;
+    list.InitForColorDataType(kColor6CLR);
+    ASSERT_EQ(list.ReadOptionsText((filler + "TotalInkLimit = '275' InkControl = 2").c_str()), 0);
+    EXPECT_EQ(list.GetStoredTotalInkLimit(), 275.0);
+    EXPECT_EQ(list.GetInkControl(), 2);
+    ASSERT_EQ(list.ReadSeparationText((filler + "UseCMYKSep = true Separation = { SepID = 16 }").c_str()), 0);
+    EXPECT_TRUE(list.GetUseCMYKSeparation());
+    EXPECT_EQ(Separation(list).method, kSepNoK);
+}
+
 }  // namespace
