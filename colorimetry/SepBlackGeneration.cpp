@@ -80,12 +80,24 @@ void SepCmykToCmy(double C, double M, double Y, double K, double* out)
     for (int i = 0; i < 3; ++i) out[i] = Clamp100(100.0 * (x[i] + 0.8 * k * (1.0 - x[i]) - 0.2 * n * (1.0 - k)));
 }
 
+void SepReduceCmyk(double C, double M, double Y, double K, double maxK, double maxCMY, double maxCMYK,
+                   double* out)
+{
+    const double chromatic = std::max(std::min(maxCMY, maxCMYK - maxK), 0.0) / 3.0;
+    double folded[3];
+    SepCmykToCmy(C, M, Y, K, folded);
+    SepApplyBlack(folded[0], folded[1], folded[2], K * maxK / 100.0, chromatic, chromatic, chromatic, maxK, out,
+                  nullptr);
+}
+
 double SepGreyWeight(double C, double M, double Y, double centre)
 {
     double d = centre / 100.0;
     d = d == 0.0 ? 0.9 : std::min(std::max(d, 0.5), 0.95);
-    const double product =
-        ChannelCloseness(C / 100.0, d) * ChannelCloseness(M / 100.0, d) * ChannelCloseness(Y / 100.0, d);
+    // Inks beyond 0..100 would make a closeness negative and the power NaN,
+    // and a NaN weight would spread into every ink it limits.
+    const double product = ChannelCloseness(Clamp100(C) / 100.0, d) * ChannelCloseness(Clamp100(M) / 100.0, d) *
+                           ChannelCloseness(Clamp100(Y) / 100.0, d);
     return std::pow(product, 1.0 / 6.0);
 }
 

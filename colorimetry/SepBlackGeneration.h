@@ -23,7 +23,14 @@ void SepCmyToCmyk(double C, double M, double Y, double K, double* out);
 // SepCmyToCmyk while nothing was clamped. out receives C, M, Y.
 void SepCmykToCmy(double C, double M, double Y, double K, double* out);
 
-// Weight 0..1 of a colour's closeness to the grey at centre (percent).
+// Re-separates a CMYK colour under new limits: folded to CMY, the black
+// scaled by maxK / 100 and the chromatic inks limited to a third each of
+// min(maxCMY, maxCMYK - maxK). out receives C, M, Y, K.
+void SepReduceCmyk(double C, double M, double Y, double K, double maxK, double maxCMY, double maxCMYK,
+                   double* out);
+
+// Weight 0..1 of a colour's closeness to the grey at centre (percent). Inks
+// outside 0..100 count as their nearest end.
 double SepGreyWeight(double C, double M, double Y, double centre);
 
 // The grey level 0..90 whose separation without black (under the maxima

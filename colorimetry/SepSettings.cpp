@@ -152,3 +152,27 @@ void SepSetBlackCurve(SepSettings* settings, int16_t n, const double* x, const d
     }
     settings->blackCurve = gBlackCurveOps->build(curve, n, x, y, base);
 }
+
+StatusCode SepGetSettings(const SepSettings* settings, int16_t* method, double* StartK, double* WidthK,
+                          double* maxima, int16_t* n, double* x, double* y)
+{
+    if (settings == nullptr) return kStatusIllegalArgument;
+    if (method != nullptr) *method = settings->method;
+    if (StartK != nullptr) *StartK = settings->StartK;
+    if (WidthK != nullptr) *WidthK = settings->WidthK;
+    if (maxima != nullptr) {
+        maxima[0] = settings->MaxC;
+        maxima[1] = settings->MaxM;
+        maxima[2] = settings->MaxY;
+        maxima[3] = settings->MaxK;
+    }
+    if (n == nullptr) return kStatusOk;
+    // A record only ever holds a curve while the operations are installed.
+    if (settings->blackCurve == nullptr || gBlackCurveOps == nullptr) {
+        *n = 0;
+        return kStatusOk;
+    }
+    if (*n > 0 && x != nullptr && y != nullptr) gBlackCurveOps->controlPoints(settings->blackCurve, *n, x, y);
+    *n = gBlackCurveOps->pointCount(settings->blackCurve);
+    return kStatusOk;
+}

@@ -2,9 +2,12 @@
 // width, the maximum ink per channel, an optional black curve and the result
 // of the ink-limit analysis, and the separation of a CMY colour by them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "colorimetry/ColorTypes.h"
 #include "colorimetry/SepBlackGeneration.h"
+#include "foundation/PropertyList.h"
 #include "foundation/StatusCode.h"
 
 // The tone curve of the colour data model; black generation holds one as its
@@ -66,6 +69,8 @@ struct SepBlackCurveOps {
     // 100) reset to its base table is inverted at K, and the curve is read at
     // that point. False when the copy cannot be allocated.
     bool (*remapBlack)(const GradationCurve* curve, double K, double* remapped);
+    // Copies up to maxPoints control points of channel 0 into x and y; answers the number copied.
+    int16_t (*controlPoints)(const GradationCurve* curve, int16_t maxPoints, double* x, double* y);
 };
 
 // Installs the black-curve operations (null removes them).
@@ -93,3 +98,43 @@ void SepSetBlackCurve(SepSettings* settings, int16_t n, const double* x, const d
 // Separates C, M, Y into out (C, M, Y, K) by the record's method; a null
 // record separates as "Simple". Always 0: separations never fail.
 StatusCode SepSeparateColor(const SepSettings* settings, double C, double M, double Y, double* out);
+
+// The number of built-in presets (SepLoadPreset, SepFindPreset).
+inline constexpr int16_t kSepPresetCount = 8;
+// The size of the text buffer SepGetSettingsName fills.
+inline constexpr size_t kSepNameSize = 1024;
+
+// Loads preset 0..7 through SepSetSettings (no curve). 20003 for a null
+// record or an index above 7; a negative index changes nothing (0).
+StatusCode SepLoadPreset(SepSettings* settings, int16_t index);
+// The first preset with the record's method whose maxima lie within a summed
+// squared difference of 5 of the record's (StartK and WidthK are not
+// compared); -1 when none matches or for a null record.
+int16_t SepFindPreset(const SepSettings* settings);
+
+// Copies the fields into the outputs that are not null (maxima: C, M, Y, K).
+// With n given: up to *n control points of the black curve's channel 0 go to
+// x and y (when both are given) and *n becomes the curve's point count, 0
+// without curve. 20003 for a null record.
+StatusCode SepGetSettings(const SepSettings* settings, int16_t* method, double* StartK, double* WidthK,
+                          double* maxima, int16_t* n, double* x, double* y);
+
+// Reads the nested list "Separation" into method, StartK, WidthK and the
+// maxima and drops the black curve; the ink-limit analysis is not repeated.
+// 20002 for a null record or list or a missing "Separation" list.
+StatusCode SepReadSettings(SepSettings* settings, const PropertyList* list);
+// Writes "SepID", "StartK", "WidthK", "MaxC", "MaxM", "MaxY", "MaxK" and
+// "MaxCMYK" into the nested list "Separation" (created when missing).
+// 20002 for a null record or list; otherwise the first failing write.
+StatusCode SepWriteSettings(const SepSettings* settings, PropertyList* list);
+
+// The display name of the settings into text (kSepNameSize bytes, emptied
+// first): the method's name and its numbers, all four maxima with detail.
+// A null record leaves the text empty.
+void SepGetSettingsName(const SepSettings* settings, char* text, int32_t detail);
+
+// The colour that draws a channel of a colour space.
+struct SepChannelColor {
+    uint8_t red, green, blue;
+};
+SepChannelColor GetChannelColor(ColorDataType colorSpace, int32_t channel);

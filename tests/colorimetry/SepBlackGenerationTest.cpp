@@ -9,22 +9,11 @@
 #include <random>
 #include <vector>
 
+#include "SepTestSupport.h"
 #include "colorimetry/SepSettings.h"
 
 namespace {
 
-struct SettingsDeleter {
-    void operator()(SepSettings* s) const { SepFreeSettings(s); }
-};
-using Settings = std::unique_ptr<SepSettings, SettingsDeleter>;
-
-Settings MakeSettings(int16_t method, double StartK, double WidthK, double MaxC, double MaxM, double MaxY,
-                      double MaxK)
-{
-    Settings s(SepNewSettings());
-    SepSetSettings(s.get(), method, StartK, WidthK, MaxC, MaxM, MaxY, MaxK, 0, nullptr, nullptr);
-    return s;
-}
 
 std::vector<double> Separate(const SepSettings* s, double C, double M, double Y)
 {
@@ -217,6 +206,22 @@ TEST(SepBlackGeneration, GreyWeight)
     EXPECT_NEAR(SepGreyWeight(90, 90, 90, 0), 1.0, 1e-12);
     EXPECT_NEAR(SepGreyWeight(50, 50, 50, 20), 1.0, 1e-12);
     EXPECT_NEAR(SepGreyWeight(45, 45, 45, 50), std::sqrt(0.9), 1e-12);  // (0.9^3)^(1/6)
+
+    // Inks beyond 0..100 count as the nearest end instead of giving a
+    // negative closeness and a NaN weight.
+    const struct {
+        double C, M, Y, same[3];
+    } outside[] = {
+        {-20, 50, 50, {0, 50, 50}},
+        {150, 50, 50, {100, 50, 50}},
+        {70, 120, 70, {70, 100, 70}},
+        {-1, -1, 101, {0, 0, 100}},
+    };
+    for (const auto& c : outside) {
+        const double w = SepGreyWeight(c.C, c.M, c.Y, 60);
+        EXPECT_TRUE(std::isfinite(w)) << c.C << " " << c.M << " " << c.Y;
+        EXPECT_EQ(w, SepGreyWeight(c.same[0], c.same[1], c.same[2], 60));
+    }
 }
 
 // ---- The black curve through installed curve operations ----
@@ -261,6 +266,13 @@ const SepBlackCurveOps kFakeOps = {
     [](const GradationCurve*, double K, double* remapped) {
         *remapped = K / 2.0;
         return true;
+    },
+    [](const GradationCurve* curve, int16_t maxPoints, double* x, double* y) {
+        const FakeCurve* fake = Fake(curve);
+        const int16_t n = std::min<int16_t>(maxPoints, int16_t(fake->x.size()));
+        std::copy_n(fake->x.begin(), n, x);
+        std::copy_n(fake->y.begin(), n, y);
+        return n;
     },
 };
 
@@ -354,12 +366,43 @@ TEST_F(SepBlackCurve, CopiesOwnTheirCurve)
     EXPECT_EQ(fresh->method, kSepSimple);
 }
 
+TEST_F(SepBlackCurve, SettingsGiveBackTheCurvePoints)
+{
+    const double x[3] = {0, 40, 100}, y[3] = {0, 25, 100};
+    Settings s = MakeSettings(kSepGCR3, 40, 1, 100, 100, 100, 100);
+    SepSetBlackCurve(s.get(), 3, x, y);
+
+    // Room for two: two are copied, the count tells there are three; the
+    // slot after the room stays untouched.
+    double px[3] = {-1, -1, -1}, py[3] = {-1, -1, -1};
+    int16_t n = 2;
+    ASSERT_EQ(SepGetSettings(s.get(), nullptr, nullptr, nullptr, nullptr, &n, px, py), 0);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(px[1], 40.0);
+    EXPECT_EQ(py[1], 25.0);
+    EXPECT_EQ(px[2], -1.0);
+
+    // Reading stored settings drops the curve, which the store never holds.
+    PropertyList* list = PListCreate();
+    ASSERT_EQ(SepWriteSettings(s.get(), list), 0);
+    ASSERT_EQ(SepReadSettings(s.get(), list), 0);
+    PListFree(list, true);
+    EXPECT_EQ(s->blackCurve, nullptr);
+    EXPECT_EQ(gLog.released, 1);
+    n = 3;
+    ASSERT_EQ(SepGetSettings(s.get(), nullptr, nullptr, nullptr, nullptr, &n, px, py), 0);
+    EXPECT_EQ(n, 0);
+}
+
 TEST(SepBlackGeneration, WithoutCurveOperationsNoCurveIsBuilt)
 {
     const double x[2] = {0, 100}, y[2] = {0, 100};
     Settings s(SepNewSettings());
     SepSetSettings(s.get(), kSepMaxK, 0, 1, 100, 100, 100, 100, 2, x, y);
     EXPECT_EQ(s->blackCurve, nullptr);
+    int16_t n = 5;
+    EXPECT_EQ(SepGetSettings(s.get(), nullptr, nullptr, nullptr, nullptr, &n, nullptr, nullptr), 0);
+    EXPECT_EQ(n, 0);
     SepSetSettings(nullptr, kSepMaxK, 0, 1, 100, 100, 100, 100, 2, x, y);  // does nothing
 }
 

@@ -1,0 +1,49 @@
+// Fuzz target for the recipe import: arbitrary bytes are written to a file
+// and imported as a recipe text into a colorant. Nothing may crash, leak or
+// hang; a spectrum is only ever taken whole.
+#include "colordata/ColorantList.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition) __builtin_trap();
+}
+
+// One scratch file per fuzzing process, removed at exit.
+const std::string& ScratchPath()
+{
+    static const std::string path = [] {
+        char pattern[] = "/tmp/vantaris-ink-recipe-XXXXXX";
+        const int fd = mkstemp(pattern);
+        if (fd >= 0) close(fd);
+        std::atexit([] { std::remove(ScratchPath().c_str()); });
+        return std::string(pattern);
+    }();
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20)) return 0;
+    FILE* file = std::fopen(ScratchPath().c_str(), "wb");
+    if (file == nullptr) return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    TColorant colorant;
+    const StatusCode status = ImportInkRecipe(ScratchPath().c_str(), &colorant);
+    Check(status == kStatusOk || status == kStatusIllegalArgument);
+    Check(!colorant.HasInkSample() || colorant.InkSample().Size() == kSpectrumBands);
+    Check(!colorant.HasPaperSpectrum() || colorant.PaperSpectrum().Size() == kSpectrumBands);
+    Check((status == kStatusOk) == (colorant.HasInkSample() && colorant.HasPaperSpectrum()));
+    return 0;
+}
