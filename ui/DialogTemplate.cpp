@@ -4,6 +4,7 @@
 // error rather than a dialog with missing parts.
 #include "ui/DialogTemplate.h"
 
+#include "foundation/FileUtils.h"
 #include "foundation/Memory.h"
 #include "foundation/Resources.h"
 #include "ui/WinStyles.h"
@@ -327,7 +328,15 @@ StatusCode DialogTemplateLoad(int32_t number, DialogTemplate* out)
     const std::string name = std::to_string(number);
     constexpr int32_t kKindDialog = 5;
     MemHandle block = nullptr;
-    StatusCode status = ResLoadNamed(ResFindModuleByKind(kKindDialog, name.c_str()), kKindDialog, name.c_str(), &block);
+    // A template file in the resource folder overrides the one carried along.
+    char folder[kResFolderBufferSize];
+    StatusCode status = kStatusFileNotFound;
+    if (ResGetFolder(folder, sizeof folder) == kStatusOk && folder[0] != '\0') {
+        const std::string path = std::string(folder) + "/" + name + ".rc";
+        if (FileExists(path.c_str())) status = FileLoad(path.c_str(), &block, nullptr);
+    }
+    if (status != kStatusOk)
+        status = ResLoadNamed(ResFindModuleByKind(kKindDialog, name.c_str()), kKindDialog, name.c_str(), &block);
     if (status != kStatusOk || block == nullptr) return kStatusFileNotFound;
     const size_t size = MemGetSize(block);
     const char* bytes = static_cast<const char*>(MemLock(block));

@@ -239,12 +239,13 @@ StatusCode TMainObj::OpenCommandLineFiles(const char* commandLine)
     StatusCode first = kStatusOk;
     for (int32_t i = 1; i < count; ++i) {
         const char* argument = args[i];
-        if (argument == nullptr || argument[0] == '-') continue;
+        // Here "/" also begins every absolute path: an argument is an option
+        // when it begins with "-", or with "/" and holds no further "/".
+        if (argument == nullptr || argument[0] == '-' ||
+            (argument[0] == '/' && std::strchr(argument + 1, '/') == nullptr))
+            continue;
         std::string path = argument;
         status = PathResolveWildcard(&path);
-        // Here "/" also begins every absolute path: such an argument is an
-        // option only when it names no file.
-        if (argument[0] == '/' && status == kStatusFileNotFound) continue;
         if (status == kStatusOk) status = OpenFile(path.c_str());
         if (status != kStatusOk && first == kStatusOk) first = status;
     }

@@ -560,7 +560,10 @@ StatusCode TDialog::AddListItem(int16_t item, const char* text, bool scroll)
         list->addItem(row);
         if (scroll) list->scrollToBottom();
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        // Adding an entry chooses none.
+        const int selected = combo->currentIndex();
         combo->addItem(qtext);
+        combo->setCurrentIndex(selected < combo->count() - 1 ? selected : -1);
         combo->setItemData(combo->count() - 1, QByteArray(text != nullptr ? text : ""), Qt::UserRole + 1);
     }
     return kStatusOk;

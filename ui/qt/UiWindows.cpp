@@ -106,9 +106,8 @@ StatusCode UiMoveWindowToRect(const GfxRect* rect, UiWindow window)
 {
     QWidget* widget = UiWidgetOfHandle(window);
     if (widget == nullptr || rect == nullptr) return kStatusIllegalArgument;
-    QPoint topLeft(rect->left, rect->top);
-    if (!widget->isWindow() && widget->parentWidget() != nullptr)
-        topLeft = widget->parentWidget()->mapFromGlobal(topLeft);
+    // A child window's rectangle is in its parent's client coordinates.
+    const QPoint topLeft(rect->left, rect->top);
     const QSize frameExtra = widget->isWindow() ? widget->frameGeometry().size() - widget->size() : QSize(0, 0);
     widget->move(topLeft);
     widget->resize(std::max(0, rect->right - rect->left - frameExtra.width()),
