@@ -6,6 +6,7 @@
 #include "foundation/SysUtils.h"
 #include "ui/Dialog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -114,7 +115,8 @@ void GuiSettingsForEachItem(const char* key, void (*callback)(void* user, int32_
             return;
         }
         if (a < 1 || b < 1) return;
-        for (int32_t item = a; item <= b; ++item) callback(user, item);
+        // Item numbers are 16-bit: a range runs no further than the last one.
+        for (int32_t item = a; item <= std::min<int32_t>(b, 0x7fff); ++item) callback(user, item);
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
