@@ -232,6 +232,9 @@ public:
     // of an item's rectangle (the whole window for item 0 and below).
     StatusCode SetItemPicture(int16_t item, int32_t resourceNumber, const char* fileName, bool fit);
     int32_t PointsToLogicalHeight(int32_t points);
+    // Scales a dialog laid out for the current base units to the
+    // proportions of base units 6 x 13 (dialogs for the Japanese language).
+    StatusCode RescaleForJapanese();
 
     // Per-item styling, read by the Qt side when it paints.
     bool ItemHasBackColor(int16_t item) const;

@@ -368,7 +368,8 @@ StatusCode TMenu::AttachToRecord(MenuRecord* parent)
 
 StatusCode TMenu::AttachTo(TMenu* parent)
 {
-    return parent != nullptr ? AttachToRecord(parent->record_) : kStatusIllegalArgument;
+    if (parent == nullptr) return kStatusIllegalArgument;
+    return AttachToRecord(parent->record_);
 }
 
 StatusCode TMenu::TrackPopup(const GfxPoint* point, UiWindow window)

@@ -2,6 +2,8 @@
 // and geometry in logical pixels whatever the screen's scale factor.
 #include "UiTestSupport.h"
 
+#include "ui/qt/DialogWindow.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -68,6 +70,25 @@ TEST(Screenshot, TestTemplateLooksAsStored)
     EXPECT_EQ(differing, 0);
     // The framework's window colour shows where no item is.
     EXPECT_EQ(QColor(shot.pixel(5, 320)), QColor(212, 208, 200));
+    dialog.Close();
+    ProcessEvents();
+}
+
+TEST(Screenshot, JapaneseRescaleTakesTheProportionsOf6By13)
+{
+    // Fixed base units make the rescale the identity; injected 8 x 16 units
+    // show it working.
+    UiSetDialogBaseUnits(8, 16);
+    RecordingDialog dialog;
+    ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
+    QWidget* window = WindowWidgetOf(&dialog);
+    EXPECT_EQ(window->size(), QSize(520, 400));
+    dialog.RescaleForJapanese();
+    EXPECT_EQ(window->size(), QSize(390, 325));
+    EXPECT_EQ(ItemWidgetOf(&dialog, 1)->geometry(), QRect(300, 286, 75, 22));
+    UiSetDialogBaseUnits(6, 13);
+    dialog.RescaleForJapanese();
+    EXPECT_EQ(window->size(), QSize(390, 325));
     dialog.Close();
     ProcessEvents();
 }

@@ -19,6 +19,8 @@ public:
         static char name[] = "ui_tests";
         static char* argv[] = {name, nullptr};
         application_ = new QApplication(argc, argv);
+        // No test may wait for a real message box.
+        UiSetMessageBoxHook([](const UiMessageBoxRequest&) { return UiButton::Ok; });
         ASSERT_EQ(ResSetFolder(VANTARIS_SOURCE_DIR "/tests/ui/data"), kStatusOk);
     }
     void TearDown() override
@@ -51,6 +53,7 @@ MessageBoxRecorder::MessageBoxRecorder() : previous(UiSetMessageBoxHook(RecordBo
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() { UiSetMessageBoxHook(previous); }
+
 
 QWidget* ItemWidgetOf(TDialog* dialog, int16_t item)
 {

@@ -3,6 +3,7 @@
 #include "ui/Dialog.h"
 
 #include "foundation/KelEvent.h"
+#include "foundation/Languages.h"
 #include "ui/Alerts.h"
 #include "ui/Gfx.h"
 #include "ui/Menus.h"
@@ -71,6 +72,7 @@ intptr_t TDialog::DialogProc(uint32_t message, uintptr_t wParam, intptr_t lParam
     switch (message) {
     case kWmInitDialog: {
         initialising_ = 1;
+        if (LangIsLoaded("Japanese")) RescaleForJapanese();
         initialising_ = 0;
         const StatusCode status = OnInitDialog();
         if (status == kStatusOk && !(flags_ & (kDlgHidden | kDlgAnchored))) Show();
@@ -359,5 +361,23 @@ StatusCode TDialog::PaintLightweightControls(TKelEvent*)
 {
     // Controls of the framework's own drawing join with the controls of the
     // next layer; until then there are none to paint.
+    return kStatusOk;
+}
+
+StatusCode TDialog::RescaleForJapanese()
+{
+    DialogWindow* window = UiDialogWindowOf(window_);
+    if (window == nullptr) return kStatusOk;
+    const int bx = std::max(1, UiDluToPixelsX(4));
+    const int by = std::max(1, UiDluToPixelsY(8));
+    window->resize(window->width() * 6 / bx, window->height() * 13 / by);
+    for (int16_t item = 0; item < kDlgItemSlots; ++item) {
+        QWidget* widget = window->ItemWidget(item);
+        if (widget == nullptr) continue;
+        const QRect r = widget->geometry();
+        const int left = r.left() * 6 / bx, right = (r.left() + r.width()) * 6 / bx;
+        const int top = r.top() * 13 / by, bottom = (r.top() + r.height()) * 13 / by;
+        widget->setGeometry(left, top, right - left, bottom - top);
+    }
     return kStatusOk;
 }

@@ -54,8 +54,9 @@ protected:
         }
         // One event reaches the filter once per widget it passes through
         // (and once for its window): it counts once.
-        if (event == last_) return false;
-        last_ = event;
+        const Seen seen{event, event->type(), key->key(), key->timestamp(), key->text()};
+        if (seen == last_) return false;
+        last_ = seen;
         TDialog* front = UiGetFrontDialog();
         if (front == nullptr) return false;
         const bool alt = (key->modifiers() & Qt::AltModifier) != 0;
@@ -73,8 +74,20 @@ protected:
     }
 
 private:
+    struct Seen {
+        const QEvent* event = nullptr;
+        QEvent::Type type = QEvent::None;
+        int key = 0;
+        quint64 timestamp = 0;
+        QString text;
+        bool operator==(const Seen& other) const
+        {
+            return event == other.event && type == other.type && key == other.key && timestamp == other.timestamp &&
+                   text == other.text;
+        }
+    };
     QtPlatformServices* services_;
-    const QEvent* last_ = nullptr;
+    Seen last_;
 };
 
 std::unique_ptr<QtPlatformServices> g_services;
