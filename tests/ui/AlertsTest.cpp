@@ -2,7 +2,11 @@
 #include "UiTestSupport.h"
 
 #include "support/TempFolder.h"
+#include "foundation/SysUtils.h"
 #include "ui/Alerts.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -60,4 +64,29 @@ TEST(Alerts, HelpWithoutTopicTextOpensNothing)
     EXPECT_EQ(UiShowHelp(1, nullptr, nullptr), kStatusOk);
     EXPECT_TRUE(g_opened.empty());
     UiSetHelpLauncherHook(previous);
+}
+
+TEST(Alerts, HelpOpensTheStartPageOrATopicOfTheHelpFolder)
+{
+    char exe[1024];
+    ASSERT_EQ(SysGetExeFolder(exe, sizeof exe), kStatusOk);
+    const std::filesystem::path folder = std::filesystem::path(exe) / "Documentation" / "English";
+    std::error_code ignored;
+    const bool existed = std::filesystem::exists(folder / "index.html");
+    g_opened.clear();
+    UiHelpLauncherHook previous = UiSetHelpLauncherHook(RecordHelp);
+    if (!existed) {
+        // Without the start page nothing opens.
+        EXPECT_EQ(UiShowHelp(0, "colours.html", nullptr), kStatusOk);
+        EXPECT_TRUE(g_opened.empty());
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "index.html") << "<html></html>";
+    }
+    EXPECT_EQ(UiShowHelp(0, nullptr, nullptr), kStatusOk);
+    EXPECT_EQ(UiShowHelp(0, "colours.html", nullptr), kStatusOk);
+    ASSERT_EQ(g_opened.size(), 2u);
+    EXPECT_EQ(g_opened[0], (folder / "index.html").string());
+    EXPECT_EQ(g_opened[1], (folder / "colours.html").string());
+    UiSetHelpLauncherHook(previous);
+    if (!existed) std::filesystem::remove_all(std::filesystem::path(exe) / "Documentation", ignored);
 }

@@ -160,3 +160,42 @@ TEST(Cursors, KindsMapToTheirResources)
     EXPECT_EQ(CursorResourceOfKind(99), 0);
     EXPECT_EQ(CursorResourceOfKind(0), 0);
 }
+
+TEST_F(Port, OvalsAreSymmetricAndTextStaysInItsRectangle)
+{
+    const GfxRect oval{0, 0, 11, 11};
+    GfxPaintOval(&oval);
+    const std::string picture = Picture(11);
+    // Mirror images left to right and top to bottom.
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 11; ++x) {
+            EXPECT_EQ(picture[y * 12 + x], picture[y * 12 + (10 - x)]) << x << "," << y;
+            EXPECT_EQ(picture[y * 12 + x], picture[(10 - y) * 12 + x]) << x << "," << y;
+        }
+    EXPECT_EQ(picture[5 * 12 + 5], '#');
+    EXPECT_EQ(picture[0], '.');
+
+    const GfxRect clear{0, 0, 40, 40};
+    const GfxColor white{255, 255, 255};
+    GfxSetForeColor(&white);
+    GfxFillRect(&clear);
+    const GfxColor black{0, 0, 0};
+    GfxSetForeColor(&black);
+    GfxDrawText(GfxMakePoint(2, 2), GfxMakePoint(30, 20), "A very long text that is cut", 0, 2, 4, 0);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            GfxColor c{};
+            GfxGetPixelOf(dialog.GetWindow(), x, y, &c);
+            if (c == white) continue;
+            (x >= 2 && x < 30 && y >= 2 && y < 20 ? inside : outside)++;
+        }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(Port, MissingPicturesAreReported)
+{
+    EXPECT_EQ(dialog.SetItemPicture(99, 0, "no-such-picture", false), kStatusFileNotFound);
+    EXPECT_EQ(dialog.SetItemPicture(99, 0, nullptr, false), kStatusFileNotFound);
+}
