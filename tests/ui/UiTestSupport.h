@@ -1,0 +1,59 @@
+// Shared set-up of the framework's tests: one QApplication for the whole
+// program (offscreen), the test templates' resource folder, hooks that answer
+// message boxes and modal runs, and a dialog that records its handler calls.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "foundation/KelEvent.h"
+#include "ui/Dialog.h"
+#include "ui/UiHooks.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// The widget of a dialog item (null when none).
+QWidget* ItemWidgetOf(TDialog* dialog, int16_t item);
+QWidget* WindowWidgetOf(TDialog* dialog);
+// Lets queued events run.
+void ProcessEvents();
+
+// One ItemHit as the dialog saw it.
+struct ItemHitRecord {
+    int16_t item = 0;
+    bool hasEvent = false;
+    int32_t kind = 0;
+    bool doubleClick = false;
+    uint32_t notifyCode = 0;
+    uint32_t listNotification = 0;
+    intptr_t parameter = 0;
+};
+
+class RecordingDialog : public TDialog {
+public:
+    explicit RecordingDialog(int16_t number = 900) { SetDialogNumber(number); }
+    StatusCode ItemHit(TKelEvent* event, int16_t item) override;
+    StatusCode OnKeyDown(TKelEvent* event) override;
+    StatusCode OnKeyUp(TKelEvent* event) override;
+    StatusCode GetItemHelpText(int16_t item, char* buffer, size_t size) override;
+    StatusCode OnIdle(TKelEvent* event) override;
+    StatusCode Close() override;
+
+    std::vector<ItemHitRecord> hits;
+    std::vector<std::pair<uint8_t, intptr_t>> keysDown, keysUp;
+    StatusCode answer = 0;        // what ItemHit answers
+    std::string helpText;
+    bool refuseClose = false;
+    std::function<void(RecordingDialog*)> onIdle;
+};
+
+// Records the message boxes shown and answers them.
+struct MessageBoxRecorder {
+    MessageBoxRecorder();
+    ~MessageBoxRecorder();
+    static std::vector<UiMessageBoxRequest> shown;
+    static UiButton answer;
+    UiMessageBoxHook previous;
+};

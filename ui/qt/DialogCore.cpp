@@ -1,0 +1,705 @@
+// TSysDialog and TDialog: creation from the template, modal runs, closing,
+// the standard commands, activation and the front dialog, mouse and drop
+// handling, the timer and the cursor.
+#include "ui/Dialog.h"
+
+#include "foundation/FileSpec.h"
+#include "foundation/FileUtils.h"
+#include "foundation/KelEvent.h"
+#include "foundation/Languages.h"
+#include "foundation/Memory.h"
+#include "foundation/PathLimits.h"
+#include "foundation/SysUtils.h"
+#include "ui/Alerts.h"
+#include "ui/DialogTemplate.h"
+#include "ui/Gfx.h"
+#include "ui/GuiSettings.h"
+#include "ui/Menus.h"
+#include "ui/Screens.h"
+#include "ui/UiHooks.h"
+#include "ui/UiWindows.h"
+#include "ui/WinMessages.h"
+#include "ui/qt/Cursors.h"
+#include "ui/qt/DialogWindow.h"
+#include "ui/qt/QtText.h"
+#include "ui/qt/WindowRegistry.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QPixmap>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+bool UiMouseDownFlag();
+
+namespace {
+
+TDialog* g_frontDialog = nullptr;
+bool g_menusDirty = false;
+const TDialog* g_lastDestroyed = nullptr;
+// Activation order, most recent last: the window system cannot list its
+// stacking order, so the framework keeps its own.
+std::vector<TDialog*> g_activationOrder;
+
+void ForgetActivation(TDialog* dialog)
+{
+    g_activationOrder.erase(std::remove(g_activationOrder.begin(), g_activationOrder.end(), dialog),
+                            g_activationOrder.end());
+}
+
+GfxRect GfxRectOf(const QRect& rect)
+{
+    GfxRect out;
+    out.top = static_cast<int16_t>(rect.top());
+    out.left = static_cast<int16_t>(rect.left());
+    out.bottom = static_cast<int16_t>(rect.top() + rect.height());
+    out.right = static_cast<int16_t>(rect.left() + rect.width());
+    return out;
+}
+
+} // namespace
+
+// ---- globals ---------------------------------------------------------------
+
+TDialog* UiGetFrontDialog() { return g_frontDialog; }
+bool UiIsModalRunning() { return g_frontDialog != nullptr && (g_frontDialog->GetFlags() & kDlgModal) != 0; }
+
+UiWindow UiGetFrontWindow()
+{
+    if (g_frontDialog != nullptr) return g_frontDialog->GetWindow();
+    return UiHandleOfWidget(QApplication::activeWindow());
+}
+
+bool UiIsMouseDown()
+{
+    SysPumpMessages();
+    return UiMouseDownFlag();
+}
+
+void UiSetMenusDirty() { g_menusDirty = true; }
+bool UiMenusDirty() { return g_menusDirty; }
+void UiClearMenusDirty() { g_menusDirty = false; }
+
+TDialog* UiDialogOfWindow(UiWindow window)
+{
+    QWidget* widget = UiWidgetOfHandle(window);
+    while (widget != nullptr && dynamic_cast<DialogWindow*>(widget) == nullptr) widget = widget->parentWidget();
+    if (widget == nullptr) return nullptr;
+    return dynamic_cast<TDialog*>(KelFindObject(static_cast<DialogWindow*>(widget)->Handle()));
+}
+
+uint32_t ColorToColorRef(const GfxColor* color)
+{
+    if (color == nullptr) return 0;
+    return static_cast<uint32_t>(color->red) | (static_cast<uint32_t>(color->green) << 8) |
+           (static_cast<uint32_t>(color->blue) << 16);
+}
+
+// ---- TSysDialog ------------------------------------------------------------
+
+TSysDialog::TSysDialog() = default;
+
+UiWindow TSysDialog::GetWindow() { return window_; }
+void TSysDialog::SetWindow(UiWindow window) { window_ = window; }
+int16_t TSysDialog::GetId() { return dialogNumber_; }
+
+void TSysDialog::SelectPort()
+{
+    GfxSetPort(shown_ != 0 ? window_ : nullptr);
+}
+
+StatusCode TSysDialog::Show()
+{
+    QWidget* widget = UiWidgetOfHandle(window_);
+    if (widget == nullptr) return kStatusOk;
+    shown_ = 1;
+    if (widget->isMinimized())
+        widget->showNormal();
+    else
+        widget->show();
+    return kStatusOk;
+}
+
+StatusCode TSysDialog::Maximize()
+{
+    QWidget* widget = UiWidgetOfHandle(window_);
+    if (widget == nullptr) return kStatusOk;
+    QScreen* screen = widget->screen() != nullptr ? widget->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) widget->setGeometry(QRect(QPoint(0, 0), screen->availableGeometry().size()));
+    return kStatusOk;
+}
+
+StatusCode TSysDialog::Hide()
+{
+    QWidget* widget = UiWidgetOfHandle(window_);
+    if (widget == nullptr) return kStatusOk;
+    shown_ = 0;
+    widget->hide();
+    return kStatusOk;
+}
+
+StatusCode TSysDialog::ReservedWindowOp() { return kStatusNotDefined; }
+
+StatusCode TSysDialog::GetWindowRect(GfxRect* out)
+{
+    QWidget* widget = UiWidgetOfHandle(window_);
+    if (widget == nullptr || out == nullptr) return kStatusOk;
+    UiGetWindowRect(window_, out);
+    return kStatusOk;
+}
+
+StatusCode TSysDialog::GetClientRect(GfxRect* out)
+{
+    QWidget* widget = UiWidgetOfHandle(window_);
+    if (widget == nullptr || out == nullptr) return kStatusOk;
+    *out = GfxRectOf(widget->rect());
+    return kStatusOk;
+}
+
+StatusCode TSysDialog::MoveTo(const GfxRect* rect)
+{
+    if (UiWidgetOfHandle(window_) == nullptr || rect == nullptr) return kStatusOk;
+    return UiMoveWindowToRect(rect, window_);
+}
+
+StatusCode TSysDialog::Resize(GfxPoint size)
+{
+    QWidget* widget = UiWidgetOfHandle(window_);
+    if (widget == nullptr) return kStatusOk;
+    widget->resize(std::max<int>(0, GfxPointH(size)), std::max<int>(0, GfxPointV(size)));
+    return kStatusOk;
+}
+
+StatusCode TSysDialog::Invalidate()
+{
+    if (QWidget* widget = UiWidgetOfHandle(window_)) widget->update();
+    return kStatusOk;
+}
+
+// ---- TDialog: life ---------------------------------------------------------
+
+TDialog::TDialog()
+{
+    lastItem_ = -1;
+}
+
+TDialog::~TDialog()
+{
+    if (UiWidgetOfHandle(window_) != nullptr) {
+        UiMessageBox("Attention: TDialog will be deleted, but window is not closed!", 0, nullptr, nullptr, 0, 0);
+        StopTimer();
+        CloseWindow((flags_ & kDlgModal) != 0, 0);
+    }
+    if (g_frontDialog == this) g_frontDialog = nullptr;
+    ForgetActivation(this);
+    delete static_cast<QPixmap*>(picture_);
+    g_lastDestroyed = this;
+}
+
+uint32_t TDialog::GetFlags() { return flags_; }
+bool TDialog::IsModal() { return (flags_ & kDlgModal) != 0; }
+
+TKelObject* TDialog::GetAnchorObject()
+{
+    return anchorWindow_ != nullptr ? KelFindObject(anchorWindow_) : nullptr;
+}
+
+bool TDialog::IsTarget(const void* target)
+{
+    return TKelObject::IsTarget(target) || (target != nullptr && target == static_cast<const void*>(window_));
+}
+
+StatusCode TDialog::Create(uint32_t extraFlags, UiWindow ownerOrAnchor, int16_t anchorItem)
+{
+    if (window_ != nullptr) return kStatusOk;
+    flags_ |= extraFlags;
+    if (flags_ & kDlgAnchored) {
+        anchorWindow_ = ownerOrAnchor;
+        anchorItem_ = anchorItem;
+    } else {
+        topmostRequest_ = (flags_ & kDlgTopmost) != 0 ? 1 : 0;
+    }
+    if (dialogNumber_ == 0) return OnInitDialog();
+    StatusCode status = CreateFromResource(dialogNumber_, ownerOrAnchor, (flags_ & kDlgModal) != 0);
+    if (ownerOrAnchor != nullptr && anchorItem != 0 && window_ != nullptr) {
+        GfxRect rect;
+        if (UiGetWindowItemRect(ownerOrAnchor, anchorItem, &rect)) MoveTo(&rect);
+    }
+    if (status == kStatusOk && (flags_ & kDlgAnchored) && !(flags_ & kDlgHidden)) Show();
+    if (placementMode_ != 0) RestorePosition(false);
+    return status;
+}
+
+StatusCode TDialog::CreateFromResource(int16_t number, UiWindow owner, bool modal)
+{
+    DialogTemplate dialogTemplate;
+    StatusCode status = DialogTemplateLoad(number, &dialogTemplate);
+    if (status != kStatusOk) return status;
+    // Dialogs for the Japanese language use an 8-point font.
+    if (LangIsLoaded("Japanese")) dialogTemplate.pointSize = 8;
+    const bool anchored = (flags_ & kDlgAnchored) != 0;
+    UiWindow ownerWindow = owner != nullptr ? owner : UiGetOwnerWindow();
+    QWidget* ownerWidget = UiWidgetOfHandle(ownerWindow);
+    // A topmost dialog floats above the main window as its tool window.
+    const bool toolWindow = !anchored && (flags_ & kDlgTopmost) != 0;
+    if (toolWindow && ownerWidget == nullptr) ownerWidget = UiWidgetOfHandle(UiGetMainWindow());
+    auto* window = new DialogWindow(dialogTemplate, ownerWidget, anchored && ownerWidget != nullptr, toolWindow);
+    if (modal) window->setWindowModality(ownerWidget != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    window->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    SetWindow(window->Handle());
+    window->Send(kWmInitDialog, 0, reinterpret_cast<intptr_t>(this));
+    if (!modal) return kStatusOk;
+
+    shown_ = 1;
+    window->show();
+    int32_t endValue = 0;
+    if (UiRunModalHook hook = UiGetRunModalHook()) {
+        endValue = hook(this);
+        if (UiWidgetOfHandle(window_) != nullptr) CloseWindow(true, static_cast<StatusCode>(endValue));
+    } else if (UiWidgetOfHandle(window_) != nullptr) {
+        endValue = window->RunModalLoop();
+    } else {
+        endValue = result_;
+    }
+    return static_cast<StatusCode>(endValue);
+}
+
+StatusCode TDialog::RunModal(uint32_t extraFlags, UiWindow owner)
+{
+    StatusCode status = Create(extraFlags | kDlgModal, owner, 0);
+    StatusCode result = status == kStatusOk ? result_ : status;
+    if (flags_ & kDlgDeleteWhenClosed) Release();
+    return result;
+}
+
+StatusCode TDialog::CloseWindow(bool modal, StatusCode result)
+{
+    DialogWindow* window = UiDialogWindowOf(window_);
+    SetWindow(nullptr);
+    if (window == nullptr) return kStatusOk;
+    window->StopFrameworkTimer();
+    if (modal) window->EndModal(result);
+    window->hide();
+    // The widget may be inside one of its own handlers: it goes later.
+    window->deleteLater();
+    return kStatusOk;
+}
+
+StatusCode TDialog::OnInitDialog()
+{
+    if (window_ == nullptr) return kStatusOk;
+    UiSetWindowIcon(window_, dialogNumber_);
+    GuiSettingsApply(this, dialogNumber_);
+    UiUpdateMenus(true);
+    if (DialogWindow* window = UiDialogWindowOf(window_)) {
+        defaultButton_ = 0;
+        for (const QPointer<QWidget>& item : window->Items()) {
+            if (item != nullptr && (item->property("vtStyle").toUInt() & 0xF) == 1 &&
+                item->property("vtClass").toInt() == static_cast<int>(DialogItemClass::Button)) {
+                defaultButton_ = item->property("vtItem").toInt();
+                break;
+            }
+        }
+    }
+    if (topmostRequest_ != 0) topmostNow_ = 1;
+    GetWindowRect(&rememberedRect_);
+    return kStatusOk;
+}
+
+StatusCode TDialog::Close()
+{
+    if (window_ != nullptr) {
+        delete static_cast<QPixmap*>(picture_);
+        picture_ = nullptr;
+        if (g_frontDialog == this) {
+            ForgetActivation(this);
+            g_frontDialog = nullptr;
+            // The next window in activation order that belongs to a dialog.
+            for (auto it = g_activationOrder.rbegin(); it != g_activationOrder.rend(); ++it) {
+                if ((*it)->IsOpen()) {
+                    (*it)->Activate();
+                    g_frontDialog = *it;
+                    break;
+                }
+            }
+        }
+        CloseWindow((flags_ & kDlgModal) != 0, 0);
+        UiSetMenusDirty();
+    }
+    if ((flags_ & kDlgDeleteWhenClosed) && !(flags_ & kDlgModal)) MarkForDeletion();
+    return kStatusOk;
+}
+
+// ---- commands --------------------------------------------------------------
+
+StatusCode TDialog::DoCommand(TKelEvent* event, int32_t commandCode)
+{
+    switch (commandCode) {
+    case 312:
+        if (helpNumber_ == 0) helpNumber_ = dialogNumber_;
+        return UiShowHelp(helpNumber_, nullptr, window_);
+    case 403:
+        if (!IsOpen()) return Create(static_cast<uint32_t>(event->GetParameter()), nullptr, 0);
+        return kStatusOk;
+    case 404:
+        if (IsOpen()) {
+            Close();
+            if (IsOpen()) return kStatusCancelled;
+        }
+        return kStatusOk;
+    case 405:
+        BringToFront();
+        return kStatusOk;
+    case 406:
+        if (!IsOpen()) return RunModal(static_cast<uint32_t>(event->GetParameter()), nullptr);
+        return kStatusOk;
+    case 407:
+        GuiSettingsApply(this, dialogNumber_);
+        return kStatusOk;
+    case 408:
+        // Topmost dialogs are tool windows of the main window: the flag alone
+        // follows the band.
+        if (topmostRequest_ != 0 && topmostNow_ == 0) topmostNow_ = 1;
+        return kStatusOk;
+    case 409:
+        if (topmostRequest_ != 0 && topmostNow_ != 0) topmostNow_ = 0;
+        return kStatusOk;
+    default:
+        return TKelObject::DoCommand(event, commandCode);
+    }
+}
+
+bool TDialog::IsCommandEnabled(TKelEvent* event)
+{
+    switch (event->GetCommandCode()) {
+    case 403:
+    case 406: return !IsOpen();
+    case 404: return IsOpen() && ((flags_ & kDlgCloseEnabled) != 0 || event->GetParameter() == 210);
+    case 405: return !IsFront() && !UiIsModalRunning();
+    case 312:
+    case 407: return true;
+    case 301:
+    case 302:
+    case 303:
+    case 304: return false;
+    default: return TKelObject::IsCommandEnabled(event);
+    }
+}
+
+StatusCode TDialog::HandleEvent(TKelEvent* event)
+{
+    if (event != nullptr && event->kind == kKelEventDropData) return OnDropData(event);
+    return TKelObject::HandleEvent(event);
+}
+
+StatusCode TDialog::OnKind30Event(TKelEvent*) { return OnInitDialog(); }
+StatusCode TDialog::OnScroll(TKelEvent*) { return kStatusNotHandled; }
+
+// ---- activation ------------------------------------------------------------
+
+StatusCode TDialog::OnActivate(TKelEvent*)
+{
+    if (topmostRequest_ == 0) KelDispatchCommand(nullptr, 408, 0);
+    g_frontDialog = this;
+    ForgetActivation(this);
+    g_activationOrder.push_back(this);
+    UiSetMenusDirty();
+    Invalidate();
+    return kStatusOk;
+}
+
+static bool ForeignWindowInFront()
+{
+    return QGuiApplication::applicationState() != Qt::ApplicationActive;
+}
+
+StatusCode TDialog::OnDeactivate(TKelEvent*)
+{
+    UiSetMenusDirty();
+    if (ForeignWindowInFront()) KelDispatchCommand(nullptr, 409, 0);
+    return kStatusOk;
+}
+
+StatusCode TDialog::OnAppActivate(TKelEvent*) { return kStatusOk; }
+
+StatusCode TDialog::OnAppDeactivate(TKelEvent*)
+{
+    if (ForeignWindowInFront()) KelDispatchCommand(nullptr, 409, 0);
+    return kStatusOk;
+}
+
+bool TDialog::IsFront()
+{
+    if (flags_ & kDlgAnchored) {
+        auto* anchor = dynamic_cast<TDialog*>(GetAnchorObject());
+        return anchor != nullptr && anchor->IsFront();
+    }
+    return window_ != nullptr && (g_frontDialog == this || UiGetFrontWindow() == window_);
+}
+
+StatusCode TDialog::BringToFront()
+{
+    if (UiIsModalRunning() && g_frontDialog != this) {
+        UiBeep();
+        return kStatusCancelled;
+    }
+    return Activate();
+}
+
+StatusCode TDialog::Activate()
+{
+    QWidget* widget = UiWidgetOfHandle(window_);
+    if (widget == nullptr) return kStatusOk;
+    Show();
+    widget->raise();
+    widget->activateWindow();
+    if (g_frontDialog != this) OnActivate(nullptr);
+    return kStatusOk;
+}
+
+StatusCode TDialog::Show()
+{
+    if (!shown_ && (flags_ & kDlgHosted)) {
+        if (UiWindow frame = FindChildFrameWindow(this)) {
+            char title[kDlgTextLimit];
+            GetTitle(title, sizeof title);
+            if (QWidget* frameWidget = UiWidgetOfHandle(frame)) frameWidget->setWindowTitle(UiTextToQt(title));
+        }
+    }
+    if (!shown_) UiSetWindowIcon(window_, dialogNumber_);
+    return TSysDialog::Show();
+}
+
+// ---- mouse, keys, drops ----------------------------------------------------
+
+StatusCode TDialog::CaptureMouse(UiWindow window)
+{
+    if (QWidget* widget = UiWidgetOfHandle(window)) widget->grabMouse();
+    return kStatusOk;
+}
+
+StatusCode TDialog::OnMouseDown(TKelEvent*) { return kStatusOk; }
+StatusCode TDialog::OnMouseMove(TKelEvent*) { return kStatusOk; }
+
+StatusCode TDialog::OnMouseUp(TKelEvent* event)
+{
+    // The dialog procedure leaves the item 0 when the release is no hit.
+    if (event == nullptr || event->GetItem() <= 0) return kStatusOk;
+    return ItemHit(event, event->GetItem());
+}
+
+StatusCode TDialog::OnKeyDown(TKelEvent* event)
+{
+    if (event != nullptr && event->GetItem() > 0) {
+        const StatusCode status = ItemHit(event, event->GetItem());
+        if (status != kStatusOk) return status;
+    }
+    return TKelObject::OnKeyDown(event);
+}
+
+StatusCode TDialog::ItemHit(TKelEvent*, int16_t) { return kStatusOk; }
+
+StatusCode TDialog::GetItemHelpText(int16_t, char* buffer, size_t size)
+{
+    if (buffer != nullptr && size > 0) buffer[0] = '\0';
+    return kStatusOk;
+}
+
+StatusCode TDialog::OnDropFiles(TKelEvent* event)
+{
+    if (event == nullptr) return kStatusOk;
+    for (uint32_t i = 0; i < event->GetDroppedFileCount(); ++i) {
+        std::string path;
+        StatusCode status = event->GetDroppedFile(i, &path);
+        if (status == kStatusOk) status = HandleDroppedFile(event, path.c_str());
+        if (status != kStatusOk) return status;
+    }
+    return kStatusOk;
+}
+
+StatusCode TDialog::HandleDroppedFile(TKelEvent*, const char*) { return kStatusOk; }
+
+StatusCode TDialog::OnDropData(TKelEvent* event)
+{
+    if (event == nullptr) return kStatusOk;
+    for (uint32_t i = 0; i < event->GetDropDataCount(); ++i) {
+        KelDropEntry entry;
+        StatusCode status = event->GetDropData(i, &entry);
+        if (status == kStatusOk) status = HandleDroppedData(event, &entry);
+        if (status != kStatusOk) return status;
+    }
+    return kStatusOk;
+}
+
+StatusCode TDialog::HandleDroppedData(TKelEvent* event, const KelDropEntry* entry)
+{
+    if (entry == nullptr) return kStatusIllegalArgument;
+    char path[kPathBufferSize];
+    StatusCode status = FileMakeTempName(path, sizeof path);
+    if (status != kStatusOk) return status;
+    FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return kStatusFileCannotCreate;
+    const bool written = std::fwrite(entry->words, sizeof entry->words, 1, file) == 1;
+    if (std::fclose(file) != 0 || !written) {
+        FileDelete(path);
+        return kStatusFileWriteFailed;
+    }
+    status = HandleDroppedFile(event, path);
+    FileDelete(path);
+    return status;
+}
+
+StatusCode TDialog::AcceptFiles(bool on)
+{
+    if (QWidget* widget = UiWidgetOfHandle(window_)) widget->setAcceptDrops(on);
+    return kStatusOk;
+}
+
+// ---- geometry --------------------------------------------------------------
+
+StatusCode TDialog::GetWindowRect(GfxRect* out)
+{
+    if (window_ == nullptr || out == nullptr) return kStatusOk;
+    return TSysDialog::GetWindowRect(out);
+}
+
+StatusCode TDialog::MoveTo(const GfxRect* rect)
+{
+    if (window_ == nullptr || rect == nullptr) return kStatusOk;
+    return TSysDialog::MoveTo(rect);
+}
+
+StatusCode TDialog::Resize(GfxPoint size)
+{
+    if (window_ == nullptr) return kStatusOk;
+    return TSysDialog::Resize(size);
+}
+
+StatusCode TDialog::OnMove()
+{
+    const int32_t screen = GetMonitor();
+    if (screen != currentMonitor_) {
+        const int32_t old = currentMonitor_;
+        currentMonitor_ = screen;
+        return OnScreenChanged(screen, old);
+    }
+    return kStatusOk;
+}
+
+int32_t TDialog::GetMonitor()
+{
+    TMultiScreenHandler screens;
+    return screens.GetWindowScreen(window_);
+}
+
+StatusCode TDialog::OnResize()
+{
+    GetWindowRect(&rememberedRect_);
+    return Invalidate();
+}
+
+StatusCode TDialog::ClampSize(GfxPoint* size)
+{
+    if (size == nullptr) return kStatusIllegalArgument;
+    const int32_t width = std::clamp<int32_t>(GfxPointH(*size), minWidth_, maxWidth_);
+    const int32_t height = std::clamp<int32_t>(GfxPointV(*size), minHeight_, maxHeight_);
+    *size = GfxMakePoint(width, height);
+    return kStatusOk;
+}
+
+StatusCode TDialog::ResizeClamped(GfxPoint size)
+{
+    ClampSize(&size);
+    Resize(size);
+    return OnResize();
+}
+
+StatusCode TDialog::SetMinSize(int32_t width, int32_t height)
+{
+    minWidth_ = width;
+    minHeight_ = height;
+    if (QWidget* widget = UiWidgetOfHandle(window_)) widget->setMinimumSize(std::max(0, width), std::max(0, height));
+    return kStatusOk;
+}
+
+StatusCode TDialog::SetMaxSize(int32_t width, int32_t height)
+{
+    maxWidth_ = width;
+    maxHeight_ = height;
+    if (QWidget* widget = UiWidgetOfHandle(window_)) widget->setMaximumSize(std::max(0, width), std::max(0, height));
+    return kStatusOk;
+}
+
+StatusCode TDialog::PlaceAtAnchor()
+{
+    if (!(flags_ & kDlgAnchored) || GetAnchorObject() == nullptr || anchorItem_ == 0) return kStatusOk;
+    GfxRect rect;
+    if (UiGetWindowItemRect(anchorWindow_, anchorItem_, &rect)) MoveTo(&rect);
+    return kStatusOk;
+}
+
+// ---- timer and cursor ------------------------------------------------------
+
+StatusCode TDialog::StartTimer(uint32_t periodMs)
+{
+    DialogWindow* window = UiDialogWindowOf(window_);
+    if (window == nullptr) return kStatusOk;
+    window->StartFrameworkTimer(static_cast<int>(periodMs));
+    timer_ = 1;
+    return kStatusOk;
+}
+
+StatusCode TDialog::StopTimer()
+{
+    if (timer_ != 0)
+        if (DialogWindow* window = UiDialogWindowOf(window_)) window->StopFrameworkTimer();
+    timer_ = 0;
+    return kStatusOk;
+}
+
+void TDialog::TimerTick()
+{
+    if (inTimer_ != 0) return;
+    inTimer_ = 1;
+    g_lastDestroyed = nullptr;
+    const StatusCode status = OnIdle(nullptr);
+    // The tick may have destroyed this dialog: then nothing of it is touched.
+    if (g_lastDestroyed == this) return;
+    inTimer_ = 0;
+    NoteHandlerStatus(status);
+}
+
+void TDialog::SetCursorKind(int32_t kind)
+{
+    cursorKind_ = kind;
+    ApplyCursor();
+}
+
+void TDialog::ApplyCursor()
+{
+    QWidget* widget = UiWidgetOfHandle(window_);
+    if (widget == nullptr) return;
+    int32_t kind = cursorKind_;
+    if (kind < -2 || kind > 17) kind = 0;
+    if (kind == -2) {
+        widget->setCursor(Qt::BlankCursor);
+    } else if (kind == -1) {
+        widget->setCursor(Qt::WaitCursor);
+    } else if (kind == 2) {
+        widget->setCursor(Qt::CrossCursor);
+    } else if (kind == 11) {
+        widget->setCursor(Qt::SizeAllCursor);
+    } else if (CursorResourceOfKind(kind) > 0) {
+        widget->setCursor(UiCursorOfKind(kind));
+    } else {
+        widget->setCursor(Qt::ArrowCursor);
+    }
+}
+
+StatusCode TDialog::TrackPopupMenu(MenuRecord* menu, const GfxPoint* point, uint32_t)
+{
+    return MenuTrackPopup(menu, point, window_);
+}

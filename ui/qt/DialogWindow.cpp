@@ -1,0 +1,569 @@
+// The dialog window: building the item widgets from the template and bridging
+// Qt's events and signals to the dialog's window messages.
+#include "ui/qt/DialogWindow.h"
+
+#include "foundation/KelEvent.h"
+#include "ui/Dialog.h"
+#include "ui/WinMessages.h"
+#include "ui/WinStyles.h"
+#include "ui/qt/ItemWidgets.h"
+#include "ui/qt/QtText.h"
+#include "ui/qt/WindowRegistry.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+int32_t g_baseX = 6;
+int32_t g_baseY = 13;
+
+int32_t MulDiv(int32_t a, int32_t b, int32_t c)
+{
+    return static_cast<int32_t>(std::lround(static_cast<double>(a) * b / c));
+}
+
+QFont DialogFont(int pointSize)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(pointSize);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+} // namespace
+
+int32_t UiDluToPixelsX(int32_t units) { return MulDiv(units, g_baseX, 4); }
+int32_t UiDluToPixelsY(int32_t units) { return MulDiv(units, g_baseY, 8); }
+
+void UiSetDialogBaseUnits(int32_t x, int32_t y)
+{
+    g_baseX = x > 0 ? x : 6;
+    g_baseY = y > 0 ? y : 13;
+}
+
+void UiGetDialogBaseUnits(int32_t* x, int32_t* y)
+{
+    if (x != nullptr) *x = g_baseX;
+    if (y != nullptr) *y = g_baseY;
+}
+
+DialogWindow* UiDialogWindowOf(UiWindow window)
+{
+    return dynamic_cast<DialogWindow*>(UiWidgetOfHandle(window));
+}
+
+DialogWindow::DialogWindow(const DialogTemplate& dialogTemplate, QWidget* owner, bool anchored, bool toolWindow)
+    : QWidget(owner, anchored ? Qt::Widget : (toolWindow ? Qt::Tool : Qt::Dialog))
+{
+    handle_ = UiHandleOfWidget(this);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFont(DialogFont(dialogTemplate.pointSize));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(kUiDefaultDialogColor.red, kUiDefaultDialogColor.green,
+                                              kUiDefaultDialogColor.blue));
+    setPalette(palette);
+    setAutoFillBackground(true);
+    setWindowTitle(UiTextToQt(dialogTemplate.caption));
+    const QSize size(UiDluToPixelsX(dialogTemplate.cx), UiDluToPixelsY(dialogTemplate.cy));
+    resize(size);
+    QPoint origin(UiDluToPixelsX(dialogTemplate.x), UiDluToPixelsY(dialogTemplate.y));
+    if (owner != nullptr && !anchored) origin += owner->mapToGlobal(QPoint(0, 0));
+    move(origin);
+    if (dialogTemplate.exStyle & kWsExAcceptFiles) setAcceptDrops(true);
+    BuildItems(dialogTemplate);
+}
+
+DialogWindow::~DialogWindow()
+{
+    if (loop_ != nullptr) loop_->exit(endValue_);
+}
+
+QImage& DialogWindow::Backing()
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize wanted = size() * ratio;
+    if (backing_.size() != wanted || backing_.devicePixelRatio() != ratio) {
+        QImage grown(wanted.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        grown.setDevicePixelRatio(ratio);
+        grown.fill(Qt::transparent);
+        if (!backing_.isNull()) {
+            QPainter painter(&grown);
+            painter.drawImage(QPoint(0, 0), backing_);
+        }
+        backing_ = grown;
+    }
+    return backing_;
+}
+
+QWidget* DialogWindow::ItemWidget(int32_t item) const
+{
+    for (const QPointer<QWidget>& widget : items_)
+        if (widget != nullptr && widget->property("vtItem").toInt() == item) return widget;
+    return nullptr;
+}
+
+int32_t DialogWindow::ItemNumberOf(const QWidget* widget) const
+{
+    for (const QWidget* w = widget; w != nullptr && w != this; w = w->parentWidget()) {
+        const QVariant item = w->property("vtItem");
+        if (item.isValid()) return item.toInt();
+    }
+    return -1;
+}
+
+int32_t DialogWindow::ItemAt(const QPoint& point) const
+{
+    // The first item in template order whose rectangle holds the point,
+    // whether it is shown and enabled or not.
+    for (const QPointer<QWidget>& widget : items_)
+        if (widget != nullptr && widget->geometry().contains(point)) return widget->property("vtItem").toInt();
+    return -1;
+}
+
+intptr_t DialogWindow::Send(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    TDialog* dialog = UiDialogOfWindow(handle_);
+    if (dialog == nullptr) return 0;
+    switch (message) {
+    case kWmMove:
+    case kWmActivate:
+    case kWmHelp:
+        return dialog->SubclassProc(message, wParam, lParam);
+    default:
+        return dialog->DialogProc(message, wParam, lParam);
+    }
+}
+
+intptr_t DialogWindow::SendCommand(int32_t item, uint32_t notification)
+{
+    if (muted > 0) return 0;
+    QWidget* widget = ItemWidget(item);
+    return Send(kWmCommand, UiMakeWParam(static_cast<uint32_t>(item), notification),
+                reinterpret_cast<intptr_t>(UiHandleOfWidget(widget != nullptr ? widget : this)));
+}
+
+intptr_t DialogWindow::SendNotify(int32_t item, int32_t code, int32_t delta, int32_t row)
+{
+    if (muted > 0) return 0;
+    UiNotifyRecord record;
+    record.from = UiHandleOfWidget(ItemWidget(item));
+    record.item = item;
+    record.code = code;
+    record.delta = delta;
+    record.row = row;
+    return Send(kWmNotify, static_cast<uintptr_t>(item), reinterpret_cast<intptr_t>(&record));
+}
+
+int32_t DialogWindow::RunModalLoop()
+{
+    QEventLoop loop;
+    loop_ = &loop;
+    const int value = loop.exec();
+    loop_ = nullptr;
+    return value;
+}
+
+void DialogWindow::EndModal(int32_t value)
+{
+    endValue_ = value;
+    if (loop_ != nullptr) loop_->exit(value);
+}
+
+void DialogWindow::StartFrameworkTimer(int periodMs)
+{
+    StopFrameworkTimer();
+    timerId_ = startTimer(periodMs);
+}
+
+void DialogWindow::StopFrameworkTimer()
+{
+    if (timerId_ != 0) killTimer(timerId_);
+    timerId_ = 0;
+}
+
+void DialogWindow::paintEvent(QPaintEvent*)
+{
+    Send(kWmPaint, 0, 0);
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), Backing());
+}
+
+void DialogWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Send(kWmSize, isMaximized() ? kSizeMaximized : kSizeRestored,
+         static_cast<intptr_t>(UiMakeLParamPoint(width(), height())));
+}
+
+void DialogWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    Send(kWmMove, 0, static_cast<intptr_t>(UiMakeLParamPoint(x(), y())));
+}
+
+void DialogWindow::closeEvent(QCloseEvent* event)
+{
+    // The close box asks the dialog; its Close destroys the window or not.
+    event->ignore();
+    Send(kWmSysCommand, kScClose, 0);
+}
+
+void DialogWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint p = event->position().toPoint();
+    Send(kWmLButtonDown, 1, static_cast<intptr_t>(UiMakeLParamPoint(p.x(), p.y())));
+}
+
+void DialogWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint p = event->position().toPoint();
+    Send(kWmLButtonUp, 0, static_cast<intptr_t>(UiMakeLParamPoint(p.x(), p.y())));
+}
+
+void DialogWindow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint p = event->position().toPoint();
+    Send(kWmLButtonDblClk, 1, static_cast<intptr_t>(UiMakeLParamPoint(p.x(), p.y())));
+}
+
+void DialogWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    Send(kWmMouseMove, event->buttons() & Qt::LeftButton ? 1 : 0,
+         static_cast<intptr_t>(UiMakeLParamPoint(p.x(), p.y())));
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Dialog navigation for keys no item took: Enter presses the default
+    // button (item 1 without one), Escape item 2, F1 asks for help.
+    TDialog* dialog = UiDialogOfWindow(handle_);
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const int32_t item = dialog != nullptr && dialog->GetDefaultButton() > 0 ? dialog->GetDefaultButton() : 1;
+        QWidget* widget = ItemWidget(item);
+        if (widget == nullptr || widget->isEnabled()) SendCommand(item, kBnClicked);
+        return;
+    }
+    case Qt::Key_Escape:
+        SendCommand(2, kBnClicked);
+        return;
+    case Qt::Key_F1:
+        Send(kWmHelp, 0, 0);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void DialogWindow::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == timerId_) Send(kWmTimer, 1, 0);
+}
+
+void DialogWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        Send(kWmActivate, isActiveWindow() ? kWaActive : kWaInactive, 0);
+}
+
+void DialogWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void DialogWindow::dropEvent(QDropEvent* event)
+{
+    auto* drop = new KelFileDrop;
+    const QPoint p = event->position().toPoint();
+    drop->x = p.x();
+    drop->y = p.y();
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) drop->paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    if (drop->paths.empty()) {
+        delete drop;
+        return;
+    }
+    event->acceptProposedAction();
+    Send(kWmDropFiles, reinterpret_cast<uintptr_t>(drop), 0);
+}
+
+bool DialogWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationStateChange) {
+        Send(kWmActivateApp, QGuiApplication::applicationState() == Qt::ApplicationActive ? 1 : 0, 0);
+    }
+    return QWidget::event(event);
+}
+
+void DialogWindow::BuildItems(const DialogTemplate& dialogTemplate)
+{
+    QButtonGroup* radioGroup = nullptr;
+    QWidget* previousTabStop = nullptr;
+    QLabel* labelWaiting = nullptr;
+    for (const DialogItemTemplate& item : dialogTemplate.items) {
+        if (item.style & kWsGroup) radioGroup = nullptr;
+        QWidget* widget = MakeItem(item, &radioGroup);
+        widget->setProperty("vtItem", item.id);
+        widget->setProperty("vtClass", static_cast<int>(item.itemClass));
+        widget->setProperty("vtStyle", QVariant::fromValue(item.style));
+        widget->setProperty("vtBytes", QByteArray::fromStdString(item.text));
+        QRect rect(UiDluToPixelsX(item.x), UiDluToPixelsY(item.y), UiDluToPixelsX(item.cx), UiDluToPixelsY(item.cy));
+        // A combo box's template height is its dropped height.
+        if (item.itemClass == DialogItemClass::ComboBox) rect.setHeight(widget->sizeHint().height());
+        widget->setGeometry(rect);
+        widget->setEnabled(!(item.style & kWsDisabled));
+        widget->setVisible((item.style & kWsVisible) != 0);
+        UiHandleOfWidget(widget);
+        items_.emplace_back(widget);
+        const bool tabStop = (item.style & kWsTabStop) != 0;
+        if (tabStop) {
+            if (labelWaiting != nullptr) labelWaiting->setBuddy(widget);
+            labelWaiting = nullptr;
+            if (previousTabStop != nullptr) setTabOrder(previousTabStop, widget);
+            previousTabStop = widget;
+        } else if (widget->focusPolicy() != Qt::NoFocus) {
+            widget->setFocusPolicy(Qt::ClickFocus);
+        }
+        // A static's mnemonic moves the focus to the next tab stop.
+        if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && item.text.find('&') != std::string::npos &&
+                                                         !(item.style & kSsNoPrefix))
+            labelWaiting = label;
+        ConnectItem(widget, item);
+    }
+}
+
+QWidget* DialogWindow::MakeItem(const DialogItemTemplate& item, QButtonGroup** radioGroup)
+{
+    const QString text = UiTextToQt(item.text);
+    switch (item.itemClass) {
+    case DialogItemClass::Button: {
+        const uint32_t type = item.style & kBsTypeMask;
+        if (type == kBsGroupBox) {
+            auto* box = new QGroupBox(text, this);
+            box->setAttribute(Qt::WA_TransparentForMouseEvents);
+            box->setFocusPolicy(Qt::NoFocus);
+            return box;
+        }
+        if (type == kBsCheckBox || type == kBsAutoCheckBox || type == kBs3State || type == kBsAuto3State) {
+            auto* box = new QCheckBox(text, this);
+            box->setTristate(type == kBs3State || type == kBsAuto3State);
+            if (item.style & kBsLeftText) box->setLayoutDirection(Qt::RightToLeft);
+            return box;
+        }
+        if (type == kBsRadioButton || type == kBsAutoRadioButton) {
+            auto* radio = new QRadioButton(text, this);
+            radio->setAutoExclusive(false);
+            if (type == kBsAutoRadioButton) {
+                if (*radioGroup == nullptr) {
+                    *radioGroup = new QButtonGroup(this);
+                    (*radioGroup)->setExclusive(true);
+                }
+                (*radioGroup)->addButton(radio);
+            }
+            return radio;
+        }
+        auto* button = new QPushButton(text, this);
+        button->setAutoDefault(false);
+        button->setDefault(type == kBsDefPushButton);
+        return button;
+    }
+    case DialogItemClass::Static: {
+        const uint32_t type = item.style & kSsTypeMask;
+        auto* label = new QLabel(this);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setFocusPolicy(Qt::NoFocus);
+        if (type == kSsBlackFrame || type == kSsGrayFrame || type == kSsWhiteFrame || type == kSsEtchedFrame ||
+            type == kSsEtchedHorz || type == kSsEtchedVert) {
+            label->setFrameStyle(QFrame::Box | QFrame::Sunken);
+            return label;
+        }
+        if (type == kSsBlackRect || type == kSsGrayRect || type == kSsWhiteRect) {
+            const QColor fill = type == kSsBlackRect ? Qt::black : type == kSsGrayRect ? Qt::gray : Qt::white;
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::Window, fill);
+            label->setPalette(palette);
+            label->setAutoFillBackground(true);
+            return label;
+        }
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        label->setWordWrap(type == kSsLeft || type == kSsCenter || type == kSsRight);
+        label->setAlignment((type == kSsCenter ? Qt::AlignHCenter : type == kSsRight ? Qt::AlignRight : Qt::AlignLeft) |
+                            Qt::AlignTop);
+        if (item.style & kSsSunken) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        // A static with text paints its background; an empty one lets the
+        // dialog's image show through.
+        label->setAutoFillBackground(!text.isEmpty());
+        return label;
+    }
+    case DialogItemClass::Edit: {
+        if (item.style & kEsMultiline) {
+            auto* edit = new QPlainTextEdit(text, this);
+            edit->setReadOnly(item.style & kEsReadOnly);
+            edit->setTabChangesFocus(true);
+            return edit;
+        }
+        auto* edit = new QLineEdit(text, this);
+        edit->setReadOnly(item.style & kEsReadOnly);
+        if (item.style & kEsPassword) edit->setEchoMode(QLineEdit::Password);
+        edit->setAlignment(item.style & kEsRight ? Qt::AlignRight : item.style & kEsCenter ? Qt::AlignHCenter
+                                                                                         : Qt::AlignLeft);
+        edit->setFrame(true);
+        return edit;
+    }
+    case DialogItemClass::ListBox: {
+        auto* list = new QListWidget(this);
+        if (item.style & kLbsSort) list->setSortingEnabled(true);
+        if (item.style & (kLbsMultipleSel | kLbsExtendedSel))
+            list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        if (item.style & kLbsNoSel) list->setSelectionMode(QAbstractItemView::NoSelection);
+        return list;
+    }
+    case DialogItemClass::ComboBox: {
+        auto* combo = new QComboBox(this);
+        combo->setEditable((item.style & 0x3) == kCbsDropDown || (item.style & 0x3) == kCbsSimple);
+        return combo;
+    }
+    case DialogItemClass::ListView: {
+        auto* view = new QTreeWidget(this);
+        view->setRootIsDecorated(false);
+        view->setHeaderHidden((item.style & 0x3) != kLvsReport);
+        view->setColumnCount(1);
+        view->setHeaderLabels({QString()});
+        if (!(item.style & kLvsSingleSel)) view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        if (item.style & kLvsEditLabels) view->setEditTriggers(QAbstractItemView::EditKeyPressed);
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        return view;
+    }
+    case DialogItemClass::Trackbar: {
+        const bool vertical = (item.style & kTbsVert) != 0;
+        auto* slider = new QSlider(vertical ? Qt::Vertical : Qt::Horizontal, this);
+        slider->setRange(0, 100);
+        // The minimum sits at the top of a vertical trackbar.
+        slider->setInvertedAppearance(vertical);
+        slider->setInvertedControls(vertical);
+        if (item.style & kTbsAutoTicks) slider->setTickPosition(QSlider::TicksBelow);
+        return slider;
+    }
+    case DialogItemClass::UpDown:
+        return new UpDownWidget((item.style & kUdsHorz) != 0, this);
+    }
+    return new QWidget(this);
+}
+
+void DialogWindow::ConnectItem(QWidget* widget, const DialogItemTemplate& item)
+{
+    const int32_t id = item.id;
+    widget->installEventFilter(new ItemWatcher(this, id));
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        const uint32_t type = item.style & kBsTypeMask;
+        const bool keepsState = type == kBsCheckBox || type == kBsRadioButton || type == kBs3State;
+        if (qobject_cast<QCheckBox*>(widget) != nullptr || qobject_cast<QRadioButton*>(widget) != nullptr)
+            button->setCheckable(true);
+        connect(button, &QAbstractButton::clicked, this, [this, button, id, keepsState](bool checked) {
+            // A check box or radio button that is not automatic keeps its
+            // state: the dialog decides.
+            if (keepsState) {
+                QSignalBlocker blocker(button);
+                button->setChecked(!checked);
+            }
+            SendCommand(id, kBnClicked);
+        });
+        return;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        connect(edit, &QLineEdit::textChanged, this, [this, edit, id] {
+            edit->setProperty("vtBytes", QVariant());
+            SendCommand(id, kEnChange);
+        });
+        return;
+    }
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
+        connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, id] {
+            edit->setProperty("vtBytes", QVariant());
+            SendCommand(id, kEnChange);
+        });
+        return;
+    }
+    if (auto* list = qobject_cast<QListWidget*>(widget)) {
+        const bool notify = (item.style & kLbsNotify) != 0;
+        connect(list, &QListWidget::currentRowChanged, this, [this, id, notify] {
+            if (notify) SendCommand(id, kLbnSelChange);
+        });
+        connect(list, &QListWidget::itemDoubleClicked, this, [this, id, notify] {
+            if (notify) SendCommand(id, kLbnDblClk);
+        });
+        return;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        connect(combo, &QComboBox::activated, this, [this, id] { SendCommand(id, kCbnSelEndOk); });
+        return;
+    }
+    if (auto* view = qobject_cast<QTreeWidget*>(widget)) {
+        auto rowOf = [view](QTreeWidgetItem* row) { return row == nullptr ? -1 : view->indexOfTopLevelItem(row); };
+        connect(view, &QTreeWidget::itemClicked, this, [this, id, rowOf](QTreeWidgetItem* row) {
+            SendNotify(id, kNmClick, 0, rowOf(row));
+        });
+        connect(view, &QTreeWidget::itemDoubleClicked, this, [this, id, rowOf](QTreeWidgetItem* row) {
+            SendNotify(id, kNmDblClk, 0, rowOf(row));
+        });
+        connect(view, &QWidget::customContextMenuRequested, this, [this, id, view](const QPoint& p) {
+            SendNotify(id, kNmRClick, 0, view->indexOfTopLevelItem(view->itemAt(p)));
+        });
+        connect(view, &QTreeWidget::currentItemChanged, this, [this, id, rowOf](QTreeWidgetItem* row) {
+            SendNotify(id, kLvnItemChanged, 0, rowOf(row));
+        });
+        connect(view, &QTreeWidget::itemChanged, this, [this, id, view](QTreeWidgetItem* row, int column) {
+            if (muted > 0 || column != 0) return;
+            UiNotifyRecord record;
+            record.from = UiHandleOfWidget(view);
+            record.item = id;
+            record.code = kLvnEndLabelEdit;
+            record.row = view->indexOfTopLevelItem(row);
+            record.hasText = true;
+            record.text = UiTextFromQt(row->text(0));
+            Send(kWmNotify, static_cast<uintptr_t>(id), reinterpret_cast<intptr_t>(&record));
+        });
+        return;
+    }
+    if (auto* slider = qobject_cast<QSlider*>(widget)) {
+        const uint32_t message = slider->orientation() == Qt::Vertical ? kWmVScroll : kWmHScroll;
+        connect(slider, &QSlider::valueChanged, this, [this, slider, message] {
+            if (muted == 0) Send(message, 0, reinterpret_cast<intptr_t>(UiHandleOfWidget(slider)));
+        });
+        return;
+    }
+    if (auto* upDown = dynamic_cast<UpDownWidget*>(widget)) {
+        upDown->onStep = [this, id](int delta) { SendNotify(id, kUdnDeltaPos, delta); };
+    }
+}

@@ -1,0 +1,88 @@
+// The Qt window of a framework dialog: a QWidget built from a dialog template,
+// with one child widget per item, a backing image the framework draws into,
+// and the bridge that turns Qt's events and signals into the window messages
+// of the dialog's procedures. The widget finds its dialog through the object
+// chain by its handle, so an event that arrives after the dialog went is
+// dropped.
+#pragma once
+#include "ui/DialogTemplate.h"
+#include "ui/UiTypes.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+class TDialog;
+class QEventLoop;
+
+// Dialog units to pixels: 6 x 13 pixels per 4 x 8 dialog units.
+int32_t UiDluToPixelsX(int32_t units);
+int32_t UiDluToPixelsY(int32_t units);
+// The base units of the dialogs (4 x 8 dialog units in pixels); tests may
+// inject others.
+void UiSetDialogBaseUnits(int32_t x, int32_t y);
+void UiGetDialogBaseUnits(int32_t* x, int32_t* y);
+
+class DialogWindow : public QWidget {
+public:
+    DialogWindow(const DialogTemplate& dialogTemplate, QWidget* owner, bool anchored, bool toolWindow);
+    ~DialogWindow() override;
+
+    UiWindow Handle() const { return handle_; }
+    // The item widgets in template order (null where a widget is gone).
+    const std::vector<QPointer<QWidget>>& Items() const { return items_; }
+    QWidget* ItemWidget(int32_t item) const;
+    int32_t ItemNumberOf(const QWidget* widget) const;
+    int32_t ItemAt(const QPoint& point) const;
+
+    // The image the framework draws into (logical pixels; HiDPI sharp).
+    QImage& Backing();
+    // Sends a message to the dialog's procedures; 0 when the dialog is gone.
+    intptr_t Send(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    intptr_t SendCommand(int32_t item, uint32_t notification);
+    intptr_t SendNotify(int32_t item, int32_t code, int32_t delta = 0, int32_t row = -1);
+
+    // Modal run: waits until EndModal; the answer is the end value.
+    int32_t RunModalLoop();
+    void EndModal(int32_t value);
+    bool InModalLoop() const { return loop_ != nullptr; }
+    // The one timer of the dialog.
+    void StartFrameworkTimer(int periodMs);
+    void StopFrameworkTimer();
+    // Text changes made by the framework mute the bridge's notifications.
+    int32_t muted = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void BuildItems(const DialogTemplate& dialogTemplate);
+    QWidget* MakeItem(const DialogItemTemplate& item, class QButtonGroup** radioGroup);
+    void ConnectItem(QWidget* widget, const DialogItemTemplate& item);
+
+    UiWindow handle_ = nullptr;
+    std::vector<QPointer<QWidget>> items_;
+    QImage backing_;
+    QEventLoop* loop_ = nullptr;
+    int32_t endValue_ = 0;
+    int timerId_ = 0;
+};
+
+// The dialog window of a handle, null for other widgets or gone ones.
+DialogWindow* UiDialogWindowOf(UiWindow window);

@@ -1,0 +1,223 @@
+// The framework's window globals, window placement, icons, the pump of one
+// window and wildcard paths.
+#include "ui/UiWindows.h"
+
+#include "foundation/Memory.h"
+#include "foundation/PathLimits.h"
+#include "foundation/Resources.h"
+#include "foundation/SysUtils.h"
+#include "ui/Gfx.h"
+#include "ui/qt/DialogWindow.h"
+#include "ui/qt/WindowRegistry.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdio>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+UiWindow g_menuWindow = nullptr;
+UiWindow g_mainWindow = nullptr;
+UiWindow g_ownerWindow = nullptr;
+
+bool IsInside(QObject* object, QWidget* window)
+{
+    for (QObject* o = object; o != nullptr; o = o->parent())
+        if (o == window) return true;
+    return false;
+}
+
+// Lets paints and the window's own events through and swallows the input
+// and timer events of every other window while one window is pumped.
+class PumpFilter : public QObject {
+public:
+    explicit PumpFilter(QWidget* window) : window_(window) {}
+    bool taken = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        taken = true;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::Timer:
+            return !IsInside(watched, window_);
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* window_;
+};
+
+} // namespace
+
+void UiSetMenuWindow(UiWindow window) { g_menuWindow = window; }
+UiWindow UiGetMenuWindow() { return g_menuWindow; }
+void UiSetMainWindow(UiWindow window) { g_mainWindow = window; }
+UiWindow UiGetMainWindow() { return g_mainWindow; }
+
+void UiCloseMainWindow()
+{
+    if (QWidget* widget = UiWidgetOfHandle(g_mainWindow)) widget->close();
+}
+
+void UiSetOwnerWindow(UiWindow window) { g_ownerWindow = window; }
+UiWindow UiGetOwnerWindow() { return g_ownerWindow; }
+
+const char* UiGetCurrentFolder()
+{
+    static char folder[kPathBufferSize];
+    if (SysGetCurrentDir(folder, sizeof folder - 1) != kStatusOk) folder[0] = '\0';
+    const size_t length = std::char_traits<char>::length(folder);
+    if (length + 1 < sizeof folder && (length == 0 || folder[length - 1] != '/')) {
+        folder[length] = '/';
+        folder[length + 1] = '\0';
+    }
+    return folder;
+}
+
+void UiGetWindowRect(UiWindow window, GfxRect* out)
+{
+    QWidget* widget = UiWidgetOfHandle(window);
+    if (widget == nullptr || out == nullptr) return;
+    QRect rect = widget->isWindow() ? widget->frameGeometry() : widget->geometry();
+    if (!widget->isWindow()) rect.moveTopLeft(widget->mapToGlobal(QPoint(0, 0)));
+    *out = GfxRect{static_cast<int16_t>(rect.top()), static_cast<int16_t>(rect.left()),
+                   static_cast<int16_t>(rect.top() + rect.height()), static_cast<int16_t>(rect.left() + rect.width())};
+}
+
+StatusCode UiMoveWindowToRect(const GfxRect* rect, UiWindow window)
+{
+    QWidget* widget = UiWidgetOfHandle(window);
+    if (widget == nullptr || rect == nullptr) return kStatusIllegalArgument;
+    // A child window's rectangle is in its parent's client coordinates.
+    const QPoint topLeft(rect->left, rect->top);
+    const QSize frameExtra = widget->isWindow() ? widget->frameGeometry().size() - widget->size() : QSize(0, 0);
+    widget->move(topLeft);
+    widget->resize(std::max(0, rect->right - rect->left - frameExtra.width()),
+                   std::max(0, rect->bottom - rect->top - frameExtra.height()));
+    return kStatusOk;
+}
+
+StatusCode UiSaveWindowRect(UiWindow window, PropertyList* list, const char* key)
+{
+    if (UiWidgetOfHandle(window) == nullptr || list == nullptr || key == nullptr) return kStatusIllegalArgument;
+    GfxRect rect{};
+    UiGetWindowRect(window, &rect);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d %d %d %d", rect.left, rect.top, rect.right, rect.bottom);
+    return PListSetString(list, key, text);
+}
+
+StatusCode UiRestoreWindowRect(UiWindow window, const PropertyList* list, const char* key, bool keepSize)
+{
+    QWidget* widget = UiWidgetOfHandle(window);
+    if (widget == nullptr || list == nullptr) return kStatusIllegalArgument;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    const char* text = PListGetString(list, key, nullptr);
+    if (text == nullptr || std::sscanf(text, "%d %d %d %d", &left, &top, &right, &bottom) != 4) return kStatusOk;
+    if (keepSize) {
+        GfxRect now{};
+        UiGetWindowRect(window, &now);
+        right = left + (now.right - now.left);
+        bottom = top + (now.bottom - now.top);
+    }
+    GfxRect screen{};
+    GfxGetScreenRect(&screen);
+    if (left < 0 || top < 0 || left >= right || top >= bottom || right >= screen.right || bottom >= screen.bottom)
+        return kStatusOk;
+    const GfxRect rect{static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
+                       static_cast<int16_t>(right)};
+    return UiMoveWindowToRect(&rect, window);
+}
+
+StatusCode UiGrowWindow(UiWindow window, int32_t dw, int32_t dh)
+{
+    QWidget* widget = UiWidgetOfHandle(window);
+    if (widget == nullptr) return kStatusIllegalArgument;
+    widget->resize(std::max(0, widget->width() + dw), std::max(0, widget->height() + dh));
+    return kStatusOk;
+}
+
+StatusCode UiSetWindowIcon(UiWindow window, int32_t iconNumber)
+{
+    QWidget* widget = UiWidgetOfHandle(window);
+    if (widget == nullptr) return kStatusIllegalArgument;
+    const std::string name = std::to_string(iconNumber);
+    constexpr int32_t kKindIcon = 3;
+    MemHandle block = nullptr;
+    if (ResLoadNamed(ResFindModuleByKind(kKindIcon, name.c_str()), kKindIcon, name.c_str(), &block) != kStatusOk ||
+        block == nullptr)
+        return kStatusSystemCallFailed;
+    QPixmap pixmap;
+    pixmap.loadFromData(static_cast<const uchar*>(MemLock(block)), static_cast<uint>(MemGetSize(block)));
+    MemUnlock(block);
+    MemDispose(block);
+    if (pixmap.isNull()) return kStatusSystemCallFailed;
+    widget->setWindowIcon(QIcon(pixmap));
+    return kStatusOk;
+}
+
+bool UiPumpMessageFor(UiWindow window)
+{
+    QWidget* widget = UiWidgetOfHandle(window);
+    if (widget == nullptr) return false;
+    PumpFilter filter(widget);
+    qApp->installEventFilter(&filter);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    qApp->removeEventFilter(&filter);
+    return filter.taken;
+}
+
+StatusCode PathResolveWildcard(std::string* path)
+{
+    if (path == nullptr) return kStatusIllegalArgument;
+    if (path->size() > kPathBufferSize - 1) return kStatusBufferTooSmall;
+    const size_t slash = path->rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path->substr(0, slash);
+    const std::string pattern = slash == std::string::npos ? *path : path->substr(slash + 1);
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return kStatusFileNotFound;
+    std::vector<std::string> matches;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) == 0) matches.push_back(name);
+    }
+    closedir(dir);
+    if (matches.empty()) return kStatusFileNotFound;
+    // The listing's order is the file system's: take the first by name, so
+    // one pattern always opens the same file.
+    std::sort(matches.begin(), matches.end());
+    const std::string resolved = (slash == std::string::npos ? std::string() : path->substr(0, slash + 1)) + matches[0];
+    if (resolved.size() > kPathBufferSize - 1) return kStatusBufferTooSmall;
+    *path = resolved;
+    return kStatusOk;
+}
+
+bool UiGetWindowItemRect(UiWindow window, int16_t item, GfxRect* out)
+{
+    DialogWindow* dialogWindow = UiDialogWindowOf(window);
+    QWidget* widget = dialogWindow != nullptr ? dialogWindow->ItemWidget(item) : nullptr;
+    if (widget == nullptr || out == nullptr) return false;
+    const QRect r = widget->geometry();
+    *out = GfxRect{static_cast<int16_t>(r.top()), static_cast<int16_t>(r.left()),
+                   static_cast<int16_t>(r.top() + r.height()), static_cast<int16_t>(r.left() + r.width())};
+    return true;
+}
