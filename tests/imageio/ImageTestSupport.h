@@ -183,16 +183,16 @@ inline BufferPtr ReadImage(const std::string& path, StatusCode* outStatus = null
     return BufferPtr(buffer);
 }
 
-// Runs a shell command; true when it exits with 0.
-inline bool Run(const std::string& command)
+// Runs a shell command (its messages dropped); true when it exits with 0.
+inline bool RunCommand(const std::string& command)
 {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    return std::system(("{ " + command + " ; } 2>/dev/null").c_str()) == 0;
 }
 
 // Whether a command-line tool is installed.
 inline bool HaveTool(const char* name)
 {
-    return Run(std::string("command -v ") + name);
+    return RunCommand(std::string("command -v ") + name + " >/dev/null");
 }
 
 // The output of a shell command.
