@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <map>
+#include <regex>
 
 namespace {
 
@@ -101,8 +102,9 @@ TEST(TiffWrite, SmallRgbImageHasTheFixedLayout)
     if (HaveTool("tiffdump")) {
         const std::string dump = Output("tiffdump '" + path + "' 2>&1");
         EXPECT_NE(dump.find("Directory 0: offset 8 (0x8) next 0"), std::string::npos) << dump;
-        size_t entryLines = 0;
-        for (size_t at = dump.find(">\n"); at != std::string::npos; at = dump.find(">\n", at + 1)) ++entryLines;
+        const std::regex entry(R"(\(\d+\) [A-Z]+ \(\d+\) \d+<)");
+        const auto entryLines = size_t(std::distance(std::sregex_iterator(dump.begin(), dump.end(), entry),
+                                                     std::sregex_iterator()));
         EXPECT_EQ(entryLines, 13u) << dump;
         EXPECT_NE(dump.find("BitsPerSample (258) SHORT (3) 3<8 8 8>"), std::string::npos) << dump;
         EXPECT_NE(dump.find("StripOffsets (273) LONG (4) 1<192>"), std::string::npos) << dump;
