@@ -76,6 +76,8 @@ StatusCode ASCIIHexDecode::RawRead(uint32_t count, uint32_t* outCount, void* buf
             break;
         }
         if (kind == kInvalid) {
+            // Nothing after broken data is trusted: the data end here.
+            endSeen_ = 1;
             status = kStatusDecodeError;
             break;
         }

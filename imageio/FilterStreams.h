@@ -38,7 +38,7 @@ public:
 
     // Pairs of hexadecimal digits become bytes; blanks, tabs, CR and LF are
     // skipped; ">" ends the data (a single digit before it is dropped); any
-    // other byte gives 20208. A failed source read ends the data with its
+    // other byte gives 20208 and ends the data. A failed source read ends the data with its
     // status; a source that has no more bytes ends them with 0.
     StatusCode RawRead(uint32_t count, uint32_t* outCount, void* buffer) override;
 
