@@ -9,6 +9,7 @@ VANTARIS_PACKAGES=(
   liblcms2-dev liblcms2-utils libeigen3-dev libgsl-dev
   icc-profiles-free colord-data libgs-common argyll argyll-ref
   locales
+  libtiff-tools libtiff-dev libtiff-doc libjpeg-turbo-progs libimage-exiftool-perl
 )
 
 vantaris_install_packages() {
