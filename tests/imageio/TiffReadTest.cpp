@@ -526,3 +526,32 @@ TEST(TiffReader, RewriteWithTheSourceInformationKeepsCarriedTags)
     TIFFClose(tif);
     EXPECT_EQ(ReadWithLibtiff(target).raster.bytes, raster.bytes);
 }
+
+TEST(TiffRead, ReaderRouteGivesTheSamePixelsAsTheDirectRoute)
+{
+    TempFolder folder;
+    const Form cmykForm = {"cmyk", PHOTOMETRIC_SEPARATED, 5, 16, 1, kColorCMYK};
+    LibtiffOptions options;
+    options.compression = COMPRESSION_PACKBITS;
+    options.bigEndian = true;
+    const std::string path = WriteForm(folder, "c.tif", NoiseRaster(23, 11, 5, 16), cmykForm, options);
+    const FileSpec spec = SpecOf(path);
+    BufferPtr direct = ReadImage(path);
+    ASSERT_TRUE(direct);
+    BufferPtr viaReader(ImageBufferNew());
+    std::vector<int32_t> reports;
+    auto record = [](intptr_t user, int32_t value) -> StatusCode {
+        reinterpret_cast<std::vector<int32_t>*>(user)->push_back(value);
+        return kStatusOk;
+    };
+    ASSERT_EQ(ImageFileReadWithReader(kImageFileTiff, viaReader.get(), &spec, record,
+                                      reinterpret_cast<intptr_t>(&reports)),
+              kStatusOk);
+    EXPECT_EQ(viaReader->extraChannels, 1);
+    EXPECT_EQ(PixelBytes(viaReader.get()), PixelBytes(direct.get()));
+    ASSERT_EQ(reports.size(), 11u);
+    EXPECT_EQ(reports.back(), 65535);
+    // Codes without a reader object.
+    BufferPtr none(ImageBufferNew());
+    EXPECT_EQ(ImageFileReadWithReader(20, none.get(), &spec, nullptr, 0), kStatusUnknownFileFormat);
+}
