@@ -244,18 +244,18 @@ const bool kRegistered = [] {
         for (const Compression& compression : kCompressions) {
             const std::string suffix = std::string(form.name) + "/" + compression.name;
             benchmark::RegisterBenchmark(("TiffRead/ours/" + suffix).c_str(), ReadOurs, form, compression)
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMillisecond)->UseRealTime();
             benchmark::RegisterBenchmark(("TiffRead/libtiff/" + suffix).c_str(), ReadLibtiff, form, compression)
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMillisecond)->UseRealTime();
         }
         if (form.bits == 8)
             benchmark::RegisterBenchmark((std::string("TiffWrite/ours/") + form.name).c_str(), WriteOurs, form)
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark((std::string("TiffWrite/libtiff/") + form.name).c_str(), WriteLibtiff, form)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
     }
-    benchmark::RegisterBenchmark("ConvertRgbToLab8/ours", ConvertOurs)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ConvertRgbToLab8/lcms", ConvertLcms)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ConvertRgbToLab8/ours", ConvertOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("ConvertRgbToLab8/lcms", ConvertLcms)->Unit(benchmark::kMillisecond)->UseRealTime();
     return true;
 }();
 

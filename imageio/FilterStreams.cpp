@@ -21,7 +21,7 @@ void BuildHexTable()
     for (int c = 'A'; c <= 'F'; ++c) gHexTable[c] = uint8_t(c - 'A' + 10);
     for (int c = 'a'; c <= 'f'; ++c) gHexTable[c] = uint8_t(c - 'a' + 10);
     for (int c : {' ', '\t', '\n', '\r'}) gHexTable[c] = kSkip;
-    gHexTable['>'] = kEnd;
+    gHexTable[static_cast<unsigned char>('>')] = kEnd;
 }
 
 }  // namespace

@@ -212,7 +212,9 @@ StatusCode TiffGetTagArray(const TiffImage* image, uint16_t tag, std::vector<uin
     } catch (const std::bad_alloc&) {
         return kStatusOutOfMemory;
     }
-    if (bytes <= 4) {
+    if (bytes == 0) {
+        // An empty array: nothing to copy or read.
+    } else if (bytes <= 4) {
         std::memcpy(outData->data(), entry->raw, static_cast<size_t>(bytes));
     } else {
         const uint32_t offset = Long(ts, entry->raw);

@@ -555,3 +555,31 @@ TEST(TiffRead, ReaderRouteGivesTheSamePixelsAsTheDirectRoute)
     BufferPtr none(ImageBufferNew());
     EXPECT_EQ(ImageFileReadWithReader(20, none.get(), &spec, nullptr, 0), kStatusUnknownFileFormat);
 }
+
+TEST(TiffRead, FilesFoundByFuzzingAreRefusedCleanly)
+{
+    const struct {
+        const char* name;
+        StatusCode expected;
+    } cases[] = {
+        {"empty-strip-offsets.tif", kStatusTiffIo},  // StripOffsets with count 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string(VANTARIS_TEST_DATA_DIR) + "/imageio/" + c.name;
+        EXPECT_EQ(ReadStatus(path), c.expected);
+        TImageReader* reader = nullptr;
+        ASSERT_EQ(ImageReaderCreate(kImageFileTiff, &reader), kStatusOk);
+        SpecialKelFile file;
+        file.SetSpec(SpecOf(path));
+        ASSERT_EQ(file.Open(1), kStatusOk);
+        ImageFileInfo info{};
+        ASSERT_EQ(reader->Open(&file, nullptr), kStatusOk);
+        if (reader->ReadHeader(&info) == kStatusOk) {
+            std::vector<uint8_t> row(size_t(info.width) * info.samplesPerPixel * 2 + 1);
+            EXPECT_EQ(reader->ReadRows(row.data(), 1), c.expected);
+        }
+        reader->Close();
+        reader->Release();
+    }
+}
