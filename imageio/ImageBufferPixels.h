@@ -33,3 +33,16 @@ private:
     uint8_t* address_ = nullptr;
     bool ownsLock_ = false;
 };
+
+// Leaves a buffer that a failed read had started without pixels or size, so
+// that no half-filled picture is handed on; answers status.
+inline StatusCode ImageBufferDiscardPixels(ImageBuffer* buffer, StatusCode status)
+{
+    if (buffer == nullptr) return status;
+    ImageBufferUnlock(buffer);
+    MemDispose(buffer->pixels);
+    buffer->pixels = nullptr;
+    buffer->height = 0;
+    buffer->width = 0;
+    return status;
+}

@@ -84,14 +84,7 @@ StatusCode ImageFileReadWithReader(int32_t fileType, ImageBuffer* buffer, const 
     }
     file.Close();
     if (status == kStatusOk) status = ImageBufferOrient(buffer, info.orientationFlags);
-    if (status != kStatusOk) {
-        ImageBufferUnlock(buffer);
-        MemDispose(buffer->pixels);
-        buffer->pixels = nullptr;
-        buffer->height = 0;
-        buffer->width = 0;
-    }
-    return status;
+    return status == kStatusOk ? status : ImageBufferDiscardPixels(buffer, status);
 }
 
 StatusCode ImageFileGetInfo(const FileSpec* spec, ColorDataType* outColorSpace, int32_t* outWidth,

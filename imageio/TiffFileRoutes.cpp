@@ -56,17 +56,6 @@ uint32_t ExtraChannels(const TiffImage* image)
     return image->samplesPerPixel - uint32_t(ColorGetChannelCount(image->colorSpace));
 }
 
-// Leaves a buffer that a failed read had started without pixels or size.
-StatusCode Discard(ImageBuffer* buffer, StatusCode status)
-{
-    ImageBufferUnlock(buffer);
-    MemDispose(buffer->pixels);
-    buffer->pixels = nullptr;
-    buffer->height = 0;
-    buffer->width = 0;
-    return status;
-}
-
 StatusCode AllocateFor(const TiffImage* image, uint32_t height, uint32_t width, ImageBuffer* buffer)
 {
     ImageBuffer* target = buffer;
@@ -111,7 +100,7 @@ StatusCode TiffFileRead(const FileSpec* spec, ImageBuffer* buffer, ImageProgress
     OpenTiff tiff;
     StatusCode status = tiff.OpenForPixels(spec);
     if (status == kStatusOk) status = ReadWhole(tiff.image.get(), buffer, progress, user);
-    return status == kStatusOk ? StatusCode(kStatusOk) : Discard(buffer, status);
+    return status == kStatusOk ? StatusCode(kStatusOk) : ImageBufferDiscardPixels(buffer, status);
 }
 
 namespace {
@@ -199,7 +188,7 @@ StatusCode TiffFileReadSampled(const FileSpec* spec, ImageBuffer* buffer, double
     StatusCode status = tiff.OpenForPixels(spec);
     if (status == kStatusOk)
         status = ReadSampled(tiff.image.get(), buffer, horizontalMargin, verticalMargin, progress, user);
-    return status == kStatusOk ? StatusCode(kStatusOk) : Discard(buffer, status);
+    return status == kStatusOk ? StatusCode(kStatusOk) : ImageBufferDiscardPixels(buffer, status);
 }
 
 StatusCode TiffFileGetInfo(const FileSpec* spec, ColorDataType* outColorSpace, int32_t* outWidth,

@@ -199,6 +199,18 @@ TEST(TiffWrite, LibtiffReadsEveryColourFormWithTheFileSamples)
         EXPECT_EQ(back->bitsPerSample, c.bits);
         if (c.space != kColorGrayInverted && c.bits == 8 && channels <= 4)
             EXPECT_EQ(PixelBytes(back.get()), raster.bytes);
+        if (c.space == kColorLab && c.bits == 16) {
+            // L is stored on 0..65280 in the file: back within one code.
+            const std::vector<uint8_t> bytes = PixelBytes(back.get());
+            Raster read = raster;
+            read.bytes = bytes;
+            for (uint32_t y = 0; y < raster.height; ++y)
+                for (uint32_t x = 0; x < raster.width; ++x) {
+                    EXPECT_NEAR(double(read.Sample(y, x, 0)), double(raster.Sample(y, x, 0)), 1.0);
+                    EXPECT_EQ(read.Sample(y, x, 1), raster.Sample(y, x, 1));
+                    EXPECT_EQ(read.Sample(y, x, 2), raster.Sample(y, x, 2));
+                }
+        }
     }
 }
 
