@@ -137,6 +137,13 @@ TEST(TiffWrite, SeveralExtraChannelsAreListedOneByOne)
     ASSERT_TRUE(read.ok);
     EXPECT_EQ(read.raster.samples, 7);
     EXPECT_EQ(read.raster.bytes, PixelBytes(buffer.get()));
+    // libtiff's own dump of every tag and sample finds nothing to complain of.
+    if (HaveTool("tiffinfo")) {
+        const std::string info = Output("tiffinfo -D '" + path + "' 2>&1");
+        EXPECT_NE(info.find("Extra Samples: 3<unspecified, unspecified, unspecified>"), std::string::npos) << info;
+        EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
+        EXPECT_EQ(info.find("Error"), std::string::npos) << info;
+    }
 }
 
 TEST(TiffWrite, LibtiffReadsEveryColourFormWithTheFileSamples)
