@@ -64,7 +64,9 @@ TEST(ASCIIHexDecode, DecodesPairsUntilTheEndMarker)
             EXPECT_EQ(out, c.expected);
             // A buffered stream fills its buffer without passing the
             // decoder's status on; unbuffered reads report it.
-            if (bufferSize <= 0) EXPECT_EQ(status, c.status);
+            if (bufferSize <= 0) {
+                EXPECT_EQ(status, c.status);
+            }
         }
     }
 }

@@ -60,7 +60,9 @@ void CheckWithCopies(const TempFolder& folder, const std::string& path, ColorDat
         ASSERT_TRUE(RunCommand(std::string("tiffcp ") + copy.options + " '" + path + "' '" + variant + "'"));
         BufferPtr read = ReadImage(variant, &status);
         ASSERT_EQ(status, copy.expected);
-        if (read) EXPECT_EQ(PixelBytes(read.get()), expected);
+        if (read) {
+            EXPECT_EQ(PixelBytes(read.get()), expected);
+        }
     }
 }
 

@@ -204,8 +204,9 @@ TEST(TiffWrite, LibtiffReadsEveryColourFormWithTheFileSamples)
         ASSERT_EQ(status, kStatusOk);
         EXPECT_EQ(back->colorSpace, c.space == kColorGrayInverted ? kColorGray : (c.space == kColor6CLR || c.space == kColor4CLR ? kColorCMYK : c.space));
         EXPECT_EQ(back->bitsPerSample, c.bits);
-        if (c.space != kColorGrayInverted && c.bits == 8 && channels <= 4)
+        if (c.space != kColorGrayInverted && c.bits == 8 && channels <= 4) {
             EXPECT_EQ(PixelBytes(back.get()), raster.bytes);
+        }
         if (c.space == kColorLab && c.bits == 16) {
             // L is stored on 0..65280 in the file: back within one code.
             const std::vector<uint8_t> bytes = PixelBytes(back.get());
