@@ -10,6 +10,7 @@ VANTARIS_PACKAGES=(
   icc-profiles-free colord-data libgs-common argyll argyll-ref
   locales
   qt6-base-dev qt6-qpa-plugins libqt6test6 fonts-dejavu-core libxcb1-dev xvfb xauth x11-utils
+  libtiff-tools libtiff-dev libtiff-doc libjpeg-turbo-progs libimage-exiftool-perl
 )
 
 vantaris_install_packages() {

@@ -1,0 +1,240 @@
+// The image buffer: sizes, pixel access with clamped positions, copies,
+// the 8-bit reduction, whole-buffer conversion and the orientation flags.
+#include "imageio/ImageBuffer.h"
+
+#include "colorimetry/ColorConvert.h"
+#include "colorimetry/PixelEncoding.h"
+#include "tests/imageio/ImageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A w x h 8-bit grey buffer whose pixel (r, c) holds r * w + c.
+BufferPtr Numbered(int32_t height, int32_t width)
+{
+    const Raster raster = MakeRaster(uint32_t(width), uint32_t(height), 1, 8,
+                                     [&](uint32_t y, uint32_t x, uint32_t) { return y * uint32_t(width) + x; });
+    return BufferPtr(BufferOf(raster, kColorGray, 0));
+}
+
+std::vector<std::vector<int>> Grid(ImageBuffer* buffer)
+{
+    std::vector<uint8_t> bytes = PixelBytes(buffer);
+    std::vector<std::vector<int>> grid(size_t(buffer->height), std::vector<int>(size_t(buffer->width)));
+    for (int32_t r = 0; r < buffer->height; ++r)
+        for (int32_t c = 0; c < buffer->width; ++c) grid[size_t(r)][size_t(c)] = bytes[size_t(r * buffer->width + c)];
+    return grid;
+}
+
+}  // namespace
+
+TEST(ImageBuffer, NewBufferHasNoPixelsAndDefaultResolution)
+{
+    BufferPtr buffer(ImageBufferNew());
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->pixels, nullptr);
+    EXPECT_EQ(buffer->bitsPerSample, 8);
+    EXPECT_EQ(buffer->resolutionNumerator, 72);
+    EXPECT_EQ(buffer->resolutionDenominator, 1);
+    EXPECT_EQ(ImageBufferGetColorSpace(nullptr), 0u);
+}
+
+TEST(ImageBuffer, SizesFollowChannelsExtraAndBits)
+{
+    ImageBuffer* raw = nullptr;
+    ASSERT_EQ(ImageBufferAllocate(&raw, 2, 3, 1, kColorCMYK, 16), kStatusOk);
+    BufferPtr buffer(raw);
+    EXPECT_EQ(ImageBufferPixelSize(buffer.get()), 10);
+    EXPECT_EQ(ImageBufferByteSize(buffer.get()), 60u);
+    EXPECT_EQ(MemGetSize(buffer->pixels), 60u);
+}
+
+TEST(ImageBuffer, AllocateRefusesSizesBeyondTheLimitInsteadOfWrapping)
+{
+    // 65536 x 65536 x 4 bytes wraps to 0 in 32 bits.
+    ImageBuffer* raw = nullptr;
+    EXPECT_EQ(ImageBufferAllocate(&raw, 65536, 65536, 0, kColorCMYK, 8), kStatusOutOfMemory);
+    EXPECT_EQ(raw, nullptr);
+    EXPECT_EQ(ImageBufferAllocate(nullptr, 1, 1, 0, kColorRGB, 8), kStatusIllegalArgument);
+    // An existing buffer keeps its record.
+    BufferPtr buffer(ImageBufferNew());
+    raw = buffer.get();
+    EXPECT_EQ(ImageBufferAllocate(&raw, 46341, 46341, 1, kColorRGB, 16), kStatusOutOfMemory);
+    EXPECT_EQ(raw, buffer.get());
+}
+
+TEST(ImageBuffer, PixelPositionsAreClampedToTheBuffer)
+{
+    BufferPtr buffer = Numbered(3, 4);
+    struct Case {
+        int16_t row, column;
+        int expected;
+    } cases[] = {{-5, 0, 0}, {0, -1, 0}, {1, 100, 7}, {100, 100, 11}, {2, 1, 9}};
+    for (const Case& c : cases) {
+        uint8_t value = 0xEE;
+        EXPECT_EQ(ImageBufferGetPixel(buffer.get(), c.row, c.column, &value), kStatusOk);
+        EXPECT_EQ(value, c.expected) << c.row << "," << c.column;
+    }
+    const uint8_t written = 200;
+    EXPECT_EQ(ImageBufferSetPixel(buffer.get(), 9, -9, &written), kStatusOk);
+    EXPECT_EQ(Grid(buffer.get())[2][0], 200);
+    EXPECT_EQ(ImageBufferGetPixel(buffer.get(), 0, 0, nullptr), kStatusIllegalArgument);
+    EXPECT_EQ(ImageBufferSetPixel(buffer.get(), 0, 0, nullptr), kStatusIllegalArgument);
+}
+
+TEST(ImageBuffer, To8BitKeepsTheHighByte)
+{
+    const Raster raster = MakeRaster(2, 1, 1, 16, [](uint32_t, uint32_t x, uint32_t) { return x == 0 ? 0x12AB : 0xFF01; });
+    BufferPtr buffer(BufferOf(raster, kColorGray, 0));
+    const size_t blockSize = MemGetSize(buffer->pixels);
+    ImageBufferTo8Bit(buffer.get());
+    EXPECT_EQ(buffer->bitsPerSample, 8);
+    EXPECT_EQ(MemGetSize(buffer->pixels), blockSize);
+    const std::vector<uint8_t> bytes = PixelBytes(buffer.get());
+    EXPECT_EQ(bytes[0], 0x12);
+    EXPECT_EQ(bytes[1], 0xFF);
+}
+
+TEST(ImageBuffer, DuplicateOfALockedBufferIsUnlockedAndSeparate)
+{
+    BufferPtr source = Numbered(2, 2);
+    uint8_t* locked = static_cast<uint8_t*>(ImageBufferLock(source.get()));
+    source->resolutionNumerator = 300;
+    BufferPtr copy(ImageBufferDuplicate(source.get()));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->lockedAddress, nullptr);
+    EXPECT_EQ(copy->resolutionNumerator, 300);
+    locked[0] = 99;
+    EXPECT_EQ(Grid(copy.get())[0][0], 0);
+    // The source's lock is as the caller left it.
+    EXPECT_EQ(source->lockedAddress, locked);
+    ImageBufferUnlock(source.get());
+}
+
+TEST(ImageBuffer, CopyNeedsARoomyEnoughDestination)
+{
+    BufferPtr source = Numbered(3, 3);
+    BufferPtr small = Numbered(2, 2);
+    EXPECT_EQ(ImageBufferCopy(source.get(), small.get()), kStatusIllegalArgument);
+    BufferPtr large = Numbered(4, 4);
+    EXPECT_EQ(ImageBufferCopy(source.get(), large.get()), kStatusOk);
+    EXPECT_EQ(large->height, 3);
+    EXPECT_EQ(Grid(large.get()), Grid(source.get()));
+    EXPECT_EQ(ImageBufferCopy(nullptr, large.get()), kStatusIllegalArgument);
+}
+
+TEST(ImageBufferConvert, RefusesMismatchesAndUnsupportedDepths)
+{
+    ImageBuffer* a = nullptr;
+    ImageBuffer* b = nullptr;
+    ASSERT_EQ(ImageBufferAllocate(&a, 10, 10, 0, kColorRGB, 8), kStatusOk);
+    ASSERT_EQ(ImageBufferAllocate(&b, 10, 11, 0, kColorRGB, 8), kStatusOk);
+    BufferPtr holdA(a), holdB(b);
+    EXPECT_EQ(ImageBufferConvert(a, b, nullptr, 0), kStatusPixmapSize);
+    EXPECT_EQ(ImageBufferConvert(nullptr, b, nullptr, 0), kStatusIllegalArgument);
+    ASSERT_EQ(ImageBufferAllocate(&b, 10, 10, 0, kColorLab, 8), kStatusOk);
+    a->bitsPerSample = 0;  // same block size, but no encoder for 0 bits
+    EXPECT_EQ(ImageBufferConvert(a, b, nullptr, 0), kStatusUnsupportedBits);
+}
+
+TEST(ImageBufferConvert, SameSpaceAndSizeCopiesThePixels)
+{
+    BufferPtr source(BufferOf(NoiseRaster(10, 10, 3, 8), kColorRGB, 0));
+    ImageBuffer* raw = nullptr;
+    ASSERT_EQ(ImageBufferAllocate(&raw, 10, 10, 0, kColorRGB, 8), kStatusOk);
+    BufferPtr destination(raw);
+    EXPECT_EQ(ImageBufferConvert(source.get(), destination.get(), nullptr, 0), kStatusOk);
+    EXPECT_EQ(PixelBytes(destination.get()), PixelBytes(source.get()));
+}
+
+TEST(ImageBufferConvert, EveryPixelGoesThroughTheColourKernel)
+{
+    // RGB 8-bit with an extra channel into Lab 16-bit: each pixel equals the
+    // kernel's own decode, convert and encode; the progress ends at 65535.
+    const Raster raster = NoiseRaster(7, 5, 4, 8, 3);
+    BufferPtr source(BufferOf(raster, kColorRGB, 1));
+    ImageBuffer* raw = nullptr;
+    ASSERT_EQ(ImageBufferAllocate(&raw, 5, 7, 0, kColorLab, 16), kStatusOk);
+    BufferPtr destination(raw);
+    std::vector<int32_t> reports;
+    auto record = [](intptr_t user, int32_t value) -> StatusCode {
+        reinterpret_cast<std::vector<int32_t>*>(user)->push_back(value);
+        return kStatusOk;
+    };
+    ASSERT_EQ(ImageBufferConvert(source.get(), destination.get(), record, reinterpret_cast<intptr_t>(&reports)),
+              kStatusOk);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), 65535);
+    const std::vector<uint8_t> out = PixelBytes(destination.get());
+    for (uint32_t y = 0; y < 5; ++y) {
+        for (uint32_t x = 0; x < 7; ++x) {
+            const uint8_t rgb[3] = {uint8_t(raster.Sample(y, x, 0)), uint8_t(raster.Sample(y, x, 1)),
+                                    uint8_t(raster.Sample(y, x, 2))};
+            ColorValue value{};
+            ColorDecode8(kColorRGB, rgb, value.values);
+            double lab[kColorValueChannels];
+            ASSERT_EQ(ColorConvert(kColorRGB, value, kColorLab, lab), kStatusOk);
+            uint16_t expected[3];
+            ColorEncode16Scaled(kColorLab, lab, expected);
+            uint16_t got[3];
+            std::memcpy(got, out.data() + (size_t(y) * 7 + x) * 6, 6);
+            EXPECT_EQ(std::vector<uint16_t>(got, got + 3), std::vector<uint16_t>(expected, expected + 3));
+        }
+    }
+}
+
+TEST(ImageBufferConvert, ACancelFromTheCallbackStopsTheRun)
+{
+    BufferPtr source(BufferOf(NoiseRaster(4, 4, 3, 8), kColorRGB, 0));
+    ImageBuffer* raw = nullptr;
+    ASSERT_EQ(ImageBufferAllocate(&raw, 4, 4, 0, kColorCMYK, 8), kStatusOk);
+    BufferPtr destination(raw);
+    auto cancel = [](intptr_t, int32_t) -> StatusCode { return kStatusCancelled; };
+    EXPECT_EQ(ImageBufferConvert(source.get(), destination.get(), cancel, 0), kStatusCancelled);
+}
+
+TEST(ImageBufferOrient, EachTransformMovesPixelsAsNamed)
+{
+    // Original 2 x 3:  0 1 2
+    //                  3 4 5
+    using G = std::vector<std::vector<int>>;
+    const struct {
+        uint32_t flags;
+        G expected;
+    } cases[] = {
+        {1, {{2, 5}, {1, 4}, {0, 3}}},          // rotate left
+        {2, {{5, 4, 3}, {2, 1, 0}}},            // rotate 180
+        {4, {{0, 3}, {1, 4}, {2, 5}}},          // transpose
+        {8, {{3, 4, 5}, {0, 1, 2}}},            // flip vertically
+        {16, {{2, 1, 0}, {5, 4, 3}}},           // mirror horizontally
+        {2 + 8, {{2, 1, 0}, {5, 4, 3}}},        // one mirror
+        {2 + 16, {{3, 4, 5}, {0, 1, 2}}},       // one flip
+        {0, {{0, 1, 2}, {3, 4, 5}}},
+        {1 + 8, {{0, 3}, {1, 4}, {2, 5}}},      // rotate left, then flip
+    };
+    for (const auto& c : cases) {
+        BufferPtr buffer = Numbered(2, 3);
+        EXPECT_EQ(ImageBufferOrient(buffer.get(), c.flags), kStatusOk);
+        EXPECT_EQ(Grid(buffer.get()), c.expected) << "flags " << c.flags;
+    }
+    EXPECT_EQ(ImageBufferOrient(nullptr, 1), kStatusOk);
+    EXPECT_EQ(ImageBufferRotateLeft(nullptr), kStatusIllegalArgument);
+    EXPECT_EQ(ImageBufferMirrorHorizontal(nullptr), kStatusIllegalArgument);
+}
+
+TEST(ImageBufferOrient, TransformsKeepWholeMultiBytePixels)
+{
+    const Raster raster = MakeRaster(3, 2, 4, 16, [](uint32_t y, uint32_t x, uint32_t s) { return (y * 3 + x) * 1000 + s; });
+    BufferPtr buffer(BufferOf(raster, kColorCMYK, 0));
+    ASSERT_EQ(ImageBufferRotateLeft(buffer.get()), kStatusOk);
+    EXPECT_EQ(buffer->height, 3);
+    EXPECT_EQ(buffer->width, 2);
+    uint16_t pixel[4];
+    ASSERT_EQ(ImageBufferGetPixel(buffer.get(), 0, 1, pixel), kStatusOk);
+    // New (0, 1) is old (1, 2): number 5.
+    EXPECT_EQ(pixel[0], 5000);
+    EXPECT_EQ(pixel[3], 5003);
+}
