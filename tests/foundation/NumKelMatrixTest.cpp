@@ -4,12 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <optional>
 #include <vector>
 
 TEST(NumKelMatrix, SharersSeeEachOthersWritesAndTheBufferOutlivesThem)
 {
-    auto first = std::make_unique<kelMatrixG<double>>(2, 3);
+    std::optional<kelMatrixG<double>> first;
+    first.emplace(2, 3);
     ASSERT_EQ(kelMatrixLastError, 0);
     ASSERT_NE(first->counter, nullptr);
     kelMatrixG<double> second(*first);
@@ -23,7 +24,8 @@ TEST(NumKelMatrix, SharersSeeEachOthersWritesAndTheBufferOutlivesThem)
 
     kelMatrixG<double> third;
     third = second;
-    third = third;  // sharing with itself changes nothing
+    const kelMatrixG<double>& itself = third;
+    third = itself; // sharing with itself changes nothing
     EXPECT_EQ(*second.counter, 2);
     third.Release();
     EXPECT_EQ(third.counter, nullptr);
