@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <memory>
 #include <vector>
 
 TEST(NumKelMatrix, SharersSeeEachOthersWritesAndTheBufferOutlivesThem)
 {
-    std::optional<kelMatrixG<double>> first;
-    first.emplace(2, 3);
+    // Final, so that deleting it through its own type is plainly right.
+    struct OwnedMatrix final : kelMatrixG<double> {
+        using kelMatrixG<double>::kelMatrixG;
+    };
+    auto first = std::make_unique<OwnedMatrix>(2, 3);
     ASSERT_EQ(kelMatrixLastError, 0);
     ASSERT_NE(first->counter, nullptr);
     kelMatrixG<double> second(*first);
