@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test (unit tests and a short run of each
-# fuzz target). On a fresh Debian 12 machine it first installs what it needs.
+# Builds everything and runs every test: the unit tests twice, plain and under
+# AddressSanitizer, UBSan and LeakSanitizer, and a short run of each fuzz
+# target. On a fresh Debian 12 machine it first installs what it needs.
 set -euo pipefail
 VANTARIS_ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$VANTARIS_ROOT/scripts/setup.sh"
@@ -10,7 +11,8 @@ vantaris_install_locales
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 
-# The fuzz targets need clang; they are built apart with sanitizers.
+# The fuzz targets need clang; they are built apart with sanitizers, and the
+# unit tests with them in the same tree.
 fuzz_dir=""
 if command -v clang++ >/dev/null; then
   fuzz_dir="$VANTARIS_ROOT/build-fuzz"
@@ -22,5 +24,11 @@ fi
 vantaris_build "$VANTARIS_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVANTARIS_FUZZ_BIN_DIR="$fuzz_dir"
 
-cd "$VANTARIS_ROOT/build"
-ctest --output-on-failure -j "$(vantaris_jobs)" "$@"
+failed=0
+if [ -n "$fuzz_dir" ]; then
+  echo "== Unit tests under AddressSanitizer, UBSan and LeakSanitizer (build-fuzz)"
+  (cd "$VANTARIS_ROOT/build-fuzz" && ctest --output-on-failure -j "$(vantaris_jobs)" "$@") || failed=1
+fi
+echo "== Unit tests and fuzz targets (build)"
+(cd "$VANTARIS_ROOT/build" && ctest --output-on-failure -j "$(vantaris_jobs)" "$@") || failed=1
+exit $failed

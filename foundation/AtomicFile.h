@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <string>
 
+// Temporary files of a save are named this prefix and a few random characters,
+// whatever the length of the target's name.
+inline constexpr const char* kAtomicTemporaryPrefix = ".kelsave-";
+
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -17,9 +21,15 @@ public:
     ~AtomicFile();
 
     // Creates the temporary file for path; 20204 (as FileOpen) when the path
-    // is empty or the folder refuses the file.
+    // is empty or the folder refuses the file. A path that is a symbolic link
+    // saves into the file the link names, in that file's folder. An existing
+    // target's permissions (and its owner and group, as far as this process
+    // may set them) pass to the new file; a new file gets the permissions the
+    // process's umask gives. Temporary files that a save which never finished
+    // left in the folder are removed.
     StatusCode Open(const char* path);
-    // The stream to write to (binary); null before Open and after Commit.
+    // The stream to write to (binary, closed on exec); null before Open and
+    // after Commit.
     FILE* Stream() const { return stream_; }
     // Flushes, closes and renames the temporary file over the target. 3004
     // when the data could not all be written; the target is then unchanged.

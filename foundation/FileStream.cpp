@@ -9,13 +9,15 @@
 
 namespace {
 
+// Every stream is closed on exec ("e"), so that no program the system starts
+// inherits an open file.
 const char* OpenModeText(int32_t mode)
 {
     switch (mode) {
-    case kFileModeRead: return "rb";
+    case kFileModeRead: return "rbe";
     case kFileModeWrite:
-    case kFileModeWriteAlt: return "wb";
-    case kFileModeAppend: return "a+b";
+    case kFileModeWriteAlt: return "wbe";
+    case kFileModeAppend: return "a+be";
     default: return nullptr;
     }
 }

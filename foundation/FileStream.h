@@ -13,7 +13,7 @@ inline constexpr int32_t kFileModeWrite = 2;    // "wb"
 inline constexpr int32_t kFileModeWriteAlt = 3; // "wb" as well
 inline constexpr int32_t kFileModeAppend = 4;   // "a+b": appends, may also read
 
-// Opens path in one of the modes above. An empty or null path, another mode,
+// Opens path in one of the modes above, closed on exec. An empty or null path, another mode,
 // or a failed open give 20204 and a null stream; 20003 for a null out stream.
 StatusCode FileOpen(const char* path, int32_t mode, FILE** outStream);
 // Reads up to count bytes and reports how many came (outCount may be null);

@@ -2,16 +2,19 @@
 // lookups of the file-type table by code.
 #include "foundation/FileTypes.h"
 
-#include "foundation/FileStream.h"
 #include "foundation/PathNames.h"
 #include "foundation/PathTail.h"
 #include "foundation/StrUtils.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,20 +124,25 @@ int32_t FileTypeFromContent(const unsigned char* bytes, size_t count, const char
 StatusCode FileTypeDetect(const char* path, int32_t* outCode)
 {
     if (outCode == nullptr) return kStatusIllegalArgument;
-    FILE* stream = nullptr;
-    StatusCode status = FileOpen(path, kFileModeRead, &stream);
-    if (status != kStatusOk) {
-        *outCode = FileTypeFromExtension(path);
-        return status;
-    }
+    *outCode = FileTypeFromExtension(path);
+    if (path == nullptr || path[0] == '\0') return kStatusFileCannotOpen;
+    // Opened without blocking and taken only when it is a regular file: a named
+    // pipe or a device would otherwise hold the caller until someone writes.
+    const int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0) return kStatusFileCannotOpen;
+    struct stat info {};
+    const bool regular = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
     unsigned char bytes[kFileTypeSniffSize];
-    uint32_t count = 0;
-    status = FileRead(stream, sizeof bytes, &count, bytes);
-    std::fclose(stream);
-    if (count == 0) {
-        *outCode = FileTypeFromExtension(path);
-        return status != kStatusOk ? status : StatusCode{kStatusFileReadFailed};
+    size_t count = 0;
+    while (regular && count < sizeof bytes) {
+        const ssize_t got = read(descriptor, bytes + count, sizeof bytes - count);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        count += static_cast<size_t>(got);
     }
+    close(descriptor);
+    if (!regular) return kStatusFileFormat;
+    if (count == 0) return kStatusFileReadFailed;
     *outCode = FileTypeFromContent(bytes, count, path);
     return kStatusOk;
 }

@@ -46,9 +46,10 @@ struct FileTypeRow {
 const FileTypeRow* FileTypeTable(size_t* count);
 
 // The code of a file from its first 256 bytes, else from its extension. The
-// status of opening or reading when the file cannot be opened or is empty (the
-// code then comes from the extension); 0 when content was read. 20003 for a
-// null out code.
+// status of opening (20204) or reading (3003) when the file cannot be opened
+// or is empty, 20203 for anything that is no regular file (a folder, a named
+// pipe, a device), which is never read; the code then comes from the
+// extension. 0 when content was read. 20003 for a null out code.
 StatusCode FileTypeDetect(const char* path, int32_t* outCode);
 // The content test of FileTypeDetect over bytes already read (at most the
 // first 256 count); path gives the extension. Falls back to the extension.

@@ -3,6 +3,7 @@
 
 #include "foundation/DirScan.h"
 #include "foundation/FileStream.h"
+#include "foundation/PathNames.h"
 #include "foundation/PathTail.h"
 #include "foundation/StrUtils.h"
 #include "foundation/SysUtils.h"
@@ -98,7 +99,7 @@ bool FileNameEqual(const char* a, const char* b)
 
 std::string FileFindInFolder(const std::string& folder, const char* name)
 {
-    if (name == nullptr || name[0] == '\0') return {};
+    if (name == nullptr || name[0] == '\0' || !PathNameStaysInFolder(name)) return {};
     const std::string exact = folder + "/" + name;
     if (FileExists(exact.c_str())) return exact;
     DirScan* opened = nullptr;
@@ -115,7 +116,7 @@ StatusCode FileMakeTempName(char* out, size_t size)
     if (out == nullptr) return kStatusIllegalArgument;
     std::string path = TemporaryFolder() + "/kelXXXXXX";
     if (path.size() >= size) return kStatusFileLengthFailed;
-    const int descriptor = mkstemp(path.data());
+    const int descriptor = mkostemp(path.data(), O_CLOEXEC);
     if (descriptor < 0) return kStatusFileLengthFailed;
     close(descriptor);
     std::memcpy(out, path.c_str(), path.size() + 1);

@@ -26,7 +26,8 @@ bool FileExists(const char* path);
 bool FileNameEqual(const char* a, const char* b);
 // The path of the program's own data file name in folder: the exact name when
 // it exists, else the first entry (in byte order) whose name equals it
-// ignoring ASCII case; empty when there is neither.
+// ignoring ASCII case; empty when there is neither or the name would leave
+// the folder ("..").
 std::string FileFindInFolder(const std::string& folder, const char* name);
 // Creates a new empty file with a fresh name beginning "kel" in the system's
 // temporary folder (only this call can have created it) and copies its path

@@ -148,20 +148,35 @@ struct TokenBuffer {
 
 class ListReader {
 public:
-    ListReader(PListReadFunc read, void* context) : source_{read, context} {}
+    // With skipDamage set, a damaged item is passed over instead of ending the
+    // read (see PListReadSkippingDamage).
+    ListReader(PListReadFunc read, void* context, bool skipDamage)
+        : source_{read, context}, skipDamage_(skipDamage)
+    {
+    }
+
+    // Whether an item was passed over as damaged.
+    bool Damaged() const { return damaged_; }
 
     // Reads items into the list up to its "}" (0) or the end of data (20207).
     StatusCode ReadItems(PropertyList* list, int32_t depth)
     {
         for (;;) {
             TokenInfo info;
-            StatusCode status = Next(false, &info);
+            StatusCode status = NextKey(&info);
             const bool keyAtEnd = status == kStatusUnexpectedEof;
             if (status != kStatusOk && !(keyAtEnd && info.wordAtEnd)) return status;
-            if (!info.quoted && std::strcmp(token_.data, "}") == 0) return keyAtEnd ? kStatusUnexpectedEof : kStatusOk;
+            if (!info.quoted && std::strcmp(token_.data, "}") == 0) {
+                // At the top a "}" closes nothing: what follows is still data.
+                if (depth == 0 && skipDamage_ && !keyAtEnd) {
+                    damaged_ = true;
+                    continue;
+                }
+                return keyAtEnd ? kStatusUnexpectedEof : kStatusOk;
+            }
             const std::string key = token_.data;
             if (list->lineMode != 0) status = ReadLineValue(list, key, keyAtEnd || info.atLineEnd);
-            else if (!keyAtEnd) status = ReadValue(list, key, depth);
+            else if (!keyAtEnd) status = ReadValue(list, key, depth, info);
             if (keyAtEnd && status == kStatusOk) status = kStatusUnexpectedEof;
             if (status != kStatusOk) return status;
         }
@@ -171,6 +186,34 @@ private:
     StatusCode Next(bool lineMode, TokenInfo* info)
     {
         return ReadToken(source_, &token_.data, &token_.size, lineMode, info);
+    }
+
+    // The next key: a token already read that turned out to begin an item, or
+    // the next token.
+    StatusCode NextKey(TokenInfo* info)
+    {
+        if (!pendingKey_) return Next(false, info);
+        pendingKey_ = false;
+        *info = pendingInfo_;
+        return kStatusOk;
+    }
+
+    // A key followed by something other than "=": 20214, or, when damage is
+    // skipped, the rest of the damaged line is passed over. A key alone on its
+    // line is the damage by itself: the token after it begins the next item.
+    StatusCode SkipDamagedItem(const TokenInfo& keyInfo, const TokenInfo& after)
+    {
+        if (!skipDamage_) return kStatusFileParse;
+        damaged_ = true;
+        if (keyInfo.atLineEnd) {
+            pendingKey_ = true;
+            pendingInfo_ = after;
+            return kStatusOk;
+        }
+        char c = 0;
+        bool more = !after.atLineEnd;
+        while (more) more = source_.Next(&c) && !IsLineEnd(c);
+        return source_.ended ? kStatusUnexpectedEof : kStatusOk;
     }
 
     // The rest of the line as a string; an empty one when the key ended it.
@@ -184,12 +227,17 @@ private:
         return stored != kStatusOk ? stored : status;
     }
 
-    StatusCode ReadValue(PropertyList* list, const std::string& key, int32_t depth)
+    StatusCode ReadValue(PropertyList* list, const std::string& key, int32_t depth, const TokenInfo& keyInfo)
     {
         TokenInfo info;
         StatusCode status = Next(false, &info);
-        if (status != kStatusOk) return status;
-        if (std::strcmp(token_.data, "=") != 0) return kStatusFileParse;
+        const bool notEquals = std::strcmp(token_.data, "=") != 0;
+        if (status != kStatusOk) {
+            // A whole word that is no "=" at the very end is damage too.
+            if (status == kStatusUnexpectedEof && info.wordAtEnd && notEquals && skipDamage_) damaged_ = true;
+            return status;
+        }
+        if (notEquals) return SkipDamagedItem(keyInfo, info);
         status = Next(false, &info);
         const bool atEnd = status == kStatusUnexpectedEof;
         if (status != kStatusOk && !(atEnd && info.wordAtEnd)) return status;
@@ -227,6 +275,10 @@ private:
     ByteSource source_;
     std::unordered_set<PropertyList*> created_;
     TokenBuffer token_;
+    bool skipDamage_;
+    bool damaged_ = false;
+    bool pendingKey_ = false;
+    TokenInfo pendingInfo_;
 };
 
 } // namespace
@@ -245,10 +297,19 @@ StatusCode PListReadToken(PListReadFunc reader, void* context, char** token, uin
 StatusCode PListRead(PropertyList* list, PListReadFunc reader, void* context)
 {
     if (list == nullptr || reader == nullptr) return kStatusIllegalArgument;
-    ListReader in(reader, context);
+    ListReader in(reader, context, false);
     const StatusCode status = in.ReadItems(list, 0);
     if (status == kStatusUnexpectedEof) return kStatusOk;
     return status;
+}
+
+StatusCode PListReadSkippingDamage(PropertyList* list, PListReadFunc reader, void* context)
+{
+    if (list == nullptr || reader == nullptr) return kStatusIllegalArgument;
+    ListReader in(reader, context, true);
+    StatusCode status = in.ReadItems(list, 0);
+    if (status == kStatusUnexpectedEof) status = kStatusOk;
+    return status == kStatusOk && in.Damaged() ? StatusCode{kStatusFileParse} : status;
 }
 
 StatusCode PListMemoryReader(void* context, uint32_t count, uint32_t* outCount, void* buffer)

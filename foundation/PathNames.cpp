@@ -9,9 +9,21 @@
 #include <cstring>
 #include <string>
 
+bool PathNameStaysInFolder(const char* name)
+{
+    if (name == nullptr) return false;
+    for (const char* part = name;;) {
+        const char* end = std::strchr(part, '/');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - part) : std::strlen(part);
+        if (length == 2 && part[0] == '.' && part[1] == '.') return false;
+        if (end == nullptr) return true;
+        part = end + 1;
+    }
+}
+
 StatusCode PathJoin(char* out, const char* folder, const char* name, size_t size)
 {
-    if (out == nullptr || folder == nullptr || name == nullptr) return kStatusIllegalArgument;
+    if (out == nullptr || folder == nullptr || !PathNameStaysInFolder(name)) return kStatusIllegalArgument;
     std::string joined = folder;
     if (joined.empty() || joined.back() != '/') joined += '/';
     joined += name;

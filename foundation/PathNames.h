@@ -7,9 +7,14 @@
 
 #include <cstddef>
 
+// True when a name joined below a folder stays inside it: none of its parts
+// is "..". False for null.
+bool PathNameStaysInFolder(const char* name);
 // The folder, a '/' unless the folder already ends with one, and the name,
-// into out (size bytes). 20003 when an argument is null; 20215 when the result
-// does not fit (out is then empty). Out may be the folder's or name's buffer.
+// into out (size bytes). 20003 when an argument is null or the name would
+// leave the folder ("..", "a/../.."), as names often come from data; 20215
+// when the result does not fit (out is then empty). Out may be the folder's or
+// name's buffer.
 StatusCode PathJoin(char* out, const char* folder, const char* name, size_t size = kPathBufferSize);
 // Gives the name in its buffer (size bytes) the extension, which includes its
 // dot. The name's extension is the text from the last dot of its file-name

@@ -6,8 +6,7 @@
 const char* PathGetFileName(const char* path)
 {
     if (path == nullptr) return "";
-    const char* separator = std::strrchr(path, '\\');
-    if (separator == nullptr) separator = std::strrchr(path, '/');
+    const char* separator = std::strrchr(path, '/');
     return separator != nullptr ? separator + 1 : path;
 }
 

@@ -1,7 +1,7 @@
-// The file-name part (tail) of a path: the text after the last backslash, or
-// when there is none after the last slash, or else the whole path. The
-// backslash is looked for first so that paths stored by other systems keep
-// their meaning.
+// The file-name part (tail) of a path: the text after the last '/', or else
+// the whole path. Only '/' separates on this system: a '\' is part of a name
+// ("Q1\v1.2" is one folder). Paths read from data stored by other systems map
+// their '\' to '/' where they are read.
 #pragma once
 #include "foundation/PathLimits.h"
 #include "foundation/StatusCode.h"

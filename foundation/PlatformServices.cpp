@@ -1,12 +1,21 @@
 // The headless platform services: a monotonic clock, no keys held, an
-// in-memory clipboard, one screen, and documents opened by handing the path to
-// the desktop's opener as a single argument (no shell involved).
+// in-memory clipboard, one screen, and documents opened by handing the absolute
+// path to the desktop's opener as a single argument (no shell involved), in a
+// process of its own that inherits no open file.
 #include "foundation/PlatformServices.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
-#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -25,6 +34,102 @@ PlatformServices& HeadlessServices()
 }
 
 PlatformServices* g_installed = nullptr;
+
+constexpr const char* kDocumentOpener = "xdg-open";
+
+// The program as found on PATH (absolute folders only), as an absolute path;
+// empty when it is nowhere.
+std::string FindProgram(const char* name)
+{
+    const char* search = std::getenv("PATH");
+    const std::string folders = search != nullptr ? search : "/usr/local/bin:/usr/bin:/bin";
+    for (size_t start = 0; start <= folders.size();) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = folders.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty() || folder[0] != '/') continue;
+        const std::string candidate = folder + "/" + name;
+        struct stat info {};
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// A relative name is taken in the current folder: given as it stands, a name
+// such as "Report:2024.pdf" would read as a URL to the opener.
+std::string AbsolutePath(const char* path)
+{
+    if (path[0] == '/') return path;
+    std::string folder(4096, '\0');
+    if (getcwd(folder.data(), folder.size()) == nullptr) return {};
+    folder.resize(std::strlen(folder.c_str()));
+    return (folder == "/" ? folder : folder + "/") + path;
+}
+
+// In the new process: every descriptor above the standard ones is closed
+// (the report pipe closes itself on exec). Only calls that are safe after a
+// fork of a process with threads.
+void CloseInheritedDescriptors(int keep, int highest)
+{
+    if (close_range(3, static_cast<unsigned>(keep - 1), 0) == 0 &&
+        close_range(static_cast<unsigned>(keep + 1), ~0u, 0) == 0)
+        return;
+    for (int descriptor = 3; descriptor <= highest; ++descriptor)
+        if (descriptor != keep) close(descriptor);
+}
+
+// Starts the opener on the document in a process of its own that this one
+// neither waits for nor has to reap: an intermediate child starts it and ends
+// at once, so the opener belongs to init. The opener gets no descriptor of
+// ours but the standard ones (input from /dev/null). True when it started.
+bool SpawnDetached(const std::string& opener, const std::string& document)
+{
+    std::string argument0 = kDocumentOpener;
+    std::string argument1 = document;
+    char* argv[] = {argument0.data(), argument1.data(), nullptr};
+    struct rlimit limit {};
+    const int highest = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                            ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536)) - 1
+                            : 65535;
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int report[2];
+    if (nothing < 0 || pipe2(report, O_CLOEXEC) != 0) {
+        if (nothing >= 0) close(nothing);
+        return false;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        const pid_t viewer = fork();
+        if (viewer != 0) _exit(viewer < 0 ? 1 : 0);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        dup2(nothing, 0);
+        CloseInheritedDescriptors(report[1], highest);
+        execve(opener.c_str(), argv, environ);
+        const int error = errno;
+        const ssize_t ignored = write(report[1], &error, sizeof error);
+        (void)ignored;
+        _exit(127);
+    }
+    close(report[1]);
+    close(nothing);
+    int status = 0;
+    bool started = child > 0;
+    if (started) {
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        int error = 0;
+        ssize_t got = 0;
+        do got = read(report[0], &error, sizeof error);
+        while (got < 0 && errno == EINTR);
+        started = got == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    close(report[0]);
+    return started;
+}
 
 } // namespace
 
@@ -52,16 +157,11 @@ void PlatformServices::Beep(int) {}
 StatusCode PlatformServices::OpenDocument(const char* path)
 {
     if (path == nullptr) return kStatusIllegalArgument;
-    char opener[] = "xdg-open";
-    // A relative path starting with '-' would read as an option of the opener.
-    std::string argument = path[0] == '-' ? std::string("./") + path : std::string(path);
-    char* argv[] = {opener, argument.data(), nullptr};
-    pid_t child = 0;
-    if (posix_spawnp(&child, opener, nullptr, nullptr, argv, environ) != 0) return kStatusFileCannotOpen;
-    int status = 0;
-    if (waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return kStatusFileCannotOpen;
-    return kStatusOk;
+    if (path[0] == '\0') return kStatusFileCannotOpen;
+    const std::string opener = FindProgram(kDocumentOpener);
+    const std::string document = AbsolutePath(path);
+    if (opener.empty() || document.empty()) return kStatusFileCannotOpen;
+    return SpawnDetached(opener, document) ? StatusCode{kStatusOk} : StatusCode{kStatusFileCannotOpen};
 }
 
 bool PlatformServices::ClipboardHasFormat(const char* format)

@@ -33,7 +33,8 @@ public:
     // A beep of tenths x 100 ms.
     virtual void Beep(int tenths);
     // Opens a document with the desktop's application for it (never through a
-    // shell command line).
+    // shell command line), a relative path taken in the current folder. Does
+    // not wait for the application; 20204 when it cannot be started.
     virtual StatusCode OpenDocument(const char* path);
 
     // Clipboard: "TEXT" is plain text; any other name is a registered format

@@ -6,11 +6,95 @@
 #include "foundation/Memory.h"
 #include "foundation/StrUtils.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 constexpr int32_t kCapacityStep = 20;
+// Lists shorter than this are searched item by item; longer ones get an index.
+constexpr int32_t kIndexedCount = 16;
+
+} // namespace
+
+// Open addressing over the item positions: slot value 0 is empty, n stands for
+// the item at n - 1. The table is at most half full.
+struct PListKeyIndex {
+    uint32_t mask;   // slot count - 1 (a power of two)
+    int32_t* slots;
+};
+
+namespace {
+
+uint32_t HashKey(const char* key)
+{
+    uint32_t hash = 2166136261u; // FNV-1a
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(key); *c != 0; ++c)
+        hash = (hash ^ *c) * 16777619u;
+    return hash;
+}
+
+void FreeIndex(PropertyList* list)
+{
+    if (list->keyIndex == nullptr) return;
+    MemDispose(list->keyIndex->slots);
+    MemDispose(list->keyIndex);
+    list->keyIndex = nullptr;
+}
+
+// The item position of the key, or -1; the slot where the search ended goes to
+// *slot (the empty slot where the key would go when it is missing).
+int32_t ProbeIndex(const PropertyList* list, const char* key, uint32_t* slot)
+{
+    const PListKeyIndex* index = list->keyIndex;
+    for (uint32_t i = HashKey(key) & index->mask;; i = (i + 1) & index->mask) {
+        const int32_t entry = index->slots[i];
+        if (entry == 0 || std::strcmp(list->items[entry - 1].key, key) == 0) {
+            *slot = i;
+            return entry - 1;
+        }
+    }
+}
+
+// Enters the item at position into the index; the first of equal keys stays.
+void IndexItem(PropertyList* list, int32_t position)
+{
+    const char* key = list->items[position].key;
+    if (key == nullptr) return;
+    uint32_t slot = 0;
+    if (ProbeIndex(list, key, &slot) < 0) list->keyIndex->slots[slot] = position + 1;
+}
+
+// Builds the index for every item, with room to double; without memory the
+// list is left without one (it is then searched item by item).
+void BuildIndex(PropertyList* list)
+{
+    FreeIndex(list);
+    uint32_t slotCount = 64;
+    while (slotCount < 4 * static_cast<uint32_t>(list->count) && slotCount < (1u << 30)) slotCount *= 2;
+    auto* index = static_cast<PListKeyIndex*>(MemAllocFixed(sizeof(PListKeyIndex)));
+    auto* slots = static_cast<int32_t*>(MemAllocFixed(sizeof(int32_t) * slotCount));
+    if (index == nullptr || slots == nullptr) {
+        MemDispose(index);
+        MemDispose(slots);
+        return;
+    }
+    index->mask = slotCount - 1;
+    index->slots = slots;
+    list->keyIndex = index;
+    for (int32_t i = 0; i < list->count; ++i) IndexItem(list, i);
+}
+
+// Keeps the index in step with an item appended at the end.
+void IndexAppended(PropertyList* list)
+{
+    if (list->count < kIndexedCount) return;
+    const PListKeyIndex* index = list->keyIndex;
+    if (index == nullptr || 2 * static_cast<uint64_t>(list->count) > index->mask + 1ull)
+        BuildIndex(list);
+    else
+        IndexItem(list, list->count - 1);
+}
 
 bool IsIndexValid(const PropertyList* list, int32_t index)
 {
@@ -66,6 +150,7 @@ PropertyList* PListCreate()
     list->lineMode = 0;
     list->count = 0;
     list->capacity = kCapacityStep;
+    list->keyIndex = nullptr;
     return list;
 }
 
@@ -76,6 +161,7 @@ void PListFree(PropertyList* list, bool recursive)
         MemDispose(list->items[i].key);
         FreeValue(list->items[i].kind, list->items[i].value, recursive);
     }
+    FreeIndex(list);
     MemDispose(list->items);
     MemDispose(list);
 }
@@ -88,8 +174,9 @@ void PListSetLineMode(PropertyList* list, bool lineMode)
 StatusCode PListGrow(PropertyList* list)
 {
     if (list == nullptr) return kStatusIllegalArgument;
-    if (list->capacity > INT32_MAX - kCapacityStep) return kStatusOutOfMemory;
-    const int32_t capacity = list->capacity + kCapacityStep;
+    const int32_t step = std::max(kCapacityStep, list->capacity / 2);
+    if (list->capacity > INT32_MAX - step) return kStatusOutOfMemory;
+    const int32_t capacity = list->capacity + step;
     auto* items = static_cast<PListItem*>(MemAllocFixed(sizeof(PListItem) * static_cast<size_t>(capacity)));
     if (items == nullptr) return kStatusOutOfMemory;
     if (list->count > 0) MemMoveBlock(list->items, items, sizeof(PListItem) * static_cast<size_t>(list->count));
@@ -99,9 +186,31 @@ StatusCode PListGrow(PropertyList* list)
     return kStatusOk;
 }
 
+StatusCode PListRemoveAt(PropertyList* list, int32_t index, bool recursive)
+{
+    if (!IsIndexValid(list, index)) return kStatusIllegalArgument;
+    const PListItem item = list->items[index];
+    MemDispose(item.key);
+    FreeValue(item.kind, item.value, recursive);
+    const int32_t after = list->count - index - 1;
+    if (after > 0) MemMoveBlock(&list->items[index + 1], &list->items[index], sizeof(PListItem) * static_cast<size_t>(after));
+    --list->count;
+    // Positions after the item changed: the index is built again when needed.
+    FreeIndex(list);
+    return kStatusOk;
+}
+
 int32_t PListFindKey(const PropertyList* list, const char* key)
 {
     if (list == nullptr || key == nullptr) return -1;
+    if (list->count >= kIndexedCount) {
+        // The index is a cache of the items: building it changes nothing a
+        // caller can see.
+        auto* indexed = const_cast<PropertyList*>(list);
+        if (indexed->keyIndex == nullptr) BuildIndex(indexed);
+        uint32_t slot = 0;
+        if (indexed->keyIndex != nullptr) return ProbeIndex(indexed, key, &slot);
+    }
     for (int32_t i = 0; i < list->count; ++i)
         if (list->items[i].key != nullptr && std::strcmp(list->items[i].key, key) == 0) return i;
     return -1;
@@ -166,6 +275,7 @@ StatusCode PListSet(PropertyList* list, const char* key, int32_t kind, PListValu
         return status;
     }
     list->items[list->count++] = PListItem{keyCopy, kind, value};
+    IndexAppended(list);
     return kStatusOk;
 }
 

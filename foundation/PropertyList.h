@@ -27,12 +27,17 @@ struct PListItem {
     PListValue value;
 };
 
+struct PListKeyIndex;
+
 // A plain record in a fixed block; create with PListCreate, free with PListFree.
+// Items are changed only through the functions below, which keep the key
+// index in step with them.
 struct PropertyList {
     int32_t lineMode;  // the reader takes each value as the rest of its line
     int32_t count;
     int32_t capacity;
     PListItem* items;  // fixed block of capacity records
+    PListKeyIndex* keyIndex; // hash index of the keys of longer lists, or null
 };
 
 // New empty list (line mode off, room for 20 items); null without memory.
@@ -41,10 +46,17 @@ PropertyList* PListCreate();
 // lists too when recursive is set. Null does nothing.
 void PListFree(PropertyList* list, bool recursive);
 void PListSetLineMode(PropertyList* list, bool lineMode);
-// Room for 20 more items; 21002 without memory (the list unchanged).
+// Room for more items: 20 more, and half the capacity more once that is
+// larger, so that long lists grow in few steps. 21002 without memory (the
+// list unchanged).
 StatusCode PListGrow(PropertyList* list);
+// Removes the item at an index, freeing its key and what it owns (a nested
+// list only when recursive is set); later items move up. 20003 for an index
+// outside 0 to count - 1.
+StatusCode PListRemoveAt(PropertyList* list, int32_t index, bool recursive);
 
 // Index of the first item whose key equals the key exactly; -1 when none.
+// Near-constant time: longer lists keep a hash index of their keys.
 int32_t PListFindKey(const PropertyList* list, const char* key);
 bool PListHasKey(const PropertyList* list, const char* key);
 // Kind of the item, 0 when missing.
@@ -138,6 +150,11 @@ StatusCode PListReadToken(PListReadFunc reader, void* context, char** token, uin
 // 20214 for a key not followed by "=" (or nested deeper than the reader
 // allows); the items read before stay in the list.
 StatusCode PListRead(PropertyList* list, PListReadFunc reader, void* context);
+// Reads like PListRead, but passes over a damaged item (a key not followed by
+// "=" up to the end of its line, a "}" at the top that closes nothing) and
+// reads on, so that one damaged line loses nothing after it. 20214 after
+// reading everything when an item was passed over.
+StatusCode PListReadSkippingDamage(PropertyList* list, PListReadFunc reader, void* context);
 
 struct PListMemoryRange {
     const void* address;

@@ -6,6 +6,7 @@
 #include "foundation/DirScan.h"
 #include "foundation/EmbeddedResources.h"
 #include "foundation/FileUtils.h"
+#include "foundation/PathNames.h"
 #include "foundation/PathTail.h"
 #include "foundation/ResourceLibrary.h"
 #include "foundation/StrUtils.h"
@@ -172,7 +173,7 @@ StatusCode ResGetFolder(char* out, size_t size)
 
 StatusCode ResBuildPath(char* out, const char* name, size_t size)
 {
-    if (out == nullptr || name == nullptr) return kStatusIllegalArgument;
+    if (out == nullptr || !PathNameStaysInFolder(name)) return kStatusIllegalArgument;
     return CopyIfFits(g_folder.empty() ? std::string(name) : g_folder + "/" + name, out, size);
 }
 

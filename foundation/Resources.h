@@ -39,7 +39,8 @@ StatusCode ResSetFolder(const char* name);
 // (out is then empty), 20003 for null.
 StatusCode ResGetFolder(char* out, size_t size = kResFolderBufferSize);
 // The resource folder, a '/' when the folder is not empty, and the name, into
-// out (size bytes); 20215 when it does not fit (out empty), 20003 for null.
+// out (size bytes); 20215 when it does not fit (out empty), 20003 for null or
+// for a name that would leave the folder ("..").
 StatusCode ResBuildPath(char* out, const char* name, size_t size = kPathBufferSize);
 // Loads every resource library (".reslib", ignoring case) of the resource
 // folder, in the folder's order, into the first free of the ten slots; a file

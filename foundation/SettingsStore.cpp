@@ -4,13 +4,15 @@
 // subkeys).
 #include "foundation/SettingsStore.h"
 
-#include "foundation/Memory.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/LogChannels.h"
 #include "foundation/StrUtils.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +23,8 @@ namespace {
 constexpr size_t kKeyPathSize = 512; // the key path with its NUL
 constexpr const char* kStoreFileName = "Settings.txt";
 constexpr const char* kMachineFolder = "Machine";
+// A settings file that did not read completely is kept under its name and this.
+constexpr const char* kDamagedSuffix = ".damaged";
 
 StatusCode ErrnoStatus(int error)
 {
@@ -51,18 +55,40 @@ bool IsFolderName(const std::string& name)
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
+// The home folder of the effective user as the user database knows it.
+std::string OwnHome()
+{
+    const passwd* user = getpwuid(geteuid());
+    return user != nullptr && user->pw_dir != nullptr ? std::string(user->pw_dir) : std::string();
+}
+
+// True when the folder, or the nearest of its parents that exists, belongs to
+// the effective user.
+bool OwnedByEffectiveUser(std::string folder)
+{
+    for (;;) {
+        struct stat info {};
+        if (stat(folder.c_str(), &info) == 0) return info.st_uid == geteuid();
+        const size_t slash = folder.rfind('/');
+        if (slash == std::string::npos || slash == 0) return false;
+        folder.resize(slash);
+    }
+}
+
 // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config; empty when
-// there is no home folder.
+// there is no home folder. A configuration home that belongs to another user
+// (root whose HOME still names the user who called sudo) is never written
+// into: the effective user's own home stands in for it.
 std::string ConfigHome()
 {
+    std::string config;
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return xdg;
     const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        const passwd* user = getpwuid(getuid());
-        home = user != nullptr ? user->pw_dir : nullptr;
-    }
-    return home != nullptr && home[0] != '\0' ? std::string(home) + "/.config" : std::string();
+    if (xdg != nullptr && xdg[0] == '/') config = xdg;
+    else if (home != nullptr && home[0] != '\0') config = std::string(home) + "/.config";
+    if (!config.empty() && OwnedByEffectiveUser(config)) return config;
+    const std::string own = OwnHome();
+    return own.empty() ? std::string() : own + "/.config";
 }
 
 StatusCode Locate(const RegKey& parent, const char* name, StoreLocation* location)
@@ -97,18 +123,6 @@ StatusCode EnsureFolder(const std::string& folder)
     return S_ISDIR(info.st_mode) ? StatusCode{kStatusOk} : ErrnoStatus(ENOTDIR);
 }
 
-// Takes an item out of a list, freeing what it owns.
-void RemoveItemAt(PropertyList* list, int32_t index)
-{
-    PListItem& item = list->items[index];
-    MemDispose(item.key);
-    if (item.kind == kPListString || item.kind == kPListBlock) MemDispose(reinterpret_cast<void*>(item.value));
-    if (item.kind == kPListList) PListFree(reinterpret_cast<PropertyList*>(item.value), true);
-    const int32_t after = list->count - index - 1;
-    if (after > 0) MemMoveBlock(&list->items[index + 1], &list->items[index], sizeof(PListItem) * static_cast<size_t>(after));
-    --list->count;
-}
-
 // Stores a nested list that the image owns under the key, freeing the
 // nested list it replaces; the new list is freed when it cannot be stored.
 StatusCode ReplaceSubkey(PropertyList* list, const char* key, PropertyList* subkey)
@@ -123,6 +137,29 @@ StatusCode ReplaceSubkey(PropertyList* list, const char* key, PropertyList* subk
     return kStatusOk;
 }
 
+// The whole bytes of a file; minus errno when it cannot be read (-ENOENT when
+// it is missing).
+StatusCode ReadWholeFile(const std::string& file, std::string* bytes)
+{
+    const int descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) return ErrnoStatus(errno);
+    struct stat info {};
+    StatusCode status = fstat(descriptor, &info) != 0 ? ErrnoStatus(errno)
+                        : S_ISDIR(info.st_mode)       ? ErrnoStatus(EISDIR)
+                        : !S_ISREG(info.st_mode)      ? StatusCode{kStatusFileFormat}
+                                                      : StatusCode{kStatusOk};
+    char buffer[65536];
+    while (status == kStatusOk) {
+        const ssize_t got = read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) status = ErrnoStatus(errno);
+        if (got <= 0) break;
+        bytes->append(buffer, static_cast<size_t>(got));
+    }
+    close(descriptor);
+    return status;
+}
+
 // The whole tree of one application's file in memory.
 class StoreImage {
 public:
@@ -133,15 +170,23 @@ public:
 
     PropertyList* Root() const { return root_; }
 
-    // Reads the file; a missing file is an empty tree. The status of reading
-    // (the items read before a failure stay).
+    // Reads the file; a missing file is an empty tree. A damaged item is
+    // passed over and the rest read (20214 afterwards); any other failure is
+    // returned with what could be read.
     StatusCode Load(const std::string& file, bool* exists)
     {
         if (root_ == nullptr) return kStatusOutOfMemory;
-        struct stat info {};
-        *exists = stat(file.c_str(), &info) == 0;
-        if (!*exists) return errno == ENOENT ? StatusCode{kStatusOk} : ErrnoStatus(errno);
-        return PListReadFromFile(root_, file.c_str());
+        bytes_.clear();
+        damaged_ = false;
+        StatusCode status = ReadWholeFile(file, &bytes_);
+        *exists = status != ErrnoStatus(ENOENT);
+        if (!*exists) return kStatusOk;
+        if (status != kStatusOk) return status;
+        if (bytes_.size() > UINT32_MAX) return kStatusFileLengthFailed;
+        PListMemoryRange range{bytes_.data(), static_cast<uint32_t>(bytes_.size()), 0};
+        status = PListReadSkippingDamage(root_, PListMemoryReader, &range);
+        damaged_ = status == kStatusFileParse;
+        return status;
     }
 
     // Puts a new tree in place of the whole image.
@@ -151,10 +196,20 @@ public:
         root_ = root;
     }
 
+    // Writes the tree. A file that did not read completely is kept beside the
+    // new one first, so that what could not be read is not lost with it.
     StatusCode Save(const StoreLocation& location) const
     {
-        const StatusCode status = EnsureFolder(location.folder);
-        return status != kStatusOk ? status : PListWriteToFile(root_, location.file.c_str());
+        StatusCode status = EnsureFolder(location.folder);
+        if (status != kStatusOk) return status;
+        if (damaged_) {
+            const std::string kept = location.file + kDamagedSuffix;
+            status = AtomicSaveBytes(kept.c_str(), bytes_.data(), bytes_.size());
+            if (status != kStatusOk) return status;
+            LogPrintf(0, "The settings file %s is damaged; what could be read is saved, the original is kept as %s",
+                      location.file.c_str(), kept.c_str());
+        }
+        return PListWriteToFile(root_, location.file.c_str());
     }
 
     // The key at the first count subkeys; null when one of them is missing.
@@ -175,6 +230,8 @@ public:
 
 private:
     PropertyList* root_;
+    std::string bytes_;    // the file as it was read
+    bool damaged_ = false; // an item of it was passed over
 };
 
 // The list in the store's typing, as a new list; null with the status set
@@ -219,7 +276,7 @@ StatusCode LoadKey(const PropertyList* key, PropertyList* list)
 void DeleteSubkeys(PropertyList* key)
 {
     for (int32_t i = key->count - 1; i >= 0; --i)
-        if (key->items[i].kind == kPListList) RemoveItemAt(key, i);
+        if (key->items[i].kind == kPListList) PListRemoveAt(key, i, true);
 }
 
 StatusCode PrefsKey(int32_t root, const char* application, const char* section, RegKey* key,
@@ -240,8 +297,9 @@ StatusCode PrefsLoad(int32_t root, PropertyList* list, const char* application, 
     StatusCode status = PrefsKey(root, application, section, &key, &location);
     if (status == kStatusOk) status = EnsureFolder(location.folder);
     if (status != kStatusOk) return status;
-    RegLoadPList(list, key, nullptr);
-    return kStatusOk;
+    // A key that is not there yet is no failure; one that cannot be read is.
+    status = RegLoadPList(list, key, nullptr);
+    return status == ErrnoStatus(ENOENT) ? StatusCode{kStatusOk} : status;
 }
 
 StatusCode PrefsSave(int32_t root, const PropertyList* list, const char* application, const char* section)
@@ -287,14 +345,15 @@ StatusCode RegSavePList(const PropertyList* list, const RegKey& parent, const ch
     PropertyList* typed = TypedCopy(list, &status);
     if (typed == nullptr) return status;
     StoreImage image;
+    bool exists = false;
+    status = image.Load(location.file, &exists);
     if (location.subkeys.empty()) {
-        // The whole application key is replaced: what the file held is not needed.
+        // The whole application key is replaced: what the file held is not
+        // needed, but a damaged file is kept aside by the save.
         image.Replace(typed);
         return image.Save(location);
     }
-    bool exists = false;
-    status = image.Load(location.file, &exists);
-    if (status != kStatusOk) {
+    if (status != kStatusOk && status != kStatusFileParse) {
         PListFree(typed, true);
         return status;
     }
@@ -335,7 +394,7 @@ StatusCode RegDeleteTree(const RegKey& parent, const char* name)
     StoreImage image;
     bool exists = false;
     status = image.Load(location.file, &exists);
-    if (status != kStatusOk) return status;
+    if (status != kStatusOk && status != kStatusFileParse) return status;
     if (!exists) return ErrnoStatus(ENOENT);
     if (name == nullptr) {
         PropertyList* key = image.Find(location.subkeys, location.subkeys.size());
@@ -345,7 +404,7 @@ StatusCode RegDeleteTree(const RegKey& parent, const char* name)
         PropertyList* key = image.Find(location.subkeys, location.subkeys.size() - 1);
         const int32_t index = PListFindKey(key, location.subkeys.back().c_str());
         if (index < 0 || PListGetKindAt(key, index) != kPListList) return ErrnoStatus(ENOENT);
-        RemoveItemAt(key, index);
+        PListRemoveAt(key, index, true);
     }
     return image.Save(location);
 }

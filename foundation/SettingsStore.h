@@ -3,7 +3,12 @@
 // application's key tree "Software\Kelo\<application>" is one property-list
 // text file, $XDG_CONFIG_HOME/Kelo/<application>/Settings.txt for the user and
 // .../<application>/Machine/Settings.txt for the machine ($HOME/.config when
-// XDG_CONFIG_HOME is not set); every change replaces the file atomically.
+// XDG_CONFIG_HOME is not set); every change replaces the file atomically. A
+// configuration home that belongs to another user is never written into: the
+// effective user's own home (from the user database) is used instead. A file
+// with a damaged item reads everything else; before such a file is rewritten,
+// its original is kept beside it as "Settings.txt.damaged" (and logged on
+// channel 0), so that no save silently drops what could not be read.
 #pragma once
 #include "foundation/PropertyList.h"
 #include "foundation/StatusCode.h"
@@ -40,15 +45,17 @@ StatusCode RegWriteItem(void* key, const char* itemKey, int32_t kind, PListValue
 StatusCode RegSavePList(const PropertyList* list, const RegKey& parent, const char* name);
 // Reads the key (parent itself for a null name) into the list: its values
 // first (texts as strings, numbers as integers), then one nested list per
-// subkey. Minus ENOENT when the key does not exist; a damaged file gives its
-// parse status after what could be read.
+// subkey. Minus ENOENT when the key does not exist; a damaged file gives
+// 20214 after everything but its damaged items was read; minus errno when the
+// file cannot be read.
 StatusCode RegLoadPList(PropertyList* list, const RegKey& parent, const char* name);
 
 // The preference key "Software\Kelo\<application>[\<section>]" (512 bytes at
 // most, else 20003). Loading creates the application's folder (minus errno
-// when it cannot) and reads the key; a key that is missing or cannot be read
-// is not reported. Saving replaces the key with the list and reports every
-// failure.
+// when it cannot) and reads the key; a key that is missing is not reported,
+// one that cannot be read is (20214 for a damaged file, whose readable items
+// are in the list all the same). Saving replaces the key with the list and
+// reports every failure.
 StatusCode PrefsLoadUser(PropertyList* list, const char* application, const char* section);
 StatusCode PrefsLoadMachine(PropertyList* list, const char* application, const char* section);
 StatusCode PrefsSaveUser(const PropertyList* list, const char* application, const char* section);

@@ -115,9 +115,11 @@ StatusCode TKelByteBuffer::PutStringAt(const char* text, uint32_t offset)
     return WriteAt(offset, text, TextLength(text));
 }
 
-uint32_t TKelByteBuffer::PascalStringSize(uint32_t textLength, uint32_t alignment)
+// In 64 bits: a large alignment must not wrap the padded size round to a small
+// one.
+uint64_t TKelByteBuffer::PascalStringSize(uint32_t textLength, uint32_t alignment)
 {
-    const uint32_t unpadded = 1 + textLength;
+    const uint64_t unpadded = 1 + uint64_t{textLength};
     if (alignment <= 1) return unpadded;
     return (unpadded + alignment - 1) / alignment * alignment;
 }
@@ -127,12 +129,12 @@ StatusCode TKelByteBuffer::WritePascalString(const char* text, uint32_t offset, 
 {
     // The length byte cannot count more than 255 characters.
     const uint32_t length = std::min(TextLength(text), kLongestPascalString);
-    const uint32_t total = PascalStringSize(length, alignment);
+    const uint64_t total = PascalStringSize(length, alignment);
     if (!Fits(offset, total)) return kStatusOutOfMemory;
     data_[offset] = static_cast<uint8_t>(length);
     if (length > 0) std::memcpy(data_ + offset + 1, text, length);
-    std::memset(data_ + offset + 1 + length, 0, total - 1 - length);
-    *written = total;
+    std::memset(data_ + offset + 1 + length, 0, static_cast<size_t>(total - 1 - length));
+    *written = static_cast<uint32_t>(total);
     return kStatusOk;
 }
 

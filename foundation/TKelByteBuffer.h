@@ -58,7 +58,7 @@ private:
     bool Fits(uint32_t offset, uint64_t count) const { return offset + count <= capacity_; }
     StatusCode WriteAt(uint32_t offset, const void* data, uint32_t n);
     // The bytes of a Pascal string padded to the alignment.
-    static uint32_t PascalStringSize(uint32_t textLength, uint32_t alignment);
+    static uint64_t PascalStringSize(uint32_t textLength, uint32_t alignment);
     StatusCode WritePascalString(const char* text, uint32_t offset, uint32_t alignment, uint32_t* written);
 
     uint8_t* data_ = nullptr;

@@ -1,6 +1,6 @@
 // Fuzz target for the property-list reader: arbitrary bytes are read in the
-// text form and in line mode; whatever was read must write out and read back
-// to the same tree.
+// text form, in line mode and passing over damaged items; whatever was read
+// must write out and read back, without damage, to the same tree.
 #include "foundation/PropertyList.h"
 
 #include <cstddef>
@@ -35,12 +35,14 @@ bool SameList(const PropertyList* a, const PropertyList* b)
     return true;
 }
 
-void ReadAndRoundTrip(const uint8_t* data, size_t size, bool lineMode)
+void ReadAndRoundTrip(const uint8_t* data, size_t size, bool lineMode, bool skipDamage)
 {
     PropertyList* list = PListCreate();
     if (list == nullptr) return;
     PListSetLineMode(list, lineMode);
-    PListReadFromMemory(list, data, static_cast<uint32_t>(size));
+    PListMemoryRange range{data, static_cast<uint32_t>(size), 0};
+    if (skipDamage) PListReadSkippingDamage(list, PListMemoryReader, &range);
+    else PListRead(list, PListMemoryReader, &range);
 
     std::string text;
     PListWriter writer;
@@ -61,7 +63,8 @@ void ReadAndRoundTrip(const uint8_t* data, size_t size, bool lineMode)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > UINT32_MAX) return 0;
-    ReadAndRoundTrip(data, size, false);
-    ReadAndRoundTrip(data, size, true);
+    ReadAndRoundTrip(data, size, false, false);
+    ReadAndRoundTrip(data, size, true, false);
+    ReadAndRoundTrip(data, size, false, true);
     return 0;
 }

@@ -65,7 +65,8 @@ StatusCode IccNewProfile(IccProfile** outProfile, const FileSpec* file);
 // 5001 when the file cannot be opened, 5010 for 128 bytes or less, 5012 when
 // the header's size exceeds the file or cannot hold the tag table, 5013
 // without 'acsp' or with more than 100 tags, 5015 when a tag is empty or lies
-// outside the profile. 20003 for null arguments. Nothing is returned on failure.
+// outside the profile, or when the tags' distinct data (tags sharing offset
+// and size counted once) add up to more than twice the profile's size. 20003 for null arguments. Nothing is returned on failure.
 StatusCode IccOpenProfile(IccProfile** outProfile, const FileSpec* file);
 // Frees the handle and every loaded tag block (a shared block once); null is 0.
 StatusCode IccFreeProfile(IccProfile* profile);

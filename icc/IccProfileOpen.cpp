@@ -36,8 +36,24 @@ StatusCode ReadAt(MemFile* file, uint32_t offset, uint32_t count, void* buffer)
     return MemFileRead(file, count, nullptr, buffer);
 }
 
+// Tags may overlap, and only tags with the same offset and size share one
+// block in memory: a file of tags that each span nearly the whole file would
+// load (and save) many times its size. Careless writers leave small overlaps,
+// so the tags' distinct data may add up to at most twice the profile's size.
+bool TagDataIsBounded(const IccProfile* profile)
+{
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < profile->tagCount; ++i) {
+        bool counted = false;
+        for (uint32_t j = 0; j < i && !counted; ++j) counted = IccEntriesShareData(profile->tags[j], profile->tags[i]);
+        if (!counted) total += profile->tags[i].size;
+    }
+    return total <= 2 * uint64_t{profile->profileSize};
+}
+
 // Reads, converts and checks the tag table at offset 128: the count's table must
-// fit the profile, and every tag must hold data lying wholly inside it.
+// fit the profile, every tag must hold data lying wholly inside it, and the
+// tags together must not hold much more data than the file.
 StatusCode IccReadTagTable(IccProfile* profile, MemFile* file)
 {
     const uint32_t count = profile->tagCount;
@@ -51,7 +67,7 @@ StatusCode IccReadTagTable(IccProfile* profile, MemFile* file)
         if (entry.size == 0 || uint64_t(entry.offset) + entry.size > profile->profileSize)
             return kStatusProfileOffsetError;
     }
-    return kStatusOk;
+    return TagDataIsBounded(profile) ? StatusCode{kStatusOk} : StatusCode{kStatusProfileOffsetError};
 }
 
 StatusCode ReadHeaderAndTable(IccProfile* profile, MemFile* file)

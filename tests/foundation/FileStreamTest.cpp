@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <string>
 
 namespace {
@@ -37,6 +38,18 @@ TEST(FileStream, OpenRefusesBadPathsAndModes)
         EXPECT_EQ(stream, nullptr);
     }
     EXPECT_EQ(FileOpen(existing.c_str(), 1, nullptr), kStatusIllegalArgument);
+}
+
+TEST(FileStream, StreamsAreClosedOnExec)
+{
+    // No program the system starts may inherit an open file.
+    TempFolder folder;
+    const std::string path = folder.Write("a.txt", "x");
+    for (int32_t mode : {1, 2, 3, 4}) {
+        OpenStream file(path, mode);
+        ASSERT_EQ(file.status, kStatusOk);
+        EXPECT_NE(fcntl(fileno(file.stream), F_GETFD) & FD_CLOEXEC, 0) << "mode " << mode;
+    }
 }
 
 TEST(FileStream, WriteModesTruncateAndAppendModeReadsToo)

@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,6 +98,29 @@ TEST(FileTypes, DetectReadsOnlyTheFirstBytesOfAFile)
     EXPECT_EQ(FileTypeDetect(folder.File("missing.png").c_str(), &code), kStatusFileCannotOpen);
     EXPECT_EQ(code, kFileTypePng);
     EXPECT_EQ(FileTypeDetect("x.tif", nullptr), kStatusIllegalArgument);
+}
+
+TEST(FileTypes, DetectReadsOnlyRegularFiles)
+{
+    // A named pipe with a writer that never closes would hold a reader for
+    // ever; detection must refuse it at once instead of waiting for data.
+    TempFolder folder;
+    const std::string pipe = folder.File("incoming.pdf");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int writer = open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "%PDF", 4), 4);
+    int32_t code = -2;
+    auto detected = std::async(std::launch::async, [&] { return FileTypeDetect(pipe.c_str(), &code); });
+    const bool returned = detected.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    close(writer); // lets a blocked reader go, so that the test ends either way
+    EXPECT_TRUE(returned) << "detection waited on the pipe";
+    EXPECT_EQ(detected.get(), kStatusFileFormat);
+    EXPECT_EQ(code, kFileTypePdf) << "the code comes from the extension";
+
+    std::filesystem::create_directory(folder.File("folder.tif"));
+    EXPECT_EQ(FileTypeDetect(folder.File("folder.tif").c_str(), &code), kStatusFileFormat);
+    EXPECT_EQ(code, kFileTypeTiff);
 }
 
 TEST(FileTypes, ExtensionOfTheFileNamePart)

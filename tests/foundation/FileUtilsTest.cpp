@@ -141,4 +141,11 @@ TEST(FileUtils, DataFilesAreFoundExactlyFirstThenIgnoringCase)
     EXPECT_EQ(FileFindInFolder(folder.Path(), "Other.txt"), "");
     EXPECT_EQ(FileFindInFolder(folder.Path() + "/missing", "Spc.txt"), "");
     EXPECT_EQ(FileFindInFolder(folder.Path(), nullptr), "");
+    // A name from data never reaches outside the folder, though the file exists.
+    TempFolder inner;
+    const std::string sub = inner.File("sub");
+    std::filesystem::create_directory(sub);
+    inner.Write("Spc.txt", "outside");
+    EXPECT_EQ(FileFindInFolder(sub, "../Spc.txt"), "");
+    EXPECT_EQ(FileFindInFolder(sub, ".."), "");
 }

@@ -9,7 +9,11 @@
 
 TEST(NumKelMatrix, SharersSeeEachOthersWritesAndTheBufferOutlivesThem)
 {
-    auto first = std::make_unique<kelMatrixG<double>>(2, 3);
+    // Final, so that deleting it through its own type is plainly right.
+    struct OwnedMatrix final : kelMatrixG<double> {
+        using kelMatrixG<double>::kelMatrixG;
+    };
+    auto first = std::make_unique<OwnedMatrix>(2, 3);
     ASSERT_EQ(kelMatrixLastError, 0);
     ASSERT_NE(first->counter, nullptr);
     kelMatrixG<double> second(*first);
@@ -23,7 +27,8 @@ TEST(NumKelMatrix, SharersSeeEachOthersWritesAndTheBufferOutlivesThem)
 
     kelMatrixG<double> third;
     third = second;
-    third = third;  // sharing with itself changes nothing
+    const kelMatrixG<double>& itself = third;
+    third = itself; // sharing with itself changes nothing
     EXPECT_EQ(*second.counter, 2);
     third.Release();
     EXPECT_EQ(third.counter, nullptr);

@@ -212,6 +212,44 @@ TEST(PListText, ReaderStopsAtErrorsAndAtTheEnd)
     }
 }
 
+TEST(PListText, ReadingOnPastDamageLosesOnlyTheDamagedItem)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> keys; // top-level keys read, in order
+    };
+    const Case cases[] = {
+        {"a = 1\nLastFolder \"/home/ann/charts\"\nb = \"x\"\n", {"a", "b"}}, // a separator missing
+        {"a = 1\nbroken line\nb = 2\n", {"a", "b"}},        // the line's last word ended it
+        {"a = 1\nbroken\nb = 2\n", {"a", "b"}},             // a key alone: the next line is an item
+        {"a = 1\nbroken\n\"q k\" = 2\n", {"a", "q k"}},
+        {"a = 1\nb 2 3 4\r\nc = 3", {"a", "c"}},             // CR LF, last bare value at the end
+        {"a = 1\n}\nb = 2\n", {"a", "b"}},                   // a "}" that closes nothing
+        {"s = {\n\tx 1\n\ty = 2\n}\nc = 3\n", {"s", "c"}},  // damage inside a nested list
+        {"a = 1\nb 2", {"a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ListPtr list = NewList();
+        PListMemoryRange range{c.text, static_cast<uint32_t>(std::strlen(c.text)), 0};
+        EXPECT_EQ(PListReadSkippingDamage(list.get(), PListMemoryReader, &range), 20214);
+        EXPECT_EQ(Keys(list.get()), c.keys);
+    }
+    ListPtr nested = NewList();
+    const char* text = "s = {\n\tx 1\n\ty = 2\n}\nc = 3\n";
+    PListMemoryRange range{text, static_cast<uint32_t>(std::strlen(text)), 0};
+    PListReadSkippingDamage(nested.get(), PListMemoryReader, &range);
+    EXPECT_EQ(Keys(PListGetList(nested.get(), "s")), std::vector<std::string>{"y"});
+
+    // Undamaged text reads exactly as PListRead reads it.
+    const std::string clean = "a = 1\n# note\ns = {\n\tx = \"y z\"\n}\nflag = TRUE\n";
+    ListPtr plain = NewList(), skipping = NewList();
+    ASSERT_EQ(PListReadFromMemory(plain.get(), clean.data(), static_cast<uint32_t>(clean.size())), 0);
+    PListMemoryRange cleanRange{clean.data(), static_cast<uint32_t>(clean.size()), 0};
+    EXPECT_EQ(PListReadSkippingDamage(skipping.get(), PListMemoryReader, &cleanRange), 0);
+    ExpectSameList(plain.get(), skipping.get());
+}
+
 TEST(PListText, NestedListsReadBackAndMergeIntoExistingOnes)
 {
     StatusCode status = -1;

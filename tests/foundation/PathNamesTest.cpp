@@ -18,6 +18,8 @@ TEST(PathNames, SetExtensionReplaceAndAppendModes)
                    Case{"a.b.c", ".d", true, "a.b.d"},
                    // A dot in a folder name is no extension of the file name.
                    Case{"/charts.old/page", ".tif", true, "/charts.old/page.tif"},
+                   // A backslash is part of a folder name here, not a separator.
+                   Case{"/home/ann/Q1\\v1.2/page", ".txt", true, "/home/ann/Q1\\v1.2/page.txt"},
                    Case{"a.TXT", ".txt", false, "a.TXT"}, Case{"a.csv", ".txt", false, "a.csv.txt"},
                    Case{"a", ".txt", false, "a.txt"}, Case{"", ".tif", false, ".tif"}}) {
         char name[kPathBufferSize];
@@ -70,4 +72,16 @@ TEST(PathNames, JoinAddsOneSeparatorAndStaysInsideTheBuffer)
     EXPECT_EQ(PathJoin(out, "/a", nullptr), kStatusIllegalArgument);
     EXPECT_EQ(PathJoin(nullptr, "/a", "n"), kStatusIllegalArgument);
     EXPECT_EQ(PathGetSeparator(), '/');
+}
+
+TEST(PathNames, JoinRefusesNamesThatLeaveTheFolder)
+{
+    struct Case { const char* name; bool joins; };
+    for (Case c : {Case{"..", false}, Case{"../etc/passwd", false}, Case{"a/../../b", false}, Case{"a/..", false},
+                   Case{"...", true}, Case{"..a", true}, Case{"a..b/c", true}, Case{"sub/file", true},
+                   Case{"..\\x", true}}) {
+        char out[kPathBufferSize] = "unchanged";
+        EXPECT_EQ(PathJoin(out, "/data", c.name), c.joins ? kStatusOk : kStatusIllegalArgument) << c.name;
+        EXPECT_EQ(PathNameStaysInFolder(c.name), c.joins) << c.name;
+    }
 }

@@ -9,10 +9,10 @@
 TEST(PathTail, FileNameAfterTheLastSeparator)
 {
     struct Case { const char* path; const char* name; };
-    for (Case c : {Case{"/a/b/c.txt", "c.txt"}, Case{"C:\\x\\y.icc", "y.icc"}, Case{"plain", "plain"},
-                   Case{"/folder/", ""}, Case{"", ""},
-                   // The backslash is looked for first.
-                   Case{"a\\b/c", "b/c"}, Case{"a/b\\c/d", "c/d"}}) {
+    for (Case c : {Case{"/a/b/c.txt", "c.txt"}, Case{"plain", "plain"}, Case{"/folder/", ""}, Case{"", ""},
+                   // Only '/' separates: a backslash belongs to the name.
+                   Case{"/home/ann/Q1\\v1.2/page", "page"}, Case{"/home/ann/Q1\\v1.2", "Q1\\v1.2"},
+                   Case{"C:\\x\\y.icc", "C:\\x\\y.icc"}, Case{"a\\b/c", "c"}}) {
         EXPECT_STREQ(PathGetFileName(c.path), c.name) << c.path;
     }
     EXPECT_STREQ(PathGetFileName(nullptr), "");
@@ -33,6 +33,10 @@ TEST(PathTail, ReplaceFileNameStaysInsideTheBuffer)
     char path[kPathBufferSize] = "/charts/page.tif";
     EXPECT_EQ(PathReplaceFileName(path, "page 2.tif"), kStatusOk);
     EXPECT_STREQ(path, "/charts/page 2.tif");
+
+    char backslash[kPathBufferSize] = "/home/ann/Q1\\v1.2/page";
+    EXPECT_EQ(PathReplaceFileName(backslash, "page.txt"), kStatusOk);
+    EXPECT_STREQ(backslash, "/home/ann/Q1\\v1.2/page.txt");
 
     char bare[kPathBufferSize] = "name.txt";
     EXPECT_EQ(PathReplaceFileName(bare, "other.txt"), kStatusOk);

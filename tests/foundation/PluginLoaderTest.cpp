@@ -1,7 +1,8 @@
 // The plug-in loader with real plug-in modules: a module keeps its own copy
 // of the foundation state and shares only the chain head and the component
 // manager it is handed; the folder loader opens only ".so" files and
-// shortcuts to them, and closes libraries without the attach function.
+// shortcuts to them, never code that someone else could have changed, and
+// closes libraries without the attach function.
 #include "foundation/PluginLoader.h"
 
 #include "foundation/ComponentManager.h"
@@ -17,6 +18,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -135,7 +137,10 @@ TEST_F(PluginLoader, FolderLoadsOnlyPluginFilesAndShortcutsToThem)
     EXPECT_EQ(ProbeOf(full + "/a.so.bak"), nullptr);
     EXPECT_FALSE(IsLoaded(full + "/plain"));
     EXPECT_FALSE(IsLoaded(full + "/c.so")) << "a library without the attach function is closed again";
-    EXPECT_EQ(logged_, (std::vector<std::string>{"attached " + full + "/a.so", "attached " + linked}));
+    EXPECT_EQ(logged_, (std::vector<std::string>{
+                           "attached " + full + "/a.so", "attached " + linked,
+                           "Plug-in " + full + "/broken.lnk not loaded: the shortcut cannot be resolved",
+                           "Plug-in " + full + "/dir.so not loaded: not a regular file"}));
 
     EXPECT_EQ(PluginLoadFolder(folder_.File("missing").c_str()), -ENOENT);
     EXPECT_EQ(PluginLoadFolder(nullptr), kStatusIllegalArgument);
@@ -157,4 +162,47 @@ TEST_F(PluginLoader, LibraryFailuresLeaveNoHandle)
     EXPECT_FALSE(IsLoaded(file));
     PluginFreeLibrary(nullptr);
     EXPECT_EQ(PluginGetProcAddress(nullptr, "x"), nullptr);
+}
+
+TEST_F(PluginLoader, FolderRefusesCodeFromOutsideOrThatOthersCouldChange)
+{
+    TempFolder elsewhere;
+    const std::string full = std::filesystem::canonical(folder_.Path()).string();
+    const std::string outside = CopyPlugin("TestPlugin.so", elsewhere.File("outside.so"));
+    ASSERT_EQ(symlink(outside.c_str(), folder_.File("linked.so").c_str()), 0);
+    CopyPlugin("TestPlugin.so", folder_.File("upper.SO"));
+    const std::string shared = CopyPlugin("TestPlugin.so", folder_.File("shared.so"));
+    ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
+    const std::string open = CopyPlugin("TestPlugin.so", folder_.File("open.so"));
+    ASSERT_EQ(chmod(open.c_str(), 0757), 0);
+    // A shortcut whose target lies in a folder anyone may write to.
+    TempFolder everyone;
+    ASSERT_EQ(chmod(everyone.Path().c_str(), 01777), 0);
+    const std::string dropped = CopyPlugin("TestPlugin.so", everyone.File("dropped.so"));
+    ASSERT_EQ(symlink(dropped.c_str(), folder_.File("dropped.lnk").c_str()), 0);
+    std::string foreign;
+    if (geteuid() == 0) {
+        foreign = CopyPlugin("TestPlugin.so", folder_.File("foreign.so"));
+        ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    }
+
+    EXPECT_EQ(PluginLoadFolder(folder_.Path().c_str()), kStatusOk);
+    for (const std::string& file : {outside, full + "/upper.SO", full + "/shared.so", full + "/open.so", dropped,
+                                    full + "/foreign.so"})
+        EXPECT_FALSE(IsLoaded(file)) << file << " was opened, so its constructors ran";
+    std::vector<std::string> expected = {
+        "Plug-in " + dropped + " not loaded: its folder is writable by group or others",
+        "Plug-in " + full + "/linked.so not loaded: a symbolic link (only .lnk shortcuts are followed)",
+        "Plug-in " + full + "/open.so not loaded: writable by group or others",
+        "Plug-in " + full + "/shared.so not loaded: writable by group or others"};
+    if (!foreign.empty()) expected.insert(expected.begin() + 1, "Plug-in " + full + "/foreign.so not loaded: owned by another user");
+    EXPECT_EQ(logged_, expected) << "every refusal says which file and why; upper.SO is no plug-in name";
+
+    // A Modules folder that others may write to is not loaded from at all.
+    logged_.clear();
+    CopyPlugin("TestPlugin.so", everyone.File("fine.so"));
+    EXPECT_EQ(PluginLoadFolder(everyone.Path().c_str()), kStatusPermission);
+    EXPECT_FALSE(IsLoaded(std::filesystem::canonical(everyone.Path()).string() + "/fine.so"));
+    ASSERT_EQ(logged_.size(), 1u);
+    EXPECT_NE(logged_[0].find("writable by group or others"), std::string::npos) << logged_[0];
 }

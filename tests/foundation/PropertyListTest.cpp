@@ -45,6 +45,42 @@ TEST(PropertyList, GrowsBeyondItsFirstCapacity)
     EXPECT_EQ(PListGetInt(list.get(), "0", -1), 0);
 }
 
+TEST(PropertyList, LongListsKeepOrderAndFindEveryKeyAfterRemovals)
+{
+    // Long lists are searched through an index that must follow every change.
+    ListPtr list = NewList();
+    constexpr int kCount = 3000;
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(PListSetInt(list.get(), ("key" + std::to_string(i)).c_str(), i), 0);
+        ASSERT_EQ(PListSetInt(list.get(), ("KEY" + std::to_string(i)).c_str(), -i), 0);
+    }
+    ASSERT_EQ(list->count, 2 * kCount);
+    for (int i = 0; i < kCount; i += 7) {
+        EXPECT_EQ(PListFindKey(list.get(), ("key" + std::to_string(i)).c_str()), 2 * i);
+        EXPECT_EQ(PListGetInt(list.get(), ("KEY" + std::to_string(i)).c_str(), 1), -i);
+    }
+    EXPECT_EQ(PListFindKey(list.get(), "Key5"), -1);
+    ASSERT_EQ(PListSetString(list.get(), "key10", "text"), 0);
+    EXPECT_EQ(PListFindKey(list.get(), "key10"), 20) << "a replaced value keeps its place";
+
+    ASSERT_EQ(PListRemoveAt(list.get(), 0, true), 0);
+    ASSERT_EQ(PListRemoveAt(list.get(), 19, true), 0); // "key10"
+    EXPECT_EQ(PListFindKey(list.get(), "key0"), -1);
+    EXPECT_EQ(PListFindKey(list.get(), "key10"), -1);
+    EXPECT_EQ(PListFindKey(list.get(), "KEY0"), 0);
+    EXPECT_EQ(PListFindKey(list.get(), "KEY10"), 19);
+    EXPECT_EQ(PListFindKey(list.get(), "key2999"), 2 * kCount - 4);
+    ASSERT_EQ(PListSetInt(list.get(), "key10", 10), 0);
+    EXPECT_EQ(PListFindKey(list.get(), "key10"), list->count - 1) << "a key set again comes last";
+    EXPECT_EQ(PListRemoveAt(list.get(), list->count, true), 20003);
+
+    // A removed nested list is freed only when asked to.
+    PropertyList* nested = PListGetOrAddList(list.get(), "nested");
+    ASSERT_NE(nested, nullptr);
+    ASSERT_EQ(PListRemoveAt(list.get(), PListFindKey(list.get(), "nested"), false), 0);
+    PListFree(nested, true);
+}
+
 TEST(PropertyList, RejectsNullArguments)
 {
     ListPtr list = NewList();

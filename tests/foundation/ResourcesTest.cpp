@@ -103,6 +103,8 @@ TEST_F(Resources, FolderNamesBelowTheProgramOrAsTheyStand)
     EXPECT_EQ(ResBuildPath(path, "EnglishLanguage"), kStatusOk);
     EXPECT_EQ(std::string(path), longest + "/EnglishLanguage");
     EXPECT_EQ(ResBuildPath(path, std::string(800, 'n').c_str()), kStatusBufferTooSmall);
+    for (const char* leaving : {"..", "../EnglishLanguage", "a/../../b"})
+        EXPECT_EQ(ResBuildPath(path, leaving), kStatusIllegalArgument) << leaving;
     ResSetFolder("");
     EXPECT_EQ(ResBuildPath(path, "EnglishLanguage"), kStatusOk);
     EXPECT_STREQ(path, "EnglishLanguage");

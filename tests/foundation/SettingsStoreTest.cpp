@@ -1,6 +1,7 @@
 // The settings store: where an application's key tree lives below
 // XDG_CONFIG_HOME, the registry typing of what comes back, saves that replace
 // a key completely and atomically, deletion, and the keys it refuses.
+#include "foundation/LogChannels.h"
 #include "foundation/PropertyList.h"
 #include "foundation/SettingsStore.h"
 #include "PListTestSupport.h"
@@ -12,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <pwd.h>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -221,10 +224,93 @@ TEST_F(SettingsStore, HandEditedFilesLoadInRegistryTyping)
     EXPECT_EQ(PListGetInt(list.get(), "Flag", 0), 1);
     EXPECT_STREQ(PListGetString(list.get(), "Name", nullptr), "word");
     EXPECT_EQ(PListGetInt(PListGetList(list.get(), "Sub"), "x", 0), 1);
-    EXPECT_FALSE(PListHasKey(list.get(), "Later"));
+    EXPECT_EQ(PListGetInt(list.get(), "Later", 0), 1) << "reading goes on after the damaged line";
+}
 
-    // A damaged file is not overwritten by a save into one of its keys.
-    EXPECT_EQ(RegSavePList(list.get(), kUser, "Software\\Kelo\\App\\Sub"), 20214);
+TEST_F(SettingsStore, ADamagedLineIsNeverSavedAwayWithWhatFollowsIt)
+{
+    fs::create_directories(folder_ / "Kelo" / "App");
+    const std::string original = "Framework = {\n\tDeviceName = \"Spectro 1\"\n}\n"
+                                 "LastFolder \"/home/ann/charts\"\n"
+                                 "DeviceMode = 3\n"
+                                 "RecentFiles = {\n\tFile1 = \"/home/ann/a.txt\"\n}\n";
+    std::ofstream(UserFile("App"), std::ios::binary) << original;
+    std::vector<std::string> logged;
+    LogSetChannel(0, [](void* context, const char* text) { static_cast<std::vector<std::string>*>(context)->push_back(text); },
+                  &logged);
+
+    ListPtr list = NewList();
+    EXPECT_EQ(PrefsLoadUser(list.get(), "App", nullptr), 20214) << "the load says the file is damaged";
+    EXPECT_EQ(Keys(list.get()), (std::vector<std::string>{"DeviceMode", "Framework", "RecentFiles"}));
+    EXPECT_STREQ(PListGetString(PListGetList(list.get(), "RecentFiles"), "File1", nullptr), "/home/ann/a.txt");
+
+    // The whole tree is saved back: the original stays beside it.
+    PListSetInt(list.get(), "DeviceMode", 4);
+    ASSERT_EQ(PrefsSaveUser(list.get(), "App", nullptr), 0);
+    const fs::path kept = UserFile("App").string() + ".damaged";
+    EXPECT_EQ(FileText(kept), original);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find(kept.string()), std::string::npos) << logged[0];
+    ListPtr back = NewList();
+    EXPECT_EQ(PrefsLoadUser(back.get(), "App", nullptr), 0) << "the new file reads cleanly";
+    EXPECT_EQ(PListGetInt(back.get(), "DeviceMode", 0), 4);
+    EXPECT_STREQ(PListGetString(PListGetList(back.get(), "Framework"), "DeviceName", nullptr), "Spectro 1");
+
+    // A save into one key of a damaged file keeps the original the same way.
+    std::ofstream(UserFile("App"), std::ios::binary) << "A = 1\nbroken\nB = 2\n";
+    ListPtr section = NewList();
+    PListSetInt(section.get(), "x", 1);
+    ASSERT_EQ(PrefsSaveUser(section.get(), "App", "Section"), 0);
+    EXPECT_EQ(FileText(kept), "A = 1\nbroken\nB = 2\n");
+    ListPtr whole = NewList();
+    EXPECT_EQ(PrefsLoadUser(whole.get(), "App", nullptr), 0);
+    EXPECT_EQ(Keys(whole.get()), (std::vector<std::string>{"A", "B", "Section"}));
+    LogSetChannel(0, nullptr, nullptr);
+}
+
+TEST_F(SettingsStore, LoadsReportEveryFailureButAMissingKey)
+{
+    fs::create_directories(UserFile("Unreadable"));
+    ListPtr list = NewList();
+    EXPECT_EQ(PrefsLoadUser(list.get(), "Unreadable", nullptr), -EISDIR);
+    EXPECT_EQ(PrefsLoadUser(list.get(), "Absent", nullptr), 0);
+}
+
+TEST_F(SettingsStore, AnotherUsersHomeIsNeverWrittenInto)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a home that belongs to another user";
+    // Root with HOME still naming the user who called sudo.
+    const fs::path home = folder_ / "ann";
+    fs::create_directories(home / ".config");
+    ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((home / ".config").c_str(), 65534, 65534), 0);
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome != nullptr ? oldHome : "";
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", home.c_str(), 1);
+    const passwd* root = getpwuid(geteuid());
+    ASSERT_NE(root, nullptr);
+    const fs::path ownConfig = fs::path(root->pw_dir) / ".config";
+    const bool hadConfig = fs::exists(ownConfig), hadKelo = fs::exists(ownConfig / "Kelo");
+    const std::string app = "SettingsStoreTest-" + std::to_string(getpid());
+
+    ListPtr list = NewList();
+    PListSetInt(list.get(), "v", 1);
+    const StatusCode saved = PrefsSaveUser(list.get(), app.c_str(), nullptr);
+    ListPtr back = NewList();
+    const StatusCode loaded = PrefsLoadUser(back.get(), app.c_str(), nullptr);
+    if (oldHome != nullptr) setenv("HOME", savedHome.c_str(), 1);
+    else unsetenv("HOME");
+
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(PListGetInt(back.get(), "v", 0), 1);
+    EXPECT_FALSE(fs::exists(home / ".config" / "Kelo")) << "nothing was made in the other user's home";
+    EXPECT_TRUE(fs::is_regular_file(ownConfig / "Kelo" / app / "Settings.txt")) << "root's own home took it";
+    std::error_code ignored;
+    fs::remove_all(ownConfig / "Kelo" / app, ignored);
+    if (!hadKelo) fs::remove_all(ownConfig / "Kelo", ignored);
+    if (!hadConfig) fs::remove_all(ownConfig, ignored);
 }
 
 TEST_F(SettingsStore, HomeConfigFolderWithoutXdgConfigHome)

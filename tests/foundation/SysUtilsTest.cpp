@@ -3,13 +3,22 @@
 // platform, date formatting and the integer power.
 #include "FakePlatform.h"
 #include "foundation/SysUtils.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TEST(SysUtils, StatusFromLastErrorNegatesErrnoInRange)
 {
@@ -113,6 +122,87 @@ TEST(SysUtils, HeadlessPlatformHoldsNoKeys)
 {
     EXPECT_FALSE(SysIsKeyDown(kKeyShift));
     EXPECT_FALSE(SysIsAltKeyDown());
+}
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+class EnvironmentScope {
+public:
+    EnvironmentScope(const char* name, const std::string& value) : name_(name)
+    {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentScope()
+    {
+        if (had_) setenv(name_, old_.c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+// A desktop opener standing in for the real one: it writes down its process,
+// its argument and what the given descriptor is open on in the opener, then
+// stays until it is released or its folder is gone (at most 20 s).
+constexpr const char* kOpenerScript = R"(#!/bin/sh
+dir=$(dirname "$0")
+{
+  echo "$$"
+  printf '%s\n' "$1"
+  readlink "/proc/$$/fd/$VANTARIS_TEST_FD" || echo closed
+} > "$dir/record.tmp"
+mv "$dir/record.tmp" "$dir/record"
+i=0
+while [ -d "$dir" ] && [ ! -e "$dir/release" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done
+)";
+
+} // namespace
+
+TEST(SysUtils, HeadlessOpenerGetsAnAbsolutePathNoDescriptorsAndIsNotWaitedFor)
+{
+    TempFolder bin;
+    const std::string opener = bin.Write("xdg-open", kOpenerScript);
+    ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
+    TempFolder work;
+    const std::string folder = std::filesystem::canonical(work.Path()).string();
+    // An open file without close-on-exec, as any library might leave one.
+    const std::string measured = work.Write("measured.ti3", "data");
+    const int inherited = open(measured.c_str(), O_RDONLY);
+    ASSERT_GE(inherited, 0);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    StatusCode status = -1;
+    {
+        EnvironmentScope path("PATH", bin.Path() + ":/usr/bin:/bin");
+        EnvironmentScope descriptor("VANTARIS_TEST_FD", std::to_string(inherited));
+        status = SysOpenDocument("Report:2024.pdf");
+    }
+    ASSERT_EQ(chdir(previous), 0);
+    close(inherited);
+    EXPECT_EQ(status, kStatusOk);
+
+    std::string record;
+    for (int i = 0; i < 400 && (record = bin.Read("record")).empty(); ++i) usleep(50000);
+    std::istringstream lines(record);
+    std::string pid, argument, descriptorTarget;
+    std::getline(lines, pid);
+    std::getline(lines, argument);
+    std::getline(lines, descriptorTarget);
+    ASSERT_FALSE(pid.empty()) << "the opener did not run";
+    EXPECT_EQ(argument, folder + "/Report:2024.pdf") << "a relative name would read as a URL";
+    EXPECT_NE(descriptorTarget, std::filesystem::canonical(measured).string()) << "the opener inherited a file";
+    const pid_t viewer = static_cast<pid_t>(std::stol(pid));
+    EXPECT_EQ(kill(viewer, 0), 0) << "the call returned only after the opener had ended";
+    EXPECT_EQ(waitpid(viewer, nullptr, WNOHANG), -1) << "the opener is no child of ours to be reaped";
+    bin.Write("release", "");
 }
 
 TEST(SysUtils, FormatDateTimeWritesMonthDayYearAndCopiesOnlyWhenItFits)

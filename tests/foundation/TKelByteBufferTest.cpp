@@ -90,6 +90,19 @@ TEST(TKelByteBuffer, PascalStringsArePaddedToTheAlignment)
     EXPECT_EQ(Contents(buffer), std::string("\x02\x01z\0\0", 5));
 }
 
+TEST(TKelByteBuffer, HugeAlignmentsDoNotWrapTheSize)
+{
+    // Padded sizes that would wrap round 32 bits must not fit as small ones.
+    TKelByteBuffer buffer;
+    ASSERT_EQ(buffer.Init(64), 0);
+    ASSERT_EQ(buffer.PutString("keep"), 0);
+    for (uint32_t alignment : {0xFFFFFFFFu, 0x80000000u, 0xFFFFFFFEu}) {
+        EXPECT_EQ(buffer.PutPascalString("abc", alignment), 21002) << alignment;
+        EXPECT_EQ(buffer.PutPascalStringAt("abc", 0, alignment), 21002) << alignment;
+    }
+    EXPECT_EQ(Contents(buffer), "keep") << "nothing was written";
+}
+
 TEST(TKelByteBuffer, LongPascalStringsAreCutTo255Characters)
 {
     TKelByteBuffer buffer;

@@ -31,7 +31,8 @@ TEST(TString, InlineUpToNineteenCharactersAndStampsTrackChanges)
     assigned = text;
     EXPECT_EQ(assigned, text);
     EXPECT_EQ(assigned.GetStamp(), afterAppend);
-    assigned = assigned;
+    const TString& itself = assigned; // named apart, so the self-assignment is not a slip
+    assigned = itself;
     EXPECT_STREQ(assigned.c_str(), "abcdefghijklmnopqrst");
 
     EXPECT_NE(TString("same").GetStamp(), TString("same").GetStamp()) << "every new text draws a stamp";

@@ -85,6 +85,53 @@ TEST(IccProfileOpen, RefusesMalformedHeadersAndTagTables)
     }
 }
 
+namespace {
+
+// A profile whose tags lie where the table says, over one run of data: each
+// entry is {offset into the data, size}. The data is a 'text' element.
+std::vector<uint8_t> ProfileWithTagsAt(const std::vector<std::pair<uint32_t, uint32_t>>& entries, uint32_t dataSize)
+{
+    BigEndianBytes file;
+    std::vector<uint8_t> header = BuildProfile({});
+    header.resize(128);
+    file.Append(header).U32(uint32_t(entries.size()));
+    const uint32_t dataStart = 132 + 12 * uint32_t(entries.size());
+    uint32_t signature = IccSig("t000");
+    for (const auto& [offset, size] : entries) file.U32(signature++).U32(dataStart + offset).U32(size);
+    file.Type("text").Text(std::string(dataSize - 8, 'x'));
+    file.PatchU32(0, uint32_t(file.Size()));
+    return file.Bytes();
+}
+
+} // namespace
+
+TEST(IccProfileOpen, TagsOverlappingFarBeyondTheFileAreRefused)
+{
+    // Tags that each span nearly the whole file would load and save many
+    // times its size; small overlaps and shared elements are harmless.
+    constexpr uint32_t kData = 4000;
+    std::vector<std::pair<uint32_t, uint32_t>> spanning, shared;
+    for (uint32_t i = 0; i < 20; ++i) spanning.push_back({4 * i, kData - 4 * i});
+    for (uint32_t i = 0; i < 60; ++i) shared.push_back({0, kData});
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        StatusCode expected;
+    };
+    const Case cases[] = {
+        {"twenty tags over the whole data", ProfileWithTagsAt(spanning, kData), kStatusProfileOffsetError},
+        {"sixty entries sharing one element", ProfileWithTagsAt(shared, kData), kStatusOk},
+        {"two tags overlapping by a few bytes", ProfileWithTagsAt({{0, 2000}, {1996, 2004}}, kData), kStatusOk},
+        {"two tags over the whole data", ProfileWithTagsAt({{0, kData}, {4, kData - 4}}, kData), kStatusOk},
+        {"three tags over the whole data", ProfileWithTagsAt({{0, kData}, {4, kData - 4}, {8, kData - 8}}, kData),
+         kStatusProfileOffsetError},
+    };
+    for (const Case& c : cases) {
+        OpenedProfile opened(c.bytes);
+        EXPECT_EQ(opened.status, c.expected) << c.what;
+    }
+}
+
 TEST(IccProfileOpen, SmallestProfileHasNoTags)
 {
     BigEndianBytes b;
