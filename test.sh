@@ -10,6 +10,8 @@ vantaris_install_packages
 vantaris_install_locales
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+# Paths inside the checkout are hashed relative to it, so every clone shares the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$VANTARIS_ROOT}
 
 # The fuzz targets need clang; they are built apart with sanitizers, and the
 # unit tests with them in the same tree.
