@@ -66,6 +66,8 @@ struct SepBlackCurveOps {
     // 100) reset to its base table is inverted at K, and the curve is read at
     // that point. False when the copy cannot be allocated.
     bool (*remapBlack)(const GradationCurve* curve, double K, double* remapped);
+    // Copies up to maxPoints control points of channel 0 into x and y; answers the number copied.
+    int16_t (*controlPoints)(const GradationCurve* curve, int16_t maxPoints, double* x, double* y);
 };
 
 // Installs the black-curve operations (null removes them).

@@ -9,6 +9,7 @@ VANTARIS_PACKAGES=(
   liblcms2-dev liblcms2-utils libeigen3-dev libgsl-dev
   icc-profiles-free colord-data libgs-common argyll argyll-ref
   locales
+  qhull-bin libqhull-dev
 )
 
 vantaris_install_packages() {

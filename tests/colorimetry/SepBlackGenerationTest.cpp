@@ -262,6 +262,7 @@ const SepBlackCurveOps kFakeOps = {
         *remapped = K / 2.0;
         return true;
     },
+    nullptr,  // the control points are not read here
 };
 
 class SepBlackCurve : public ::testing::Test {
