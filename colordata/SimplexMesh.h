@@ -54,6 +54,9 @@ struct SimplexMesh {
     SimplexFacet* lastFound;                // where the next walk starts
     SimplexFacet* spare[kSimplexSpareFacets];  // records kept for reuse
     int16_t spareCount;
+    // Records given up beyond the spare stack while building: freed once the
+    // build ends, so that no facet pointer can reach freed memory meanwhile.
+    SimplexFacet* retired;
 };
 
 // Builds the mesh of the set's patches (mode 0 Delaunay, 1 or 2 hull

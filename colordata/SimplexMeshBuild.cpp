@@ -26,8 +26,21 @@ SimplexFacet* TakeFacet(SimplexMesh* mesh)
 
 void GiveBackFacet(SimplexMesh* mesh, SimplexFacet* facet)
 {
-    if (mesh->spareCount < kSimplexSpareFacets) mesh->spare[mesh->spareCount++] = facet;
-    else delete facet;
+    if (mesh->spareCount < kSimplexSpareFacets) {
+        mesh->spare[mesh->spareCount++] = facet;
+    } else {
+        facet->next = mesh->retired;
+        mesh->retired = facet;
+    }
+}
+
+void FreeRetired(SimplexMesh* mesh)
+{
+    while (mesh->retired != nullptr) {
+        SimplexFacet* next = mesh->retired->next;
+        delete mesh->retired;
+        mesh->retired = next;
+    }
 }
 
 // Insertion sort of at most ten patch indices.
@@ -194,28 +207,36 @@ bool SideInConflict(const SimplexMesh* mesh, const SimplexSide& side, const doub
     return positive ? s > kSimplexEpsilon : s < -kSimplexEpsilon;
 }
 
-// Marks a facet taken out of the mesh during a pass (its next pointer is
-// free then).
-SimplexFacet gRemovedMark;
-
-// Joins the new facets to the mesh; removed facets go back to the stack once
-// no facet points to them any more. On a Delaunay mesh only removed facets
-// point to removed ones, but near-degenerate data can leave a kept facet
-// pointing into the cavity, and a walk must never follow a freed record.
-void FinishPass(SimplexMesh* mesh, SimplexFacet* newFacets, int32_t newCount, std::vector<SimplexFacet*>& removed)
+// Joins the new facets to the mesh and gives the removed ones back. On a
+// Delaunay mesh only removed facets point to removed ones; but where patches
+// lie (nearly) on a common facet or sphere, a facet that a kept simplex still
+// needs can be removed. Such a mesh has a hole (true is answered): it would
+// locate colours wrongly and grow without bound as later patches stack
+// simplices over the hole, so the build is refused at once and the caller
+// can grow the hull instead. The kept facets' pointers to removed ones are
+// cleared all the same.
+bool FinishPass(SimplexMesh* mesh, SimplexFacet* newFacets, int32_t newCount, std::vector<SimplexFacet*>& removed)
 {
-    if (!removed.empty()) {
-        const int d = mesh->dimension;
-        for (SimplexFacet* f : removed) f->next = &gRemovedMark;
-        for (SimplexFacet* list : {mesh->facets, newFacets})
-            for (SimplexFacet* f = list; f != nullptr; f = f->next)
-                for (SimplexSide* side : {&f->positive, &f->negative})
-                    for (int k = 0; k < d; ++k)
-                        if (side->neighbours[k] != nullptr && side->neighbours[k]->next == &gRemovedMark)
-                            side->neighbours[k] = nullptr;
-        for (SimplexFacet* f : removed) GiveBackFacet(mesh, f);
-        removed.clear();
+    bool holes = false;
+    const int d = mesh->dimension;
+    std::sort(removed.begin(), removed.end());
+    auto isRemoved = [&](const SimplexFacet* f) { return std::binary_search(removed.begin(), removed.end(), f); };
+    for (SimplexFacet* h : removed) {
+        for (const SimplexSide* side : {&h->positive, &h->negative}) {
+            for (int k = 0; k < d; ++k) {
+                SimplexFacet* g = side->neighbours[k];
+                if (g == nullptr || isRemoved(g)) continue;
+                for (SimplexSide* gSide : {&g->positive, &g->negative})
+                    for (int j = 0; j < d; ++j)
+                        if (gSide->neighbours[j] == h) {
+                            gSide->neighbours[j] = nullptr;
+                            holes = holes || SimplexHasSimplex(*gSide);
+                        }
+            }
+        }
     }
+    for (SimplexFacet* f : removed) GiveBackFacet(mesh, f);
+    removed.clear();
     while (newFacets != nullptr) {
         SimplexFacet* next = newFacets->next;
         newFacets->next = mesh->facets;
@@ -223,6 +244,7 @@ void FinishPass(SimplexMesh* mesh, SimplexFacet* newFacets, int32_t newCount, st
         newFacets = next;
     }
     mesh->facetCount += newCount;
+    return holes;
 }
 
 // Unlinks every facet the predicate marks for removal into removed.
@@ -253,7 +275,8 @@ StatusCode InsertionPass(SimplexMesh* mesh, int16_t patch, Decide decide)
             break;
         }
     }
-    FinishPass(mesh, newFacets, newCount, removed);
+    // A kept simplex that lost one of its facets leaves a hole in the mesh.
+    if (FinishPass(mesh, newFacets, newCount, removed) && status == kStatusOk) status = kStatusMiscError;
     return status;
 }
 
@@ -438,20 +461,24 @@ std::vector<bool> LaterTwins(const SimplexMesh* mesh)
     return twin;
 }
 
-// On data where patches lie (nearly) on a common facet or sphere the
-// insertion can drop a facet that a kept simplex still needs. Such a mesh has
-// a simplex with a missing neighbour, would locate colours wrongly and grows
-// without bound as further patches stack simplices over the hole: it is
-// refused at once, so that the caller can build by hull growing instead.
-StatusCode CheckComplete(const SimplexMesh* mesh)
+// Every neighbour pointer must lead to a facet of the mesh, never to a record
+// given up: a stale one is cleared, and one on a side with a simplex means a
+// hole that the passes did not see.
+StatusCode CheckLinks(SimplexMesh* mesh)
 {
-    const int d = mesh->dimension;
-    for (const SimplexFacet* f = mesh->facets; f != nullptr; f = f->next)
-        for (const SimplexSide* side : {&f->positive, &f->negative})
-            if (SimplexHasSimplex(*side))
-                for (int k = 0; k < d; ++k)
-                    if (side->neighbours[k] == nullptr) return kStatusMiscError;
-    return kStatusOk;
+    std::vector<const SimplexFacet*> live;
+    live.reserve(static_cast<size_t>(mesh->facetCount));
+    for (const SimplexFacet* f = mesh->facets; f != nullptr; f = f->next) live.push_back(f);
+    std::sort(live.begin(), live.end());
+    bool holes = false;
+    for (SimplexFacet* f = mesh->facets; f != nullptr; f = f->next)
+        for (SimplexSide* side : {&f->positive, &f->negative})
+            for (SimplexFacet*& n : side->neighbours)
+                if (n != nullptr && !std::binary_search(live.begin(), live.end(), n)) {
+                    n = nullptr;
+                    holes = holes || SimplexHasSimplex(*side);
+                }
+    return holes ? kStatusMiscError : kStatusOk;
 }
 
 StatusCode Build(SimplexMesh* mesh, int16_t mode)
@@ -464,14 +491,12 @@ StatusCode Build(SimplexMesh* mesh, int16_t mode)
     const std::vector<bool> twin = mode == kSimplexDelaunay ? LaterTwins(mesh) : std::vector<bool>(size_t(n), false);
     for (int i = 0; i < n && status == kStatusOk; ++i) {
         if (std::find(chosen, chosen + d + 1, i) != chosen + d + 1 || twin[static_cast<size_t>(i)]) continue;
-        if (mode != kSimplexDelaunay) {
-            status = InsertHull(mesh, static_cast<int16_t>(i));
-            continue;
-        }
-        status = InsertDelaunay(mesh, static_cast<int16_t>(i));
-        if (status == kStatusOk) status = CheckComplete(mesh);
+        status = mode == kSimplexDelaunay ? InsertDelaunay(mesh, static_cast<int16_t>(i))
+                                          : InsertHull(mesh, static_cast<int16_t>(i));
     }
+    if (status == kStatusOk) status = CheckLinks(mesh);
     if (status == kStatusOk) status = FinishHull(mesh);
+    FreeRetired(mesh);
     return status;
 }
 
@@ -516,5 +541,6 @@ void SimplexMeshFree(SimplexMesh* mesh)
         f = next;
     }
     for (int i = 0; i < mesh->spareCount; ++i) delete mesh->spare[i];
+    FreeRetired(mesh);
     delete mesh;
 }
