@@ -502,9 +502,13 @@ StatusCode Build(SimplexMesh* mesh, int16_t mode)
 
 }  // namespace
 
+// Every insertion measures every facet: this plain running sum (what
+// NumVecDot computes for up to ten terms) is kept inline for that loop.
 double SimplexSignedDistance(const SimplexMesh* mesh, const SimplexFacet* facet, const double* x)
 {
-    return NumVecDot(mesh->dimension, facet->normal, x) - facet->offset;
+    double dot = 0.0;
+    for (int i = 0; i < mesh->dimension; ++i) dot += facet->normal[i] * x[i];
+    return dot - facet->offset;
 }
 
 StatusCode SimplexMeshBuild(const ColorDataSet* set, SimplexMesh** out, double tolerance, int16_t mode)
