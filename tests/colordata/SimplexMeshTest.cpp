@@ -360,6 +360,12 @@ TEST(SimplexMesh, RegularGridsAreCosphericalButFillTheirHull)
             if (k == d) break;
         }
         ExpectFillsTheHull(points, d, 1e-9);
+        if (d == 4) {
+            // Insertion into this grid tears a hole into the Delaunay mesh
+            // that would grow without end: it is refused, so hull growing serves.
+            DataSetPtr set = SetOf(d, points);
+            Build(set.get(), kSimplexDelaunay, kStatusMiscError);
+        }
     }
 }
 
