@@ -5,6 +5,7 @@
 #include "foundation/Memory.h"
 #include "foundation/PropertyList.h"
 #include "PListTestSupport.h"
+#include "support/DecimalCommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -70,26 +71,6 @@ ListPtr RoundTrip(const PropertyList* list)
     EXPECT_EQ(status, 0) << text;
     return back;
 }
-
-// Sets LC_NUMERIC to a decimal-comma locale for the life of the object.
-class DecimalCommaLocale {
-public:
-    DecimalCommaLocale()
-    {
-        previous_ = std::setlocale(LC_NUMERIC, nullptr);
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8"})
-            if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-                active_ = true;
-                break;
-            }
-    }
-    ~DecimalCommaLocale() { std::setlocale(LC_NUMERIC, previous_.c_str()); }
-    bool active() const { return active_; }
-
-private:
-    std::string previous_;
-    bool active_ = false;
-};
 
 } // namespace
 

@@ -1,0 +1,198 @@
+// Building and querying the simplex mesh against Qhull on the same points:
+// FOGRA39L's 1617 Lab values (icc-profiles-free) and 5000 random 3-D points,
+// Delaunay triangulations by our insertion and by qh_new_qhull ("d Qt Qbb
+// Qz"); then 100000 colours located and interpolated in the FOGRA39L mesh,
+// beside Qhull's location of the same colours (qh_findbestfacet on the
+// lifted points).
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libqhull_r/qhull_ra.h>
+}
+
+#include <random>
+#include <vector>
+
+#include "colordata/MeasurementTextReader.h"
+#include "colordata/SimplexMesh.h"
+
+namespace {
+
+struct Cloud {
+    ColorDataSet* set = nullptr;
+    std::vector<double> coordinates;  // point after point, for Qhull
+};
+
+const Cloud& Fogra39Lab()
+{
+    static const Cloud cloud = [] {
+        Cloud c;
+        DataSetLoadAnyFile("/usr/share/color/icc/FOGRA39L.ti3", kColorLab, false, false, &c.set);
+        if (c.set != nullptr) c.coordinates.assign(c.set->values, c.set->values + c.set->patchCount * 3);
+        return c;
+    }();
+    return cloud;
+}
+
+const Cloud& Random3D()
+{
+    static const Cloud cloud = [] {
+        Cloud c;
+        constexpr int kPoints = 5000;
+        c.set = DataSetCreate(kColorLab, kPoints, 0);
+        std::mt19937 random(5000);
+        std::uniform_real_distribution<double> uniform(-100.0, 100.0);
+        for (int i = 0; i < kPoints; ++i) {
+            const double lab[3] = {50 + uniform(random) / 2, uniform(random), uniform(random)};
+            DataSetSetValues(c.set, i, lab);
+        }
+        c.coordinates.assign(c.set->values, c.set->values + kPoints * 3);
+        return c;
+    }();
+    return cloud;
+}
+
+void BuildOurs(benchmark::State& state, const Cloud& cloud)
+{
+    if (cloud.set == nullptr) return state.SkipWithError("no data");
+    for (auto _ : state) {
+        SimplexMesh* mesh = nullptr;
+        if (SimplexMeshBuild(cloud.set, &mesh, 0.1, kSimplexDelaunay) != kStatusOk &&
+            SimplexMeshBuild(cloud.set, &mesh, 0.1, kSimplexHullWide) != kStatusOk)
+            return state.SkipWithError("build failed");
+        benchmark::DoNotOptimize(mesh->facetCount);
+        SimplexMeshFree(mesh);
+    }
+    state.SetItemsProcessed(state.iterations() * cloud.set->patchCount);
+}
+
+// Qhull's Delaunay triangulation of the same points; the triangulation is
+// counted so that it is complete.
+class Qhull {
+public:
+    explicit Qhull(const Cloud& cloud)
+    {
+        qh_zero(&qh_, stderr);
+        std::vector<coordT> points(cloud.coordinates.begin(), cloud.coordinates.end());
+        ok_ = qh_new_qhull(&qh_, 3, static_cast<int>(points.size() / 3), points.data(), False,
+                           const_cast<char*>("qhull d Qt Qbb Qz"), nullptr, stderr) == 0;
+        points_ = std::move(points);
+    }
+    ~Qhull()
+    {
+        qh_freeqhull(&qh_, !qh_ALL);
+        int curlong = 0, totlong = 0;
+        qh_memfreeshort(&qh_, &curlong, &totlong);
+    }
+    bool ok() const { return ok_; }
+    int Simplices()
+    {
+        int count = 0;
+        for (facetT* facet = qh_.facet_list; facet != nullptr && facet->next != nullptr; facet = facet->next)
+            count += facet->upperdelaunay ? 0 : 1;
+        return count;
+    }
+    // The Delaunay facet nearest the colour (lifted onto the paraboloid).
+    facetT* Locate(const double* colour)
+    {
+        coordT point[4] = {colour[0], colour[1], colour[2], 0.0};
+        qh_setdelaunay(&qh_, 4, 1, point);
+        realT distance = 0;
+        boolT outside = False;
+        return qh_findbestfacet(&qh_, point, qh_ALL, &distance, &outside);
+    }
+
+private:
+    qhT qh_;
+    std::vector<coordT> points_;  // Qhull keeps pointing into them
+    bool ok_ = false;
+};
+
+void BuildQhull(benchmark::State& state, const Cloud& cloud)
+{
+    if (cloud.set == nullptr) return state.SkipWithError("no data");
+    for (auto _ : state) {
+        Qhull qhull(cloud);
+        if (!qhull.ok()) return state.SkipWithError("qhull failed");
+        benchmark::DoNotOptimize(qhull.Simplices());
+    }
+    state.SetItemsProcessed(state.iterations() * cloud.set->patchCount);
+}
+
+const std::vector<double>& QueryColours()
+{
+    static const std::vector<double> colours = [] {
+        constexpr int kColours = 100000;
+        std::vector<double> c(kColours * 3);
+        std::mt19937 random(100000);
+        std::uniform_real_distribution<double> L(5.0, 95.0), ab(-60.0, 60.0);
+        for (int i = 0; i < kColours; ++i) {
+            c[i * 3] = L(random);
+            c[i * 3 + 1] = ab(random);
+            c[i * 3 + 2] = ab(random);
+        }
+        return c;
+    }();
+    return colours;
+}
+
+void BM_SimplexMeshBuild_Fogra39L(benchmark::State& state)
+{
+    BuildOurs(state, Fogra39Lab());
+}
+void BM_QhullDelaunay_Fogra39L(benchmark::State& state)
+{
+    BuildQhull(state, Fogra39Lab());
+}
+void BM_SimplexMeshBuild_Random5000(benchmark::State& state)
+{
+    BuildOurs(state, Random3D());
+}
+void BM_QhullDelaunay_Random5000(benchmark::State& state)
+{
+    BuildQhull(state, Random3D());
+}
+
+void BM_SimplexMeshInterpolate_100k(benchmark::State& state)
+{
+    const Cloud& cloud = Fogra39Lab();
+    SimplexMesh* mesh = nullptr;
+    if (cloud.set == nullptr || SimplexMeshBuild(cloud.set, &mesh, 0.1, kSimplexDelaunay) != kStatusOk)
+        return state.SkipWithError("no mesh");
+    const std::vector<double>& colours = QueryColours();
+    const size_t n = colours.size() / 3;
+    for (auto _ : state) {
+        for (size_t i = 0; i < n; ++i) {
+            int vertices[4];
+            double weights[4];
+            double residual = 0;
+            SimplexMeshInterpolate(mesh, &colours[i * 3], nullptr, vertices, weights, 0.1, &residual, nullptr);
+            benchmark::DoNotOptimize(weights[0]);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+    SimplexMeshFree(mesh);
+}
+
+void BM_QhullLocate_100k(benchmark::State& state)
+{
+    const Cloud& cloud = Fogra39Lab();
+    if (cloud.set == nullptr) return state.SkipWithError("no data");
+    Qhull qhull(cloud);
+    if (!qhull.ok()) return state.SkipWithError("qhull failed");
+    const std::vector<double>& colours = QueryColours();
+    const size_t n = colours.size() / 3;
+    for (auto _ : state) {
+        for (size_t i = 0; i < n; ++i) benchmark::DoNotOptimize(qhull.Locate(&colours[i * 3]));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+}
+
+}  // namespace
+
+BENCHMARK(BM_SimplexMeshBuild_Fogra39L)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QhullDelaunay_Fogra39L)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimplexMeshBuild_Random5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QhullDelaunay_Random5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimplexMeshInterpolate_100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QhullLocate_100k)->Unit(benchmark::kMillisecond);
