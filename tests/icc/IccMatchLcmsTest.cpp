@@ -8,7 +8,7 @@
 #include "IccPackagedProfiles.h"
 
 #include "colorimetry/PixelEncoding.h"
-#include "icc/IccMatch.h"
+#include "icc/IccPrecalc.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ struct Pair {
 };
 
 struct Comparison {
-    Stats ours, lcmsDefault;
+    Stats ours, precalc, lcmsDefault;
     bool skipped = false;
     std::string why;
 };
@@ -148,13 +148,28 @@ Comparison Compare(const Pair& pair)
     std::vector<uint16_t> lcmsIn = in;
     if (gray)
         for (uint16_t& g : lcmsIn) g = uint16_t(65535 - g); // gray is ink-like in the engine
-    std::vector<uint16_t> theirs(pixels * size_t(outChannels)), fast(theirs.size()), ours(theirs.size());
+    std::vector<uint16_t> theirs(pixels * size_t(outChannels)), fast(theirs.size()), ours(theirs.size()),
+        sampled(theirs.size());
     cmsDoTransform(reference, lcmsIn.data(), theirs.data(), cmsUInt32Number(pixels));
     cmsDoTransform(optimised, lcmsIn.data(), fast.data(), cmsUInt32Number(pixels));
     if (linked == kStatusOk) {
         EXPECT_EQ(IccApplyMatchPixels(match.get(), nullptr, in.data(), ours.data(), int32_t(pixels), inChannels,
                                       outChannels, 0, 0, 2),
                   kStatusOk);
+    }
+
+    // The precalculated transform as the front end builds it: quality 7,
+    // 16-bit, curve-split mode.
+    const uint32_t flags = IccSetPrecalcFlag(IccSetPrecalcFlag(0, 2, 1), 3, 7);
+    const IccPrecalcParams params{};
+    IccPrecalc* precalc = nullptr;
+    EXPECT_EQ(IccNewPrecalcFromProfiles(0, pair.dest.empty() ? kColorLab : 0, count, specs, intents, flags, nullptr,
+                                        nullptr, 1, &params, &precalc),
+              kStatusOk);
+    if (precalc != nullptr) {
+        EXPECT_EQ(IccApplyPrecalc(precalc, int32_t(pixels), in.data(), sampled.data(), 0, 0, nullptr, nullptr),
+                  kStatusOk);
+        IccFreePrecalc(precalc);
     }
 
     auto labOf = [&](const std::vector<uint16_t>& words) {
@@ -170,13 +185,16 @@ Comparison Compare(const Pair& pair)
         }
         return out;
     };
-    const auto reference_lab = labOf(theirs), ours_lab = labOf(ours), fast_lab = labOf(fast);
-    std::vector<double> d(pixels), f(pixels);
+    const auto reference_lab = labOf(theirs), ours_lab = labOf(ours), fast_lab = labOf(fast),
+               sampled_lab = labOf(sampled);
+    std::vector<double> d(pixels), f(pixels), s(pixels);
     for (size_t p = 0; p < pixels; ++p) {
         d[p] = cmsCIE2000DeltaE(&ours_lab[p], &reference_lab[p], 1, 1, 1);
+        s[p] = cmsCIE2000DeltaE(&sampled_lab[p], &reference_lab[p], 1, 1, 1);
         f[p] = cmsCIE2000DeltaE(&fast_lab[p], &reference_lab[p], 1, 1, 1);
     }
     result.ours = Summarise(d);
+    result.precalc = Summarise(s);
     result.lcmsDefault = Summarise(f);
     cmsDeleteTransform(reference);
     cmsDeleteTransform(optimised);
@@ -196,11 +214,15 @@ void ComparePairs(const std::vector<Pair>& pairs)
             std::printf("%-70s skipped: %s\n", name.c_str(), c.why.c_str());
             continue;
         }
-        std::printf("%-70s chain dE00 mean %.3f p99 %.3f max %.3f | LittleCMS default mean %.3f max %.3f\n",
-                    name.c_str(), c.ours.mean, c.ours.p99, c.ours.max, c.lcmsDefault.mean, c.lcmsDefault.max);
+        std::printf("%-62s dE00 mean / p99 / max: chain %.3f %.3f %.3f | precalculated %.3f %.3f %.3f | "
+                    "LittleCMS default %.3f %.3f %.3f\n",
+                    name.c_str(), c.ours.mean, c.ours.p99, c.ours.max, c.precalc.mean, c.precalc.p99, c.precalc.max,
+                    c.lcmsDefault.mean, c.lcmsDefault.p99, c.lcmsDefault.max);
         if (pair.maxGate < 0) continue;
         EXPECT_LE(c.ours.mean, pair.meanGate);
         EXPECT_LE(c.ours.max, pair.maxGate);
+        EXPECT_LE(c.precalc.mean, std::max(pair.meanGate, 0.3));
+        EXPECT_LE(c.precalc.max, 2.0);
     }
 }
 
