@@ -7,6 +7,7 @@
 #include "IccLcmsCompare.h"
 #include "IccPackagedProfiles.h"
 
+#include "colorimetry/ColorConvert.h"
 #include "colorimetry/PixelEncoding.h"
 #include "icc/IccPrecalc.h"
 
@@ -261,6 +262,36 @@ TEST(IccMatchLcms, LookupTableChains)
          {"sRGB.icc", "ghostscript/ps_cmyk.icc", 0, -1},
          {"sRGB.icc", "FOGRA39", 4, -1},
          {"compatibleWithAdobeRGB1998.icc", "sRGB.icc", 3, -1}});
+}
+
+// The printer black point of the relative-colorimetric round trip of Lab
+// black beside LittleCMS's two detections of it.
+TEST(IccMatchLcms, PrinterBlackPoints)
+{
+    cmsSetLogErrorHandler([](cmsContext, cmsUInt32Number, const char*) {});
+    for (const std::string name : {"ghostscript/default_cmyk.icc", "FOGRA39"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes = Load(name);
+        if (bytes.empty()) continue;
+        FileSpec spec;
+        MemFileInitMemory(bytes.data(), uint32_t(bytes.size()), &spec);
+        IccProfile* profile = nullptr;
+        ASSERT_EQ(IccOpenProfile(&profile, &spec), kStatusOk);
+        double xyz[3], ours[3];
+        EXPECT_EQ(IccGetProfileBlackPoint(profile, xyz), kStatusOk);
+        IccFreeProfile(profile);
+        ColorConvertCIE(kColorXYZ, xyz, kColorLab, ours);
+        LcmsProfile theirs = LcmsOpen(bytes);
+        cmsCIEXYZ detected, destination;
+        ASSERT_TRUE(cmsDetectBlackPoint(&detected, theirs.get(), INTENT_RELATIVE_COLORIMETRIC, 0));
+        ASSERT_TRUE(cmsDetectDestinationBlackPoint(&destination, theirs.get(), INTENT_RELATIVE_COLORIMETRIC, 0));
+        cmsCIELab detectedLab, destinationLab;
+        cmsXYZ2Lab(nullptr, &detectedLab, &detected);
+        cmsXYZ2Lab(nullptr, &destinationLab, &destination);
+        std::printf("%s black point L*: ours %.3f, cmsDetectBlackPoint %.3f, cmsDetectDestinationBlackPoint %.3f\n",
+                    name.c_str(), ours[0], detectedLab.L, destinationLab.L);
+        EXPECT_NEAR(ours[0], destinationLab.L, 1.0);
+    }
 }
 
 } // namespace
