@@ -279,6 +279,27 @@ TEST(IccMatchLink, AdaptationKeepsRelativeWhite)
     EXPECT_EQ(same->stages[0].adapt, 0u);
 }
 
+// Files opened by the match are closed with it, a profile used by two
+// neighbouring stages once; a failed link closes what it opened.
+TEST(IccMatchLink, ProfileFilesBelongToTheMatch)
+{
+    std::vector<uint8_t> files[3] = {DisplayProfile(), PrinterProfile(), DisplayProfile()};
+    FileSpec specs[3];
+    for (int i = 0; i < 3; ++i) MemFileInitMemory(files[i].data(), uint32_t(files[i].size()), &specs[i]);
+    MatchPtr match = NewMatch();
+    ASSERT_EQ(IccLinkProfileFiles(match.get(), 0, 0, 3, specs, nullptr), kStatusOk);
+    EXPECT_EQ(match->callerOwnsProfiles, 0u);
+    EXPECT_EQ(match->stages[1].profile, match->stages[2].profile);
+    EXPECT_EQ(Kinds(match.get()), "1f 5i 5f 2i ");
+
+    std::vector<uint8_t> broken(40, 0);
+    FileSpec withBroken[2] = {specs[0]};
+    MemFileInitMemory(broken.data(), uint32_t(broken.size()), &withBroken[1]);
+    MatchPtr failed = NewMatch();
+    EXPECT_EQ(IccLinkProfileFiles(failed.get(), 0, 0, 2, withBroken, nullptr), kStatusProfileNotValid);
+    EXPECT_EQ(failed->stageCount, 0);
+}
+
 TEST(IccMatchApply, SamplesAndEmptyChain)
 {
     uint16_t words[10] = {};
