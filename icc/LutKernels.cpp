@@ -8,43 +8,59 @@
 
 namespace {
 
+// The table's fields a row reads, copied once so that writes through the
+// output samples (which may alias anything) do not force them to be reloaded.
+struct Kernel {
+    const uint16_t* inputTables;
+    const uint8_t* outputTables;
+    const uint16_t* grid;
+    const int32_t (*offsets)[kLutMaxGridPoints];
+    uint32_t inEntries, outEntries, shift, mask;
+    bool inputTablesSet, outputTablesSet;
+    int inputs, outputs;
+};
+
 // One pixel. NIn / NOut fix the channel counts at compile time; 0 takes
 // them from the table.
 template <typename Sample, int NIn, int NOut>
-void InterpolatePixel(const Lut* lut, const Sample* in, Sample* out)
+void InterpolatePixel(const Kernel& k, const Sample* in, Sample* out)
 {
-    const int nIn = NIn != 0 ? NIn : int(lut->inputs);
-    const int nOut = NOut != 0 ? NOut : int(lut->outputs);
-    const uint32_t one = uint32_t(lut->mask) + 1;
-    uint32_t fraction[kLutMaxChannels] = {};
-    int order[kLutMaxChannels] = {};
+    const int nIn = NIn != 0 ? NIn : k.inputs;
+    const int nOut = NOut != 0 ? NOut : k.outputs;
+    constexpr int kIn = NIn != 0 ? NIn : kLutMaxChannels;
+    constexpr int kOut = NOut != 0 ? NOut : kLutMaxChannels;
+    const uint32_t one = k.mask + 1;
+    uint32_t fraction[kIn];
+    int order[kIn];
+    order[0] = 0;
+    fraction[0] = 0;
     int32_t base = 0;
     for (int i = 0; i < nIn; ++i) {
         uint32_t v;
-        if (lut->inputTablesSet) v = lut->inputTables[size_t(i) * lut->inEntries + in[i]];
+        if (k.inputTablesSet) v = k.inputTables[size_t(i) * k.inEntries + in[i]];
         else v = sizeof(Sample) == 1 ? uint32_t(in[i]) * 257u : uint32_t(in[i]);
-        fraction[i] = v == 0xFFFF ? one : (v & lut->mask);
-        base += lut->offsets[i][v >> lut->shift];
+        fraction[i] = v == 0xFFFF ? one : (v & k.mask);
+        base += k.offsets[i][v >> k.shift];
         // Insertion by decreasing fraction.
-        int k = i;
-        for (; k > 0 && fraction[order[k - 1]] < fraction[i]; --k) order[k] = order[k - 1];
-        order[k] = i;
+        int j = i;
+        for (; j > 0 && fraction[order[j - 1]] < fraction[i]; --j) order[j] = order[j - 1];
+        order[j] = i;
     }
-    uint32_t sum[kLutMaxChannels];
-    const uint16_t* vertex = lut->grid + base;
+    uint32_t sum[kOut];
+    const uint16_t* vertex = k.grid + base;
     uint32_t weight = one - fraction[order[0]];
     for (int o = 0; o < nOut; ++o) sum[o] = weight * vertex[o];
-    for (int k = 0; k < nIn; ++k) {
-        vertex += lut->offsets[order[k]][1];
-        weight = fraction[order[k]] - (k + 1 < nIn ? fraction[order[k + 1]] : 0);
+    for (int j = 0; j < nIn; ++j) {
+        vertex += k.offsets[order[j]][1];
+        weight = fraction[order[j]] - (j + 1 < nIn ? fraction[order[j + 1]] : 0);
         for (int o = 0; o < nOut; ++o) sum[o] += weight * vertex[o];
     }
     for (int o = 0; o < nOut; ++o) {
-        const uint32_t value = sum[o] >> lut->shift;
-        if (lut->outputTablesSet) {
-            const size_t at = size_t(o) * lut->outEntries + value;
-            if constexpr (sizeof(Sample) == 1) out[o] = lut->outputTables[at];
-            else out[o] = reinterpret_cast<const uint16_t*>(lut->outputTables)[at];
+        const uint32_t value = sum[o] >> k.shift;
+        if (k.outputTablesSet) {
+            const size_t at = size_t(o) * k.outEntries + value;
+            if constexpr (sizeof(Sample) == 1) out[o] = k.outputTables[at];
+            else out[o] = reinterpret_cast<const uint16_t*>(k.outputTables)[at];
         } else {
             out[o] = Sample(sizeof(Sample) == 1 ? value >> 8 : value);
         }
@@ -56,7 +72,10 @@ StatusCode ApplyRow(const Lut* lut, int32_t count, const void* src, void* dst, i
                     LutProgress progress)
 {
     constexpr bool reuse = NIn != 0;
-    const int nIn = int(lut->inputs), nOut = int(lut->outputs);
+    const Kernel k{lut->inputTables, lut->outputTables, lut->grid,          lut->offsets,
+                   lut->inEntries,   lut->outEntries,   uint32_t(lut->shift), lut->mask,
+                   lut->inputTablesSet != 0, lut->outputTablesSet != 0, int(lut->inputs), int(lut->outputs)};
+    const int nIn = NIn != 0 ? NIn : k.inputs, nOut = NOut != 0 ? NOut : k.outputs;
     const auto* in = static_cast<const Sample*>(src);
     auto* out = static_cast<Sample*>(dst);
     // Copies, so that a row converted in place still compares its inputs.
@@ -68,7 +87,7 @@ StatusCode ApplyRow(const Lut* lut, int32_t count, const void* src, void* dst, i
             std::memcpy(out, lastOut, sizeof(Sample) * size_t(nOut));
         } else {
             if (reuse) std::memcpy(lastIn, in, sizeof(Sample) * size_t(NIn));
-            InterpolatePixel<Sample, NIn, NOut>(lut, in, out);
+            InterpolatePixel<Sample, NIn, NOut>(k, in, out);
             if (reuse) std::memcpy(lastOut, out, sizeof(Sample) * size_t(nOut));
             havePrevious = true;
         }
