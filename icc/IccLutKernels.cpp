@@ -141,7 +141,8 @@ StatusCode IccEvalLutAtoB(const IccLutData* data, double* v, uint16_t* out, IccS
 {
     int n = data->inputs;
     if ((flags & kIccPartInput) && data->inputCurves.active) ApplyCurves(data->inputCurves, v, n);
-    if (data->clutPresent) {
+    // The input part alone leaves every input channel; later parts hold the outputs.
+    if (data->clutPresent && (flags & (kIccPartMiddle | kIccPartOutput))) {
         if (flags & kIccPartMiddle) EvalClut(data, v);
         n = data->outputs;
     }
@@ -156,7 +157,7 @@ StatusCode IccEvalLutAtoB(const IccLutData* data, double* v, uint16_t* out, IccS
         if (n != data->outputs) return kStatusMatchOutChanMismatch;
         ApplyCurves(data->outputCurves, v, n);
     }
-    for (int i = 0; i < data->outputs; ++i) out[i] = IccToWord(v[i] * 65535.0);
+    for (int i = 0; i < n; ++i) out[i] = IccToWord(v[i] * 65535.0);
     return kStatusOk;
 }
 
@@ -171,7 +172,8 @@ StatusCode IccEvalLutBtoA(const IccLutData* data, double* v, uint16_t* out, IccS
         }
         if (data->middleCurves.active) ApplyCurves(data->middleCurves, v, n);
     }
-    if (data->clutPresent) {
+    // The input part alone leaves every input channel; later parts hold the outputs.
+    if (data->clutPresent && (flags & (kIccPartMiddle | kIccPartOutput))) {
         if (flags & kIccPartMiddle) EvalClut(data, v);
         n = data->outputs;
     }
@@ -179,7 +181,7 @@ StatusCode IccEvalLutBtoA(const IccLutData* data, double* v, uint16_t* out, IccS
         if (n != data->outputs) return kStatusMatchOutChanMismatch;
         ApplyCurves(data->outputCurves, v, n);
     }
-    for (int i = 0; i < data->outputs; ++i) out[i] = IccToWord(v[i] * 65535.0);
+    for (int i = 0; i < n; ++i) out[i] = IccToWord(v[i] * 65535.0);
     return kStatusOk;
 }
 

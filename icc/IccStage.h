@@ -97,6 +97,9 @@ struct IccMatchStage {
     uint32_t adapt;
     double adaptMatrix[9];
     double blackPoint[3];
+    // The device colour space the chain gives this stage: the profile's, or
+    // a caller's override of it. 0 means the profile's header.
+    ColorDataType colorSpace;
 };
 
 // Which parts of a stage to evaluate: input curves, the middle (matrix,

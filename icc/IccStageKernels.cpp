@@ -142,7 +142,7 @@ StatusCode IccEvalPcsConversion(const IccPcsConversionData* data, const uint16_t
 void IccGetStageSpaces(const IccMatchStage* stage, IccStageFlags flags, ColorDataType* inSpace,
                        ColorDataType* outSpace)
 {
-    const ColorDataType device = IccGetColorSpace(stage->profile);
+    const ColorDataType device = stage->colorSpace != 0 ? stage->colorSpace : IccGetColorSpace(stage->profile);
     const ColorDataType connection = IccGetPCS(stage->profile);
     ColorDataType in = stage->direction == 0 ? device : connection;
     ColorDataType out = stage->direction == 0 ? connection : device;

@@ -6,6 +6,7 @@
 #include "icc/IccByteOrder.h"
 #include "icc/IccProfileRecord.h"
 
+#include "IccPackagedProfiles.h"
 #include "IccTestBytes.h"
 
 #include <gtest/gtest.h>
@@ -266,5 +267,27 @@ inline void ExpectSavedUnchanged(const std::string& what, const std::vector<uint
     }
     OpenedProfile reopened(saved);
     EXPECT_EQ(reopened.status, kStatusOk);
+}
+
+// The FOGRA39 printer profile that ArgyllCMS builds for this build tree;
+// empty when colprof is not installed.
+inline std::vector<uint8_t> Fogra39()
+{
+#ifdef VANTARIS_FOGRA39_PROFILE
+    return ReadBytes(VANTARIS_FOGRA39_PROFILE);
+#else
+    return {};
+#endif
+}
+
+// The profile rewritten by LittleCMS as version 4.3: its LUT tags become 'mAB '/'mBA '.
+inline std::vector<uint8_t> Version4Rewrite(const std::vector<uint8_t>& file)
+{
+    const LcmsProfile handle = LcmsOpen(file);
+    if (handle == nullptr) return {};
+    for (cmsInt32Number i = 0; i < cmsGetTagCount(handle.get()); ++i)
+        cmsReadTag(handle.get(), cmsGetTagSignature(handle.get(), i)); // decoded tags are written anew
+    cmsSetProfileVersion(handle.get(), 4.3);
+    return LcmsSave(handle.get());
 }
 #endif

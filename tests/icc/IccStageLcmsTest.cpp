@@ -535,26 +535,6 @@ void CompareEveryLut(const std::string& what, const std::vector<uint8_t>& file, 
     }
 }
 
-std::vector<uint8_t> Fogra39()
-{
-#ifdef VANTARIS_FOGRA39_PROFILE
-    return ReadBytes(VANTARIS_FOGRA39_PROFILE);
-#else
-    return {};
-#endif
-}
-
-// The profile rewritten by LittleCMS as version 4.3: its LUT tags become 'mAB '/'mBA '.
-std::vector<uint8_t> Version4Rewrite(const std::vector<uint8_t>& file)
-{
-    const LcmsProfile handle = LcmsOpen(file);
-    if (handle == nullptr) return {};
-    for (cmsInt32Number i = 0; i < cmsGetTagCount(handle.get()); ++i)
-        cmsReadTag(handle.get(), cmsGetTagSignature(handle.get(), i)); // decoded tags are written anew
-    cmsSetProfileVersion(handle.get(), 4.3);
-    return LcmsSave(handle.get());
-}
-
 TEST(IccStageLcms, EveryLutTagAgreesWithLittleCmsAtTheNodes)
 {
     SilenceLcms();
