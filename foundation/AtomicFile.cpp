@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,38 @@ StatusCode AtomicFile::Commit()
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
     if (!flushed || !closed) {
+        unlink(temporary_.c_str());
+        temporary_.clear();
+        return kStatusFileWriteFailed;
+    }
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        const StatusCode status = StatusFromLastError(0);
+        unlink(temporary_.c_str());
+        temporary_.clear();
+        return status;
+    }
+    temporary_.clear();
+    return kStatusOk;
+}
+
+const char* AtomicFile::HandOverPath()
+{
+    if (temporary_.empty()) return nullptr;
+    if (stream_ != nullptr) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+    return temporary_.c_str();
+}
+
+StatusCode AtomicFile::CommitHandedOver()
+{
+    if (temporary_.empty() || stream_ != nullptr) return kStatusIllegalArgument;
+    // The writer closed the file; make its data durable before it replaces the target.
+    const int descriptor = open(temporary_.c_str(), O_RDONLY);
+    const bool synced = descriptor >= 0 && fsync(descriptor) == 0;
+    if (descriptor >= 0) close(descriptor);
+    if (!synced) {
         unlink(temporary_.c_str());
         temporary_.clear();
         return kStatusFileWriteFailed;
