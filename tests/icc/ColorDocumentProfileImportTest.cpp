@@ -7,6 +7,7 @@
 #include <string>
 
 #include "colordata/ColorDocument.h"
+#include "colordata/MeasurementTextReader.h"
 #include "icc/IccMeasurementData.h"
 #include "support/TempFolder.h"
 
