@@ -20,6 +20,7 @@
 #include "colordata/DataSetChooseAndLoad.h"
 #include "colordata/MeasurementTextReader.h"
 #include "colordata/MeasurementTextWriter.h"
+#include "foundation/ComponentManager.h"
 #include "colorimetry/PixelEncoding.h"
 #include "support/TempFolder.h"
 
@@ -260,6 +261,67 @@ TEST(ColorDocumentFiles, ExportsThatCannotRunLeaveTheTargetAlone)
     document->GetPath(&now);
     EXPECT_EQ(std::string(now.Path()), path);
     EXPECT_EQ(document->IsModified(), 1);
+}
+
+// A CXF component that writes to whatever path it is given, completely or
+// only half and then fails.
+struct CxfWriteScript {
+    bool fail = false;
+    std::string givenPath;
+};
+CxfWriteScript* cxfScript = nullptr;
+
+class WritingCxf final : public CxfInterface {
+public:
+    StatusCode Release() override
+    {
+        delete this;
+        return kStatusOk;
+    }
+    void SetMode(int32_t) override {}
+    StatusCode ImportFile(const FileSpec*, ColorDataType, ColorDataSet**) override { return kStatusNotDefined; }
+    StatusCode ImportWithMode(const FileSpec*, ColorDataSet**, int32_t) override { return kStatusNotDefined; }
+    StatusCode Export(const FileSpec* spec, const ColorDataSet*, const ColorDataSet*) override
+    {
+        cxfScript->givenPath = spec->Path();
+        FILE* stream = std::fopen(spec->Path(), "wb");
+        if (stream == nullptr) return kStatusFileCannotOpen;
+        std::fputs(cxfScript->fail ? "<cxf" : "<cxf/>", stream);
+        std::fclose(stream);
+        return cxfScript->fail ? kStatusFileWriteFailed : kStatusOk;
+    }
+    void FreeDataSet(ColorDataSet*) override {}
+    StatusCode ImportInk(const FileSpec*, TColorant*) override { return kStatusNotDefined; }
+
+private:
+    ~WritingCxf() override = default;
+};
+
+TEST(ColorDocumentFiles, CxfExportWritesBesideTheTargetAndRenames)
+{
+    // The factory answers null outside this test, as without the component.
+    ASSERT_EQ(ComponentRegister(kCxfComponentName, nullptr,
+                                [](const char*) -> void* {
+                                    return cxfScript != nullptr ? static_cast<CxfInterface*>(new WritingCxf) : nullptr;
+                                }),
+              kStatusOk);
+    CxfWriteScript script;
+    cxfScript = &script;
+    TempFolder folder;
+    const std::string path = folder.Write("out.cxf", "old");
+    const FileSpec spec = SpecOf(path);
+    DocPtr<THandleTC> document = DocumentOf(LabChart(2));
+    script.fail = true;
+    EXPECT_EQ(document->ExportAs(32, &spec), kStatusFileWriteFailed);
+    EXPECT_EQ(folder.Read("out.cxf"), "old");
+    EXPECT_EQ(folder.EntryCount(), 1u);
+    EXPECT_NE(script.givenPath, path);
+    EXPECT_EQ(std::filesystem::path(script.givenPath).parent_path(), std::filesystem::path(path).parent_path());
+    script.fail = false;
+    EXPECT_EQ(document->ExportAs(32, &spec), kStatusOk);
+    EXPECT_EQ(folder.Read("out.cxf"), "<cxf/>");
+    EXPECT_EQ(folder.EntryCount(), 1u);
+    cxfScript = nullptr;
 }
 
 TEST(ColorDocumentFiles, ExportImageLaysPatchesOutOnTheGrid)
