@@ -390,6 +390,34 @@ TEST(ColorDocumentFiles, ExportDialogOffersKindsByProduct)
     }
 }
 
+TEST(ColorDocumentFiles, OpenAndSaveAsAskWhenNoPathIsGiven)
+{
+    TempFolder folder;
+    const std::string source = folder.File("source.txt");
+    const std::string copy = folder.File("copy.txt");
+    DataSetPtr set = LabChart(4);
+    ASSERT_EQ(DataSetSaveFile(set.get(), nullptr, source.c_str()), kStatusOk);
+    ScriptedDialogScope dialog({{kStatusOk, source, -1}, {kStatusCancelled, "", -1}, {kStatusOk, copy, 5}});
+    DocPtr<THandleTC> document(new THandleTC);
+    ASSERT_EQ(document->Open(nullptr), kStatusOk);
+    EXPECT_EQ(document->GetCount(), 4);
+    EXPECT_EQ(dialogCalls[0].kinds, (std::vector<int32_t>{-1}));
+    EXPECT_EQ(dialogCalls[0].save, 0);
+
+    EXPECT_EQ(document->SaveAs(nullptr), kStatusCancelled);
+    FileSpec now;
+    document->GetPath(&now);
+    EXPECT_EQ(std::string(now.Path()), source);
+    ASSERT_EQ(document->SaveAs(nullptr), kStatusOk);
+    EXPECT_EQ(dialogCalls[2].kinds, (std::vector<int32_t>{5, -1}));
+    EXPECT_EQ(dialogCalls[2].save, 1);
+    EXPECT_EQ(dialogCalls[2].suggested, source);
+    ColorDataSet* read = nullptr;
+    ASSERT_EQ(DataSetLoadAnyFile(copy.c_str(), kColorLab, true, false, &read), kStatusOk);
+    DataSetPtr copied(read);
+    ExpectSameValues(copied.get(), document->GetDataSet());
+}
+
 TEST(ColorDocumentFiles, ChooseAndLoadAsksForMeasurementText)
 {
     TempFolder folder;
