@@ -185,8 +185,49 @@ StatusCode AtomicFile::Commit()
     return kStatusOk;
 }
 
+const char* AtomicFile::HandOverPath()
+{
+    if (temporary_.empty()) return nullptr;
+    if (stream_ != nullptr) {
+        // A second descriptor of the same open file keeps its lock while the
+        // outside writer works, so no later save takes the file for a leftover.
+        std::fflush(stream_);
+        handedOver_ = fcntl(fileno(stream_), F_DUPFD_CLOEXEC, 0);
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+    return temporary_.c_str();
+}
+
+StatusCode AtomicFile::CommitHandedOver()
+{
+    if (temporary_.empty() || stream_ != nullptr || handedOver_ < 0) return kStatusIllegalArgument;
+    // The writer closed the file; make its data durable before it replaces the target.
+    const bool synced = fsync(handedOver_) == 0;
+    close(handedOver_);
+    handedOver_ = -1;
+    if (!synced) {
+        unlink(temporary_.c_str());
+        temporary_.clear();
+        return kStatusFileWriteFailed;
+    }
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        const StatusCode status = StatusFromLastError(0);
+        unlink(temporary_.c_str());
+        temporary_.clear();
+        return status;
+    }
+    temporary_.clear();
+    SyncFolder(FolderOf(target_));
+    return kStatusOk;
+}
+
 void AtomicFile::Abandon()
 {
+    if (handedOver_ >= 0) {
+        close(handedOver_);
+        handedOver_ = -1;
+    }
     if (stream_ != nullptr) {
         std::fclose(stream_);
         stream_ = nullptr;

@@ -37,10 +37,18 @@ public:
     // Closes and removes the temporary file; the target stays unchanged.
     void Abandon();
 
+    // For writers that open a path themselves: closes the stream and answers
+    // the temporary file's path (null before Open) for the writer to fill.
+    const char* HandOverPath();
+    // After the writer succeeded: renames the temporary file over the target
+    // (the target unchanged on failure).
+    StatusCode CommitHandedOver();
+
 private:
     std::string target_;
     std::string temporary_;
     FILE* stream_ = nullptr;
+    int handedOver_ = -1;  // the temporary file while an outside writer fills it
 };
 
 // Writes size bytes as the whole content of path, atomically.

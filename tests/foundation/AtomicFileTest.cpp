@@ -187,3 +187,29 @@ TEST(AtomicFile, RemovesOnlyTemporaryFilesThatNoSaveIsWriting)
     EXPECT_TRUE(std::filesystem::exists(foreign));
     close(writer);
 }
+
+TEST(AtomicFile, WritersThatOpenAPathGetTheTemporaryOne)
+{
+    TempFolder folder;
+    const std::string path = folder.File("image.tif");
+    ASSERT_EQ(AtomicSaveBytes(path.c_str(), "old", 3), kStatusOk);
+    for (bool commit : {false, true}) {
+        AtomicFile file;
+        EXPECT_EQ(file.HandOverPath(), nullptr) << "nothing to hand over before Open";
+        ASSERT_EQ(file.Open(path.c_str()), kStatusOk);
+        const std::string temporary = file.HandOverPath();
+        EXPECT_EQ(file.Stream(), nullptr);
+        EXPECT_NE(temporary, path);
+        EXPECT_EQ(std::filesystem::path(temporary).parent_path(), std::filesystem::path(path).parent_path());
+        FILE* writer = std::fopen(temporary.c_str(), "wb");
+        ASSERT_NE(writer, nullptr);
+        std::fputs("new", writer);
+        std::fclose(writer);
+        EXPECT_EQ(folder.Read("image.tif"), "old");
+        if (commit) {
+            EXPECT_EQ(file.CommitHandedOver(), kStatusOk);
+        }
+    }
+    EXPECT_EQ(folder.Read("image.tif"), "new") << "only the committed hand-over replaced the target";
+    EXPECT_EQ(folder.EntryCount(), 1u);
+}
