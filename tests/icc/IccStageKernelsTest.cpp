@@ -237,6 +237,7 @@ TEST(IccStageKernels, GrayIsInkLike)
     }
     OpenedProfile odd(StageProfile("mntr", "GRAY", "RGB ", 0x04200000, {{IccSig("kTRC"), CurvTag({})}}));
     StageHolder holder;
+    holder.stage.kind = kIccStageGrayForward;
     ASSERT_EQ(IccInitGrayStage(&holder.stage.data.gray, odd.profile, 0, 1), kStatusOk);
     uint16_t words[kIccStageChannels] = {5, 6, 7};
     EXPECT_EQ(IccEvalGrayForward(&holder.stage.data.gray, words, words, kIccPartsAll, true), kStatusProfilePcsInvalid);

@@ -76,7 +76,6 @@ TEST_F(Screens, AStoredScreenOutsideTheListIsReset)
         PListSetInt(app.GetPrefs(), "CurrentScreen", 1);
         TLvMultiScreenHandler second;
         EXPECT_EQ(second.GetChosenScreen(), 1);
-        PListFree(app.GetPrefs(), true);
     }
     KelSetFirstObject(head);
 }
