@@ -2,6 +2,11 @@
 #include "ui/StandardDialogs.h"
 
 #include "foundation/KelEvent.h"
+#include "foundation/Languages.h"
+#include "foundation/PlatformServices.h"
+#include "foundation/SysUtils.h"
+#include "ui/Gfx.h"
+#include "ui/UiWindows.h"
 #include "ui/Alerts.h"
 
 #include <algorithm>
@@ -155,4 +160,173 @@ StatusCode TLogDialog::Printf(const char* format, va_list arguments)
     std::vsnprintf(text.data(), text.size(), format, arguments);
     text.resize(static_cast<size_t>(length));
     return WriteText(text.c_str());
+}
+
+// ---- TStdProgressDlg
+
+namespace {
+
+TStdProgressDlg* g_progress = nullptr;
+// Set by the user's Cancel; a new progress dialog clears it.
+bool g_progressCancelled = false;
+
+// The fixed palette's window and highlight colours.
+constexpr GfxColor kWindowColor{255, 255, 255};
+constexpr GfxColor kHighlightColor{10, 36, 106};
+
+enum : int16_t { kItemBar = 1, kItemProgressCancel = 2, kItemProgressText = 3 };
+
+// The open progress dialog, null when none (or when it was closed).
+TStdProgressDlg* OpenProgress() { return g_progress != nullptr && g_progress->IsOpen() ? g_progress : nullptr; }
+
+} // namespace
+
+TStdProgressDlg::TStdProgressDlg()
+{
+    SetDialogNumber(kProgressDialog);
+    g_progress = this;
+}
+
+TStdProgressDlg::~TStdProgressDlg()
+{
+    if (g_progress == this) {
+        g_progress = nullptr;
+    }
+}
+
+StatusCode TStdProgressDlg::OnInitDialog()
+{
+    StatusCode status = TDialog::OnInitDialog();
+    windowColor_ = kWindowColor;
+    highlightColor_ = kHighlightColor;
+    SetItemText(kItemProgressCancel, LangGetString(31003));
+    SetItemText(kItemProgressText, LangGetString(31002));
+    SetTitle(LangGetString(1130));
+    Update(0);
+    return status;
+}
+
+StatusCode TStdProgressDlg::OnPaint(TKelEvent* event)
+{
+    StatusCode status = TDialog::OnPaint(event);
+    DrawBar(value_);
+    return status;
+}
+
+StatusCode TStdProgressDlg::ItemHit(TKelEvent* event, int16_t item)
+{
+    if (item == kItemProgressCancel) {
+        if (g_progress == this) {
+            g_progressCancelled = true;
+        }
+        Close();
+        return kStatusCancelled;
+    }
+    return TDialog::ItemHit(event, item);
+}
+
+StatusCode TStdProgressDlg::SetText(const char* text)
+{
+    SetItemText(kItemProgressText, text);
+    return InvalidateItem(kItemProgressText);
+}
+
+StatusCode TStdProgressDlg::SetMaximum(uint32_t maximum)
+{
+    maximum_ = maximum;
+    return kStatusOk;
+}
+
+StatusCode TStdProgressDlg::DrawBar(uint32_t value)
+{
+    if (window_ == nullptr) {
+        return kStatusOk;
+    }
+    value_ = std::min(value, maximum_);
+    GfxRect area;
+    GetItemRect(kItemBar, &area);
+    GfxInsetRect(&area, 1, 1);
+    GfxSetPort(window_);
+    GfxSetForeColor(&windowColor_);
+    GfxFillRect(&area);
+    if (value_ > 0 && maximum_ > 0 && area.right > area.left) {
+        // 64-bit: width times value does not overflow.
+        const int64_t width = area.right - area.left;
+        const int64_t right = area.left + 2 + (width - 2) * value_ / maximum_;
+        GfxRect filled = area;
+        filled.right = static_cast<int16_t>(std::min<int64_t>(right, area.right));
+        GfxSetForeColor(&highlightColor_);
+        GfxFillRect(&filled);
+    }
+    return kStatusOk;
+}
+
+StatusCode TStdProgressDlg::Update(uint32_t value)
+{
+    if (value != 0 && window_ != nullptr && !IsShown()) {
+        Show();
+    }
+    const uint64_t now = Platform().TickCount();
+    if (updated_ && now - lastUpdate_ < kProgressPumpIntervalMs) {
+        return kStatusOk;
+    }
+    DrawBar(value);
+    // Cancel closes the dialog during the pump: the reference keeps it.
+    Retain();
+    if (ownWindowOnly_ != 0 && value != 0) {
+        while (window_ != nullptr && UiPumpMessageFor(window_)) {
+        }
+    } else {
+        SysPumpMessages();
+    }
+    lastUpdate_ = Platform().TickCount();
+    updated_ = true;
+    Release();
+    return kStatusOk;
+}
+
+StatusCode UiOpenProgress(bool ownWindowOnly)
+{
+    if (OpenProgress() != nullptr) {
+        return kStatusOk;
+    }
+    g_progressCancelled = false;
+    auto* dialog = new TStdProgressDlg();
+    dialog->SetOwnWindowOnly(ownWindowOnly);
+    StatusCode status = dialog->Create(kDlgHidden | kDlgDeleteWhenClosed, nullptr, 0);
+    if (status != kStatusOk) {
+        dialog->Release();
+    }
+    return status;
+}
+
+void UiProgressSetMaximum(uint32_t maximum)
+{
+    if (TStdProgressDlg* dialog = OpenProgress()) {
+        dialog->SetMaximum(maximum);
+    }
+}
+
+void UiProgressSetText(const char* text)
+{
+    if (TStdProgressDlg* dialog = OpenProgress()) {
+        dialog->SetText(text);
+    }
+}
+
+StatusCode UiProgressUpdate(uint32_t value)
+{
+    if (TStdProgressDlg* dialog = OpenProgress()) {
+        dialog->Update(value);
+    }
+    // The user may have cancelled during that update's pump.
+    return g_progressCancelled ? kStatusCancelled : kStatusOk;
+}
+
+void UiCloseProgress()
+{
+    if (TStdProgressDlg* dialog = OpenProgress()) {
+        dialog->Close();
+    }
+    CursorSetArrow();
 }

@@ -1,5 +1,5 @@
-// Ready-made dialogs every part of the program uses: the one-line text entry
-// and the log window.
+// Ready-made dialogs every part of the program uses: the one-line text entry,
+// the log window and the standard progress dialog.
 #pragma once
 #include "foundation/StatusCode.h"
 #include "ui/Dialog.h"
@@ -54,3 +54,51 @@ private:
     char line_[kLogLineLimit + 1] = {};
     size_t lineLength_ = 0;
 };
+
+// The number of the standard progress dialog.
+inline constexpr int16_t kProgressDialog = 210;
+// The progress dialog pumps messages at most this often.
+inline constexpr uint64_t kProgressPumpIntervalMs = 50;
+
+// The standard progress dialog: created hidden, shown at the first non-zero
+// update; it keeps the interface alive by pumping messages during long work.
+// Constructing one makes it the standard progress dialog.
+class TStdProgressDlg : public TDialog {
+public:
+    TStdProgressDlg();
+    ~TStdProgressDlg() override;
+    StatusCode OnInitDialog() override;
+    StatusCode OnPaint(TKelEvent* event) override;
+    StatusCode ItemHit(TKelEvent* event, int16_t item) override;
+
+    virtual StatusCode SetText(const char* text);
+    virtual StatusCode SetMaximum(uint32_t maximum);
+    // Fills the bar up to the value; a maximum of 0 shows an empty bar.
+    virtual StatusCode DrawBar(uint32_t value);
+    // Shows the dialog for a non-zero value, then at most every 50 ms draws
+    // the bar and pumps messages (only the dialog's own with the
+    // own-window-only flag and a non-zero value).
+    virtual StatusCode Update(uint32_t value);
+
+    void SetOwnWindowOnly(bool on) { ownWindowOnly_ = on ? 1 : 0; }
+
+private:
+    uint32_t maximum_ = 0xffff;
+    uint32_t value_ = 0;
+    GfxColor windowColor_{};
+    GfxColor highlightColor_{};
+    uint64_t lastUpdate_ = 0;
+    bool updated_ = false;
+    uint32_t ownWindowOnly_ = 0;
+};
+
+// Opens the standard progress dialog (the open one when there is one),
+// hidden; the creation status.
+StatusCode UiOpenProgress(bool ownWindowOnly);
+void UiProgressSetMaximum(uint32_t maximum);
+void UiProgressSetText(const char* text);
+// 20002 once the user cancelled the dialog; 0 otherwise, also when no dialog
+// could be opened.
+StatusCode UiProgressUpdate(uint32_t value);
+// Closes the dialog and shows the arrow cursor.
+void UiCloseProgress();

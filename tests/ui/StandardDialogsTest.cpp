@@ -4,11 +4,15 @@
 #include "foundation/ObjectChain.h"
 #include "ui/Alerts.h"
 #include "ui/StandardDialogs.h"
+#include "ui/qt/DialogWindow.h"
+#include "ui/qt/QtPlatformServices.h"
+#include "foundation/PlatformServices.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -121,5 +125,133 @@ TEST(StandardDialogs, LogLines)
     QTest::mouseClick(ItemWidgetOf(&log, 3), Qt::LeftButton);
     EXPECT_TRUE(Rows(&log).empty());
     log.Close();
+    ProcessEvents();
+}
+
+namespace {
+
+// A clock that moves only when the test says so.
+class SteppedClock : public QtPlatformServices {
+public:
+    SteppedClock() { PlatformInstall(this); }
+    ~SteppedClock() override { PlatformInstall(nullptr); }
+    uint64_t TickCount() override { return now; }
+    void PumpMessages() override
+    {
+        ++pumps;
+        QtPlatformServices::PumpMessages();
+    }
+    uint64_t now = 1000;
+    int pumps = 0;
+};
+
+class CountingProgress : public TStdProgressDlg {
+public:
+    StatusCode DrawBar(uint32_t value) override
+    {
+        drawn.push_back(value);
+        return TStdProgressDlg::DrawBar(value);
+    }
+    std::vector<uint32_t> drawn;
+};
+
+// The colour of the bar's pixel at a distance from the left of its inside.
+QColor BarPixel(TDialog* dialog, int32_t fromLeft)
+{
+    GfxRect bar;
+    dialog->GetItemRect(1, &bar);
+    return UiDialogWindowOf(dialog->GetWindow())->Backing().pixelColor(bar.left + 1 + fromLeft, (bar.top + bar.bottom) / 2);
+}
+
+} // namespace
+
+TEST(StandardDialogs, ProgressDrawsAtMostEvery50Ms)
+{
+    SteppedClock clock;
+    auto* progress = new CountingProgress;
+    ASSERT_EQ(progress->Create(kDlgHidden | kDlgDeleteWhenClosed, nullptr, 0), kStatusOk);
+    EXPECT_FALSE(WindowWidgetOf(progress)->isVisible());
+    char title[64];
+    progress->GetTitle(title, sizeof title);
+    EXPECT_STREQ(title, "Progress");
+    progress->drawn.clear();
+
+    const struct {
+        uint64_t at;
+        uint32_t value;
+        bool draws;
+    } steps[] = {{1020, 1, false}, {1050, 2, true}, {1080, 3, false}, {1099, 4, false}, {1100, 5, true}};
+    for (const auto& step : steps) {
+        clock.now = step.at;
+        const int pumpsBefore = clock.pumps;
+        EXPECT_EQ(UiProgressUpdate(step.value), kStatusOk);
+        const bool drawn = std::find(progress->drawn.begin(), progress->drawn.end(), step.value) != progress->drawn.end();
+        EXPECT_EQ(drawn, step.draws) << step.at;
+        EXPECT_EQ(clock.pumps - pumpsBefore, step.draws ? 1 : 0) << step.at;
+    }
+    // The first non-zero update showed the dialog.
+    EXPECT_TRUE(WindowWidgetOf(progress)->isVisible());
+    UiCloseProgress();
+    // A closed dialog is no cancel.
+    EXPECT_EQ(UiProgressUpdate(6), kStatusOk);
+    ProcessEvents();
+}
+
+TEST(StandardDialogs, ProgressStopsOnlyOnCancel)
+{
+    SteppedClock clock;
+    ASSERT_EQ(UiOpenProgress(false), kStatusOk);
+    UiProgressSetText("Reading patches");
+    clock.now += 100;
+    EXPECT_EQ(UiProgressUpdate(10), kStatusOk);
+    TDialog* dialog = UiGetFrontDialog();
+    ASSERT_NE(dialog, nullptr);
+    char text[64];
+    dialog->GetItemText(3, text, sizeof text);
+    EXPECT_STREQ(text, "Reading patches");
+    QTest::mouseClick(ItemWidgetOf(dialog, 2), Qt::LeftButton);
+    clock.now += 100;
+    EXPECT_EQ(UiProgressUpdate(11), kStatusCancelled);
+    EXPECT_EQ(UiProgressUpdate(12), kStatusCancelled);
+    UiCloseProgress();
+    ProcessEvents();
+    KelPurgeObjects();
+    // A new dialog starts uncancelled.
+    ASSERT_EQ(UiOpenProgress(false), kStatusOk);
+    EXPECT_EQ(UiProgressUpdate(1), kStatusOk);
+    UiCloseProgress();
+    ProcessEvents();
+    KelPurgeObjects();
+}
+
+TEST(StandardDialogs, ProgressBarFill)
+{
+    SteppedClock clock;
+    TStdProgressDlg progress;
+    ASSERT_EQ(progress.Create(kDlgHidden, nullptr, 0), kStatusOk);
+    GfxRect bar;
+    progress.GetItemRect(1, &bar);
+    const int32_t width = bar.right - bar.left - 2;
+    const QColor white(255, 255, 255), highlight(10, 36, 106);
+
+    // Maximum 0 is an empty bar, not a division by zero.
+    progress.SetMaximum(0);
+    progress.DrawBar(5);
+    EXPECT_EQ(BarPixel(&progress, 0), white);
+    // A small share still shows the first two pixels.
+    progress.SetMaximum(10000);
+    progress.DrawBar(11);
+    EXPECT_EQ(BarPixel(&progress, 1), highlight);
+    EXPECT_EQ(BarPixel(&progress, 3), white);
+    // Width times value beyond 32 bits fills the whole bar.
+    progress.SetMaximum(0xffffffffu);
+    progress.DrawBar(0xffffffffu);
+    EXPECT_EQ(BarPixel(&progress, width - 1), highlight);
+    progress.DrawBar(0x7fffffffu);
+    EXPECT_EQ(BarPixel(&progress, width / 2 - 3), highlight);
+    EXPECT_EQ(BarPixel(&progress, width / 2 + 3), white);
+    progress.DrawBar(0);
+    EXPECT_EQ(BarPixel(&progress, 0), white);
+    progress.Close();
     ProcessEvents();
 }
