@@ -330,3 +330,122 @@ void UiCloseProgress()
     }
     CursorSetArrow();
 }
+
+// ---- TSelectCountRowLengthDialog
+
+namespace {
+
+enum : int16_t { kItemCountLabel = 3, kItemCount = 4, kItemRowLengthLabel = 5, kItemRowLength = 6 };
+
+// A field's number: digits only, above 0 and within 32 bits.
+bool PositiveField(TDialog* dialog, int16_t item, int32_t* out)
+{
+    char text[64];
+    if (dialog->GetItemText(item, text, sizeof text) != kStatusOk || text[0] == '\0') {
+        return false;
+    }
+    int64_t value = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') {
+            return false;
+        }
+        value = value * 10 + (*c - '0');
+        if (value > INT32_MAX) {
+            return false;
+        }
+    }
+    *out = static_cast<int32_t>(value);
+    return value > 0;
+}
+
+} // namespace
+
+StatusCode TSelectCountRowLengthDialog::OnInitDialog()
+{
+    StatusCode status = TDialog::OnInitDialog();
+    SetItemText(kItemOk, LangGetString(13401));
+    SetItemText(kItemCancel, LangGetString(17002));
+    SetItemText(kItemCountLabel, LangGetString(49075));
+    SetItemText(kItemRowLengthLabel, LangGetString(49076));
+    SetItemText(kItemCount, "432");
+    SetItemText(kItemRowLength, "18");
+    SelectItemText(kItemCount, 0, -1);
+    return status;
+}
+
+bool TSelectCountRowLengthDialog::ReadEntry(int32_t* count, int32_t* rowLength)
+{
+    return PositiveField(this, kItemCount, count) && PositiveField(this, kItemRowLength, rowLength);
+}
+
+StatusCode TSelectCountRowLengthDialog::ItemHit(TKelEvent* event, int16_t item)
+{
+    int32_t count = 0, rowLength = 0;
+    switch (item) {
+    case kItemOk: {
+        // OK is disabled for an invalid entry, so this holds for Enter too.
+        if (!ReadEntry(&count, &rowLength)) {
+            return kStatusOk;
+        }
+        count_ = count;
+        rowLength_ = rowLength;
+        accepted_ = 1;
+        Close();
+        return kStatusOk;
+    }
+    case kItemCancel:
+        Close();
+        return kStatusCancelled;
+    case kItemCount:
+    case kItemRowLength:
+        return EnableItem(kItemOk, ReadEntry(&count, &rowLength));
+    default:
+        return TDialog::ItemHit(event, item);
+    }
+}
+
+// ---- TSelectRowColDialog
+
+TSelectRowColDialog::TSelectRowColDialog() { SetDialogNumber(kRowColDialog); }
+
+StatusCode TSelectRowColDialog::OnInitDialog()
+{
+    StatusCode status = TSelectCountRowLengthDialog::OnInitDialog();
+    SetTitle(LangGetString(13513));
+    SetItemText(kItemCountLabel, LangGetString(13512));
+    SetItemText(kItemRowLengthLabel, LangGetString(13510));
+    SetItemText(kItemCount, "24");
+    SelectItemText(kItemCount, 0, -1);
+    return status;
+}
+
+bool TSelectRowColDialog::ReadEntry(int32_t* count, int32_t* rowLength)
+{
+    return TSelectCountRowLengthDialog::ReadEntry(count, rowLength) &&
+           static_cast<int64_t>(*count) * *rowLength <= INT32_MAX;
+}
+
+StatusCode TSelectRowColDialog::ItemHit(TKelEvent* event, int16_t item)
+{
+    const bool wasAccepted = accepted_ != 0;
+    StatusCode status = TSelectCountRowLengthDialog::ItemHit(event, item);
+    if (item == kItemOk && !wasAccepted && accepted_ != 0) {
+        count_ *= rowLength_;
+    }
+    return status;
+}
+
+StatusCode UiSelectRowCol(int32_t* outCount, int32_t* outRowLength, UiWindow owner)
+{
+    if (outCount == nullptr || outRowLength == nullptr) {
+        return kStatusIllegalArgument;
+    }
+    TSelectRowColDialog dialog;
+    StatusCode status = dialog.RunModal(0, owner);
+    if (status == kStatusOk && !dialog.IsAccepted()) {
+        status = kStatusCancelled;
+    }
+    *outCount = status == kStatusOk ? dialog.GetCount() : 0;
+    *outRowLength = status == kStatusOk ? dialog.GetRowLength() : 0;
+    return status;
+}

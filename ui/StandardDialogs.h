@@ -102,3 +102,41 @@ void UiProgressSetText(const char* text);
 StatusCode UiProgressUpdate(uint32_t value);
 // Closes the dialog and shows the arrow cursor.
 void UiCloseProgress();
+
+// The entry of a patch count and a row length, both above 0; OK is enabled
+// only while both fields hold such a number.
+class TSelectCountRowLengthDialog : public TDialog {
+public:
+    StatusCode OnInitDialog() override;
+    StatusCode ItemHit(TKelEvent* event, int16_t item) override;
+
+    int32_t GetCount() const { return count_; }
+    int32_t GetRowLength() const { return rowLength_; }
+    bool IsAccepted() const { return accepted_ != 0; }
+
+protected:
+    // Both fields as numbers above 0; false otherwise.
+    virtual bool ReadEntry(int32_t* count, int32_t* rowLength);
+
+    int32_t count_ = 0;
+    int32_t rowLength_ = 0;
+    uint32_t accepted_ = 0;
+};
+
+// The columns and rows of a test chart: the count becomes columns x rows.
+class TSelectRowColDialog : public TSelectCountRowLengthDialog {
+public:
+    TSelectRowColDialog();
+    StatusCode OnInitDialog() override;
+    StatusCode ItemHit(TKelEvent* event, int16_t item) override;
+
+protected:
+    // Also refuses a product beyond 32 bits.
+    bool ReadEntry(int32_t* count, int32_t* rowLength) override;
+};
+
+inline constexpr int16_t kRowColDialog = 305;
+
+// The patch count (columns x rows) and the row length (the rows) of a modal
+// TSelectRowColDialog; 20002 when cancelled, both outputs then 0.
+StatusCode UiSelectRowCol(int32_t* outCount, int32_t* outRowLength, UiWindow owner);

@@ -255,3 +255,71 @@ TEST(StandardDialogs, ProgressBarFill)
     progress.Close();
     ProcessEvents();
 }
+
+namespace {
+
+// Types into the row/column dialog and reports whether OK was enabled after
+// each text, then presses a key or a button.
+struct RowColScript {
+    static inline std::vector<std::pair<std::string, bool>> typed;
+    static inline std::string initialColumns, initialRows, title;
+    static inline Qt::Key key = Qt::Key_Return;
+
+    static int32_t Answer(TDialog* dialog)
+    {
+        auto* columns = qobject_cast<QLineEdit*>(ItemWidgetOf(dialog, 4));
+        auto* rows = qobject_cast<QLineEdit*>(ItemWidgetOf(dialog, 6));
+        if (columns == nullptr || rows == nullptr) {
+            return 0;
+        }
+        initialColumns = columns->text().toStdString();
+        initialRows = rows->text().toStdString();
+        char buffer[128];
+        dialog->GetTitle(buffer, sizeof buffer);
+        title = buffer;
+        for (auto& [text, enabled] : typed) {
+            columns->selectAll();
+            QTest::keyClicks(columns, QString::fromStdString(text));
+            if (text.empty()) {
+                QTest::keyClick(columns, Qt::Key_Backspace);
+            }
+            enabled = ItemWidgetOf(dialog, 1)->isEnabled();
+        }
+        QTest::keyClick(columns, key);
+        return 0;
+    }
+
+    RowColScript() : previous(UiSetRunModalHook(&Answer)) {}
+    ~RowColScript() { UiSetRunModalHook(previous); }
+    UiRunModalHook previous;
+};
+
+} // namespace
+
+TEST(StandardDialogs, RowColEntry)
+{
+    RowColScript script;
+    script.typed = {{"2a", false}, {"0", false}, {"", false}, {"99999999999", false}, {"30", true}};
+    script.key = Qt::Key_Return;
+    int32_t count = -1, rows = -1;
+    EXPECT_EQ(UiSelectRowCol(&count, &rows, nullptr), kStatusOk);
+    EXPECT_EQ(script.initialColumns, "24");
+    EXPECT_EQ(script.initialRows, "18");
+    EXPECT_EQ(script.title, "Testchart Dimension");
+    for (const auto& [text, enabled] : script.typed) {
+        EXPECT_EQ(enabled, text == "30") << text;
+    }
+    EXPECT_EQ(count, 30 * 18);
+    EXPECT_EQ(rows, 18);
+
+    // Enter on a disabled OK does nothing; Escape cancels.
+    script.typed = {{"x", false}};
+    script.key = Qt::Key_Return;
+    EXPECT_EQ(UiSelectRowCol(&count, &rows, nullptr), kStatusCancelled);
+    script.typed = {};
+    script.key = Qt::Key_Escape;
+    EXPECT_EQ(UiSelectRowCol(&count, &rows, nullptr), kStatusCancelled);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(rows, 0);
+    ProcessEvents();
+}
