@@ -3,10 +3,12 @@
 
 #include "foundation/KelEvent.h"
 #include "foundation/Languages.h"
+#include "foundation/ObjectChain.h"
 #include "foundation/PlatformServices.h"
 #include "foundation/SysUtils.h"
 #include "ui/Gfx.h"
 #include "ui/UiWindows.h"
+#include "ui/WinMessages.h"
 #include "ui/Alerts.h"
 
 #include <algorithm>
@@ -448,4 +450,74 @@ StatusCode UiSelectRowCol(int32_t* outCount, int32_t* outRowLength, UiWindow own
     *outCount = status == kStatusOk ? dialog.GetCount() : 0;
     *outRowLength = status == kStatusOk ? dialog.GetRowLength() : 0;
     return status;
+}
+
+// ---- TSelectDocumentDialog
+
+namespace {
+
+enum : int16_t { kItemDocumentList = 3 };
+
+} // namespace
+
+TSelectDocumentDialog::TSelectDocumentDialog(UiDocumentFilter filter) : filter_(filter)
+{
+    SetDialogNumber(kSelectDocumentDialog);
+}
+
+std::vector<TDialog*> TSelectDocumentDialog::Offered()
+{
+    // The choice itself is never offered: it is gone once the choice is made.
+    std::vector<TDialog*> dialogs;
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
+        auto* dialog = dynamic_cast<TDialog*>(object);
+        if (dialog != nullptr && dialog != this && dialog->IsOpen() && (filter_ == nullptr || filter_(dialog))) {
+            dialogs.push_back(dialog);
+        }
+    }
+    return dialogs;
+}
+
+StatusCode TSelectDocumentDialog::OnInitDialog()
+{
+    StatusCode status = TDialog::OnInitDialog();
+    SetItemText(kItemOk, LangGetString(13401));
+    SetItemText(kItemCancel, LangGetString(17002));
+    for (TDialog* dialog : Offered()) {
+        char title[256];
+        dialog->GetTitle(title, sizeof title);
+        AddListItem(kItemDocumentList, title, false);
+    }
+    return status;
+}
+
+StatusCode TSelectDocumentDialog::ItemHit(TKelEvent* event, int16_t item)
+{
+    switch (item) {
+    case kItemOk: {
+        const int32_t row = GetItemValue(kItemDocumentList);
+        const std::vector<TDialog*> dialogs = Offered();
+        if (row >= 0 && static_cast<size_t>(row) < dialogs.size()) {
+            chosen_ = dialogs[static_cast<size_t>(row)];
+        }
+        Close();
+        return kStatusOk;
+    }
+    case kItemCancel:
+        Close();
+        return kStatusCancelled;
+    case kItemDocumentList:
+        if (event != nullptr && event->IsDoubleClick() && GetItemValue(kItemDocumentList) >= 0) {
+            return ItemHit(event, kItemOk);
+        }
+        return kStatusOk;
+    default:
+        return TDialog::ItemHit(event, item);
+    }
+}
+
+TDialog* UiSelectDocument(UiDocumentFilter filter, UiWindow owner)
+{
+    TSelectDocumentDialog dialog(filter);
+    return dialog.RunModal(0, owner) == kStatusOk ? dialog.GetChosen() : nullptr;
 }

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The number of the text entry dialog and of the log window.
 inline constexpr int16_t kEnterStringDialog = 701;
@@ -140,3 +141,28 @@ inline constexpr int16_t kRowColDialog = 305;
 // The patch count (columns x rows) and the row length (the rows) of a modal
 // TSelectRowColDialog; 20002 when cancelled, both outputs then 0.
 StatusCode UiSelectRowCol(int32_t* outCount, int32_t* outRowLength, UiWindow owner);
+
+inline constexpr int16_t kSelectDocumentDialog = 817;
+
+// Which open dialogs a document choice offers.
+using UiDocumentFilter = bool (*)(TDialog* dialog);
+
+// Lists the titles of the open dialogs the filter accepts (all without
+// filter), in chain order, and keeps the one chosen with OK or a double click.
+class TSelectDocumentDialog : public TDialog {
+public:
+    explicit TSelectDocumentDialog(UiDocumentFilter filter);
+    StatusCode OnInitDialog() override;
+    StatusCode ItemHit(TKelEvent* event, int16_t item) override;
+    TDialog* GetChosen() const { return chosen_; }
+
+private:
+    std::vector<TDialog*> Offered();
+
+    UiDocumentFilter filter_;
+    TDialog* chosen_ = nullptr;
+};
+
+// The dialog chosen in a modal TSelectDocumentDialog; null when cancelled or
+// none was chosen.
+TDialog* UiSelectDocument(UiDocumentFilter filter, UiWindow owner);

@@ -323,3 +323,83 @@ TEST(StandardDialogs, RowColEntry)
     EXPECT_EQ(rows, 0);
     ProcessEvents();
 }
+
+namespace {
+
+// Shows the rows of the document choice, then picks one by OK or by a
+// double click, or cancels.
+struct DocumentScript {
+    static inline std::vector<std::string> rows;
+    static inline int row = -1;
+    static inline bool doubleClick = false;
+    static inline int16_t button = 1;
+
+    static int32_t Answer(TDialog* dialog)
+    {
+        auto* list = qobject_cast<QListWidget*>(ItemWidgetOf(dialog, 3));
+        if (list == nullptr) {
+            return 0;
+        }
+        rows = Rows3(list);
+        if (row >= 0) {
+            list->setCurrentRow(row);
+            if (doubleClick) {
+                emit list->itemDoubleClicked(list->item(row));
+                return 0;
+            }
+        }
+        QTest::mouseClick(ItemWidgetOf(dialog, button), Qt::LeftButton);
+        return 0;
+    }
+    static std::vector<std::string> Rows3(QListWidget* list)
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < list->count(); ++i) {
+            texts.push_back(list->item(i)->text().toStdString());
+        }
+        return texts;
+    }
+
+    DocumentScript() : previous(UiSetRunModalHook(&Answer)) {}
+    ~DocumentScript() { UiSetRunModalHook(previous); }
+    UiRunModalHook previous;
+};
+
+bool NotBeta(TDialog* dialog)
+{
+    char title[64];
+    dialog->GetTitle(title, sizeof title);
+    return std::strcmp(title, "Beta") != 0;
+}
+
+} // namespace
+
+TEST(StandardDialogs, SelectDocument)
+{
+    RecordingDialog alpha, beta, gamma, closed;
+    for (auto [dialog, title] : {std::pair{&alpha, "Alpha"}, {&beta, "Beta"}, {&gamma, "Gamma"}}) {
+        ASSERT_EQ(dialog->Create(0, nullptr, 0), kStatusOk);
+        dialog->SetTitle(title);
+    }
+    DocumentScript script;
+    const struct {
+        int row;
+        bool doubleClick;
+        int16_t button;
+        TDialog* chosen;
+    } cases[] = {
+        {1, false, 1, &gamma}, {0, true, 1, &alpha}, {-1, false, 1, nullptr}, {0, false, 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        script.row = c.row;
+        script.doubleClick = c.doubleClick;
+        script.button = c.button;
+        EXPECT_EQ(UiSelectDocument(&NotBeta, nullptr), c.chosen) << c.row << c.button;
+        // Open dialogs in chain order; the filtered and the closed ones are left out.
+        EXPECT_EQ(script.rows, (std::vector<std::string>{"Alpha", "Gamma"}));
+    }
+    alpha.Close();
+    beta.Close();
+    gamma.Close();
+    ProcessEvents();
+}
