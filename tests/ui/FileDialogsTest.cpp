@@ -7,10 +7,15 @@
 #include "foundation/PropertyList.h"
 #include "ui/FileDialogs.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -297,4 +302,53 @@ TEST(FileDialogs, SaveAsTypes)
     choice.Revert();
     EXPECT_EQ(choice.GetType(), 0);
     EXPECT_STREQ(choice.GetPath(), "/img/picture.tif");
+}
+
+TEST(FileDialogs, QtDialogOffersFiltersAndAnswers)
+{
+    TempFolder temp;
+    for (const char* name : {"PROFILE.ICM", "notes.txt"}) {
+        FILE* file = std::fopen(temp.File(name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    UiFileDialogHook previous = UiSetFileDialogHook(nullptr);
+    QStringList filters;
+    QString directory;
+    bool cancel = false;
+    // Answers the dialog once it runs: the second filter and the profile, or Cancel.
+    std::function<void()> answer = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        filters = dialog->nameFilters();
+        directory = dialog->directory().absolutePath();
+        if (cancel) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectNameFilter(filters.value(1));
+        dialog->selectFile(QString::fromStdString(temp.File("PROFILE.ICM")));
+        static_cast<QDialog*>(dialog)->accept();
+    };
+    char path[1024] = "";
+    char folder[1024];
+    std::snprintf(folder, sizeof folder, "%s", temp.File("").c_str());
+    folder[std::strlen(folder) - 1] = '\0';
+    int32_t type = 99;
+    const int32_t codes[] = {4, -1};
+    QTimer::singleShot(0, answer);
+    ASSERT_EQ(UiFileDialog(path, "Open", 2, codes, &type, nullptr, false, folder), 0);
+    EXPECT_EQ(filters, (QStringList{"ICC profiles (*.icc *.icm)", "All Files (*.*)"}));
+    EXPECT_EQ(directory.toStdString() + "/", temp.File(""));
+    EXPECT_EQ(path, temp.File("PROFILE.ICM"));
+    EXPECT_EQ(folder, temp.File(""));
+    EXPECT_EQ(type, -1);
+
+    cancel = true;
+    QTimer::singleShot(0, answer);
+    EXPECT_EQ(UiFileDialog(path, "Open", 2, codes, &type, nullptr, false, folder), kStatusCancelled);
+    UiSetFileDialogHook(previous);
 }
