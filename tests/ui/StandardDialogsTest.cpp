@@ -8,6 +8,7 @@
 #include "ui/qt/QtPlatformServices.h"
 #include "foundation/PlatformServices.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -402,4 +403,28 @@ TEST(StandardDialogs, SelectDocument)
     beta.Close();
     gamma.Close();
     ProcessEvents();
+}
+
+TEST(StandardDialogs, EntryDialogsLookAsStored)
+{
+    // A steady text cursor: a blinking one would make the screenshot vary.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    char text[1024] = "Lab values";
+    TEnterStrDialog entry(text, sizeof text);
+    ASSERT_EQ(entry.Create(0, nullptr, 0), kStatusOk);
+    TSelectRowColDialog rowCol;
+    ASSERT_EQ(rowCol.Create(0, nullptr, 0), kStatusOk);
+    // A letter in the columns leaves OK disabled.
+    QTest::keyClicks(ItemWidgetOf(&rowCol, 4), "a");
+    EXPECT_FALSE(ItemWidgetOf(&rowCol, 1)->isEnabled());
+    if (WindowWidgetOf(&entry)->devicePixelRatioF() == 1.0) {
+        ProcessEvents();
+        EXPECT_EQ(DifferingPixelsFromStored(WindowWidgetOf(&entry), VANTARIS_SOURCE_DIR "/tests/ui/data/701.png"), 0);
+        EXPECT_EQ(DifferingPixelsFromStored(WindowWidgetOf(&rowCol), VANTARIS_SOURCE_DIR "/tests/ui/data/305.png"), 0);
+    }
+    entry.Close();
+    rowCol.Close();
+    ProcessEvents();
+    QApplication::setCursorFlashTime(flashTime);
 }
