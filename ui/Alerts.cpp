@@ -27,6 +27,8 @@ void UiSetAppTitle(const char* title)
     g_appTitle = title;
 }
 
+const char* UiGetAppTitle() { return g_appTitle; }
+
 StatusCode UiMessageBox(const char* text, int32_t kind, const char* caption, UiWindow owner, int32_t,
                         int32_t defaultButton)
 {

@@ -9,6 +9,8 @@
 
 // Remembers the application title (the text is not copied).
 void UiSetAppTitle(const char* title);
+// The application title; null when none was set.
+const char* UiGetAppTitle();
 // Shows a message box; 20002 for Cancel, 20001 for No, 0 for any other button.
 StatusCode UiMessageBox(const char* text, int32_t kind, const char* caption, UiWindow owner, int32_t ignored,
                         int32_t defaultButton);

@@ -58,16 +58,8 @@ TEST(Screenshot, TestTemplateLooksAsStored)
         GTEST_SKIP() << "the stored screenshot is at scale 1";
     }
     ProcessEvents();
+    EXPECT_EQ(DifferingPixelsFromStored(window, kStoredShot), 0);
     const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (std::getenv("VANTARIS_UPDATE_SCREENSHOTS") != nullptr) shot.save(kStoredShot);
-    const QImage stored = QImage(kStoredShot).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(stored.isNull()) << kStoredShot;
-    ASSERT_EQ(shot.size(), stored.size());
-    int differing = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (shot.pixel(x, y) != stored.pixel(x, y)) ++differing;
-    EXPECT_EQ(differing, 0);
     // The framework's window colour shows where no item is.
     EXPECT_EQ(QColor(shot.pixel(5, 320)), QColor(212, 208, 200));
     dialog.Close();

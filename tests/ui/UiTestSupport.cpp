@@ -6,7 +6,10 @@
 #include "ui/qt/WindowRegistry.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QWidget>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -66,6 +69,19 @@ QWidget* WindowWidgetOf(TDialog* dialog) { return UiWidgetOfHandle(dialog->GetWi
 void ProcessEvents()
 {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+int DifferingPixelsFromStored(QWidget* window, const std::string& storedPath)
+{
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (std::getenv("VANTARIS_UPDATE_SCREENSHOTS") != nullptr) shot.save(QString::fromStdString(storedPath));
+    const QImage stored = QImage(QString::fromStdString(storedPath)).convertToFormat(QImage::Format_RGB32);
+    if (stored.isNull() || stored.size() != shot.size()) return -1;
+    int differing = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != stored.pixel(x, y)) ++differing;
+    return differing;
 }
 
 StatusCode RecordingDialog::ItemHit(TKelEvent* event, int16_t item)
