@@ -6,6 +6,8 @@
 #include "foundation/Languages.h"
 #include "foundation/PropertyList.h"
 #include "ui/FileDialogs.h"
+#include "ui/DocumentFileDialog.h"
+#include "colordata/DocumentServices.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -351,4 +353,29 @@ TEST(FileDialogs, QtDialogOffersFiltersAndAnswers)
     QTimer::singleShot(0, answer);
     EXPECT_EQ(UiFileDialog(path, "Open", 2, codes, &type, nullptr, false, folder), kStatusCancelled);
     UiSetFileDialogHook(previous);
+}
+
+// Colour documents ask through their own hook; once installed, it is the
+// framework's dialog, with the kinds offered and the chosen path handed back.
+TEST(FileDialogs, DocumentsAskThroughTheFrameworkDialog)
+{
+    FileDialogScript script;
+    UiInstallDocumentFileDialog();
+    FileSpec path;
+    ASSERT_EQ(PathSet(&path, "/tmp/suggested.txt"), 0);
+    const int32_t kinds[] = {5, -1};
+    int32_t chosen = 99;
+    FileDialogScript::path = "/tmp/chosen.txt";
+    FileDialogScript::filterIndex = 0;
+    EXPECT_EQ(DocumentRunFileDialog(&path, nullptr, 2, kinds, &chosen, 0), kStatusOk);
+    EXPECT_STREQ(path.Path(), "/tmp/chosen.txt");
+    EXPECT_EQ(chosen, 5);
+    ASSERT_EQ(FileDialogScript::requests.size(), 1u);
+    EXPECT_FALSE(FileDialogScript::requests[0].save);
+    EXPECT_EQ(FileDialogScript::requests[0].fileName, "suggested.txt");
+
+    FileDialogScript::accept = false;
+    EXPECT_EQ(DocumentRunFileDialog(&path, nullptr, 2, kinds, &chosen, 1), kStatusCancelled);
+    EXPECT_STREQ(path.Path(), "/tmp/chosen.txt");
+    DocumentSetFileDialog(nullptr);
 }
