@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -98,11 +100,13 @@ TEST_F(SerialTest, LineSettings)
         if (::geteuid() == 0 && ::access("/bin/stty", X_OK) == 0) {
             const std::string stty = CommandOutput("stty -F " + sim.SlavePath() + " -a 2>&1");
             EXPECT_NE(stty.find(c.sttySpeed), std::string::npos) << stty;
-            for (const char* flag : {" cs8", " -parenb", " -cstopb", " clocal", " cread", " -icanon", " -echo",
-                                     "min = 0", "time = 0"})
-                EXPECT_NE(stty.find(flag), std::string::npos) << flag << "\n" << stty;
-            EXPECT_NE(stty.find(c.xonXoff ? " ixon" : " -ixon"), std::string::npos) << stty;
-            EXPECT_NE(stty.find(c.xonXoff ? " ixoff" : " -ixoff"), std::string::npos) << stty;
+            EXPECT_NE(stty.find("min = 0; time = 0;"), std::string::npos) << stty;
+            std::set<std::string> words;
+            std::istringstream split(stty);
+            for (std::string word; split >> word;) words.insert(word);
+            for (const char* flag : {"cs8", "-parenb", "-cstopb", "clocal", "cread", "-icanon", "-echo", "-opost",
+                                     c.xonXoff ? "ixon" : "-ixon", c.xonXoff ? "ixoff" : "-ixoff"})
+                EXPECT_EQ(words.count(flag), 1u) << flag << "\n" << stty;
         }
         PortClose(port.get());
     }
@@ -313,7 +317,8 @@ TEST_F(SerialTest, DrainGivesUpOnALineThatNeverFallsQuiet)
 TEST_F(SerialTest, AnUnpluggedLineEndsTheReplyWithATimeOut)
 {
     ASSERT_EQ(PortOpen(port.get(), 2, 9600, false), kStatusOk);
-    SimReply reply{"12.5 3.0\r\n"};
+    // The bytes before the plug is pulled arrive; the hang-up loses the rest.
+    SimReply reply{"12.5 3.0\r\n", 200};
     reply.unplugAfter = 4;
     Answer(sim, reply);
     const ReadResult result = Ask(port.get(), 400);

@@ -133,12 +133,12 @@ void PtySimulator::Send(const SimReply& reply)
 {
     std::string sent;
     for (size_t i = 0; i < reply.bytes.size() && !stop_; ++i) {
+        if (reply.byteDelayMs > 0 && i > 0) MeasureClockSleep(reply.byteDelayMs);
+        if (reply.splitAt > 0 && i == reply.splitAt) MeasureClockSleep(reply.splitDelayMs);
         if (i == reply.unplugAfter) {
             Unplug();
             break;
         }
-        if (reply.byteDelayMs > 0 && i > 0) MeasureClockSleep(reply.byteDelayMs);
-        if (reply.splitAt > 0 && i == reply.splitAt) MeasureClockSleep(reply.splitDelayMs);
         std::lock_guard<std::mutex> lock(mutex_);
         if (master_ < 0) break;
         if (::write(master_, &reply.bytes[i], 1) == 1) sent.push_back(reply.bytes[i]);
