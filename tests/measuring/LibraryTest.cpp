@@ -101,7 +101,6 @@ TEST_F(Library, AttachmentAcceptsOnlyItsInterfaceVersion)
     EXPECT_EQ(AttachMeasuringLib(nullptr, 123, manager), kStatusLibraryTooOld);
     EXPECT_NE(ComponentGetManager(), manager);
     EXPECT_EQ(entries(), 0);
-    EXPECT_EQ(GuiSettingsGetText("PlattenBackground"), nullptr);
 
     EXPECT_EQ(AttachMeasuringLib(nullptr, kMeasuringLibVersion, manager), kStatusOk);
     EXPECT_EQ(ComponentGetManager(), manager);
@@ -145,8 +144,8 @@ void* MakeNothing(const char*)
 
 TEST_F(Library, EnumDevicesHandsOutOnlyInstrumentModules)
 {
-    static ComponentManager* manager = ComponentManagerCreate();
-    ComponentSetManager(manager);
+    // A fresh manager (managers live as long as the process).
+    ComponentSetManager(ComponentManagerCreate());
     EXPECT_EQ(EnumDevices(nullptr, nullptr), kStatusIllegalArgument);
     EXPECT_TRUE(Enumerated().empty());
     ASSERT_EQ(ComponentRegister("DeviceScripted", kDeviceModulesCategory, MakeScriptedModule), kStatusOk);

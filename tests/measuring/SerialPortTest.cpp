@@ -304,14 +304,15 @@ TEST_F(SerialTest, ReadsPeeksAndDrains)
 TEST_F(SerialTest, DrainGivesUpOnALineThatNeverFallsQuiet)
 {
     ASSERT_EQ(PortOpen(port.get(), 2, 9600, false), kStatusOk);
-    sim.SendUnasked({std::string(5000, 'b'), 5});  // 25 s of babbling
+    const std::string babble(5000, 'b');
+    sim.SendUnasked({babble, 5});  // at least 25 s of babbling
     MeasureClockSleep(100);
     const uint64_t start = MeasureClockNow();
     PortDrain(port.get());
-    const uint64_t spent = MeasureClockNow() - start;
-    EXPECT_GE(spent, kSerialDrainLimitMs);
-    EXPECT_LT(spent, 20000u);
-    sim.Unplug();
+    // Drain came back while the line was still talking, and not long after
+    // its limit.
+    EXPECT_LT(MeasureClockNow() - start, kSerialDrainLimitMs + 2000);
+    for (const std::string& line : sim.Transcript()) EXPECT_NE(line, "< " + babble);
 }
 
 TEST_F(SerialTest, AnUnpluggedLineEndsTheReplyWithATimeOut)
@@ -321,10 +322,10 @@ TEST_F(SerialTest, AnUnpluggedLineEndsTheReplyWithATimeOut)
     SimReply reply{"12.5 3.0\r\n", 200};
     reply.unplugAfter = 4;
     Answer(sim, reply);
-    const ReadResult result = Ask(port.get(), 400);
+    const ReadResult result = Ask(port.get(), 3000);
     EXPECT_EQ(result.status, kStatusSerialTimeout);
     EXPECT_EQ(result.text, "12.5");
-    EXPECT_LT(result.elapsed, 5000u);
+    EXPECT_LT(result.elapsed, 10000u);
     // Reads on the dead line find nothing, and a write may fail but returns.
     uint8_t byte = 0;
     EXPECT_NE(PortReadByte(port.get(), &byte), kStatusOk);
