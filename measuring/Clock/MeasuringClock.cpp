@@ -1,0 +1,36 @@
+// The instrument clock over the platform's monotonic tick and SysSleep.
+#include "measuring/Clock/MeasuringClock.h"
+
+#include "foundation/PlatformServices.h"
+#include "foundation/SysUtils.h"
+
+#include <atomic>
+
+namespace {
+
+// Read by simulator threads as well as by the user-interface thread.
+std::atomic<uint32_t> g_scale{1};
+
+} // namespace
+
+uint64_t MeasureClockNow()
+{
+    return Platform().TickCount() * g_scale.load();
+}
+
+void MeasureClockSleep(uint32_t milliseconds)
+{
+    const uint32_t scale = g_scale.load();
+    // Round up so that a short wait never becomes no wait at all.
+    SysSleep((milliseconds + scale - 1) / scale);
+}
+
+void MeasureClockSetScale(uint32_t scale)
+{
+    g_scale.store(scale < 1 ? 1 : scale);
+}
+
+uint32_t MeasureClockScale()
+{
+    return g_scale.load();
+}

@@ -1,0 +1,37 @@
+// The exported entry points of libKeloMeasuring.so and the library helpers
+// behind them. Hosts reach the entry points through dlsym with the types of
+// measuring/KeloMeasuring.h; the library's own code and its tests call them
+// directly.
+#pragma once
+#include "foundation/PluginLoader.h"
+#include "measuring/KeloMeasuring.h"
+
+#define KELO_MEASURING_EXPORT extern "C" __attribute__((visibility("default")))
+
+KELO_MEASURING_EXPORT StatusCode AttachMeasuringLib(TKelObject* firstObject, int16_t version,
+                                                    ComponentManager* manager);
+KELO_MEASURING_EXPORT StatusCode EnumDevices(EnumDevicesCallback callback, void* user);
+KELO_MEASURING_EXPORT StatusCode FindDevice(int16_t port, TDeviceModuleInterface* moduleInterface,
+                                            DeviceProgressCallback callback, void* user);
+KELO_MEASURING_EXPORT StatusCode OpenDevice(TDeviceModuleInterface* moduleInterface, int32_t mode, int32_t value,
+                                            TDevice** outDevice, DevicePollCallback callback, void* user);
+KELO_MEASURING_EXPORT StatusCode NewDevice(const char* moduleName, TDevice** outDevice);
+KELO_MEASURING_EXPORT const char* KelGetPortName(int32_t number);
+// KelAttachLibrary is declared in foundation/PluginLoader.h.
+
+// Registers every instrument and measurement-dialog module of the library in
+// group order; the first failing registration ends it with its status.
+StatusCode RegisterMeasuringModules();
+// Installs every hook that the library's layers leave to a higher one.
+void MeasuringInstallHooks();
+// Instruments talk over USB on every Linux system.
+bool SysIsUsbCapable();
+// Whether an object of the host's chain is the host's main object.
+bool KelIsMainObject(TKelObject* object);
+// Stores a colour as "R G B" under the key of the library's GUI settings.
+StatusCode GuiSettingsSetColor(const char* key, int32_t red, int32_t green, int32_t blue);
+// The text stored under the key of the library's GUI settings (null when
+// absent).
+const char* GuiSettingsGetText(const char* key);
+// The host's main object found at the first attachment (null: none).
+TKelObject* MeasuringHostMainObject();

@@ -1,0 +1,53 @@
+// The module table of the library, registered group by group in a fixed
+// order: the shared measurement dialogs, the Lumivis group (only where USB
+// works), Techkon, X-Rite, Orvik, then the single drivers. Each driver family
+// adds its rows to its group.
+#include "measuring/Library/MeasuringExports.h"
+
+#include "foundation/ComponentManager.h"
+
+#include <cstddef>
+
+namespace {
+
+struct ModuleRow {
+    const char* name;
+    const char* category;
+    ComponentFactory factory;
+};
+
+struct ModuleGroup {
+    const ModuleRow* rows;
+    size_t count;
+    bool (*condition)();  // null: always registered
+};
+
+// No group has rows yet: the drivers and dialogs bring them.
+constexpr ModuleGroup kGroups[] = {
+    {nullptr, 0, nullptr},          // shared measurement dialogs
+    {nullptr, 0, SysIsUsbCapable},  // Lumivis
+    {nullptr, 0, nullptr},          // Techkon
+    {nullptr, 0, nullptr},          // X-Rite
+    {nullptr, 0, nullptr},          // Orvik
+    {nullptr, 0, nullptr},          // VIPDENS 2000 and Visora QP4
+};
+
+} // namespace
+
+StatusCode RegisterMeasuringModules()
+{
+    for (const ModuleGroup& group : kGroups) {
+        if (group.condition != nullptr && !group.condition()) continue;
+        for (size_t i = 0; i < group.count; ++i) {
+            const ModuleRow& row = group.rows[i];
+            const StatusCode status = ComponentRegister(row.name, row.category, row.factory);
+            if (status != kStatusOk) return status;
+        }
+    }
+    return kStatusOk;
+}
+
+bool SysIsUsbCapable()
+{
+    return true;
+}

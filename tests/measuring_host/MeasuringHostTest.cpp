@@ -1,0 +1,148 @@
+// libKeloMeasuring.so as a host meets it: opened with dlopen and its symbols
+// kept local, reached only through its exported entry points, with its own
+// copy of the foundation's state. This program links only what the main
+// program links.
+#include "measuring/KeloMeasuring.h"
+
+#include "foundation/ComponentManager.h"
+#include "foundation/Languages.h"
+#include "foundation/ObjectChain.h"
+#include "foundation/PluginLoader.h"
+#include "foundation/Resources.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string CommandOutput(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char chunk[512];
+        size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+// The host's own instrument module: its devices cannot be made.
+class ProbeModule : public TDeviceModuleInterface {
+public:
+    TDevice* CreateDevice() override { return nullptr; }
+    const char* GetMeasureDialogModuleName(int32_t) override { return "StandardMeasureDialog"; }
+    const char* GetModuleName() override { return "DeviceHostProbe"; }
+    const char* GetDisplayName() override { return "Host probe"; }
+};
+
+void* MakeProbe(const char*)
+{
+    return new ProbeModule();
+}
+
+struct Library {
+    void* handle = nullptr;
+    template <class Proc>
+    Proc Get(const char* name) const
+    {
+        return reinterpret_cast<Proc>(dlsym(handle, name));
+    }
+};
+
+std::vector<std::string> Enumerate(EnumDevicesProc enumDevices)
+{
+    std::vector<std::string> names;
+    EXPECT_EQ(enumDevices([](TDeviceModuleInterface* module, void* user) {
+        static_cast<std::vector<std::string>*>(user)->push_back(module ? module->GetModuleName() : "(null)");
+        if (module != nullptr) module->Release();
+    }, &names), kStatusOk);
+    return names;
+}
+
+TEST(MeasuringHost, ExportsExactlyTheEntryPointsAndBindsItsOwnSymbols)
+{
+    std::set<std::string> exported;
+    std::istringstream lines(CommandOutput("nm -D --defined-only '" VANTARIS_MEASURING_LIB "'"));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        if (fields >> address >> type >> name) exported.insert(name);
+    }
+    const std::set<std::string> expected = {"AttachMeasuringLib", "KelAttachLibrary", "EnumDevices", "FindDevice",
+                                            "OpenDevice",         "NewDevice",        "KelGetPortName"};
+    EXPECT_EQ(exported, expected);
+    EXPECT_NE(CommandOutput("readelf -d '" VANTARIS_MEASURING_LIB "'").find("SYMBOLIC"), std::string::npos);
+}
+
+TEST(MeasuringHost, AttachesThroughDlopenAndKeepsItsOwnState)
+{
+    TempFolder resources;
+    ASSERT_EQ(ResSetFolder(resources.File("").c_str()), kStatusOk);
+    char hostFolder[kResFolderBufferSize];
+    ASSERT_EQ(ResGetFolder(hostFolder), kStatusOk);
+    const bool hostEnglish = LangIsLoaded("English");
+    ComponentManager* manager = ComponentGetManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(ComponentRegister("DeviceHostProbe", kDeviceModulesCategory, MakeProbe), kStatusOk);
+    ASSERT_EQ(ComponentRegister("HostNoCategory", nullptr, MakeProbe), kStatusOk);
+
+    Library lib{dlopen(VANTARIS_MEASURING_LIB, RTLD_NOW | RTLD_LOCAL)};
+    ASSERT_NE(lib.handle, nullptr) << dlerror();
+    const auto attach = lib.Get<AttachMeasuringLibProc>(kAttachMeasuringLibName);
+    const auto enumDevices = lib.Get<EnumDevicesProc>(kEnumDevicesName);
+    const auto findDevice = lib.Get<FindDeviceProc>(kFindDeviceName);
+    const auto openDevice = lib.Get<OpenDeviceProc>(kOpenDeviceName);
+    const auto newDevice = lib.Get<NewDeviceProc>(kNewDeviceName);
+    const auto portName = lib.Get<KelGetPortNameProc>(kKelGetPortNameName);
+    ASSERT_TRUE(attach && enumDevices && findDevice && openDevice && newDevice && portName);
+    ASSERT_NE(lib.Get<KelAttachLibraryProc>(kPluginAttachName), nullptr);
+
+    // Before attachment the library lists its own, empty manager.
+    EXPECT_TRUE(Enumerate(enumDevices).empty());
+    const int32_t hostEntries = manager->Count(nullptr);
+    EXPECT_EQ(attach(KelGetFirstObject(), 121, manager), kStatusLibraryTooNew);
+    EXPECT_EQ(attach(KelGetFirstObject(), 123, manager), kStatusLibraryTooOld);
+    EXPECT_TRUE(Enumerate(enumDevices).empty());
+    EXPECT_EQ(manager->Count(nullptr), hostEntries);
+
+    EXPECT_EQ(attach(KelGetFirstObject(), kMeasuringLibVersion, manager), kStatusOk);
+    EXPECT_EQ(Enumerate(enumDevices), std::vector<std::string>{"DeviceHostProbe"});
+
+    // The library took its own resource folder and language, not the host's.
+    char folder[kResFolderBufferSize];
+    ASSERT_EQ(ResGetFolder(folder), kStatusOk);
+    EXPECT_STREQ(folder, hostFolder);
+    EXPECT_EQ(LangIsLoaded("English"), hostEnglish);
+    EXPECT_EQ(ComponentGetManager(), manager);
+
+    EXPECT_STREQ(portName(0), "AUTO");
+    EXPECT_STREQ(portName(8), "COM8");
+    EXPECT_EQ(portName(9), nullptr);
+    EXPECT_EQ(portName(-1), nullptr);
+
+    ProbeModule probe;
+    EXPECT_EQ(findDevice(0, nullptr, nullptr, nullptr), kStatusDeviceNotFound);
+    EXPECT_EQ(findDevice(0, &probe, nullptr, nullptr), kStatusDeviceNotFound);
+    TDevice* device = reinterpret_cast<TDevice*>(1);
+    EXPECT_EQ(openDevice(nullptr, 0, 0, &device, nullptr, nullptr), kStatusIllegalArgument);
+    EXPECT_EQ(device, nullptr);
+    device = reinterpret_cast<TDevice*>(1);
+    EXPECT_EQ(openDevice(&probe, 0, 0, &device, nullptr, nullptr), kStatusDeviceNotFound);
+    EXPECT_EQ(device, nullptr);
+    EXPECT_EQ(newDevice("DeviceHostProbe", nullptr), kStatusIllegalArgument);
+    device = reinterpret_cast<TDevice*>(1);
+    EXPECT_EQ(newDevice("NoSuchModule", &device), kStatusOk);
+    EXPECT_EQ(device, nullptr);
+    // The library stays loaded: its registrations live as long as the process.
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// The pseudo-terminal instrument simulator (see PtySimulator.h). Delays run on
+// the instrument clock, so that tests which speed the clock up speed the
+// simulator up as well.
+#include "sim/PtySimulator.h"
+
+#include "measuring/Clock/MeasuringClock.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+PtySimulator::PtySimulator()
+{
+    char name[256] = {};
+    if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+        master_ = slave_ = -1;
+        return;
+    }
+    slavePath_ = name;
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    thread_ = std::thread([this] { Run(); });
+}
+
+PtySimulator::~PtySimulator()
+{
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    Unplug();
+    if (slave_ >= 0) ::close(slave_);
+}
+
+bool PtySimulator::LineSettings(termios* settings) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return master_ >= 0 && ::tcgetattr(master_, settings) == 0;
+}
+
+void PtySimulator::SetFraming(SimFraming framing)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    framing_ = framing;
+}
+
+void PtySimulator::SetResponder(Responder responder)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    responder_ = std::move(responder);
+}
+
+void PtySimulator::SendUnasked(const SimReply& reply)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    unasked_.push_back(reply);
+}
+
+void PtySimulator::Unplug()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+}
+
+std::vector<std::string> PtySimulator::Transcript() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return transcript_;
+}
+
+std::string PtySimulator::Received() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+}
+
+void PtySimulator::Run()
+{
+    while (!stop_) {
+        std::vector<SimReply> unasked;
+        int master = -1;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            unasked.swap(unasked_);
+            master = master_;
+        }
+        for (const SimReply& reply : unasked) Send(reply);
+        if (master < 0) {
+            ::usleep(1000);
+            continue;
+        }
+        pollfd wait{master, POLLIN, 0};
+        if (::poll(&wait, 1, 5) <= 0 || (wait.revents & POLLIN) == 0) continue;
+        char bytes[256];
+        const ssize_t n = ::read(master, bytes, sizeof bytes);
+        if (n <= 0) continue;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            received_.append(bytes, static_cast<size_t>(n));
+            pending_.append(bytes, static_cast<size_t>(n));
+        }
+        Frame();
+    }
+}
+
+// Cuts complete commands off the pending bytes and answers each.
+void PtySimulator::Frame()
+{
+    for (;;) {
+        std::string command;
+        Responder responder;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            size_t end = std::string::npos;
+            size_t skip = 0;
+            if (framing_.kind == SimFraming::kFixedSize) {
+                if (framing_.frameSize > 0 && pending_.size() >= framing_.frameSize) end = framing_.frameSize;
+            } else {
+                const std::string terminator = framing_.kind == SimFraming::kCrLf ? "\r\n" : "\r";
+                end = pending_.find(terminator);
+                skip = terminator.size();
+            }
+            if (end == std::string::npos) return;
+            command = pending_.substr(0, end);
+            pending_.erase(0, end + skip);
+            transcript_.push_back("> " + command);
+            responder = responder_;
+        }
+        if (responder) Send(responder(command));
+    }
+}
+
+void PtySimulator::Send(const SimReply& reply)
+{
+    std::string sent;
+    for (size_t i = 0; i < reply.bytes.size() && !stop_; ++i) {
+        if (reply.byteDelayMs > 0 && i > 0) MeasureClockSleep(reply.byteDelayMs);
+        if (reply.splitAt > 0 && i == reply.splitAt) MeasureClockSleep(reply.splitDelayMs);
+        if (i == reply.unplugAfter) {
+            Unplug();
+            break;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (master_ < 0) break;
+        if (::write(master_, &reply.bytes[i], 1) == 1) sent.push_back(reply.bytes[i]);
+    }
+    if (reply.unplugAfter <= reply.bytes.size() && reply.unplugAfter == sent.size()) Unplug();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!sent.empty()) transcript_.push_back("< " + sent);
+}
+
+std::string SimGarble(const std::string& text)
+{
+    std::string garbled = text;
+    for (size_t i = 0; i < garbled.size(); i += 2)
+        if (garbled[i] != '\r' && garbled[i] != '\n') garbled[i] = static_cast<char>(garbled[i] ^ 0x55);
+    return garbled;
+}

@@ -1,0 +1,81 @@
+// An instrument simulator on a pseudo-terminal. The driver under test opens
+// the slave side as a serial port; a thread owns the master side, frames the
+// commands it receives, answers them through a responder and keeps a
+// transcript. Replies can be shaped (garbled, truncated, slow, split,
+// overlong, silent) and the line can be unplugged mid-reply by closing the
+// master. The fixture keeps one slave descriptor open itself, so the master
+// sees no hang-up between the driver's opens.
+#pragma once
+#include <termios.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// How the simulator cuts the incoming bytes into commands.
+struct SimFraming {
+    enum Kind { kCrLf, kCr, kFixedSize } kind = kCr;
+    size_t frameSize = 0;  // kFixedSize: bytes per binary frame
+};
+
+// The answer to one command.
+struct SimReply {
+    std::string bytes;
+    uint32_t byteDelayMs = 0;   // instrument time between bytes (slow replies)
+    size_t splitAt = 0;         // when > 0: a pause of splitDelayMs after this many bytes
+    uint32_t splitDelayMs = 0;
+    size_t unplugAfter = SIZE_MAX;  // close the master after this many bytes
+};
+
+class PtySimulator {
+public:
+    using Responder = std::function<SimReply(const std::string& command)>;
+
+    PtySimulator();
+    ~PtySimulator();
+    PtySimulator(const PtySimulator&) = delete;
+    PtySimulator& operator=(const PtySimulator&) = delete;
+
+    bool Ready() const { return master_ >= 0; }
+    const std::string& SlavePath() const { return slavePath_; }
+    // The line settings the driver gave the port, read on the master.
+    bool LineSettings(termios* settings) const;
+
+    void SetFraming(SimFraming framing);
+    // Answers every framed command; without one the simulator is silent.
+    void SetResponder(Responder responder);
+    // Sends bytes nobody asked for (a measurement taken on the instrument).
+    void SendUnasked(const SimReply& reply);
+    // Closes the master now: the driver's line is unplugged.
+    void Unplug();
+    // "> command" for each framed command, "< bytes" for each reply sent.
+    std::vector<std::string> Transcript() const;
+    // Every byte received so far.
+    std::string Received() const;
+
+private:
+    void Run();
+    void Frame();
+    void Send(const SimReply& reply);
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slavePath_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    SimFraming framing_;
+    Responder responder_;
+    std::vector<SimReply> unasked_;
+    std::string pending_;
+    std::string received_;
+    std::vector<std::string> transcript_;
+    std::thread thread_;
+};
+
+// A garbled copy of a reply: every other byte of the text flipped, the
+// framing bytes kept.
+std::string SimGarble(const std::string& text);
