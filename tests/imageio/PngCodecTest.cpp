@@ -504,3 +504,30 @@ TEST(PngRead, CancelGivesNoBuffer)
     EXPECT_EQ(ImageFileRead(&spec, &buffer, cancel, 0), kStatusCancelled);
     EXPECT_EQ(buffer, nullptr);
 }
+
+// pngcheck, an independent PNG checker, reads our chunks: the header with
+// interlacing, the profile under its description and 300 ppi as 11811 per
+// metre; exiftool returns the embedded profile byte for byte.
+TEST(PngWrite, ToolsReadTheChunks)
+{
+    if (!HaveTool("pngcheck") || !HaveTool("exiftool")) GTEST_SKIP() << "pngcheck or exiftool missing";
+    TempFolder folder;
+    const std::string path = folder.File("tool.png");
+    const std::vector<uint8_t> profile = FileBytes("/usr/share/color/icc/colord/AdobeRGB1998.icc");
+    ASSERT_FALSE(profile.empty());
+    const Raster raster = NoiseRaster(33, 17, 3, 8);
+    ImageFileInfo info = InfoOf(raster, kColorRGB);
+    info.profileLength = uint32_t(profile.size());
+    info.profileData = const_cast<uint8_t*>(profile.data());
+    PropertyList* options = PListCreate();
+    PListSetInt(PListGetOrAddList(options, "PNG_WriterOptions"), "PNG_InterlaceOption", 1);
+    ASSERT_EQ(WriteWithWriter(path, info, raster, options), kStatusOk);
+    PListFree(options, true);
+    const std::string report = Output("pngcheck -v " + path);
+    EXPECT_NE(report.find("33 x 17 image, 24-bit RGB, interlaced"), std::string::npos) << report;
+    EXPECT_NE(report.find("profile name = Compatible with Adobe RGB (1998)"), std::string::npos) << report;
+    EXPECT_NE(report.find("11811x11811 pixels/meter (300 dpi)"), std::string::npos) << report;
+    EXPECT_NE(report.find("No errors detected"), std::string::npos) << report;
+    const std::string extracted = Output("exiftool -b -ICC_Profile " + path);
+    EXPECT_TRUE(extracted == std::string(profile.begin(), profile.end()));
+}
