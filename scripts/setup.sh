@@ -11,7 +11,7 @@ VANTARIS_PACKAGES=(
   locales
   qt6-base-dev qt6-qpa-plugins libqt6test6 fonts-dejavu-core libxcb1-dev xvfb xauth x11-utils
   libtiff-tools libtiff-dev libtiff-doc libjpeg-turbo-progs libimage-exiftool-perl
-  libpng-dev pngcheck
+  libpng-dev pngcheck netpbm
 )
 
 vantaris_install_packages() {

@@ -212,3 +212,56 @@ TEST(BmpRead, HeaderChecks)
         EXPECT_EQ(status, c.status);
     }
 }
+
+namespace {
+
+// The samples of a binary PPM or PGM (maxval 255) as channels per pixel.
+bool ParsePnm(const std::string& pnm, uint32_t* width, uint32_t* height, uint32_t* channels, std::string* samples)
+{
+    char magic[3] = {};
+    int w = 0, h = 0, maxval = 0, consumed = 0;
+    if (std::sscanf(pnm.c_str(), "%2s %d %d %d%n", magic, &w, &h, &maxval, &consumed) != 4 || maxval != 255)
+        return false;
+    *channels = std::string(magic) == "P6" ? 3 : std::string(magic) == "P5" ? 1 : 0;
+    *width = uint32_t(w);
+    *height = uint32_t(h);
+    *samples = pnm.substr(size_t(consumed) + 1);
+    return *channels != 0 && samples->size() == size_t(w) * size_t(h) * *channels;
+}
+
+}  // namespace
+
+// netpbm, an independent BMP implementation, reads what we write and makes
+// 24-bit files that we read with the same pixels.
+TEST(BmpTools, NetpbmAgreesOnThePixels)
+{
+    if (!HaveTool("bmptopnm") || !HaveTool("ppmtobmp")) GTEST_SKIP() << "netpbm missing";
+    TempFolder folder;
+    for (ColorDataType space : {kColorRGB, kColorGray}) {
+        SCOPED_TRACE(space == kColorRGB ? "rgb" : "grey");
+        const Raster raster = NoiseRaster(5, 3, space == kColorRGB ? 3 : 1, 8);
+        ImageFileInfo info = InfoOf(raster, space);
+        const std::vector<uint8_t> rows = BottomUp(raster);
+        const std::string path = folder.File("ours.bmp");
+        ASSERT_EQ(WriteWithCodec(kImageFileBmp, path, &info, rows.data()), kStatusOk);
+        uint32_t width = 0, height = 0, channels = 0;
+        std::string samples;
+        ASSERT_TRUE(ParsePnm(Output("bmptopnm " + path), &width, &height, &channels, &samples));
+        ASSERT_EQ(width, 5u);
+        ASSERT_EQ(height, 3u);
+        size_t wrong = 0;
+        for (size_t p = 0; p < size_t(width) * height; ++p)
+            for (uint32_t c = 0; c < channels; ++c) {
+                const uint8_t ours = raster.bytes[p * raster.samples + (raster.samples == 3 ? c : 0)];
+                wrong += uint8_t(samples[p * channels + c]) != (space == kColorRGB ? ours : 255 - ours);
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+    // A 24-bit file made by ppmtobmp from a 7-pixel-wide PPM.
+    const Raster raster = NoiseRaster(7, 4, 3, 8, 5);
+    folder.Write("in.ppm", "P6\n7 4\n255\n" + std::string(raster.bytes.begin(), raster.bytes.end()));
+    ASSERT_TRUE(RunCommand("ppmtobmp -bpp 24 " + folder.File("in.ppm") + " > " + folder.File("theirs.bmp")));
+    BufferPtr buffer = ReadImage(folder.File("theirs.bmp"));
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(PixelBytes(buffer.get()), raster.bytes);
+}

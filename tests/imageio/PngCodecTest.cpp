@@ -531,3 +531,45 @@ TEST(PngWrite, ToolsReadTheChunks)
     const std::string extracted = Output("exiftool -b -ICC_Profile " + path);
     EXPECT_TRUE(extracted == std::string(profile.begin(), profile.end()));
 }
+
+// Real files decoded by netpbm's pngtopam, an independent reader, compared
+// under our conventions: grey inverted, alpha as the extra channel, 16-bit
+// samples by their high byte.
+TEST(PngRead, RealFilesMatchPngtopam)
+{
+    if (!HaveTool("pngtopam")) GTEST_SKIP() << "netpbm missing";
+    const std::string folder = "/usr/share/doc/libtiff-doc/manual/_images/";
+    for (const char* name : {"esri.png", "safe.png", "weogeo.png", "leica.png"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder + name;
+        if (FileBytes(path).empty()) GTEST_SKIP() << path << " missing";
+        const std::string pam = Output("pngtopam -alphapam " + path + " 2>/dev/null");
+        const size_t end = pam.find("ENDHDR\n");
+        ASSERT_NE(end, std::string::npos);
+        int width = 0, height = 0, depth = 0, maxval = 0;
+        char tupleType[64] = {};
+        ASSERT_EQ(std::sscanf(pam.c_str(), "P7 WIDTH %d HEIGHT %d DEPTH %d MAXVAL %d TUPLTYPE %63s", &width, &height,
+                              &depth, &maxval, tupleType),
+                  5);
+        const std::string samples = pam.substr(end + 7);
+        const size_t bytes = maxval > 255 ? 2 : 1;
+        ASSERT_EQ(samples.size(), size_t(width) * height * depth * bytes);
+
+        StatusCode status = kStatusOk;
+        BufferPtr buffer = ReadImage(path, &status);
+        ASSERT_EQ(status, kStatusOk);
+        ASSERT_EQ(buffer->width, width);
+        ASSERT_EQ(buffer->height, height);
+        const bool gray = std::string(tupleType).rfind("GRAYSCALE", 0) == 0;
+        EXPECT_EQ(buffer->colorSpace, gray ? kColorGray : kColorRGB);
+        ASSERT_EQ(ImageBufferPixelSize(buffer.get()), depth);
+        const std::vector<uint8_t> ours = PixelBytes(buffer.get());
+        size_t wrong = 0;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            uint8_t theirs = uint8_t(samples[i * bytes]);  // the high byte comes first
+            if (gray && i % size_t(depth) == 0) theirs = uint8_t(255 - theirs);
+            wrong += ours[i] != theirs;
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
