@@ -2,6 +2,9 @@
 // create a codec by file-type code.
 #include "imageio/ImageCodec.h"
 
+#include "imageio/BmpCodec.h"
+#include "imageio/PngCodec.h"
+#include "imageio/ScitexCodec.h"
 #include "imageio/TiffCodec.h"
 
 #include <new>
@@ -74,6 +77,9 @@ StatusCode ImageReaderCreate(int32_t fileType, TImageReader** outReader)
     *outReader = nullptr;
     switch (fileType) {
     case kImageFileTiff: return Make<TImageReader, TTiffReader>(outReader);
+    case kImageFilePng: return Make<TImageReader, TPngReader>(outReader);
+    case kImageFileBmp: return Make<TImageReader, TBitmapReader>(outReader);
+    case kImageFileScitexCT: return Make<TImageReader, TScitexCTReader>(outReader);
     default: return kStatusUnknownFileFormat;
     }
 }
@@ -84,8 +90,19 @@ StatusCode ImageWriterCreate(int32_t fileType, TImageWriter** outWriter)
     *outWriter = nullptr;
     switch (fileType) {
     case kImageFileTiff: return Make<TImageWriter, TTiffWriter>(outWriter);
+    case kImageFilePng: return Make<TImageWriter, TPngWriter>(outWriter);
+    case kImageFileBmp: return Make<TImageWriter, TBitmapWriter>(outWriter);
+    case kImageFileScitexCT: return Make<TImageWriter, TScitexCTWriter>(outWriter);
     default: return kStatusUnknownFileFormat;
     }
+}
+
+StatusCode ImageStreamWriteAll(TFile* stream, const void* data, uint32_t count)
+{
+    uint32_t written = 0;
+    const StatusCode status = stream->Write(count, &written, data);
+    if (status != kStatusOk) return status;
+    return written == count ? kStatusOk : kStatusFileWriteFailed;
 }
 
 void ImageCodecRelease(TBasicObject* codec)

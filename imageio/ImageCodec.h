@@ -102,5 +102,7 @@ protected:
 // 21002 when the object cannot be allocated; *out is then null.
 StatusCode ImageReaderCreate(int32_t fileType, TImageReader** outReader);
 StatusCode ImageWriterCreate(int32_t fileType, TImageWriter** outWriter);
+// Writes all count bytes; 3004 when the stream takes fewer.
+StatusCode ImageStreamWriteAll(TFile* stream, const void* data, uint32_t count);
 // Release when the object is not null.
 void ImageCodecRelease(TBasicObject* codec);

@@ -3,6 +3,7 @@
 // tools of libtiff and libjpeg for inputs no one here wrote.
 #pragma once
 #include "imageio/ImageBuffer.h"
+#include "imageio/ImageCodec.h"
 #include "imageio/ImageFile.h"
 #include "tests/support/TempFolder.h"
 
@@ -206,4 +207,44 @@ inline std::string Output(const std::string& command)
     while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) text.append(chunk, n);
     pclose(pipe);
     return text;
+}
+
+// The information of a raster for a writer: 8 or 16 bits as the raster
+// holds, the same resolution across and down.
+inline ImageFileInfo InfoFor(const Raster& raster, ColorDataType space, int32_t unit, double resolution)
+{
+    ImageFileInfo info{};
+    info.colorSpace = space;
+    info.width = raster.width;
+    info.height = raster.height;
+    info.samplesPerPixel = raster.samples;
+    info.bitsPerSample = raster.bits;
+    info.resolutionUnit = unit;
+    info.xResolution = resolution;
+    info.yResolution = resolution;
+    return info;
+}
+
+// Writes rows through the writer object of a file type; the first failing
+// status, or the stream's closing status.
+inline StatusCode WriteWithCodec(int32_t fileType, const std::string& path, ImageFileInfo* info,
+                                 const uint8_t* rows, const PropertyList* options = nullptr,
+                                 ImageMessageProc messages = nullptr, intptr_t user = 0)
+{
+    TImageWriter* writer = nullptr;
+    StatusCode status = ImageWriterCreate(fileType, &writer);
+    if (status != kStatusOk) return status;
+    SpecialKelFile file;
+    file.SetSpec(SpecOf(path));
+    file.SetBuffer(nullptr, 65536);
+    status = file.Open(2);
+    if (status == kStatusOk) status = writer->Open(&file, nullptr, options);
+    if (status == kStatusOk) status = writer->SetMessageCallback(messages, user);
+    if (status == kStatusOk) status = writer->WriteHeader(info);
+    if (status == kStatusOk) status = writer->WriteRows(rows, info->height);
+    if (status == kStatusOk) status = writer->FinishWrite();
+    writer->Close();
+    writer->Release();
+    const StatusCode closed = file.Close();
+    return status != kStatusOk ? status : closed;
 }
