@@ -169,7 +169,12 @@ StatusCode AtomicFile::Commit()
     const bool flushed = std::fflush(stream_) == 0 && !std::ferror(stream_) && fsync(fileno(stream_)) == 0;
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
-    if (!flushed || !closed) {
+    return Replace(flushed && closed);
+}
+
+StatusCode AtomicFile::Replace(bool written)
+{
+    if (!written) {
         unlink(temporary_.c_str());
         temporary_.clear();
         return kStatusFileWriteFailed;
@@ -206,20 +211,7 @@ StatusCode AtomicFile::CommitHandedOver()
     const bool synced = fsync(handedOver_) == 0;
     close(handedOver_);
     handedOver_ = -1;
-    if (!synced) {
-        unlink(temporary_.c_str());
-        temporary_.clear();
-        return kStatusFileWriteFailed;
-    }
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        const StatusCode status = StatusFromLastError(0);
-        unlink(temporary_.c_str());
-        temporary_.clear();
-        return status;
-    }
-    temporary_.clear();
-    SyncFolder(FolderOf(target_));
-    return kStatusOk;
+    return Replace(synced);
 }
 
 void AtomicFile::Abandon()

@@ -45,6 +45,10 @@ public:
     StatusCode CommitHandedOver();
 
 private:
+    // Renames the written temporary file over the target, or removes it when
+    // it was not written whole.
+    StatusCode Replace(bool written);
+
     std::string target_;
     std::string temporary_;
     FILE* stream_ = nullptr;

@@ -213,3 +213,24 @@ TEST(AtomicFile, WritersThatOpenAPathGetTheTemporaryOne)
     EXPECT_EQ(folder.Read("image.tif"), "new") << "only the committed hand-over replaced the target";
     EXPECT_EQ(folder.EntryCount(), 1u);
 }
+
+// An outside writer may take long: its temporary file stays locked, so a save
+// into the same folder never takes it for a leftover of a crash.
+TEST(AtomicFile, AHandedOverTemporaryFileIsNeverTakenForALeftover)
+{
+    TempFolder folder;
+    const std::string path = folder.File("picture.tif");
+    AtomicFile file;
+    ASSERT_EQ(file.Open(path.c_str()), kStatusOk);
+    const std::string temporary = file.HandOverPath();
+    FILE* writer = std::fopen(temporary.c_str(), "wb");
+    ASSERT_NE(writer, nullptr);
+    std::fputs("slow", writer);
+    std::fclose(writer);
+    Age(temporary, 3600);
+
+    ASSERT_EQ(AtomicSaveBytes(folder.File("other.txt").c_str(), "x", 1), kStatusOk);
+    EXPECT_TRUE(std::filesystem::exists(temporary));
+    EXPECT_EQ(file.CommitHandedOver(), kStatusOk);
+    EXPECT_EQ(folder.Read("picture.tif"), "slow");
+}
