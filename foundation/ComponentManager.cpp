@@ -6,7 +6,6 @@
 #include "foundation/SysUtils.h"
 
 #include <cstring>
-#include <memory>
 #include <new>
 
 struct ComponentManager::Entry {
@@ -97,14 +96,7 @@ ComponentManager* ComponentManagerCreate()
 
 ComponentManager* ComponentGetManager()
 {
-    // The manager a module makes for itself lives until the process ends, also
-    // after a host's manager took its place, so nothing that reached it before
-    // the attachment is left dangling and nothing leaks.
-    static std::unique_ptr<ComponentManager> own;
-    if (g_manager == nullptr) {
-        if (!own) own.reset(ComponentManagerCreate());
-        g_manager = own.get();
-    }
+    if (g_manager == nullptr) g_manager = ComponentManagerCreate();
     return g_manager;
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <new>
 #include <string>
 #include <vector>
@@ -99,7 +101,10 @@ TEST_F(Library, AttachmentAcceptsOnlyItsInterfaceVersion)
     };
     EXPECT_EQ(AttachMeasuringLib(nullptr, 121, manager), kStatusLibraryTooNew);
     EXPECT_EQ(AttachMeasuringLib(nullptr, 123, manager), kStatusLibraryTooOld);
-    EXPECT_NE(ComponentGetManager(), manager);
+    // Before attaching, the library works with a manager of its own, which
+    // nothing reaches once the host's takes its place.
+    std::unique_ptr<ComponentManager> libraryOwn(ComponentGetManager());
+    EXPECT_NE(libraryOwn.get(), manager);
     EXPECT_EQ(entries(), 0);
 
     EXPECT_EQ(AttachMeasuringLib(nullptr, kMeasuringLibVersion, manager), kStatusOk);
