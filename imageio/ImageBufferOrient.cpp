@@ -68,6 +68,19 @@ StatusCode Regrid(ImageBuffer* buffer, Place place)
     return kStatusOk;
 }
 
+// Reverses the order of count blocks of size bytes in place: pixels of a
+// whole image turn it by 180 degrees, rows flip it, pixels of one row mirror it.
+void ReverseBlocks(uint8_t* p, size_t count, size_t size, uint8_t* scratch)
+{
+    for (size_t i = 0; i < count / 2; ++i) {
+        uint8_t* a = p + i * size;
+        uint8_t* b = p + (count - 1 - i) * size;
+        std::memcpy(scratch, a, size);
+        std::memcpy(a, b, size);
+        std::memcpy(b, scratch, size);
+    }
+}
+
 }  // namespace
 
 StatusCode ImageBufferRotate180(ImageBuffer* buffer)
@@ -78,14 +91,7 @@ StatusCode ImageBufferRotate180(ImageBuffer* buffer)
     std::vector<uint8_t> scratch;
     if (!ScratchOf(pixel, &scratch)) return kStatusOutOfMemory;
     ImagePixelsScope pixels(buffer);
-    uint8_t* p = pixels.Address();
-    for (size_t i = 0; i < count / 2; ++i) {
-        uint8_t* a = p + i * pixel;
-        uint8_t* b = p + (count - 1 - i) * pixel;
-        std::memcpy(scratch.data(), a, pixel);
-        std::memcpy(a, b, pixel);
-        std::memcpy(b, scratch.data(), pixel);
-    }
+    ReverseBlocks(pixels.Address(), count, pixel, scratch.data());
     return kStatusOk;
 }
 
@@ -97,14 +103,7 @@ StatusCode ImageBufferFlipVertical(ImageBuffer* buffer)
     std::vector<uint8_t> scratch;
     if (!ScratchOf(row, &scratch)) return kStatusOutOfMemory;
     ImagePixelsScope pixels(buffer);
-    uint8_t* p = pixels.Address();
-    for (size_t r = 0; r < height / 2; ++r) {
-        uint8_t* a = p + r * row;
-        uint8_t* b = p + (height - 1 - r) * row;
-        std::memcpy(scratch.data(), a, row);
-        std::memcpy(a, b, row);
-        std::memcpy(b, scratch.data(), row);
-    }
+    ReverseBlocks(pixels.Address(), height, row, scratch.data());
     return kStatusOk;
 }
 
@@ -116,16 +115,8 @@ StatusCode ImageBufferMirrorHorizontal(ImageBuffer* buffer)
     std::vector<uint8_t> scratch;
     if (!ScratchOf(pixel, &scratch)) return kStatusOutOfMemory;
     ImagePixelsScope pixels(buffer);
-    for (size_t r = 0; r < size_t(buffer->height); ++r) {
-        uint8_t* line = pixels.Address() + r * width * pixel;
-        for (size_t c = 0; c < width / 2; ++c) {
-            uint8_t* a = line + c * pixel;
-            uint8_t* b = line + (width - 1 - c) * pixel;
-            std::memcpy(scratch.data(), a, pixel);
-            std::memcpy(a, b, pixel);
-            std::memcpy(b, scratch.data(), pixel);
-        }
-    }
+    for (size_t r = 0; r < size_t(buffer->height); ++r)
+        ReverseBlocks(pixels.Address() + r * width * pixel, width, pixel, scratch.data());
     return kStatusOk;
 }
 
