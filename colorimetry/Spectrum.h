@@ -32,6 +32,19 @@ inline constexpr double kSpectrumAbsoluteScale = 0.729831371609357;
 extern const Spectrum kIlluminantD50;
 extern const Spectrum kIlluminantE;
 
+// Standard illuminants from the published tables, relative to 100 at 560 nm:
+// daylight D55, D65, D75, tungsten A, the CIE table C, and the fluorescent
+// F2, F7, F8 and F11 as 10 nm band values.
+extern const Spectrum kIlluminantD55;
+extern const Spectrum kIlluminantD65;
+extern const Spectrum kIlluminantD75;
+extern const Spectrum kIlluminantA;
+extern const Spectrum kIlluminantC;
+extern const Spectrum kIlluminantF2;
+extern const Spectrum kIlluminantF7;
+extern const Spectrum kIlluminantF8;
+extern const Spectrum kIlluminantF11;
+
 // Four 36-sample density weighting tables in channel order: red (cyan
 // density), green (magenta), blue (yellow), visual (black). Every row sums
 // to 1, so a flat reflectance of 10^-d has density d in every channel.

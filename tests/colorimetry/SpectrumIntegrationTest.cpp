@@ -43,10 +43,11 @@ double ParseNumber(const std::string& text)
 }
 
 // A column of data/illuminants_10nm.txt (nm, D50, D50u, D55, D65, D70, D75,
-// A, C, E).
-Spectrum PublishedIlluminant(const std::string& name)
+// A, C, E) or of another table of the same shape.
+Spectrum PublishedIlluminant(const std::string& name,
+                             const std::string& file = "illuminants_10nm.txt")
 {
-    std::ifstream in(std::string(VANTARIS_DATA_DIR) + "/illuminants_10nm.txt");
+    std::ifstream in(std::string(VANTARIS_DATA_DIR) + "/" + file);
     std::string line;
     std::getline(in, line);
     std::istringstream header(line.substr(1));
@@ -262,6 +263,30 @@ TEST(SpectrumToXYZ, AbsoluteAndColourForms)
     EXPECT_NEAR(lab[0], 49.5, 0.1);
     EXPECT_NEAR(lab[1], 0.0, 0.05);
     EXPECT_EQ(SpectrumToColor(&grey, nullptr, nullptr, kColorCMYK, lab), kStatusIllegalColorType);
+}
+
+TEST(StandardIlluminants, EqualThePublishedTables)
+{
+    const struct {
+        const char* column;
+        const char* file;
+        const Spectrum* table;
+    } cases[] = {
+        {"D55", "illuminants_10nm.txt", &kIlluminantD55},
+        {"D65", "illuminants_10nm.txt", &kIlluminantD65},
+        {"D75", "illuminants_10nm.txt", &kIlluminantD75},
+        {"A", "illuminants_10nm.txt", &kIlluminantA},
+        {"C", "illuminants_10nm.txt", &kIlluminantC},
+        {"F2b", "fluorescent_F2_F7_F8_F11_10nm.txt", &kIlluminantF2},
+        {"F7b", "fluorescent_F2_F7_F8_F11_10nm.txt", &kIlluminantF7},
+        {"F8b", "fluorescent_F2_F7_F8_F11_10nm.txt", &kIlluminantF8},
+        {"F11b", "fluorescent_F2_F7_F8_F11_10nm.txt", &kIlluminantF11},
+    };
+    for (const auto& c : cases) {
+        const Spectrum published = PublishedIlluminant(c.column, c.file);
+        for (int i = 0; i < kSpectrumBands; ++i)
+            EXPECT_EQ((*c.table)[i], published[i]) << c.column << " at " << 380 + 10 * i << " nm";
+    }
 }
 
 TEST(SpectrumWhiteXYZ, ScalesToY100AndRefusesDarkEmissions)
