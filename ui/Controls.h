@@ -156,7 +156,7 @@ public:
     virtual StatusCode SetFullRowSelect(bool on);
     virtual int32_t RowCount();
     // Splits the text at tabs (a run of tabs is one separator) into the
-    // columns; 20003 for null.
+    // columns (pieces beyond the last column are dropped); 20003 for null.
     virtual StatusCode SetRowText(int32_t row, const char* text);
     // 20603 when the maximum row count is reached.
     virtual StatusCode InsertRow(int32_t row);

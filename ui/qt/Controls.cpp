@@ -592,8 +592,10 @@ StatusCode TMCListBox::SetRowText(int32_t row, const char* text)
         if (*cell == '\0') break;
         const char* end = std::strchr(cell, '\t');
         const std::string piece = end != nullptr ? std::string(cell, end) : std::string(cell);
-        const StatusCode status = SetCellText(row, column++, piece.c_str());
-        if (status != kStatusOk) return status;
+        // Pieces beyond the last column have no cell to go to.
+        const StatusCode status = SetCellText(row, column, piece.c_str());
+        if (status != kStatusOk && column == 0) return status;
+        ++column;
         cell = end != nullptr ? end : cell + piece.size();
     }
     return kStatusOk;
