@@ -226,6 +226,8 @@ TEST(Controls, ChoosingASeparatorKeepsTheSelection)
     chooser.AddItem("B");
     chooser.SetSelection(1);
     auto* combo = open.Widget<QComboBox>(kCombo);
+    // Focus (which the dialog remembers the selection at) needs the active window.
+    QApplication::setActiveWindow(WindowWidgetOf(&open.dialog));
     combo->setFocus();
     ProcessEvents();
     open.dialog.hits.clear();
@@ -627,4 +629,38 @@ TEST(Controls, DialogPassesScrollAndMouseToControls)
     QTest::mousePress(WindowWidgetOf(&open.dialog), Qt::LeftButton, {}, QPoint(3, 3));
     QTest::mouseRelease(WindowWidgetOf(&open.dialog), Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_EQ(control.mouseDowns, 1);
+}
+
+TEST(Controls, LookAsStored)
+{
+    OpenDialog open;
+    QWidget* window = WindowWidgetOf(&open.dialog);
+    if (window->devicePixelRatioF() != 1.0) GTEST_SKIP() << "the stored screenshot is at scale 1";
+    TChooser chooser;
+    chooser.Attach(&open.dialog, kCombo);
+    chooser.AddItem("First");
+    chooser.SetSelection(1);
+    TMCListBox view;
+    view.Attach(&open.dialog, kView);
+    const int32_t widths[] = {40, 30, 30};
+    const char* const titles[] = {"Name", "L", "a"};
+    view.SetColumns(3, widths, titles);
+    view.AddRow("Paper\t95\t0");
+    view.AddRow("Black\t12\t1");
+    view.SelectRow(0, true);
+    TListBox list;
+    list.Attach(&open.dialog, kList);
+    list.AddRow("one");
+    list.AddRow("two");
+    TProgressBar bar;
+    bar.Attach(&open.dialog, kBar);
+    bar.SetMaximum(100);
+    bar.SetValue(40, true);
+    TLightweightControl area;
+    const GfxColor sand{230, 200, 160};
+    area.SetColor(&sand);
+    area.Attach(&open.dialog, kArea);
+    window->repaint();
+    ProcessEvents();
+    EXPECT_EQ(DifferingPixelsFromStored(window, VANTARIS_SOURCE_DIR "/tests/ui/data/902.png"), 0);
 }

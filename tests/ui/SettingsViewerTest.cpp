@@ -201,3 +201,24 @@ TEST(SettingsViewer, SavesAsTextAndXml)
     ProcessEvents();
     PListFree(list, true);
 }
+
+TEST(SettingsViewer, LooksAsStored)
+{
+    PropertyList* list = NestedList();
+    PListSetString(list, "Note", "two\nlines");
+    PListSetBool(PListGetOrAddList(PListGetList(list, "B"), "D"), "Deep", true);
+    TKelValuesDialog dialog;
+    dialog.SetValues(list);
+    ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
+    QWidget* window = WindowWidgetOf(&dialog);
+    if (window->devicePixelRatioF() != 1.0) {
+        dialog.Close();
+        PListFree(list, true);
+        GTEST_SKIP() << "the stored screenshot is at scale 1";
+    }
+    ProcessEvents();
+    EXPECT_EQ(DifferingPixelsFromStored(window, VANTARIS_SOURCE_DIR "/tests/ui/data/894.png"), 0);
+    dialog.Close();
+    ProcessEvents();
+    PListFree(list, true);
+}

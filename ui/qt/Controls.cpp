@@ -221,15 +221,21 @@ void InsertEntry(QComboBox* combo, int index, const std::string& bytes, uint32_t
 {
     QSignalBlocker blocker(combo);
     const int selected = combo->currentIndex();
-    combo->insertItem(index, UiTextToQt(bytes), QVariant(data));
+    // A separator shows its line only as the entry's drawing: its text
+    // would widen the dropped list.
+    const bool separator = (data & kChooserEntryDisabled) != 0 && bytes == std::string(kChooserSeparatorLength, '-');
+    combo->insertItem(index, separator ? QString() : UiTextToQt(bytes), QVariant(data));
     combo->setItemData(index, QByteArray::fromStdString(bytes), kControlBytesRole);
     SetEntryEnabled(combo, index, (data & kChooserEntryDisabled) == 0);
     combo->setCurrentIndex(selected < 0 ? -1 : selected >= index ? selected + 1 : selected);
 }
 
+// Entry texts are the program's alone (the user edits only the selection
+// field), so the stored bytes are the entry's.
 std::string EntryBytes(QComboBox* combo, int index)
 {
-    return BytesOf(combo->itemData(index, kControlBytesRole), combo->itemText(index));
+    const QVariant stored = combo->itemData(index, kControlBytesRole);
+    return stored.isValid() ? stored.toByteArray().toStdString() : UiTextFromQt(combo->itemText(index));
 }
 
 } // namespace
@@ -250,8 +256,9 @@ void ComboEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->fillRect(option.rect, QColorOf(back));
     painter->setPen(QColorOf(text));
     painter->setFont(option.font);
-    painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                      index.data(Qt::DisplayRole).toString());
+    QString shown = index.data(Qt::DisplayRole).toString();
+    if (shown.isEmpty()) shown = UiTextToQt(index.data(kControlBytesRole).toByteArray().toStdString());
+    painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
     painter->restore();
 }
 
