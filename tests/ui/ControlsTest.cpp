@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
@@ -663,4 +664,39 @@ TEST(Controls, LookAsStored)
     window->repaint();
     ProcessEvents();
     EXPECT_EQ(DifferingPixelsFromStored(window, VANTARIS_SOURCE_DIR "/tests/ui/data/902.png"), 0);
+}
+
+TEST(Controls, PaintingAsksForNoFurtherPaint)
+{
+    // Controls draw into the backing image while the window paints; that
+    // must not schedule the next paint, or the window repaints for ever.
+    struct CountingDialog : RecordingDialog {
+        CountingDialog() : RecordingDialog(902) {}
+        StatusCode OnPaint(TKelEvent* event) override
+        {
+            ++paints;
+            return TDialog::OnPaint(event);
+        }
+        int paints = 0;
+    } dialog;
+    ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
+    TLightweightControl area;
+    TProgressBar bar;
+    TButton button;
+    area.Attach(&dialog, kArea);
+    bar.Attach(&dialog, kBar);
+    button.Attach(&dialog, kOwnerButton);
+    {
+        ButtonBitmaps bitmaps;
+        button.SetBitmapIds(1, 0, 0, 0, false, false);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const int settled = dialog.paints;
+    waited.restart();
+    while (waited.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(dialog.paints, settled);
+    dialog.Close();
+    ProcessEvents();
 }

@@ -89,7 +89,7 @@ void DrawBitmapInto(UiWindow window, const QPixmap& pixmap, const QRect& target)
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawPixmap(target, pixmap);
     painter.end();
-    dialog->update(target);
+    if (dialog->painting == 0) dialog->update(target);
 }
 
 } // namespace
@@ -843,8 +843,10 @@ void OwnerDrawButton::paintEvent(QPaintEvent*)
     // The dialog's control paints into the backing image; the button shows
     // its part of it.
     const int32_t item = dialog->ItemNumberOf(this);
+    ++dialog->painting;
     if (TDialog* owner = UiDialogOfWindow(dialog->Handle()))
         owner->SubclassProc(kWmDrawItem, static_cast<uintptr_t>(item), 0);
+    --dialog->painting;
     QPainter painter(this);
     const QImage& backing = dialog->Backing();
     const qreal ratio = backing.devicePixelRatio();

@@ -208,7 +208,9 @@ void DialogWindow::StopFrameworkTimer()
 
 void DialogWindow::paintEvent(QPaintEvent*)
 {
+    ++painting;
     Send(kWmPaint, 0, 0);
+    --painting;
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), Backing());
 }
