@@ -257,6 +257,7 @@ protected:
     intptr_t HandleCommandMessage(uintptr_t wParam, intptr_t lParam);
     intptr_t HandleNotifyMessage(intptr_t lParam);
     intptr_t HandleMouseButton(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    StatusCode PassMouseToControls(TKelEvent* event);
     void TimerTick();
     void PaintMessage();
 

@@ -10,6 +10,7 @@
 #include "ui/UiWindows.h"
 #include "ui/WinMessages.h"
 #include "ui/Alerts.h"
+#include "ui/Controls.h"
 
 #include <algorithm>
 #include <climits>
@@ -172,10 +173,6 @@ TStdProgressDlg* g_progress = nullptr;
 // Set by the user's Cancel; a new progress dialog clears it.
 bool g_progressCancelled = false;
 
-// The fixed palette's window and highlight colours.
-constexpr GfxColor kWindowColor{255, 255, 255};
-constexpr GfxColor kHighlightColor{10, 36, 106};
-
 enum : int16_t { kItemBar = 1, kItemProgressCancel = 2, kItemProgressText = 3 };
 
 // The open progress dialog, null when none (or when it was closed).
@@ -199,8 +196,8 @@ TStdProgressDlg::~TStdProgressDlg()
 StatusCode TStdProgressDlg::OnInitDialog()
 {
     StatusCode status = TDialog::OnInitDialog();
-    windowColor_ = kWindowColor;
-    highlightColor_ = kHighlightColor;
+    windowColor_ = kUiWindowColor;
+    highlightColor_ = kUiHighlightColor;
     SetItemText(kItemProgressCancel, LangGetString(31003));
     SetItemText(kItemProgressText, LangGetString(31002));
     SetTitle(LangGetString(1130));

@@ -17,6 +17,8 @@ enum : uint32_t {
     kWmMouseMove = 0x0200, kWmLButtonDown = 0x0201, kWmLButtonUp = 0x0202, kWmLButtonDblClk = 0x0203,
     kWmSizing = 0x0214, kWmDropFiles = 0x0233,
 };
+// An owner-drawn item asks its control to paint it (wParam: the item).
+enum : uint32_t { kWmDrawItem = 0x002B };
 
 // WM_COMMAND notifications (high word of wParam).
 enum : uint32_t {

@@ -9,8 +9,11 @@
 #include "ui/DocumentFileDialog.h"
 #include "colordata/DocumentServices.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QListView>
 #include <QTimer>
 
 #include <unistd.h>
@@ -317,6 +320,7 @@ TEST(FileDialogs, QtDialogOffersFiltersAndAnswers)
     UiFileDialogHook previous = UiSetFileDialogHook(nullptr);
     QStringList filters;
     QString directory;
+    QStringList listed;
     bool cancel = false;
     // Answers the dialog once it runs: the second filter and the profile, or Cancel.
     std::function<void()> answer = [&] {
@@ -327,6 +331,17 @@ TEST(FileDialogs, QtDialogOffersFiltersAndAnswers)
         }
         filters = dialog->nameFilters();
         directory = dialog->directory().absolutePath();
+        // The files the first filter lists, once the folder has been read.
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        if (cancel && view != nullptr) {
+            QElapsedTimer waited;
+            waited.start();
+            while (listed.isEmpty() && waited.elapsed() < 5000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                    listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            }
+        }
         if (cancel) {
             dialog->reject();
             return;
@@ -352,6 +367,8 @@ TEST(FileDialogs, QtDialogOffersFiltersAndAnswers)
     cancel = true;
     QTimer::singleShot(0, answer);
     EXPECT_EQ(UiFileDialog(path, "Open", 2, codes, &type, nullptr, false, folder), kStatusCancelled);
+    // Patterns match ignoring case; the other file is not listed.
+    EXPECT_EQ(listed, QStringList{"PROFILE.ICM"});
     UiSetFileDialogHook(previous);
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/PathLimits.h"
 #include "foundation/SysUtils.h"
 #include "ui/Alerts.h"
+#include "ui/Controls.h"
 #include "ui/DialogTemplate.h"
 #include "ui/Gfx.h"
 #include "ui/GuiSettings.h"
@@ -481,14 +482,36 @@ StatusCode TDialog::CaptureMouse(UiWindow window)
     return kStatusOk;
 }
 
-StatusCode TDialog::OnMouseDown(TKelEvent*) { return kStatusOk; }
-StatusCode TDialog::OnMouseMove(TKelEvent*) { return kStatusOk; }
+// The mouse events go on to every control attached to the window (not from
+// an anchored child unless it asks for it).
+StatusCode TDialog::PassMouseToControls(TKelEvent* event)
+{
+    if ((flags_ & kDlgAnchored) && !(flags_ & kDlgAnchoredMouse)) return kStatusOk;
+    for (TControl* control : UiControlsOf(window_)) {
+        StatusCode status = kStatusOk;
+        switch (event != nullptr ? event->kind : -1) {
+        case kKelEventMouseDown: status = control->OnMouseDown(event); break;
+        case kKelEventMouseUp: status = control->OnMouseUp(event); break;
+        case kKelEventMouseMove: status = control->OnMouseMove(event); break;
+        default: break;
+        }
+        if (status != kStatusOk) return status;
+    }
+    return kStatusOk;
+}
+
+StatusCode TDialog::OnMouseDown(TKelEvent* event) { return PassMouseToControls(event); }
+StatusCode TDialog::OnMouseMove(TKelEvent* event) { return PassMouseToControls(event); }
 
 StatusCode TDialog::OnMouseUp(TKelEvent* event)
 {
     // The dialog procedure leaves the item 0 when the release is no hit.
-    if (event == nullptr || event->GetItem() <= 0) return kStatusOk;
-    return ItemHit(event, event->GetItem());
+    if (event == nullptr) return kStatusOk;
+    if (event->GetItem() > 0) {
+        const StatusCode status = ItemHit(event, event->GetItem());
+        if (status == kStatusHandled) return status;
+    }
+    return PassMouseToControls(event);
 }
 
 StatusCode TDialog::OnKeyDown(TKelEvent* event)

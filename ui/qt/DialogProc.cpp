@@ -5,6 +5,7 @@
 #include "foundation/KelEvent.h"
 #include "foundation/Languages.h"
 #include "ui/Alerts.h"
+#include "ui/Controls.h"
 #include "ui/Gfx.h"
 #include "ui/Menus.h"
 #include "ui/WinMessages.h"
@@ -18,6 +19,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -89,8 +91,17 @@ intptr_t TDialog::DialogProc(uint32_t message, uintptr_t wParam, intptr_t lParam
     case kWmHScroll:
     case kWmVScroll: {
         QWidget* control = UiWidgetOfHandle(reinterpret_cast<UiWindow>(lParam));
-        if (window != nullptr && control != nullptr)
-            NoteHandlerStatus(ItemHit(nullptr, static_cast<int16_t>(window->ItemNumberOf(control))));
+        if (window == nullptr || control == nullptr) return 0;
+        const auto item = static_cast<int16_t>(window->ItemNumberOf(control));
+        // The control attached to the item sees the scroll first.
+        if (TControl* attached = UiFindControl(window_, item)) {
+            event.kind = kKelEventScroll;
+            event.message = message;
+            event.wParam = wParam;
+            event.lParam = lParam;
+            attached->HandleEvent(&event);
+        }
+        NoteHandlerStatus(ItemHit(nullptr, item));
         return 0;
     }
     case kWmLButtonDown:
@@ -300,6 +311,14 @@ intptr_t TDialog::SubclassProc(uint32_t message, uintptr_t wParam, intptr_t lPar
     case kWmHelp:
         NoteHandlerStatus(KelSendCommandTo(this, 312, 0));
         break;
+    case kWmDrawItem:
+        // An owner-drawn button or static: its control paints it.
+        if (TControl* control = UiFindControl(window_, static_cast<int16_t>(wParam))) {
+            SelectPort();
+            NoteHandlerStatus(control->OnPaint(&event));
+        }
+        answer = 1;
+        break;
     case kWmActivate:
         if ((wParam & 0xffff) == kWaActive || (wParam & 0xffff) == kWaClickActive) {
             event.kind = kKelEventActivate;
@@ -357,11 +376,28 @@ StatusCode TDialog::OnPaint(TKelEvent* event)
     return PaintLightweightControls(event);
 }
 
-StatusCode TDialog::PaintLightweightControls(TKelEvent*)
+StatusCode TDialog::PaintLightweightControls(TKelEvent* event)
 {
-    // Controls of the framework's own drawing join with the controls of the
-    // next layer; until then there are none to paint.
-    return kStatusOk;
+    // At most one table of controls: the first 100 of this dialog in chain
+    // order. Walked from the last one, each control's area is then kept from
+    // the controls collected before it, so none of them paints over it.
+    std::vector<TControl*> controls = UiControlsOf(window_);
+    if (controls.size() > kDlgItemSlots) controls.resize(kDlgItemSlots);
+    if (controls.empty()) return kStatusOk;
+    SelectPort();
+    UiClipRegion* saved = GfxSaveClip();
+    StatusCode result = kStatusOk;
+    for (auto control = controls.rbegin(); control != controls.rend(); ++control) {
+        if (dynamic_cast<TButton*>(*control) != nullptr) continue;
+        const StatusCode status = (*control)->OnPaint(event);
+        if (result == kStatusOk) result = status;
+        GfxRect rect;
+        GetItemRect((*control)->GetItem(), &rect);
+        if (rect.right > rect.left && rect.bottom > rect.top)
+            GfxClipRect(GfxMakePoint(rect.left, rect.top), GfxMakePoint(rect.right, rect.bottom), 1);
+    }
+    GfxRestoreClip(saved);
+    return result;
 }
 
 StatusCode TDialog::RescaleForJapanese()

@@ -6,6 +6,7 @@
 #include "ui/Dialog.h"
 #include "ui/WinMessages.h"
 #include "ui/WinStyles.h"
+#include "ui/qt/ControlWidgets.h"
 #include "ui/qt/ItemWidgets.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/WindowRegistry.h"
@@ -207,7 +208,9 @@ void DialogWindow::StopFrameworkTimer()
 
 void DialogWindow::paintEvent(QPaintEvent*)
 {
+    ++painting;
     Send(kWmPaint, 0, 0);
+    --painting;
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), Backing());
 }
@@ -392,6 +395,7 @@ QWidget* DialogWindow::MakeItem(const DialogItemTemplate& item, QButtonGroup** r
             }
             return radio;
         }
+        if (type == kBsOwnerDraw) return new OwnerDrawButton(this);
         auto* button = new QPushButton(text, this);
         button->setAutoDefault(false);
         button->setDefault(type == kBsDefPushButton);
@@ -540,20 +544,34 @@ void DialogWindow::ConnectItem(QWidget* widget, const DialogItemTemplate& item)
         connect(view, &QWidget::customContextMenuRequested, this, [this, id, view](const QPoint& p) {
             SendNotify(id, kNmRClick, 0, view->indexOfTopLevelItem(view->itemAt(p)));
         });
+        // Every change of selection, focus or check mark is reported, whether
+        // the user or the program made it.
         connect(view, &QTreeWidget::currentItemChanged, this, [this, id, rowOf](QTreeWidgetItem* row) {
             SendNotify(id, kLvnItemChanged, 0, rowOf(row));
         });
-        connect(view, &QTreeWidget::itemChanged, this, [this, id, view](QTreeWidgetItem* row, int column) {
-            if (muted > 0 || column != 0) return;
-            UiNotifyRecord record;
-            record.from = UiHandleOfWidget(view);
-            record.item = id;
-            record.code = kLvnEndLabelEdit;
-            record.row = view->indexOfTopLevelItem(row);
-            record.hasText = true;
-            record.text = UiTextFromQt(row->text(0));
-            Send(kWmNotify, static_cast<uintptr_t>(id), reinterpret_cast<intptr_t>(&record));
+        connect(view, &QTreeWidget::itemSelectionChanged, this, [this, id, view] {
+            SendNotify(id, kLvnItemChanged, 0, view->indexOfTopLevelItem(view->currentItem()));
         });
+        // A check mark and a text change the item alike: the roles tell them
+        // apart, and only a new text in column 0 is a label edit.
+        connect(view->model(), &QAbstractItemModel::dataChanged, this,
+                [this, id, view](const QModelIndex& topLeft, const QModelIndex&, const QList<int>& roles) {
+                    if (roles.contains(Qt::CheckStateRole)) {
+                        SendNotify(id, kLvnItemChanged, 0, topLeft.row());
+                        return;
+                    }
+                    if (muted > 0 || topLeft.column() != 0 || !roles.contains(Qt::EditRole)) return;
+                    QTreeWidgetItem* row = view->topLevelItem(topLeft.row());
+                    if (row == nullptr) return;
+                    UiNotifyRecord record;
+                    record.from = UiHandleOfWidget(view);
+                    record.item = id;
+                    record.code = kLvnEndLabelEdit;
+                    record.row = topLeft.row();
+                    record.hasText = true;
+                    record.text = UiTextFromQt(row->text(0));
+                    Send(kWmNotify, static_cast<uintptr_t>(id), reinterpret_cast<intptr_t>(&record));
+                });
         return;
     }
     if (auto* slider = qobject_cast<QSlider*>(widget)) {

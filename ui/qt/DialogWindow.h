@@ -54,6 +54,9 @@ public:
     void StopFrameworkTimer();
     // Text changes made by the framework mute the bridge's notifications.
     int32_t muted = 0;
+    // Set while the window paints: drawing into the backing image then asks
+    // for no further paint.
+    int32_t painting = 0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -68,7 +68,7 @@ public:
     {
         if (window_ == nullptr) return;
         painter_.end();
-        window_->update();
+        if (window_->painting == 0) window_->update();
     }
     explicit operator bool() const { return window_ != nullptr; }
     QPainter& operator*() { return painter_; }
