@@ -8,6 +8,7 @@
 
 #include "colordata/DataSet.h"
 #include "colorimetry/ColorTypes.h"
+#include "colorimetry/Spectrum.h"
 #include "foundation/Resources.h"
 #include "foundation/StatusCode.h"
 
@@ -80,9 +81,10 @@ ColorDataSet* DataSetGetInkLabs(const ColorDataSet* set);
 
 // Spectral evaluation: a new set of colours from a 'spkt' set (null on any
 // failure); a set's colours adapted from D50 to an illuminant's white.
-ColorDataSet* DataSetSpectralToColor(const ColorDataSet* set, const Spectrum& illuminant, int32_t observer,
-                                     ColorDataType space);
-StatusCode DataSetAdaptToIlluminant(ColorDataSet* set, const Spectrum& illuminant, int32_t observer);
+ColorDataSet* DataSetSpectralToColor(const ColorDataSet* set, const Spectrum& illuminant,
+                                     const SpectralObserver* observer, ColorDataType space);
+StatusCode DataSetAdaptToIlluminant(ColorDataSet* set, const Spectrum& illuminant,
+                                    const SpectralObserver* observer);
 
 // Paper with optical brightener: a blue-violet peak over a flat remainder;
 // and Lab with its bluish cast reduced.
