@@ -11,6 +11,7 @@
 #include <random>
 
 #include "colordata/ChartModel.h"
+#include "colordata/DataSetInterpolate.h"
 #include "colordata/DataSetTestSupport.h"
 #include "colordata/DataSetUtilities.h"
 #include "colordata/MeasurementTextReader.h"
@@ -113,6 +114,31 @@ TEST(ChartModel, RgbChartFromLittleCmsIsPredictedBetweenPatches)
                 sumDe / probes, worstDe);
     EXPECT_LT(sumDe / probes, 0.3);
     EXPECT_LT(worstDe, 1.0);
+
+    // The local fit on top of the model: the model's prediction plus the
+    // neighbours' weighted residuals comes nearer LittleCMS than the plain
+    // mix of the neighbours' measurements.
+    double sumPlain = 0, sumModel = 0;
+    for (int n = 0; n < probes; ++n) {
+        const double color[kColorValueChannels] = {u(random), u(random), u(random)};
+        int32_t count = 0, indices[kDataSetMaxNeighbours];
+        ASSERT_EQ(DataSetGetNeighbourStrategy()(device.get(), color, &count, indices), kStatusOk);
+        double plain[kColorValueChannels], modelled[kColorValueChannels], expected[kColorValueChannels];
+        ASSERT_EQ(DataSetInterpLocalFit(device.get(), measured.get(), count, indices, color, plain, nullptr, nullptr,
+                                        nullptr, nullptr),
+                  kStatusOk);
+        ASSERT_EQ(DataSetInterpLocalFit(device.get(), measured.get(), count, indices, color, modelled, nullptr,
+                                        nullptr, model.get(), nullptr),
+                  kStatusOk);
+        reference(color, expected);
+        for (int c = 0; c < 3; ++c) {
+            sumPlain += std::abs(plain[c] - expected[c]);
+            sumModel += std::abs(modelled[c] - expected[c]);
+        }
+    }
+    std::printf("local fit: mean XYZ error without model %.4f, with model %.4f\n", sumPlain / (3 * probes),
+                sumModel / (3 * probes));
+    EXPECT_LT(sumModel, sumPlain / 2);
 }
 
 TEST(ChartModel, Fogra39CmykChartImprovesOnTheGlobalModel)
