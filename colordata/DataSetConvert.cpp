@@ -62,16 +62,19 @@ StatusCode DataSetConvertWith(ColorDataSet* set, ColorDataType colorSpace, DataS
         DataSetFree(converted);
         return status;
     }
-    // The set keeps its records, attributes, sub-sets and extra columns and
-    // takes the converted values; capacity is now the patch count.
+    DataSetTakeValues(set, converted);
+    DataSetFree(converted);
+    return kStatusOk;
+}
+
+void DataSetTakeValues(ColorDataSet* set, ColorDataSet* converted)
+{
     std::swap(set->values, converted->values);
     set->colorSpace = converted->colorSpace;
     set->channelCount = converted->channelCount;
     set->capacity = set->patchCount;
     set->headerColor = ColorValue{};
     DataSetClearExtremes(set);
-    DataSetFree(converted);
-    return kStatusOk;
 }
 
 StatusCode DataSetRetag(ColorDataSet* set, ColorDataType colorSpace)

@@ -22,6 +22,11 @@ inline const double* DataSetPatchValues(const ColorDataSet* set, int32_t index)
     return set->values + size_t(index) * size_t(set->channelCount);
 }
 
+// The set takes the other set's colour space and value block (same patch
+// count) and keeps its records, attributes, sub-sets and extra columns;
+// capacity becomes the patch count. The other set keeps the old block.
+void DataSetTakeValues(ColorDataSet* set, ColorDataSet* converted);
+
 // Marks every cached extreme as not computed.
 void DataSetClearExtremes(ColorDataSet* set);
 

@@ -9,6 +9,7 @@
 #include "foundation/ObjectChain.h"
 #include "foundation/PropertyList.h"
 #include "foundation/Resources.h"
+#include "icc/IccDataSetTransfer.h"
 #include "icc/IccMeasurementData.h"
 #include "measuring/Library/EntryGuard.h"
 
@@ -43,6 +44,7 @@ void SetGuiDefaults()
 void MeasuringInstallHooks()
 {
     IccInstallDataSetProfileReader();
+    IccInstallDataSetMatchRunner();
 }
 
 bool KelIsMainObject(TKelObject* /*object*/)

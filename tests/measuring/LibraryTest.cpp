@@ -4,6 +4,7 @@
 #include "measuring/Library/HostUi.h"
 #include "measuring/Library/MeasuringExports.h"
 
+#include "colordata/DataSetUtilities.h"
 #include "colordata/MeasurementTextReader.h"
 #include "foundation/ComponentManager.h"
 #include "foundation/FileSpec.h"
@@ -115,6 +116,7 @@ TEST_F(Library, AttachmentAcceptsOnlyItsInterfaceVersion)
     FileSpec missing{};
     ColorDataSet* set = nullptr;
     EXPECT_NE(DataSetLoadFromProfile(&missing, kColorLab, false, false, &set), kStatusComponentMissing);
+    EXPECT_NE(DataSetApplyTransform(nullptr, nullptr), kStatusComponentMissing);
     // No host main object can be recognised yet.
     EXPECT_EQ(MeasuringHostMainObject(), nullptr);
     EXPECT_FALSE(KelIsMainObject(nullptr));
