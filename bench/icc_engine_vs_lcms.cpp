@@ -115,9 +115,11 @@ void Ours(benchmark::State& state, int pairIndex, int bytes)
         state.SkipWithError("profiles not available");
         return;
     }
+    // Made before timing: the first benchmark to run would otherwise pay for them.
+    const uint8_t* in = RandomBytes().data();
     std::vector<uint8_t> out(kPixels * size_t(pair.outChannels) * size_t(bytes));
     for (auto _ : state) {
-        IccApplyPrecalc(precalc, int32_t(kPixels), RandomBytes().data(), out.data(), 0, 0, nullptr, nullptr);
+        IccApplyPrecalc(precalc, int32_t(kPixels), in, out.data(), 0, 0, nullptr, nullptr);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPixels));
@@ -133,9 +135,10 @@ void Theirs(benchmark::State& state, int pairIndex, int bytes)
         state.SkipWithError("profiles not available");
         return;
     }
+    const uint8_t* in = RandomBytes().data();
     std::vector<uint8_t> out(kPixels * size_t(pair.outChannels) * size_t(bytes));
     for (auto _ : state) {
-        cmsDoTransform(transform, RandomBytes().data(), out.data(), cmsUInt32Number(kPixels));
+        cmsDoTransform(transform, in, out.data(), cmsUInt32Number(kPixels));
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPixels));
