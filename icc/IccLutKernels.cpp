@@ -101,7 +101,11 @@ StatusCode IccEvalMftStage(const IccLutData* data, ColorDataType inSpace, ColorD
         return kStatusOk;
     }
     double v[kIccStageChannels];
-    const double scale = inSpace == kColorLab ? 1.0 / kIccLegacyLabFactor : kIccInverseWord;
+    // 'mft2' holds Lab in the legacy 16-bit encoding (L 100 at 0xFF00);
+    // 'mft1' in 8 bits, where L 100 is 255 and a* = b* = 0 is 128, the
+    // engine word's own proportions.
+    const bool legacyLab = data->sixteenBitCurves != 0;
+    const double scale = inSpace == kColorLab && legacyLab ? 1.0 / kIccLegacyLabFactor : kIccInverseWord;
     for (int i = 0; i < n; ++i) v[i] = words[i] * scale;
     const bool matrixApplied = data->matrixActive && (flags & (kIccPartInput | kIccPartMiddle));
     if (matrixApplied) {
@@ -125,10 +129,9 @@ StatusCode IccEvalMftStage(const IccLutData* data, ColorDataType inSpace, ColorD
         ApplyCurves(data->outputCurves, v, n);
     }
     for (int i = 0; i < n; ++i) {
-        if (outSpace == kColorLab) {
-            const double s = data->sixteenBitCurves || i == 0 ? 1.0 : kIccLegacyLab8BitChroma;
+        if (outSpace == kColorLab && legacyLab) {
             const double clamped = v[i] < kIccLegacyLabClamp ? v[i] : kIccLegacyLabClamp;
-            words[i] = IccToWord(clamped * s * kIccLegacyLabFactor);
+            words[i] = IccToWord(clamped * kIccLegacyLabFactor);
         } else {
             words[i] = IccToWord(v[i] * 65535.0);
         }

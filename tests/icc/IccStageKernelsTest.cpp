@@ -200,6 +200,51 @@ TEST(IccStageKernels, LegacyLabEncodingOfOutputs)
     EXPECT_EQ(out[0], uint16_t(65535.0 / kIccLegacyLabFactor * 65535.0));
 }
 
+// An 'mft1' tag: identity matrix, ramp tables and the given CLUT bytes.
+std::vector<uint8_t> Mft1Tag(uint8_t inputs, uint8_t outputs, const std::vector<uint8_t>& clut)
+{
+    BigEndianBytes bytes;
+    bytes.Type("mft1").U8(inputs).U8(outputs).U8(2).U8(0);
+    for (double m : {1, 0, 0, 0, 1, 0, 0, 0, 1}) bytes.U32(uint32_t(int32_t(std::lround(m * 65536.0))));
+    for (int c = 0; c < inputs; ++c)
+        for (int k = 0; k < 256; ++k) bytes.U8(uint8_t(k));
+    for (uint8_t e : clut) bytes.U8(e);
+    for (int c = 0; c < outputs; ++c)
+        for (int k = 0; k < 256; ++k) bytes.U8(uint8_t(k));
+    return bytes.Bytes();
+}
+
+// 8-bit tags hold Lab as L 0..100 and a*, b* -128..127 over 0..255, in the
+// proportions of the engine word: no legacy scaling on either side.
+TEST(IccStageKernels, EightBitLabEncoding)
+{
+    // 1 -> 3 from Lab black to L 100, a* 127, b* -128.
+    LutStage stage(StageProfile("scnr", "GRAY", "Lab ", 0x02100000,
+                                {{IccSig("A2B0"), Mft1Tag(1, 3, {0, 128, 128, 255, 255, 0})}}));
+    ASSERT_EQ(stage.status, kStatusOk);
+    std::vector<uint16_t> out;
+    ASSERT_EQ(stage.Eval({0}, out, kIccPartsAll), kStatusOk);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 32896);
+    EXPECT_EQ(out[2], 32896);
+    ASSERT_EQ(stage.Eval({65535}, out, kIccPartsAll), kStatusOk);
+    EXPECT_EQ(out[0], 65535);
+    EXPECT_EQ(out[1], 65535);
+    EXPECT_EQ(out[2], 0);
+    ASSERT_EQ(stage.Eval({32768}, out, kIccPartsAll), kStatusOk);
+    EXPECT_NEAR(out[0], 32768, 1); // L 50, not the 50.2 of the legacy 16-bit encoding
+
+    // The inverse: the output follows L, so L 100 gives 1 and L 50 one half.
+    std::vector<uint8_t> followsL(8, 0);
+    for (int node = 4; node < 8; ++node) followsL[node] = 255;
+    LutStage back(StageProfile("scnr", "GRAY", "Lab ", 0x02100000, {{IccSig("B2A0"), Mft1Tag(3, 1, followsL)}}), 1);
+    ASSERT_EQ(back.status, kStatusOk);
+    ASSERT_EQ(back.Eval({65535, 32896, 32896}, out, kIccPartsAll), kStatusOk);
+    EXPECT_EQ(out[0], 65535);
+    ASSERT_EQ(back.Eval({32768, 32896, 32896}, out, kIccPartsAll), kStatusOk);
+    EXPECT_NEAR(out[0], 32768, 1);
+}
+
 TEST(IccStageKernels, GrayIsInkLike)
 {
     for (const char* pcs : {"Lab ", "XYZ "}) {
