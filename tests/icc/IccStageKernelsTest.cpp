@@ -337,12 +337,13 @@ TEST(IccStageKernels, ClutMatchesAMultilinearReference)
         spec.inputs = uint8_t(c.grid.size());
         spec.outputs = c.outputs;
         spec.clut = ClutElement(c.grid, c.precision, entries);
-        // Space names of the right channel counts: n-colour devices, n-colour outputs on a link.
-        const char spaces[][5] = {"", "GRAY", "2CLR", "RGB ", "CMYK", "5CLR", "6CLR"};
+        // Space names of the right channel counts: n-colour devices, n-colour
+        // outputs on a link; three inputs are Lab, whose grids stay n-linear.
+        const char spaces[][5] = {"", "GRAY", "2CLR", "Lab ", "CMYK", "5CLR", "6CLR"};
         std::vector<uint8_t> file = StageProfile("link", "RGB ", "RGB ", 0x04300000, {{IccSig("A2B0"), LutABTag(spec)}});
         for (int i = 0; i < 4; ++i) {
             file[16 + i] = uint8_t(spaces[c.grid.size()][i]);
-            file[20 + i] = uint8_t(spaces[c.outputs][i]);
+            file[20 + i] = uint8_t(c.outputs == 3 ? "RGB "[i] : spaces[c.outputs][i]);
         }
         LutStage stage(file);
         ASSERT_EQ(stage.status, kStatusOk);
@@ -363,6 +364,65 @@ TEST(IccStageKernels, ClutMatchesAMultilinearReference)
         const double top = c.precision == 2 ? entries[last] / 65535.0 : entries[last] / 255.0;
         EXPECT_NEAR(out[0], top, 1e-15);
     }
+}
+
+// Three inputs indexed by device values or XYZ: the tetrahedron of the cell
+// that holds the colour, its corners reached from the low corner one input
+// at a time in order of decreasing fraction. Indexed by Lab: n-linear.
+TEST(IccStageKernels, ThreeInputClutsAreTetrahedralUnlessIndexedByLab)
+{
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> word(0, 65535);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const std::vector<uint8_t> grid = {5, 9, 3};
+    std::vector<uint16_t> entries(5 * 9 * 3 * 2);
+    for (auto& e : entries) e = uint16_t(word(random));
+    LutABSpec spec;
+    spec.outputs = 2;
+    spec.clut = ClutElement(grid, 2, entries);
+    std::vector<uint8_t> file = StageProfile("link", "RGB ", "2CLR", 0x04300000, {{IccSig("A2B0"), LutABTag(spec)}});
+    LutStage stage(file);
+    ASSERT_EQ(stage.status, kStatusOk);
+    const IccLutData& data = stage.holder.stage.data.lut;
+    EXPECT_EQ(data.tetrahedral, 1u);
+    auto node = [&](int a, int b, int c, int o) { return entries[((a * 9 + b) * 3 + c) * 2 + o] / 65535.0; };
+    for (int trial = 0; trial < 300; ++trial) {
+        double in[3] = {unit(random), unit(random), unit(random)}, t[3];
+        // Every third trial puts the first and last inputs on equal fractions.
+        if (trial % 3 == 0) in[2] = (std::floor(in[2] * 2) + std::fmod(in[0] * 4, 1.0)) / 2;
+        int cell[3];
+        for (int j = 0; j < 3; ++j) {
+            const double c = in[j] * (grid[j] - 1);
+            cell[j] = std::min(int(c), grid[j] - 2);
+            t[j] = c - cell[j];
+        }
+        int order[3] = {0, 1, 2};
+        std::stable_sort(order, order + 3, [&](int a, int b) { return t[a] > t[b]; });
+        double out[kIccStageChannels];
+        IccEvalStageClut(&data, in, out);
+        for (int o = 0; o < 2; ++o) {
+            int at[3] = {cell[0], cell[1], cell[2]};
+            double expected = (1.0 - t[order[0]]) * node(at[0], at[1], at[2], o);
+            for (int k = 0; k < 3; ++k) {
+                ++at[order[k]];
+                expected += (t[order[k]] - (k < 2 ? t[order[k + 1]] : 0.0)) * node(at[0], at[1], at[2], o);
+            }
+            EXPECT_NEAR(out[o], expected, 1e-12) << trial;
+        }
+    }
+    // The same table indexed by Lab is n-linear: a colour inside the cell
+    // away from the diagonal parts the two.
+    for (int i = 0; i < 4; ++i) file[16 + i] = uint8_t("Lab "[i]);
+    LutStage lab(file);
+    ASSERT_EQ(lab.status, kStatusOk);
+    EXPECT_EQ(lab.holder.stage.data.lut.tetrahedral, 0u);
+    const double in[3] = {0.1, 0.55, 0.3};
+    double tetrahedral[kIccStageChannels], multilinear[kIccStageChannels];
+    IccEvalStageClut(&data, in, tetrahedral);
+    IccEvalStageClut(&lab.holder.stage.data.lut, in, multilinear);
+    const std::vector<double> expected = MultilinearReference(lab.holder.stage.data.lut, {in[0], in[1], in[2]});
+    EXPECT_NEAR(multilinear[0], expected[0], 1e-12);
+    EXPECT_GT(std::fabs(tetrahedral[0] - multilinear[0]), 1e-4);
 }
 
 TEST(IccStageKernels, PartsOfALutStage)
