@@ -1,6 +1,9 @@
 // The stage kernels on hand-made stages: curve evaluators forward and
-// inverse, the legacy Lab encoding, gray as ink, the CLUT against a plain
-// multilinear reference, the parts of a stage, and the perceptual black.
+// inverse, the three 16-bit Lab encodings, gray as ink, the CLUT against
+// plain multilinear and tetrahedral references, the parts of a stage, and
+// the perceptual black.
+#include "colorimetry/PixelEncoding.h"
+#include "icc/IccLabEncodings.h"
 #include "icc/IccStageConstants.h"
 
 #include "IccStageTestSupport.h"
@@ -198,6 +201,44 @@ TEST(IccStageKernels, LegacyLabEncodingOfOutputs)
     ASSERT_EQ(back.status, kStatusOk);
     ASSERT_EQ(back.Eval({65535, 32896, 32896}, out, kIccPartsAll), kStatusOk);
     EXPECT_EQ(out[0], uint16_t(65535.0 / kIccLegacyLabFactor * 65535.0));
+}
+
+// Each 16-bit Lab encoding by the words of L 100, the neutral axis and the
+// top of a*; the engine word is ColorEncode16Scaled's, and the legacy file
+// word is the engine word scaled by 256 / 257.
+TEST(IccLabEncodings, WordsOfEachEncoding)
+{
+    struct Case {
+        const char* name;
+        IccLab16Encoding encoding;
+        uint16_t lightness100, neutral, aTop;
+    };
+    const Case cases[] = {{"engine", kIccLabEngineWord, 65535, 32896, 65535},
+                          {"channel range", kIccLabChannelRangeWord, 65535, 32768, 65535},
+                          {"legacy file", kIccLabLegacyFileWord, 0xFF00, 0x8000, 65535}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double lab[3] = {100.0, 0.0, c.encoding.abTop};
+        uint16_t words[3];
+        IccEncodeLab16(c.encoding, lab, words);
+        EXPECT_EQ(words[0], c.lightness100);
+        EXPECT_EQ(words[1], c.neutral);
+        EXPECT_EQ(words[2], c.aTop);
+        double back[3];
+        IccDecodeLab16(c.encoding, words, back);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(back[i], lab[i], 0.002); // half a word
+    }
+    std::mt19937 random(16);
+    std::uniform_real_distribution<double> l(0.0, 100.0), ab(-128.0, 127.0);
+    for (int trial = 0; trial < 100; ++trial) {
+        const double lab[3] = {l(random), ab(random), ab(random)};
+        uint16_t ours[3], engine[3], legacy[3];
+        IccEncodeLab16(kIccLabEngineWord, lab, ours);
+        ColorEncode16Scaled(kColorLab, lab, engine);
+        EXPECT_EQ(std::vector<uint16_t>(ours, ours + 3), std::vector<uint16_t>(engine, engine + 3));
+        IccEncodeLab16(kIccLabLegacyFileWord, lab, legacy);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(legacy[i], engine[i] / kIccLegacyLabFactor * 65535.0, 1.0);
+    }
 }
 
 // An 'mft1' tag: identity matrix, ramp tables and the given CLUT bytes.
