@@ -1,10 +1,11 @@
 // Applying a lookup table to pixel rows: simplex interpolation over n + 1
 // vertices of the grid cell, in integers, with the common 3- and 4-input
-// shapes compiled for their channel counts so the loops unroll, and runs of
-// equal pixels answered from the previous result.
+// shapes compiled for their channel counts so the loops unroll, 8-bit
+// samples located in the grid once per row, and runs of equal pixels
+// answered from the previous result.
 #include "icc/Lut.h"
 
-#include <cstring>
+#include <cstddef>
 
 namespace {
 
