@@ -3,13 +3,18 @@
 // bits: RGB to CMYK and back through the FOGRA39 printer profile, sRGB to
 // Lab, and sRGB to an Adobe RGB-compatible matrix/TRC profile (where
 // LittleCMS has a dedicated 8-bit path and the engine its general 3-to-3
-// table). Creation time is measured separately for both.
+// table). Creation time is measured separately for both. The goal is an
+// 8-bit throughput of at least 1.5 times LittleCMS's on the same pair; after
+// each pair's 8-bit runs a Goal line gives both rates (the best run of each,
+// in processor time) and says whether the goal is met.
 #include <benchmark/benchmark.h>
 
 #include "icc/IccPrecalc.h"
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -106,6 +111,23 @@ cmsHTRANSFORM TheirTransform(const Pair& pair, int bytes)
     return transform;
 }
 
+// Best 8-bit rates in Mpx/s per pair: [pair][0] ours, [pair][1] LittleCMS.
+double gEightBitRates[4][2];
+
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void Record(int pairIndex, int engine, int bytes, int64_t iterations, double seconds)
+{
+    if (bytes != 1 || seconds <= 0) return;
+    double& best = gEightBitRates[pairIndex][engine];
+    best = std::max(best, double(iterations) * double(kPixels) / seconds * 1e-6);
+}
+
 void Ours(benchmark::State& state, int pairIndex, int bytes)
 {
     const Pair pair = PairOf(pairIndex);
@@ -115,11 +137,15 @@ void Ours(benchmark::State& state, int pairIndex, int bytes)
         state.SkipWithError("profiles not available");
         return;
     }
+    // Made before timing: the first benchmark to run would otherwise pay for them.
+    const uint8_t* in = RandomBytes().data();
     std::vector<uint8_t> out(kPixels * size_t(pair.outChannels) * size_t(bytes));
+    const double start = ThreadSeconds();
     for (auto _ : state) {
-        IccApplyPrecalc(precalc, int32_t(kPixels), RandomBytes().data(), out.data(), 0, 0, nullptr, nullptr);
+        IccApplyPrecalc(precalc, int32_t(kPixels), in, out.data(), 0, 0, nullptr, nullptr);
         benchmark::DoNotOptimize(out.data());
     }
+    Record(pairIndex, 0, bytes, int64_t(state.iterations()), ThreadSeconds() - start);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPixels));
     IccFreePrecalc(precalc);
 }
@@ -133,11 +159,14 @@ void Theirs(benchmark::State& state, int pairIndex, int bytes)
         state.SkipWithError("profiles not available");
         return;
     }
+    const uint8_t* in = RandomBytes().data();
     std::vector<uint8_t> out(kPixels * size_t(pair.outChannels) * size_t(bytes));
+    const double start = ThreadSeconds();
     for (auto _ : state) {
-        cmsDoTransform(transform, RandomBytes().data(), out.data(), cmsUInt32Number(kPixels));
+        cmsDoTransform(transform, in, out.data(), cmsUInt32Number(kPixels));
         benchmark::DoNotOptimize(out.data());
     }
+    Record(pairIndex, 1, bytes, int64_t(state.iterations()), ThreadSeconds() - start);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPixels));
     cmsDeleteTransform(transform);
 }
@@ -170,9 +199,25 @@ void TheirsCreate(benchmark::State& state, int pairIndex, int bytes)
     }
 }
 
+// The verdict on the 8-bit goal from the runs so far.
+void Goal(benchmark::State& state, int pairIndex)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(pairIndex);
+    const double ours = gEightBitRates[pairIndex][0], theirs = gEightBitRates[pairIndex][1];
+    if (ours <= 0 || theirs <= 0) {
+        state.SkipWithError("no 8-bit rates to compare");
+        return;
+    }
+    state.counters["ours_Mpx_s"] = ours;
+    state.counters["lcms_Mpx_s"] = theirs;
+    state.counters["ratio"] = ours / theirs;
+    state.SetLabel(ours >= 1.5 * theirs ? "goal of 1.5x LittleCMS met" : "goal of 1.5x LittleCMS MISSED");
+}
+
 #define ENGINE_PAIR(name, index)                                                                              \
     BENCHMARK_CAPTURE(Ours, name##_8bit, index, 1)->Unit(benchmark::kMillisecond)->Iterations(3);             \
     BENCHMARK_CAPTURE(Theirs, name##_8bit, index, 1)->Unit(benchmark::kMillisecond)->Iterations(3);           \
+    BENCHMARK_CAPTURE(Goal, name##_8bit, index)->Iterations(1);                                               \
     BENCHMARK_CAPTURE(Ours, name##_16bit, index, 2)->Unit(benchmark::kMillisecond)->Iterations(3);            \
     BENCHMARK_CAPTURE(Theirs, name##_16bit, index, 2)->Unit(benchmark::kMillisecond)->Iterations(3);          \
     BENCHMARK_CAPTURE(OursCreate, name##_16bit, index, 2)->Unit(benchmark::kMillisecond)->Iterations(3);      \

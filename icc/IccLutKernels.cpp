@@ -1,6 +1,7 @@
 // The arithmetic of LUT stages: the legacy 'mft1'/'mft2' layout with its
-// version-2 Lab encoding, the 'mAB '/'mBA ' element orders, and the n-linear
-// interpolation of the CLUT over the 2^n corners of a cell.
+// version-2 Lab encoding, the 'mAB '/'mBA ' element orders, and the
+// interpolation of the CLUT: tetrahedral for three inputs not indexed by Lab,
+// else n-linear over the 2^n corners of a cell.
 #include "foundation/Numerics/NumMatrix.h"
 #include "icc/IccStage.h"
 #include "icc/IccStageConstants.h"
@@ -8,6 +9,7 @@
 #include "icc/IccStageRead.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -29,13 +31,9 @@ template <bool kSixteenBit>
 void InterpolateClut(const IccLutData* data, const double* in, double* out)
 {
     const int inputs = data->inputs, outputs = data->outputs;
-    // Corner weights and entry offsets, built input by input: corner m has
-    // bit (inputs - 1 - j) set when it takes the upper node of input j.
-    double weights[1 << kIccStageChannels];
-    uint32_t corners[1 << kIccStageChannels];
-    weights[0] = 1.0;
-    corners[0] = 0;
-    int count = 1;
+    // The cell of each input and the colour's fraction of it.
+    uint32_t low[kIccStageChannels];
+    double fraction[kIccStageChannels];
     for (int j = 0; j < inputs; ++j) {
         const int grid = data->gridPoints[j];
         const double c = (grid - 1) * in[j];
@@ -49,16 +47,43 @@ void InterpolateClut(const IccLutData* data, const double* in, double* out)
                 f = 1.0;
             }
         }
-        const uint32_t low = uint32_t(q) * data->strides[j];
-        for (int m = count - 1; m >= 0; --m) {
-            const double w = weights[m];
-            const uint32_t at = corners[m] + low;
-            weights[2 * m] = w * (1.0 - f);
-            corners[2 * m] = at;
-            weights[2 * m + 1] = w * f;
-            corners[2 * m + 1] = at + data->strides[j];
+        low[j] = uint32_t(q) * data->strides[j];
+        fraction[j] = f;
+    }
+    double weights[1 << kIccStageChannels];
+    uint32_t corners[1 << kIccStageChannels];
+    int count = 1;
+    if (data->tetrahedral && inputs == 3) {
+        // From the cell's low corner to its high corner, one input at a
+        // time in order of decreasing fraction; ties take the earlier input
+        // first (the corner between them then weighs nothing).
+        int order[3] = {0, 1, 2};
+        for (int i = 1; i < 3; ++i)
+            for (int j = i; j > 0 && fraction[order[j - 1]] < fraction[order[j]]; --j) std::swap(order[j - 1], order[j]);
+        corners[0] = low[0] + low[1] + low[2];
+        weights[0] = 1.0 - fraction[order[0]];
+        for (int k = 0; k < 3; ++k) {
+            corners[k + 1] = corners[k] + data->strides[order[k]];
+            weights[k + 1] = fraction[order[k]] - (k < 2 ? fraction[order[k + 1]] : 0.0);
         }
-        count *= 2;
+        count = 4;
+    } else {
+        // Corner weights and entry offsets, built input by input: corner m
+        // has bit (inputs - 1 - j) set when it takes the upper node of input j.
+        weights[0] = 1.0;
+        corners[0] = 0;
+        for (int j = 0; j < inputs; ++j) {
+            const double f = fraction[j];
+            for (int m = count - 1; m >= 0; --m) {
+                const double w = weights[m];
+                const uint32_t at = corners[m] + low[j];
+                weights[2 * m] = w * (1.0 - f);
+                corners[2 * m] = at;
+                weights[2 * m + 1] = w * f;
+                corners[2 * m + 1] = at + data->strides[j];
+            }
+            count *= 2;
+        }
     }
     // Corner by corner, so that each corner's outputs are read in one run;
     // every output still sums its corners in the order m = 0, 1, ...
@@ -101,7 +126,11 @@ StatusCode IccEvalMftStage(const IccLutData* data, ColorDataType inSpace, ColorD
         return kStatusOk;
     }
     double v[kIccStageChannels];
-    const double scale = inSpace == kColorLab ? 1.0 / kIccLegacyLabFactor : kIccInverseWord;
+    // 'mft2' holds Lab in the legacy 16-bit encoding (L 100 at 0xFF00);
+    // 'mft1' in 8 bits, where L 100 is 255 and a* = b* = 0 is 128, the
+    // engine word's own proportions.
+    const bool legacyLab = data->sixteenBitCurves != 0;
+    const double scale = inSpace == kColorLab && legacyLab ? 1.0 / kIccLegacyLabFactor : kIccInverseWord;
     for (int i = 0; i < n; ++i) v[i] = words[i] * scale;
     const bool matrixApplied = data->matrixActive && (flags & (kIccPartInput | kIccPartMiddle));
     if (matrixApplied) {
@@ -125,10 +154,9 @@ StatusCode IccEvalMftStage(const IccLutData* data, ColorDataType inSpace, ColorD
         ApplyCurves(data->outputCurves, v, n);
     }
     for (int i = 0; i < n; ++i) {
-        if (outSpace == kColorLab) {
-            const double s = data->sixteenBitCurves || i == 0 ? 1.0 : kIccLegacyLab8BitChroma;
+        if (outSpace == kColorLab && legacyLab) {
             const double clamped = v[i] < kIccLegacyLabClamp ? v[i] : kIccLegacyLabClamp;
-            words[i] = IccToWord(clamped * s * kIccLegacyLabFactor);
+            words[i] = IccToWord(clamped * kIccLegacyLabFactor);
         } else {
             words[i] = IccToWord(v[i] * 65535.0);
         }

@@ -226,6 +226,11 @@ StatusCode IccInitLutStage(IccLutData* data, IccProfile* profile, uint32_t direc
     }
     if (status == kStatusOk) {
         IccCheckLutMatrix(data);
+        // Tetrahedra share the cell's main diagonal, along which the
+        // neutrals of device and XYZ grids run; in a Lab grid the neutrals
+        // run along L, and tetrahedra would bend hues around them.
+        const ColorDataType indexedBy = direction == 0 ? IccGetColorSpace(profile) : IccGetPCS(profile);
+        data->tetrahedral = data->inputs == 3 && indexedBy != kColorLab ? 1 : 0;
         return kStatusOk;
     }
     IccFreeCurveSet(&data->inputCurves);

@@ -62,6 +62,9 @@ struct IccLutData {
     const uint8_t* clutData;    // first entry, host order
     uint8_t gridPoints[16];
     uint32_t strides[kIccStageChannels];  // entries per grid step of each input
+    // A 3-input CLUT indexed by anything but Lab is interpolated in the
+    // tetrahedron of its cell that holds the colour; others n-linearly.
+    uint32_t tetrahedral;
 };
 
 // Kind 6: a conversion between two colorimetric spaces.
@@ -155,7 +158,8 @@ StatusCode IccEvalLutAtoB(const IccLutData* data, double* values, uint16_t* out,
 StatusCode IccEvalLutBtoA(const IccLutData* data, double* values, uint16_t* out, IccStageFlags flags);
 StatusCode IccEvalPcsConversion(const IccPcsConversionData* data, const uint16_t* in, uint16_t* out,
                                 IccStageFlags flags);
-// The CLUT alone: inputs values in [0, 1] to outputs values.
+// The CLUT alone: inputs values in [0, 1] to outputs values, n-linearly or,
+// when the data asks for it, tetrahedrally.
 void IccEvalStageClut(const IccLutData* data, const double* in, double* out);
 // The input and output sides of a profile stage for the parts in hand.
 void IccGetStageSpaces(const IccMatchStage* stage, IccStageFlags flags, ColorDataType* inSpace,

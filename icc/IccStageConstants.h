@@ -11,7 +11,6 @@ inline constexpr double kIccInverseXyzWord = 0.000030517586022735946;
 // word divided by 65535 x 257 / 256 gives the tag's encoding, and back.
 inline constexpr double kIccLegacyLabFactor = 65790.99609375;         // 65535 x 257 / 256
 inline constexpr double kIccLegacyLabClamp = 0.9961089494163424;      // 256 / 257
-inline constexpr double kIccLegacyLab8BitChroma = 0.99609375;         // 255 / 256
 inline constexpr uint16_t kIccLabNeutralWord = 32896;                 // a* = b* = 0
 // The D50 white as XYZ words.
 inline constexpr double kIccD50XyzWords[3] = {31594.89742346135, 32767.991519872798, 27030.31620474307};

@@ -240,14 +240,13 @@ TEST(IccMatchLcms, MatrixAndGrayChains)
                   {"ghostscript/default_gray.icc", "", 1, 0.2}});
 }
 
-// The stage kernels interpolate a CLUT n-linearly where LittleCMS goes
-// tetrahedral: on default_cmyk.icc's inverse table that costs about 0.4 on
-// average, and on ps_cmyk.icc's 5-point XYZ grid, of which colours use the
-// lower half, several units; that pair is reported only.
+// Printer profiles both ways, among them default_cmyk.icc's 8-bit inverse
+// table and ps_cmyk.icc's 5-point XYZ grid (a version-4 profile whose
+// colorimetric tags fall back to the perceptual ones).
 TEST(IccMatchLcms, LookupTableChains)
 {
-    ComparePairs({{"sRGB.icc", "ghostscript/default_cmyk.icc", 0, 1.5, 0.45},
-         {"sRGB.icc", "ghostscript/default_cmyk.icc", 1, 1.5, 0.45},
+    ComparePairs({{"sRGB.icc", "ghostscript/default_cmyk.icc", 0, 1.5},
+         {"sRGB.icc", "ghostscript/default_cmyk.icc", 1, 1.5},
          {"ghostscript/default_cmyk.icc", "sRGB.icc", 0, 1.5},
          {"ghostscript/default_cmyk.icc", "sRGB.icc", 1, 1.5},
          {"sRGB.icc", "FOGRA39", 0, 1.5},
@@ -256,7 +255,7 @@ TEST(IccMatchLcms, LookupTableChains)
          {"FOGRA39", "sRGB.icc", 1, 1.5},
          {"ghostscript/default_cmyk.icc", "FOGRA39", 1, 1.5},
          {"ghostscript/default_cmyk.icc", "FOGRA39", 3, 1.5},
-         {"sRGB.icc", "ghostscript/ps_cmyk.icc", 1, -1},
+         {"sRGB.icc", "ghostscript/ps_cmyk.icc", 1, 1.5},
          {"sRGB.icc", "FOGRA39v4", 1, 1.5},
          {"FOGRA39v4", "sRGB.icc", 1, 1.5},
          {"sRGB.icc", "ghostscript/ps_cmyk.icc", 0, -1},

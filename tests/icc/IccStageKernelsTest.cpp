@@ -1,6 +1,9 @@
 // The stage kernels on hand-made stages: curve evaluators forward and
-// inverse, the legacy Lab encoding, gray as ink, the CLUT against a plain
-// multilinear reference, the parts of a stage, and the perceptual black.
+// inverse, the three 16-bit Lab encodings, gray as ink, the CLUT against
+// plain multilinear and tetrahedral references, the parts of a stage, and
+// the perceptual black.
+#include "colorimetry/PixelEncoding.h"
+#include "icc/IccLabEncodings.h"
 #include "icc/IccStageConstants.h"
 
 #include "IccStageTestSupport.h"
@@ -200,6 +203,89 @@ TEST(IccStageKernels, LegacyLabEncodingOfOutputs)
     EXPECT_EQ(out[0], uint16_t(65535.0 / kIccLegacyLabFactor * 65535.0));
 }
 
+// Each 16-bit Lab encoding by the words of L 100, the neutral axis and the
+// top of a*; the engine word is ColorEncode16Scaled's, and the legacy file
+// word is the engine word scaled by 256 / 257.
+TEST(IccLabEncodings, WordsOfEachEncoding)
+{
+    struct Case {
+        const char* name;
+        IccLab16Encoding encoding;
+        uint16_t lightness100, neutral, aTop;
+    };
+    const Case cases[] = {{"engine", kIccLabEngineWord, 65535, 32896, 65535},
+                          {"channel range", kIccLabChannelRangeWord, 65535, 32768, 65535},
+                          {"legacy file", kIccLabLegacyFileWord, 0xFF00, 0x8000, 65535}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double lab[3] = {100.0, 0.0, c.encoding.abTop};
+        uint16_t words[3];
+        IccEncodeLab16(c.encoding, lab, words);
+        EXPECT_EQ(words[0], c.lightness100);
+        EXPECT_EQ(words[1], c.neutral);
+        EXPECT_EQ(words[2], c.aTop);
+        double back[3];
+        IccDecodeLab16(c.encoding, words, back);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(back[i], lab[i], 0.002); // half a word
+    }
+    std::mt19937 random(16);
+    std::uniform_real_distribution<double> l(0.0, 100.0), ab(-128.0, 127.0);
+    for (int trial = 0; trial < 100; ++trial) {
+        const double lab[3] = {l(random), ab(random), ab(random)};
+        uint16_t ours[3], engine[3], legacy[3];
+        IccEncodeLab16(kIccLabEngineWord, lab, ours);
+        ColorEncode16Scaled(kColorLab, lab, engine);
+        EXPECT_EQ(std::vector<uint16_t>(ours, ours + 3), std::vector<uint16_t>(engine, engine + 3));
+        IccEncodeLab16(kIccLabLegacyFileWord, lab, legacy);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(legacy[i], engine[i] / kIccLegacyLabFactor * 65535.0, 1.0);
+    }
+}
+
+// An 'mft1' tag: identity matrix, ramp tables and the given CLUT bytes.
+std::vector<uint8_t> Mft1Tag(uint8_t inputs, uint8_t outputs, const std::vector<uint8_t>& clut)
+{
+    BigEndianBytes bytes;
+    bytes.Type("mft1").U8(inputs).U8(outputs).U8(2).U8(0);
+    for (double m : {1, 0, 0, 0, 1, 0, 0, 0, 1}) bytes.U32(uint32_t(int32_t(std::lround(m * 65536.0))));
+    for (int c = 0; c < inputs; ++c)
+        for (int k = 0; k < 256; ++k) bytes.U8(uint8_t(k));
+    for (uint8_t e : clut) bytes.U8(e);
+    for (int c = 0; c < outputs; ++c)
+        for (int k = 0; k < 256; ++k) bytes.U8(uint8_t(k));
+    return bytes.Bytes();
+}
+
+// 8-bit tags hold Lab as L 0..100 and a*, b* -128..127 over 0..255, in the
+// proportions of the engine word: no legacy scaling on either side.
+TEST(IccStageKernels, EightBitLabEncoding)
+{
+    // 1 -> 3 from Lab black to L 100, a* 127, b* -128.
+    LutStage stage(StageProfile("scnr", "GRAY", "Lab ", 0x02100000,
+                                {{IccSig("A2B0"), Mft1Tag(1, 3, {0, 128, 128, 255, 255, 0})}}));
+    ASSERT_EQ(stage.status, kStatusOk);
+    std::vector<uint16_t> out;
+    ASSERT_EQ(stage.Eval({0}, out, kIccPartsAll), kStatusOk);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 32896);
+    EXPECT_EQ(out[2], 32896);
+    ASSERT_EQ(stage.Eval({65535}, out, kIccPartsAll), kStatusOk);
+    EXPECT_EQ(out[0], 65535);
+    EXPECT_EQ(out[1], 65535);
+    EXPECT_EQ(out[2], 0);
+    ASSERT_EQ(stage.Eval({32768}, out, kIccPartsAll), kStatusOk);
+    EXPECT_NEAR(out[0], 32768, 1); // L 50, not the 50.2 of the legacy 16-bit encoding
+
+    // The inverse: the output follows L, so L 100 gives 1 and L 50 one half.
+    std::vector<uint8_t> followsL(8, 0);
+    for (int node = 4; node < 8; ++node) followsL[node] = 255;
+    LutStage back(StageProfile("scnr", "GRAY", "Lab ", 0x02100000, {{IccSig("B2A0"), Mft1Tag(3, 1, followsL)}}), 1);
+    ASSERT_EQ(back.status, kStatusOk);
+    ASSERT_EQ(back.Eval({65535, 32896, 32896}, out, kIccPartsAll), kStatusOk);
+    EXPECT_EQ(out[0], 65535);
+    ASSERT_EQ(back.Eval({32768, 32896, 32896}, out, kIccPartsAll), kStatusOk);
+    EXPECT_NEAR(out[0], 32768, 1);
+}
+
 TEST(IccStageKernels, GrayIsInkLike)
 {
     for (const char* pcs : {"Lab ", "XYZ "}) {
@@ -292,12 +378,13 @@ TEST(IccStageKernels, ClutMatchesAMultilinearReference)
         spec.inputs = uint8_t(c.grid.size());
         spec.outputs = c.outputs;
         spec.clut = ClutElement(c.grid, c.precision, entries);
-        // Space names of the right channel counts: n-colour devices, n-colour outputs on a link.
-        const char spaces[][5] = {"", "GRAY", "2CLR", "RGB ", "CMYK", "5CLR", "6CLR"};
+        // Space names of the right channel counts: n-colour devices, n-colour
+        // outputs on a link; three inputs are Lab, whose grids stay n-linear.
+        const char spaces[][5] = {"", "GRAY", "2CLR", "Lab ", "CMYK", "5CLR", "6CLR"};
         std::vector<uint8_t> file = StageProfile("link", "RGB ", "RGB ", 0x04300000, {{IccSig("A2B0"), LutABTag(spec)}});
         for (int i = 0; i < 4; ++i) {
             file[16 + i] = uint8_t(spaces[c.grid.size()][i]);
-            file[20 + i] = uint8_t(spaces[c.outputs][i]);
+            file[20 + i] = uint8_t(c.outputs == 3 ? "RGB "[i] : spaces[c.outputs][i]);
         }
         LutStage stage(file);
         ASSERT_EQ(stage.status, kStatusOk);
@@ -318,6 +405,65 @@ TEST(IccStageKernels, ClutMatchesAMultilinearReference)
         const double top = c.precision == 2 ? entries[last] / 65535.0 : entries[last] / 255.0;
         EXPECT_NEAR(out[0], top, 1e-15);
     }
+}
+
+// Three inputs indexed by device values or XYZ: the tetrahedron of the cell
+// that holds the colour, its corners reached from the low corner one input
+// at a time in order of decreasing fraction. Indexed by Lab: n-linear.
+TEST(IccStageKernels, ThreeInputClutsAreTetrahedralUnlessIndexedByLab)
+{
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> word(0, 65535);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const std::vector<uint8_t> grid = {5, 9, 3};
+    std::vector<uint16_t> entries(5 * 9 * 3 * 2);
+    for (auto& e : entries) e = uint16_t(word(random));
+    LutABSpec spec;
+    spec.outputs = 2;
+    spec.clut = ClutElement(grid, 2, entries);
+    std::vector<uint8_t> file = StageProfile("link", "RGB ", "2CLR", 0x04300000, {{IccSig("A2B0"), LutABTag(spec)}});
+    LutStage stage(file);
+    ASSERT_EQ(stage.status, kStatusOk);
+    const IccLutData& data = stage.holder.stage.data.lut;
+    EXPECT_EQ(data.tetrahedral, 1u);
+    auto node = [&](int a, int b, int c, int o) { return entries[((a * 9 + b) * 3 + c) * 2 + o] / 65535.0; };
+    for (int trial = 0; trial < 300; ++trial) {
+        double in[3] = {unit(random), unit(random), unit(random)}, t[3];
+        // Every third trial puts the first and last inputs on equal fractions.
+        if (trial % 3 == 0) in[2] = (std::floor(in[2] * 2) + std::fmod(in[0] * 4, 1.0)) / 2;
+        int cell[3];
+        for (int j = 0; j < 3; ++j) {
+            const double c = in[j] * (grid[j] - 1);
+            cell[j] = std::min(int(c), grid[j] - 2);
+            t[j] = c - cell[j];
+        }
+        int order[3] = {0, 1, 2};
+        std::stable_sort(order, order + 3, [&](int a, int b) { return t[a] > t[b]; });
+        double out[kIccStageChannels];
+        IccEvalStageClut(&data, in, out);
+        for (int o = 0; o < 2; ++o) {
+            int at[3] = {cell[0], cell[1], cell[2]};
+            double expected = (1.0 - t[order[0]]) * node(at[0], at[1], at[2], o);
+            for (int k = 0; k < 3; ++k) {
+                ++at[order[k]];
+                expected += (t[order[k]] - (k < 2 ? t[order[k + 1]] : 0.0)) * node(at[0], at[1], at[2], o);
+            }
+            EXPECT_NEAR(out[o], expected, 1e-12) << trial;
+        }
+    }
+    // The same table indexed by Lab is n-linear: a colour inside the cell
+    // away from the diagonal parts the two.
+    for (int i = 0; i < 4; ++i) file[16 + i] = uint8_t("Lab "[i]);
+    LutStage lab(file);
+    ASSERT_EQ(lab.status, kStatusOk);
+    EXPECT_EQ(lab.holder.stage.data.lut.tetrahedral, 0u);
+    const double in[3] = {0.1, 0.55, 0.3};
+    double tetrahedral[kIccStageChannels], multilinear[kIccStageChannels];
+    IccEvalStageClut(&data, in, tetrahedral);
+    IccEvalStageClut(&lab.holder.stage.data.lut, in, multilinear);
+    const std::vector<double> expected = MultilinearReference(lab.holder.stage.data.lut, {in[0], in[1], in[2]});
+    EXPECT_NEAR(multilinear[0], expected[0], 1e-12);
+    EXPECT_GT(std::fabs(tetrahedral[0] - multilinear[0]), 1e-4);
 }
 
 TEST(IccStageKernels, PartsOfALutStage)

@@ -415,7 +415,7 @@ void StageWords(const TagStage& stage, const double* x, uint16_t* words)
     const IccLutData& d = stage.holder.stage.data.lut;
     ColorDataType inSpace, outSpace;
     IccGetStageSpaces(&stage.holder.stage, kIccPartsAll, &inSpace, &outSpace);
-    const double scale = d.legacy && inSpace == kColorLab ? kIccLegacyLabFactor : 65535.0;
+    const double scale = d.legacy && d.sixteenBitCurves && inSpace == kColorLab ? kIccLegacyLabFactor : 65535.0;
     for (int i = 0; i < kIccStageChannels; ++i) words[i] = i < d.inputs ? uint16_t(std::min(65535.0, std::round(x[i] * scale))) : 0;
 }
 
@@ -446,7 +446,9 @@ double CompareStageAt(TagStage& stage, cmsPipeline* pipeline, const double* x, s
     const IccLutData& d = stage.holder.stage.data.lut;
     ColorDataType inSpace, outSpace;
     IccGetStageSpaces(&stage.holder.stage, kIccPartsAll, &inSpace, &outSpace);
-    const bool legacyLabIn = d.legacy && inSpace == kColorLab, legacyLabOut = d.legacy && outSpace == kColorLab;
+    // 'mft2' keeps Lab in the legacy encoding; 'mft1' in the engine word's proportions.
+    const bool legacyLab = d.legacy && d.sixteenBitCurves;
+    const bool legacyLabIn = legacyLab && inSpace == kColorLab, legacyLabOut = legacyLab && outSpace == kColorLab;
     const double inScale = legacyLabIn ? kIccLegacyLabFactor : 65535.0;
     uint16_t words[kIccStageChannels];
     float in[kIccStageChannels], out[kIccStageChannels];
@@ -462,8 +464,7 @@ double CompareStageAt(TagStage& stage, cmsPipeline* pipeline, const double* x, s
         double ours = words[o] / 65535.0;
         if (legacyLabOut) {
             if (out[o] >= kIccLegacyLabClamp) return -1; // clamped on purpose
-            const double chroma = d.sixteenBitCurves || o == 0 ? 1.0 : kIccLegacyLab8BitChroma;
-            ours = words[o] / (kIccLegacyLabFactor * chroma);
+            ours = words[o] / kIccLegacyLabFactor;
         }
         worst = std::max(worst, std::fabs(ours - out[o]) * 65535.0);
         if (oursOut) oursOut->push_back(ours);

@@ -154,11 +154,10 @@ void ReferencePixel(const Lut* lut, const Sample* in, Sample* out)
 }
 
 template <typename Sample>
-void CheckKernel(uint32_t inputs, uint32_t outputs, bool tables)
+void CheckKernel(uint32_t inputs, uint32_t outputs, bool tables, uint32_t grid)
 {
     SCOPED_TRACE(testing::Message() << inputs << " x " << outputs << ", " << sizeof(Sample) * 8 << " bit"
-                                    << (tables ? ", tables" : ""));
-    const uint32_t grid = inputs <= 4 ? 9 : 5;
+                                    << (tables ? ", tables" : "") << ", grid " << grid);
     LutPtr lut = NewLut(inputs, outputs, sizeof(Sample), grid);
     RandomFill fill{std::mt19937(inputs * 100 + outputs), inputs, outputs};
     ASSERT_EQ(LutFillFromCallbacks(lut.get(), tables ? RandomFill::Table : nullptr, RandomFill::Grid,
@@ -184,15 +183,25 @@ void CheckKernel(uint32_t inputs, uint32_t outputs, bool tables)
     for (int p = 0; p < pixels; ++p)
         ReferencePixel(lut.get(), &src[p * (inputs + extraIn)], &ref[p * (outputs + extraOut)]);
     EXPECT_EQ(dst, ref); // extra samples stay as they were in both
+    // A short row, too short to locate every 8-bit sample beforehand.
+    std::vector<Sample> shortRow(ref.size(), Sample(0x5A));
+    ASSERT_EQ(LutApply(lut.get(), 100, src.data(), shortRow.data(), extraIn, extraOut, nullptr), kStatusOk);
+    EXPECT_TRUE(std::equal(shortRow.begin(), shortRow.begin() + 100 * (outputs + extraOut), ref.begin()));
 }
 
 TEST(Lut, KernelsMatchTheReferenceBitForBit)
 {
     const uint32_t shapes[][2] = {{3, 3}, {3, 4}, {4, 3}, {4, 4}, {4, 6}, {1, 3}, {2, 2}, {5, 3}, {6, 7}};
     for (const auto& shape : shapes) {
-        for (bool tables : {false, true}) {
-            CheckKernel<uint8_t>(shape[0], shape[1], tables);
-            CheckKernel<uint16_t>(shape[0], shape[1], tables);
+        // The grids the precalculated transforms use for 3 and 4 inputs, and the coarsest.
+        const std::vector<uint32_t> grids = shape[0] == 3   ? std::vector<uint32_t>{9, 33, 3}
+                                            : shape[0] == 4 ? std::vector<uint32_t>{9, 17}
+                                                            : std::vector<uint32_t>{shape[0] < 4 ? 9u : 5u};
+        for (uint32_t grid : grids) {
+            for (bool tables : {false, true}) {
+                CheckKernel<uint8_t>(shape[0], shape[1], tables, grid);
+                CheckKernel<uint16_t>(shape[0], shape[1], tables, grid);
+            }
         }
     }
 }
