@@ -9,6 +9,7 @@
 
 #include <lcms2.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,7 +27,10 @@ inline StatusCode IccLcmsOpenProfile(const FileSpec* file, cmsHPROFILE* outProfi
 {
     *outProfile = nullptr;
     MemFile* handle = nullptr;
+    errno = 0;
     StatusCode status = MemFileOpen(file, 1, &handle);
+    // A path that cannot be opened answers as the system does.
+    if (status != kStatusOk && MemFileIsPath(file) && errno > 0 && errno <= 32767) return StatusCode(-errno);
     if (status != kStatusOk) return status;
     struct Closer {
         void operator()(MemFile* h) const { MemFileClose(h); }

@@ -72,10 +72,21 @@ std::string MluText(const cmsMLU* mlu)
     return text;
 }
 
-// The device-input table's CLUT at every node, as LittleCMS evaluates the
-// tag: Lab outputs in LittleCMS's version-4 float encoding.
+// The Lab encoding of a table tag as LittleCMS evaluates it: the file's own
+// (version 2: L 0..100.390625, a and b -128..127.996; version 4: L 0..100,
+// a and b -128..127) as fractions.
+struct LabEncoding {
+    double lTop;
+    double abTop;
+    double L(double l) const { return l / lTop; }
+    double AB(double a) const { return (std::min(a, abTop) + 128.0) / (abTop + 128.0); }
+};
+constexpr LabEncoding kVersion2Lab{100.390625, 127.996};
+constexpr LabEncoding kVersion4Lab{100.0, 127.0};
+
+// The device-input table's CLUT at every node, as LittleCMS evaluates the tag.
 void ExpectDeviceToLabNodes(cmsHPROFILE profile, cmsTagSignature signature, const std::vector<uint16_t>& clut,
-                            double labTopA)
+                            const LabEncoding& lab)
 {
     SCOPED_TRACE(std::string(reinterpret_cast<const char*>(&signature), 4));
     auto* pipeline = static_cast<cmsPipeline*>(cmsReadTag(profile, signature));
@@ -88,29 +99,30 @@ void ExpectDeviceToLabNodes(cmsHPROFILE profile, cmsTagSignature signature, cons
         const uint16_t* words = &clut[3 * node];
         const double l = 100.0 * words[0] / 65535.0;
         const double a = -128.0 + 256.0 * words[1] / 65535.0, b = -128.0 + 256.0 * words[2] / 65535.0;
-        const double expected[3] = {l / 100.0, std::min(a + 128.0, labTopA + 128.0) / 255.0,
-                                    std::min(b + 128.0, labTopA + 128.0) / 255.0};
+        const double expected[3] = {lab.L(l), lab.AB(a), lab.AB(b)};
         for (int k = 0; k < 3; ++k) worst = std::max(worst, std::fabs(out[k] - expected[k]));
     }
-    EXPECT_LT(worst * 65535.0, 3.0);
+    // The input tables' rounding (half a word) moves a node by up to half a
+    // word along the grid, which the random CLUT's steep cells magnify.
+    EXPECT_LT(worst * 65535.0, 8.0);
 }
 
 // The Lab-input table at the nodes with a = b = 0.
-void ExpectLabToDeviceNodes(cmsHPROFILE profile, cmsTagSignature signature, const std::vector<uint16_t>& clut)
+void ExpectLabToDeviceNodes(cmsHPROFILE profile, cmsTagSignature signature, const std::vector<uint16_t>& clut,
+                            const LabEncoding& lab)
 {
     SCOPED_TRACE(std::string(reinterpret_cast<const char*>(&signature), 4));
     auto* pipeline = static_cast<cmsPipeline*>(cmsReadTag(profile, signature));
     ASSERT_NE(pipeline, nullptr);
     double worst = 0;
     for (uint32_t i = 0; i < kGrid; ++i) {
-        const float in[3] = {float(i) / 4, 128.0f / 255.0f, 128.0f / 255.0f};
+        const float in[3] = {float(lab.L(25.0 * i)), float(lab.AB(0)), float(lab.AB(0))};
         float out[3] = {};
         cmsPipelineEvalFloat(in, out, pipeline);
         const uint16_t* words = &clut[3 * (i * 25 + 2 * 5 + 2)];
         for (int k = 0; k < 3; ++k) worst = std::max(worst, std::fabs(out[k] - words[k] / 65535.0));
     }
-    // a = b = 0 lies a little off the CLUT's middle node in LittleCMS's encoding.
-    EXPECT_LT(worst * 65535.0, 400.0);
+    EXPECT_LT(worst * 65535.0, 8.0);
 }
 
 } // namespace
@@ -188,24 +200,29 @@ TEST(IccTagWritePeers, Version2ProfileOfEveryWriterReadsInPeers)
             ASSERT_NE(curve, nullptr) << k;
             EXPECT_NEAR(cmsEvalToneCurveFloat(curve, 0.5f), atHalf[k], 2e-3) << k;
         }
+        // LittleCMS holds no empty sequence: it reads those 12 bytes raw only.
+        EXPECT_EQ(LcmsRawTag(h, IccSig("pseq")).size(), IccGetTagSize(p, IccSig("pseq")));
         const auto* sequence = static_cast<const cmsSEQ*>(cmsReadTag(h, cmsSigProfileSequenceDescTag));
-        ASSERT_NE(sequence, nullptr);
-        ASSERT_EQ(sequence->n, variant.sequence.size());
-        for (size_t i = 0; i < variant.sequence.size(); ++i) {
+        ASSERT_EQ(sequence == nullptr, variant.sequence.empty());
+        if (sequence != nullptr) {
+            ASSERT_EQ(sequence->n, variant.sequence.size());
+        }
+        for (size_t i = 0; sequence != nullptr && i < variant.sequence.size(); ++i) {
             const std::string expected = variant.sequence[i] == described.get() ? "described" : "";
             EXPECT_EQ(MluText(sequence->seq[i].Manufacturer), expected);
             EXPECT_EQ(MluText(sequence->seq[i].Model), expected);
         }
-        ExpectDeviceToLabNodes(h, cmsSigAToB0Tag, clutA, 127.996);
-        ExpectDeviceToLabNodes(h, cmsSigAToB1Tag, clutA, 127.996);
-        ExpectLabToDeviceNodes(h, cmsSigBToA0Tag, clutB);
-        ExpectLabToDeviceNodes(h, cmsSigBToA1Tag, clutB);
+        ExpectDeviceToLabNodes(h, cmsSigAToB0Tag, clutA, kVersion2Lab);
+        ExpectDeviceToLabNodes(h, cmsSigAToB1Tag, clutA, kVersion2Lab);
+        ExpectLabToDeviceNodes(h, cmsSigBToA0Tag, clutB, kVersion2Lab);
+        ExpectLabToDeviceNodes(h, cmsSigBToA1Tag, clutB, kVersion2Lab);
 
         if (!HaveIccDump()) continue;
         const auto [status, dump] = IccDump(path);
         EXPECT_EQ(status, 0) << dump;
         EXPECT_EQ(dump.find("Error"), std::string::npos) << dump;
-        for (const std::string& expected : {variant.description, std::string("No copyright, use freely."),
+        // iccdump wraps texts at 64 characters.
+        for (const std::string& expected : {variant.description.substr(0, 64), std::string("No copyright, use freely."),
                                             std::string("CGATS.17"), std::string("Curve is gamma of 2.19921875")})
             EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
     }
@@ -244,8 +261,8 @@ TEST(IccTagWritePeers, Version4ProfileOfEveryWriterReadsInLcms)
     cmsHPROFILE h = theirs.get();
     EXPECT_EQ(MluText(static_cast<const cmsMLU*>(cmsReadTag(h, cmsSigProfileDescriptionTag))), "version 4");
     EXPECT_EQ(MluText(static_cast<const cmsMLU*>(cmsReadTag(h, cmsSigCopyrightTag))), "No copyright, use freely.");
-    ExpectDeviceToLabNodes(h, cmsSigAToB0Tag, clutA, 127.0);
-    ExpectLabToDeviceNodes(h, cmsSigBToA0Tag, clutB);
+    ExpectDeviceToLabNodes(h, cmsSigAToB0Tag, clutA, kVersion4Lab);
+    ExpectLabToDeviceNodes(h, cmsSigBToA0Tag, clutB, kVersion4Lab);
     auto* gamutPipeline = static_cast<cmsPipeline*>(cmsReadTag(h, cmsSigGamutTag));
     ASSERT_NE(gamutPipeline, nullptr);
     EXPECT_EQ(cmsPipelineOutputChannels(gamutPipeline), 1u);

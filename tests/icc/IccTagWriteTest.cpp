@@ -198,8 +198,9 @@ TEST(IccTagWrite, Lut16LabSidesConvertBetweenEncodings)
     const uint32_t e = 257, in = 52, out = 52 + 2 * 3 * e + 2 * 24;
     // Input: the file's L 100.390625 is past the CLUT's 100, so the L table
     // reaches 65535 before its end; output: the CLUT's L 100 is 0xFF00.
-    EXPECT_EQ(HostU16(tag.data(), in + 2 * 255), 65535);
-    EXPECT_EQ(HostU16(tag.data(), in + 2 * 254), NumQuantize16(100.390625 * 254 / 256, 0, 100));
+    EXPECT_EQ(HostU16(tag.data(), in + 2 * 256), 65535);
+    EXPECT_EQ(HostU16(tag.data(), in + 2 * 255), NumQuantize16(100.390625 * 255 / 256, 0, 100));
+    EXPECT_LT(HostU16(tag.data(), in + 2 * 255), 65535);
     EXPECT_EQ(HostU16(tag.data(), out + 2 * 256), NumQuantize16(100, 0, 100.390625));
     EXPECT_EQ(HostU16(tag.data(), out + 2 * 256), 0xFF00);
     // a: CLUT 0 (32768 in -128..128) written as the file's 0 (0x8000).

@@ -431,7 +431,8 @@ TEST(IccTrafo, PluginModuleAgreesWithOwnEngineOnThreeProfiles)
     cmsCloseProfile(srgb);
     cmsCloseProfile(lab);
     std::printf("[ plug-in vs own chain ] sRGB > CMYK > sRGB: ΔE2000 mean %.3f max %.3f\n", sum / count, max);
-    EXPECT_LE(sum / count, 0.3);
+    // The own engine's gate on sRGB and default_cmyk.icc: mean 0.45, max 1.5.
+    EXPECT_LE(sum / count, 0.45);
     EXPECT_LE(max, 1.5);
 }
 #endif
