@@ -4,6 +4,7 @@
 // nodes they give our table back, elsewhere they agree with our stage chain
 // in CIEDE2000 through the destination profile.
 #include "IccLcmsCompare.h"
+#include "IccPeerTools.h"
 #include "support/TempFolder.h"
 
 #include "colorimetry/ColorTags.h"
@@ -269,11 +270,6 @@ std::vector<double> XiccluNodes(const std::string& link, const std::vector<std::
     return values;
 }
 
-bool HaveXicclu()
-{
-    return std::system("command -v xicclu >/dev/null 2>&1") == 0;
-}
-
 } // namespace
 
 TEST(IccDeviceLink, PeersApplyTheWrittenLinks)
@@ -368,7 +364,7 @@ TEST(IccDeviceLink, PeersApplyTheWrittenLinks)
 
             // xicclu looks up RGB-input links only: on a CMYK input its
             // black-point code asserts that the output is XYZ or Lab.
-            if (!HaveXicclu() || dest == kColorLab || inputs != 3) continue;
+            if (!HaveTool("xicclu") || dest == kColorLab || inputs != 3) continue;
             const std::vector<double> values = XiccluNodes(path, xiccluInputs);
             // xicclu -v0 prints the output values only.
             ASSERT_EQ(values.size(), xiccluInputs.size() * size_t(outputs));

@@ -2,8 +2,11 @@
 // LittleCMS 2 (texts, curves, sequences, and the tables evaluated at their
 // grid nodes) and, for version 2, by ArgyllCMS's iccdump.
 #include "IccLcmsCompare.h"
+#include "IccPeerTools.h"
 #include "support/TempFolder.h"
 
+#include "colorimetry/PixelEncoding.h"
+#include "icc/IccMatch.h"
 #include "icc/IccTagWrite.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +16,6 @@
 #include <cstdio>
 #include <random>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -48,21 +50,26 @@ std::vector<uint16_t> RandomClut(size_t words, unsigned seed)
     return clut;
 }
 
-std::pair<int, std::string> IccDump(const std::string& path)
-{
-    std::string output;
-    FILE* pipe = popen(("iccdump -v3 '" + path + "' 2>&1").c_str(), "r");
-    if (pipe == nullptr) return {-1, output};
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
+// One table tag per entry: signature, input and output space, requested
+// entries and CLUT data.
+struct TableTag {
+    const char* signature;
+    ColorDataType input;
+    ColorDataType output;
+    uint32_t requested;
+    const std::vector<uint16_t>* clut;
+};
 
-bool HaveIccDump()
+void WriteTables(IccProfile* profile, std::initializer_list<TableTag> tables)
 {
-    return std::system("command -v iccdump >/dev/null 2>&1") == 0;
+    for (const TableTag& t : tables) {
+        const auto* c = reinterpret_cast<const uint8_t*>(t.signature);
+        const IccSignature signature = uint32_t(c[0]) << 24 | uint32_t(c[1]) << 16 | uint32_t(c[2]) << 8 | c[3];
+        EXPECT_EQ(IccWriteLutTag(profile, signature, t.input, nullptr, t.output, nullptr, nullptr, kGrid, t.requested,
+                                 t.clut->data()),
+                  kStatusOk)
+            << t.signature;
+    }
 }
 
 std::string MluText(const cmsMLU* mlu)
@@ -125,6 +132,35 @@ void ExpectLabToDeviceNodes(cmsHPROFILE profile, cmsTagSignature signature, cons
     EXPECT_LT(worst * 65535.0, 8.0);
 }
 
+// The engine's own stage reader on a written device-to-Lab table: at every
+// node the chain gives the CLUT back (Lab as engine words).
+void ExpectEngineReadsNodes(const std::string& path, const std::vector<uint16_t>& clut)
+{
+    FileSpec spec;
+    PathSet(&spec, path);
+    IccMatch* match = IccNewMatch();
+    ASSERT_NE(match, nullptr);
+    const uint16_t intents[1] = {0};
+    ASSERT_EQ(IccLinkProfileFiles(match, 0, 0, 1, &spec, intents), kStatusOk);
+    ASSERT_EQ(IccGetMatchDestSpace(match), kColorLab);
+    int worst = 0;
+    for (uint32_t node = 0; node < kGrid * kGrid * kGrid; ++node) {
+        const uint16_t in[3] = {uint16_t(node / 25 * 65535 / 4), uint16_t(node / 5 % 5 * 65535 / 4),
+                                uint16_t(node % 5 * 65535 / 4)};
+        uint16_t out[3] = {};
+        ASSERT_EQ(IccApplyMatchPixels(match, nullptr, in, out, 1, 3, 3, 0, 0, 2), kStatusOk);
+        const uint16_t* words = &clut[3 * node];
+        double lab[3] = {100.0 * words[0] / 65535.0, -128.0 + 256.0 * words[1] / 65535.0,
+                         -128.0 + 256.0 * words[2] / 65535.0};
+        uint16_t expected[3];
+        ColorEncode16Scaled(kColorLab, lab, expected);
+        for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(int(out[k]) - int(expected[k])));
+    }
+    IccFreeMatch(match);
+    std::printf("[ engine reads mft2 ] nodes within %d words\n", worst);
+    EXPECT_LE(worst, 8);
+}
+
 } // namespace
 
 TEST(IccTagWritePeers, Version2ProfileOfEveryWriterReadsInPeers)
@@ -169,18 +205,10 @@ TEST(IccTagWritePeers, Version2ProfileOfEveryWriterReadsInPeers)
         ASSERT_EQ(IccWriteCurveTag(p, IccSig("bTRC"), 2, twoPoints), kStatusOk);
         ASSERT_EQ(IccWriteCurveTag(p, IccSig("kTRC"), 257, ramp.data()), kStatusOk);
         ASSERT_EQ(IccWritePseqTag(p, variant.sequence.data(), uint32_t(variant.sequence.size())), kStatusOk);
-        ASSERT_EQ(IccWriteLutTag(p, IccSig("A2B0"), kColorRGB, nullptr, kColorLab, nullptr, nullptr, kGrid, 512,
-                                 clutA.data()),
-                  kStatusOk);
-        ASSERT_EQ(IccWriteLutTag(p, IccSig("A2B1"), kColorRGB, nullptr, kColorLab, nullptr, nullptr, kGrid, 0,
-                                 clutA.data()),
-                  kStatusOk);
-        ASSERT_EQ(IccWriteLutTag(p, IccSig("B2A0"), kColorLab, nullptr, kColorRGB, nullptr, nullptr, kGrid, 0,
-                                 clutB.data()),
-                  kStatusOk);
-        ASSERT_EQ(IccWriteLutTag(p, IccSig("B2A1"), kColorLab, nullptr, kColorRGB, nullptr, nullptr, kGrid, 512,
-                                 clutB.data()),
-                  kStatusOk);
+        WriteTables(p, {{"A2B0", kColorRGB, kColorLab, 512, &clutA},
+                        {"A2B1", kColorRGB, kColorLab, 0, &clutA},
+                        {"B2A0", kColorLab, kColorRGB, 0, &clutB},
+                        {"B2A1", kColorLab, kColorRGB, 512, &clutB}});
         ASSERT_EQ(IccUpdateProfile(p), kStatusOk);
 
         const LcmsProfile theirs = LcmsOpen(ReadBytes(path));
@@ -213,6 +241,7 @@ TEST(IccTagWritePeers, Version2ProfileOfEveryWriterReadsInPeers)
             EXPECT_EQ(MluText(sequence->seq[i].Model), expected);
         }
         ExpectDeviceToLabNodes(h, cmsSigAToB0Tag, clutA, kVersion2Lab);
+        ExpectEngineReadsNodes(path, clutA);
         ExpectDeviceToLabNodes(h, cmsSigAToB1Tag, clutA, kVersion2Lab);
         ExpectLabToDeviceNodes(h, cmsSigBToA0Tag, clutB, kVersion2Lab);
         ExpectLabToDeviceNodes(h, cmsSigBToA1Tag, clutB, kVersion2Lab);
@@ -240,15 +269,9 @@ TEST(IccTagWritePeers, Version4ProfileOfEveryWriterReadsInLcms)
     ASSERT_EQ(IccWriteDescTag(p, "version 4"), kStatusOk);
     ASSERT_EQ(IccWriteCprtTag(p, "No copyright, use freely."), kStatusOk);
     ASSERT_EQ(IccWriteXYZTag(p, IccSig("wtpt"), 96.42, 100.0, 82.49), kStatusOk);
-    ASSERT_EQ(IccWriteLutTag(p, IccSig("A2B0"), kColorRGB, nullptr, kColorLab, nullptr, nullptr, kGrid, 512,
-                             clutA.data()),
-              kStatusOk);
-    ASSERT_EQ(IccWriteLutTag(p, IccSig("B2A0"), kColorLab, nullptr, kColorRGB, nullptr, nullptr, kGrid, 0,
-                             clutB.data()),
-              kStatusOk);
-    ASSERT_EQ(IccWriteLutTag(p, IccSig("gamt"), kColorLab, nullptr, kColorNrm1, nullptr, nullptr, kGrid, 0,
-                             gamut.data()),
-              kStatusOk);
+    WriteTables(p, {{"A2B0", kColorRGB, kColorLab, 512, &clutA},
+                    {"B2A0", kColorLab, kColorRGB, 0, &clutB},
+                    {"gamt", kColorLab, kColorNrm1, 0, &gamut}});
     IccSignature type = 0;
     IccGetTagType(p, IccSig("desc"), &type);
     EXPECT_EQ(type, IccSig("mluc"));

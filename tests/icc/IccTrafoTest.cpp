@@ -246,6 +246,7 @@ TEST(IccTrafo, SystemEngineEqualsLcms)
         {{"sRGB.icc", kCmyk}, {4, 4}, 1, cmsFLAGS_BLACKPOINTCOMPENSATION},
         {{"sRGB.icc", kCmyk, "sRGB.icc"}, {0xFFFF, 1, 0xFFFF}, 1, 0},
         {{kCmyk, "sRGB.icc"}, {}, 0, 0},
+        {{"Gray.icc", "sRGB.icc"}, {2, 2}, 2, 0},
     };
     for (const Case& c : cases) {
         for (int16_t format : {kIccTrafo8Bit, kIccTrafo16Bit}) {
@@ -270,7 +271,15 @@ TEST(IccTrafo, SystemEngineEqualsLcms)
                 ASSERT_EQ(IccApplyTrafo(trafo.get(), int32_t(count), source.data(), ours.data(), extra, extra,
                                         nullptr),
                           kStatusOk);
-                cmsDoTransform(direct.get(), source.data(), theirs.data(), cmsUInt32Number(count));
+                // LittleCMS reads gray the other way round from the program.
+                std::vector<uint8_t> fed = source;
+                for (size_t i = 0; in == kColorGray && i < count; ++i) {
+                    if (bytes == 2)
+                        IccInvertSamples(kIccTrafo16Bit, &fed[i * inStride], 1);
+                    else
+                        IccInvertSamples(kIccTrafo8Bit, &fed[i * inStride], 1);
+                }
+                cmsDoTransform(direct.get(), fed.data(), theirs.data(), cmsUInt32Number(count));
                 EXPECT_EQ(ours, theirs);
                 // The extra samples are never written.
                 for (size_t i = 0; extra != 0 && i < count; ++i) {
