@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -406,6 +408,47 @@ TEST(IccTrafo, PluginModuleEqualsLcmsDouble)
             EXPECT_LE(worst, 1);
         }
     }
+}
+
+// One profile through the module ends in its connection space, encoded as
+// the engine encodes it: Lab L 0..100 and a, b -128..127, XYZ 0..1.99997.
+TEST(IccTrafo, PluginModuleConnectionSpaces)
+{
+    if (!Available(kCmyk)) GTEST_SKIP() << "libgs-common is not installed";
+    const uint16_t intents[1] = {1};
+    const Trafo toXyz = New(kIccEnginePluginFull, {"sRGB.icc"}, intents, kIccTrafo16Bit);
+    ASSERT_NE(toXyz, nullptr);
+    EXPECT_EQ(toXyz->destSpace, kColorXYZ);
+    const uint16_t white[3] = {65535, 65535, 65535};
+    uint16_t xyz[3] = {};
+    ASSERT_EQ(IccApplyTrafo(toXyz.get(), 1, white, xyz, 0, 0, nullptr), kStatusOk);
+    EXPECT_NEAR(xyz[0], 0.9642 * 32768, 3);
+    EXPECT_NEAR(xyz[1], 32768, 3);
+    EXPECT_NEAR(xyz[2], 0.8249 * 32768, 3);
+
+    const Trafo toLab = New(kIccEnginePluginFull, {kCmyk}, intents, kIccTrafo16Bit);
+    ASSERT_NE(toLab, nullptr);
+    EXPECT_EQ(toLab->destSpace, kColorLab);
+    cmsHPROFILE cmyk = cmsOpenProfileFromFile((kIcc + kCmyk).c_str(), "r");
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM direct = cmsCreateTransform(cmyk, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, 1, cmsFLAGS_NOOPTIMIZE);
+    const std::vector<uint16_t> words = RandomPixels<uint16_t>(4 * 200, 3);
+    double worst = 0;
+    for (size_t i = 0; i < 200; ++i) {
+        uint16_t out[3] = {};
+        ASSERT_EQ(IccApplyTrafo(toLab.get(), 1, &words[4 * i], out, 0, 0, nullptr), kStatusOk);
+        double in[4];
+        for (int k = 0; k < 4; ++k) in[k] = words[4 * i + size_t(k)] / 655.35;
+        cmsCIELab expected;
+        cmsDoTransform(direct, in, &expected, 1);
+        worst = std::max({worst, std::fabs(out[0] / 655.35 - expected.L),
+                          std::fabs(out[1] * 255.0 / 65535 - 128 - expected.a),
+                          std::fabs(out[2] * 255.0 / 65535 - 128 - expected.b)});
+    }
+    cmsDeleteTransform(direct);
+    cmsCloseProfile(cmyk);
+    cmsCloseProfile(lab);
+    EXPECT_LT(worst, 0.005);
 }
 
 // Three profiles through the plug-in against the own stage chain with the
