@@ -3,6 +3,7 @@
 // 'curv', 'sf32') and a version-4 one ('mluc', 'para', 'mAB '), which only
 // LittleCMS reads since iccdump reads no version-4 profile.
 #include "IccLcmsCompare.h"
+#include "IccPeerTools.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -111,24 +112,6 @@ std::string SaveToFolder(IccProfile* profile, const TempFolder& folder, const st
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) files += entry.is_regular_file();
     EXPECT_EQ(files, 1u) << "a temporary file stayed behind";
     return path;
-}
-
-// Runs iccdump on a file; the exit status and everything it printed.
-std::pair<int, std::string> IccDump(const std::string& path)
-{
-    std::string output;
-    FILE* pipe = popen(("iccdump -v3 '" + path + "' 2>&1").c_str(), "r");
-    if (pipe == nullptr) return {-1, output};
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-bool HaveIccDump()
-{
-    return std::system("command -v iccdump >/dev/null 2>&1") == 0;
 }
 
 // White in the profile's RGB through LittleCMS to Lab.
