@@ -31,10 +31,17 @@ std::vector<TMenu*> g_barMenus;
 
 constexpr int32_t kPopup = 2;
 
+// Stands for the front window while there is none: no object accepts it, so
+// a command meant for the front window never reaches every window instead.
+const char kNoFrontWindow = 0;
+
 const void* TargetOf(int32_t kind)
 {
     switch (kind) {
-    case kMenuTargetFront: return UiGetFrontWindow();
+    case kMenuTargetFront: {
+        const UiWindow front = UiGetFrontWindow();
+        return front != nullptr ? static_cast<const void*>(front) : &kNoFrontWindow;
+    }
     case kMenuTargetApp: return UiGetMainObject();
     default: return nullptr;
     }

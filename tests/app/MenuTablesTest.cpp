@@ -339,3 +339,27 @@ TEST_F(MenuTables, SpecialToolsFailCleanlyWithoutTheirComponents)
 }
 
 } // namespace
+
+namespace {
+
+class NoFrontWindow : public AppFixture {};
+
+// Without a front window, a command for it reaches no window at all (never
+// every window, as a broadcast would).
+TEST_F(NoFrontWindow, FrontCommandsAreNotBroadcast)
+{
+    BuildMenus();
+    ASSERT_EQ(UiGetFrontWindow(), nullptr);
+    auto* open = new TRecentFilesDialog(nullptr);
+    ASSERT_EQ(open->Create(kDlgDeleteWhenClosed, nullptr, 0), kStatusOk);
+    TKelEvent event;
+    FindMenu(305)->MakeItemEvent(5, &event);
+    EXPECT_EQ(event.GetCommandCode(), 404);
+    EXPECT_NE(event.target, nullptr);
+    EXPECT_FALSE(FindMenu(305)->IsItemEnabled(5));
+    EXPECT_EQ(RouteMenuCommand(30505), kStatusOk);
+    EXPECT_TRUE(open->IsOpen());
+    open->Close();
+}
+
+} // namespace

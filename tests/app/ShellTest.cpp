@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -89,7 +90,15 @@ TEST_F(Shell, FrameShowsTheMenusAndHostsTheLogWindow)
     EXPECT_NE(UiGetFrontDialog(), static_cast<TDialog*>(log));
     const QImage shot = frame_->grab().toImage();
     EXPECT_FALSE(shot.isNull());
-    if (const char* folder = std::getenv("VANTARIS_SCREENSHOT_DIR")) shot.save(QString(folder) + "/main-frame.png");
+    // For looking at: the window, and the screen with the File menu open.
+    if (const char* folder = std::getenv("VANTARIS_SCREENSHOT_DIR")) {
+        shot.save(QString(folder) + "/main-frame.png");
+        QMenu* file = frame_->menuBar()->actions().value(0)->menu();
+        file->popup(frame_->mapToGlobal(frame_->menuBar()->geometry().bottomLeft()));
+        QTest::qWait(500);
+        frame_->screen()->grabWindow(0).save(QString(folder) + "/file-menu.png");
+        file->close();
+    }
     log->Close();
 }
 
