@@ -148,6 +148,8 @@ int CKeloApp::ExitInstance()
 {
     idleTimer_.stop();
     if (main_ != nullptr) {
+        // Windows still open (after a failed start) close with the program.
+        KelDispatchCommand(nullptr, 404, 210);
         main_->Shutdown();
         AppDisposeMenuBar();
         delete AppMainFrame();

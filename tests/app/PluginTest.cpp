@@ -6,6 +6,7 @@
 
 #include "app/KVSMenus.h"
 #include "app/shell/MainFrame.h"
+#include "foundation/ComponentManager.h"
 #include "foundation/LogChannels.h"
 #include "foundation/PluginLoader.h"
 #include "ui/Menus.h"
@@ -36,6 +37,22 @@ TEST_F(Plugins, ComponentsOfAModuleAppearAndRun)
     EXPECT_EQ(FindMenu(310)->InvokeItem(nullptr, 15), kStatusOk);
     EXPECT_NE(g_log.find("calibration ran 0 0 0"), std::string::npos) << g_log;
     LogSetChannel(0, nullptr, nullptr);
+}
+
+TEST_F(Plugins, AComponentThatCannotBeMadeIsReported)
+{
+    ASSERT_EQ(ComponentRegister("Broken Window", "VantarisPlugin", [](const char*) -> void* { return nullptr; }),
+              kStatusOk);
+    BuildMenus();
+    TMenu* plugins = FindMenu(175);
+    ASSERT_NE(plugins, nullptr);
+    for (int32_t item = 1; item <= plugins->CountItems(); ++item) {
+        char text[64];
+        plugins->GetItemText(item, text, sizeof text);
+        if (std::string(text) == "Broken Window") {
+            EXPECT_EQ(plugins->InvokeItem(nullptr, item), kStatusComponentMissing);
+        }
+    }
 }
 
 } // namespace

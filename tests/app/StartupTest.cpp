@@ -196,6 +196,9 @@ TEST_F(Startup, AnInstrumentLibraryThatRefusesTheVersionIsNotAttached)
         EXPECT_FALSE(FindMenu(306)->IsItemEnabled(3));
     });
     EXPECT_EQ(AppAttachMeasuringLib(nullptr, kAppMeasuringLibVersion, nullptr), kStatusLibraryTooOld);
+    // A library without the entry point is no instrument library.
+    AppSetMeasuringLibPath(VANTARIS_APP_PLUGIN_DIR "/AppTestPlugin.so");
+    EXPECT_EQ(AppAttachMeasuringLib(nullptr, kAppMeasuringLibVersion, nullptr), kStatusNotDefined);
 }
 
 #ifdef VANTARIS_MEASURING_LIB
