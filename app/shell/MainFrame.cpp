@@ -305,7 +305,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     // refuse. The quit closes the frame again, outside this handler.
     event->ignore();
     if (!closeAllowed_) return;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [] {
         if (TMainObj* main = UiGetMainObject()) KelDispatchCommand(main, 210, 0);
     });
 }
