@@ -8,9 +8,4 @@ source "$VANTARIS_ROOT/scripts/setup.sh"
 vantaris_install_packages
 vantaris_build "$VANTARIS_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-program="$VANTARIS_ROOT/build/bin/vantaris"
-if [ ! -x "$program" ]; then
-  echo "The Vantaris program is not built yet: only its libraries and tests exist so far." >&2
-  exit 1
-fi
-exec "$program" "$@"
+exec "$VANTARIS_ROOT/build/bin/vantaris" "$@"

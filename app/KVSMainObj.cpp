@@ -1,0 +1,172 @@
+// The application object: its commands, the start routine and shut-down,
+// opening files and the About text.
+#include "app/KVSMainObj.h"
+
+#include "app/AppReceivers.h"
+#include "app/KVSMenus.h"
+#include "app/MeasuringHost.h"
+#include "app/RecentFiles.h"
+#include "app/SettingsDialog.h"
+#include "colorimetry/LT/LTTrafoRegistry.h"
+#include "foundation/ComponentManager.h"
+#include "foundation/KelEvent.h"
+#include "foundation/Languages.h"
+#include "foundation/LogChannels.h"
+#include "foundation/PathLimits.h"
+#include "foundation/PluginLoader.h"
+#include "foundation/Resources.h"
+#include "foundation/SysUtils.h"
+#include "ui/Alerts.h"
+#include "ui/FileDialogs.h"
+#include "ui/StandardDialogs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+AppDialogHost g_dialogHost = nullptr;
+std::string g_programFolder;
+TDialog* g_frontColorDialog = nullptr;
+
+constexpr const char* kAboutSecondLine = "A colour laboratory for measurement data, ICC profiles and test charts.";
+
+// Log channels 0 to 2 end in the log window.
+void BroadcastLogText(void*, const char* text)
+{
+    KelDispatchCommand(nullptr, static_cast<int16_t>(kCmdLogWriteText), reinterpret_cast<std::intptr_t>(text));
+}
+
+void MakeProgramFolderCurrent()
+{
+    if (!g_programFolder.empty()) {
+        SysSetCurrentDir(g_programFolder.c_str());
+        return;
+    }
+    char folder[kPathBufferSize];
+    if (SysGetExeFolder(folder, sizeof folder) == kStatusOk) SysSetCurrentDir(folder);
+}
+
+void HostLogWindow()
+{
+    auto* log = new (std::nothrow) TLogDialog;
+    if (log == nullptr) return;
+    if (g_dialogHost != nullptr) {
+        g_dialogHost(log, 1, true);
+        return;
+    }
+    // Without a shell the log window is a hidden window of its own.
+    log->Create(kDlgDeleteWhenClosed | kDlgHidden, nullptr, 0);
+}
+
+} // namespace
+
+void AppSetDialogHost(AppDialogHost host) { g_dialogHost = host; }
+void AppSetProgramFolder(const char* folder) { g_programFolder = folder != nullptr ? folder : ""; }
+
+TDialog* GetFrontColorDialog()
+{
+    if (g_frontColorDialog != nullptr && KelFindObject(g_frontColorDialog) == nullptr) g_frontColorDialog = nullptr;
+    return g_frontColorDialog;
+}
+
+void AppSetFrontColorDialog(TDialog* dialog) { g_frontColorDialog = dialog; }
+
+TKVSMainObj::TKVSMainObj() { SetName(kAppName); }
+
+StatusCode TKVSMainObj::DoCommand(TKelEvent* event, int32_t commandCode)
+{
+    switch (commandCode) {
+    case 200: {
+        char path[kPathBufferSize] = "";
+        const StatusCode status = UiGetOpenFileName(path, -1, nullptr, nullptr, nullptr);
+        return status != kStatusOk ? status : OpenFile(path);
+    }
+    case 211:
+        return NewUntitledDocument(0);
+    case 212:
+        return RunSettingsDialog();
+    case 308:
+        return AppRunTool(AppTool::DocumentInfo);
+    default:
+        return TMainObj::DoCommand(event, commandCode);
+    }
+}
+
+bool TKVSMainObj::IsCommandEnabled(TKelEvent* event)
+{
+    switch (event != nullptr ? event->GetCommandCode() : 0) {
+    case 200:
+    case 212:
+        return true;
+    // Documents and their information window come from their own parts.
+    case 211:
+        return AppGetNewDocumentReceiver() != nullptr;
+    case 308:
+        return AppGetToolReceiver(AppTool::DocumentInfo) != nullptr;
+    default:
+        return TMainObj::IsCommandEnabled(event);
+    }
+}
+
+StatusCode TKVSMainObj::Startup()
+{
+    StatusCode status = TMainObj::Startup();
+    for (int32_t channel = 0; channel <= 2; ++channel) LogSetChannel(channel, BroadcastLogText, nullptr);
+    MakeProgramFolderCurrent();
+    if (status == kStatusOk) {
+        PluginLoadFolder("Modules");
+        ResSetFolder("Resources");
+        LangLoad("English");
+        status = AppAttachMeasuringLib(KelGetFirstObject(), kAppMeasuringLibVersion, ComponentGetManager());
+    }
+    // The program starts all the same; only the instrument commands go.
+    if (status != kStatusOk) AppSetMeasuringLibAttached(false);
+    RegisterTrafoClasses();
+    AppBuildMenuBar();
+    HostLogWindow();
+    return kStatusOk;
+}
+
+StatusCode TKVSMainObj::Shutdown()
+{
+    if (TOpenRecentMenu* recent = AppGetRecentMenu())
+        if (PropertyList* list = PListGetOrAddList(GetPrefs(), "RecentFiles")) recent->Save(list);
+    return TMainObj::Shutdown();
+}
+
+char* TKVSMainObj::GetAboutText(char* buffer, size_t size)
+{
+    if (buffer == nullptr) return nullptr;
+    if (size == 0) return buffer;
+    std::string text = TKelObject::GetName() != nullptr ? TKelObject::GetName() : "";
+    char version[64];
+    if (GetVersion(version) != nullptr) text += std::string(", Version ") + (version[0] == 'v' ? version + 1 : version);
+    text += "\n";
+    text += kAboutSecondLine;
+    const size_t length = std::min(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+    return buffer;
+}
+
+StatusCode TKVSMainObj::ShowAbout()
+{
+    char text[512];
+    GetAboutText(text, sizeof text);
+    return UiMessageBox(text, 0, "", nullptr, 0, 0);
+}
+
+StatusCode TKVSMainObj::OpenFile(const char* path)
+{
+    StatusCode status = OpenDocumentFile(path);
+    if (status == kStatusOk)
+        if (TOpenRecentMenu* recent = AppGetRecentMenu()) status = recent->AddFile(path);
+    return status;
+}
+
+uint32_t TKVSMainObj::GetFlags()
+{
+    return (TMainObj::GetFlags() & ~(kAppStatusBar | kAppToolbar)) | kAppSingleInstance | kAppAcceptFiles;
+}

@@ -1,0 +1,61 @@
+// The settings dialog: reads the two preferences into its fields and writes
+// them back on OK. A width that does not read as a number keeps the stored
+// one; any number is stored as entered.
+#include "app/SettingsDialog.h"
+
+#include "foundation/PropertyList.h"
+#include "ui/MainObj.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int16_t kItemOk = 1;
+constexpr int16_t kItemCancel = 2;
+constexpr int16_t kItemWidth = 4;
+constexpr int16_t kItemAskBeforeClose = 5;
+
+} // namespace
+
+TVSSettingsDialog::TVSSettingsDialog() { SetDialogNumber(kSettingsDialog); }
+
+StatusCode TVSSettingsDialog::OnInitDialog()
+{
+    const StatusCode status = TDialog::OnInitDialog();
+    const PropertyList* prefs = UiMainPrefs();
+    SetItemTextF(kItemWidth, "%d", static_cast<int>(PListGetInt(prefs, kPrefImageMaxWidth, kDefaultImageMaxWidth)));
+    SetItemValue(kItemAskBeforeClose, PListGetBool(prefs, kPrefAskBeforeClose, 1) != 0 ? 1 : 0);
+    return status;
+}
+
+StatusCode TVSSettingsDialog::ItemHit(TKelEvent* event, int16_t item)
+{
+    switch (item) {
+    case kItemAskBeforeClose:
+        // The check box toggles itself.
+        return kStatusOk;
+    case kItemOk: {
+        if (PropertyList* prefs = UiMainPrefs()) {
+            char text[1025];
+            GetItemText(kItemWidth, text, sizeof text);
+            int width = 0;
+            if (std::sscanf(text, "%d", &width) == 1) PListSetInt(prefs, kPrefImageMaxWidth, width);
+            PListSetBool(prefs, kPrefAskBeforeClose, GetItemValue(kItemAskBeforeClose) == 1);
+        }
+        result_ = kStatusOk;
+        Close();
+        return kStatusOk;
+    }
+    case kItemCancel:
+        Close();
+        return kStatusCancelled;
+    default:
+        return TDialog::ItemHit(event, item);
+    }
+}
+
+StatusCode RunSettingsDialog()
+{
+    TVSSettingsDialog dialog;
+    return dialog.RunModal(0, nullptr);
+}

@@ -1,0 +1,166 @@
+// The application: the first instance's start-up in the order the shell
+// needs (settings, application object, main frame, start routine, command
+// line), the idle timer and the shut-down.
+#include "app/shell/KeloApp.h"
+
+#include "app/HandOverMessage.h"
+#include "app/KVSMainObj.h"
+#include "app/KVSMenus.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/SingleInstance.h"
+#include "app/shell/TestMode.h"
+#include "foundation/KelEvent.h"
+#include "foundation/PathLimits.h"
+#include "foundation/SettingsStore.h"
+#include "foundation/SysUtils.h"
+#include "ui/Alerts.h"
+#include "ui/Menus.h"
+
+#include <QEventLoop>
+
+#include <clocale>
+#include <cstring>
+
+namespace {
+
+constexpr int kIdleIntervalMs = 50;
+constexpr size_t kProgramFolderLimit = 512;
+
+RegKey ApplicationKey(int32_t root, const std::string& name)
+{
+    return RegKey{root, "Software\\Kelo\\" + name};
+}
+
+// A machine setting may name the folder the program works in.
+void ApplyProgramFolder(const std::string& name)
+{
+    PropertyList* machine = PListCreate();
+    if (machine == nullptr) return;
+    if (RegLoadPList(machine, ApplicationKey(kRegLocalMachine, name), nullptr) == kStatusOk) {
+        const char* folder = PListGetString(machine, "ProgramFolder", nullptr);
+        if (folder != nullptr && std::strlen(folder) < kProgramFolderLimit) SysSetCurrentDir(folder);
+    }
+    PListFree(machine, true);
+}
+
+// Lets events run for a while, so that hand-overs arrive during start-up.
+void RunEventsFor(int milliseconds)
+{
+    if (milliseconds <= 0) return;
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ShowStartStatus(StatusCode status)
+{
+    if (status == kStatusOk || status == kStatusCancelled) return;
+    UiShowError(status == -2 ? StatusCode{kStatusFileNotFound} : status, nullptr);
+}
+
+} // namespace
+
+std::vector<std::string> AbsoluteArguments(int argc, char** argv)
+{
+    std::vector<std::string> args;
+    char folder[kPathBufferSize] = "";
+    SysGetCurrentDir(folder, sizeof folder);
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = argv[i] != nullptr ? argv[i] : "";
+        if (i > 0 && !arg.empty() && arg[0] != '-' && arg[0] != '/' && folder[0] != '\0')
+            arg = std::string(folder) + (folder[std::strlen(folder) - 1] == '/' ? "" : "/") + arg;
+        args.push_back(std::move(arg));
+    }
+    return args;
+}
+
+CKeloApp::CKeloApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Numbers in files never follow the desktop's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    setQuitOnLastWindowClosed(false);
+    connect(&idleTimer_, &QTimer::timeout, this, [this] { OnIdle(); });
+}
+
+CKeloApp::~CKeloApp() = default;
+
+bool CKeloApp::InitInstance(const std::vector<std::string>& args, SingleInstance* instance)
+{
+    SysOleInit();
+    settings_ = PListCreate();
+    main_ = new (std::nothrow) TKVSMainObj;
+    char name[200] = "";
+    if (main_ != nullptr) main_->GetName(name, sizeof name);
+    appName_ = name[0] != '\0' ? name : "Vantaris";
+    if (settings_ != nullptr) RegLoadPList(settings_, ApplicationKey(kRegCurrentUser, appName_), "Framework");
+    if (main_ == nullptr) {
+        startStatus_ = kStatusOutOfMemory;
+        return false;
+    }
+    UiSetAppTitle(appName_.c_str());
+    ApplyProgramFolder(appName_);
+
+    const uint32_t flags = main_->GetFlags();
+    const std::string commandLine = HandOverCommandLine(args);
+    StatusCode status = main_->OnCommandLine(commandLine.c_str());
+    if (status == kStatusOk) {
+        CreateMainFrame(nullptr, (flags & kAppShowMainWindow) != 0, flags, settings_);
+        AppSetDialogHost(HostDialogInView);
+        RunEventsFor(TestModeMilliseconds("VANTARIS_TEST_STARTUP_MS"));
+        status = main_->Startup();
+    }
+    UiUpdateMenus(true);
+    if (status == kStatusOk) status = KelSendCommandTo(main_, 1512, reinterpret_cast<std::intptr_t>(commandLine.c_str()));
+    startStatus_ = status;
+    ShowStartStatus(status);
+    if (status != kStatusOk) return false;
+    TestModeAfterStartup();
+
+    // Command lines of later starts, also those that came during start-up.
+    if (instance != nullptr) {
+        instance->SetReceiver([this](const std::vector<std::string>& handed) {
+            if (CMainFrame* frame = AppMainFrame()) {
+                if (frame->isMinimized()) frame->showNormal();
+                frame->raise();
+                frame->activateWindow();
+            }
+            const std::string line = HandOverCommandLine(handed);
+            ShowStartStatus(main_->OpenCommandLineFiles(line.c_str()));
+            UiUpdateMenus(true);
+        });
+    }
+    idleTimer_.start(kIdleIntervalMs);
+    if (const int quitAfter = TestModeMilliseconds("VANTARIS_TEST_QUIT_AFTER_MS"); quitAfter > 0)
+        QTimer::singleShot(quitAfter, this, [this] { KelDispatchCommand(main_, 210, 0); });
+    return true;
+}
+
+void CKeloApp::OnIdle()
+{
+    KelBroadcastIdle();
+    if (!firstIdleDone_ && main_ != nullptr) {
+        firstIdleDone_ = true;
+        main_->OnFirstIdle();
+    }
+}
+
+int CKeloApp::ExitInstance()
+{
+    idleTimer_.stop();
+    if (main_ != nullptr) {
+        // Windows still open (after a failed start) close with the program.
+        KelDispatchCommand(nullptr, 404, 210);
+        main_->Shutdown();
+        AppDisposeMenuBar();
+        delete AppMainFrame();
+        main_->Release();
+        main_ = nullptr;
+    }
+    if (settings_ != nullptr) {
+        RegSavePList(settings_, ApplicationKey(kRegCurrentUser, appName_), "Framework");
+        PListFree(settings_, true);
+        settings_ = nullptr;
+    }
+    SysOleExit();
+    return 0;
+}

@@ -1,0 +1,63 @@
+// The program vantaris: one instance per user, every service of the lower
+// layers installed, then the application runs.
+#include "app/shell/KeloApp.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/SingleInstance.h"
+#include "app/shell/TestMode.h"
+#include "colordata/GradationCurve.h"
+#include "icc/IccMeasurementData.h"
+#include "imageio/ImageDocumentServices.h"
+#include "ui/DocumentFileDialog.h"
+#include "ui/UiHooks.h"
+#include "ui/UiStartup.h"
+
+#include <cstdio>
+
+namespace {
+
+// A second start waits this long for the running program to take its files.
+constexpr int kHandOverWaitMs = 15000;
+
+// The program makes no child frames: no hosted dialog has one.
+UiWindow NoChildFrame(TDialog*) { return nullptr; }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    UiChooseWindowSystem();
+    // Relative paths name files of the folder the program was started in,
+    // before start-up changes the folder (and before a hand-over).
+    const std::vector<std::string> args = AbsoluteArguments(argc, argv);
+    CKeloApp app(argc, argv);
+
+    SingleInstance instance(&app);
+    std::string error;
+    switch (instance.Start(args, kHandOverWaitMs, &error)) {
+    case SingleInstance::Claim::HandedOver:
+        return 0;
+    case SingleInstance::Claim::Failed:
+        std::fprintf(stderr, "vantaris: the command line could not be handed over: %s\n", error.c_str());
+        return 1;
+    default:
+        break;
+    }
+
+    // Every hook and registration that the lower layers declare.
+    UiInstallPlatformServices();
+    UiSetFindChildFrameHook(NoChildFrame);
+    UiInstallDocumentFileDialog();
+    IccInstallDataSetProfileReader();
+    GradationInstallBlackCurveOps();
+    ImageInstallDocumentImageOps();
+    InstallShortcutFilter();
+    TestModeInstall();
+
+    int code = 0;
+    if (app.InitInstance(args, &instance))
+        code = app.exec();
+    else
+        code = app.StartStatus() == kStatusCancelled ? 0 : 1;
+    app.ExitInstance();
+    return code;
+}

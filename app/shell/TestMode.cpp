@@ -1,0 +1,73 @@
+// The hooks of the non-interactive mode.
+#include "app/shell/TestMode.h"
+
+#include "app/AppReceivers.h"
+#include "colordata/DataSet.h"
+#include "colordata/MeasurementTextReader.h"
+#include "foundation/StatusCode.h"
+#include "ui/FileDialogs.h"
+#include "ui/UiHooks.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
+}
+
+UiButton ConfiguredAnswer(const UiMessageBoxRequest& request)
+{
+    std::fprintf(stderr, "message: %s\n", request.text.c_str());
+    std::fflush(stderr);
+    const char* answer = std::getenv("VANTARIS_MESSAGEBOX_ANSWER");
+    if (answer == nullptr) return UiButton::Ok;
+    if (std::strcmp(answer, "cancel") == 0) return UiButton::Cancel;
+    if (std::strcmp(answer, "yes") == 0) return UiButton::Yes;
+    if (std::strcmp(answer, "no") == 0) return UiButton::No;
+    return UiButton::Ok;
+}
+
+StatusCode PrintingOpener(const char* path)
+{
+    std::printf("opened: %s\n", path);
+    std::fflush(stdout);
+    return kStatusOk;
+}
+
+} // namespace
+
+void TestModeInstall()
+{
+    if (IsSet("VANTARIS_NONINTERACTIVE")) {
+        UiSetMessageBoxHook(ConfiguredAnswer);
+        UiSetFileDialogHook([](const UiFileDialogRequest&, UiFileDialogAnswer*) { return false; });
+        UiSetRunModalHook([](TDialog*) { return static_cast<int32_t>(kStatusCancelled); });
+    }
+    if (IsSet("VANTARIS_TEST_OPENER")) AppSetDocumentOpener(PrintingOpener);
+}
+
+int TestModeMilliseconds(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::atoi(value) : 0;
+}
+
+void TestModeAfterStartup()
+{
+    if (IsSet("VANTARIS_NONINTERACTIVE")) {
+        std::printf("started\n");
+        std::fflush(stdout);
+    }
+    const char* path = std::getenv("VANTARIS_TEST_LOAD_DATASET");
+    if (path == nullptr || path[0] == '\0') return;
+    ColorDataSet* set = nullptr;
+    const StatusCode status = DataSetLoadAnyFile(path, 0, true, false, &set);
+    std::printf("dataset: %d %d\n", static_cast<int>(status), set != nullptr ? static_cast<int>(set->patchCount) : 0);
+    std::fflush(stdout);
+    DataSetFree(set);
+}

@@ -1,0 +1,25 @@
+// The non-interactive mode of the program, for tests and for developers; it
+// is switched by environment settings that users never need:
+//   VANTARIS_NONINTERACTIVE=1     message boxes print their text on stderr and
+//                                 give VANTARIS_MESSAGEBOX_ANSWER (ok, cancel,
+//                                 yes or no; ok by default); file dialogs and
+//                                 modal dialogs (text, rows and columns,
+//                                 documents) answer 20002; "started" is
+//                                 printed on stdout once start-up is done.
+//   VANTARIS_TEST_OPENER=1        documents "open" by printing "opened: <path>"
+//                                 on stdout (until the document windows exist).
+//   VANTARIS_TEST_QUIT_AFTER_MS=n the quit command n ms after start-up.
+//   VANTARIS_TEST_STARTUP_MS=n    start-up takes n ms longer (events run).
+//   VANTARIS_TEST_LOAD_DATASET=f  after start-up, loads the file as a data set
+//                                 and prints "dataset: <status> <patches>", so
+//                                 a test sees the running program's services.
+// VANTARIS_INSTANCE (see SingleInstance.h) names or switches off the
+// single-instance socket.
+#pragma once
+
+// Installs the hooks of the non-interactive mode when it is asked for.
+void TestModeInstall();
+// The checks of the running program asked for after start-up.
+void TestModeAfterStartup();
+// Milliseconds of the named setting; 0 when unset.
+int TestModeMilliseconds(const char* name);

@@ -1,0 +1,105 @@
+// The QApplication of the application's tests and their helpers.
+#include "AppTestSupport.h"
+
+#include "app/AppReceivers.h"
+#include "app/KVSMainObj.h"
+#include "app/KVSMenus.h"
+#include "foundation/ObjectChain.h"
+#include "ui/Menus.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+
+namespace {
+
+std::string g_configFolder;
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vantaris-app-tests-XXXXXX";
+        const char* folder = mkdtemp(pattern);
+        ASSERT_NE(folder, nullptr);
+        g_configFolder = folder;
+        setenv("XDG_CONFIG_HOME", folder, 1);
+        static int argc = 1;
+        static char name[] = "app_tests";
+        static char* argv[] = {name, nullptr};
+        application_ = new QApplication(argc, argv);
+        // No test may wait for a real message box.
+        UiSetMessageBoxHook([](const UiMessageBoxRequest&) { return UiButton::Ok; });
+    }
+    void TearDown() override
+    {
+        delete application_;
+        application_ = nullptr;
+        const std::string command = "rm -rf '" + g_configFolder + "'";
+        if (std::system(command.c_str()) != 0) ADD_FAILURE() << command;
+    }
+
+private:
+    QApplication* application_ = nullptr;
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+UiButton RecordBox(const UiMessageBoxRequest& request)
+{
+    MessageBoxes::shown.push_back(request);
+    return MessageBoxes::answer;
+}
+
+} // namespace
+
+const std::string& TestConfigFolder() { return g_configFolder; }
+
+TMenu* FindMenu(int32_t number)
+{
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
+        auto* menu = dynamic_cast<TMenu*>(object);
+        if (menu != nullptr && menu->GetMenuNumber() == number) return menu;
+    }
+    return nullptr;
+}
+
+std::vector<UiMessageBoxRequest> MessageBoxes::shown;
+UiButton MessageBoxes::answer = UiButton::Ok;
+
+MessageBoxes::MessageBoxes() : previous(UiSetMessageBoxHook(RecordBox))
+{
+    shown.clear();
+    answer = UiButton::Ok;
+}
+
+MessageBoxes::~MessageBoxes() { UiSetMessageBoxHook(previous); }
+
+AltKeyServices::AltKeyServices() { PlatformInstall(this); }
+AltKeyServices::~AltKeyServices() { PlatformInstall(nullptr); }
+
+bool AltKeyServices::IsKeyDown(int frameworkKeyCode)
+{
+    return (frameworkKeyCode == 8 || frameworkKeyCode == 13) ? alt : false;
+}
+
+void AppFixture::SetUp()
+{
+    main_ = std::make_unique<TKVSMainObj>();
+    main_->LoadPrefs();
+    AppSetMeasuringLibAttached(true);
+}
+
+void AppFixture::TearDown()
+{
+    AppDisposeMenuBar();
+    AppSetDocumentOpener(nullptr);
+    AppSetNewDocumentReceiver(nullptr);
+    AppSetColorDocumentQuery(nullptr);
+    for (int32_t tool : {1, 2, 3, 4, 5, 7, 9, 10, 11, 12, 13, 14, 16, 17, 100, 101})
+        AppSetToolReceiver(static_cast<AppTool>(tool), nullptr);
+    KelPurgeObjects();
+    main_.reset();
+}
+
+void AppFixture::BuildMenus() { ASSERT_EQ(AppBuildMenuBar(), kStatusOk); }

@@ -1,0 +1,53 @@
+// Shared set-up of the application's tests: one offscreen QApplication, a
+// private configuration folder, message boxes that are recorded and
+// answered, platform services with a settable Alt key, and the application
+// object with its menu bar.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "app/KVSMainObj.h"
+#include "foundation/PlatformServices.h"
+#include "ui/UiHooks.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TKVSMainObj;
+class TMenu;
+
+// The menu of a number in the object chain; null when none.
+TMenu* FindMenu(int32_t number);
+
+// Records the message boxes shown and answers them.
+struct MessageBoxes {
+    MessageBoxes();
+    ~MessageBoxes();
+    static std::vector<UiMessageBoxRequest> shown;
+    static UiButton answer;
+    UiMessageBoxHook previous;
+};
+
+// Platform services whose Alt key the test holds down or releases.
+class AltKeyServices : public PlatformServices {
+public:
+    AltKeyServices();
+    ~AltKeyServices() override;
+    bool IsKeyDown(int frameworkKeyCode) override;
+    bool alt = false;
+};
+
+// An application object with preferences and its menu bar, removed again at
+// the end of the test.
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Builds the menu bar and the recent files from the preferences.
+    void BuildMenus();
+
+    std::unique_ptr<TKVSMainObj> main_;
+};
+
+// The folder of the process's configuration (a private temporary folder).
+const std::string& TestConfigFolder();

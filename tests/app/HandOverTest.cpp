@@ -1,0 +1,83 @@
+// The hand-over message: arguments arrive whole (blanks, quotes, long ones),
+// partial input waits for more, and damaged or oversized input is refused.
+#include <gtest/gtest.h>
+
+#include "app/HandOverMessage.h"
+#include "app/shell/SingleInstance.h"
+#include "foundation/Memory.h"
+#include "foundation/StrUtils.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+HandOverResult Decode(const std::string& bytes, std::vector<std::string>* args, size_t* consumed = nullptr)
+{
+    return HandOverDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), args, consumed);
+}
+
+TEST(HandOverMessage, ArgumentsArriveWhole)
+{
+    const std::vector<std::string> args = {"/usr/bin/vantaris", "/data/with blank.txt", "", "-x",
+                                           std::string(5000, 'p'), std::string("nul\0inside", 10)};
+    const std::string message = HandOverEncode(args);
+    std::vector<std::string> decoded;
+    size_t consumed = 0;
+    ASSERT_EQ(Decode(message + "next", &decoded, &consumed), HandOverResult::Complete);
+    EXPECT_EQ(decoded, args);
+    EXPECT_EQ(consumed, message.size());
+    // Every shorter prefix waits for the rest.
+    for (size_t length : {size_t{0}, size_t{3}, size_t{4}, size_t{9}, message.size() - 1})
+        EXPECT_EQ(Decode(message.substr(0, length), &decoded), HandOverResult::NeedMore) << length;
+}
+
+TEST(HandOverMessage, DamagedInputIsRefused)
+{
+    std::vector<std::string> decoded;
+    const std::string good = HandOverEncode({"a", "bc"});
+    std::string wrongMagic = good;
+    wrongMagic[4] = 'X';
+    std::string countTooHigh = good;
+    countTooHigh[8] = 3;
+    std::string lengthPastEnd = good;
+    lengthPastEnd[12] = 100;
+    std::string trailing = good;
+    trailing[0] = static_cast<char>(trailing[0] + 1);
+    trailing += 'z';
+    const std::string tooLarge = std::string("\xff\xff\xff\x7f", 4) + "KVSH";
+    for (const std::string& bad : {wrongMagic, countTooHigh, lengthPastEnd, trailing, tooLarge})
+        EXPECT_EQ(Decode(bad, &decoded), HandOverResult::Invalid);
+    EXPECT_EQ(HandOverDecode(nullptr, 0, &decoded, nullptr), HandOverResult::Invalid);
+}
+
+TEST(HandOverMessage, CommandLineSplitsBackIntoTheArguments)
+{
+    const std::vector<std::string> args = {"/bin/vantaris", "/a b/c.txt", "", "plain", "-opt"};
+    const std::string line = HandOverCommandLine(args);
+    int32_t count = 0;
+    char** split = nullptr;
+    ASSERT_EQ(StrSplitArgs(line.c_str(), &count, &split), kStatusOk);
+    std::vector<std::string> back;
+    for (int32_t i = 0; i < count; ++i) {
+        back.emplace_back(split[i]);
+        MemDispose(split[i]);
+    }
+    MemDispose(split);
+    EXPECT_EQ(back, args);
+}
+
+TEST(SingleInstancePeer, OnlyThisUsersPeersAreTrusted)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    EXPECT_TRUE(SingleInstance::PeerIsThisUser(pair[0]));
+    close(pair[0]);
+    close(pair[1]);
+    EXPECT_FALSE(SingleInstance::PeerIsThisUser(-1));
+}
+
+} // namespace

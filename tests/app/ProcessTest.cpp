@@ -1,0 +1,208 @@
+// The program as processes: a second start hands its files (made absolute)
+// to the first and ends, also while the first is still starting; a long
+// command line arrives whole; a stale socket is recovered; another user's
+// connection is not taken; start failures end the run; shut-down keeps the
+// settings; the running program's services are installed.
+#include "AppTestSupport.h"
+
+#include "app/shell/SingleInstance.h"
+#include "support/TempFolder.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "icc/IccTestBytes.h"
+
+namespace {
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::mkdir(runtime_.File("run").c_str(), 0700);
+        socket_ = runtime_.File("run") + "/instance";
+    }
+    void TearDown() override
+    {
+        for (QProcess* process : processes_) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+            delete process;
+        }
+    }
+
+    QProcess* Launch(const QStringList& args, const QStringList& extraEnvironment = {},
+                     const std::string& folder = std::string())
+    {
+        auto* process = new QProcess;
+        processes_.push_back(process);
+        QStringList environment = QProcess::systemEnvironment();
+        environment << "QT_QPA_PLATFORM=offscreen"
+                    << "XDG_CONFIG_HOME=" + QString::fromStdString(runtime_.File("config"))
+                    << "XDG_RUNTIME_DIR=" + QString::fromStdString(runtime_.File("run"))
+                    << "VANTARIS_INSTANCE=" + QString::fromStdString(socket_) << "VANTARIS_NONINTERACTIVE=1"
+                    << "VANTARIS_TEST_OPENER=1";
+        environment << extraEnvironment;
+        process->setEnvironment(environment);
+        process->setWorkingDirectory(QString::fromStdString(folder.empty() ? runtime_.File("") : folder));
+        process->start(VANTARIS_PROGRAM, args);
+        EXPECT_TRUE(process->waitForStarted(10000));
+        return process;
+    }
+
+    // Waits until the process's output holds the text; the output so far.
+    static bool WaitForOutput(QProcess* process, const QString& text, QString* output, int milliseconds = 20000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < milliseconds) {
+            *output += QString::fromUtf8(process->readAllStandardOutput());
+            if (output->contains(text)) return true;
+            if (process->state() == QProcess::NotRunning) break;
+            process->waitForReadyRead(200);
+        }
+        *output += QString::fromUtf8(process->readAllStandardOutput());
+        return output->contains(text);
+    }
+
+    static int Finish(QProcess* process, int milliseconds = 20000)
+    {
+        if (!process->waitForFinished(milliseconds)) return -1;
+        return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    }
+
+    TempFolder runtime_;
+    std::string socket_;
+    std::vector<QProcess*> processes_;
+};
+
+TEST_F(Program, ASecondStartHandsItsAbsoluteFilesToTheFirst)
+{
+    QProcess* first = Launch({});
+    QString output;
+    ASSERT_TRUE(WaitForOutput(first, "started", &output)) << output.toStdString();
+
+    TempFolder work;
+    work.Write("relative.txt", "x");
+    const std::string absolute = work.Write("absolute.txt", "y");
+    QProcess* second = Launch({"relative.txt", "-option", QString::fromStdString(absolute)}, {}, work.File(""));
+    EXPECT_EQ(Finish(second), 0) << second->readAllStandardError().toStdString();
+    EXPECT_TRUE(WaitForOutput(first, QString::fromStdString("opened: " + absolute), &output)) << output.toStdString();
+    EXPECT_TRUE(output.contains(QString::fromStdString("opened: " + work.File("relative.txt"))))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains("option"));
+
+    // A command line far longer than 4095 characters arrives whole.
+    QStringList many;
+    for (int i = 0; i < 60; ++i)
+        many << QString::fromStdString(work.Write("file-" + std::string(90, 'a' + i % 26) + std::to_string(i), "z"));
+    QProcess* third = Launch(many);
+    EXPECT_EQ(Finish(third), 0);
+    EXPECT_TRUE(WaitForOutput(first, "opened: " + many.back(), &output));
+    for (const QString& path : many) EXPECT_TRUE(output.contains("opened: " + path + "\n")) << path.toStdString();
+}
+
+TEST_F(Program, FilesHandedOverDuringStartUpAreOpenedAfterIt)
+{
+    QProcess* first = Launch({}, {"VANTARIS_TEST_STARTUP_MS=3000"});
+    // The first start listens before it starts up.
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(QString::fromStdString(socket_)) && clock.elapsed() < 10000) usleep(20000);
+    TempFolder work;
+    const std::string file = work.Write("early.txt", "e");
+    QProcess* second = Launch({QString::fromStdString(file)});
+    EXPECT_EQ(Finish(second), 0) << second->readAllStandardError().toStdString();
+    QString output;
+    ASSERT_TRUE(WaitForOutput(first, QString::fromStdString("opened: " + file), &output)) << output.toStdString();
+    EXPECT_LT(output.indexOf("started"), output.indexOf("opened:"));
+}
+
+TEST_F(Program, AStaleSocketIsRecovered)
+{
+    const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_.c_str());
+    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(stale); // the file stays, nobody listens
+    QProcess* first = Launch({});
+    QString output;
+    ASSERT_TRUE(WaitForOutput(first, "started", &output)) << first->readAllStandardError().toStdString();
+    QProcess* second = Launch({});
+    EXPECT_EQ(Finish(second), 0);
+}
+
+TEST_F(Program, AnotherUserCannotHandOver)
+{
+    if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    QProcess* first = Launch({});
+    QString output;
+    ASSERT_TRUE(WaitForOutput(first, "started", &output));
+    chmod(runtime_.File("run").c_str(), 0755);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setuid(65534) != 0) _exit(3);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_.c_str());
+        // The socket is the owner's alone.
+        _exit(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(WaitForOutput(first, "opened:", &output, 500));
+}
+
+TEST_F(Program, AFailingCommandLineEndsTheRun)
+{
+    QProcess* missing = Launch({QString::fromStdString(runtime_.File("no-such-file.txt"))});
+    EXPECT_EQ(Finish(missing), 1);
+    EXPECT_TRUE(QString::fromUtf8(missing->readAllStandardError()).contains("message: File not found error."));
+}
+
+TEST_F(Program, ShutDownKeepsRecentFilesAndPlacement)
+{
+    const std::string file = runtime_.Write("doc.txt", "d");
+    QProcess* first = Launch({QString::fromStdString(file)}, {"VANTARIS_TEST_QUIT_AFTER_MS=500"});
+    EXPECT_EQ(Finish(first), 0) << first->readAllStandardError().toStdString();
+    std::ifstream stored(runtime_.File("config") + "/Kelo/Vantaris/Settings.txt");
+    std::stringstream text;
+    text << stored.rdbuf();
+    EXPECT_NE(text.str().find("RecentFiles"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find(file), std::string::npos);
+    EXPECT_NE(text.str().find("Framework"), std::string::npos);
+    EXPECT_NE(text.str().find("Window"), std::string::npos);
+}
+
+TEST_F(Program, TheRunningProgramReadsProfileTargets)
+{
+    const std::string target =
+        "BEGIN_DATA_FORMAT\r\nSAMPLE_ID LAB_L LAB_A LAB_B\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n1 95 0 -2\r\n"
+        "2 48 74 -3\r\nEND_DATA\r\n";
+    const std::vector<uint8_t> tag = BigEndianBytes().Type("text").Text(target).U8(0).Bytes();
+    const std::vector<uint8_t> profile = BuildProfile({{IccSig("targ"), tag}});
+    const std::string path = runtime_.Write("target.icc", std::string(profile.begin(), profile.end()));
+    QProcess* first =
+        Launch({}, {"VANTARIS_TEST_LOAD_DATASET=" + QString::fromStdString(path), "VANTARIS_TEST_QUIT_AFTER_MS=200"});
+    QString output;
+    EXPECT_TRUE(WaitForOutput(first, "dataset: 0 2", &output)) << output.toStdString();
+    EXPECT_EQ(Finish(first), 0);
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+// The main frame: its menu bar, the hosted log window, Ctrl-key accelerators
+// on key release, and the close button going through the quit command.
+#include "AppTestSupport.h"
+
+#include "app/KVSMainObj.h"
+#include "app/KVSMenus.h"
+#include "app/shell/MainFrame.h"
+#include "foundation/KelEvent.h"
+#include "ui/Dialog.h"
+#include "ui/FileDialogs.h"
+#include "ui/Menus.h"
+#include "ui/StandardDialogs.h"
+#include "ui/qt/WindowRegistry.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+int g_fileDialogs = 0;
+
+bool CountFileDialog(const UiFileDialogRequest&, UiFileDialogAnswer*)
+{
+    ++g_fileDialogs;
+    return false;
+}
+
+// A window that refuses to close while asked to.
+class StubbornDialog : public TDialog {
+public:
+    StubbornDialog() { SetDialogNumber(898); }
+    StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override
+    {
+        if (commandCode == 404 && refuse) return kStatusCancelled;
+        return TDialog::DoCommand(event, commandCode);
+    }
+    bool refuse = true;
+};
+
+class Shell : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        frame_ = CreateMainFrame(nullptr, true, main_->GetFlags(), nullptr);
+        BuildMenus();
+        AppSetDialogHost(HostDialogInView);
+        InstallShortcutFilter();
+        previousFileDialog_ = UiSetFileDialogHook(CountFileDialog);
+        g_fileDialogs = 0;
+    }
+    void TearDown() override
+    {
+        UiSetFileDialogHook(previousFileDialog_);
+        AppSetDialogHost(nullptr);
+        AppFixture::TearDown();
+        delete frame_;
+    }
+    void Pump()
+    {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+
+    CMainFrame* frame_ = nullptr;
+    UiFileDialogHook previousFileDialog_ = nullptr;
+};
+
+TEST_F(Shell, FrameShowsTheMenusAndHostsTheLogWindow)
+{
+    EXPECT_EQ(frame_->size(), QSize(350, 160));
+    EXPECT_FALSE(frame_->windowFlags() & Qt::WindowMaximizeButtonHint);
+    QStringList titles;
+    for (QAction* action : frame_->menuBar()->actions()) titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "F&ilter", "&Tools", "&Special", "&Window", "&Help"}));
+
+    auto* log = new TLogDialog;
+    ASSERT_EQ(HostDialogInView(log, 1, true), kStatusOk);
+    QWidget* logWidget = UiWidgetOfHandle(log->GetWindow());
+    ASSERT_NE(logWidget, nullptr);
+    EXPECT_EQ(logWidget->parentWidget(), frame_->View());
+    Pump();
+    EXPECT_EQ(logWidget->size(), frame_->View()->size());
+    // Log channel texts reach it as command 310.
+    EXPECT_EQ(KelDispatchCommand(nullptr, 310, reinterpret_cast<std::intptr_t>("hello\n")), kStatusOk);
+    // The passive log window never becomes the front dialog.
+    EXPECT_NE(UiGetFrontDialog(), static_cast<TDialog*>(log));
+    const QImage shot = frame_->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    // For looking at: the window, and the screen with the File menu open.
+    if (const char* folder = std::getenv("VANTARIS_SCREENSHOT_DIR")) {
+        shot.save(QString(folder) + "/main-frame.png");
+        QMenu* file = frame_->menuBar()->actions().value(0)->menu();
+        file->popup(frame_->mapToGlobal(frame_->menuBar()->geometry().bottomLeft()));
+        QTest::qWait(500);
+        frame_->screen()->grabWindow(0).save(QString(folder) + "/file-menu.png");
+        file->close();
+    }
+    log->Close();
+}
+
+TEST_F(Shell, CtrlKeysActOnReleaseAndNotWithAlt)
+{
+    QTest::keyPress(frame_, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(g_fileDialogs, 0);
+    QTest::keyRelease(frame_, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(g_fileDialogs, 1);
+    QTest::keyRelease(frame_, Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyRelease(frame_, Qt::Key_O, Qt::NoModifier);
+    EXPECT_EQ(g_fileDialogs, 1);
+    EXPECT_EQ(FindShortcutCommand('O'), 30502);
+    EXPECT_EQ(FindShortcutCommand('Y'), 320);
+    EXPECT_EQ(FindShortcutCommand('R'), 0); // pop-ups show no accelerators
+    EXPECT_EQ(FindShortcutCommand('+'), 0);
+}
+
+TEST_F(Shell, TheCloseButtonAsksEveryWindow)
+{
+    auto* stubborn = new StubbornDialog;
+    ASSERT_EQ(stubborn->Create(0, nullptr, 0), kStatusOk);
+    frame_->windowHandle()->close();
+    Pump();
+    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_TRUE(stubborn->IsOpen());
+
+    stubborn->refuse = false;
+    frame_->windowHandle()->close();
+    Pump();
+    EXPECT_FALSE(frame_->isVisible());
+    EXPECT_FALSE(stubborn->IsOpen());
+    delete stubborn;
+}
+
+} // namespace
