@@ -14,12 +14,23 @@ protected:
     {
         ProcessEvents();
         KelPurgeObjects();
+        for (TFilterDialog* filter : held) filter->Release();
     }
+    // Keeps a filter readable after it closed: the dispatch that follows a
+    // click purges closed dialogs.
+    template <typename Filter>
+    Filter* Hold(Filter* filter)
+    {
+        filter->Retain();
+        held.push_back(filter);
+        return filter;
+    }
+    std::vector<TFilterDialog*> held;
     std::unique_ptr<FilterLinkDocument> MakeDocument(THandleColor* data) { return GetParam()(data); }
     // An enabled test filter attached to the document (not yet run).
     TestGridFilter* AttachEnabled(FilterLinkDocument* document, const TestFilterSwitches& switches = {})
     {
-        auto* filter = new TestGridFilter(switches);
+        auto* filter = Hold(new TestGridFilter(switches));
         filter->SetEnabled(true);
         EXPECT_EQ(document->AttachFilter(filter, false), kStatusOk);
         return filter;
@@ -109,7 +120,7 @@ TEST_P(FilterLink, OkKeepsTheResultAndUndoSwapsAfterDetaching)
     auto document = MakeDocument(LabDocument(20));
     DocumentPtr source(document->ShownData()->Clone());
     DocumentPtr expected(Expected(source.get(), 60));
-    auto* filter = new TestGridFilter;
+    auto* filter = Hold(new TestGridFilter);
     ASSERT_EQ(document->AttachFilter(filter, true), kStatusCancelled); // created disabled
     filter->SetItemText(13, "60");
     Click(filter, 1);
@@ -142,7 +153,7 @@ TEST_P(FilterLink, WindowlessFilterClosesAfterItsFirstApply)
     DocumentPtr source(document->ShownData()->Clone());
     TestFilterSwitches switches;
     switches.noWindow = true;
-    auto* filter = new TestGridFilter(switches);
+    auto* filter = Hold(new TestGridFilter(switches));
     filter->SetParameter(0, 80);
     filter->SetEnabled(true);
     // The filter closes itself inside Apply and must stay valid until Apply

@@ -19,6 +19,8 @@ protected:
         document = MakeDocumentDouble(LabDocument(20));
         source.reset(document->ShownData()->Clone());
         filter = new TestGridFilter;
+        // Readable after it closed: idle and menu dispatches purge closed dialogs.
+        filter->Retain();
         ASSERT_EQ(document->AttachFilter(filter, true), kStatusCancelled);
     }
     void TearDown() override
@@ -26,6 +28,7 @@ protected:
         if (filter->IsOpen()) filter->Close();
         ProcessEvents();
         KelPurgeObjects();
+        filter->Release();
     }
     void IdleAt(uint64_t now)
     {

@@ -75,6 +75,8 @@ TEST_F(FilterRun, CancelFromTheProgressRestoresTheSourceSilently)
     auto document = MakeDocumentDouble(LabDocument(400));
     DocumentPtr source(document->ShownData()->Clone());
     auto* filter = new TestGridFilter(switches);
+    // Readable after the closing click, whose dispatch purges closed dialogs.
+    filter->Retain();
     ASSERT_EQ(document->AttachFilter(filter, true), kStatusCancelled);
     // A first, quick result through "Enable".
     filter->SetItemText(13, "50");
@@ -100,6 +102,7 @@ TEST_F(FilterRun, CancelFromTheProgressRestoresTheSourceSilently)
     EXPECT_FALSE(document->ShowsFilterResult());
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(OpenProgressDialog(), nullptr);
+    filter->Release();
 }
 
 TEST_F(FilterRun, RefusedColourPassesAndFailingPatchEndsTheRun)
@@ -194,6 +197,17 @@ TEST_F(FilterRun, PatchNamesAreCopied)
     filter->Close();
 }
 
+// A picture document that counts the reads of patch names.
+class NameCountingPicture : public THandlePict {
+public:
+    StatusCode GetPatchName(int32_t index, char* text, size_t length) const override
+    {
+        ++nameReads;
+        return THandlePict::GetPatchName(index, text, length);
+    }
+    mutable int nameReads = 0;
+};
+
 TEST_F(FilterRun, TiffPictureRunsPixelByPixel)
 {
     ImageInstallDocumentImageOps();
@@ -216,8 +230,18 @@ TEST_F(FilterRun, TiffPictureRunsPixelByPixel)
     }
     FileSpec spec;
     PathSet(&spec, path.c_str());
-    THandlePict* picture = THandlePict::OpenWithSize(&spec, 0, 0);
-    ASSERT_NE(picture, nullptr);
+    auto* picture = new NameCountingPicture;
+    ASSERT_EQ(picture->SetPathAndLoad(&spec), kStatusOk);
+    {
+        // Pixels have no names to copy.
+        TestGridFilter probe;
+        FilterIORecord record{picture, nullptr};
+        ASSERT_EQ(probe.Prepare(&record), kStatusOk);
+        ASSERT_EQ(probe.CreateDestination(&record), kStatusOk);
+        EXPECT_NE(record.destination->GetImage(), nullptr);
+        EXPECT_EQ(picture->nameReads, 0);
+        record.destination->Release();
+    }
     ASSERT_EQ(picture->GetColorDataType(), kColorLab);
     DocumentPtr expected(Expected(picture, 50));
     auto document = MakeDocumentDouble(picture);
