@@ -1,0 +1,90 @@
+// The parameter-grid filter dialog: fields to parameters and back, the
+// deferred re-run on typing, and the "Enable" switch of the preview.
+#include "filters/GenericFilterDialog.h"
+
+namespace {
+
+enum : int16_t { kItemOk = 1, kItemCancel = 2, kItemEnable = 4 };
+
+} // namespace
+
+TCGenericFilterDialog::TCGenericFilterDialog()
+{
+    SetDialogNumber(kGenericFilterDialog);
+    // The document stays as it is until the user presses OK or ticks "Enable".
+    enabled_ = 0;
+}
+
+StatusCode TCGenericFilterDialog::SetItemRange(int16_t firstItem, int16_t lastItem)
+{
+    // Any wider or reversed range would index past the parameters.
+    if (lastItem < firstItem || lastItem - firstItem + 1 > kGenericFilterParameters) return kStatusIllegalArgument;
+    firstItem_ = firstItem;
+    lastItem_ = lastItem;
+    return kStatusOk;
+}
+
+StatusCode TCGenericFilterDialog::OnInitDialog()
+{
+    const StatusCode status = TFilterDialog::OnInitDialog();
+    if (status != kStatusOk) return status;
+    SetItemFocus(kItemOk);
+    WriteParameters();
+    SetItemFocus(firstItem_);
+    SelectItemText(firstItem_, 0, 0x7fff);
+    return kStatusOk;
+}
+
+StatusCode TCGenericFilterDialog::ItemHit(TKelEvent* event, int16_t item)
+{
+    if (item >= firstItem_ && item <= lastItem_) {
+        // Only the user's typing gets here: the framework mutes the change
+        // notices of texts the program sets.
+        ScheduleApply();
+        return kStatusOk;
+    }
+    switch (item) {
+    case kItemOk: {
+        enabled_ = 1;
+        const StatusCode status = Apply();
+        Close();
+        return status;
+    }
+    case kItemCancel:
+        Cancel();
+        Close();
+        return kStatusCancelled;
+    case kItemEnable:
+        enabled_ = enabled_ != 0 ? 0 : 1;
+        SetItemValue(kItemEnable, enabled_);
+        return Apply();
+    default:
+        return TFilterDialog::ItemHit(event, item);
+    }
+}
+
+StatusCode TCGenericFilterDialog::ReadParameters()
+{
+    for (int32_t i = 0; i <= lastItem_ - firstItem_; ++i) {
+        double value = 0;
+        if (GetItemNumber(static_cast<int16_t>(firstItem_ + i), 1, &value) != kStatusOk) value = 0;
+        parameters_[i] = value;
+    }
+    return kStatusOk;
+}
+
+StatusCode TCGenericFilterDialog::WriteParameters()
+{
+    StatusCode status = kStatusOk;
+    for (int32_t i = 0; i <= lastItem_ - firstItem_; ++i) {
+        status = SetItemNumber(static_cast<int16_t>(firstItem_ + i), 1, &parameters_[i], format_);
+    }
+    SetItemValue(kItemEnable, enabled_);
+    return status;
+}
+
+StatusCode TCGenericFilterDialog::WriteEnableOnly()
+{
+    SetItemValue(kItemEnable, enabled_);
+    return kStatusOk;
+}
