@@ -13,6 +13,7 @@ VANTARIS_PACKAGES=(
   libtiff-tools libtiff-dev libtiff-doc libjpeg-turbo-progs libimage-exiftool-perl
   qhull-bin libqhull-dev
   libpng-dev pngcheck netpbm
+  libjpeg62-turbo-dev
 )
 
 vantaris_install_packages() {
