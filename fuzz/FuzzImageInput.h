@@ -43,14 +43,22 @@ inline int FuzzMemoryFile(const uint8_t* data, size_t size, FileSpec* spec)
     return fd;
 }
 
+// Pictures whose header promises more bytes than this are not read whole:
+// a few bytes of compressed data may announce gigabytes of pixels, which the
+// readers rightly allocate and decode, but which would only exhaust the
+// fuzzer's memory and time.
+inline constexpr uint64_t kFuzzMaxWholeBytes = uint64_t(64) << 20;
+
 // Reads through the reader object of a file type, rows one at a time (at most
 // 64), touching every byte of the profile it hands out; inspect sees the
-// source information after the header.
-inline void FuzzReadWithReader(int32_t fileType, const FileSpec& spec,
+// source information after the header. Answers the bytes of the picture the
+// header announces (0 when it could not be read).
+inline uint64_t FuzzReadWithReader(int32_t fileType, const FileSpec& spec,
                                const std::function<void(const ImageSourceInfo&)>& inspect = nullptr)
 {
     TImageReader* reader = nullptr;
-    if (ImageReaderCreate(fileType, &reader) != kStatusOk) return;
+    if (ImageReaderCreate(fileType, &reader) != kStatusOk) return 0;
+    uint64_t announced = 0;
     SpecialKelFile file;
     file.SetSpec(spec);
     file.SetBuffer(nullptr, 4096);
@@ -67,6 +75,7 @@ inline void FuzzReadWithReader(int32_t fileType, const FileSpec& spec,
         // The row is bounded by the header checks.
         const uint64_t row = uint64_t(info.width) * info.samplesPerPixel * (info.bitsPerSample == 16 ? 2 : 1);
         FuzzCheck(row <= kImageBufferMaxBytes);
+        announced = row * info.height;
         std::vector<uint8_t> pixels(size_t(row) + 1);
         for (uint32_t y = 0; y < info.height && y < 64; ++y)
             if (reader->ReadRows(pixels.data(), 1) != kStatusOk) break;
@@ -76,6 +85,7 @@ inline void FuzzReadWithReader(int32_t fileType, const FileSpec& spec,
     reader->Close();
     reader->Release();
     file.Close();
+    return announced;
 }
 
 // The front end's whole and scaled reads of the file.
@@ -90,9 +100,10 @@ inline void FuzzReadThroughFrontEnd(const FileSpec& spec)
     ImageBufferFree(scaled);
 }
 
-// The reader object over a memory stream, then the front end over the bytes
-// as a file; inspect as for FuzzReadWithReader. Answers the file's
-// descriptor for further reads (the caller closes it), -1 when none.
+// The reader object over a memory stream, then, when the picture is small
+// enough, the front end over the bytes as a file; inspect as for
+// FuzzReadWithReader. Answers the file's descriptor for further reads (the
+// caller closes it), -1 when none or when the picture is too large.
 inline int FuzzReaderAndFrontEnd(int32_t fileType, const uint8_t* data, size_t size, FileSpec* spec,
                                  const std::function<void(const ImageSourceInfo&)>& inspect = nullptr)
 {
@@ -100,7 +111,8 @@ inline int FuzzReaderAndFrontEnd(int32_t fileType, const uint8_t* data, size_t s
     std::vector<uint8_t> copy(data, data + size);
     FileSpec memory;
     MemFileInitMemory(copy.data(), uint32_t(copy.size()), &memory);
-    FuzzReadWithReader(fileType, memory, inspect);
+    const uint64_t announced = FuzzReadWithReader(fileType, memory, inspect);
+    if (announced > kFuzzMaxWholeBytes) return -1;
     const int fd = FuzzMemoryFile(data, size, spec);
     if (fd >= 0) FuzzReadThroughFrontEnd(*spec);
     return fd;

@@ -18,6 +18,11 @@ constexpr uint32_t kIccChunk = 65519;
 constexpr uint8_t kIccMarkerId[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
 constexpr uint32_t kIccHeaderBytes = 14;  // the id, the sequence number and the count
 constexpr uint32_t kIccMinimumSize = 128;  // the profile header alone
+// What libjpeg may allocate for one picture (a progressive file holds all its
+// coefficients): enough for pictures of well over 100 megapixels, while a few
+// bytes announcing a 65000 x 65000 progressive picture fail cleanly instead
+// of taking the machine's memory.
+constexpr long kMaxDecoderMemory = 512L << 20;
 
 struct SourceManager {
     jpeg_source_mgr pub;
@@ -205,6 +210,7 @@ StatusCode SetUp(JpegDecodeContext* c)
     jpeg_create_decompress(&c->info);
     c->created = true;
     c->info.client_data = c;
+    c->info.mem->max_memory_to_use = kMaxDecoderMemory;
     auto* source = static_cast<SourceManager*>(JpegMemoryAllocate(c->memory, sizeof(SourceManager)));
     if (source == nullptr) return kStatusOutOfMemory;
     source->context = c;

@@ -616,4 +616,22 @@ TEST(JpegRoutes, CancelAndDamage)
     Save(folder.File("header.jpg"), std::vector<uint8_t>(good.begin(), good.begin() + 20));
     EXPECT_FALSE(ReadImage(folder.File("header.jpg"), &status));
     EXPECT_EQ(status, kStatusDecodeError);
+
+    // A progressive file announcing 60000 x 60000 pixels would need gigabytes
+    // of coefficients before its first row: the decoder refuses it.
+    PropertyList* options = PListCreate();
+    PListSetBool(PListGetOrAddList(options, "JPG_WriterOptions"), "JPG_UseProgressive", true);
+    const Raster raster = SmoothRaster(16, 16, 3);
+    ASSERT_EQ(WriteJpeg(folder.File("p.jpg"), InfoFor(raster, kColorRGB, kImageUnitPerInch, 72), raster, options),
+              kStatusOk);
+    PListFree(options, true);
+    std::vector<uint8_t> huge = FileBytes(folder.File("p.jpg"));
+    size_t sof = 2;
+    while (sof + 9 < huge.size() && !(huge[sof] == 0xFF && huge[sof + 1] == 0xC2)) ++sof;
+    ASSERT_LT(sof + 9, huge.size());
+    huge[sof + 5] = huge[sof + 7] = 0xEA;  // 60000 = 0xEA60
+    huge[sof + 6] = huge[sof + 8] = 0x60;
+    Save(folder.File("huge.jpg"), huge);
+    EXPECT_EQ(ReadWithReader(folder.File("huge.jpg")).status, kStatusDecodeError);
+    EXPECT_FALSE(ReadImage(folder.File("huge.jpg"), &status));
 }
