@@ -1,6 +1,7 @@
 // PredictColorantMix: the filter model over the paper, checked against
 // values worked out by hand from the model's own formula.
 #include "colordata/ColorantMix.h"
+#include "tests/colordata/DataSetTestSupport.h"
 
 #include "colorimetry/ColorConvert.h"
 #include "colorimetry/ColorTypes.h"
@@ -11,15 +12,10 @@
 
 namespace {
 
-struct SetDeleter {
-    void operator()(ColorDataSet* set) const { DataSetFree(set); }
-};
-using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
-
 // A set of XYZ patches.
-SetPtr XyzSet(std::initializer_list<std::array<double, 3>> patches)
+DataSetPtr XyzSet(std::initializer_list<std::array<double, 3>> patches)
 {
-    SetPtr set(DataSetCreate(kColorXYZ, int32_t(patches.size()), 1));
+    DataSetPtr set(DataSetCreate(kColorXYZ, int32_t(patches.size()), 1));
     int32_t i = 0;
     for (const auto& p : patches) {
         double values[kColorValueChannels] = {p[0], p[1], p[2]};
@@ -48,8 +44,8 @@ TEST(ColorantMix, PaperSolidsAndMixtures)
     const std::array<double, 3> cyan = {20, 30, 60};
     const std::array<double, 3> magenta = {40, 20, 30};
     const std::array<double, 3> paper = {90, 92, 80};
-    const SetPtr withPaper = XyzSet({cyan, magenta, paper});
-    const SetPtr withoutPaper = XyzSet({cyan, magenta});
+    const DataSetPtr withPaper = XyzSet({cyan, magenta, paper});
+    const DataSetPtr withoutPaper = XyzSet({cyan, magenta});
     ColorValue out{};
 
     ASSERT_EQ(PredictColorantMix(k2Colour, Coverage({0, 0}), kColorXYZ, &out, withPaper.get()), kStatusOk);
@@ -84,7 +80,7 @@ TEST(ColorantMix, PaperSolidsAndMixtures)
 // true paper value.
 TEST(ColorantMix, BlackPaperComponentDividesAsAThousandth)
 {
-    const SetPtr set = XyzSet({{10, 20, 30}, {50, 0, 40}});
+    const DataSetPtr set = XyzSet({{10, 20, 30}, {50, 0, 40}});
     ColorValue out{};
     // A grey device space has one colorant; patch 1 is the paper.
     ASSERT_EQ(PredictColorantMix(kColorGray, Coverage({50}), kColorXYZ, &out, set.get()), kStatusOk);
@@ -96,7 +92,7 @@ TEST(ColorantMix, BlackPaperComponentDividesAsAThousandth)
 
 TEST(ColorantMix, FailuresLeaveTheResult)
 {
-    const SetPtr set = XyzSet({{10, 20, 30}});
+    const DataSetPtr set = XyzSet({{10, 20, 30}});
     ColorValue out{};
     out.values[0] = 123;
     // Three colorants but one patch.
@@ -105,7 +101,7 @@ TEST(ColorantMix, FailuresLeaveTheResult)
               kStatusColorIllegalArgument);
     EXPECT_EQ(out.values[0], 123);
     // A colorant set that cannot reach XYZ.
-    SetPtr cmyk(DataSetCreate(kColorCMYK, 2, 1));
+    DataSetPtr cmyk(DataSetCreate(kColorCMYK, 2, 1));
     EXPECT_EQ(PredictColorantMix(kColorGray, Coverage({10}), kColorXYZ, &out, cmyk.get()), kStatusIllegalColorType);
     EXPECT_EQ(out.values[0], 123);
 }

@@ -2,6 +2,7 @@
 // strip and orientation forms, the background where the grid has no patch,
 // and multicolour sets shown in their predicted colours.
 #include "imageio/DocumentImage.h"
+#include "tests/colordata/DataSetTestSupport.h"
 
 #include "colordata/ColorantMix.h"
 #include "colorimetry/PixelEncoding.h"
@@ -11,15 +12,10 @@
 
 namespace {
 
-struct SetDeleter {
-    void operator()(ColorDataSet* set) const { DataSetFree(set); }
-};
-using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
-
 // An RGB set whose patch i has the colour (i, 255 - i, 7).
-SetPtr NumberedSet(int32_t count, int32_t rowLength)
+DataSetPtr NumberedSet(int32_t count, int32_t rowLength)
 {
-    SetPtr set(DataSetCreate(kColorRGB, count, rowLength));
+    DataSetPtr set(DataSetCreate(kColorRGB, count, rowLength));
     for (int32_t i = 0; i < count; ++i) {
         double values[kColorValueChannels] = {double(i % 256), double(255 - i % 256), 7};
         EXPECT_EQ(DataSetSetColor(set.get(), i, values), kStatusOk);
@@ -55,7 +51,7 @@ const std::array<uint8_t, 3> kBackground = {212, 208, 200};
 // i % 10, column i / 10.
 TEST(DocumentImage, OnePixelPerPatchAtItsGridPlace)
 {
-    const SetPtr set = NumberedSet(100, 10);
+    const DataSetPtr set = NumberedSet(100, 10);
     BufferPtr image = FromDocument(set.get(), -1, 0);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->height, 10);
@@ -69,7 +65,7 @@ TEST(DocumentImage, OnePixelPerPatchAtItsGridPlace)
 // strip 1 places 17 to 19 at its top with the background below.
 TEST(DocumentImage, StripsShowSeventeenPlacesOfEveryRow)
 {
-    const SetPtr set = NumberedSet(60, 20);
+    const DataSetPtr set = NumberedSet(60, 20);
     BufferPtr first = FromDocument(set.get(), 0, 0);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->height, 17);
@@ -90,7 +86,7 @@ TEST(DocumentImage, StripsShowSeventeenPlacesOfEveryRow)
 // from the right; an incomplete last row leaves the background.
 TEST(DocumentImage, OrientationAndIncompleteGrid)
 {
-    const SetPtr set = NumberedSet(5, 3);
+    const DataSetPtr set = NumberedSet(5, 3);
     BufferPtr plain = FromDocument(set.get(), -1, 0);
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->height, 3);
@@ -115,13 +111,13 @@ TEST(DocumentImage, OrientationAndIncompleteGrid)
 TEST(DocumentImage, MulticolourSetsShowPredictedColours)
 {
     const ColorDataType twoColour = ColorMakeTag('2', 'C', 'L', 'R');
-    SetPtr set(DataSetCreate(twoColour, 4, 2));
+    DataSetPtr set(DataSetCreate(twoColour, 4, 2));
     const double coverages[4][2] = {{0, 0}, {100, 0}, {0, 100}, {60, 30}};
     for (int32_t i = 0; i < 4; ++i) {
         double values[kColorValueChannels] = {coverages[i][0], coverages[i][1]};
         ASSERT_EQ(DataSetSetColor(set.get(), i, values), kStatusOk);
     }
-    SetPtr inks(DataSetCreate(kColorLab, 3, 1));
+    DataSetPtr inks(DataSetCreate(kColorLab, 3, 1));
     const double labs[3][3] = {{55, -37, -50}, {48, 74, -3}, {95, 0, -2}};
     for (int32_t i = 0; i < 3; ++i) {
         double values[kColorValueChannels] = {labs[i][0], labs[i][1], labs[i][2]};

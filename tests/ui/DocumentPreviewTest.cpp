@@ -1,6 +1,7 @@
 // The document preview drawn into a window's backing image, checked pixel by
 // pixel: the fitted rectangle, the erased margins and the patch colours.
 #include "UiTestSupport.h"
+#include "tests/colordata/DataSetTestSupport.h"
 
 #include "colordata/DataSet.h"
 #include "ui/DocumentPreview.h"
@@ -10,15 +11,10 @@
 
 namespace {
 
-struct SetDeleter {
-    void operator()(ColorDataSet* set) const { DataSetFree(set); }
-};
-using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
-
 // An RGB set whose patch i has the colour (i, 255 - i, 7).
-SetPtr NumberedSet(int32_t count, int32_t rowLength)
+DataSetPtr NumberedSet(int32_t count, int32_t rowLength)
 {
-    SetPtr set(DataSetCreate(kColorRGB, count, rowLength));
+    DataSetPtr set(DataSetCreate(kColorRGB, count, rowLength));
     for (int32_t i = 0; i < count; ++i) {
         double values[kColorValueChannels] = {double(i), double(255 - i), 7};
         EXPECT_EQ(DataSetSetColor(set.get(), i, values), kStatusOk);
@@ -68,7 +64,7 @@ protected:
 // margins are erased and nothing outside the rectangle is touched.
 TEST_F(Preview, SquareGridIsCentredWithErasedMargins)
 {
-    const SetPtr set = NumberedSet(100, 10);
+    const DataSetPtr set = NumberedSet(100, 10);
     const GfxRect rect{0, 0, 40, 80};
     ASSERT_EQ(DocumentDrawPreview(set.get(), dialog.GetWindow(), &rect, -1, 0), kStatusOk);
     size_t wrong = 0;
@@ -88,7 +84,7 @@ TEST_F(Preview, SquareGridIsCentredWithErasedMargins)
 // the nearest patch.
 TEST_F(Preview, StripIsFittedByItsAspect)
 {
-    const SetPtr set = NumberedSet(60, 20);
+    const DataSetPtr set = NumberedSet(60, 20);
     const GfxRect rect{0, 0, 40, 80};
     ASSERT_EQ(DocumentDrawPreview(set.get(), dialog.GetWindow(), &rect, 0, 0), kStatusOk);
     EXPECT_TRUE(At(35, 10) == kWhite);
@@ -106,7 +102,7 @@ TEST_F(Preview, NoSetErasesAndNoWindowAnswers20002)
     const GfxRect rect{0, 0, 10, 10};
     EXPECT_EQ(DocumentDrawPreview(nullptr, dialog.GetWindow(), &rect, -1, 0), kStatusOk);
     EXPECT_TRUE(At(5, 5) == kWhite);
-    const SetPtr set = NumberedSet(4, 2);
+    const DataSetPtr set = NumberedSet(4, 2);
     const GfxRect other{20, 0, 30, 10};
     EXPECT_EQ(DocumentDrawPreview(set.get(), nullptr, &other, -1, 0), kStatusCancelled);
     EXPECT_TRUE(At(0, 20) == PatchColour(0));
