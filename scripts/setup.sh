@@ -13,7 +13,7 @@ VANTARIS_PACKAGES=(
   libtiff-tools libtiff-dev libtiff-doc libjpeg-turbo-progs libimage-exiftool-perl
   qhull-bin libqhull-dev
   libpng-dev pngcheck netpbm
-  libjpeg62-turbo-dev
+  libjpeg62-turbo-dev imagemagick
 )
 
 vantaris_install_packages() {
