@@ -3,11 +3,21 @@
 #include "imageio/ImageCodec.h"
 
 #include "imageio/BmpCodec.h"
+#include "imageio/JpegCodec.h"
 #include "imageio/PngCodec.h"
 #include "imageio/ScitexCodec.h"
 #include "imageio/TiffCodec.h"
 
 #include <new>
+
+void ImageMessageEmit(ImageMessageProc callback, intptr_t user, const char* format, ...)
+{
+    if (callback == nullptr) return;
+    va_list arguments;
+    va_start(arguments, format);
+    callback(user, format, arguments);
+    va_end(arguments);
+}
 
 void ImageFileInfoClear(ImageFileInfo* info)
 {
@@ -77,6 +87,7 @@ StatusCode ImageReaderCreate(int32_t fileType, TImageReader** outReader)
     *outReader = nullptr;
     switch (fileType) {
     case kImageFileTiff: return Make<TImageReader, TTiffReader>(outReader);
+    case kImageFileJpeg: return Make<TImageReader, TJFIFReader>(outReader);
     case kImageFilePng: return Make<TImageReader, TPngReader>(outReader);
     case kImageFileBmp: return Make<TImageReader, TBitmapReader>(outReader);
     case kImageFileScitexCT: return Make<TImageReader, TScitexCTReader>(outReader);
@@ -90,6 +101,7 @@ StatusCode ImageWriterCreate(int32_t fileType, TImageWriter** outWriter)
     *outWriter = nullptr;
     switch (fileType) {
     case kImageFileTiff: return Make<TImageWriter, TTiffWriter>(outWriter);
+    case kImageFileJpeg: return Make<TImageWriter, TJFIFWriter>(outWriter);
     case kImageFilePng: return Make<TImageWriter, TPngWriter>(outWriter);
     case kImageFileBmp: return Make<TImageWriter, TBitmapWriter>(outWriter);
     case kImageFileScitexCT: return Make<TImageWriter, TScitexCTWriter>(outWriter);

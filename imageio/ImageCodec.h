@@ -59,6 +59,9 @@ struct ImageSourceInfo {
 
 // Receives the messages of the libraries a codec uses (printf-style).
 using ImageMessageProc = void (*)(intptr_t user, const char* format, va_list arguments);
+// Passes a message to the callback when there is one.
+void ImageMessageEmit(ImageMessageProc callback, intptr_t user, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 class TImageReader : public TBasicObject {
 public:

@@ -17,7 +17,7 @@ inline constexpr int32_t kImageWriteJpeg = 2;
 // A new buffer filled from the file; *outBuffer is null on failure. 3001 for
 // a null spec, 20203 for a type without a route.
 StatusCode ImageFileRead(const FileSpec* spec, ImageBuffer** outBuffer, ImageProgressProc progress, intptr_t user);
-// Reads a TIFF scaled down to fit maxWidth x maxHeight (never enlarged, the
+// Reads a TIFF or JPEG scaled down to fit maxWidth x maxHeight (never enlarged, the
 // aspect ratio kept); other files, and files whose header cannot be queried,
 // at full size. The buffer is created when *buffer is null; on failure it is
 // freed and *buffer set to null.
@@ -28,7 +28,7 @@ StatusCode ImageFileReadScaled(const FileSpec* spec, ImageBuffer** buffer, int32
 // on each side. On any failure the buffer is freed.
 StatusCode ImageFileReadSampled(const FileSpec* spec, ImageBuffer* buffer, double horizontalMargin,
                                 double verticalMargin, ImageProgressProc progress, intptr_t user);
-// Writes an 8-bit buffer as TIFF (kind 0). 20003 for a null buffer, 20005 for
+// Writes an 8-bit buffer as TIFF (kind 0) or JPEG (kind 2). 20003 for a null buffer, 20005 for
 // a buffer that is not 8-bit, 3001 for a null path, 20203 for a kind without
 // a route.
 StatusCode ImageFileWrite(const char* path, ImageBuffer* buffer, int32_t kind, ImageProgressProc progress,
@@ -49,4 +49,16 @@ StatusCode TiffFileWrite(const char* path, ImageBuffer* buffer, ImageProgressPro
 // Grey-as-light is reported as 'GRAY', 'LabS' as it is; 20501 when the
 // first directory cannot be read.
 StatusCode TiffFileGetInfo(const FileSpec* spec, ColorDataType* outColorSpace, int32_t* outWidth,
+                           int32_t* outHeight);
+
+// The JPEG routes of the front end. 20204 when the file cannot be opened,
+// 20208 when it cannot be decoded, 21401 for colour spaces other than grey,
+// RGB and CMYK. A read stopped by a cancel (20002) leaves no pixels.
+StatusCode JpegFileRead(const FileSpec* spec, ImageBuffer* buffer, ImageProgressProc progress, intptr_t user);
+StatusCode JpegFileReadSampled(const FileSpec* spec, ImageBuffer* buffer, double horizontalMargin,
+                               double verticalMargin, ImageProgressProc progress, intptr_t user);
+// Writes the colour channels (extra channels are skipped) with libjpeg's
+// defaults: no density and no profile.
+StatusCode JpegFileWrite(const char* path, ImageBuffer* buffer, ImageProgressProc progress, intptr_t user);
+StatusCode JpegFileGetInfo(const FileSpec* spec, ColorDataType* outColorSpace, int32_t* outWidth,
                            int32_t* outHeight);

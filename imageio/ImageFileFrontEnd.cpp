@@ -35,6 +35,7 @@ StatusCode ImageFileRead(const FileSpec* spec, ImageBuffer** outBuffer, ImagePro
     if (!buffer) return kStatusOutOfMemory;
     switch (type) {
     case kImageFileTiff: status = TiffFileRead(spec, buffer.get(), progress, user); break;
+    case kImageFileJpeg: status = JpegFileRead(spec, buffer.get(), progress, user); break;
     case kImageFileScitexCT:
     case kImageFilePng:
     case kImageFileBmp: status = ImageFileReadWithReader(type, buffer.get(), spec, progress, user); break;
@@ -95,6 +96,7 @@ StatusCode ImageFileGetInfo(const FileSpec* spec, ColorDataType* outColorSpace, 
     const StatusCode status = DetectType(spec, &type);
     if (status != kStatusOk) return status;
     if (type == kImageFileTiff) return TiffFileGetInfo(spec, outColorSpace, outWidth, outHeight);
+    if (type == kImageFileJpeg) return JpegFileGetInfo(spec, outColorSpace, outWidth, outHeight);
     return kStatusFileFormat;
 }
 
@@ -108,9 +110,11 @@ StatusCode ImageFileReadSampled(const FileSpec* spec, ImageBuffer* buffer, doubl
     else if (buffer == nullptr)
         status = kStatusIllegalArgument;
     else if ((status = DetectType(spec, &type)) == kStatusOk)
-        status = type == kImageFileTiff
-                     ? TiffFileReadSampled(spec, buffer, horizontalMargin, verticalMargin, progress, user)
-                     : StatusCode(kStatusFileFormat);
+        status = type == kImageFileTiff   ? TiffFileReadSampled(spec, buffer, horizontalMargin, verticalMargin,
+                                                                progress, user)
+                 : type == kImageFileJpeg ? JpegFileReadSampled(spec, buffer, horizontalMargin, verticalMargin,
+                                                                progress, user)
+                                          : StatusCode(kStatusFileFormat);
     if (status != kStatusOk) ImageBufferFree(buffer);
     return status;
 }
@@ -160,5 +164,6 @@ StatusCode ImageFileWrite(const char* path, ImageBuffer* buffer, int32_t kind, I
     if (buffer->bitsPerSample != 8) return kStatusNotDefined;
     if (path == nullptr) return kStatusFileInvalidDesc;
     if (kind == kImageWriteTiff) return TiffFileWrite(path, buffer, progress, user);
+    if (kind == kImageWriteJpeg) return JpegFileWrite(path, buffer, progress, user);
     return kStatusFileFormat;
 }

@@ -22,15 +22,6 @@ constexpr size_t kMaxProfileName = 63;
 // description is embedded under this name.
 constexpr char kFallbackProfileName[] = "ICC Profile";
 
-void Emit(ImageMessageProc callback, intptr_t user, const char* format, ...)
-{
-    if (callback == nullptr) return;
-    va_list arguments;
-    va_start(arguments, format);
-    callback(user, format, arguments);
-    va_end(arguments);
-}
-
 uint32_t Be32(const uint8_t* p)
 {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -91,14 +82,14 @@ TPngReader::~TPngReader()
 void TPngReader::OnError(png_structp png, png_const_charp text)
 {
     auto* self = static_cast<TPngReader*>(png_get_error_ptr(png));
-    Emit(self->messageCallback_, self->messageUser_, "PNG-Library ERROR: %s\r", text);
+    ImageMessageEmit(self->messageCallback_, self->messageUser_, "PNG-Library ERROR: %s\r", text);
     png_longjmp(png, 1);
 }
 
 void TPngReader::OnWarning(png_structp png, png_const_charp text)
 {
     auto* self = static_cast<TPngReader*>(png_get_error_ptr(png));
-    Emit(self->messageCallback_, self->messageUser_, "PNG-Library WARNING: %s\r", text);
+    ImageMessageEmit(self->messageCallback_, self->messageUser_, "PNG-Library WARNING: %s\r", text);
 }
 
 void TPngReader::OnRead(png_structp png, png_bytep data, size_t length)
@@ -278,7 +269,7 @@ TPngWriter::~TPngWriter()
 
 void TPngWriter::Message(const char* format, const char* text)
 {
-    Emit(messageCallback_, messageUser_, format, text);
+    ImageMessageEmit(messageCallback_, messageUser_, format, text);
 }
 
 void TPngWriter::OnError(png_structp png, png_const_charp text)
@@ -356,7 +347,7 @@ StatusCode TPngWriter::WriteHeader(ImageFileInfo* info)
             png_set_iCCP(png_, pngInfo_, name[0] != '\0' ? name : kFallbackProfileName, PNG_COMPRESSION_TYPE_BASE,
                          info->profileData, info->profileLength);
         } else {
-            Emit(messageCallback_, messageUser_, "ICC Profile is too large (>32k) to embed");
+            ImageMessageEmit(messageCallback_, messageUser_, "ICC Profile is too large (>32k) to embed");
         }
     }
     if (info->resolutionUnit != kImageUnitUnknown) {

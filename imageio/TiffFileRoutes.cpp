@@ -6,6 +6,7 @@
 #include "colorimetry/ColorTags.h"
 #include "imageio/AtomicWriteStream.h"
 #include "imageio/ImageBufferPixels.h"
+#include "imageio/ImageSampling.h"
 #include "imageio/TiffFormat.h"
 
 #include <algorithm>
@@ -105,34 +106,18 @@ StatusCode TiffFileRead(const FileSpec* spec, ImageBuffer* buffer, ImageProgress
 
 namespace {
 
-bool MarginUsable(double margin)
-{
-    return margin >= 0 && margin < 0.5;
-}
-
 StatusCode ReadSampled(TiffImage* image, ImageBuffer* buffer, double horizontalMargin, double verticalMargin,
                        ImageProgressProc progress, intptr_t user)
 {
-    const uint32_t fileWidth = image->width;
-    const uint32_t fileHeight = image->length;
-    const int64_t wantedHeight = std::max<int32_t>(buffer->height, 0);
-    const int64_t wantedWidth = std::max<int32_t>(buffer->width, 0);
-    const uint32_t outHeight =
-        uint32_t(std::min<int64_t>(int64_t((1 - 2 * verticalMargin) * fileHeight), wantedHeight));
-    const uint32_t outWidth =
-        uint32_t(std::min<int64_t>(int64_t((1 - 2 * horizontalMargin) * fileWidth), wantedWidth));
-    const uint32_t top = uint32_t(fileHeight * verticalMargin);
-    const uint32_t left = uint32_t(fileWidth * horizontalMargin);
-    const uint32_t croppedHeight = fileHeight - 2 * top;
-    const uint32_t croppedWidth = fileWidth - 2 * left;
-
+    const ImageSampleGeometry geometry = ImageSampleGeometryFor(image->width, image->length, horizontalMargin,
+                                                                verticalMargin, buffer->width, buffer->height);
     const uint32_t pixelBytes = TiffBytesPerPixel(image);
-    const uint64_t rowBytes = uint64_t(fileWidth) * pixelBytes;
+    const uint64_t rowBytes = uint64_t(image->width) * pixelBytes;
     uint64_t imageBytes = 0;
     StatusCode status = TiffImageCheckSize(image, &imageBytes);
     // Only one source row is held, but it must still be a sane size.
     if (status == kStatusOutOfMemory && rowBytes <= kImageBufferMaxBytes) status = kStatusOk;
-    if (status == kStatusOk) status = AllocateFor(image, outHeight, outWidth, buffer);
+    if (status == kStatusOk) status = AllocateFor(image, geometry.outHeight, geometry.outWidth, buffer);
     if (status == kStatusOk) status = TiffStripsBegin(image);
     if (status != kStatusOk) return status;
     std::vector<uint8_t> row;
@@ -141,38 +126,18 @@ StatusCode ReadSampled(TiffImage* image, ImageBuffer* buffer, double horizontalM
     } catch (const std::bad_alloc&) {
         return kStatusOutOfMemory;
     }
-    for (uint32_t r = 0; r < top; ++r)
-        if (TiffReadBytes(image, uint32_t(rowBytes), row.data()) != rowBytes) return TiffShortReadStatus(image);
-
     ImagePixelsScope pixels(buffer);
-    const double rowStep = croppedHeight > 0 ? double(outHeight) / croppedHeight : 0;
-    const double columnStep = croppedWidth > 0 ? double(outWidth) / croppedWidth : 0;
-    const uint64_t outPixels = uint64_t(outWidth) * outHeight;
-    double rowAccumulator = 0;
-    uint32_t outRow = 0;
-    for (uint32_t r = 0; r < croppedHeight && outRow < outHeight; ++r) {
-        if (TiffReadBytes(image, uint32_t(rowBytes), row.data()) != rowBytes) return TiffShortReadStatus(image);
-        if (uint32_t(rowAccumulator) == outRow) {
-            uint8_t* out = pixels.Address() + size_t(outRow) * outWidth * pixelBytes;
-            double columnAccumulator = 0;
-            uint32_t outColumn = 0;
-            for (uint32_t c = 0; c < croppedWidth && outColumn < outWidth; ++c) {
-                if (uint32_t(columnAccumulator) == outColumn) {
-                    std::memcpy(out + size_t(outColumn) * pixelBytes, row.data() + size_t(left + c) * pixelBytes,
-                                pixelBytes);
-                    ++outColumn;
-                }
-                columnAccumulator += columnStep;
-            }
-            ++outRow;
-        }
-        rowAccumulator += rowStep;
-        status = ImageProgressReport(progress, user, ImageProgressScale(uint64_t(outRow) * outWidth, outPixels));
-        if (status != kStatusOk) return status;
-    }
-    if (outRow < outHeight) return kStatusTiffIo;
-    TiffRowsToMemory(image->colorSpace, image->bitsPerSample, uint32_t(outPixels), ExtraChannels(image),
-                     pixels.Address());
+    status = ImageSampleRows(
+        geometry, pixelBytes,
+        [&](const uint8_t** next) {
+            if (TiffReadBytes(image, uint32_t(rowBytes), row.data()) != rowBytes) return TiffShortReadStatus(image);
+            *next = row.data();
+            return StatusCode(kStatusOk);
+        },
+        pixels.Address(), kStatusTiffIo, progress, user);
+    if (status != kStatusOk) return status;
+    TiffRowsToMemory(image->colorSpace, image->bitsPerSample, geometry.outWidth * geometry.outHeight,
+                     ExtraChannels(image), pixels.Address());
     return kStatusOk;
 }
 
@@ -182,7 +147,7 @@ StatusCode TiffFileReadSampled(const FileSpec* spec, ImageBuffer* buffer, double
                                double verticalMargin, ImageProgressProc progress, intptr_t user)
 {
     if (spec == nullptr) return kStatusFileInvalidDesc;
-    if (buffer == nullptr || !MarginUsable(horizontalMargin) || !MarginUsable(verticalMargin))
+    if (buffer == nullptr || !ImageSampleMarginUsable(horizontalMargin) || !ImageSampleMarginUsable(verticalMargin))
         return kStatusIllegalArgument;
     OpenTiff tiff;
     StatusCode status = tiff.OpenForPixels(spec);

@@ -14,6 +14,7 @@ VANTARIS_PACKAGES=(
   qhull-bin libqhull-dev
   libpng-dev pngcheck netpbm
   libxml2-utils
+  libjpeg62-turbo-dev imagemagick
 )
 
 vantaris_install_packages() {

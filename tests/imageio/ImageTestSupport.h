@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,13 @@ inline BufferPtr ReadImage(const std::string& path, StatusCode* outStatus = null
     const StatusCode status = ImageFileRead(&spec, &buffer, nullptr, 0);
     if (outStatus != nullptr) *outStatus = status;
     return BufferPtr(buffer);
+}
+
+// The bytes of a file (empty when it cannot be read).
+inline std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // Runs a shell command (its messages dropped); true when it exits with 0.

@@ -154,12 +154,6 @@ uint32_t Crc32(const uint8_t* data, size_t length)
     return ~crc;
 }
 
-std::vector<uint8_t> FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 }  // namespace
 
 // Each PNG form read through the front end: the colour space, the extra

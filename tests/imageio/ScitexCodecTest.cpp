@@ -230,3 +230,33 @@ TEST(ScitexRead, HeaderChecks)
     ASSERT_TRUE(buffer);
     EXPECT_EQ(PixelBytes(buffer.get()), raster.bytes);
 }
+
+// ImageMagick's read-only Scitex CT coder reads what we write with the same
+// pixels: it takes 1, 3 and 4 separations, gives CMYK as ink (as memory
+// holds it), grey as light (255 minus memory) and RGB as it is. The odd
+// width exercises the padded separation lines.
+TEST(ScitexTools, ImageMagickReadsOurFiles)
+{
+    const char* tool = "convert-im6.q16";
+    if (!HaveTool(tool)) GTEST_SKIP() << "ImageMagick missing";
+    TempFolder folder;
+    const struct {
+        ColorDataType space;
+        uint16_t samples;
+        const char* form;
+        bool invert;
+    } cases[] = {{kColorGray, 1, "gray", true}, {kColorRGB, 3, "rgb", false}, {kColorCMYK, 4, "cmyk", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const Raster raster = NoiseRaster(13, 6, c.samples, 8, 5);
+        ImageFileInfo info = InfoFor(raster, c.space, kImageUnitPerInch, 150);
+        const std::string path = folder.File(std::string(c.form) + ".sct");
+        ASSERT_EQ(WriteWithCodec(kImageFileScitexCT, path, &info, raster.bytes.data()), kStatusOk);
+        const std::string theirs = Output(std::string(tool) + " " + path + " -depth 8 " + c.form + ":- 2>/dev/null");
+        ASSERT_EQ(theirs.size(), raster.bytes.size());
+        size_t wrong = 0;
+        for (size_t i = 0; i < theirs.size(); ++i)
+            wrong += uint8_t(theirs[i]) != (c.invert ? 255 - raster.bytes[i] : raster.bytes[i]);
+        EXPECT_EQ(wrong, 0u);
+    }
+}

@@ -1,0 +1,58 @@
+// The nearest-pixel walk of the sampled reads: accumulators along rows and
+// columns decide which source pixel lands on which output position.
+#include "imageio/ImageSampling.h"
+
+#include <algorithm>
+#include <cstring>
+
+ImageSampleGeometry ImageSampleGeometryFor(uint32_t fileWidth, uint32_t fileHeight, double horizontalMargin,
+                                           double verticalMargin, int32_t wantedWidth, int32_t wantedHeight)
+{
+    ImageSampleGeometry g;
+    g.outHeight = uint32_t(std::min<int64_t>(int64_t((1 - 2 * verticalMargin) * fileHeight),
+                                             std::max<int32_t>(wantedHeight, 0)));
+    g.outWidth = uint32_t(std::min<int64_t>(int64_t((1 - 2 * horizontalMargin) * fileWidth),
+                                            std::max<int32_t>(wantedWidth, 0)));
+    g.top = uint32_t(fileHeight * verticalMargin);
+    g.left = uint32_t(fileWidth * horizontalMargin);
+    g.croppedHeight = fileHeight - 2 * g.top;
+    g.croppedWidth = fileWidth - 2 * g.left;
+    return g;
+}
+
+StatusCode ImageSampleRows(const ImageSampleGeometry& g, uint32_t pixelBytes, const ImageRowSource& next,
+                           uint8_t* out, StatusCode shortStatus, ImageProgressProc progress, intptr_t user)
+{
+    const uint8_t* row = nullptr;
+    for (uint32_t r = 0; r < g.top; ++r) {
+        const StatusCode status = next(&row);
+        if (status != kStatusOk) return status;
+    }
+    const double rowStep = g.croppedHeight > 0 ? double(g.outHeight) / g.croppedHeight : 0;
+    const double columnStep = g.croppedWidth > 0 ? double(g.outWidth) / g.croppedWidth : 0;
+    const uint64_t outPixels = uint64_t(g.outWidth) * g.outHeight;
+    double rowAccumulator = 0;
+    uint32_t outRow = 0;
+    for (uint32_t r = 0; r < g.croppedHeight && outRow < g.outHeight; ++r) {
+        StatusCode status = next(&row);
+        if (status != kStatusOk) return status;
+        if (uint32_t(rowAccumulator) == outRow) {
+            uint8_t* target = out + size_t(outRow) * g.outWidth * pixelBytes;
+            double columnAccumulator = 0;
+            uint32_t outColumn = 0;
+            for (uint32_t c = 0; c < g.croppedWidth && outColumn < g.outWidth; ++c) {
+                if (uint32_t(columnAccumulator) == outColumn) {
+                    std::memcpy(target + size_t(outColumn) * pixelBytes, row + size_t(g.left + c) * pixelBytes,
+                                pixelBytes);
+                    ++outColumn;
+                }
+                columnAccumulator += columnStep;
+            }
+            ++outRow;
+        }
+        rowAccumulator += rowStep;
+        status = ImageProgressReport(progress, user, ImageProgressScale(uint64_t(outRow) * g.outWidth, outPixels));
+        if (status != kStatusOk) return status;
+    }
+    return outRow < g.outHeight ? shortStatus : StatusCode(kStatusOk);
+}
