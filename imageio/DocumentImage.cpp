@@ -5,6 +5,7 @@
 
 #include "colordata/ColorantMix.h"
 #include "colordata/DataSetLayout.h"
+#include "colordata/DataSetUtilities.h"
 #include "colorimetry/ColorConvert.h"
 #include "colorimetry/ColorTags.h"
 #include "colorimetry/PixelEncoding.h"
@@ -139,5 +140,7 @@ StatusCode ImageBufferFromDocumentWithInks(const ColorDataSet* set, const ColorD
 StatusCode ImageBufferFromDocument(const ColorDataSet* set, ColorDataType colorSpace, ImageBuffer** outBuffer,
                                    int32_t strip, int32_t orientation)
 {
-    return ImageBufferFromDocumentWithInks(set, nullptr, colorSpace, outBuffer, strip, orientation);
+    // A multicolour set shows the colours its inks' solids and paper predict.
+    const SetHolder inkLabs(set != nullptr ? DataSetGetInkLabs(set) : nullptr);
+    return ImageBufferFromDocumentWithInks(set, inkLabs.get(), colorSpace, outBuffer, strip, orientation);
 }

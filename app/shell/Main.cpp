@@ -5,6 +5,7 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TestMode.h"
 #include "colordata/GradationCurve.h"
+#include "icc/IccDataSetTransfer.h"
 #include "icc/IccMeasurementData.h"
 #include "imageio/ImageDocumentServices.h"
 #include "ui/DocumentFileDialog.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     UiSetFindChildFrameHook(NoChildFrame);
     UiInstallDocumentFileDialog();
     IccInstallDataSetProfileReader();
+    IccInstallDataSetMatchRunner();
     GradationInstallBlackCurveOps();
     ImageInstallDocumentImageOps();
     InstallShortcutFilter();
