@@ -74,9 +74,8 @@ StatusCode TFilterDialog::Run(FilterIORecord* record)
             status = UiProgressUpdate(static_cast<uint32_t>(int64_t(i) * 65535 / count_));
         } else if (Platform().TickCount() - start > kFilterProgressDelayMs && int64_t(i) * 4 < count_) {
             // Only runs that are slow and far from done are worth a display;
-            // it shows itself at its first update. Its pump for its own
-            // window alone never ends (each paint of the bar asks for the
-            // next), so it pumps every window, and Apply refuses to nest.
+            // it shows itself at its first update. It pumps every window,
+            // so the program stays responsive; Apply refuses to nest.
             progressOpen = UiOpenProgress(false) == kStatusOk;
         }
     }
