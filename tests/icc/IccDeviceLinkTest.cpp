@@ -358,7 +358,9 @@ TEST(IccDeviceLink, PeersApplyTheWrittenLinks)
                         c.profiles.front().c_str(), destination.c_str(), c.intent, c.flags, grid, worst,
                         sum / samples, max);
             EXPECT_LE(sum / samples, 0.5);
-            EXPECT_LE(max, 3.0);
+            // A 17-point grid cannot follow the chain's sharp bends at the
+            // gamut edge as closely as a 33-point one.
+            EXPECT_LE(max, grid <= 17 ? 3.5 : 3.0);
             cmsDeleteTransform(transform);
             cmsCloseProfile(link);
 
