@@ -1,0 +1,387 @@
+// The gamut core: lightness and chroma compression, the distance to a gamut
+// and the bisections that bring a colour into a gamut or into the real region.
+#include "gamut/GamutCore.h"
+
+#include "colordata/DataSetInterpolate.h"
+#include "colordata/DataSetUtilities.h"
+#include "colorimetry/ColorConvert.h"
+#include "colorimetry/ColorTags.h"
+#include "foundation/Memory.h"
+#include "foundation/Numerics/NumGeometry.h"
+#include "foundation/Numerics/NumTableLookup.h"
+#include "foundation/Numerics/NumWeights.h"
+#include "foundation/Numerics/SplineKneeTables.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Gamuts up to this many patches without a mesh use the exact convex fit.
+constexpr int32_t kConvexFitLimit = 50;
+constexpr int kBisectionRounds = 10;
+
+// Ten values from one type into another (in and out may be the same).
+StatusCode ConvertValues(ColorDataType from, const double* in, ColorDataType to, double* out)
+{
+    ColorValue value{};
+    std::memcpy(value.values, in, sizeof value.values);
+    value.type = from;
+    return ColorConvert(from, value, to, out);
+}
+
+double SquaredDistance3(const double* a, const double* b)
+{
+    double sum = 0.0;
+    for (int i = 0; i < 3; ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return sum;
+}
+
+void SetPoint(double* point, double lightness, ColorDataType type)
+{
+    double lab[kColorValueChannels] = {lightness};
+    ConvertValues(kColorLab, lab, type, point);
+}
+
+// Lightness toward mid with weight w, chroma times s, hue shifted by
+// shift x T(h); in 'Lab '.
+void CompressLab(const double* color, double mid, double w, double s, double hueScale, double* out)
+{
+    double lch[3];
+    ColorConvertCIE(kColorLab, color, kColorLCh, lch);
+    lch[0] = (1.0 - w) * mid + w * lch[0];
+    lch[1] *= s;
+    lch[2] += GamutHueShift(lch[2]) * (1.0 - s) * hueScale;
+    ColorConvertCIE(kColorLCh, lch, kColorLab, out);
+}
+
+// The point of the convex hull of the patches nearest the colour; false when
+// the fit fails.
+bool NearestOnHull(ColorDataSet* gamut, const double* color, double* nearest)
+{
+    const int32_t count = DataSetGetCount(gamut);
+    double differences[kConvexFitLimit * 3];
+    double weights[kConvexFitLimit];
+    for (int32_t i = 0; i < count; ++i) {
+        double patch[kColorValueChannels];
+        if (DataSetGetColor(gamut, i, patch) != kStatusOk) return false;
+        for (int j = 0; j < 3; ++j) differences[3 * i + j] = patch[j] - color[j];
+    }
+    double squaredNorm = 0.0;
+    if (NumFitConvexWeights(3, count, differences, weights, 0.1, &squaredNorm, true) != kStatusOk) return false;
+    std::memcpy(nearest, color, sizeof(double) * kColorValueChannels);
+    for (int32_t i = 0; i < count; ++i)
+        for (int j = 0; j < 3; ++j) nearest[j] += weights[i] * differences[3 * i + j];
+    return true;
+}
+
+}  // namespace
+
+double GamutHueShift(double hue)
+{
+    return NumTableLookupLinear(kGamutHueShiftCount, kGamutHueShiftHues, kGamutHueShiftDegrees, hue);
+}
+
+StatusCode GamutCoreNew(GamutCore** core)
+{
+    if (core == nullptr) return kStatusIllegalArgument;
+    *core = static_cast<GamutCore*>(MemAllocFixed(sizeof(GamutCore)));
+    if (*core == nullptr) return kStatusOutOfMemory;
+    std::memset(*core, 0, sizeof(GamutCore));
+    GamutCoreSetup(*core, 1.0, nullptr, kColorLab);
+    return kStatusOk;
+}
+
+void GamutCoreFree(GamutCore* core)
+{
+    if (core == nullptr) return;
+    GamutCoreClear(core);
+    MemDispose(core);
+}
+
+void GamutCoreClear(GamutCore* core)
+{
+    if (core == nullptr) return;
+    DataSetFree(core->gamut);
+    SimplexMeshFree(core->mesh);
+    core->gamut = nullptr;
+    core->mesh = nullptr;
+    core->workingType = kColorLab;
+}
+
+StatusCode GamutCoreSetup(GamutCore* core, double strictness, const ColorDataSet* gamut, ColorDataType workingType)
+{
+    if (core == nullptr) return kStatusOk;
+    GamutCoreClear(core);
+    core->strictness = strictness;
+    core->hueCorrection = 1.0;
+    core->tolerance = 1.0;
+    core->gamut = gamut != nullptr ? DataSetClone(gamut) : nullptr;
+    core->workingType = workingType;
+    if (core->gamut != nullptr && DataSetConvertWith(core->gamut, workingType, nullptr) != kStatusOk) {
+        DataSetFree(core->gamut);
+        core->gamut = nullptr;
+    }
+    SetPoint(core->darkPoint, 0.0, workingType);
+    SetPoint(core->lightPoint, 100.0, workingType);
+    if (core->gamut == nullptr) return kStatusOk;
+    DataSetRemoveNearDuplicates(core->gamut);
+    DataSetGetExtremeColor(core->gamut, 0, core->darkPoint);
+    DataSetGetExtremeColor(core->gamut, 1, core->lightPoint);
+    StatusCode status = SimplexMeshBuild(core->gamut, &core->mesh, 0.1, 0);
+    if (status != kStatusOk) status = SimplexMeshBuild(core->gamut, &core->mesh, 0.1, 2);
+    return status;
+}
+
+void GamutCoreSetTolerances(GamutCore* core, double hueCorrection, double tolerance)
+{
+    if (core == nullptr) return;
+    core->hueCorrection = hueCorrection;
+    core->tolerance = tolerance;
+}
+
+void GamutCoreCompressLightness(const GamutCore* core, const double* color, double s, double* out)
+{
+    const double w = 1.0 - std::pow(1.0 - s, 1.5 * core->strictness + 1.0);
+    const double mid = (core->darkPoint[0] + core->lightPoint[0]) / 2.0;
+    if (core->workingType == kColorLab) {
+        CompressLab(color, mid, w, s, core->hueCorrection, out);
+        return;
+    }
+    out[0] = (1.0 - w) * mid + w * color[0];
+    out[1] = color[1] * s;
+    out[2] = color[2] * s;
+}
+
+StatusCode GamutCoreCompress(const GamutCore* core, double c0, double c1, double c2, double s, double* out)
+{
+    const double color[3] = {c0, c1, c2};
+    GamutCoreCompressLightness(core, color, s, out);
+    return kStatusOk;
+}
+
+void GamutCompressLightness(ColorDataType type, double l1, double l2, double k, const double* color, double s,
+                            double* out)
+{
+    if (type != kColorLab) return;
+    const double w = 1.0 - std::pow(1.0 - s, 1.5 * k + 1.0);
+    CompressLab(color, (l1 + l2) / 2.0, w, s, 1.0, out);
+}
+
+StatusCode GamutDistance(SimplexMesh* mesh, ColorDataType type, const double* color, ColorDataSet* gamut,
+                         double* nearest, double* distance)
+{
+    (void)type;
+    bool found = false;
+    if (mesh != nullptr) {
+        double combination[kColorValueChannels];
+        if (SimplexMeshInterpolate(mesh, color, nullptr, nullptr, nullptr, 0.1, nullptr, combination) ==
+            kStatusOk) {
+            std::memcpy(nearest, color, sizeof(double) * kColorValueChannels);
+            std::memcpy(nearest, combination, sizeof(double) * 3);
+            found = true;
+        }
+    }
+    if (!found && DataSetGetCount(gamut) <= kConvexFitLimit && DataSetGetCount(gamut) > 0)
+        found = NearestOnHull(gamut, color, nearest);
+    if (!found) {
+        const StatusCode status = DataSetInterpolate(gamut, gamut, color, nearest, nullptr, nullptr);
+        if (status != kStatusOk) return status;
+    }
+    *distance = SquaredDistance3(color, nearest);
+    return kStatusOk;
+}
+
+namespace {
+
+// Steps 1 to 4 of both mappings: out is the real colour in the working
+// type, nearest its nearest gamut colour. mapped false: out was left as the
+// input (no gamut or not colorimetric).
+StatusCode PrepareMapping(GamutCore* core, ColorDataType type, const double* values, double* out, double* nearest,
+                          double* distance, bool* mapped)
+{
+    std::memcpy(out, values, sizeof(double) * kColorValueChannels);
+    *mapped = false;
+    if (core->gamut == nullptr || !ColorIsColorimetric(type)) return kStatusOk;
+    *mapped = true;
+    GamutCompressToRealColor(type, out, out);
+    StatusCode status = ConvertValues(type, out, core->workingType, out);
+    if (status != kStatusOk) return status;
+    return GamutDistance(core->mesh, core->workingType, out, core->gamut, nearest, distance);
+}
+
+}  // namespace
+
+StatusCode GamutMapColor(GamutCore* core, ColorDataType type, const double* values, double* out)
+{
+    double nearest[kColorValueChannels];
+    double distance = 0.0;
+    bool mapped = false;
+    StatusCode status = PrepareMapping(core, type, values, out, nearest, &distance, &mapped);
+    if (!mapped || status != kStatusOk) return status;
+    if (distance > core->tolerance) {
+        double lo = 0.0;
+        double hi = 1.0;
+        for (int round = 0; round < kBisectionRounds && status == kStatusOk; ++round) {
+            const double x = (lo + hi) / 2.0;
+            double compressed[kColorValueChannels];
+            std::memcpy(compressed, out, sizeof compressed);
+            GamutCoreCompressLightness(core, out, x, compressed);
+            status = GamutDistance(core->mesh, core->workingType, compressed, core->gamut, nearest, &distance);
+            if (distance < core->tolerance)
+                lo = x;
+            else
+                hi = x;
+        }
+        std::memcpy(out, nearest, sizeof nearest);
+    }
+    const StatusCode converted = ConvertValues(core->workingType, out, type, out);
+    return status != kStatusOk ? status : converted;
+}
+
+StatusCode GamutMapColorMinDelta(GamutCore* core, ColorDataType type, const double* values, double* out)
+{
+    double nearest[kColorValueChannels];
+    double distance = 0.0;
+    bool mapped = false;
+    const StatusCode status = PrepareMapping(core, type, values, out, nearest, &distance, &mapped);
+    if (!mapped || status != kStatusOk) return status;
+    return ConvertValues(core->workingType, nearest, type, out);
+}
+
+int GamutIsRealColorEx(ColorDataType type, const double* color, double whiteMix, int strict)
+{
+    if (!ColorIsColorimetric(type)) return 1;
+    double xyz[kColorValueChannels];
+    if (ConvertValues(type, color, kColorXYZ, xyz) != kStatusOk) return 1;
+    const double f = strict ? 1.0 : 1.5;
+    double clamped[kColorValueChannels];
+    std::memcpy(clamped, xyz, sizeof clamped);
+    const double limits[3] = {f * kGamutWhiteX, f * kGamutWhiteY, f * kGamutWhiteZ};
+    for (int i = 0; i < 3; ++i) clamped[i] = std::fmin(std::fmax(clamped[i], 0.0), limits[i]);
+    const double x = clamped[0];
+    const double y = clamped[1];
+    const double z = clamped[2];
+    const double u = whiteMix;
+    const double t = std::fmax(x + y + z, 0.01);
+    const double p1[2] = {u * kGamutWhiteChromaX + (1.0 - u) * x / t, u * kGamutWhiteChromaY + (1.0 - u) * y / t};
+    const double a = std::fmax((kGamutWhiteX + kGamutWhiteY + kGamutWhiteZ) - t, 0.01);
+    const double p2[2] = {u * kGamutWhiteChromaX + (1.0 - u) * (kGamutWhiteX - x) / a,
+                          u * kGamutWhiteChromaY + (1.0 - u) * (kGamutWhiteY - y) / a};
+    for (int i = 1; i < kSpectrumLocusVertexCount; ++i) {
+        const double* from = kSpectrumLocusPolygon[i - 1];
+        const double* to = kSpectrumLocusPolygon[i];
+        if (NumOrientation2D(from, to, p1) == 1) return 0;
+        if (strict && NumOrientation2D(from, to, p2) == 1) return 0;
+    }
+    double labClamped[3];
+    double labColor[3];
+    ColorConvertCIE(kColorXYZ, clamped, kColorLab, labClamped);
+    ColorConvertCIE(kColorXYZ, xyz, kColorLab, labColor);
+    return SquaredDistance3(labClamped, labColor) > 0.1 ? 0 : 1;
+}
+
+int GamutIsRealColor(ColorDataType type, const double* color, double whiteMix)
+{
+    return GamutIsRealColorEx(type, color, whiteMix, 1);
+}
+
+StatusCode GamutClipToRealColorEx(ColorDataType type, double whiteMix, int strict, int anchor, const double* in,
+                                  double* out)
+{
+    if (in == nullptr || out == nullptr) return kStatusOk;
+    double lab[kColorValueChannels];
+    StatusCode status = ConvertValues(type, in, kColorLab, lab);
+    if (status == kStatusOk && GamutIsRealColorEx(kColorLab, lab, whiteMix, strict)) {
+        std::memcpy(out, in, sizeof(double) * kColorValueChannels);
+        return kStatusOk;
+    }
+    if (status != kStatusOk) {
+        std::memcpy(out, lab, sizeof lab);
+        return status;
+    }
+    const double anchorLightness = 0.7 * lab[0] + 0.03 * lab[1] - 0.03 * lab[2] + 10.0;
+    double lo = 0.0;
+    double hi = 1.0;
+    double candidate[kColorValueChannels];
+    std::memcpy(candidate, lab, sizeof candidate);
+    for (int round = 0; round < kBisectionRounds; ++round) {
+        const double c = (lo + hi) / 2.0;
+        candidate[0] = anchor ? (1.0 - c) * anchorLightness + c * lab[0] : lab[0];
+        candidate[1] = c * lab[1];
+        candidate[2] = c * lab[2];
+        if (GamutIsRealColorEx(kColorLab, candidate, whiteMix, strict))
+            lo = c;
+        else
+            hi = c;
+    }
+    return ConvertValues(kColorLab, candidate, type, out);
+}
+
+StatusCode GamutClipToRealColor(ColorDataType type, const double* in, double* out, double whiteMix)
+{
+    return GamutClipToRealColorEx(type, whiteMix, 1, 1, in, out);
+}
+
+StatusCode GamutCompressToRealColor(ColorDataType type, const double* in, double* out)
+{
+    if (in == nullptr || out == nullptr) return kStatusOk;
+    double input[3] = {in[0], in[1], in[2]};
+    out[0] = input[0];
+    out[1] = input[1];
+    out[2] = input[2];
+    if (GamutIsRealColorEx(type, out, 1.0, 1)) return kStatusOk;
+    double lo = 0.0;
+    double hi = 1.0;
+    for (int round = 0; round < kBisectionRounds; ++round) {
+        const double s = (lo + hi) / 2.0;
+        GamutCompressLightness(type, 0.0, 100.0, 0.0, input, s, out);
+        if (GamutIsRealColorEx(type, out, 1.0, 1))
+            lo = s;
+        else
+            hi = s;
+    }
+    return kStatusOk;
+}
+
+double GamutSoftScaleExpandParam(double g)
+{
+    if (g < 1.005) return 100.0;
+    if (g > 5.0) return 0.2141478380179072;
+    return SplineKneeExpandTable().Lookup(g - 1.005);
+}
+
+double GamutSoftScaleCompressParam(double g)
+{
+    if (g < 0.005) return -0.001;
+    if (g > 0.995) return -10.0;
+    return SplineKneeCompressTable().Lookup(g - 0.005);
+}
+
+double GamutSoftScale(double value, double sourceLimit, double destinationLimit, int noCompress, int noExpand)
+{
+    if (sourceLimit <= 0.0) return value;
+    if (destinationLimit <= 0.0) return 0.0;
+    const double g = destinationLimit / sourceLimit;
+    if (g == 1.0) return value;
+    const double l = std::fmin(value / sourceLimit, 1.0);
+    if (l <= 0.001) return value;
+    if (g > 1.0) {
+        if (noExpand) return value;
+        const auto curve = [l](double r) { return std::tan(l / r) * r / l; };
+        if (g < 1.005) {
+            const double t = (g - 1.0) * 200.0;
+            return value * ((1.0 - t) * 1.005 + t * curve(GamutSoftScaleExpandParam(1.005)));
+        }
+        if (g > 5.0) return value * ((g - 5.0) + curve(GamutSoftScaleExpandParam(5.0)));
+        return value * curve(GamutSoftScaleExpandParam(g));
+    }
+    if (noCompress) return value;
+    const auto curve = [l](double r) { return std::atan(l / r) * r / l; };
+    if (g < 0.005) return value * 200.0 * g * curve(GamutSoftScaleCompressParam(0.005));
+    if (g > 0.995) {
+        const double t = (1.0 - g) * 200.0;
+        return value * ((1.0 - t) + t * curve(GamutSoftScaleCompressParam(0.995)));
+    }
+    return value * curve(GamutSoftScaleCompressParam(g));
+}

@@ -1,0 +1,371 @@
+// The mapping family: factory and registration, parameters, corner colours,
+// and the mappings on the FOGRA39 gamut against the convex hull that Qhull's
+// qconvex finds for the same points.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "colordata/DataSetTestSupport.h"
+#include "colordata/MeasurementTextReader.h"
+#include "colorimetry/ColorConvert.h"
+#include "foundation/ComponentManager.h"
+#include "gamut/GamutDefaultMappings.h"
+
+namespace {
+
+constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+
+struct MappingDeleter {
+    void operator()(TGamutMapping* mapping) const { mapping->Release(); }
+};
+using MappingPtr = std::unique_ptr<TGamutMapping, MappingDeleter>;
+
+template <typename T>
+T* As(const MappingPtr& mapping)
+{
+    return dynamic_cast<T*>(mapping.get());
+}
+
+// The FOGRA39 Lab values, or null when the file is missing.
+DataSetPtr LoadFogra()
+{
+    ColorDataSet* set = nullptr;
+    if (DataSetLoadAnyFile(kFogra39, kColorLab, false, false, &set) != kStatusOk) return nullptr;
+    return DataSetPtr(set);
+}
+
+using Point = std::array<double, 3>;
+
+// The triangles of the convex hull of the points, from qconvex (triangulated).
+std::vector<std::array<int, 3>> QhullFacets(const std::vector<Point>& points)
+{
+    char inputName[] = "/tmp/gamut_hull_XXXXXX";
+    const int fd = mkstemp(inputName);
+    if (fd < 0) return {};
+    FILE* input = fdopen(fd, "w");
+    std::fprintf(input, "3\n%zu\n", points.size());
+    for (const Point& p : points) std::fprintf(input, "%.17g %.17g %.17g\n", p[0], p[1], p[2]);
+    std::fclose(input);
+    const std::string command = std::string("qconvex Qt i < ") + inputName;
+    FILE* output = popen(command.c_str(), "r");
+    std::vector<std::array<int, 3>> facets;
+    int count = 0;
+    if (output != nullptr && std::fscanf(output, "%d", &count) == 1) {
+        std::array<int, 3> f{};
+        while (std::fscanf(output, "%d %d %d", &f[0], &f[1], &f[2]) == 3) facets.push_back(f);
+    }
+    if (output != nullptr) pclose(output);
+    std::remove(inputName);
+    return facets;
+}
+
+Point Sub(const Point& a, const Point& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+double Dot(const Point& a, const Point& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Point Lerp3(const Point& a, const Point& ab, const Point& ac, double v, double w)
+{
+    return {a[0] + v * ab[0] + w * ac[0], a[1] + v * ab[1] + w * ac[1], a[2] + v * ab[2] + w * ac[2]};
+}
+
+// The point of triangle abc nearest p.
+Point NearestOnTriangle(const Point& p, const Point& a, const Point& b, const Point& c)
+{
+    const Point ab = Sub(b, a), ac = Sub(c, a), ap = Sub(p, a);
+    const double d1 = Dot(ab, ap), d2 = Dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0) return a;
+    const Point bp = Sub(p, b);
+    const double d3 = Dot(ab, bp), d4 = Dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3) return b;
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return Lerp3(a, ab, ac, d1 / (d1 - d3), 0);
+    const Point cp = Sub(p, c);
+    const double d5 = Dot(ab, cp), d6 = Dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6) return c;
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return Lerp3(a, ab, ac, 0, d2 / (d2 - d6));
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) {
+        const double w = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+        const Point bc = Sub(c, b);
+        return {b[0] + w * bc[0], b[1] + w * bc[1], b[2] + w * bc[2]};
+    }
+    const double denom = 1 / (va + vb + vc);
+    return Lerp3(a, ab, ac, vb * denom, vc * denom);
+}
+
+// Squared distance from p to the hull surface, and whether p lies inside
+// (behind every facet as oriented by the centroid).
+struct Hull {
+    std::vector<Point> points;
+    std::vector<std::array<int, 3>> facets;
+    Point centroid{};
+
+    bool Inside(const Point& p) const
+    {
+        for (const auto& f : facets) {
+            const Point a = points[f[0]], n = Cross(Sub(points[f[1]], a), Sub(points[f[2]], a));
+            const double side = Dot(n, Sub(centroid, a));
+            if (Dot(n, Sub(p, a)) * side < -1e-9 * std::sqrt(Dot(n, n))) return false;
+        }
+        return true;
+    }
+    double SurfaceDistance2(const Point& p, Point* nearest = nullptr) const
+    {
+        double best = 1e300;
+        for (const auto& f : facets) {
+            const Point q = NearestOnTriangle(p, points[f[0]], points[f[1]], points[f[2]]);
+            const Point d = Sub(p, q);
+            if (Dot(d, d) < best) {
+                best = Dot(d, d);
+                if (nearest != nullptr) *nearest = q;
+            }
+        }
+        return best;
+    }
+    static Point Cross(const Point& a, const Point& b)
+    {
+        return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    }
+};
+
+Hull HullOf(const ColorDataSet* set, ColorDataType space)
+{
+    Hull hull;
+    for (int32_t i = 0; i < DataSetGetCount(set); ++i) {
+        ColorValue value{};
+        DataSetGetColorValue(set, i, &value);
+        double out[kColorValueChannels] = {};
+        ColorConvert(DataSetGetColorSpace(set), value, space, out);
+        hull.points.push_back({out[0], out[1], out[2]});
+        for (int c = 0; c < 3; ++c) hull.centroid[c] += out[c] / DataSetGetCount(set);
+    }
+    hull.facets = QhullFacets(hull.points);
+    return hull;
+}
+
+std::vector<ColorValue> RandomLab(int count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> l(5, 98), ab(-120, 120);
+    std::vector<ColorValue> colours;
+    for (int i = 0; i < count; ++i) colours.push_back(ColorValue{{l(random), ab(random), ab(random)}, kColorLab});
+    return colours;
+}
+
+}  // namespace
+
+TEST(GamutMapping, RegistrationMakesTheOfferedNamesCreatable)
+{
+    // Nothing is registered before the first call.
+    EXPECT_EQ(ComponentCreate("DefaultGamutMapping"), nullptr);
+    ASSERT_EQ(GamutMappingRegisterAll(), kStatusOk);
+    ASSERT_EQ(GamutMappingRegisterAll(), kStatusOk);  // again: the entries are replaced
+    EXPECT_EQ(ComponentCount(kGamutMappingCategory), 3);
+    MappingPtr mapping(static_cast<TGamutMapping*>(ComponentCreate("DefaultGamutMapping")));
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_EQ(mapping->GetTypeNumber(), 3.0);
+    EXPECT_EQ(ComponentCreate("Min DeltaE Mapping"), nullptr);  // made by the factory, not registered
+}
+
+TEST(GamutMapping, FactoryNamesAndClassAnswers)
+{
+    struct Case {
+        const char* name;
+        double type;  // 0: no mapping
+        bool capabilityA;
+    };
+    const Case cases[] = {
+        {"DefaultGamutMapping", 3.0, true},
+        {"NewGamutMapping L0.3", 4.0, true},
+        {"Kelo Classic CIECAM02 mapping", 3.5, true},
+        {"Min DeltaE Mapping", 2.0, true},
+        {"CIECAM02 GamutMapping", 0, false},  // its class comes later
+        {"Combined GamutMapping", 0, false},
+        {"CIECAM02 GamutMapping With Reference", 0, false},
+        {"defaultgamutmapping", 0, false},
+        {"DefaultGamutMapping ", 0, false},
+    };
+    for (const Case& c : cases) {
+        MappingPtr mapping(GamutMappingCreate(c.name));
+        if (c.type == 0) {
+            EXPECT_EQ(mapping, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(mapping, nullptr) << c.name;
+        EXPECT_EQ(mapping->GetTypeNumber(), c.type) << c.name;
+        EXPECT_EQ(mapping->CapabilityA(), c.capabilityA);
+        EXPECT_FALSE(mapping->ProvidesDeviceValues());
+        EXPECT_FALSE(mapping->CapabilityC());
+        EXPECT_FALSE(mapping->HasColorTransform());
+        ColorValue in{{50, 0, 0}, kColorLab}, out{};
+        EXPECT_EQ(mapping->MapColorToDevice(&in, &out, nullptr, nullptr, nullptr, nullptr), kStatusGamutNotProvided);
+        EXPECT_EQ(mapping->SetColorTransform(nullptr), kStatusGamutNotProvided);
+    }
+}
+
+TEST(GamutMapping, ParametersReadAsNumbersInTheCLocale)
+{
+    MappingPtr mapping(GamutMappingCreate("DefaultGamutMapping"));
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_EQ(mapping->GetParameter("MappingTolerance", 1), 1);
+    EXPECT_STREQ(mapping->GetParameterText("MappingTolerance", "none"), "none");
+    ASSERT_EQ(mapping->SetParameter("MappingTolerance", "abc"), kStatusOk);
+    EXPECT_EQ(mapping->GetParameter("MappingTolerance", 1), 1);
+    ASSERT_EQ(mapping->SetParameter("MappingTolerance", "0.25"), kStatusOk);
+    EXPECT_EQ(mapping->GetParameter("MappingTolerance", 1), 0.25);
+    EXPECT_STREQ(mapping->GetParameterText("MappingTolerance", nullptr), "0.25");
+}
+
+TEST(GamutMapping, CornerColoursAndReferenceSets)
+{
+    MappingPtr mapping(GamutMappingCreate("DefaultGamutMapping"));
+    auto* kel = As<TKelGamutMapping>(mapping);
+    ASSERT_NE(kel, nullptr);
+
+    DataSetPtr five = MakeSet(kColorLab, 5);
+    const ColorValue before = kel->referenceCorners[0];
+    EXPECT_EQ(kel->SetReferenceCornersFromDataSet(five.get()), kStatusIllegalArgument);
+    EXPECT_EQ(std::memcmp(&kel->referenceCorners[0], &before, sizeof before), 0);
+    EXPECT_EQ(kel->SetReferenceCorners(nullptr), kStatusIllegalArgument);
+
+    // An RGB cube's corners in corner order: red, yellow, green, cyan, blue, magenta.
+    DataSetPtr device = MakeSet(kColorRGB, 8), colours = MakeSet(kColorLab, 8);
+    for (int i = 0; i < 8; ++i) {
+        double rgb[kColorValueChannels] = {255.0 * (i & 1), 255.0 * ((i >> 1) & 1), 255.0 * ((i >> 2) & 1)};
+        double lab[kColorValueChannels] = {};
+        ColorConvert(kColorRGB, ColorValue{{rgb[0], rgb[1], rgb[2]}, kColorRGB}, kColorLab, lab);
+        DataSetSetColor(device.get(), i, rgb);
+        DataSetSetColor(colours.get(), i, lab);
+    }
+    kel->SetGamut(colours.get());
+    kel->SetGamutDeviceData(device.get());
+    ASSERT_EQ(kel->FindCornerColors(kColorLCh, nullptr, nullptr, nullptr), kStatusOk);
+    EXPECT_EQ(kel->gamutCornersFound, 1);
+    EXPECT_EQ(kel->gamutCornersFromDevice, 1);
+    const double expectedHues[6][2] = {{0, 60}, {60, 120}, {120, 180}, {180, 270}, {270, 320}, {300, 360}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(kel->gamutCorners[i].type, kColorLCh);
+        EXPECT_GE(kel->gamutCorners[i].values[2], expectedHues[i][0]) << "corner " << i;
+        EXPECT_LE(kel->gamutCorners[i].values[2], expectedHues[i][1]) << "corner " << i;
+    }
+
+    // A device set that is not RGB or CMYK leaves the corners and clears the flag.
+    const ColorValue found = kel->gamutCorners[0];
+    kel->SetGamutDeviceData(colours.get());
+    EXPECT_EQ(kel->FindCornerColors(kColorLab, nullptr, nullptr, nullptr), kStatusOk);
+    EXPECT_EQ(kel->gamutCornersFromDevice, 0);
+    EXPECT_EQ(std::memcmp(&kel->gamutCorners[0], &found, sizeof found), 0);
+
+    ASSERT_EQ(kel->SetReferenceGamut(colours.get(), device.get()), kStatusOk);
+    ASSERT_NE(kel->referenceColors, nullptr);
+    EXPECT_NE(kel->referenceColors, colours.get());
+    EXPECT_EQ(kel->SetReferenceGamut(nullptr, nullptr), kStatusOk);
+    EXPECT_EQ(kel->referenceColors, nullptr);
+    EXPECT_EQ(kel->referenceDeviceData, nullptr);
+}
+
+TEST(GamutMapping, ChromaPlusSettingsDoNotDrift)
+{
+    MappingPtr mapping(GamutMappingCreate("NewGamutMapping L0.3"));
+    auto* plus = As<TChromaPlusGamutMapping>(mapping);
+    ASSERT_NE(plus, nullptr);
+    // Without a gamut the colour passes unchanged.
+    ColorValue in{{50, 90, -40}, kColorLab}, out{{1, 2, 3}, kColorXYZ}, copy{};
+    ASSERT_EQ(plus->Prepare(), kStatusOk);
+    ASSERT_EQ(plus->MapColor(&in, &out, &copy), kStatusOk);
+    EXPECT_EQ(std::memcmp(&out, &in, sizeof in), 0);
+    EXPECT_EQ(std::memcmp(&copy, &in, sizeof in), 0);
+
+    // Preparing again keeps 0.3 x 0.6, not 0.3 x 0.6 x 0.6.
+    ASSERT_EQ(plus->Prepare(), kStatusOk);
+    EXPECT_DOUBLE_EQ(plus->lightnessStrictness, 0.3 * 0.6);
+    plus->SetParameter("LightnessStrictness", "0.5");
+    plus->SetParameter("MappingTolerance", "0");
+    ASSERT_EQ(plus->Prepare(), kStatusOk);
+    ASSERT_EQ(plus->Prepare(), kStatusOk);
+    EXPECT_DOUBLE_EQ(plus->lightnessStrictness, 0.5 * 0.6);
+    EXPECT_EQ(plus->mappingTolerance, 0);
+    ASSERT_EQ(plus->MapColor(&in, &out, nullptr), kStatusOk);
+    EXPECT_EQ(plus->mappingTolerance, 0.01);
+}
+
+TEST(GamutMapping, CuspTableInterpolatesByHue)
+{
+    TChromaPlusGamutMapping plus;
+    DataSetPtr table = MakeSetOf(kColorLCh, {{40, 50, -20}, {60, 70, 100}, {50, 30, 200}, {40, 50, 340}});
+    double out[kColorValueChannels] = {};
+    ASSERT_EQ(plus.InterpolateCuspTable(100, out, table.get()), kStatusOk);
+    EXPECT_EQ(out[0], 60);
+    EXPECT_EQ(out[1], 70);
+    ASSERT_EQ(plus.InterpolateCuspTable(150, out, table.get()), kStatusOk);
+    EXPECT_DOUBLE_EQ(out[0], 55);
+    EXPECT_DOUBLE_EQ(out[1], 50);
+}
+
+TEST(GamutMapping, MappingsOnFogra39AgainstItsConvexHull)
+{
+    DataSetPtr gamut = LoadFogra();
+    if (gamut == nullptr) GTEST_SKIP() << "no " << kFogra39;
+    const Hull labHull = HullOf(gamut.get(), kColorLab);
+    const Hull jabHull = HullOf(gamut.get(), kColorJab2);
+    if (labHull.facets.empty() || jabHull.facets.empty()) GTEST_SKIP() << "qconvex not available";
+
+    const char* names[] = {"DefaultGamutMapping", "NewGamutMapping L0.3", "Min DeltaE Mapping"};
+    const std::vector<ColorValue> probes = RandomLab(300, 5);
+    for (const char* name : names) {
+        MappingPtr mapping(GamutMappingCreate(name));
+        ASSERT_NE(mapping, nullptr);
+        mapping->SetGamut(gamut.get());
+        ASSERT_EQ(mapping->Prepare(), kStatusOk);
+
+        // Colours inside come back unchanged but for the round trip.
+        for (const ColorValue& inside : {ColorValue{{50, 0, 0}, kColorLab}, ColorValue{{70, 10, 20}, kColorLab},
+                                         ColorValue{{40, -15, -20}, kColorLab}}) {
+            ColorValue out = inside;
+            ASSERT_EQ(mapping->MapColor(&inside, &out, nullptr), kStatusOk);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(out.values[c], inside.values[c], 1e-6) << name;
+        }
+
+        const bool minDelta = mapping->GetTypeNumber() == 2.0;
+        const Hull& hull = minDelta ? jabHull : labHull;
+        double worstExcess = 0, worstOutside = 0;
+        int compared = 0;
+        double sumExcess = 0;
+        for (const ColorValue& probe : probes) {
+            ColorValue out = probe;
+            ASSERT_EQ(mapping->MapColor(&probe, &out, nullptr), kStatusOk) << name;
+            double mapped[kColorValueChannels] = {}, original[kColorValueChannels] = {};
+            ColorConvert(kColorLab, out, minDelta ? kColorJab2 : kColorLab, mapped);
+            ColorConvert(kColorLab, probe, minDelta ? kColorJab2 : kColorLab, original);
+            const Point m{mapped[0], mapped[1], mapped[2]}, p{original[0], original[1], original[2]};
+            if (!hull.Inside(m)) worstOutside = std::max(worstOutside, std::sqrt(hull.SurfaceDistance2(m)));
+            // Unreal colours are first compressed into the real region.
+            if (minDelta && !hull.Inside(p) && GamutIsRealColor(kColorLab, probe.values, 1.0)) {
+                ++compared;
+                const Point d = Sub(m, p);
+                const double excess = std::sqrt(Dot(d, d)) - std::sqrt(hull.SurfaceDistance2(p));
+                worstExcess = std::max(worstExcess, excess);
+                sumExcess += excess;
+            }
+        }
+        std::printf("%s on FOGRA39: worst distance outside the hull %.4f%s", name, worstOutside,
+                    minDelta ? "" : "\n");
+        if (minDelta)
+            std::printf(", excess over the nearest hull point: worst %.4f, mean %.4f (Jab) at %d real colours outside\n",
+                        worstExcess, sumExcess / std::max(compared, 1), compared);
+        EXPECT_LE(worstOutside, minDelta ? 0.05 : 1.0) << name;
+        if (minDelta) {
+            EXPECT_GT(compared, 20);
+            // The mesh's walk may end on a hull facet that is visible from the
+            // colour but not the nearest one: small on average, a few large.
+            EXPECT_LE(sumExcess / compared, 0.3);
+            EXPECT_LE(worstExcess, 9.0);
+        }
+    }
+}
