@@ -16,6 +16,7 @@
 #include "foundation/PluginLoader.h"
 #include "foundation/Resources.h"
 #include "foundation/SysUtils.h"
+#include "gamut/GamutMapping.h"
 #include "ui/Alerts.h"
 #include "ui/FileDialogs.h"
 #include "ui/StandardDialogs.h"
@@ -124,6 +125,7 @@ StatusCode TKVSMainObj::Startup()
     // The program starts all the same; only the instrument commands go.
     if (status != kStatusOk) AppSetMeasuringLibAttached(false);
     RegisterTrafoClasses();
+    GamutMappingRegisterAll();
     AppBuildMenuBar();
     HostLogWindow();
     return kStatusOk;
