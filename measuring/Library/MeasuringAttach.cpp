@@ -4,14 +4,17 @@
 // accepted from AttachMeasuringLib; the plug-in form has no version.
 #include "measuring/Library/MeasuringExports.h"
 
+#include "colordata/GradationCurve.h"
 #include "foundation/ComponentManager.h"
 #include "foundation/Languages.h"
 #include "foundation/ObjectChain.h"
 #include "foundation/PropertyList.h"
 #include "foundation/Resources.h"
 #include "icc/IccMeasurementData.h"
+#include "imageio/ImageDocumentServices.h"
 #include "measuring/Library/EntryGuard.h"
 #include "measuring/Library/HostUi.h"
+#include "ui/DocumentFileDialog.h"
 #include "ui/GuiSettings.h"
 #include "ui/MainObj.h"
 #include "ui/UiWindows.h"
@@ -68,7 +71,10 @@ bool DerivesFromTypeNamed(const std::type_info& type, const char* name)
 
 void MeasuringInstallHooks()
 {
+    GradationInstallBlackCurveOps();
     IccInstallDataSetProfileReader();
+    ImageInstallDocumentImageOps();
+    UiInstallDocumentFileDialog();
 }
 
 bool KelIsMainObject(TKelObject* object)

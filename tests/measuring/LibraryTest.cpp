@@ -4,6 +4,7 @@
 #include "measuring/Library/HostUi.h"
 #include "measuring/Library/MeasuringExports.h"
 
+#include "colordata/DocumentServices.h"
 #include "colordata/MeasurementTextReader.h"
 #include "foundation/ComponentManager.h"
 #include "foundation/FileSpec.h"
@@ -120,6 +121,7 @@ TEST_F(Library, AttachmentAcceptsOnlyItsInterfaceVersion)
     FileSpec missing{};
     ColorDataSet* set = nullptr;
     EXPECT_NE(DataSetLoadFromProfile(&missing, kColorLab, false, false, &set), kStatusComponentMissing);
+    EXPECT_NE(DocumentGetImageOps(), nullptr);
     // No host main object can be recognised yet.
     EXPECT_EQ(MeasuringHostMainObject(), nullptr);
     EXPECT_FALSE(KelIsMainObject(nullptr));
