@@ -154,9 +154,10 @@ intptr_t DialogWindow::Send(uint32_t message, uintptr_t wParam, intptr_t lParam)
     case kWmHelp:
         return dialog->SubclassProc(message, wParam, lParam);
     case kWmCommand:
+        // A button's focus report is for the window procedure in front.
         if ((wParam >> 16) == kBnSetFocus || (wParam >> 16) == kBnKillFocus)
             return dialog->SubclassProc(message, wParam, lParam);
-        return dialog->DialogProc(message, wParam, lParam);
+        [[fallthrough]];
     default:
         return dialog->DialogProc(message, wParam, lParam);
     }
