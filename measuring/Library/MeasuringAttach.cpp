@@ -1,6 +1,7 @@
 // Attaching the library to a host: adopt the host's component manager and
-// object chain, take the resource folder and language, register the modules
-// and set the library's GUI defaults. Only the interface version 122 is
+// object chain, take the resource folder and the language of the host's user,
+// register the modules, set the library's GUI defaults and let the program's
+// main window own the library's dialogs. Only the interface version 122 is
 // accepted from AttachMeasuringLib; the plug-in form has no version.
 #include "measuring/Library/MeasuringExports.h"
 
