@@ -7,6 +7,7 @@
 // combo boxes are 1-based: 0 means no entry.
 #pragma once
 #include "foundation/ObjectChain.h"
+#include "ui/Bitmaps.h"
 #include "ui/UiTypes.h"
 
 #include <cstddef>
@@ -23,11 +24,6 @@ inline constexpr GfxColor kUiWindowTextColor{0, 0, 0};
 inline constexpr GfxColor kUiHighlightColor{10, 36, 106};
 inline constexpr GfxColor kUiHighlightTextColor{255, 255, 255};
 inline constexpr GfxColor kUiGrayTextColor{128, 128, 128};
-
-// A display bitmap, owned by whoever made it.
-struct UiBitmapRecord;
-using UiBitmap = UiBitmapRecord*;
-void UiBitmapDelete(UiBitmap bitmap);
 
 class TControl : public TKelObject {
 public:

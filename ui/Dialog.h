@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Creation and behaviour flags of TDialog.
 enum : uint32_t {
@@ -36,6 +37,18 @@ enum : int32_t {
 inline constexpr int32_t kDlgItemSlots = 100;
 // GetItemText's size -1 reads up to this many bytes.
 inline constexpr int32_t kDlgTextLimit = 1024;
+// Distinct fonts one dialog keeps; a further one gets none.
+inline constexpr size_t kDlgFontCacheSize = 100;
+
+// The logical font of an item: height in logical pixels (negative: the
+// character height), weight (400 normal, 700 bold), italic flag and face. The
+// face is cleared after its NUL, so two records compare byte for byte.
+struct UiLogFont {
+    int32_t height = 0;
+    int32_t weight = 400;
+    uint8_t italic = 0;
+    char face[32] = {};
+};
 
 class TSysDialog : public TKelObject {
 public:
@@ -232,6 +245,9 @@ public:
     // of an item's rectangle (the whole window for item 0 and below).
     StatusCode SetItemPicture(int16_t item, int32_t resourceNumber, const char* fileName, bool fit);
     int32_t PointsToLogicalHeight(int32_t points);
+    // The cached entry equal to the request, else the first free entry made
+    // a copy of it; null when every entry holds another font.
+    const UiLogFont* GetCachedFont(const UiLogFont* request);
     // Scales a dialog laid out for the current base units to the
     // proportions of base units 6 x 13 (dialogs for the Japanese language).
     StatusCode RescaleForJapanese();
@@ -294,6 +310,7 @@ protected:
     int32_t defaultButton_ = 0;
     int32_t cursorKind_ = 0;
     uint32_t timer_ = 0;
+    std::vector<UiLogFont> fontCache_;  // filled front to back, never reordered
 };
 
 // The front dialog (activated last), null when none.

@@ -348,3 +348,21 @@ StatusCode DialogTemplateLoad(int32_t number, DialogTemplate* out)
     MemDispose(block);
     return status;
 }
+
+StatusCode RewriteTemplateFont(const DialogTemplate* source, const char* face, int16_t points, DialogTemplate* out)
+{
+    if (source == nullptr || face == nullptr || out == nullptr) return kStatusIllegalArgument;
+    if (!(source->style & kDsSetFont)) return kStatusNotDefined;
+    DialogTemplate copy = *source;
+    copy.face = face;
+    if (points > 0) copy.pointSize = points;
+    *out = std::move(copy);
+    return kStatusOk;
+}
+
+void GetDefaultGuiFont(std::string* face, int32_t* points)
+{
+    // The framework's GUI font (the screen is taken at 96 dots per inch).
+    if (face != nullptr) *face = "DejaVu Sans";
+    if (points != nullptr) *points = 8;
+}

@@ -56,3 +56,10 @@ StatusCode DialogTemplateLoad(int32_t number, DialogTemplate* out);
 // The value of a style name (WS_, DS_, BS_, SS_, ES_, LBS_, CBS_, LVS_, TBS_,
 // UDS_, WS_EX_); false for an unknown name.
 bool DialogStyleValue(const char* name, uint32_t* value);
+
+// A copy of the template with another dialog font: the face, and the point
+// size when it is above 0. 20005 and no copy for a template without
+// DS_SETFONT, 20003 for null arguments.
+StatusCode RewriteTemplateFont(const DialogTemplate* source, const char* face, int16_t points, DialogTemplate* out);
+// The face and size in points of the system's default GUI font.
+void GetDefaultGuiFont(std::string* face, int32_t* points);

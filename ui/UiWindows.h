@@ -12,6 +12,10 @@ void UiSetMenuWindow(UiWindow window);
 UiWindow UiGetMenuWindow();
 void UiSetMainWindow(UiWindow window);
 UiWindow UiGetMainWindow();
+// The main window that the program of this process set, found through the
+// window system (so also from a loaded library); null without one or when
+// called outside the window system's thread.
+UiWindow UiFindProgramMainWindow();
 // Asks the main window to close (the quit command).
 void UiCloseMainWindow();
 void UiSetOwnerWindow(UiWindow window);

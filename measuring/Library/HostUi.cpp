@@ -1,45 +1,18 @@
-// The headless stand-in for the window framework (see HostUi.h).
+// The library's prompts, cursor and owner window, through the framework.
 #include "measuring/Library/HostUi.h"
 
-#include <deque>
+#include "ui/Alerts.h"
+#include "ui/Gfx.h"
+#include "ui/UiWindows.h"
 
-namespace {
-
-void* g_ownerWindow = nullptr;
-std::deque<StatusCode> g_answers;
-size_t g_prompts = 0;
-
-} // namespace
-
-StatusCode MeasureUiMessageBox(const char* /*text*/, int32_t kind)
+StatusCode MeasureUiMessageBox(const char* text, int32_t kind)
 {
-    if (kind != kMeasureBoxOkCancel) return kStatusOk;
-    ++g_prompts;
-    if (g_answers.empty()) return kStatusCancelled;
-    const StatusCode answer = g_answers.front();
-    g_answers.pop_front();
-    return answer;
+    const StatusCode answer = UiMessageBox(text, kind, nullptr, nullptr, 0, 1);
+    return kind == kMeasureBoxOkCancel ? answer : StatusCode{kStatusOk};
 }
 
-void MeasureUiCursorSetArrow() {}
+void MeasureUiCursorSetArrow() { CursorSetArrow(); }
 
-void MeasureUiSetOwnerWindow(void* window)
-{
-    g_ownerWindow = window;
-}
+void MeasureUiSetOwnerWindow(UiWindow window) { UiSetOwnerWindow(window); }
 
-void* MeasureUiOwnerWindow()
-{
-    return g_ownerWindow;
-}
-
-void MeasureUiScriptAnswers(const StatusCode* answers, size_t count)
-{
-    g_answers.assign(answers, answers + count);
-    g_prompts = 0;
-}
-
-size_t MeasureUiPromptCount()
-{
-    return g_prompts;
-}
+UiWindow MeasureUiOwnerWindow() { return UiGetOwnerWindow(); }

@@ -1,11 +1,11 @@
-// What the library needs of a window system while it has none: the owner of
-// its dialogs and prompts, the cursor, and OK/Cancel prompts. Without a person
-// to ask, every OK/Cancel prompt answers Cancel, so nothing is confirmed
-// unseen; tests script the answers.
+// What the library asks of the window framework: the owner of its dialogs and
+// prompts, the cursor, and prompts. They go to the library's own copy of the
+// framework; without a window system an OK/Cancel prompt answers Cancel, so
+// nothing is confirmed unseen.
 #pragma once
 #include "foundation/StatusCode.h"
+#include "ui/UiTypes.h"
 
-#include <cstddef>
 #include <cstdint>
 
 enum : int32_t {
@@ -17,9 +17,5 @@ enum : int32_t {
 // 0 for OK, 20002 for Cancel (an information or error box answers 0).
 StatusCode MeasureUiMessageBox(const char* text, int32_t kind);
 void MeasureUiCursorSetArrow();
-void MeasureUiSetOwnerWindow(void* window);
-void* MeasureUiOwnerWindow();
-// Tests: the answers of the next OK/Cancel prompts, in order; afterwards
-// Cancel again. The texts asked are counted.
-void MeasureUiScriptAnswers(const StatusCode* answers, size_t count);
-size_t MeasureUiPromptCount();
+void MeasureUiSetOwnerWindow(UiWindow window);
+UiWindow MeasureUiOwnerWindow();

@@ -1,9 +1,11 @@
 // Attaching the library to a host: adopt the host's component manager and
-// object chain, take the resource folder and language, register the modules
-// and set the library's GUI defaults. Only the interface version 122 is
+// object chain, take the resource folder and the language of the host's user,
+// register the modules, set the library's GUI defaults and let the program's
+// main window own the library's dialogs. Only the interface version 122 is
 // accepted from AttachMeasuringLib; the plug-in form has no version.
 #include "measuring/Library/MeasuringExports.h"
 
+#include "colordata/GradationCurve.h"
 #include "foundation/ComponentManager.h"
 #include "foundation/Languages.h"
 #include "foundation/ObjectChain.h"
@@ -11,27 +13,40 @@
 #include "foundation/Resources.h"
 #include "icc/IccDataSetTransfer.h"
 #include "icc/IccMeasurementData.h"
+#include "imageio/ImageDocumentServices.h"
 #include "measuring/Library/EntryGuard.h"
+#include "measuring/Library/HostUi.h"
+#include "ui/DocumentFileDialog.h"
+#include "ui/GuiSettings.h"
+#include "ui/MainObj.h"
+#include "ui/UiWindows.h"
+
+#include <cxxabi.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <typeinfo>
 
 namespace {
 
 TKelObject* g_hostMainObject = nullptr;
-PropertyList* g_guiSettings = nullptr;
 
-// The host main object, looked up once and kept, and the language of its
-// preferences.
+// The host main object, looked up once and kept.
 void AdoptHostMainObject()
 {
     if (g_hostMainObject == nullptr) g_hostMainObject = KelFindNextObject(KelIsMainObject, nullptr);
 }
 
-// The language the host's user chose; English while the host's main object
-// cannot be recognised across the library boundary.
-const char* HostLanguage()
+// The language the host's user chose.
+std::string HostLanguage()
 {
-    return "English";
+    // KelIsMainObject vouched for the type, and both sides build it from the
+    // same declaration.
+    const auto* main = static_cast<const TMainObj*>(g_hostMainObject);
+    const PropertyList* prefs = main != nullptr ? main->GetPrefs() : nullptr;
+    const char* language = prefs != nullptr ? PListGetString(prefs, "Language", "English") : nullptr;
+    return language != nullptr ? language : "English";
 }
 
 void SetGuiDefaults()
@@ -39,19 +54,35 @@ void SetGuiDefaults()
     GuiSettingsSetColor("PlattenBackground", 224, 224, 224);
 }
 
+// Whether a class or one of its bases carries the type name. The program
+// and the library each have their own type records of a class, so the
+// records never match across the boundary; their names do.
+bool DerivesFromTypeNamed(const std::type_info& type, const char* name)
+{
+    if (std::strcmp(type.name(), name) == 0) return true;
+    if (const auto* single = dynamic_cast<const abi::__si_class_type_info*>(&type))
+        return DerivesFromTypeNamed(*single->__base_type, name);
+    if (const auto* multiple = dynamic_cast<const abi::__vmi_class_type_info*>(&type)) {
+        for (unsigned i = 0; i < multiple->__base_count; ++i)
+            if (DerivesFromTypeNamed(*multiple->__base_info[i].__base_type, name)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void MeasuringInstallHooks()
 {
+    GradationInstallBlackCurveOps();
     IccInstallDataSetProfileReader();
     IccInstallDataSetMatchRunner();
+    ImageInstallDocumentImageOps();
+    UiInstallDocumentFileDialog();
 }
 
-bool KelIsMainObject(TKelObject* /*object*/)
+bool KelIsMainObject(TKelObject* object)
 {
-    // The host's main object type is not yet known to the library, and a
-    // run-time type check cannot match a type of another deliverable.
-    return false;
+    return object != nullptr && DerivesFromTypeNamed(typeid(*object), typeid(TMainObj).name());
 }
 
 TKelObject* MeasuringHostMainObject()
@@ -62,19 +93,16 @@ TKelObject* MeasuringHostMainObject()
 StatusCode GuiSettingsSetColor(const char* key, int32_t red, int32_t green, int32_t blue)
 {
     if (key == nullptr) return kStatusIllegalArgument;
-    if (g_guiSettings == nullptr) {
-        g_guiSettings = PListCreate();
-        if (g_guiSettings == nullptr) return kStatusOutOfMemory;
+    PropertyList* tree = GuiSettingsTree();
+    if (tree == nullptr) {
+        tree = PListCreate();
+        if (tree == nullptr) return kStatusOutOfMemory;
+        GuiSettingsSetTree(tree);
     }
     char text[48];
     std::snprintf(text, sizeof text, "%d %d %d", static_cast<int>(red), static_cast<int>(green),
                   static_cast<int>(blue));
-    return PListSetString(g_guiSettings, key, text);
-}
-
-const char* GuiSettingsGetText(const char* key)
-{
-    return g_guiSettings != nullptr && key != nullptr ? PListGetString(g_guiSettings, key, nullptr) : nullptr;
+    return PListSetString(tree, key, text);
 }
 
 StatusCode AttachMeasuringLib(TKelObject* firstObject, int16_t version, ComponentManager* manager)
@@ -91,12 +119,12 @@ StatusCode AttachMeasuringLib(TKelObject* firstObject, int16_t version, Componen
             MeasuringInstallHooks();
             AdoptHostMainObject();
             ResSetFolder("Resources");
-            LangLoad(HostLanguage());
+            LangLoad(HostLanguage().c_str());
             RegisterMeasuringModules();
             SetGuiDefaults();
         }
-        // The default owner window would be the calling thread's main window;
-        // headless, there is none, so the owner stays as it is.
+        // The program's main window owns the library's dialogs and prompts.
+        if (UiWindow mainWindow = UiFindProgramMainWindow()) MeasureUiSetOwnerWindow(mainWindow);
         return status;
     });
 }
@@ -110,7 +138,7 @@ StatusCode KelAttachLibrary(TKelObject* firstObject, ComponentManager* manager, 
         ResSetFolder(resourceFolder);
         KelSetFirstObject(firstObject);
         AdoptHostMainObject();
-        LangLoad(HostLanguage());
+        LangLoad(HostLanguage().c_str());
         return GuiSettingsSetColor("PlattenBackground", 224, 224, 224);
     });
 }

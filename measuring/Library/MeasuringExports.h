@@ -26,12 +26,11 @@ StatusCode RegisterMeasuringModules();
 void MeasuringInstallHooks();
 // Instruments talk over USB on every Linux system.
 bool SysIsUsbCapable();
-// Whether an object of the host's chain is the host's main object.
+// Whether an object of the host's chain is the host's main object (a
+// TMainObj of any deliverable, recognised by its type's name).
 bool KelIsMainObject(TKelObject* object);
-// Stores a colour as "R G B" under the key of the library's GUI settings.
+// Stores a colour as "R G B" under the key of the library's GUI-settings
+// tree, creating an empty tree when there is none.
 StatusCode GuiSettingsSetColor(const char* key, int32_t red, int32_t green, int32_t blue);
-// The text stored under the key of the library's GUI settings (null when
-// absent).
-const char* GuiSettingsGetText(const char* key);
 // The host's main object found at the first attachment (null: none).
 TKelObject* MeasuringHostMainObject();

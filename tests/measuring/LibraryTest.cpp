@@ -1,13 +1,16 @@
 // The library's exports in-process: attachment and its version test, the
 // hooks it installs, module listing, the search and open wrappers with their
-// status mapping, and the headless prompts.
+// status mapping, and the prompts through the framework.
 #include "measuring/Library/HostUi.h"
 #include "measuring/Library/MeasuringExports.h"
 
 #include "colordata/DataSetUtilities.h"
+#include "colordata/DocumentServices.h"
 #include "colordata/MeasurementTextReader.h"
 #include "foundation/ComponentManager.h"
 #include "foundation/FileSpec.h"
+#include "ui/GuiSettings.h"
+#include "ui/UiHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -110,13 +113,17 @@ TEST_F(Library, AttachmentAcceptsOnlyItsInterfaceVersion)
 
     EXPECT_EQ(AttachMeasuringLib(nullptr, kMeasuringLibVersion, manager), kStatusOk);
     EXPECT_EQ(ComponentGetManager(), manager);
-    ASSERT_NE(GuiSettingsGetText("PlattenBackground"), nullptr);
-    EXPECT_STREQ(GuiSettingsGetText("PlattenBackground"), "224 224 224");
+    // The colour went into the library's own GUI-settings tree.
+    GfxColor platten{};
+    const GfxColor none{1, 2, 3};
+    GuiSettingsGetColor(&platten, "PlattenBackground", &none);
+    EXPECT_EQ(platten, (GfxColor{224, 224, 224}));
     // No hook of the library's layers is left without its owner.
     FileSpec missing{};
     ColorDataSet* set = nullptr;
     EXPECT_NE(DataSetLoadFromProfile(&missing, kColorLab, false, false, &set), kStatusComponentMissing);
     EXPECT_NE(DataSetApplyTransform(nullptr, nullptr), kStatusComponentMissing);
+    EXPECT_NE(DocumentGetImageOps(), nullptr);
     // No host main object can be recognised yet.
     EXPECT_EQ(MeasuringHostMainObject(), nullptr);
     EXPECT_FALSE(KelIsMainObject(nullptr));
@@ -252,20 +259,34 @@ TEST_F(Library, OpenDeviceStatusMapping)
     EXPECT_EQ(OpenDevice(&module, 0, 0, nullptr, nullptr, nullptr), kStatusOk);
 }
 
-TEST(HostUi, PromptsAnswerCancelUnlessScripted)
+TEST(HostUi, PromptsGoToTheFrameworkAndAnswerCancelWithoutAWindowSystem)
 {
+    // No window system in this program: nobody can confirm.
     EXPECT_EQ(MeasureUiMessageBox("Calibrate now?", kMeasureBoxOkCancel), kStatusCancelled);
-    const StatusCode answers[] = {kStatusOk, kStatusCancelled};
-    MeasureUiScriptAnswers(answers, 2);
-    EXPECT_EQ(MeasureUiMessageBox("Calibrate now?", kMeasureBoxOkCancel), kStatusOk);
     EXPECT_EQ(MeasureUiMessageBox("Done.", kMeasureBoxInformation), kStatusOk);
+    EXPECT_EQ(MeasureUiMessageBox("Failed.", kMeasureBoxError), kStatusOk);
+
+    static std::vector<UiMessageBoxRequest> asked;
+    static UiButton answer = UiButton::Ok;
+    asked.clear();
+    const UiMessageBoxHook previous = UiSetMessageBoxHook([](const UiMessageBoxRequest& request) {
+        asked.push_back(request);
+        return answer;
+    });
+    const auto owner = reinterpret_cast<UiWindow>(0x4242);
+    MeasureUiSetOwnerWindow(owner);
+    EXPECT_EQ(MeasureUiOwnerWindow(), owner);
+    EXPECT_EQ(MeasureUiMessageBox("Calibrate now?", kMeasureBoxOkCancel), kStatusOk);
+    answer = UiButton::Cancel;
     EXPECT_EQ(MeasureUiMessageBox("Calibrate again?", kMeasureBoxOkCancel), kStatusCancelled);
-    EXPECT_EQ(MeasureUiMessageBox("And again?", kMeasureBoxOkCancel), kStatusCancelled);
-    EXPECT_EQ(MeasureUiPromptCount(), 3u);
-    int window = 0;
-    MeasureUiSetOwnerWindow(&window);
-    EXPECT_EQ(MeasureUiOwnerWindow(), &window);
+    EXPECT_EQ(MeasureUiMessageBox("Done.", kMeasureBoxInformation), kStatusOk);
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].kind, 2);
+    EXPECT_EQ(asked[0].text, "Calibrate now?");
+    EXPECT_EQ(asked[0].owner, owner);
+    EXPECT_EQ(asked[2].kind, 0);
     MeasureUiSetOwnerWindow(nullptr);
+    UiSetMessageBoxHook(previous);
 }
 
 } // namespace

@@ -9,11 +9,15 @@
 #include "foundation/ObjectChain.h"
 #include "foundation/PluginLoader.h"
 #include "foundation/Resources.h"
+#include "foundation/PropertyList.h"
 #include "support/TempFolder.h"
+#include "ui/MainObj.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <set>
@@ -143,6 +147,63 @@ TEST(MeasuringHost, AttachesThroughDlopenAndKeepsItsOwnState)
     EXPECT_EQ(newDevice("NoSuchModule", &device), kStatusOk);
     EXPECT_EQ(device, nullptr);
     // The library stays loaded: its registrations live as long as the process.
+}
+
+// The host's application object: a class of its own over the framework's
+// main object, whose user chose a language.
+class HostApp : public TMainObj {
+public:
+    explicit HostApp(const char* language)
+    {
+        userPrefs_ = PListCreate();
+        PListSetString(userPrefs_, "Language", language);
+    }
+};
+
+// The names of the files opened in a folder since the watch began.
+std::set<std::string> OpenedFiles(int watch)
+{
+    std::set<std::string> names;
+    alignas(inotify_event) char events[4096];
+    ssize_t got = 0;
+    while ((got = ::read(watch, events, sizeof events)) > 0) {
+        for (char* p = events; p < events + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            if (event->len > 0) names.insert(event->name);
+            p += sizeof(inotify_event) + event->len;
+        }
+    }
+    return names;
+}
+
+TEST(MeasuringHost, RecognisesTheHostsMainObjectAndLoadsItsUsersLanguage)
+{
+    // The library finds the program's main object in the chain although its
+    // own copy of the class is another type, and reads the user's language
+    // from it: it opens that language's table in the resource folder given.
+    TempFolder resources;
+    {
+        std::FILE* table = std::fopen(resources.File("TestishLanguage.txt").c_str(), "w");
+        ASSERT_NE(table, nullptr);
+        std::fputs("20002\tAbgebrochen\n", table);
+        std::fclose(table);
+    }
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, resources.File("").c_str(), IN_OPEN), 0);
+    // The object lives as long as the process, as the library keeps it.
+    static HostApp* app = new HostApp("Testish");
+    ASSERT_EQ(KelGetFirstObject(), app);
+
+    Library lib{dlopen(VANTARIS_MEASURING_LIB, RTLD_NOW | RTLD_LOCAL)};
+    ASSERT_NE(lib.handle, nullptr) << dlerror();
+    const auto attach = lib.Get<KelAttachLibraryProc>(kPluginAttachName);
+    ASSERT_NE(attach, nullptr);
+    EXPECT_EQ(attach(KelGetFirstObject(), ComponentGetManager(), resources.File("").c_str()), kStatusOk);
+    EXPECT_EQ(OpenedFiles(watch).count("TestishLanguage.txt"), 1u);
+    ::close(watch);
+    // The host's own language stays as it was.
+    EXPECT_FALSE(LangIsLoaded("Testish"));
 }
 
 } // namespace

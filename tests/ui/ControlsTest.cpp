@@ -7,6 +7,7 @@
 #include "ui/Controls.h"
 #include "ui/Gfx.h"
 #include "ui/WinMessages.h"
+#include "ui/qt/Bitmaps.h"
 #include "ui/qt/ControlWidgets.h"
 #include "ui/qt/DialogWindow.h"
 
@@ -510,7 +511,7 @@ TEST(Controls, ButtonChoosesItsBitmap)
     {
         ButtonBitmaps bitmaps;
         EXPECT_EQ(button.SetBitmaps("1", "2", "3", "4", false, false), kStatusOk);
-        EXPECT_EQ(button.SetBitmaps("1", "2", "3", "missing", false, false), kStatusFileNotFound);
+        EXPECT_EQ(button.SetBitmaps("1", "2", "3", "missing", false, false), kStatusGeneralError);
         EXPECT_EQ(button.SetBitmaps("1", "2", "3", "4", false, false), kStatusOk);
     }
     struct Case {
@@ -599,13 +600,13 @@ TEST(Controls, PictureFromResources)
         EXPECT_EQ(picture.LoadResource(3), kStatusOk);
         ASSERT_NE(picture.GetBitmap(), nullptr);
         // A failing load keeps the old picture.
-        EXPECT_EQ(picture.LoadFile("missing"), kStatusFileNotFound);
+        EXPECT_EQ(picture.LoadFile("missing"), kStatusGeneralError);
     }
     EXPECT_EQ(open.Pixel(centre.x(), centre.y()), QColor(ButtonBitmaps::kColors[2]));
     GfxRect rect;
     open.dialog.GetItemRect(kPicture, &rect);
     // Fitted to the item.
-    EXPECT_EQ(picture.GetBitmap()->pixmap.size(), QSize(rect.right - rect.left, rect.bottom - rect.top));
+    EXPECT_EQ(picture.GetBitmap()->image.size(), QSize(rect.right - rect.left, rect.bottom - rect.top));
     {
         ButtonBitmaps bitmaps;
         EXPECT_EQ(picture.LoadFile("4"), kStatusOk);

@@ -196,6 +196,6 @@ TEST_F(Port, OvalsAreSymmetricAndTextStaysInItsRectangle)
 
 TEST_F(Port, MissingPicturesAreReported)
 {
-    EXPECT_EQ(dialog.SetItemPicture(99, 0, "no-such-picture", false), kStatusFileNotFound);
-    EXPECT_EQ(dialog.SetItemPicture(99, 0, nullptr, false), kStatusFileNotFound);
+    EXPECT_EQ(dialog.SetItemPicture(99, 0, "no-such-picture", false), kStatusGeneralError);
+    EXPECT_EQ(dialog.SetItemPicture(99, 0, nullptr, false), kStatusGeneralError);
 }

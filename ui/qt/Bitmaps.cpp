@@ -1,24 +1,290 @@
-// Loading bitmap resources through the resource lookup.
+// Display bitmaps over QImage: image buffers made into bitmaps, bitmap
+// resources and image files among the resources loaded as bitmaps, and the
+// stretched drawing into a window's backing image.
 #include "ui/qt/Bitmaps.h"
 
+#include "foundation/FileSpec.h"
 #include "foundation/Memory.h"
-#include "foundation/Resources.h"
+#include "foundation/PathLimits.h"
+#include "imageio/ImageFile.h"
+#include "ui/qt/DialogWindow.h"
 
+#include <QPainter>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 
-StatusCode UiLoadBitmapResource(int32_t number, const char* name, QPixmap* out)
+namespace {
+
+using BufferOwner = std::unique_ptr<ImageBuffer, ImageBufferDeleter>;
+
+// Locks the pixels for the time of a call and leaves a caller's lock as it
+// was.
+class PixelLock {
+public:
+    explicit PixelLock(ImageBuffer* buffer) : buffer_(buffer), wasLocked_(buffer->lockedAddress != nullptr)
+    {
+        address_ = static_cast<const uint8_t*>(ImageBufferLock(buffer));
+    }
+    ~PixelLock()
+    {
+        if (!wasLocked_) ImageBufferUnlock(buffer_);
+    }
+    const uint8_t* Address() const { return address_; }
+
+private:
+    ImageBuffer* buffer_;
+    bool wasLocked_;
+    const uint8_t* address_ = nullptr;
+};
+
+UiBitmap NewBitmap(QImage image)
+{
+    if (image.isNull()) return nullptr;
+    auto* bitmap = new (std::nothrow) UiBitmapRecord;
+    if (bitmap != nullptr) bitmap->image = std::move(image);
+    return bitmap;
+}
+
+QRect QRectOf(const GfxRect& rect)
+{
+    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+// A source rectangle that sticks out of the bitmap moves back inside it,
+// keeping its size, and is at most the bitmap's size.
+QRect SourceInside(const GfxRect* source, const QImage& image)
+{
+    if (source == nullptr) return image.rect();
+    const int width = std::min(source->right - source->left, image.width());
+    const int height = std::min(source->bottom - source->top, image.height());
+    const int left = std::clamp<int>(source->left, 0, image.width() - width);
+    const int top = std::clamp<int>(source->top, 0, image.height() - height);
+    return QRect(left, top, width, height);
+}
+
+StatusCode Draw(UiDC context, UiBitmap bitmap, const GfxRect* source, const GfxRect* destination, UiWindow window,
+                const GfxRect* clip)
+{
+    if (bitmap == nullptr || destination == nullptr) return kStatusIllegalArgument;
+    UiWindow target = context != nullptr ? UiWindowOfDC(context) : window != nullptr ? window : GfxGetPort();
+    DialogWindow* dialogWindow = UiDialogWindowOf(target);
+    if (dialogWindow == nullptr) return kStatusSystemError;
+    QPainter painter(&dialogWindow->Backing());
+    // Nearest source pixel: no smoothing of stretched pictures.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    QRegion portClip;
+    if (target == GfxGetPort() && UiPortClip(&portClip)) painter.setClipRegion(portClip);
+    if (clip != nullptr) painter.setClipRect(QRectOf(*clip), Qt::IntersectClip);
+    painter.drawImage(QRectOf(*destination), bitmap->image, SourceInside(source, bitmap->image));
+    painter.end();
+    dialogWindow->update();
+    return kStatusOk;
+}
+
+} // namespace
+
+const QImage* UiBitmapImage(UiBitmap bitmap) { return bitmap != nullptr ? &bitmap->image : nullptr; }
+
+StatusCode UiLoadBitmapResource(const char* name, ResModule module, QImage* out)
 {
     if (out == nullptr) return kStatusIllegalArgument;
-    const std::string key = number != 0 ? std::to_string(number) : std::string(name != nullptr ? name : "");
-    if (key.empty()) return kStatusFileNotFound;
+    if (name == nullptr || name[0] == '\0') return kStatusGeneralError;
     constexpr int32_t kKindBitmap = 2;
     MemHandle block = nullptr;
-    if (ResLoadNamed(ResFindModuleByKind(kKindBitmap, key.c_str()), kKindBitmap, key.c_str(), &block) != kStatusOk ||
+    if (ResLoadNamed(module != nullptr ? module : ResFindModuleByKind(kKindBitmap, name), kKindBitmap, name,
+                     &block) != kStatusOk ||
         block == nullptr)
-        return kStatusFileNotFound;
+        return kStatusGeneralError;
     const size_t size = MemGetSize(block);
-    const bool decoded = out->loadFromData(static_cast<const uchar*>(MemLock(block)), static_cast<uint>(size));
+    const bool decoded = out->loadFromData(static_cast<const uchar*>(MemLock(block)), static_cast<int>(size));
     MemUnlock(block);
     MemDispose(block);
     return decoded ? kStatusOk : kStatusFileFormat;
+}
+
+UiBitmap ImageBufferToDib(ImageBuffer* buffer, UiWindow)
+{
+    if (buffer == nullptr || buffer->pixels == nullptr || buffer->colorSpace != kColorRGB || buffer->width <= 0 ||
+        buffer->height <= 0)
+        return nullptr;
+    QImage image(buffer->width, buffer->height, QImage::Format_BGR888);
+    if (image.isNull()) return nullptr;
+    // The padding after each row is part of the bitmap's bytes: it reads 255.
+    std::memset(image.bits(), 255, static_cast<size_t>(image.sizeInBytes()));
+    const PixelLock lock(buffer);
+    if (lock.Address() == nullptr) return nullptr;
+    const int32_t pixelSize = ImageBufferPixelSize(buffer);
+    // A 16-bit sample is stored little-endian: its high byte comes second.
+    const int32_t high = ImageBufferBytesPerSample(buffer) - 1;
+    const int32_t sample = ImageBufferBytesPerSample(buffer);
+    for (int32_t row = 0; row < buffer->height; ++row) {
+        const uint8_t* in = lock.Address() + static_cast<size_t>(row) * buffer->width * pixelSize;
+        uint8_t* out = image.scanLine(row);
+        for (int32_t column = 0; column < buffer->width; ++column, in += pixelSize, out += 3) {
+            out[0] = in[2 * sample + high];
+            out[1] = in[sample + high];
+            out[2] = in[high];
+        }
+    }
+    return NewBitmap(std::move(image));
+}
+
+UiBitmap ImageBufferToBitmap(ImageBuffer* buffer, UiWindow window)
+{
+    if (UiBitmap dib = ImageBufferToDib(buffer, window)) return dib;
+    if (buffer == nullptr || buffer->pixels == nullptr || buffer->width <= 0 || buffer->height <= 0 ||
+        ImageBufferPixelSize(buffer) < 3)
+        return nullptr;
+    QImage image(buffer->width, buffer->height, QImage::Format_RGB32);
+    if (image.isNull()) return nullptr;
+    const PixelLock lock(buffer);
+    if (lock.Address() == nullptr) return nullptr;
+    const int32_t pixelSize = ImageBufferPixelSize(buffer);
+    for (int32_t row = 0; row < buffer->height; ++row) {
+        const uint8_t* in = lock.Address() + static_cast<size_t>(row) * buffer->width * pixelSize;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(row));
+        for (int32_t column = 0; column < buffer->width; ++column, in += pixelSize) out[column] = qRgb(in[0], in[1], in[2]);
+    }
+    return NewBitmap(std::move(image));
+}
+
+StatusCode ImageBufferCreateBitmap(ImageBuffer* buffer, UiWindow window, UiBitmap* out)
+{
+    if (out == nullptr || buffer == nullptr) return kStatusIllegalArgument;
+    *out = ImageBufferToBitmap(buffer, window);
+    return *out != nullptr ? kStatusOk : kStatusOutOfMemory;
+}
+
+StatusCode ImageBufferRenderBitmap(ImageBuffer* buffer, const IccPrecalc* precalc, UiWindow window, UiBitmap* out)
+{
+    if (out == nullptr || buffer == nullptr) return kStatusIllegalArgument;
+    *out = nullptr;
+    // Rendering through a colour transform joins with the transform front
+    // end of the image buffer; until then it is refused, never faked.
+    if (precalc != nullptr) return kStatusNotDefined;
+    ImageBuffer* rgb = nullptr;
+    StatusCode status = ImageBufferAllocate(&rgb, buffer->height, buffer->width, buffer->extraChannels, kColorRGB,
+                                            buffer->bitsPerSample);
+    const BufferOwner owner(rgb);
+    if (status != kStatusOk) return status;
+    status = ImageBufferConvert(buffer, rgb, nullptr, 0);
+    if (status != kStatusOk) return status;
+    return ImageBufferCreateBitmap(rgb, window, out);
+}
+
+StatusCode BitmapDrawToDC(UiDC context, UiBitmap bitmap, const GfxRect* source, const GfxRect* destination,
+                          UiWindow window)
+{
+    return Draw(context, bitmap, source, destination, window, nullptr);
+}
+
+StatusCode BitmapDrawClipped(UiBitmap bitmap, UiWindow window, const GfxRect* destination, const GfxRect* clip,
+                             const GfxRect* source, bool)
+{
+    if (clip == nullptr) return kStatusIllegalArgument;
+    return Draw(nullptr, bitmap, source, destination, window, clip);
+}
+
+StatusCode BitmapDrawInWindow(UiBitmap bitmap, UiWindow window, const GfxRect* destination)
+{
+    if (destination == nullptr) return kStatusIllegalArgument;
+    return Draw(nullptr, bitmap, nullptr, destination, window, destination);
+}
+
+StatusCode BitmapDrawPart(UiBitmap bitmap, const GfxRect* source, const GfxRect* destination, UiWindow window)
+{
+    return Draw(nullptr, bitmap, source, destination, window, nullptr);
+}
+
+StatusCode BitmapDrawWhole(UiBitmap bitmap, const GfxRect* destination)
+{
+    return Draw(nullptr, bitmap, nullptr, destination, nullptr, nullptr);
+}
+
+StatusCode BitmapGetSize(UiBitmap bitmap, int32_t* width, int32_t* height)
+{
+    if (bitmap == nullptr) return kStatusIllegalArgument;
+    if (width != nullptr) *width = bitmap->image.width();
+    if (height != nullptr) *height = bitmap->image.height();
+    return kStatusOk;
+}
+
+void BitmapGetBounds(GfxRect* out, UiBitmap bitmap)
+{
+    if (out == nullptr) return;
+    *out = GfxRect{};
+    if (bitmap == nullptr) return;
+    out->bottom = static_cast<int16_t>(bitmap->image.height());
+    out->right = static_cast<int16_t>(bitmap->image.width());
+}
+
+void BitmapDelete(UiBitmap bitmap) { delete bitmap; }
+
+StatusCode ImageBufferLoadResourceFile(const char* name, ImageBuffer** out)
+{
+    if (name == nullptr || out == nullptr) return kStatusIllegalArgument;
+    char path[kPathBufferSize];
+    StatusCode status = ResFindFile(nullptr, kResKindImage, name, path, sizeof path);
+    if (status != kStatusOk) return status;
+    FileSpec spec;
+    status = PathSet(&spec, path);
+    if (status != kStatusOk) return status;
+    return ImageFileRead(&spec, out, nullptr, 0);
+}
+
+StatusCode BitmapLoadResource(const char* name, UiBitmap* out, ResModule module)
+{
+    if (out == nullptr) return kStatusIllegalArgument;
+    *out = nullptr;
+    QImage image;
+    const StatusCode status = UiLoadBitmapResource(name, module, &image);
+    if (status != kStatusOk) return status;
+    *out = NewBitmap(image.convertToFormat(QImage::Format_RGB32));
+    return *out != nullptr ? kStatusOk : kStatusOutOfMemory;
+}
+
+StatusCode BitmapLoad(int32_t number, const char* name, UiWindow window, UiBitmap* out, ResModule module)
+{
+    if (out == nullptr) return kStatusIllegalArgument;
+    *out = nullptr;
+    const std::string key = number != 0 ? std::to_string(number) : std::string(name != nullptr ? name : "");
+    if (key.empty()) return kStatusGeneralError;
+    ImageBuffer* buffer = nullptr;
+    if (ImageBufferLoadResourceFile(key.c_str(), &buffer) == kStatusOk) {
+        const BufferOwner owner(buffer);
+        *out = ImageBufferToBitmap(buffer, window);
+        if (*out != nullptr) return kStatusOk;
+    }
+    return BitmapLoadResource(key.c_str(), out, module) == kStatusOk ? kStatusOk : kStatusGeneralError;
+}
+
+StatusCode BitmapToImageBuffer(UiBitmap bitmap, ImageBuffer** out)
+{
+    if (bitmap == nullptr || out == nullptr) return kStatusIllegalArgument;
+    const QImage image = bitmap->image.convertToFormat(QImage::Format_RGB888);
+    if (image.isNull()) return kStatusSystemCallFailed;
+    ImageBuffer* buffer = nullptr;
+    const StatusCode status = ImageBufferAllocate(&buffer, image.height(), image.width(), 0, kColorRGB, 8);
+    if (status != kStatusOk) return status;
+    auto* pixels = static_cast<uint8_t*>(ImageBufferLock(buffer));
+    const size_t rowBytes = static_cast<size_t>(image.width()) * 3;
+    for (int row = 0; row < image.height(); ++row) std::memcpy(pixels + row * rowBytes, image.constScanLine(row), rowBytes);
+    ImageBufferUnlock(buffer);
+    *out = buffer;
+    return kStatusOk;
+}
+
+StatusCode ImageBufferLoadBitmap(const char* name, ImageBuffer** out)
+{
+    if (name == nullptr || out == nullptr) return kStatusIllegalArgument;
+    UiBitmap bitmap = nullptr;
+    if (BitmapLoadResource(name, &bitmap, nullptr) == kStatusOk) {
+        const StatusCode status = BitmapToImageBuffer(bitmap, out);
+        BitmapDelete(bitmap);
+        if (status == kStatusOk) return kStatusOk;
+    }
+    return ImageBufferLoadResourceFile(name, out);
 }

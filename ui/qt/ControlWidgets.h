@@ -1,14 +1,10 @@
-// The Qt side of the controls: the display bitmap, the owner-drawn button
-// widget and the delegate that draws a chooser's entries.
+// The Qt side of the controls: the owner-drawn button widget and the
+// delegate that draws a chooser's entries.
 #pragma once
 #include <QAbstractButton>
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
-// A display bitmap.
-struct UiBitmapRecord {
-    QPixmap pixmap;
-};
 
 // The raw bytes of an entry, list line or cell text, kept beside Qt's text
 // so that the framework reads back exactly what it wrote.

@@ -94,8 +94,6 @@ void DrawBitmapInto(UiWindow window, const QPixmap& pixmap, const QRect& target)
 
 } // namespace
 
-void UiBitmapDelete(UiBitmap bitmap) { delete bitmap; }
-
 // ---- TControl ----------------------------------------------------------------
 
 TDialog* TControl::Dialog() const { return dynamic_cast<TDialog*>(dialog_); }
@@ -856,7 +854,7 @@ void OwnerDrawButton::paintEvent(QPaintEvent*)
 
 TButton::~TButton()
 {
-    for (UiBitmap& bitmap : bitmaps_) UiBitmapDelete(bitmap);
+    for (UiBitmap& bitmap : bitmaps_) BitmapDelete(bitmap);
 }
 
 StatusCode TButton::Attach(TSysDialog* dialog, int16_t item)
@@ -875,17 +873,15 @@ StatusCode TButton::SetBitmaps(const char* normal, const char* disabled, const c
     const char* names[4] = {normal, disabled, pressed, focused};
     StatusCode result = kStatusOk;
     for (int slot = 0; slot < 4; ++slot) {
-        UiBitmapDelete(bitmaps_[slot]);
+        BitmapDelete(bitmaps_[slot]);
         bitmaps_[slot] = nullptr;
         if (names[slot] == nullptr) continue;
-        auto* bitmap = new UiBitmapRecord;
-        const StatusCode status = UiLoadBitmapResource(0, names[slot], &bitmap->pixmap);
-        if (status == kStatusOk) {
+        UiBitmap bitmap = nullptr;
+        const StatusCode status = BitmapLoadResource(names[slot], &bitmap, nullptr);
+        if (status == kStatusOk)
             bitmaps_[slot] = bitmap;
-        } else {
-            delete bitmap;
-            if (result == kStatusOk) result = status;
-        }
+        else if (result == kStatusOk)
+            result = status;
     }
     noInset_ = noInset ? 1 : 0;
     noCentring_ = noCentring ? 1 : 0;
@@ -951,7 +947,7 @@ StatusCode TButton::Draw()
     if (chosen < 0) return kStatusOk;
     QRect target = QRectOf(item);
     if (noInset_ == 0) target.adjust(2, 2, -2, -2);
-    const QPixmap& pixmap = bitmaps_[chosen]->pixmap;
+    const QPixmap pixmap = QPixmap::fromImage(bitmaps_[chosen]->image);
     const QSize own = pixmap.deviceIndependentSize().toSize();
     if (noCentring_ == 0 && own.width() < target.width() && own.height() < target.height())
         target = QRect(target.left() + (target.width() - own.width()) / 2,
@@ -1018,7 +1014,7 @@ StatusCode TLightweightControl::Draw()
     return kStatusOk;
 }
 
-TDisplayDataPictureCntrl::~TDisplayDataPictureCntrl() { UiBitmapDelete(bitmap_); }
+TDisplayDataPictureCntrl::~TDisplayDataPictureCntrl() { BitmapDelete(bitmap_); }
 
 StatusCode TDisplayDataPictureCntrl::Draw()
 {
@@ -1026,32 +1022,33 @@ StatusCode TDisplayDataPictureCntrl::Draw()
     if (dialog == nullptr || bitmap_ == nullptr) return kStatusOk;
     GfxRect rect;
     dialog->GetItemRect(item_, &rect);
-    DrawBitmapInto(window_, bitmap_->pixmap, QRectOf(rect));
+    DrawBitmapInto(window_, QPixmap::fromImage(bitmap_->image), QRectOf(rect));
     return kStatusOk;
 }
 
 StatusCode TDisplayDataPictureCntrl::SetBitmap(UiBitmap bitmap)
 {
-    if (bitmap != bitmap_) UiBitmapDelete(bitmap_);
+    if (bitmap != bitmap_) BitmapDelete(bitmap_);
     bitmap_ = bitmap;
     return Invalidate(true);
 }
 
 namespace {
 
-// A bitmap resource scaled to the item's size.
+// A picture (an image file among the resources, else a bitmap resource)
+// scaled to the item's size.
 StatusCode LoadFitted(TDialog* dialog, int16_t item, int32_t number, const char* name, UiBitmap* out)
 {
-    QPixmap pixmap;
-    const StatusCode status = UiLoadBitmapResource(number, name, &pixmap);
+    UiBitmap bitmap = nullptr;
+    const StatusCode status = BitmapLoad(number, name, nullptr, &bitmap, nullptr);
     if (status != kStatusOk) return status;
     if (dialog != nullptr) {
         GfxRect rect;
         dialog->GetItemRect(item, &rect);
         const QSize size(rect.right - rect.left, rect.bottom - rect.top);
-        if (!size.isEmpty()) pixmap = pixmap.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (!size.isEmpty()) bitmap->image = bitmap->image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    *out = new UiBitmapRecord{pixmap};
+    *out = bitmap;
     return kStatusOk;
 }
 

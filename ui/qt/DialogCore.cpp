@@ -11,6 +11,7 @@
 #include "foundation/PathLimits.h"
 #include "foundation/SysUtils.h"
 #include "ui/Alerts.h"
+#include "ui/Bitmaps.h"
 #include "ui/Controls.h"
 #include "ui/DialogTemplate.h"
 #include "ui/Gfx.h"
@@ -27,11 +28,11 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QPixmap>
 #include <QScreen>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 bool UiMouseDownFlag();
@@ -196,7 +197,7 @@ TDialog::~TDialog()
     }
     if (g_frontDialog == this) g_frontDialog = nullptr;
     ForgetActivation(this);
-    delete static_cast<QPixmap*>(picture_);
+    BitmapDelete(static_cast<UiBitmap>(picture_));
     g_lastDestroyed = this;
 }
 
@@ -239,8 +240,13 @@ StatusCode TDialog::CreateFromResource(int16_t number, UiWindow owner, bool moda
     DialogTemplate dialogTemplate;
     StatusCode status = DialogTemplateLoad(number, &dialogTemplate);
     if (status != kStatusOk) return status;
-    // Dialogs for the Japanese language use an 8-point font.
-    if (LangIsLoaded("Japanese")) dialogTemplate.pointSize = 8;
+    // Dialogs for the Japanese language take the system's GUI font at 8
+    // points; a template that cannot be rewritten stays as it is.
+    if (LangIsLoaded("Japanese")) {
+        std::string face;
+        GetDefaultGuiFont(&face, nullptr);
+        RewriteTemplateFont(&dialogTemplate, face.c_str(), 8, &dialogTemplate);
+    }
     const bool anchored = (flags_ & kDlgAnchored) != 0;
     UiWindow ownerWindow = owner != nullptr ? owner : UiGetOwnerWindow();
     QWidget* ownerWidget = UiWidgetOfHandle(ownerWindow);
@@ -313,8 +319,9 @@ StatusCode TDialog::OnInitDialog()
 StatusCode TDialog::Close()
 {
     if (window_ != nullptr) {
-        delete static_cast<QPixmap*>(picture_);
+        BitmapDelete(static_cast<UiBitmap>(picture_));
         picture_ = nullptr;
+        fontCache_.clear();
         if (g_frontDialog == this) {
             ForgetActivation(this);
             g_frontDialog = nullptr;

@@ -6,12 +6,13 @@
 #include "foundation/StrUtils.h"
 #include "foundation/SysUtils.h"
 #include "ui/Alerts.h"
+#include "ui/Bitmaps.h"
 #include "ui/MainObj.h"
 #include "ui/Menus.h"
 #include "ui/GuiSettings.h"
-#include "ui/qt/Bitmaps.h"
 #include "ui/UiHooks.h"
 #include "ui/UiWindows.h"
+#include "ui/qt/DialogFonts.h"
 #include "ui/qt/DialogWindow.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/WindowRegistry.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -288,12 +288,12 @@ StatusCode TDialog::DrawItemText(int16_t item, bool singleLine)
     if (!style.hasBackColor && !style.hasTextColor && !style.bold && !style.hasSize) return kStatusOk;
     QWidget* widget = ItemOf(window_, item);
     if (widget == nullptr) return kStatusOk;
-    QFont font = UiWidgetOfHandle(window_)->font();
     if (style.bold)
-        font.setWeight(QFont::Bold);
+        UiSetItemFont(this, UiWidgetOfHandle(window_), widget, QFont::Bold, 0);
     else if (style.hasSize && style.size > 0)
-        font.setPointSize(style.size);
-    widget->setFont(font);
+        UiSetItemFont(this, UiWidgetOfHandle(window_), widget, QFont::Normal, PointsToLogicalHeight(style.size));
+    else
+        widget->setFont(UiWidgetOfHandle(window_)->font());
     QPalette palette = widget->palette();
     if (style.hasTextColor) {
         palette.setColor(QPalette::WindowText, QColorOf(style.textColor));
@@ -645,42 +645,6 @@ StatusCode TDialog::StretchItem(int16_t item, uint32_t bits)
     return SetItemRect(item, &rect);
 }
 
-StatusCode TDialog::SetItemBold(int16_t item, bool on)
-{
-    if (InSlots(item)) items_[item].bold = on ? 1 : 0;
-    QWidget* widget = ItemOf(window_, item);
-    if (widget == nullptr) return kStatusOk;
-    QFont font = UiWidgetOfHandle(window_)->font();
-    if (on) font.setWeight(QFont::Bold);
-    widget->setFont(font);
-    return kStatusOk;
-}
-
-StatusCode TDialog::SetItemFontStyle(int16_t item, int32_t style, int32_t points)
-{
-    QWidget* widget = ItemOf(window_, item);
-    if (widget == nullptr) return kStatusOk;
-    QFont font = UiWidgetOfHandle(window_)->font();
-    if (style == 1) font.setWeight(QFont::Bold);
-    if (style == 2 && points > 0) {
-        font.setPointSize(points);
-        // The size is remembered, so DrawItemText keeps it.
-        if (InSlots(item)) {
-            items_[item].hasSize = 1;
-            items_[item].size = points;
-        }
-    }
-    widget->setFont(font);
-    return kStatusOk;
-}
-
-int32_t TDialog::PointsToLogicalHeight(int32_t points)
-{
-    QWidget* widget = UiWidgetOfHandle(window_);
-    const int dpi = widget != nullptr ? widget->logicalDpiY() : 96;
-    return -static_cast<int32_t>(std::lround(static_cast<double>(points) * dpi / 72.0));
-}
-
 StatusCode TDialog::SetItemPicture(int16_t item, int32_t resourceNumber, const char* fileName, bool fit)
 {
     QWidget* widget = UiWidgetOfHandle(window_);
@@ -692,17 +656,21 @@ StatusCode TDialog::SetItemPicture(int16_t item, int32_t resourceNumber, const c
         GetItemRect(item, &target);
     else
         target = GfxRect{0, 0, static_cast<int16_t>(widget->height()), static_cast<int16_t>(widget->width())};
-    QPixmap pixmap;
-    const StatusCode status = UiLoadBitmapResource(resourceNumber, fileName, &pixmap);
+    UiBitmap bitmap = nullptr;
+    StatusCode status = BitmapLoad(resourceNumber, fileName, window_, &bitmap, nullptr);
     if (status != kStatusOk) return status;
-    delete static_cast<QPixmap*>(picture_);
-    picture_ = new QPixmap(pixmap);
-    if (fit && item >= 1 && pixmap.width() > 0) {
-        const int width = target.right - target.left;
-        target.bottom = static_cast<int16_t>(target.top + width * pixmap.height() / pixmap.width());
-        SetItemRect(item, &target);
-    }
+    BitmapDelete(static_cast<UiBitmap>(picture_));
+    picture_ = bitmap;
     pictureRect_ = target;
+    if (fit && item >= 1) {
+        int32_t width = 0, height = 0;
+        status = BitmapGetSize(bitmap, &width, &height);
+        if (status == kStatusOk && width > 0) {
+            target.bottom = static_cast<int16_t>(target.top + (target.right - target.left) * height / width);
+            SetItemRect(item, &target);
+            pictureRect_ = target;
+        }
+    }
     widget->update();
-    return kStatusOk;
+    return status;
 }

@@ -2,24 +2,23 @@
 // into the backing image around the items.
 #include "ui/Dialog.h"
 
+#include "ui/Bitmaps.h"
 #include "ui/Gfx.h"
 #include "ui/qt/DialogWindow.h"
 
 #include <QPainter>
-#include <QPixmap>
 
 StatusCode TDialog::DrawContents(TKelEvent*)
 {
     DialogWindow* window = UiDialogWindowOf(window_);
     if (window == nullptr || (hasBackground_ == 0 && picture_ == nullptr)) return kStatusOk;
-    QPainter painter(&window->Backing());
-    if (hasBackground_ != 0)
+    if (hasBackground_ != 0) {
+        QPainter painter(&window->Backing());
         painter.fillRect(window->rect(), QColor(backColor_.red, backColor_.green, backColor_.blue));
-    if (picture_ != nullptr) {
-        const QRect target(pictureRect_.left, pictureRect_.top, pictureRect_.right - pictureRect_.left,
-                           pictureRect_.bottom - pictureRect_.top);
-        painter.drawPixmap(target, *static_cast<QPixmap*>(picture_));
     }
+    // The whole backing image is repainted each time, so the whole picture is
+    // drawn into its rectangle.
+    if (picture_ != nullptr) BitmapDrawToDC(nullptr, static_cast<UiBitmap>(picture_), nullptr, &pictureRect_, window_);
     return kStatusOk;
 }
 

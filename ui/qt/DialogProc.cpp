@@ -10,6 +10,7 @@
 #include "ui/Menus.h"
 #include "ui/WinMessages.h"
 #include "ui/qt/DialogWindow.h"
+#include "ui/qt/ItemWidgets.h"
 #include "ui/qt/WindowRegistry.h"
 
 #include <QComboBox>
@@ -319,6 +320,24 @@ intptr_t TDialog::SubclassProc(uint32_t message, uintptr_t wParam, intptr_t lPar
         }
         answer = 1;
         break;
+    case kWmCommand: {
+        // A framework button that takes the focus becomes the default button
+        // while it has it; the template's default comes back afterwards.
+        const uint16_t notification = HighWord(wParam);
+        DialogWindow* window = UiDialogWindowOf(window_);
+        QWidget* button = window != nullptr ? window->ItemWidget(LowWord(wParam)) : nullptr;
+        if ((notification != kBnSetFocus && notification != kBnKillFocus) || !UiIsOwnerDrawnButton(button)) {
+            answer = DialogProc(message, wParam, lParam);
+            break;
+        }
+        if (button->hasFocus())
+            window->SetDefaultId(LowWord(wParam));
+        else if (defaultButton_ > 0)
+            window->SetDefaultId(defaultButton_);
+        InvalidateItem(LowWord(wParam));
+        answer = 1;
+        break;
+    }
     case kWmActivate:
         if ((wParam & 0xffff) == kWaActive || (wParam & 0xffff) == kWaClickActive) {
             event.kind = kKelEventActivate;

@@ -154,6 +154,11 @@ intptr_t DialogWindow::Send(uint32_t message, uintptr_t wParam, intptr_t lParam)
     case kWmActivate:
     case kWmHelp:
         return dialog->SubclassProc(message, wParam, lParam);
+    case kWmCommand:
+        // A button's focus report is for the window procedure in front.
+        if ((wParam >> 16) == kBnSetFocus || (wParam >> 16) == kBnKillFocus)
+            return dialog->SubclassProc(message, wParam, lParam);
+        [[fallthrough]];
     default:
         return dialog->DialogProc(message, wParam, lParam);
     }
@@ -177,6 +182,14 @@ intptr_t DialogWindow::SendNotify(int32_t item, int32_t code, int32_t delta, int
     record.delta = delta;
     record.row = row;
     return Send(kWmNotify, static_cast<uintptr_t>(item), reinterpret_cast<intptr_t>(&record));
+}
+
+void DialogWindow::SetDefaultId(int32_t item)
+{
+    defaultId_ = item;
+    for (const QPointer<QWidget>& widget : items_)
+        if (auto* button = qobject_cast<QPushButton*>(widget.data()))
+            button->setDefault(button->property("vtItem").toInt() == item);
 }
 
 int32_t DialogWindow::RunModalLoop()
@@ -267,11 +280,10 @@ void DialogWindow::keyPressEvent(QKeyEvent* event)
 {
     // Dialog navigation for keys no item took: Enter presses the default
     // button (item 1 without one), Escape item 2, F1 asks for help.
-    TDialog* dialog = UiDialogOfWindow(handle_);
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
-        const int32_t item = dialog != nullptr && dialog->GetDefaultButton() > 0 ? dialog->GetDefaultButton() : 1;
+        const int32_t item = defaultId_ > 0 ? defaultId_ : 1;
         QWidget* widget = ItemWidget(item);
         if (widget == nullptr || widget->isEnabled()) SendCommand(item, kBnClicked);
         return;
@@ -371,6 +383,7 @@ QWidget* DialogWindow::MakeItem(const DialogItemTemplate& item, QButtonGroup** r
     switch (item.itemClass) {
     case DialogItemClass::Button: {
         const uint32_t type = item.style & kBsTypeMask;
+        if (type == kBsDefPushButton && defaultId_ == 0) defaultId_ = item.id;
         if (type == kBsGroupBox) {
             auto* box = new QGroupBox(text, this);
             box->setAttribute(Qt::WA_TransparentForMouseEvents);

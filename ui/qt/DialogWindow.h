@@ -52,6 +52,10 @@ public:
     // The one timer of the dialog.
     void StartFrameworkTimer(int periodMs);
     void StopFrameworkTimer();
+    // The push button that Enter presses (0: none); setting it moves the
+    // default look to that button.
+    int32_t DefaultId() const { return defaultId_; }
+    void SetDefaultId(int32_t item);
     // Text changes made by the framework mute the bridge's notifications.
     int32_t muted = 0;
     // Set while the window paints: drawing into the backing image then asks
@@ -85,6 +89,7 @@ private:
     QEventLoop* loop_ = nullptr;
     int32_t endValue_ = 0;
     int timerId_ = 0;
+    int32_t defaultId_ = 0;
 };
 
 // The dialog window of a handle, null for other widgets or gone ones.

@@ -6,6 +6,7 @@
 #include "foundation/PlatformServices.h"
 #include "ui/Screens.h"
 #include "ui/UiWindows.h"
+#include "ui/qt/Bitmaps.h"
 #include "ui/qt/Cursors.h"
 #include "ui/qt/DialogWindow.h"
 #include "ui/qt/QtText.h"
@@ -402,6 +403,15 @@ void GfxDeleteDC(UiDC dc)
 }
 
 int32_t GfxScreenOfDC(UiDC dc) { return dc != nullptr ? dc->screen : -1; }
+
+UiWindow UiWindowOfDC(UiDC context) { return context != nullptr ? context->window : nullptr; }
+
+bool UiPortClip(QRegion* out)
+{
+    if (!g_port.clip.has_value() || out == nullptr) return false;
+    *out = *g_port.clip;
+    return true;
+}
 
 // ---- cursors ---------------------------------------------------------------
 

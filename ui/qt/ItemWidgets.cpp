@@ -2,6 +2,7 @@
 #include "ui/qt/ItemWidgets.h"
 
 #include "ui/WinMessages.h"
+#include "ui/WinStyles.h"
 #include "ui/qt/DialogWindow.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/WindowRegistry.h"
@@ -45,6 +46,9 @@ bool ItemWatcher::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn && qobject_cast<QComboBox*>(watched) != nullptr) {
         dialog_->SendCommand(item_, kCbnSetFocus);
+    } else if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+               UiIsOwnerDrawnButton(qobject_cast<QWidget*>(watched))) {
+        dialog_->SendCommand(item_, event->type() == QEvent::FocusIn ? kBnSetFocus : kBnKillFocus);
     } else if (event->type() == QEvent::ToolTip) {
         auto* widget = qobject_cast<QWidget*>(watched);
         UiNotifyRecord record;
@@ -60,4 +64,10 @@ bool ItemWatcher::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return false;
+}
+
+bool UiIsOwnerDrawnButton(const QWidget* widget)
+{
+    return widget != nullptr && widget->property("vtClass").toInt() == static_cast<int>(DialogItemClass::Button) &&
+           (widget->property("vtStyle").toUInt() & kBsTypeMask) == kBsOwnerDraw;
 }

@@ -41,3 +41,7 @@ private:
     DialogWindow* dialog_;
     int32_t item_;
 };
+
+// Owner-drawn push buttons are the framework's own buttons: they report
+// their focus (BN_SETFOCUS, BN_KILLFOCUS) and take the default role with it.
+bool UiIsOwnerDrawnButton(const QWidget* widget);

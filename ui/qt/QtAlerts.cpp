@@ -3,6 +3,7 @@
 #include "ui/qt/QtText.h"
 #include "ui/qt/WindowRegistry.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QMessageBox>
@@ -11,6 +12,8 @@
 
 UiButton UiQtMessageBox(const UiMessageBoxRequest& request)
 {
+    // Without a window system no person can answer: nothing is confirmed.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return UiButton::Cancel;
     QMessageBox box(UiWidgetOfHandle(request.owner));
     box.setText(UiTextToQt(request.text));
     box.setWindowTitle(UiTextToQt(request.caption));

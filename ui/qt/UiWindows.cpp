@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +28,7 @@ namespace {
 UiWindow g_menuWindow = nullptr;
 UiWindow g_mainWindow = nullptr;
 UiWindow g_ownerWindow = nullptr;
+const char kMainWindowProperty[] = "vtMainWindow";
 
 bool IsInside(QObject* object, QWidget* window)
 {
@@ -69,8 +71,25 @@ private:
 
 void UiSetMenuWindow(UiWindow window) { g_menuWindow = window; }
 UiWindow UiGetMenuWindow() { return g_menuWindow; }
-void UiSetMainWindow(UiWindow window) { g_mainWindow = window; }
+void UiSetMainWindow(UiWindow window)
+{
+    // The mark lets the instrument library, with its own copy of these
+    // globals, find the program's main window.
+    if (QWidget* previous = UiWidgetOfHandle(g_mainWindow)) previous->setProperty(kMainWindowProperty, QVariant());
+    g_mainWindow = window;
+    if (QWidget* widget = UiWidgetOfHandle(window)) widget->setProperty(kMainWindowProperty, true);
+}
+
 UiWindow UiGetMainWindow() { return g_mainWindow; }
+
+UiWindow UiFindProgramMainWindow()
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (application == nullptr || QThread::currentThread() != application->thread()) return nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->property(kMainWindowProperty).toBool()) return UiHandleOfWidget(widget);
+    return nullptr;
+}
 
 void UiCloseMainWindow()
 {

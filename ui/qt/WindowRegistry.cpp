@@ -1,14 +1,18 @@
 // Window handles: a counter and a table from handle to a guarded widget.
 #include "ui/qt/WindowRegistry.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 const char kHandleProperty[] = "vtHandle";
+const char kNextHandleProperty[] = "vtNextHandle";
 
 QHash<quintptr, QPointer<QWidget>>& Table()
 {
@@ -16,7 +20,26 @@ QHash<quintptr, QPointer<QWidget>>& Table()
     return table;
 }
 
-quintptr g_nextHandle = 0x1000;
+// The program and the instrument library each keep a table, but a widget has
+// one handle for both: the counter lives on the application object they
+// share, so no handle is given twice in the process.
+quintptr NextHandle()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    static quintptr localNext = 0x1000;
+    quintptr next = application != nullptr ? application->property(kNextHandleProperty).value<quintptr>() : 0;
+    next = std::max(next, localNext);
+    localNext = next + 4;
+    if (application != nullptr) application->setProperty(kNextHandleProperty, QVariant::fromValue(localNext));
+    return next;
+}
+
+void Remember(quintptr handle, QWidget* widget)
+{
+    Table().insert(handle, widget);
+    // Forget the entry when the widget goes, so the table does not grow.
+    QObject::connect(widget, &QObject::destroyed, [handle] { Table().remove(handle); });
+}
 
 } // namespace
 
@@ -24,13 +47,15 @@ UiWindow UiHandleOfWidget(QWidget* widget)
 {
     if (widget == nullptr) return nullptr;
     const QVariant stored = widget->property(kHandleProperty);
-    if (stored.isValid()) return reinterpret_cast<UiWindow>(stored.value<quintptr>());
-    const quintptr handle = g_nextHandle;
-    g_nextHandle += 4;
+    if (stored.isValid()) {
+        const quintptr handle = stored.value<quintptr>();
+        // A handle the other deliverable gave joins this table too.
+        if (!Table().contains(handle)) Remember(handle, widget);
+        return reinterpret_cast<UiWindow>(handle);
+    }
+    const quintptr handle = NextHandle();
     widget->setProperty(kHandleProperty, QVariant::fromValue(handle));
-    Table().insert(handle, widget);
-    // Forget the entry when the widget goes, so the table does not grow.
-    QObject::connect(widget, &QObject::destroyed, [handle] { Table().remove(handle); });
+    Remember(handle, widget);
     return reinterpret_cast<UiWindow>(handle);
 }
 
