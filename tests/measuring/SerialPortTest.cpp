@@ -293,10 +293,15 @@ TEST_F(SerialTest, ReadsPeeksAndDrains)
     EXPECT_EQ(PortRead(port.get(), sizeof rest, &n, rest), kStatusOk);
     EXPECT_EQ(std::string(rest, static_cast<size_t>(n)), "Y");
 
-    // Drain returns only once the traffic has stopped.
-    sim.SendUnasked({std::string(20, 'm'), 40});
-    MeasureClockSleep(100);
+    // Drain returns only once the traffic has stopped. The bytes come far
+    // quicker than the drain's quiet time, so a busy machine cannot fake a
+    // pause; the drain starts once the first byte is there.
+    sim.SendUnasked({std::string(20, 'm'), 10});
+    const uint64_t first = MeasureClockNow() + 2000;
+    while (!PortPeek(port.get()) && MeasureClockNow() < first) {}
     PortDrain(port.get());
+    const uint64_t logged = MeasureClockNow() + 2000;
+    while (sim.Transcript().back() == "< XY" && MeasureClockNow() < logged) MeasureClockSleep(10);
     EXPECT_EQ(sim.Transcript().back(), "< " + std::string(20, 'm'));
     EXPECT_FALSE(PortPeek(port.get()));
 }
@@ -321,6 +326,10 @@ TEST_F(SerialTest, AnUnpluggedLineEndsTheReplyWithATimeOut)
     // The bytes before the plug is pulled arrive; the hang-up loses the rest.
     SimReply reply{"12.5 3.0\r\n", 200};
     reply.unplugAfter = 4;
+    // A long pause before the plug is pulled: the hang-up discards what the
+    // port has not read yet, and a busy machine may read late.
+    reply.splitAt = 4;
+    reply.splitDelayMs = 1000;
     Answer(sim, reply);
     const ReadResult result = Ask(port.get(), 3000);
     EXPECT_EQ(result.status, kStatusSerialTimeout);
