@@ -115,7 +115,11 @@ TEST(MeasuringHost, AttachesThroughDlopenAndKeepsItsOwnState)
     EXPECT_EQ(manager->Count(nullptr), hostEntries);
 
     EXPECT_EQ(attach(KelGetFirstObject(), kMeasuringLibVersion, manager), kStatusOk);
-    EXPECT_EQ(Enumerate(enumDevices), std::vector<std::string>{"DeviceHostProbe"});
+    // The manager lists the latest registration first.
+    const std::vector<std::string> modules = {"DeviceOrvikTabloria", "DeviceOrvikTraversoT", "DeviceOrvikTraverso",
+                                              "DeviceOrvikFalcora",  "DeviceOrvikOcello",    "DeviceOrvikKVT",
+                                              "DeviceHostProbe"};
+    EXPECT_EQ(Enumerate(enumDevices), modules);
 
     // The library took its own resource folder and language, not the host's.
     char folder[kResFolderBufferSize];

@@ -52,26 +52,42 @@ SimReply OrvikSimulator::Answer(const std::string& raw)
     reply += "\r\n";
     if (config_.garble) reply = SimGarble(reply);
     if (config_.truncate) reply.resize(reply.size() / 2);
+    SimReply shaped;
+    if (command == config_.slowCommand) {
+        shaped.splitAt = 1;
+        shaped.splitDelayMs = config_.slowDelayMs;
+    }
     std::string before;
     for (int i = 0; i < config_.noiseBefore; ++i) before += "@ 38 0\r\n";
     for (int i = 0; i < config_.wrongCodes; ++i) before += "@ 99 0\r\n";
-    return {before + reply};
+    shaped.bytes = before + reply;
+    return shaped;
 }
 
 std::string OrvikSimulator::Reply(const std::string& command)
 {
     const OrvikSimConfig& c = config_;
     if (command == "; 43") return "@ 49" + Identity(c.name, c.type);
-    if (command == "; 0")
+    if (command == "; 0") {
+        if (!config_.laterFilters.empty()) {
+            const int32_t next = config_.laterFilters.front();
+            if (config_.laterFilters.size() > 1) config_.laterFilters.erase(config_.laterFilters.begin());
+            config_.filter = next;
+        }
         return "@ 11 0 0 " + std::to_string(c.illumination) + " " + std::to_string(c.observer) + " " +
                std::to_string(c.filter);
+    }
     if (command == "; 7") {
         const int32_t key = key_;
         key_ = 0;
         return "@ 18 " + std::to_string(key) + " 9";
     }
     if (command == "; 32") return c.triggerBare ? "@ 37" : "@ 37 " + std::to_string(c.triggerError);
-    if (command == "; 33") return (c.table ? "@ 209 " : "@ 33 ") + std::to_string(c.calibrationError);
+    if (command == "; 33") {
+        std::string states;
+        for (int i = 0; c.table && i < c.calibrationStateLines; ++i) states += "@ 209 0 0\r\n";
+        return states + "@ 33 " + std::to_string(c.calibrationError);
+    }
     if (command == "; 34 9 7") return "@ 34 0";
     if (command == "; 34 9 8") return "@ 37 52";
     if (command == "; 6 9 1") return "@ 17 0 0 0 " + Number(c.lab[0]) + " " + Number(c.lab[1]) + " " + Number(c.lab[2]) + " 0 0";

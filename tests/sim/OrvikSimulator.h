@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct OrvikSimConfig {
     std::string name = "Ocello 2";
@@ -18,6 +19,8 @@ struct OrvikSimConfig {
     speed_t speed = B9600;       // the only rate it answers at
     bool wantsWakeUp = false;    // answers only behind 200 bytes of 0xFF
     int32_t illumination = 3, observer = 1, filter = 1;
+    // Filters reported by later status queries, in turn (the last one stays).
+    std::vector<int32_t> laterFilters;
     int32_t triggerError = 0;    // the error of "; 32"
     bool triggerBare = false;    // "; 32" answers the code alone
     int32_t calibrationError = 0;
@@ -25,6 +28,9 @@ struct OrvikSimConfig {
     int32_t wrongCodes = 0;      // lines with a wrong code before each answer
     bool garble = false, truncate = false, silent = false;
     int32_t tableState = 0;
+    int32_t calibrationStateLines = 1;  // table: state lines before the calibration's answer
+    std::string slowCommand;            // answered only after slowDelayMs
+    uint32_t slowDelayMs = 0;
     double lab[3] = {52.5, -3.25, 14.0};
     double xyz[3] = {40.0, 42.5, 30.0};
 };
