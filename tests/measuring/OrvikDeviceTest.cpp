@@ -164,6 +164,13 @@ TEST_F(OrvikDevices, TableOpening)
     EXPECT_EQ(Orvik()->GetKeyState(&flag), kOk);
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(Since(mark), "; 208 0 0 0 12\n; 208 36\n; 208 36\n");
+    // A table that keeps talking after a key press is read over only as far
+    // as one answer may go.
+    table.Update([](OrvikSimConfig& c) { c.stateChatter = 100; });
+    EXPECT_EQ(Orvik()->GetKeyState(&flag), kOk);
+    EXPECT_EQ(flag, 1);
+    table.Update([](OrvikSimConfig& c) { c.stateChatter = 0; });
+    PortDrain(Orvik()->GetPort());
     EXPECT_EQ(OrvikLibrarySettings().replyTimeout, 20000u);
 
     const size_t closing = table.Commands().size();

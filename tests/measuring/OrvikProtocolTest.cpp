@@ -4,8 +4,8 @@
 
 #include "measuring/Orvik/OrvikProtocol.h"
 #include "sim/OrvikSimulator.h"
+#include "support/DecimalCommaLocale.h"
 
-#include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -99,12 +99,10 @@ TEST(OrvikParse, AnswersByKind)
 
 TEST(OrvikParse, NumbersAreReadInTheCLocale)
 {
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    DecimalCommaLocale german;
+    if (!german.active()) GTEST_SKIP() << "no de_DE.UTF-8 locale";
     double values[3] = {};
-    const StatusCode status = OrvikParseColor("@ 17 0 0 0 50.25 -2.5 3 0 0", values);
-    std::setlocale(LC_ALL, previous.c_str());
-    EXPECT_EQ(status, kStatusOk);
+    EXPECT_EQ(OrvikParseColor("@ 17 0 0 0 50.25 -2.5 3 0 0", values), kStatusOk);
     EXPECT_EQ(values[0], 50.25);
     EXPECT_EQ(values[1], -2.5);
 }

@@ -102,7 +102,11 @@ std::string OrvikSimulator::Reply(const std::string& command)
         if (!c.table) return "";
         if (command == "; 208 48") return "@ 209 0" + Identity(c.name, c.type);
         if (command == "; 208 10") return "@ 209 0";
-        if (command == "; 208 36") return "@ 209 0 " + std::to_string(c.tableState);
+        if (command == "; 208 36") {
+            std::string chatter;
+            for (int i = 0; i < c.stateChatter; ++i) chatter += "\r\n@ 209 0 " + std::to_string(c.tableState);
+            return "@ 209 0 " + std::to_string(c.tableState) + chatter;
+        }
     }
     return "@ 0 0";
 }

@@ -28,6 +28,7 @@ struct OrvikSimConfig {
     int32_t wrongCodes = 0;      // lines with a wrong code before each answer
     bool garble = false, truncate = false, silent = false;
     int32_t tableState = 0;
+    int32_t stateChatter = 0;           // table: lines sent after each state answer
     int32_t calibrationStateLines = 1;  // table: state lines before the calibration's answer
     std::string slowCommand;            // answered only after slowDelayMs
     uint32_t slowDelayMs = 0;
