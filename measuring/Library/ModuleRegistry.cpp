@@ -5,8 +5,10 @@
 #include "measuring/Library/MeasuringExports.h"
 
 #include "foundation/ComponentManager.h"
+#include "measuring/Orvik/OrvikModules.h"
 
 #include <cstddef>
+#include <iterator>
 
 namespace {
 
@@ -22,13 +24,21 @@ struct ModuleGroup {
     bool (*condition)();  // null: always registered
 };
 
-// No group has rows yet: the drivers and dialogs bring them.
+constexpr ModuleRow kOrvikRows[] = {
+    {"DeviceOrvikKVT", kDeviceModulesCategory, OrvikMakeModuleInterface},
+    {"DeviceOrvikOcello", kDeviceModulesCategory, OrvikMakeModuleInterface},
+    {"DeviceOrvikFalcora", kDeviceModulesCategory, OrvikMakeModuleInterface},
+    {"DeviceOrvikTraverso", kDeviceModulesCategory, OrvikMakeModuleInterface},
+    {"DeviceOrvikTraversoT", kDeviceModulesCategory, OrvikMakeModuleInterface},
+    {"DeviceOrvikTabloria", kDeviceModulesCategory, OrvikMakeModuleInterface},
+};
+
 constexpr ModuleGroup kGroups[] = {
     {nullptr, 0, nullptr},          // shared measurement dialogs
     {nullptr, 0, SysIsUsbCapable},  // Lumivis
     {nullptr, 0, nullptr},          // Techkon
     {nullptr, 0, nullptr},          // X-Rite
-    {nullptr, 0, nullptr},          // Orvik
+    {kOrvikRows, std::size(kOrvikRows), nullptr},  // Orvik
     {nullptr, 0, nullptr},          // VIPDENS 2000 and Visora QP4
 };
 

@@ -8,17 +8,22 @@
 #include "foundation/Languages.h"
 #include "foundation/ObjectChain.h"
 #include "foundation/PluginLoader.h"
-#include "foundation/Resources.h"
 #include "foundation/PropertyList.h"
+#include "foundation/Resources.h"
+#include "sim/OrvikSimulator.h"
+#include "sim/SimPorts.h"
 #include "support/TempFolder.h"
 #include "ui/MainObj.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <dlfcn.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -119,7 +124,11 @@ TEST(MeasuringHost, AttachesThroughDlopenAndKeepsItsOwnState)
     EXPECT_EQ(manager->Count(nullptr), hostEntries);
 
     EXPECT_EQ(attach(KelGetFirstObject(), kMeasuringLibVersion, manager), kStatusOk);
-    EXPECT_EQ(Enumerate(enumDevices), std::vector<std::string>{"DeviceHostProbe"});
+    // The manager lists the latest registration first.
+    const std::vector<std::string> modules = {"DeviceOrvikTabloria", "DeviceOrvikTraversoT", "DeviceOrvikTraverso",
+                                              "DeviceOrvikFalcora",  "DeviceOrvikOcello",    "DeviceOrvikKVT",
+                                              "DeviceHostProbe"};
+    EXPECT_EQ(Enumerate(enumDevices), modules);
 
     // The library took its own resource folder and language, not the host's.
     char folder[kResFolderBufferSize];
@@ -204,6 +213,81 @@ TEST(MeasuringHost, RecognisesTheHostsMainObjectAndLoadsItsUsersLanguage)
     ::close(watch);
     // The host's own language stays as it was.
     EXPECT_FALSE(LangIsLoaded("Testish"));
+// The module interface of a registered instrument module (the library is
+// attached by the test above).
+TDeviceModuleInterface* ModuleOf(EnumDevicesProc enumDevices, const char* name)
+{
+    struct Wanted {
+        const char* name;
+        TDeviceModuleInterface* found;
+    } wanted{name, nullptr};
+    enumDevices([](TDeviceModuleInterface* module, void* user) {
+        auto* w = static_cast<Wanted*>(user);
+        if (module != nullptr && w->found == nullptr && std::string(module->GetModuleName()) == w->name)
+            w->found = module;
+        else if (module != nullptr)
+            module->Release();
+    }, &wanted);
+    return wanted.found;
+}
+
+TEST(MeasuringHost, MeasuresWithOrvikInstrumentsOnASimulatedPort)
+{
+    Library lib{dlopen(VANTARIS_MEASURING_LIB, RTLD_NOW | RTLD_LOCAL)};
+    ASSERT_NE(lib.handle, nullptr) << dlerror();
+    const auto enumDevices = lib.Get<EnumDevicesProc>(kEnumDevicesName);
+    const auto findDevice = lib.Get<FindDeviceProc>(kFindDeviceName);
+    const auto openDevice = lib.Get<OpenDeviceProc>(kOpenDeviceName);
+    ASSERT_TRUE(enumDevices && findDevice && openDevice);
+    SimPorts ports;
+    PtySimulator sim;
+    ASSERT_TRUE(sim.Ready());
+    ports.Map(2, sim.SlavePath());
+
+    // A hand-held Ocello: found on any port, opened without a prompt.
+    OrvikSimConfig config;
+    config.name = "Ocello 2";
+    config.wantsWakeUp = true;
+    auto ocello = std::make_unique<OrvikSimulator>(sim, config);
+    TDeviceModuleInterface* module = ModuleOf(enumDevices, "DeviceOrvikOcello");
+    ASSERT_NE(module, nullptr);
+    EXPECT_STREQ(module->GetDisplayName(), "Ocello");
+    EXPECT_EQ(findDevice(0, module, nullptr, nullptr), kStatusOk);
+    TDevice* device = nullptr;
+    ASSERT_EQ(openDevice(module, kMeasureReflectance, 0, &device, nullptr, nullptr), kStatusOk);
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(device->IsEventPending());
+    ocello->PressKey(1);
+    EXPECT_TRUE(device->IsEventPending());
+    ColorValue color{};
+    ASSERT_EQ(device->GetColor(kColorLab, &color), kStatusOk);
+    EXPECT_NEAR(color.values[0], 52.5, 1e-9);
+    EXPECT_NEAR(color.values[1], -3.25, 1e-9);
+    EXPECT_EQ(device->Close(), kStatusOk);
+    device->Release();
+    module->Release();
+    EXPECT_EQ(ocello->PrefixFaults(), 0);
+
+    // A Traverso table through the generic search and its cache.
+    config = OrvikSimConfig{};
+    config.name = "Traverso";
+    config.table = true;
+    auto table = std::make_unique<OrvikSimulator>(sim, config);
+    ocello.reset();
+    module = ModuleOf(enumDevices, "DeviceOrvikTraverso");
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(findDevice(0, module, nullptr, nullptr), kStatusOk);
+    ASSERT_EQ(openDevice(module, kMeasureReflectanceSpectrum, 0, &device, nullptr, nullptr), kStatusOk);
+    Spectrum spectrum{};
+    ASSERT_EQ(device->GetSpectrum(&spectrum), kStatusOk);
+    EXPECT_NEAR(spectrum[0], 0.2, 1e-9);
+    EXPECT_NEAR(spectrum[35], 0.9, 1e-9);
+    EXPECT_EQ(device->Close(), kStatusOk);
+    device->Release();
+    module->Release();
+    // Found with one identification, opened from the cache without another.
+    EXPECT_EQ(table->Commands().find("; 208 48"), 0u);
+    EXPECT_EQ(table->Commands().find("; 208 48", 1), std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,112 @@
+#include "sim/OrvikSimulator.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    return text;
+}
+
+std::string Identity(const std::string& name, int32_t type)
+{
+    std::string text = " 0 0";
+    for (size_t i = 0; i < 18; ++i) text += " " + std::to_string(i < name.size() ? uint8_t(name[i]) : 0);
+    for (int i = 0; i < 8; ++i) text += " 0";
+    return text + " " + std::to_string(type);
+}
+
+} // namespace
+
+OrvikSimulator::OrvikSimulator(PtySimulator& sim, const OrvikSimConfig& config) : sim_(sim), config_(config)
+{
+    sim_.SetFraming({SimFraming::kCrLf, 0});
+    sim_.SetResponder([this](const std::string& command) { return Answer(command); });
+}
+
+std::string OrvikSimulator::Commands() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return commands_;
+}
+
+SimReply OrvikSimulator::Answer(const std::string& raw)
+{
+    size_t prefix = 0;
+    while (prefix < raw.size() && uint8_t(raw[prefix]) == 0xFF) ++prefix;
+    const std::string command = raw.substr(prefix);
+    std::lock_guard<std::mutex> lock(mutex_);
+    commands_ += command + "\n";
+    termios line{};
+    if (config_.silent || !sim_.LineSettings(&line) || cfgetospeed(&line) != config_.speed) return {};
+    if (prefix != (config_.wantsWakeUp ? 200u : 0u)) {
+        ++prefixFaults_;
+        return {};
+    }
+    if (command.empty()) return {};
+    std::string reply = Reply(command);
+    if (reply.empty()) return {};
+    reply += "\r\n";
+    if (config_.garble) reply = SimGarble(reply);
+    if (config_.truncate) reply.resize(reply.size() / 2);
+    SimReply shaped;
+    if (command == config_.slowCommand) {
+        shaped.splitAt = 1;
+        shaped.splitDelayMs = config_.slowDelayMs;
+    }
+    std::string before;
+    for (int i = 0; i < config_.noiseBefore; ++i) before += "@ 38 0\r\n";
+    for (int i = 0; i < config_.wrongCodes; ++i) before += "@ 99 0\r\n";
+    shaped.bytes = before + reply;
+    return shaped;
+}
+
+std::string OrvikSimulator::Reply(const std::string& command)
+{
+    const OrvikSimConfig& c = config_;
+    if (command == "; 43") return "@ 49" + Identity(c.name, c.type);
+    if (command == "; 0") {
+        if (!config_.laterFilters.empty()) {
+            const int32_t next = config_.laterFilters.front();
+            if (config_.laterFilters.size() > 1) config_.laterFilters.erase(config_.laterFilters.begin());
+            config_.filter = next;
+        }
+        return "@ 11 0 0 " + std::to_string(c.illumination) + " " + std::to_string(c.observer) + " " +
+               std::to_string(c.filter);
+    }
+    if (command == "; 7") {
+        const int32_t key = key_;
+        key_ = 0;
+        return "@ 18 " + std::to_string(key) + " 9";
+    }
+    if (command == "; 32") return c.triggerBare ? "@ 37" : "@ 37 " + std::to_string(c.triggerError);
+    if (command == "; 33") {
+        std::string states;
+        for (int i = 0; c.table && i < c.calibrationStateLines; ++i) states += "@ 209 0 0\r\n";
+        return states + "@ 33 " + std::to_string(c.calibrationError);
+    }
+    if (command == "; 34 9 7") return "@ 34 0";
+    if (command == "; 34 9 8") return "@ 37 52";
+    if (command == "; 6 9 1") return "@ 17 0 0 0 " + Number(c.lab[0]) + " " + Number(c.lab[1]) + " " + Number(c.lab[2]) + " 0 0";
+    if (command == "; 6 9 4") return "@ 17 0 0 0 " + Number(c.xyz[0]) + " " + Number(c.xyz[1]) + " " + Number(c.xyz[2]) + " 0 0";
+    if (command == "; 5 9 0") {
+        std::string text = "@ 16 0 0";
+        for (int i = 0; i < 36; ++i) text += " " + Number(0.2 + i * 0.02);
+        return text;
+    }
+    if (command == "; 90 1 4 5") return "@ 31 0";
+    if (command.rfind("; 208", 0) == 0) {
+        if (!c.table) return "";
+        if (command == "; 208 48") return "@ 209 0" + Identity(c.name, c.type);
+        if (command == "; 208 10") return "@ 209 0";
+        if (command == "; 208 36") {
+            std::string chatter;
+            for (int i = 0; i < c.stateChatter; ++i) chatter += "\r\n@ 209 0 " + std::to_string(c.tableState);
+            return "@ 209 0 " + std::to_string(c.tableState) + chatter;
+        }
+    }
+    return "@ 0 0";
+}
