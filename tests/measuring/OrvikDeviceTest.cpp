@@ -9,8 +9,10 @@
 #include "measuring/Orvik/OrvikDevice.h"
 #include "measuring/Orvik/OrvikModules.h"
 #include "sim/OrvikSimulator.h"
+#include "ui/UiHooks.h"
 
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -35,6 +37,30 @@ std::string Connected(const char* identify)
 
 constexpr StatusCode kOk = kStatusOk;
 
+// The drivers' OK/Cancel prompts answered through the framework's message
+// box hook: the scripted answers in order, then Cancel. Prompts are counted.
+std::deque<StatusCode> g_answers;
+size_t g_prompts = 0;
+
+UiButton ScriptedAnswer(const UiMessageBoxRequest& request)
+{
+    if (request.kind != kMeasureBoxOkCancel) return UiButton::Ok;
+    ++g_prompts;
+    if (g_answers.empty()) return UiButton::Cancel;
+    const StatusCode answer = g_answers.front();
+    g_answers.pop_front();
+    return answer == kStatusOk ? UiButton::Ok : UiButton::Cancel;
+}
+
+void MeasureUiScriptAnswers(const StatusCode* answers, size_t count)
+{
+    g_answers.assign(answers, answers + count);
+    g_prompts = 0;
+    UiSetMessageBoxHook(ScriptedAnswer);
+}
+
+size_t MeasureUiPromptCount() { return g_prompts; }
+
 class OrvikDevices : public SerialTest {
 protected:
     void SetUp() override
@@ -46,6 +72,7 @@ protected:
     void TearDown() override
     {
         Drop();
+        UiSetMessageBoxHook(nullptr);
         OrvikLibrarySettings() = {};
         SerialDeviceCache() = {};
         SerialTest::TearDown();

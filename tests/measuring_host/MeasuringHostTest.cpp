@@ -213,6 +213,8 @@ TEST(MeasuringHost, RecognisesTheHostsMainObjectAndLoadsItsUsersLanguage)
     ::close(watch);
     // The host's own language stays as it was.
     EXPECT_FALSE(LangIsLoaded("Testish"));
+}
+
 // The module interface of a registered instrument module (the library is
 // attached by the test above).
 TDeviceModuleInterface* ModuleOf(EnumDevicesProc enumDevices, const char* name)

@@ -436,15 +436,26 @@ int32_t CursorResourceOfKind(int32_t kind)
     }
 }
 
+// Without a window system (the instrument library in a program without one)
+// there is no cursor, and Qt refuses to make one.
+static bool HaveCursors() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
 static void SetFrontCursor(const QCursor& cursor)
 {
     if (QWidget* window = QApplication::activeWindow()) window->setCursor(cursor);
 }
 
-void CursorSetWait() { SetFrontCursor(Qt::WaitCursor); }
-void CursorSetArrow() { SetFrontCursor(Qt::ArrowCursor); }
+void CursorSetWait()
+{
+    if (HaveCursors()) SetFrontCursor(Qt::WaitCursor);
+}
+
+void CursorSetArrow()
+{
+    if (HaveCursors()) SetFrontCursor(Qt::ArrowCursor);
+}
 
 void CursorSetKind(int32_t kind)
 {
-    SetFrontCursor(UiCursorOfKind(kind == 1 ? 0 : kind));
+    if (HaveCursors()) SetFrontCursor(UiCursorOfKind(kind == 1 ? 0 : kind));
 }
