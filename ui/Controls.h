@@ -6,6 +6,7 @@
 // the controls of its window by walking the object chain. Entry numbers of
 // combo boxes are 1-based: 0 means no entry.
 #pragma once
+#include "foundation/FileSpec.h"
 #include "foundation/ObjectChain.h"
 #include "ui/Bitmaps.h"
 #include "ui/UiTypes.h"
@@ -261,6 +262,9 @@ public:
     StatusCode Draw() override;
     // Deletes the old bitmap, keeps the new one and paints.
     virtual StatusCode SetBitmap(UiBitmap bitmap);
+    // A picture file read by the image readers and shown; 20003 for no file,
+    // else the reader's status (the old bitmap then stays).
+    StatusCode LoadImageData(const FileSpec* file);
     UiBitmap GetBitmap() const { return bitmap_; }
 
 protected:

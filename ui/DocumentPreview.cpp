@@ -1,49 +1,17 @@
-// DocumentDrawPreview: the document as an image (one pixel per patch) drawn
-// through the port, each image pixel filling the block of window pixels that
-// a nearest-neighbour stretch gives it.
+// The document as an image (one pixel per patch) made into a display bitmap,
+// and that bitmap stretched into a window as the document's preview.
 #include "ui/DocumentPreview.h"
 
 #include "colordata/DataSetLayout.h"
 #include "colorimetry/ColorTypes.h"
 #include "imageio/DocumentImage.h"
-#include "imageio/ImageBufferPixels.h"
+#include "ui/Bitmaps.h"
 #include "ui/Gfx.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace {
-
-// The first window pixel of source cell k when count cells stretch over
-// length pixels: pixel x shows cell floor(x * count / length).
-int32_t CellStart(int32_t k, int32_t count, int32_t length)
-{
-    return int32_t((int64_t(k) * length + count - 1) / count);
-}
-
-void DrawStretched(ImageBuffer* image, const GfxRect& target)
-{
-    const int32_t width = target.right - target.left;
-    const int32_t height = target.bottom - target.top;
-    if (image->width <= 0 || image->height <= 0 || width <= 0 || height <= 0) return;
-    ImagePixelsScope pixels(image);
-    const size_t pixelSize = size_t(ImageBufferPixelSize(image));
-    for (int32_t r = 0; r < image->height; ++r) {
-        const int32_t top = target.top + CellStart(r, image->height, height);
-        const int32_t bottom = target.top + CellStart(r + 1, image->height, height);
-        if (bottom <= top) continue;
-        for (int32_t c = 0; c < image->width; ++c) {
-            const int32_t left = target.left + CellStart(c, image->width, width);
-            const int32_t right = target.left + CellStart(c + 1, image->width, width);
-            if (right <= left) continue;
-            const uint8_t* p = pixels.Address() + (size_t(r) * size_t(image->width) + size_t(c)) * pixelSize;
-            const GfxColor color{p[0], p[1], p[2]};
-            GfxSetForeColor(&color);
-            const GfxRect cell{int16_t(top), int16_t(left), int16_t(bottom), int16_t(right)};
-            GfxFillRect(&cell);
-        }
-    }
-}
 
 // The four margins between the given and the fitted rectangle.
 void EraseMargins(const GfxRect& outer, const GfxRect& inner)
@@ -90,6 +58,18 @@ GfxRect FittedRect(const ColorDataSet* set, const GfxRect& rect, int32_t strip)
 
 }  // namespace
 
+StatusCode DocumentDrawInWindow(const ColorDataSet* set, UiWindow window, const GfxRect* /*rect*/, UiBitmap* out,
+                                int32_t strip, int32_t orientation)
+{
+    if (out == nullptr) return kStatusIllegalArgument;
+    *out = nullptr;
+    ImageBuffer* image = nullptr;
+    const StatusCode status = ImageBufferFromDocument(set, kColorRGB, &image, strip, orientation);
+    if (status != kStatusOk) return status;
+    std::unique_ptr<ImageBuffer, ImageBufferDeleter> holder(image);
+    return ImageBufferRenderBitmap(image, nullptr, window, out);
+}
+
 StatusCode DocumentDrawPreview(const ColorDataSet* set, UiWindow window, const GfxRect* rect, int32_t strip,
                                int32_t orientation)
 {
@@ -106,15 +86,15 @@ StatusCode DocumentDrawPreview(const ColorDataSet* set, UiWindow window, const G
         GfxEraseRect(rect);
     } else {
         const GfxRect fitted = FittedRect(set, *rect, strip);
-        ImageBuffer* image = nullptr;
-        const StatusCode built = ImageBufferFromDocument(set, kColorRGB, &image, strip, orientation);
-        std::unique_ptr<ImageBuffer, ImageBufferDeleter> holder(image);
+        UiBitmap bitmap = nullptr;
+        const StatusCode built = DocumentDrawInWindow(set, window, &fitted, &bitmap, strip, orientation);
         CursorSetArrow();
         EraseMargins(*rect, fitted);
         if (built == kStatusOk)
-            DrawStretched(image, fitted);
+            BitmapDrawWhole(bitmap, &fitted);
         else
             status = built;
+        BitmapDelete(bitmap);
     }
     GfxSetForeColor(&foreground);
     if (window != nullptr) GfxSetPort(previous);

@@ -3,7 +3,14 @@
 #pragma once
 #include "colordata/DataSet.h"
 #include "foundation/StatusCode.h"
+#include "ui/Bitmaps.h"
 #include "ui/UiTypes.h"
+
+// The set's grid (one pixel per patch, as DocumentDrawPreview lays it out) as
+// a display bitmap for the window, owned by the caller; the rectangle is
+// where it will be drawn. 20003 without out pointer or set.
+StatusCode DocumentDrawInWindow(const ColorDataSet* set, UiWindow window, const GfxRect* rect, UiBitmap* out,
+                                int32_t strip, int32_t orientation);
 
 // Draws the set's grid (one cell per patch, a strip >= 0 showing at most 17
 // places of every row, the orientation flag turning it) stretched without

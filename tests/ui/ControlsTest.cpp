@@ -4,6 +4,7 @@
 #include "UiTestSupport.h"
 
 #include "foundation/Resources.h"
+#include "support/TempFolder.h"
 #include "ui/Controls.h"
 #include "ui/Gfx.h"
 #include "ui/WinMessages.h"
@@ -613,6 +614,32 @@ TEST(Controls, PictureFromResources)
     }
     WindowWidgetOf(&open.dialog)->repaint();
     EXPECT_EQ(open.Pixel(centre.x(), centre.y()), QColor(ButtonBitmaps::kColors[3]));
+}
+
+// A picture file shown through the image readers: a PNG of 6 x 4 pixels
+// stretched into the item; a missing file keeps it.
+TEST(Controls, PictureFromAnImageFile)
+{
+    OpenDialog open;
+    TDisplayDataPictureCntrl picture;
+    ASSERT_EQ(picture.Attach(&open.dialog, kPicture), kStatusOk);
+    TempFolder folder;
+    QImage image(6, 4, QImage::Format_RGB888);
+    image.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(image.save(QString::fromStdString(folder.File("green.png")), "PNG"));
+    FileSpec file;
+    ASSERT_EQ(PathSet(&file, folder.File("green.png")), kStatusOk);
+    EXPECT_EQ(picture.LoadImageData(nullptr), kStatusIllegalArgument);
+    ASSERT_EQ(picture.LoadImageData(&file), kStatusOk);
+    ASSERT_NE(picture.GetBitmap(), nullptr);
+    EXPECT_EQ(picture.GetBitmap()->image.size(), QSize(6, 4));
+    FileSpec missing;
+    ASSERT_EQ(PathSet(&missing, folder.File("none.png")), kStatusOk);
+    EXPECT_NE(picture.LoadImageData(&missing), kStatusOk);
+    EXPECT_EQ(picture.GetBitmap()->image.size(), QSize(6, 4));
+    WindowWidgetOf(&open.dialog)->repaint();
+    const QPoint centre = open.Centre(kPicture);
+    EXPECT_EQ(open.Pixel(centre.x(), centre.y()), QColor(10, 200, 30));
 }
 
 TEST(Controls, DialogPassesScrollAndMouseToControls)

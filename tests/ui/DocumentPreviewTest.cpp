@@ -108,3 +108,25 @@ TEST_F(Preview, NoSetErasesAndNoWindowAnswers20002)
     EXPECT_TRUE(At(0, 20) == PatchColour(0));
     EXPECT_TRUE(At(9, 29) == PatchColour(3));
 }
+
+// The preview's bitmap: one pixel per patch, rows across; a strip keeps 17
+// places of each row. Without an out pointer nothing is made.
+TEST_F(Preview, BitmapHoldsOnePixelPerPatch)
+{
+    const DataSetPtr set = NumberedSet(60, 20);
+    const GfxRect rect{0, 0, 40, 80};
+    UiBitmap bitmap = nullptr;
+    ASSERT_EQ(DocumentDrawInWindow(set.get(), dialog.GetWindow(), &rect, &bitmap, -1, 0), kStatusOk);
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(BitmapGetSize(bitmap, &width, &height), kStatusOk);
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 20);
+    BitmapDelete(bitmap);
+    ASSERT_EQ(DocumentDrawInWindow(set.get(), dialog.GetWindow(), &rect, &bitmap, 0, 0), kStatusOk);
+    EXPECT_EQ(BitmapGetSize(bitmap, &width, &height), kStatusOk);
+    EXPECT_EQ(height, 17);
+    BitmapDelete(bitmap);
+    EXPECT_EQ(DocumentDrawInWindow(set.get(), dialog.GetWindow(), &rect, nullptr, -1, 0), kStatusIllegalArgument);
+    EXPECT_NE(DocumentDrawInWindow(nullptr, dialog.GetWindow(), &rect, &bitmap, -1, 0), kStatusOk);
+    EXPECT_EQ(bitmap, nullptr);
+}

@@ -4,6 +4,7 @@
 // pictures draw on the dialog's backing image through the port.
 #include "ui/Controls.h"
 
+#include "imageio/ImageFile.h"
 #include "ui/Dialog.h"
 #include "ui/Gfx.h"
 #include "ui/WinMessages.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -1031,6 +1033,19 @@ StatusCode TDisplayDataPictureCntrl::SetBitmap(UiBitmap bitmap)
     if (bitmap != bitmap_) BitmapDelete(bitmap_);
     bitmap_ = bitmap;
     return Invalidate(true);
+}
+
+StatusCode TDisplayDataPictureCntrl::LoadImageData(const FileSpec* file)
+{
+    if (file == nullptr) return kStatusIllegalArgument;
+    ImageBuffer* image = nullptr;
+    StatusCode status = ImageFileRead(file, &image, nullptr, 0);
+    if (status != kStatusOk) return status;
+    std::unique_ptr<ImageBuffer, ImageBufferDeleter> holder(image);
+    UiBitmap bitmap = nullptr;
+    status = ImageBufferRenderBitmap(image, nullptr, window_, &bitmap);
+    if (status != kStatusOk) return status;
+    return SetBitmap(bitmap);
 }
 
 namespace {
