@@ -7,7 +7,11 @@
 // Picks the X11 window system unless QT_QPA_PLATFORM chooses one: under
 // Wayland no program may place its windows.
 void UiChooseWindowSystem();
-// Installs the Qt platform services and the application's key filter.
+// The Qt platform services, made at the first call, with the application's
+// key filter (once QApplication runs); install them with PlatformInstall.
+class PlatformServices;
+PlatformServices* UiPlatformServices();
+// PlatformInstall(UiPlatformServices()).
 void UiInstallPlatformServices();
 // Restores the headless services and removes the key filter.
 void UiRemovePlatformServices();

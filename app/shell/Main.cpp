@@ -5,6 +5,7 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TestMode.h"
 #include "colordata/GradationCurve.h"
+#include "foundation/PlatformServices.h"
 #include "icc/IccDataSetTransfer.h"
 #include "icc/IccMeasurementData.h"
 #include "imageio/ImageDocumentServices.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
     }
 
     // Every hook and registration that the lower layers declare.
-    UiInstallPlatformServices();
+    PlatformInstall(UiPlatformServices());
     UiSetFindChildFrameHook(NoChildFrame);
     UiInstallDocumentFileDialog();
     IccInstallDataSetProfileReader();

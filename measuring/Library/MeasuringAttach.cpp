@@ -69,8 +69,9 @@ bool DerivesFromTypeNamed(const std::type_info& type, const char* name)
     return false;
 }
 
-} // namespace
-
+// The library carries its own copies of the lower layers, so it installs
+// into them every hook that those layers leave to a higher one, as the
+// program's main() does into its own.
 void MeasuringInstallHooks()
 {
     GradationInstallBlackCurveOps();
@@ -79,6 +80,8 @@ void MeasuringInstallHooks()
     ImageInstallDocumentImageOps();
     UiInstallDocumentFileDialog();
 }
+
+} // namespace
 
 bool KelIsMainObject(TKelObject* object)
 {

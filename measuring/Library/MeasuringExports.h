@@ -22,8 +22,6 @@ KELO_MEASURING_EXPORT const char* KelGetPortName(int32_t number);
 // Registers every instrument and measurement-dialog module of the library in
 // group order; the first failing registration ends it with its status.
 StatusCode RegisterMeasuringModules();
-// Installs every hook that the library's layers leave to a higher one.
-void MeasuringInstallHooks();
 // Instruments talk over USB on every Linux system.
 bool SysIsUsbCapable();
 // Whether an object of the host's chain is the host's main object (a

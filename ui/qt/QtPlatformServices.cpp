@@ -308,14 +308,19 @@ void UiChooseWindowSystem()
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "xcb", 0);
 }
 
-void UiInstallPlatformServices()
+PlatformServices* UiPlatformServices()
 {
     if (g_services == nullptr) g_services = std::make_unique<QtPlatformServices>();
-    PlatformInstall(g_services.get());
     if (g_keyFilter == nullptr && qApp != nullptr) {
         g_keyFilter = std::make_unique<KeyFilter>(g_services.get());
         qApp->installEventFilter(g_keyFilter.get());
     }
+    return g_services.get();
+}
+
+void UiInstallPlatformServices()
+{
+    PlatformInstall(UiPlatformServices());
 }
 
 void UiRemovePlatformServices()
