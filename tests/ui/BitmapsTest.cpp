@@ -78,7 +78,7 @@ TEST(BitmapFromBuffer, OtherSpacesFallBackToTheFirstThreeBytesOfEachPixel)
     EXPECT_EQ(ImageBufferCreateBitmap(nullptr, nullptr, &bitmap.bitmap), kStatusIllegalArgument);
 }
 
-TEST(BitmapFromBuffer, RenderingConvertsToRgbAndRefusesTransformsForNow)
+TEST(BitmapFromBuffer, RenderingWithoutTransformConvertsToRgb)
 {
     // The pixels are the colour kernel's RGB of the buffer; a caller's lock
     // survives the rendering.
