@@ -5,6 +5,7 @@
 #include "colordata/ColorDocument.h"
 #include "colordata/DataSet.h"
 #include "foundation/KelEvent.h"
+#include "foundation/PlatformServices.h"
 #include "ui/ColorDialogs.h"
 #include "ui/Gfx.h"
 
@@ -243,4 +244,43 @@ TEST_F(ColorDialogs, PlaneViewCommand)
     EXPECT_EQ(again, cell);
     // The idle command answers at once.
     EXPECT_EQ(Command(&lab.view, kCmdColorIgnore, 0), kStatusOk);
+}
+
+namespace {
+
+// The platform's key state with Alt held or not.
+class AltKey : public PlatformServices {
+public:
+    bool IsKeyDown(int key) override { return held && (key == 8 || key == 13); }
+    bool held = false;
+};
+
+} // namespace
+
+TEST_F(ColorDialogs, ResizingGrowsTheGridAndAltDropsTheAspect)
+{
+    PlatformServices* previous = &Platform();
+    AltKey keys;
+    PlatformInstall(&keys);
+    {
+        OpenView<TViewColorDlg> open(GreyLabDocument(12, 3)); // 4 x 3 cells
+        TViewColorDlg& view = open.view;
+        const GfxRect item = view.GetGridItemRect();
+        GfxRect window{};
+        view.GetClientRect(&window);
+        const int32_t width = window.right - window.left, height = window.bottom - window.top;
+        ASSERT_EQ(view.ResizeClamped(GfxMakePoint(width + 60, height + 40)), kStatusOk);
+        GfxRect grown = item;
+        grown.right = int16_t(grown.right + 60);
+        grown.bottom = int16_t(grown.bottom + 40);
+        EXPECT_EQ(view.GetGridItemRect(), grown);
+        EXPECT_TRUE(view.KeepsAspect());
+        const GfxRect& grid = view.GetGridRect();
+        EXPECT_NEAR((grid.right - grid.left) * 3 / 4.0, grid.bottom - grid.top, 1.0);
+        keys.held = true;
+        ASSERT_EQ(view.ResizeClamped(GfxMakePoint(width + 80, height + 40)), kStatusOk);
+        EXPECT_FALSE(view.KeepsAspect());
+        EXPECT_EQ(view.GetGridRect(), view.GetGridItemRect());
+    }
+    PlatformInstall(previous);
 }
