@@ -284,3 +284,41 @@ TEST_F(ColorDialogs, ResizingGrowsTheGridAndAltDropsTheAspect)
     }
     PlatformInstall(previous);
 }
+
+TEST_F(ColorDialogs, SpectralPatchesAndViewingWhite)
+{
+    // A reflectance of 1.0 in every band is the white of the illuminant,
+    // with or without one set, and reads as L* 100 (within a code: the
+    // integrated white and the tabulated one differ in the fourth digit).
+    auto* spectral = new THandleTC();
+    ASSERT_EQ(spectral->Create(0, 2, 2, kColorSpkt), kStatusOk);
+    Spectrum white{};
+    white.fill(1.0);
+    ASSERT_EQ(spectral->SetSpectrum(0, white.data()), kStatusOk);
+    TBasicColorDlg view;
+    view.SetDocument(spectral);
+    const double labWhite[kColorValueChannels] = {100, 0, 0};
+    uint8_t expected[3] = {}, rgb[3] = {};
+    ASSERT_EQ(view.ColorToRGB(kColorLab, labWhite, expected), kStatusOk);
+    ASSERT_EQ(view.GetPatchRGB(0, rgb), kStatusOk);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb[c], expected[c], 1);
+    view.SetIlluminant(&kIlluminantD65);
+    view.PrepareSpectralDisplay();
+    ASSERT_EQ(view.GetPatchRGB(0, rgb), kStatusOk);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb[c], expected[c], 1);
+    char text[256] = {};
+    ASSERT_EQ(view.GetPatchValueText(0, text, sizeof text), kStatusOk);
+    EXPECT_STREQ(text, "A1    100.0   0.0   0.0");
+
+    // Command 1119: under a D65 viewing white the D65 white shows as white,
+    // and the D50 white turns bluish; null returns to D50.
+    TBasicColorDlg lab;
+    lab.SetDocument(MakeDocument(kColorXYZ, 1, 1, [](int32_t) { return std::vector<double>{95.047, 100, 108.883}; }));
+    const double d65[3] = {95.047, 100, 108.883};
+    ASSERT_EQ(Command(&lab, kCmdViewingWhite, reinterpret_cast<intptr_t>(d65)), kStatusOk);
+    ASSERT_EQ(lab.GetPatchRGB(0, rgb), kStatusOk);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb[c], expected[c], 1);
+    ASSERT_EQ(Command(&lab, kCmdViewingWhite, 0), kStatusOk);
+    ASSERT_EQ(lab.GetPatchRGB(0, rgb), kStatusOk);
+    EXPECT_GT(rgb[2], rgb[0]);
+}
