@@ -152,6 +152,19 @@ TEST_F(ColorDialogs, CellsOfOnePixelGridAndEmptyLayout)
     EXPECT_EQ(column, 0);
     EXPECT_EQ(row, 0);
     EXPECT_EQ(dialog.CellAtPoint(GfxMakePoint(10, 7), &column, &row), kStatusCancelled);
+
+    // A document without patches has no layout: the grid is the given
+    // rectangle even with the aspect kept, and the update reports it.
+    TBasicColorDlg empty;
+    auto* none = new THandleTC();
+    ASSERT_EQ(none->Create(0, 0, 0, kColorLab), kStatusOk);
+    EXPECT_EQ(empty.SetDocument(none), kStatusCancelled);
+    ASSERT_EQ(empty.GetCellsWide() * empty.GetCellsHigh(), 0);
+    const GfxRect area{0, 0, 80, 120};
+    GfxRect grid{};
+    ASSERT_EQ(empty.ComputeGridRect(&area, &grid), kStatusOk);
+    EXPECT_EQ(grid, area);
+    EXPECT_EQ(empty.CellRect(0, 0, &grid), kStatusIllegalArgument);
 }
 
 TEST_F(ColorDialogs, DoubleHeightRowOnlyForTheChartLayout)
