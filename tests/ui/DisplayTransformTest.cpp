@@ -305,3 +305,27 @@ TEST_F(DisplayTransform, RenderingRefusesPicturesOutsideTheTablesSpace)
     EXPECT_EQ(ImageBufferRenderBitmap(rgb, view.GetDisplayPrecalc(), nullptr, &bitmap), kStatusIllegalArgument);
     EXPECT_EQ(bitmap, nullptr);
 }
+
+TEST_F(DisplayTransform, SixteenBitPictureMeetsTheEightBitTableWithItsHighBytes)
+{
+    MonitorSetting setting(kColord + "sRGB.icc");
+    TViewColorDlg view;
+    ASSERT_EQ(view.GetDisplayTransform(), kStatusOk);
+    const uint8_t lab8[6] = {200, 100, 160, 60, 140, 90};
+    ImageBuffer* narrow = nullptr;
+    ImageBuffer* wide = nullptr;
+    ASSERT_EQ(ImageBufferAllocate(&narrow, 1, 2, 0, kColorLab, 8), kStatusOk);
+    ASSERT_EQ(ImageBufferAllocate(&wide, 1, 2, 0, kColorLab, 16), kStatusOk);
+    std::unique_ptr<ImageBuffer, ImageBufferDeleter> narrowOwner(narrow), wideOwner(wide);
+    std::copy(lab8, lab8 + 6, static_cast<uint8_t*>(ImageBufferLock(narrow)));
+    auto* words = static_cast<uint16_t*>(ImageBufferLock(wide));
+    for (int i = 0; i < 6; ++i) words[i] = uint16_t(lab8[i] * 257);
+    ImageBufferUnlock(narrow);
+    ImageBufferUnlock(wide);
+    UiBitmap a = nullptr, b = nullptr;
+    ASSERT_EQ(ImageBufferRenderBitmap(narrow, view.GetDisplayPrecalc(), nullptr, &a), kStatusOk);
+    ASSERT_EQ(ImageBufferRenderBitmap(wide, view.GetDisplayPrecalc(), nullptr, &b), kStatusOk);
+    for (int x = 0; x < 2; ++x) EXPECT_EQ(UiBitmapImage(a)->pixel(x, 0), UiBitmapImage(b)->pixel(x, 0));
+    BitmapDelete(a);
+    BitmapDelete(b);
+}
