@@ -73,6 +73,7 @@ public:
         streaming_ = false;
         unplugged_ = false;
         nextHandle_ = kFirstHandle;
+        nextListener_ = 0;
         delivered_ = 0;
         held_.reset();
     }
