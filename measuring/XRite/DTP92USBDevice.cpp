@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t kAnswerSize = 254;
 constexpr int32_t kMessagePlaceOnTable = 15800;
 constexpr int32_t kMessageTooMuchLight = 15801;
 // A dark reading above this means light reaches the sensor.
@@ -49,7 +48,7 @@ StatusCode TDTP92USBDevice::Open(int32_t mode, int32_t value)
     }
     StatusCode status = CheckMode(mode);
     for (const char* command : {"CE\r", "EFC\r", "0221CF\r", "0106CF\r", "0007CF\r"})
-        if (status == kStatusOk) status = Exchange(command);
+        if (status == kStatusOk) status = XRiteExchange(*this, command);
     if (status == kStatusOk) {
         Flush();
         status = MeasureUiMessageBox(LangGetString(kMessagePlaceOnTable), kMeasureBoxOkCancel);
@@ -64,14 +63,6 @@ StatusCode TDTP92USBDevice::Open(int32_t mode, int32_t value)
     mode_ = kMeasureEmission;
     value_ = static_cast<int16_t>(value);
     return kStatusOk;
-}
-
-StatusCode TDTP92USBDevice::Exchange(const char* command)
-{
-    char answer[kAnswerSize];
-    StatusCode status = SendCommand(command);
-    if (status == kStatusOk) status = ReadReply(answer, sizeof answer);
-    return status;
 }
 
 StatusCode TDTP92USBDevice::Close()
@@ -106,14 +97,13 @@ StatusCode TDTP92USBDevice::ReadUntil(char* buffer, const char* terminator, int3
 
 StatusCode TDTP92USBDevice::CalibrateEmission()
 {
-    char answer[kAnswerSize];
+    char answer[kXRiteAnswerSize];
     double dark[3] = {};
-    StatusCode status = SendCommand("00201RM\r");
-    if (status == kStatusOk) status = ReadReply(answer, sizeof answer);
+    StatusCode status = XRiteExchange(*this, "00201RM\r", answer, sizeof answer);
     if (status == kStatusOk) status = XRiteReadLabelledXYZ(answer, true, false, dark);
     if (status == kStatusOk && dark[0] > kDarkLimit)
         status = MeasureUiMessageBox(LangGetString(kMessageTooMuchLight), kMeasureBoxOkCancel);
-    if (status == kStatusOk) status = Exchange("CB\r");
+    if (status == kStatusOk) status = XRiteExchange(*this, "CB\r");
     Flush();
     return status;
 }
@@ -135,7 +125,7 @@ StatusCode TDTP92USBDevice::Trigger()
 
 StatusCode TDTP92USBDevice::GetColor(ColorDataType space, ColorValue* color)
 {
-    char answer[kAnswerSize];
+    char answer[kXRiteAnswerSize];
     double xyz[3] = {};
     StatusCode status = ReadReply(answer, sizeof answer);
     if (status == kStatusOk) status = XRiteReadLabelledXYZ(answer, false, true, xyz);

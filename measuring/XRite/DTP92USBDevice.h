@@ -27,6 +27,5 @@ public:
     StatusCode GetSpectrum(Spectrum* spectrum) override;
 
 private:
-    StatusCode Exchange(const char* command);
     std::unique_ptr<TXDSIIIDTP92USBDevice> usb_;
 };

@@ -132,8 +132,7 @@ StatusCode TXRiteDTP22Device::Open(int32_t mode, int32_t value)
     StatusCode status = TXRiteDTPDevice::Open(mode, value);
     if (status == kStatusOk) {
         char answer[kAnswerSize];
-        status = SendCommand("5CRI\r");
-        if (status == kStatusOk) status = ReadReply(answer, sizeof answer);
+        status = XRiteExchange(*this, "5CRI\r", answer, sizeof answer);
         if (status == kStatusOk) MeasureClockSleep(500);
         if (status != kStatusOk) {
             PortClose(port_);
@@ -181,21 +180,14 @@ StatusCode TXRiteDTP22Device::CheckReadOut()
     return kStatusOk;
 }
 
-StatusCode TXRiteDTP22Device::Ask(const char* command, char* answer, int32_t size)
-{
-    StatusCode status = SendCommand(command);
-    if (status == kStatusOk) status = ReadReply(answer, size);
-    return status;
-}
-
 StatusCode TXRiteDTP22Device::GetColor(ColorDataType space, ColorValue* color)
 {
     StatusCode status = CheckReadOut();
     if (status != kStatusOk) return status;
     char answer[kAnswerSize];
-    status = Ask("0120CF\r", answer, sizeof answer);
+    status = XRiteExchange(*this, "0120CF\r", answer, sizeof answer);
     PortDrain(port_);
-    if (status == kStatusOk) status = Ask("0SR\r", answer, sizeof answer);
+    if (status == kStatusOk) status = XRiteExchange(*this, "0SR\r", answer, sizeof answer);
     if (status == kStatusOk) status = ParseLab(answer, space, color);
     PortDrain(port_);
     if (status == kStatusOk && beep_ != 0) SysBeep(1);
@@ -208,9 +200,9 @@ StatusCode TXRiteDTP22Device::GetSpectrum(Spectrum* spectrum)
     if (status != kStatusOk) return status;
     if (spectrum == nullptr) return kStatusIllegalArgument;
     char answer[kAnswerSize];
-    status = Ask("0620CF\r", answer, sizeof answer);
+    status = XRiteExchange(*this, "0620CF\r", answer, sizeof answer);
     PortDrain(port_);
-    if (status == kStatusOk) status = Ask("0SR\r", answer, sizeof answer);
+    if (status == kStatusOk) status = XRiteExchange(*this, "0SR\r", answer, sizeof answer);
     if (status == kStatusOk) status = XRiteReadSpectrumPairs(answer, spectrum);
     if (status == kStatusOk && beep_ != 0) SysBeep(1);
     PortDrain(port_);
@@ -226,8 +218,7 @@ StatusCode TXRiteDTP500Device::Open(int32_t mode, int32_t value)
     char answer[kAnswerSize];
     for (const char* command :
          {"\r", "0105CF\r", "0004CF\r", "0106CF\r", "0007CF\r", "0008CF\r", "000FCF\r", "0416CF\r", "0518CF\r"}) {
-        status = SendCommand(command);
-        if (status == kStatusOk) status = ReadReply(answer, sizeof answer);
+        status = XRiteExchange(*this, command, answer, sizeof answer);
         if (status != kStatusOk) {
             PortClose(port_);
             return kStatusCommunication;

@@ -49,8 +49,6 @@ public:
 private:
     // The guards of both read-outs: the port and a status mark in the text.
     StatusCode CheckReadOut();
-    // The command and its answer into `answer`.
-    StatusCode Ask(const char* command, char* answer, int32_t size);
 };
 
 class TXRiteDTP500Device : public TXRiteDTPDevice {

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t kAnswerSize = 254;
-
 bool Is(const char* module, const char* name)
 {
     return module != nullptr && std::strcmp(module, name) == 0;
@@ -67,11 +65,15 @@ StatusCode TXRiteDevice::Open(int32_t mode, int32_t value)
     return status;
 }
 
-StatusCode TXRiteDevice::Exchange(const char* command)
+StatusCode XRiteExchange(TDevice& device, const char* command, char* answer, int32_t size)
 {
-    char answer[kAnswerSize];
-    StatusCode status = SendCommand(command);
-    if (status == kStatusOk) status = ReadReply(answer, sizeof answer);
+    char own[kXRiteAnswerSize];
+    if (answer == nullptr) {
+        answer = own;
+        size = sizeof own;
+    }
+    StatusCode status = device.SendCommand(command);
+    if (status == kStatusOk) status = device.ReadReply(answer, size);
     return status;
 }
 
@@ -81,7 +83,7 @@ StatusCode TXRiteDevice::OpenSequence(int32_t mode, int16_t value)
     if (Is(module, kXRiteDTP92)) {
         StatusCode status = PortOpen(port_, value, 9600, false);
         for (const char* command : {"005CRI\r", "EFC\r", "0106CF\r", "0207CF\r"})
-            if (status == kStatusOk) status = Exchange(command);
+            if (status == kStatusOk) status = XRiteExchange(*this, command);
         return status;
     }
     if (Is(module, kXRiteDTP938)) {
@@ -98,7 +100,7 @@ StatusCode TXRiteDevice::OpenSequence(int32_t mode, int16_t value)
         if (status == kStatusOk) status = SendCommand("00PR\r");
         if (status != kStatusOk) return status;
         MeasureClockSleep(7000);
-        char answer[kAnswerSize];
+        char answer[kXRiteAnswerSize];
         if (ReadReply(answer, sizeof answer) != kStatusOk) return kStatusInstrumentNotFound;
         status = SendCommand("BP\r");
         // The beep's prompt is only waited for; its text does not matter.
@@ -116,10 +118,12 @@ StatusCode TXRiteDevice::OpenSequence(int32_t mode, int16_t value)
             const StatusCode opened = PortOpen(port_, value, 9600, false);
             if (opened != kStatusOk) return opened;
         }
-        if (Exchange("CE\r") != kStatusOk) return kStatusInstrumentNotFound;
-        Exchange("500BP\r");
-        if (Is(module, kXRiteDTP41T))
-            Exchange(mode == kMeasureTransmission || mode == kMeasureTransmissionSpectrum ? "0119CF\r" : "0019CF\r");
+        if (XRiteExchange(*this, "CE\r") != kStatusOk) return kStatusInstrumentNotFound;
+        XRiteExchange(*this, "500BP\r");
+        if (Is(module, kXRiteDTP41T)) {
+            const bool transmission = mode == kMeasureTransmission || mode == kMeasureTransmissionSpectrum;
+            XRiteExchange(*this, transmission ? "0119CF\r" : "0019CF\r");
+        }
         return kStatusOk;
     }
     return kStatusDeviceNotFound;
@@ -155,7 +159,7 @@ StatusCode TXRiteDevice::Find(int16_t port, DeviceProgressCallback, void*, float
 StatusCode TXRiteDevice::IdentifyModel(SerialPort* record, const char** outModuleName)
 {
     if (record == nullptr || outModuleName == nullptr) return kStatusIllegalArgument;
-    char answer[kAnswerSize];
+    char answer[kXRiteAnswerSize];
     StatusCode status = PortWriteText(record, "SV\r");
     if (status == kStatusOk)
         status = PortReadUntil(record, kXRiteReplyTimeoutMs, ">", sizeof answer, answer, nullptr, nullptr, 0.0f, 1.0f);
@@ -244,7 +248,7 @@ StatusCode TXRiteDevice::GetColor(ColorDataType space, ColorValue* color)
         if (status == kStatusOk) status = XRiteReadThreeNumbers(line, lab);
         if (status == kStatusOk) status = XRiteStoreColor(kColorLab, lab, space, color);
     } else if (Is(moduleName_, kXRiteDTP92)) {
-        char answer[kAnswerSize];
+        char answer[kXRiteAnswerSize];
         double xyz[3] = {};
         status = ReadReply(answer, sizeof answer);
         if (status == kStatusOk) status = XRiteReadLabelledXYZ(answer, true, false, xyz);

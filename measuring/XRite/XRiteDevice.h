@@ -12,6 +12,13 @@
 
 // The answer time-out of every X-Rite exchange.
 inline constexpr uint32_t kXRiteReplyTimeoutMs = 5000;
+// The answer buffer of most exchanges.
+inline constexpr int32_t kXRiteAnswerSize = 254;
+
+// The device's SendCommand, then its ReadReply into `answer` (size bytes), or
+// into a buffer of its own of kXRiteAnswerSize bytes when `answer` is null.
+StatusCode XRiteExchange(TDevice& device, const char* command, char* answer = nullptr,
+                         int32_t size = kXRiteAnswerSize);
 
 class TXRiteDevice : public TSerialDevice {
 public:
@@ -40,7 +47,5 @@ public:
 
 private:
     StatusCode OpenSequence(int32_t mode, int16_t value);
-    // The command, then its answer into a 254-byte buffer.
-    StatusCode Exchange(const char* command);
     std::unique_ptr<TXRiteDTP41BDevice> usb_;
 };

@@ -3,6 +3,7 @@
 // driver.
 #include "measuring/XRite/XRiteModules.h"
 
+#include "measuring/Devices/NamedModuleInterface.h"
 #include "measuring/XRite/DTP92USBDevice.h"
 #include "measuring/XRite/XRiteDTPDevice.h"
 #include "measuring/XRite/XRiteDevice.h"
@@ -12,21 +13,10 @@
 
 namespace {
 
-class TXRiteModuleInterface : public TDeviceModuleInterface {
+class TXRiteModuleInterface : public TNamedModuleInterface {
 public:
-    TXRiteModuleInterface(const char* module, const char* displayName, const char* dialog)
-        : module_(module), displayName_(displayName), dialog_(dialog)
-    {
-    }
+    using TNamedModuleInterface::TNamedModuleInterface;
     TDevice* CreateDevice() override { return new (std::nothrow) TXRiteDevice(module_); }
-    const char* GetMeasureDialogModuleName(int32_t) override { return dialog_; }
-    const char* GetModuleName() override { return module_; }
-    const char* GetDisplayName() override { return displayName_; }
-
-protected:
-    const char* module_;
-    const char* displayName_;
-    const char* dialog_;
 };
 
 // A module whose driver is a class of its own.
@@ -61,7 +51,7 @@ void* XRiteMakeModuleInterface(const char* name)
         made = new (std::nothrow)
             TXRiteModuleInterface(kXRiteDTP92, "X-Rite Monitor Optimizer Serial", "MoniMeasureDialog");
     else if (module == kXRiteDTP92USB)
-        made = new (std::nothrow)
-            TXRiteOwnModuleInterface<TDTP92USBDevice>(kXRiteDTP92USB, "X-Rite Monitor Optimizer USB", "MoniMeasureDialog");
+        made = new (std::nothrow) TXRiteOwnModuleInterface<TDTP92USBDevice>(
+            kXRiteDTP92USB, "X-Rite Monitor Optimizer USB", "MoniMeasureDialog");
     return made;
 }

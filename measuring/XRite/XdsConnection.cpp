@@ -105,7 +105,11 @@ bool TXDSIIIDevice::TakeSlots(bool* overflowed)
     const bool took = unread_ > 0;
     for (; unread_ > 0; --unread_) {
         Slot& slot = slots_[readIndex_];
-        if (!*overflowed) text_.append(slot.data.begin(), slot.data.end());
+        // NUL bytes are skipped, as on the serial line: the answer is handed
+        // out as a C text.
+        if (!*overflowed)
+            for (uint8_t byte : slot.data)
+                if (byte != 0) text_.push_back(static_cast<char>(byte));
         slot.data = {};
         readIndex_ = (readIndex_ + 1) % kRingSlots;
     }

@@ -273,8 +273,9 @@ TEST_F(XRiteDevices, FaultyInstrumentsFailTheOpenWithACommunicationProblem)
         SerialDeviceCache() = {true, 9600, 2};
         XRiteSimulator& faulty = Sim(c.model);
         faulty.Update(c.fault);
-        TDevice* made = std::strcmp(c.module, kXRiteDTP500) == 0 ? static_cast<TDevice*>(Make<TXRiteDTP500Device>(c.module))
-                                                                  : Make<TXRiteDevice>(c.module);
+        TDevice* made = std::strcmp(c.module, kXRiteDTP500) == 0
+                            ? static_cast<TDevice*>(Make<TXRiteDTP500Device>(c.module))
+                            : Make<TXRiteDevice>(c.module);
         const uint64_t start = MeasureClockNow();
         EXPECT_EQ(made->Open(c.mode, 2), kStatusCommunication) << c.module;
         EXPECT_LT(MeasureClockNow() - start, 7000u + (c.module == kXRiteDTP51 ? 7100u : 0u)) << c.module;
@@ -338,7 +339,8 @@ TEST_F(XRiteDevices, Reads528ResultsFromTheKeptText)
     EXPECT_EQ(spectro->GetColor(kColorLab, nullptr), kStatusIllegalArgument);
 
     std::string spectrumText;
-    for (int nm = 400; nm <= 700; nm += 10) spectrumText += std::to_string(nm / 10) + ",0 " + std::to_string(nm) + "nm ";
+    for (int nm = 400; nm <= 700; nm += 10)
+        spectrumText += std::to_string(nm / 10) + ",0 " + std::to_string(nm) + "nm ";
     sim.SendUnasked({spectrumText + "<00>"});
     ASSERT_TRUE(WaitPending());
     Spectrum spectrum{};

@@ -228,10 +228,11 @@ TEST(XRiteModules, NamesDisplayNamesDialogsAndDrivers)
         TDevice* device = module->CreateDevice();
         ASSERT_NE(device, nullptr);
         EXPECT_STREQ(device->GetModuleName(), c.module);
-        const bool right = std::string(c.module) == kXRiteDTP500   ? dynamic_cast<TXRiteDTP500Device*>(device) != nullptr
-                           : std::string(c.module) == kXRiteDTP22  ? dynamic_cast<TXRiteDTP22Device*>(device) != nullptr
-                           : std::string(c.module) == kXRiteDTP92USB ? dynamic_cast<TDTP92USBDevice*>(device) != nullptr
-                                                                     : dynamic_cast<TXRiteDevice*>(device) != nullptr;
+        const std::string name = c.module;
+        const bool right = name == kXRiteDTP500      ? dynamic_cast<TXRiteDTP500Device*>(device) != nullptr
+                           : name == kXRiteDTP22     ? dynamic_cast<TXRiteDTP22Device*>(device) != nullptr
+                           : name == kXRiteDTP92USB ? dynamic_cast<TDTP92USBDevice*>(device) != nullptr
+                                                     : dynamic_cast<TXRiteDevice*>(device) != nullptr;
         EXPECT_TRUE(right) << c.module;
         device->Release();
         module->Release();

@@ -21,6 +21,12 @@ protected:
         MeasureClockSetScale(10);
     }
     void TearDown() override { MeasureClockSetScale(1); }
+    // The DTP41 attached and `device` connected to it.
+    void ConnectDtp41()
+    {
+        sim.Attach(kXdsDtp41, 1);
+        ASSERT_TRUE(device.Connect());
+    }
     std::string Read(TXDSIIIDevice& device, StatusCode* status, int32_t size = 254, uint32_t timeoutMs = 5000)
     {
         std::string buffer(static_cast<size_t>(size), 'x');
@@ -34,17 +40,18 @@ protected:
         return sim.Delivered() >= count;
     }
     XdsSim sim;
+    TXRiteDTP41BDevice device;
 };
 
 TEST_F(XdsConnectionTest, CallsTheLibraryInOrderWithItsArguments)
 {
     sim.Attach(kXdsDtp41, 1);
     {
-        TXRiteDTP41BDevice device;
-        ASSERT_TRUE(device.Connect());
-        ASSERT_TRUE(device.Send("CE\r"));
+        TXRiteDTP41BDevice connected;
+        ASSERT_TRUE(connected.Connect());
+        ASSERT_TRUE(connected.Send("CE\r"));
         StatusCode status = kStatusGeneralError;
-        EXPECT_EQ(Read(device, &status), "<00>");
+        EXPECT_EQ(Read(connected, &status), "<00>");
         EXPECT_EQ(status, kStatusOk);
     }  // the destructor disconnects
     // The first handle lies above 32 bits: a narrowed handle would not match.
@@ -60,10 +67,10 @@ TEST_F(XdsConnectionTest, CallsTheLibraryInOrderWithItsArguments)
 
 TEST_F(XdsConnectionTest, AFailedConnectStillDestroysItsHandleAndCanBeRetried)
 {
-    TXDSIIIDTP92USBDevice device;
-    EXPECT_FALSE(device.Connect());
-    EXPECT_FALSE(device.Send("CE\r"));
-    device.Disconnect();
+    TXDSIIIDTP92USBDevice dtp92;
+    EXPECT_FALSE(dtp92.Connect());
+    EXPECT_FALSE(dtp92.Send("CE\r"));
+    dtp92.Disconnect();
     // The library refuses the send on the handle that did not connect.
     EXPECT_EQ(sim.Log(), "CreateUSBConnection 53394 0 1\n"
                          "Connect 4294967297\n"
@@ -71,15 +78,13 @@ TEST_F(XdsConnectionTest, AFailedConnectStillDestroysItsHandleAndCanBeRetried)
                          "Disconnect 4294967297\n"
                          "DestroyConnection 4294967297\n");
     sim.Attach(kXdsDtp92, 1);
-    EXPECT_TRUE(device.Connect());
-    EXPECT_TRUE(device.IsConnected());
+    EXPECT_TRUE(dtp92.Connect());
+    EXPECT_TRUE(dtp92.IsConnected());
 }
 
 TEST_F(XdsConnectionTest, JoinsAnAnswerSplitOverMessagesAndCutsTwoAnswersInOne)
 {
-    sim.Attach(kXdsDtp41, 1);
-    TXRiteDTP41BDevice device;
-    ASSERT_TRUE(device.Connect());
+    ConnectDtp41();
     StatusCode status = kStatusGeneralError;
 
     sim.SetReply("A\r", "first answer <00>");
@@ -103,9 +108,7 @@ TEST_F(XdsConnectionTest, JoinsAnAnswerSplitOverMessagesAndCutsTwoAnswersInOne)
 
 TEST_F(XdsConnectionTest, AnAnswerLongerThanTheBufferIsKeptUntilCleared)
 {
-    sim.Attach(kXdsDtp41, 1);
-    TXRiteDTP41BDevice device;
-    ASSERT_TRUE(device.Connect());
+    ConnectDtp41();
     ASSERT_TRUE(device.Send("CE\r"));
     StatusCode status = kStatusOk;
     EXPECT_EQ(Read(device, &status, 4), "");  // four bytes and the NUL do not fit into 4
@@ -123,9 +126,7 @@ TEST_F(XdsConnectionTest, AnAnswerLongerThanTheBufferIsKeptUntilCleared)
 
 TEST_F(XdsConnectionTest, AFloodOverflowsTheRingAndTheNextReadFails)
 {
-    sim.Attach(kXdsDtp41, 1);
-    TXRiteDTP41BDevice device;
-    ASSERT_TRUE(device.Connect());
+    ConnectDtp41();
     // A hundred messages fit between two reads; the rest are dropped.
     sim.Flood(TXDSIIIDevice::kRingSlots, "a");
     ASSERT_TRUE(WaitDelivered(TXDSIIIDevice::kRingSlots));
@@ -152,9 +153,7 @@ TEST_F(XdsConnectionTest, AFloodOverflowsTheRingAndTheNextReadFails)
 
 TEST_F(XdsConnectionTest, AnUnpluggedInstrumentRefusesSendsAndStaysSilent)
 {
-    sim.Attach(kXdsDtp41, 1);
-    TXRiteDTP41BDevice device;
-    ASSERT_TRUE(device.Connect());
+    ConnectDtp41();
     sim.SetReply("A\r", "");  // asked, never answered
     ASSERT_TRUE(device.Send("A\r"));
     StatusCode status = kStatusOk;
@@ -175,7 +174,6 @@ TEST_F(XdsConnectionTest, DisconnectsCleanlyWhileMessagesArrive)
 {
     sim.Attach(kXdsDtp41, 1);
     for (int round = 0; round < 20; ++round) {
-        TXRiteDTP41BDevice device;
         ASSERT_TRUE(device.Connect());
         sim.Stream(1);
         const int64_t before = sim.Delivered();
@@ -192,9 +190,8 @@ TEST_F(XdsConnectionTest, DisconnectsCleanlyWhileMessagesArrive)
     }
 }
 
-TEST_F(XdsConnectionTest, TheListenerIgnoresEmptyMessages)
+TEST_F(XdsConnectionTest, TheListenerIgnoresEmptyMessagesAndNulBytes)
 {
-    TXRiteDTP41BDevice device;
     const XdsMessage empty{nullptr, 0};
     const uint8_t byte = '>';
     const XdsMessage zero{&byte, 0};
@@ -202,6 +199,13 @@ TEST_F(XdsConnectionTest, TheListenerIgnoresEmptyMessages)
     EXPECT_EQ(TXDSIIIDevice::Listener(&zero, &device), 0);
     EXPECT_EQ(TXDSIIIDevice::Listener(nullptr, &device), 0);
     EXPECT_FALSE(device.HasData());
+
+    const uint8_t bytes[] = {'<', 0, '0', '0', 0, '>'};
+    const XdsMessage withNuls{bytes, sizeof bytes};
+    EXPECT_EQ(TXDSIIIDevice::Listener(&withNuls, &device), 0);
+    StatusCode status = kStatusGeneralError;
+    EXPECT_EQ(Read(device, &status), "<00>");
+    EXPECT_EQ(status, kStatusOk);
 }
 
 } // namespace

@@ -238,18 +238,26 @@ TDeviceModuleInterface* ModuleOf(EnumDevicesProc enumDevices, const char* name)
     return wanted.found;
 }
 
-TEST(MeasuringHost, MeasuresWithOrvikInstrumentsOnASimulatedPort)
-{
+// The deliverable opened as the program opens it, with COM2 on a simulator.
+class MeasuringHostPorts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(lib.handle, nullptr) << dlerror();
+        ASSERT_TRUE(enumDevices && findDevice && openDevice);
+        ASSERT_TRUE(sim.Ready());
+        ports.Map(2, sim.SlavePath());
+    }
     Library lib{dlopen(VANTARIS_MEASURING_LIB, RTLD_NOW | RTLD_LOCAL)};
-    ASSERT_NE(lib.handle, nullptr) << dlerror();
-    const auto enumDevices = lib.Get<EnumDevicesProc>(kEnumDevicesName);
-    const auto findDevice = lib.Get<FindDeviceProc>(kFindDeviceName);
-    const auto openDevice = lib.Get<OpenDeviceProc>(kOpenDeviceName);
-    ASSERT_TRUE(enumDevices && findDevice && openDevice);
+    EnumDevicesProc enumDevices = lib.Get<EnumDevicesProc>(kEnumDevicesName);
+    FindDeviceProc findDevice = lib.Get<FindDeviceProc>(kFindDeviceName);
+    OpenDeviceProc openDevice = lib.Get<OpenDeviceProc>(kOpenDeviceName);
     SimPorts ports;
     PtySimulator sim;
-    ASSERT_TRUE(sim.Ready());
-    ports.Map(2, sim.SlavePath());
+};
+
+TEST_F(MeasuringHostPorts, MeasuresWithOrvikInstruments)
+{
 
     // A hand-held Ocello: found on any port, opened without a prompt.
     OrvikSimConfig config;
@@ -297,18 +305,8 @@ TEST(MeasuringHost, MeasuresWithOrvikInstrumentsOnASimulatedPort)
     EXPECT_EQ(table->Commands().find("; 208 48", 1), std::string::npos);
 }
 
-TEST(MeasuringHost, MeasuresWithXRiteInstruments)
+TEST_F(MeasuringHostPorts, MeasuresWithXRiteInstruments)
 {
-    Library lib{dlopen(VANTARIS_MEASURING_LIB, RTLD_NOW | RTLD_LOCAL)};
-    ASSERT_NE(lib.handle, nullptr) << dlerror();
-    const auto enumDevices = lib.Get<EnumDevicesProc>(kEnumDevicesName);
-    const auto findDevice = lib.Get<FindDeviceProc>(kFindDeviceName);
-    const auto openDevice = lib.Get<OpenDeviceProc>(kOpenDeviceName);
-    ASSERT_TRUE(enumDevices && findDevice && openDevice);
-    SimPorts ports;
-    PtySimulator sim;
-    ASSERT_TRUE(sim.Ready());
-    ports.Map(2, sim.SlavePath());
 
     // A 528/530 found by the generic search, read from the text it sends.
     XRiteSimConfig config;

@@ -49,7 +49,9 @@ std::string XRiteSimulator::Reply(const std::string& command)
     if (command.empty()) return "<00>";
     if (command == "SV") {
         if (!c.identity.empty()) return c.identity + " <00>";
-        const std::string name = c.model == "DTP41T" ? "DTP41" : c.model == "DTP22" ? "DTP22 Digital Swatchbook" : c.model;
+        const std::string name = c.model == "DTP41T"  ? "DTP41"
+                                 : c.model == "DTP22" ? "DTP22 Digital Swatchbook"
+                                                      : c.model;
         return "X-Rite " + name + " V1.02 <00>";
     }
     if (command.size() > 2 && command.compare(command.size() - 2, 2, "CF") == 0) {

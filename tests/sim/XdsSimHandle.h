@@ -38,7 +38,10 @@ public:
     XdsSim(const XdsSim&) = delete;
     XdsSim& operator=(const XdsSim&) = delete;
 
-    bool Ready() const { return Reset && Attach && SetReply && SetSplit && JoinNext && Flood && Stream && Unplug && LogProc && Delivered; }
+    bool Ready() const
+    {
+        return Reset && Attach && SetReply && SetSplit && JoinNext && Flood && Stream && Unplug && LogProc && Delivered;
+    }
     std::string Log() const
     {
         std::string text(LogProc(nullptr, 0) + 1, '\0');
