@@ -6,14 +6,14 @@
 #include "foundation/StatusCode.h"
 
 // The module names of the X-Rite instruments.
-inline constexpr const char* kXRiteDTP41 = "DeviceDTP41";
-inline constexpr const char* kXRiteDTP41T = "DeviceDTP41T";
-inline constexpr const char* kXRiteDTP51 = "DeviceDTP51";
-inline constexpr const char* kXRiteDTP938 = "DeviceDTP938";
-inline constexpr const char* kXRiteDTP92 = "DeviceDTP92";
-inline constexpr const char* kXRiteDTP92USB = "DeviceDTP92USB";
-inline constexpr const char* kXRiteDTP22 = "DeviceDTP22";
-inline constexpr const char* kXRiteDTP500 = "DeviceDTP500";
+inline constexpr char kXRiteDTP41[] = "DeviceDTP41";
+inline constexpr char kXRiteDTP41T[] = "DeviceDTP41T";
+inline constexpr char kXRiteDTP51[] = "DeviceDTP51";
+inline constexpr char kXRiteDTP938[] = "DeviceDTP938";
+inline constexpr char kXRiteDTP92[] = "DeviceDTP92";
+inline constexpr char kXRiteDTP92USB[] = "DeviceDTP92USB";
+inline constexpr char kXRiteDTP22[] = "DeviceDTP22";
+inline constexpr char kXRiteDTP500[] = "DeviceDTP500";
 
 // The model named by an identification answer of a strip or spot reader:
 // "DeviceDTP41", "DeviceDTP51" or "DeviceDTP92" (a later match winning);

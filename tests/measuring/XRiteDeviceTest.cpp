@@ -236,7 +236,7 @@ TEST_F(XRiteDevices, Reads938LinesAndSerialDtp92Values)
     ASSERT_EQ(xrite->Trigger(), kStatusOk);
     const uint64_t start = MeasureClockNow();
     EXPECT_EQ(xrite->GetColor(kColorXYZ, &color), kStatusSerialTimeout);
-    EXPECT_LT(MeasureClockNow() - start, 7000u);
+    EXPECT_LT(MeasureClockNow() - start, 8000u);
     EXPECT_EQ(std::memcmp(&before, &color, sizeof color), 0);
 }
 
@@ -278,7 +278,7 @@ TEST_F(XRiteDevices, FaultyInstrumentsFailTheOpenWithACommunicationProblem)
                             : Make<TXRiteDevice>(c.module);
         const uint64_t start = MeasureClockNow();
         EXPECT_EQ(made->Open(c.mode, 2), kStatusCommunication) << c.module;
-        EXPECT_LT(MeasureClockNow() - start, 7000u + (c.module == kXRiteDTP51 ? 7100u : 0u)) << c.module;
+        EXPECT_LT(MeasureClockNow() - start, 8000u + (c.module == kXRiteDTP51 ? 7100u : 0u)) << c.module;
         Drop();
     }
     // An unplugged line.

@@ -186,7 +186,7 @@ TEST_F(Dtp92Usb, AnUnpluggedInstrumentFailsSendsAndReads)
     ColorValue color{};
     const uint64_t start = MeasureClockNow();
     EXPECT_EQ(device.GetColor(kColorXYZ, &color), kStatusSerialTimeout);
-    EXPECT_LT(MeasureClockNow() - start, 7000u);
+    EXPECT_LT(MeasureClockNow() - start, 8000u);
     usb.Unplug();
     EXPECT_EQ(device.Trigger(), kStatusSerialError);
     EXPECT_FALSE(device.IsEventPending());

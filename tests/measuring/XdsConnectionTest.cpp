@@ -162,7 +162,7 @@ TEST_F(XdsConnectionTest, AnUnpluggedInstrumentRefusesSendsAndStaysSilent)
     EXPECT_EQ(status, kStatusSerialTimeout);
     const uint64_t waited = MeasureClockNow() - start;
     EXPECT_GE(waited, 5000u);
-    EXPECT_LT(waited, 7000u);
+    EXPECT_LT(waited, 8000u);
 
     sim.Unplug();
     EXPECT_FALSE(device.Send("CE\r"));

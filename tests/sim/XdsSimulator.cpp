@@ -25,7 +25,6 @@
 namespace {
 
 constexpr uint32_t kDtp41 = 53313;
-constexpr uint32_t kDtp92 = 53394;
 // Handles above 32 bits, so that a driver that narrows one is caught.
 constexpr XdsConnection kFirstHandle = 0x100000001ull;
 
