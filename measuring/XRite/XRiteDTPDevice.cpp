@@ -145,16 +145,6 @@ StatusCode TXRiteDTP22Device::Open(int32_t mode, int32_t value)
     return status;
 }
 
-StatusCode TXRiteDTP22Device::Calibrate()
-{
-    return kStatusOk;
-}
-
-StatusCode TXRiteDTP22Device::CalibrateEmission()
-{
-    return kStatusOk;
-}
-
 StatusCode TXRiteDTP22Device::SendCommand(const char* command)
 {
     MeasureClockSleep(kSwatchbookPauseMs);

@@ -38,8 +38,7 @@ class TXRiteDTP22Device : public TXRiteDTPDevice {
 public:
     using TXRiteDTPDevice::TXRiteDTPDevice;
     StatusCode Open(int32_t mode, int32_t value) override;
-    StatusCode Calibrate() override;
-    StatusCode CalibrateEmission() override;
+    // Calibrate and CalibrateEmission stay the base ones: nothing to do, 0.
     StatusCode SendCommand(const char* command) override;
     StatusCode ReadReply(char* buffer, int32_t size) override;
     bool IsDataReply() override;

@@ -5,7 +5,12 @@
 XRiteSimulator::XRiteSimulator(PtySimulator& sim, const XRiteSimConfig& config) : sim_(sim), config_(config)
 {
     sim_.SetFraming({SimFraming::kCr, 0});
-    sim_.SetResponder([this](const std::string& command) { return Answer(command); });
+    sim_.SetResponder([this](const std::string& command) { return Answer(command); }, this);
+}
+
+XRiteSimulator::~XRiteSimulator()
+{
+    sim_.ReleaseResponder(this);
 }
 
 std::string XRiteSimulator::Commands() const

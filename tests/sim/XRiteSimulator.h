@@ -23,6 +23,8 @@ struct XRiteSimConfig {
 class XRiteSimulator {
 public:
     XRiteSimulator(PtySimulator& sim, const XRiteSimConfig& config);
+    // Takes its responder back, so that no command reaches it once it is gone.
+    ~XRiteSimulator();
     template <class Change>
     void Update(Change change)
     {
