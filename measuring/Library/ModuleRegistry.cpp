@@ -6,6 +6,7 @@
 
 #include "foundation/ComponentManager.h"
 #include "measuring/Orvik/OrvikModules.h"
+#include "measuring/XRite/XRiteModules.h"
 
 #include <cstddef>
 #include <iterator>
@@ -33,11 +34,26 @@ constexpr ModuleRow kOrvikRows[] = {
     {"DeviceOrvikTabloria", kDeviceModulesCategory, OrvikMakeModuleInterface},
 };
 
+constexpr ModuleRow kXRiteRows[] = {
+    {"DeviceDTP500", kDeviceModulesCategory, XRiteMakeModuleInterface},
+    {"DeviceDTP22", kDeviceModulesCategory, XRiteMakeModuleInterface},
+    {"DeviceDTP938", kDeviceModulesCategory, XRiteMakeModuleInterface},
+    {"DeviceDTP51", kDeviceModulesCategory, XRiteMakeModuleInterface},
+    {"DeviceDTP41", kDeviceModulesCategory, XRiteMakeModuleInterface},
+    {"DeviceDTP41T", kDeviceModulesCategory, XRiteMakeModuleInterface},
+    {"DeviceDTP92", kDeviceModulesCategory, XRiteMakeModuleInterface},
+};
+// Registered only where USB works.
+constexpr ModuleRow kXRiteUsbRows[] = {
+    {"DeviceDTP92USB", kDeviceModulesCategory, XRiteMakeModuleInterface},
+};
+
 constexpr ModuleGroup kGroups[] = {
     {nullptr, 0, nullptr},          // shared measurement dialogs
     {nullptr, 0, SysIsUsbCapable},  // Lumivis
     {nullptr, 0, nullptr},          // Techkon
-    {nullptr, 0, nullptr},          // X-Rite
+    {kXRiteRows, std::size(kXRiteRows), nullptr},          // X-Rite
+    {kXRiteUsbRows, std::size(kXRiteUsbRows), SysIsUsbCapable},  // X-Rite on USB
     {kOrvikRows, std::size(kOrvikRows), nullptr},  // Orvik
     {nullptr, 0, nullptr},          // VIPDENS 2000 and Visora QP4
 };

@@ -3,6 +3,7 @@
 // driver.
 #include "measuring/Orvik/OrvikModules.h"
 
+#include "measuring/Devices/NamedModuleInterface.h"
 #include "measuring/Orvik/OrvikDevice.h"
 
 #include <new>
@@ -10,21 +11,10 @@
 
 namespace {
 
-class TOrvikModuleInterface : public TDeviceModuleInterface {
+class TOrvikModuleInterface : public TNamedModuleInterface {
 public:
-    TOrvikModuleInterface(const char* module, const char* displayName, const char* dialog)
-        : module_(module), displayName_(displayName), dialog_(dialog)
-    {
-    }
+    using TNamedModuleInterface::TNamedModuleInterface;
     TDevice* CreateDevice() override { return new (std::nothrow) TOrvikDevice(module_); }
-    const char* GetMeasureDialogModuleName(int32_t) override { return dialog_; }
-    const char* GetModuleName() override { return module_; }
-    const char* GetDisplayName() override { return displayName_; }
-
-protected:
-    const char* module_;
-    const char* displayName_;
-    const char* dialog_;
 };
 
 class TOrvikFalcoraModuleInterface : public TOrvikModuleInterface {

@@ -10,7 +10,10 @@
 #include "foundation/PluginLoader.h"
 #include "foundation/PropertyList.h"
 #include "foundation/Resources.h"
+#include "measuring/Clock/MeasuringClock.h"
 #include "sim/OrvikSimulator.h"
+#include "sim/XRiteSimulator.h"
+#include "sim/XdsSimHandle.h"
 #include "sim/SimPorts.h"
 #include "support/TempFolder.h"
 #include "ui/MainObj.h"
@@ -127,7 +130,9 @@ TEST(MeasuringHost, AttachesThroughDlopenAndKeepsItsOwnState)
     // The manager lists the latest registration first.
     const std::vector<std::string> modules = {"DeviceOrvikTabloria", "DeviceOrvikTraversoT", "DeviceOrvikTraverso",
                                               "DeviceOrvikFalcora",  "DeviceOrvikOcello",    "DeviceOrvikKVT",
-                                              "DeviceHostProbe"};
+                                              "DeviceDTP92USB",      "DeviceDTP92",          "DeviceDTP41T",
+                                              "DeviceDTP41",         "DeviceDTP51",          "DeviceDTP938",
+                                              "DeviceDTP22",         "DeviceDTP500",         "DeviceHostProbe"};
     EXPECT_EQ(Enumerate(enumDevices), modules);
 
     // The library took its own resource folder and language, not the host's.
@@ -233,18 +238,26 @@ TDeviceModuleInterface* ModuleOf(EnumDevicesProc enumDevices, const char* name)
     return wanted.found;
 }
 
-TEST(MeasuringHost, MeasuresWithOrvikInstrumentsOnASimulatedPort)
-{
+// The deliverable opened as the program opens it, with COM2 on a simulator.
+class MeasuringHostPorts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(lib.handle, nullptr) << dlerror();
+        ASSERT_TRUE(enumDevices && findDevice && openDevice);
+        ASSERT_TRUE(sim.Ready());
+        ports.Map(2, sim.SlavePath());
+    }
     Library lib{dlopen(VANTARIS_MEASURING_LIB, RTLD_NOW | RTLD_LOCAL)};
-    ASSERT_NE(lib.handle, nullptr) << dlerror();
-    const auto enumDevices = lib.Get<EnumDevicesProc>(kEnumDevicesName);
-    const auto findDevice = lib.Get<FindDeviceProc>(kFindDeviceName);
-    const auto openDevice = lib.Get<OpenDeviceProc>(kOpenDeviceName);
-    ASSERT_TRUE(enumDevices && findDevice && openDevice);
+    EnumDevicesProc enumDevices = lib.Get<EnumDevicesProc>(kEnumDevicesName);
+    FindDeviceProc findDevice = lib.Get<FindDeviceProc>(kFindDeviceName);
+    OpenDeviceProc openDevice = lib.Get<OpenDeviceProc>(kOpenDeviceName);
     SimPorts ports;
     PtySimulator sim;
-    ASSERT_TRUE(sim.Ready());
-    ports.Map(2, sim.SlavePath());
+};
+
+TEST_F(MeasuringHostPorts, MeasuresWithOrvikInstruments)
+{
 
     // A hand-held Ocello: found on any port, opened without a prompt.
     OrvikSimConfig config;
@@ -290,6 +303,47 @@ TEST(MeasuringHost, MeasuresWithOrvikInstrumentsOnASimulatedPort)
     // Found with one identification, opened from the cache without another.
     EXPECT_EQ(table->Commands().find("; 208 48"), 0u);
     EXPECT_EQ(table->Commands().find("; 208 48", 1), std::string::npos);
+}
+
+TEST_F(MeasuringHostPorts, MeasuresWithXRiteInstruments)
+{
+
+    // A 528/530 found by the generic search, read from the text it sends.
+    XRiteSimConfig config;
+    config.model = "530";
+    XRiteSimulator spectro(sim, config);
+    TDeviceModuleInterface* module = ModuleOf(enumDevices, "DeviceDTP500");
+    ASSERT_NE(module, nullptr);
+    EXPECT_STREQ(module->GetDisplayName(), "X-Rite 528/530");
+    EXPECT_EQ(findDevice(0, module, nullptr, nullptr), kStatusOk);
+    TDevice* device = nullptr;
+    ASSERT_EQ(openDevice(module, kMeasureReflectance, 0, &device, nullptr, nullptr), kStatusOk);
+    sim.SendUnasked({"L* 52,1 a* -3,0 b* 10,2 <00>"});
+    bool pending = false;
+    for (int i = 0; i < 300 && !(pending = device->IsEventPending()); ++i) MeasureClockSleep(10);
+    ASSERT_TRUE(pending);
+    ColorValue color{};
+    ASSERT_EQ(device->GetColor(kColorLab, &color), kStatusOk);
+    EXPECT_NEAR(color.values[0], 52.1, 1e-9);
+    EXPECT_NEAR(color.values[2], 10.2, 1e-9);
+    EXPECT_EQ(device->Close(), kStatusOk);
+    device->Release();
+    module->Release();
+
+    // The USB colorimeter through the USB library in the program folder. The
+    // library's prompts answer Cancel without a window system.
+    XdsSim usb;
+    ASSERT_TRUE(usb.Ready());
+    module = ModuleOf(enumDevices, "DeviceDTP92USB");
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(findDevice(0, module, nullptr, nullptr), kStatusInstrumentNotFound);
+    usb.Attach(kXdsDtp92, 1);
+    EXPECT_EQ(findDevice(0, module, nullptr, nullptr), kStatusOk);
+    device = reinterpret_cast<TDevice*>(1);
+    EXPECT_EQ(openDevice(module, kMeasureEmission, 0, &device, nullptr, nullptr), kStatusCancelled);
+    EXPECT_EQ(device, nullptr);
+    EXPECT_NE(usb.Log().find("SendAsync 4294967299 \"0007CF\\r\""), std::string::npos) << usb.Log();
+    module->Release();
 }
 
 } // namespace

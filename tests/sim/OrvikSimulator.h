@@ -39,6 +39,8 @@ struct OrvikSimConfig {
 class OrvikSimulator {
 public:
     OrvikSimulator(PtySimulator& sim, const OrvikSimConfig& config);
+    // Takes its responder back, so that no command reaches it once it is gone.
+    ~OrvikSimulator();
     // The configuration, changed under the simulator's lock.
     template <class Change>
     void Update(Change change)

@@ -42,10 +42,20 @@ void PtySimulator::SetFraming(SimFraming framing)
     framing_ = framing;
 }
 
-void PtySimulator::SetResponder(Responder responder)
+void PtySimulator::SetResponder(Responder responder, const void* owner)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     responder_ = std::move(responder);
+    responderOwner_ = owner;
+}
+
+void PtySimulator::ReleaseResponder(const void* owner)
+{
+    std::lock_guard<std::mutex> calling(responderLock_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (owner == nullptr || owner != responderOwner_) return;
+    responder_ = nullptr;
+    responderOwner_ = nullptr;
 }
 
 void PtySimulator::SendUnasked(const SimReply& reply)
@@ -123,9 +133,23 @@ void PtySimulator::Frame()
             command = pending_.substr(0, end);
             pending_.erase(0, end + skip);
             transcript_.push_back("> " + command);
-            responder = responder_;
         }
-        if (responder) Send(responder(command));
+        // The responder is called under its own lock, so that SetResponder
+        // can wait for a call that is under way.
+        SimReply reply;
+        bool answered = false;
+        {
+            std::lock_guard<std::mutex> calling(responderLock_);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                responder = responder_;
+            }
+            if (responder) {
+                reply = responder(command);
+                answered = true;
+            }
+        }
+        if (answered) Send(reply);
     }
 }
 

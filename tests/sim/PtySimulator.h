@@ -47,7 +47,11 @@ public:
 
     void SetFraming(SimFraming framing);
     // Answers every framed command; without one the simulator is silent.
-    void SetResponder(Responder responder);
+    // `owner` names the personality behind the responder.
+    void SetResponder(Responder responder, const void* owner = nullptr);
+    // Drops the responder when `owner` set it, once no call of it is under
+    // way, so that a personality can take its responder back as it ends.
+    void ReleaseResponder(const void* owner);
     // Sends bytes nobody asked for (a measurement taken on the instrument).
     void SendUnasked(const SimReply& reply);
     // Closes the master now: the driver's line is unplugged.
@@ -69,6 +73,8 @@ private:
     mutable std::mutex mutex_;
     SimFraming framing_;
     Responder responder_;
+    const void* responderOwner_ = nullptr;
+    std::mutex responderLock_;  // held around every responder call
     std::vector<SimReply> unasked_;
     std::string pending_;
     std::string received_;
