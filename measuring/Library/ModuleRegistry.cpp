@@ -6,6 +6,7 @@
 
 #include "foundation/ComponentManager.h"
 #include "measuring/Orvik/OrvikModules.h"
+#include "measuring/VD2000/VD2000Device.h"
 
 #include <cstddef>
 #include <iterator>
@@ -33,13 +34,18 @@ constexpr ModuleRow kOrvikRows[] = {
     {"DeviceOrvikTabloria", kDeviceModulesCategory, OrvikMakeModuleInterface},
 };
 
+// The VIPDENS 2000; the Visora QP4 follows only once it was registered.
+constexpr ModuleRow kSingleRows[] = {
+    {"DeviceVD2000", kDeviceModulesCategory, VD2000MakeModuleInterface},
+};
+
 constexpr ModuleGroup kGroups[] = {
     {nullptr, 0, nullptr},          // shared measurement dialogs
     {nullptr, 0, SysIsUsbCapable},  // Lumivis
     {nullptr, 0, nullptr},          // Techkon
     {nullptr, 0, nullptr},          // X-Rite
     {kOrvikRows, std::size(kOrvikRows), nullptr},  // Orvik
-    {nullptr, 0, nullptr},          // VIPDENS 2000 and Visora QP4
+    {kSingleRows, std::size(kSingleRows), nullptr},  // VIPDENS 2000 and Visora QP4
 };
 
 } // namespace

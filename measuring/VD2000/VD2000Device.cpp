@@ -1,0 +1,90 @@
+// The VIPDENS 2000 driver and its module.
+#include "measuring/VD2000/VD2000Device.h"
+
+#include "colorimetry/ColorConvert.h"
+#include "measuring/Devices/DeviceText.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int32_t kReplySize = 1000;
+constexpr const char* kModuleName = "DeviceVD2000";
+
+struct Pattern {
+    const char* letters;
+    ColorDataType space;
+};
+constexpr Pattern kPatterns[] = {{"Lab", kColorLab}, {"LCh", kColorLCh}};
+
+class TVD2000ModuleInterface : public TDeviceModuleInterface {
+public:
+    TDevice* CreateDevice() override { return new (std::nothrow) TVD2000Device(kModuleName); }
+    const char* GetMeasureDialogModuleName(int32_t) override { return "StandardMeasureDialog"; }
+    const char* GetModuleName() override { return kModuleName; }
+    const char* GetDisplayName() override { return "VIPDENS 2000"; }
+};
+
+} // namespace
+
+StatusCode VD2000ParseReply(TKelReply& reply, double values[3], ColorDataType* space)
+{
+    for (const Pattern& pattern : kPatterns) {
+        double read[3] = {};
+        reply.Begin();
+        for (int i = 0; i < 3; ++i) {
+            reply.ExpectLetter(pattern.letters[i]);
+            read[i] = reply.ReadNumber();
+        }
+        if (reply.Expect("\r\n")) {
+            std::memcpy(values, read, sizeof read);
+            *space = pattern.space;
+            return kStatusOk;
+        }
+    }
+    return kStatusCommunication;
+}
+
+TVD2000Device::TVD2000Device(const char* moduleName) : TFixedRateSerialDevice(moduleName, 19200) {}
+
+StatusCode TVD2000Device::CheckMode(int32_t mode)
+{
+    return mode == kMeasureReflectance ? StatusCode{kStatusOk} : StatusCode{kStatusIllegalMeasureMode};
+}
+
+StatusCode TVD2000Device::Find(int16_t, DeviceProgressCallback, void*, float, float)
+{
+    return kStatusOk;
+}
+
+StatusCode TVD2000Device::GetConditionsText(char* buffer, size_t size)
+{
+    return DeviceCopyText("Illumination=D50\tObserverAngle=2\xB0\tWhiteBase=Abs", buffer, size);
+}
+
+StatusCode TVD2000Device::GetColor(ColorDataType space, ColorValue* color)
+{
+    if (color == nullptr) return kStatusIllegalArgument;
+    TKelReply reply(kReplySize, false);
+    if (reply.Data() == nullptr) return kStatusOutOfMemory;
+    StatusCode status = ReadReply(reply.Data(), kReplySize);
+    double read[3] = {};
+    ColorDataType source = kColorLab;
+    if (status == kStatusOk) status = VD2000ParseReply(reply, read, &source);
+    double converted[3] = {};
+    if (status == kStatusOk) status = ColorConvertCIE(source, read, space, converted);
+    if (status == kStatusOk) {
+        std::memset(color->values, 0, sizeof color->values);
+        std::memcpy(color->values, converted, sizeof converted);
+        color->type = space;
+    }
+    if (port_ != nullptr) PortDrain(port_);
+    return status;
+}
+
+void* VD2000MakeModuleInterface(const char* name)
+{
+    if (name == nullptr || std::strcmp(name, kModuleName) != 0) return nullptr;
+    return new (std::nothrow) TVD2000ModuleInterface();
+}
