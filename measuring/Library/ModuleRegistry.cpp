@@ -6,6 +6,7 @@
 
 #include "foundation/ComponentManager.h"
 #include "measuring/Orvik/OrvikModules.h"
+#include "measuring/Techkon/TechkonDevice.h"
 #include "measuring/VD2000/VD2000Device.h"
 
 #include <cstddef>
@@ -25,6 +26,11 @@ struct ModuleGroup {
     bool (*condition)();  // null: always registered
 };
 
+constexpr ModuleRow kTechkonRows[] = {
+    {"DeviceCP300", kDeviceModulesCategory, TechkonMakeModuleInterface},
+    {"DeviceSP820", kDeviceModulesCategory, TechkonMakeModuleInterface},
+};
+
 constexpr ModuleRow kOrvikRows[] = {
     {"DeviceOrvikKVT", kDeviceModulesCategory, OrvikMakeModuleInterface},
     {"DeviceOrvikOcello", kDeviceModulesCategory, OrvikMakeModuleInterface},
@@ -42,7 +48,7 @@ constexpr ModuleRow kSingleRows[] = {
 constexpr ModuleGroup kGroups[] = {
     {nullptr, 0, nullptr},          // shared measurement dialogs
     {nullptr, 0, SysIsUsbCapable},  // Lumivis
-    {nullptr, 0, nullptr},          // Techkon
+    {kTechkonRows, std::size(kTechkonRows), nullptr},  // Techkon
     {nullptr, 0, nullptr},          // X-Rite
     {kOrvikRows, std::size(kOrvikRows), nullptr},  // Orvik
     {kSingleRows, std::size(kSingleRows), nullptr},  // VIPDENS 2000 and Visora QP4

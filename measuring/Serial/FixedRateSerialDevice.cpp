@@ -1,7 +1,10 @@
 // The fixed-rate serial instruments: open at their rate, read what they sent.
 #include "measuring/Serial/FixedRateSerialDevice.h"
 
+#include "colorimetry/ColorConvert.h"
 #include "measuring/Clock/MeasuringClock.h"
+
+#include <cstring>
 
 namespace {
 
@@ -57,4 +60,18 @@ StatusCode TFixedRateSerialDevice::ReadAvailable(uint8_t* buffer, int32_t size, 
     }
     if (outCount != nullptr) *outCount = count;
     return kStatusOk;
+}
+
+StatusCode TFixedRateSerialDevice::FinishColor(StatusCode status, ColorDataType source, const double* triple,
+                                               ColorDataType space, ColorValue* color)
+{
+    double converted[3] = {};
+    if (status == kStatusOk) status = ColorConvertCIE(source, triple, space, converted);
+    if (status == kStatusOk) {
+        std::memset(color->values, 0, sizeof color->values);
+        std::memcpy(color->values, converted, sizeof converted);
+        color->type = space;
+    }
+    if (port_ != nullptr) PortDrain(port_);
+    return status;
 }

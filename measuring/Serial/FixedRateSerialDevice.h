@@ -21,6 +21,13 @@ public:
     // success, other read errors are returned.
     virtual StatusCode ReadAvailable(uint8_t* buffer, int32_t size, int32_t* outCount);
 
+protected:
+    // The end of every read-out: when the reading succeeded, the triple is
+    // converted from its space into the caller's and stored; whatever the
+    // outcome, the port's pending input is drained. The status.
+    StatusCode FinishColor(StatusCode status, ColorDataType source, const double* triple, ColorDataType space,
+                           ColorValue* color);
+
 private:
     int32_t baud_;
 };

@@ -1,7 +1,6 @@
 // The VIPDENS 2000 driver and its module.
 #include "measuring/VD2000/VD2000Device.h"
 
-#include "colorimetry/ColorConvert.h"
 #include "measuring/Devices/DeviceText.h"
 
 #include <cstring>
@@ -72,15 +71,7 @@ StatusCode TVD2000Device::GetColor(ColorDataType space, ColorValue* color)
     double read[3] = {};
     ColorDataType source = kColorLab;
     if (status == kStatusOk) status = VD2000ParseReply(reply, read, &source);
-    double converted[3] = {};
-    if (status == kStatusOk) status = ColorConvertCIE(source, read, space, converted);
-    if (status == kStatusOk) {
-        std::memset(color->values, 0, sizeof color->values);
-        std::memcpy(color->values, converted, sizeof converted);
-        color->type = space;
-    }
-    if (port_ != nullptr) PortDrain(port_);
-    return status;
+    return FinishColor(status, source, read, space, color);
 }
 
 void* VD2000MakeModuleInterface(const char* name)

@@ -128,6 +128,8 @@ TEST(MeasuringHost, AttachesThroughDlopenAndKeepsItsOwnState)
     const std::vector<std::string> modules = {"DeviceVD2000",
                                               "DeviceOrvikTabloria", "DeviceOrvikTraversoT", "DeviceOrvikTraverso",
                                               "DeviceOrvikFalcora",  "DeviceOrvikOcello",    "DeviceOrvikKVT",
+                                              "DeviceSP820",
+                                              "DeviceCP300",
                                               "DeviceHostProbe"};
     EXPECT_EQ(Enumerate(enumDevices), modules);
 
