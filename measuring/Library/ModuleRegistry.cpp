@@ -5,6 +5,7 @@
 #include "measuring/Library/MeasuringExports.h"
 
 #include "foundation/ComponentManager.h"
+#include "measuring/Lumivis/DotrelDevice.h"
 #include "measuring/Orvik/OrvikModules.h"
 #include "measuring/Techkon/TechkonDevice.h"
 #include "measuring/VD2000/VD2000Device.h"
@@ -24,6 +25,12 @@ struct ModuleGroup {
     const ModuleRow* rows;
     size_t count;
     bool (*condition)();  // null: always registered
+};
+
+constexpr ModuleRow kLumivisRows[] = {
+    {"DeviceDotrel", kDeviceModulesCategory, DotrelMakeModuleInterface},
+    {"DeviceLvDisplayCRT", kDeviceModulesCategory, DotrelMakeModuleInterface},
+    {"DeviceLvDisplayLCD", kDeviceModulesCategory, DotrelMakeModuleInterface},
 };
 
 constexpr ModuleRow kTechkonRows[] = {
@@ -47,7 +54,7 @@ constexpr ModuleRow kSingleRows[] = {
 
 constexpr ModuleGroup kGroups[] = {
     {nullptr, 0, nullptr},          // shared measurement dialogs
-    {nullptr, 0, SysIsUsbCapable},  // Lumivis
+    {kLumivisRows, std::size(kLumivisRows), SysIsUsbCapable},  // Lumivis
     {kTechkonRows, std::size(kTechkonRows), nullptr},  // Techkon
     {nullptr, 0, nullptr},          // X-Rite
     {kOrvikRows, std::size(kOrvikRows), nullptr},  // Orvik

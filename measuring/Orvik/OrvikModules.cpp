@@ -3,6 +3,7 @@
 // driver.
 #include "measuring/Orvik/OrvikModules.h"
 
+#include "measuring/Devices/DriverModuleInterface.h"
 #include "measuring/Orvik/OrvikDevice.h"
 
 #include <new>
@@ -10,22 +11,7 @@
 
 namespace {
 
-class TOrvikModuleInterface : public TDeviceModuleInterface {
-public:
-    TOrvikModuleInterface(const char* module, const char* displayName, const char* dialog)
-        : module_(module), displayName_(displayName), dialog_(dialog)
-    {
-    }
-    TDevice* CreateDevice() override { return new (std::nothrow) TOrvikDevice(module_); }
-    const char* GetMeasureDialogModuleName(int32_t) override { return dialog_; }
-    const char* GetModuleName() override { return module_; }
-    const char* GetDisplayName() override { return displayName_; }
-
-protected:
-    const char* module_;
-    const char* displayName_;
-    const char* dialog_;
-};
+using TOrvikModuleInterface = TDriverModuleInterface<TOrvikDevice>;
 
 class TOrvikFalcoraModuleInterface : public TOrvikModuleInterface {
 public:

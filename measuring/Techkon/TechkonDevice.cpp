@@ -2,10 +2,10 @@
 #include "measuring/Techkon/TechkonDevice.h"
 
 #include "measuring/Devices/DeviceText.h"
+#include "measuring/Devices/DriverModuleInterface.h"
 #include "measuring/Techkon/TechkonFrame.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -21,21 +21,6 @@ bool IsSP820(const char* module)
 {
     return module != nullptr && std::strcmp(module, kSP820) == 0;
 }
-
-class TTechkonModuleInterface : public TDeviceModuleInterface {
-public:
-    TTechkonModuleInterface(const char* module, const char* displayName) : module_(module), displayName_(displayName)
-    {
-    }
-    TDevice* CreateDevice() override { return new (std::nothrow) TTechkonDevice(module_); }
-    const char* GetMeasureDialogModuleName(int32_t) override { return "StandardMeasureDialog"; }
-    const char* GetModuleName() override { return module_; }
-    const char* GetDisplayName() override { return displayName_; }
-
-private:
-    const char* module_;
-    const char* displayName_;
-};
 
 } // namespace
 
@@ -124,8 +109,9 @@ StatusCode TTechkonDevice::SendCode(uint8_t code)
 
 void* TechkonMakeModuleInterface(const char* name)
 {
-    if (name == nullptr) return nullptr;
-    if (std::strcmp(name, kCP300) == 0) return new (std::nothrow) TTechkonModuleInterface(kCP300, "CP 300");
-    if (std::strcmp(name, kSP820) == 0) return new (std::nothrow) TTechkonModuleInterface(kSP820, "SP 810/820");
-    return nullptr;
+    static const DriverModuleRow kRows[] = {
+        {kCP300, "CP 300", "StandardMeasureDialog"},
+        {kSP820, "SP 810/820", "StandardMeasureDialog"},
+    };
+    return DriverMakeModuleInterface<TDriverModuleInterface<TTechkonDevice>>(name, kRows);
 }

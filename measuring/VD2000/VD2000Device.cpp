@@ -2,9 +2,9 @@
 #include "measuring/VD2000/VD2000Device.h"
 
 #include "measuring/Devices/DeviceText.h"
+#include "measuring/Devices/DriverModuleInterface.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -16,14 +16,6 @@ struct Pattern {
     ColorDataType space;
 };
 constexpr Pattern kPatterns[] = {{"Lab", kColorLab}, {"LCh", kColorLCh}};
-
-class TVD2000ModuleInterface : public TDeviceModuleInterface {
-public:
-    TDevice* CreateDevice() override { return new (std::nothrow) TVD2000Device(kModuleName); }
-    const char* GetMeasureDialogModuleName(int32_t) override { return "StandardMeasureDialog"; }
-    const char* GetModuleName() override { return kModuleName; }
-    const char* GetDisplayName() override { return "VIPDENS 2000"; }
-};
 
 } // namespace
 
@@ -76,6 +68,6 @@ StatusCode TVD2000Device::GetColor(ColorDataType space, ColorValue* color)
 
 void* VD2000MakeModuleInterface(const char* name)
 {
-    if (name == nullptr || std::strcmp(name, kModuleName) != 0) return nullptr;
-    return new (std::nothrow) TVD2000ModuleInterface();
+    static const DriverModuleRow kRows[] = {{kModuleName, "VIPDENS 2000", "StandardMeasureDialog"}};
+    return DriverMakeModuleInterface<TDriverModuleInterface<TVD2000Device>>(name, kRows);
 }

@@ -130,6 +130,9 @@ TEST(MeasuringHost, AttachesThroughDlopenAndKeepsItsOwnState)
                                               "DeviceOrvikFalcora",  "DeviceOrvikOcello",    "DeviceOrvikKVT",
                                               "DeviceSP820",
                                               "DeviceCP300",
+                                              "DeviceLvDisplayLCD",
+                                              "DeviceLvDisplayCRT",
+                                              "DeviceDotrel",
                                               "DeviceHostProbe"};
     EXPECT_EQ(Enumerate(enumDevices), modules);
 

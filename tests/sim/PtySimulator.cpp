@@ -42,10 +42,19 @@ void PtySimulator::SetFraming(SimFraming framing)
     framing_ = framing;
 }
 
-void PtySimulator::SetResponder(Responder responder)
+uint64_t PtySimulator::SetResponder(Responder responder)
 {
+    std::lock_guard<std::mutex> answering(answering_);
     std::lock_guard<std::mutex> lock(mutex_);
     responder_ = std::move(responder);
+    return ++responderToken_;
+}
+
+void PtySimulator::DropResponder(uint64_t token)
+{
+    std::lock_guard<std::mutex> answering(answering_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (token == responderToken_) responder_ = nullptr;
 }
 
 void PtySimulator::SendUnasked(const SimReply& reply)
@@ -108,6 +117,7 @@ void PtySimulator::Frame()
     for (;;) {
         std::string command;
         Responder responder;
+        std::unique_lock<std::mutex> answering(answering_);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             size_t end = std::string::npos;
@@ -125,7 +135,10 @@ void PtySimulator::Frame()
             transcript_.push_back("> " + command);
             responder = responder_;
         }
-        if (responder) Send(responder(command));
+        if (!responder) continue;
+        const SimReply reply = responder(command);
+        answering.unlock();
+        Send(reply);
     }
 }
 

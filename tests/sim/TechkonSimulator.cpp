@@ -22,7 +22,7 @@ std::string TechkonFrameBytes(const TechkonSimReading& reading)
 TechkonSimulator::TechkonSimulator(PtySimulator& sim) : sim_(sim)
 {
     sim_.SetFraming({SimFraming::kFixedSize, 4});
-    sim_.SetResponder([this](const std::string& command) -> SimReply {
+    responder_ = sim_.SetResponder([this](const std::string& command) -> SimReply {
         if (command.size() != 4 || uint8_t(command[0]) != 0xAA || command[1] != 0x55 || uint8_t(command[3]) != 0xAA)
             return {};
         switch (uint8_t(command[2])) {

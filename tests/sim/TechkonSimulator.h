@@ -22,6 +22,9 @@ std::string TechkonFrameBytes(const TechkonSimReading& reading);
 class TechkonSimulator {
 public:
     explicit TechkonSimulator(PtySimulator& sim);
+    ~TechkonSimulator() { sim_.DropResponder(responder_); }
+    TechkonSimulator(const TechkonSimulator&) = delete;
+    TechkonSimulator& operator=(const TechkonSimulator&) = delete;
     // The identification answers with another first byte.
     void SetForeign(bool foreign) { foreign_ = foreign; }
     // A reading taken on the instrument.
@@ -29,5 +32,6 @@ public:
 
 private:
     PtySimulator& sim_;
+    uint64_t responder_ = 0;
     bool foreign_ = false;
 };
