@@ -9,6 +9,7 @@
 #include "measuring/Orvik/OrvikModules.h"
 #include "measuring/Techkon/TechkonDevice.h"
 #include "measuring/VD2000/VD2000Device.h"
+#include "measuring/Visora/QP4Device.h"
 
 #include <cstddef>
 #include <iterator>
@@ -50,6 +51,7 @@ constexpr ModuleRow kOrvikRows[] = {
 // The VIPDENS 2000; the Visora QP4 follows only once it was registered.
 constexpr ModuleRow kSingleRows[] = {
     {"DeviceVD2000", kDeviceModulesCategory, VD2000MakeModuleInterface},
+    {"DeviceVisoraQP4", kDeviceModulesCategory, QP4MakeModuleInterface},
 };
 
 constexpr ModuleGroup kGroups[] = {

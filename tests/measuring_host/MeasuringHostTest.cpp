@@ -125,7 +125,8 @@ TEST(MeasuringHost, AttachesThroughDlopenAndKeepsItsOwnState)
 
     EXPECT_EQ(attach(KelGetFirstObject(), kMeasuringLibVersion, manager), kStatusOk);
     // The manager lists the latest registration first.
-    const std::vector<std::string> modules = {"DeviceVD2000",
+    const std::vector<std::string> modules = {"DeviceVisoraQP4",
+                                              "DeviceVD2000",
                                               "DeviceOrvikTabloria", "DeviceOrvikTraversoT", "DeviceOrvikTraverso",
                                               "DeviceOrvikFalcora",  "DeviceOrvikOcello",    "DeviceOrvikKVT",
                                               "DeviceSP820",
