@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)QP4ParseTrigger(text);
 
     int32_t settings[kQP4SettingCount];
-    for (int32_t& value : settings) value = -7;
     std::string settingsText = "kept";
     for (std::string* wanted : {static_cast<std::string*>(nullptr), &settingsText}) {
+        for (int32_t& value : settings) value = -7;
         if (QP4ParseSettings(text, settings, wanted) != kStatusOk) {
             for (int32_t value : settings)
                 if (value != -7) __builtin_trap();

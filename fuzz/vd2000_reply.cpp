@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reply.Begin();
     char letters[5];
     for (int i = 0; i < 8; ++i) {
+        letters[0] = '\0';  // a failed step writes nothing
         reply.ReadLetters(letters, i % 4);
         if (std::strlen(letters) > static_cast<size_t>(i % 4)) __builtin_trap();
         reply.ReadNumber();

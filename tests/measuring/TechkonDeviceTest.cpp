@@ -104,6 +104,9 @@ protected:
     void SetUp() override
     {
         SerialTest::SetUp();
+        // The instrument's replies are read after a fixed pause: real time,
+        // so that a busy machine still answers within it.
+        MeasureClockSetScale(1);
         simulator = std::make_unique<TechkonSimulator>(sim);
     }
     void TearDown() override

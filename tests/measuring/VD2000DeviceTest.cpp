@@ -89,6 +89,13 @@ TEST(VD2000Reply, ParserSteps)
 
 class VD2000Device : public SerialTest {
 protected:
+    void SetUp() override
+    {
+        SerialTest::SetUp();
+        // Replies are read after a fixed pause: real time, so that a busy
+        // machine still delivers the whole line within it.
+        MeasureClockSetScale(1);
+    }
     void TearDown() override
     {
         device.Close();

@@ -5,6 +5,7 @@
 #pragma once
 #include "sim/PtySimulator.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -33,5 +34,5 @@ public:
 private:
     PtySimulator& sim_;
     uint64_t responder_ = 0;
-    bool foreign_ = false;
+    std::atomic<bool> foreign_{false};
 };
