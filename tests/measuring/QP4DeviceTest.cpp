@@ -66,8 +66,12 @@ protected:
     void SetUp() override
     {
         SerialTest::SetUp();
+        // Near real time: a prompt that a busy machine delivers late must
+        // not be taken for the start of the next reply.
+        MeasureClockSetScale(kScale);
         SerialDeviceCache() = {};
     }
+    static constexpr uint32_t kScale = 2;
     void TearDown() override
     {
         device.Close();
@@ -81,15 +85,19 @@ protected:
         simulator = std::make_unique<QP4Simulator>(sim, config);
         return *simulator;
     }
-    // The generic search, once; later opens use the cache.
+    // The generic search, once (fast: the rates it passes over stay
+    // silent for their whole time-outs); later opens use the cache.
     StatusCode Open(std::initializer_list<StatusCode> answers = {})
     {
         device.Close();
         MeasureUiScriptAnswers(answers);
-        if (!SerialDeviceCache().valid) MeasureClockSetScale(200);
-        const StatusCode status = device.Open(kMeasureReflectanceSpectrum, 2);
-        MeasureClockSetScale(kTestClockScale);
-        return status;
+        if (!SerialDeviceCache().valid) {
+            MeasureClockSetScale(50);
+            const StatusCode found = device.Find(2, nullptr, nullptr, 0.0f, 1.0f);
+            MeasureClockSetScale(kScale);
+            if (found != kStatusOk) return found;
+        }
+        return device.Open(kMeasureReflectanceSpectrum, 2);
     }
     // Polls until the instrument has answered a trigger without a
     // measurement; false when a poll reported one.
@@ -209,7 +217,9 @@ TEST_F(QP4Device, UnreadableSettingsAndShortIdentification)
     QP4SimConfig config;
     config.silentSettings = true;
     Sim(config);
-    // The settings never come: the read's own status, no prompt.
+    // The settings never come: the read's own status, no prompt. (Only
+    // time-outs run here, so the clock may run fast.)
+    MeasureClockSetScale(kTestClockScale);
     EXPECT_EQ(Open(), kStatusSerialTimeout);
     EXPECT_EQ(MeasureUiPromptCount(), 0u);
 
