@@ -92,9 +92,10 @@ protected:
         device.Close();
         MeasureUiScriptAnswers(answers);
         if (!SerialDeviceCache().valid) {
+            const uint32_t scale = MeasureClockScale();
             MeasureClockSetScale(50);
             const StatusCode found = device.Find(2, nullptr, nullptr, 0.0f, 1.0f);
-            MeasureClockSetScale(kScale);
+            MeasureClockSetScale(scale);
             if (found != kStatusOk) return found;
         }
         return device.Open(kMeasureReflectanceSpectrum, 2);
