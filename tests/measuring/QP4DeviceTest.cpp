@@ -233,6 +233,17 @@ TEST_F(QP4Device, UnreadableSettingsAndShortIdentification)
     EXPECT_EQ(device.Identify(record.get(), nullptr, nullptr, 0.0f, 1.0f), kStatusOk);
     PortClose(record.get());
     EXPECT_EQ(device.Identify(nullptr, nullptr, nullptr, 0.0f, 1.0f), kStatusDeviceNotFound);
+
+    // Unplugged after a good open: the read-out fails within its time-out
+    // and the caller's spectrum stays as it was.
+    simulator->Update([](QP4SimConfig& c) { c.silentSettings = false; });
+    ASSERT_EQ(Open(), kStatusOk);
+    sim.Unplug();
+    Spectrum spectrum{};
+    spectrum[3] = 7;
+    EXPECT_EQ(device.GetSpectrum(&spectrum), kStatusMeasureTransmission);
+    EXPECT_EQ(spectrum[3], 7);
+    EXPECT_FALSE(device.IsEventPending());
 }
 
 TEST_F(QP4Device, ColoursUnderItsIlluminantsAgreeWithSpec2cie)
