@@ -3,6 +3,7 @@
 // measure.
 #include "measuring/KeloMeasuring.h"
 #include "measuring/Devices/DeviceTables.h"
+#include "measuring/Devices/DeviceText.h"
 
 #include <cstring>
 
@@ -52,17 +53,10 @@ const char* TDevice::GetModuleName()
 
 StatusCode TDevice::GetConditionsText(char* buffer, size_t size)
 {
-    if (buffer == nullptr) return kStatusIllegalArgument;
     const int32_t mode = GetMode();
-    const char* text = (mode == kMeasureEmission || mode == kMeasureEmissionSpectrum) ? kEmissionConditionsText
-                                                                                     : kUnknownConditionsText;
-    const size_t length = std::strlen(text);
-    if (length >= size) {
-        if (size > 0) buffer[0] = '\0';
-        return kStatusBufferTooSmall;
-    }
-    std::memcpy(buffer, text, length + 1);
-    return kStatusOk;
+    return DeviceCopyText((mode == kMeasureEmission || mode == kMeasureEmissionSpectrum) ? kEmissionConditionsText
+                                                                                       : kUnknownConditionsText,
+                          buffer, size);
 }
 
 StatusCode TDevice::CalibrateEmission()

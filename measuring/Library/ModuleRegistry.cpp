@@ -5,8 +5,12 @@
 #include "measuring/Library/MeasuringExports.h"
 
 #include "foundation/ComponentManager.h"
+#include "measuring/Lumivis/DotrelDevice.h"
 #include "measuring/Orvik/OrvikModules.h"
 #include "measuring/XRite/XRiteModules.h"
+#include "measuring/Techkon/TechkonDevice.h"
+#include "measuring/VD2000/VD2000Device.h"
+#include "measuring/Visora/QP4Device.h"
 
 #include <cstddef>
 #include <iterator>
@@ -23,6 +27,17 @@ struct ModuleGroup {
     const ModuleRow* rows;
     size_t count;
     bool (*condition)();  // null: always registered
+};
+
+constexpr ModuleRow kLumivisRows[] = {
+    {"DeviceDotrel", kDeviceModulesCategory, DotrelMakeModuleInterface},
+    {"DeviceLvDisplayCRT", kDeviceModulesCategory, DotrelMakeModuleInterface},
+    {"DeviceLvDisplayLCD", kDeviceModulesCategory, DotrelMakeModuleInterface},
+};
+
+constexpr ModuleRow kTechkonRows[] = {
+    {"DeviceCP300", kDeviceModulesCategory, TechkonMakeModuleInterface},
+    {"DeviceSP820", kDeviceModulesCategory, TechkonMakeModuleInterface},
 };
 
 constexpr ModuleRow kOrvikRows[] = {
@@ -48,14 +63,20 @@ constexpr ModuleRow kXRiteUsbRows[] = {
     {"DeviceDTP92USB", kDeviceModulesCategory, XRiteMakeModuleInterface},
 };
 
+// The VIPDENS 2000; the Visora QP4 follows only once it was registered.
+constexpr ModuleRow kSingleRows[] = {
+    {"DeviceVD2000", kDeviceModulesCategory, VD2000MakeModuleInterface},
+    {"DeviceVisoraQP4", kDeviceModulesCategory, QP4MakeModuleInterface},
+};
+
 constexpr ModuleGroup kGroups[] = {
     {nullptr, 0, nullptr},          // shared measurement dialogs
-    {nullptr, 0, SysIsUsbCapable},  // Lumivis
-    {nullptr, 0, nullptr},          // Techkon
+    {kLumivisRows, std::size(kLumivisRows), SysIsUsbCapable},  // Lumivis
+    {kTechkonRows, std::size(kTechkonRows), nullptr},  // Techkon
     {kXRiteRows, std::size(kXRiteRows), nullptr},          // X-Rite
     {kXRiteUsbRows, std::size(kXRiteUsbRows), SysIsUsbCapable},  // X-Rite on USB
     {kOrvikRows, std::size(kOrvikRows), nullptr},  // Orvik
-    {nullptr, 0, nullptr},          // VIPDENS 2000 and Visora QP4
+    {kSingleRows, std::size(kSingleRows), nullptr},  // VIPDENS 2000 and Visora QP4
 };
 
 } // namespace

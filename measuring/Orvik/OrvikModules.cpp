@@ -3,7 +3,7 @@
 // driver.
 #include "measuring/Orvik/OrvikModules.h"
 
-#include "measuring/Devices/NamedModuleInterface.h"
+#include "measuring/Devices/DriverModuleInterface.h"
 #include "measuring/Orvik/OrvikDevice.h"
 
 #include <new>
@@ -11,11 +11,7 @@
 
 namespace {
 
-class TOrvikModuleInterface : public TNamedModuleInterface {
-public:
-    using TNamedModuleInterface::TNamedModuleInterface;
-    TDevice* CreateDevice() override { return new (std::nothrow) TOrvikDevice(module_); }
-};
+using TOrvikModuleInterface = TDriverModuleInterface<TOrvikDevice>;
 
 class TOrvikFalcoraModuleInterface : public TOrvikModuleInterface {
 public:

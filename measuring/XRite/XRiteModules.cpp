@@ -3,7 +3,7 @@
 // driver.
 #include "measuring/XRite/XRiteModules.h"
 
-#include "measuring/Devices/NamedModuleInterface.h"
+#include "measuring/Devices/DriverModuleInterface.h"
 #include "measuring/XRite/DTP92USBDevice.h"
 #include "measuring/XRite/XRiteDTPDevice.h"
 #include "measuring/XRite/XRiteDevice.h"
@@ -13,19 +13,11 @@
 
 namespace {
 
-class TXRiteModuleInterface : public TNamedModuleInterface {
-public:
-    using TNamedModuleInterface::TNamedModuleInterface;
-    TDevice* CreateDevice() override { return new (std::nothrow) TXRiteDevice(module_); }
-};
+using TXRiteModuleInterface = TDriverModuleInterface<TXRiteDevice>;
 
 // A module whose driver is a class of its own.
 template <class Device>
-class TXRiteOwnModuleInterface : public TXRiteModuleInterface {
-public:
-    using TXRiteModuleInterface::TXRiteModuleInterface;
-    TDevice* CreateDevice() override { return new (std::nothrow) Device(module_); }
-};
+using TXRiteOwnModuleInterface = TDriverModuleInterface<Device>;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The Orvik drivers against the simulated instruments: the opening sequence of
 // every mode as a transcript, calibration, measurement and read-out, the
 // table operations and the closing sequences.
+#include "ScriptedPrompts.h"
 #include "SerialTestSupport.h"
 
 #include "colorimetry/ColorConvert.h"
@@ -12,7 +13,6 @@
 #include "ui/UiHooks.h"
 
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -36,30 +36,6 @@ std::string Connected(const char* identify)
 }
 
 constexpr StatusCode kOk = kStatusOk;
-
-// The drivers' OK/Cancel prompts answered through the framework's message
-// box hook: the scripted answers in order, then Cancel. Prompts are counted.
-std::deque<StatusCode> g_answers;
-size_t g_prompts = 0;
-
-UiButton ScriptedAnswer(const UiMessageBoxRequest& request)
-{
-    if (request.kind != kMeasureBoxOkCancel) return UiButton::Ok;
-    ++g_prompts;
-    if (g_answers.empty()) return UiButton::Cancel;
-    const StatusCode answer = g_answers.front();
-    g_answers.pop_front();
-    return answer == kStatusOk ? UiButton::Ok : UiButton::Cancel;
-}
-
-void MeasureUiScriptAnswers(const StatusCode* answers, size_t count)
-{
-    g_answers.assign(answers, answers + count);
-    g_prompts = 0;
-    UiSetMessageBoxHook(ScriptedAnswer);
-}
-
-size_t MeasureUiPromptCount() { return g_prompts; }
 
 class OrvikDevices : public SerialTest {
 protected:

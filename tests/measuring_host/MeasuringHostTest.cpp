@@ -128,11 +128,19 @@ TEST(MeasuringHost, AttachesThroughDlopenAndKeepsItsOwnState)
 
     EXPECT_EQ(attach(KelGetFirstObject(), kMeasuringLibVersion, manager), kStatusOk);
     // The manager lists the latest registration first.
-    const std::vector<std::string> modules = {"DeviceOrvikTabloria", "DeviceOrvikTraversoT", "DeviceOrvikTraverso",
+    const std::vector<std::string> modules = {"DeviceVisoraQP4",
+                                              "DeviceVD2000",
+                                              "DeviceOrvikTabloria", "DeviceOrvikTraversoT", "DeviceOrvikTraverso",
                                               "DeviceOrvikFalcora",  "DeviceOrvikOcello",    "DeviceOrvikKVT",
                                               "DeviceDTP92USB",      "DeviceDTP92",          "DeviceDTP41T",
                                               "DeviceDTP41",         "DeviceDTP51",          "DeviceDTP938",
-                                              "DeviceDTP22",         "DeviceDTP500",         "DeviceHostProbe"};
+                                              "DeviceDTP22",         "DeviceDTP500",
+                                              "DeviceSP820",
+                                              "DeviceCP300",
+                                              "DeviceLvDisplayLCD",
+                                              "DeviceLvDisplayCRT",
+                                              "DeviceDotrel",
+                                              "DeviceHostProbe"};
     EXPECT_EQ(Enumerate(enumDevices), modules);
 
     // The library took its own resource folder and language, not the host's.

@@ -24,12 +24,7 @@ std::string Identity(const std::string& name, int32_t type)
 OrvikSimulator::OrvikSimulator(PtySimulator& sim, const OrvikSimConfig& config) : sim_(sim), config_(config)
 {
     sim_.SetFraming({SimFraming::kCrLf, 0});
-    sim_.SetResponder([this](const std::string& command) { return Answer(command); }, this);
-}
-
-OrvikSimulator::~OrvikSimulator()
-{
-    sim_.ReleaseResponder(this);
+    responder_ = sim_.SetResponder([this](const std::string& command) { return Answer(command); });
 }
 
 std::string OrvikSimulator::Commands() const

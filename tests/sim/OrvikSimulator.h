@@ -39,8 +39,8 @@ struct OrvikSimConfig {
 class OrvikSimulator {
 public:
     OrvikSimulator(PtySimulator& sim, const OrvikSimConfig& config);
-    // Takes its responder back, so that no command reaches it once it is gone.
-    ~OrvikSimulator();
+    // The line falls silent before the personality goes.
+    ~OrvikSimulator() { sim_.DropResponder(responder_); }
     // The configuration, changed under the simulator's lock.
     template <class Change>
     void Update(Change change)
@@ -63,6 +63,7 @@ private:
     std::string Reply(const std::string& command);
 
     PtySimulator& sim_;
+    uint64_t responder_ = 0;
     mutable std::mutex mutex_;
     OrvikSimConfig config_;
     int32_t key_ = 0;

@@ -42,20 +42,19 @@ void PtySimulator::SetFraming(SimFraming framing)
     framing_ = framing;
 }
 
-void PtySimulator::SetResponder(Responder responder, const void* owner)
+uint64_t PtySimulator::SetResponder(Responder responder)
 {
+    std::lock_guard<std::mutex> answering(answering_);
     std::lock_guard<std::mutex> lock(mutex_);
     responder_ = std::move(responder);
-    responderOwner_ = owner;
+    return ++responderToken_;
 }
 
-void PtySimulator::ReleaseResponder(const void* owner)
+void PtySimulator::DropResponder(uint64_t token)
 {
-    std::lock_guard<std::mutex> calling(responderLock_);
+    std::lock_guard<std::mutex> answering(answering_);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (owner == nullptr || owner != responderOwner_) return;
-    responder_ = nullptr;
-    responderOwner_ = nullptr;
+    if (token == responderToken_) responder_ = nullptr;
 }
 
 void PtySimulator::SendUnasked(const SimReply& reply)
@@ -118,6 +117,7 @@ void PtySimulator::Frame()
     for (;;) {
         std::string command;
         Responder responder;
+        std::unique_lock<std::mutex> answering(answering_);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             size_t end = std::string::npos;
@@ -133,23 +133,12 @@ void PtySimulator::Frame()
             command = pending_.substr(0, end);
             pending_.erase(0, end + skip);
             transcript_.push_back("> " + command);
+            responder = responder_;
         }
-        // The responder is called under its own lock, so that SetResponder
-        // can wait for a call that is under way.
-        SimReply reply;
-        bool answered = false;
-        {
-            std::lock_guard<std::mutex> calling(responderLock_);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                responder = responder_;
-            }
-            if (responder) {
-                reply = responder(command);
-                answered = true;
-            }
-        }
-        if (answered) Send(reply);
+        if (!responder) continue;
+        const SimReply reply = responder(command);
+        answering.unlock();
+        Send(reply);
     }
 }
 

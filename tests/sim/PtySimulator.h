@@ -47,11 +47,12 @@ public:
 
     void SetFraming(SimFraming framing);
     // Answers every framed command; without one the simulator is silent.
-    // `owner` names the personality behind the responder.
-    void SetResponder(Responder responder, const void* owner = nullptr);
-    // Drops the responder when `owner` set it, once no call of it is under
-    // way, so that a personality can take its responder back as it ends.
-    void ReleaseResponder(const void* owner);
+    // Once it returns, the previous responder is no longer being called. The
+    // token names this responder for DropResponder.
+    uint64_t SetResponder(Responder responder);
+    // Silences the responder of the token if it is still the current one,
+    // so that a personality can end before the simulator does.
+    void DropResponder(uint64_t token);
     // Sends bytes nobody asked for (a measurement taken on the instrument).
     void SendUnasked(const SimReply& reply);
     // Closes the master now: the driver's line is unplugged.
@@ -71,10 +72,10 @@ private:
     std::string slavePath_;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
+    std::mutex answering_;  // held while a responder runs
     SimFraming framing_;
     Responder responder_;
-    const void* responderOwner_ = nullptr;
-    std::mutex responderLock_;  // held around every responder call
+    uint64_t responderToken_ = 0;
     std::vector<SimReply> unasked_;
     std::string pending_;
     std::string received_;

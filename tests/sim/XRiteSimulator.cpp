@@ -5,12 +5,12 @@
 XRiteSimulator::XRiteSimulator(PtySimulator& sim, const XRiteSimConfig& config) : sim_(sim), config_(config)
 {
     sim_.SetFraming({SimFraming::kCr, 0});
-    sim_.SetResponder([this](const std::string& command) { return Answer(command); }, this);
+    responder_ = sim_.SetResponder([this](const std::string& command) { return Answer(command); });
 }
 
 XRiteSimulator::~XRiteSimulator()
 {
-    sim_.ReleaseResponder(this);
+    sim_.DropResponder(responder_);
 }
 
 std::string XRiteSimulator::Commands() const

@@ -41,6 +41,7 @@ private:
     std::string Reply(const std::string& command);
 
     PtySimulator& sim_;
+    uint64_t responder_ = 0;
     mutable std::mutex mutex_;
     XRiteSimConfig config_;
     std::string commands_;
