@@ -78,6 +78,8 @@ std::vector<TTestChartDialog*> OpenChartWindows()
 
 void CloseAllDocumentWindows()
 {
+    // Activations still queued must not reach windows after they closed.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
         auto* dialog = dynamic_cast<TDialog*>(object);
         if (dialog == nullptr || !dialog->IsOpen() || dialog->IsMarkedForDeletion()) continue;
@@ -88,6 +90,8 @@ void CloseAllDocumentWindows()
     }
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     KelPurgeObjects();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
 std::string TitleOf(TDialog* dialog)
