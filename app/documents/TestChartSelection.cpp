@@ -407,7 +407,7 @@ StatusCode TTestChartDialog::RotateSelection()
 
 StatusCode TTestChartDialog::OnKeyDown(TKelEvent* event)
 {
-    if (event != nullptr && event->GetKey() == '\t') ToggleZoom();
+    if (event != nullptr && event->GetKey() == kKeyTab) ToggleZoom();
     return TVSColorDialog::OnKeyDown(event);
 }
 
