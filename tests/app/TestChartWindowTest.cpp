@@ -389,6 +389,16 @@ TEST_F(TestChartWindow, ABlockMovesAlongItsLargerDisplacement)
     MouseMove(services, window, 2);
     MouseRelease(services, window, 2);
     EXPECT_EQ(ColorOf(window->GetDocument(), 0), p0);
+
+    // A short last row has places without patches: the block stops there.
+    TTestChartDialog* ragged = OpenWindowOn(MakeLabDocument(7, 3), "ragged"); // rows 3, 3, 1
+    ragged->SetSelected(1, true);
+    const std::vector<double> r1 = ColorOf(ragged->GetDocument(), 1);
+    MousePress(services, ragged, 1);
+    MouseMove(services, ragged, 6); // row 2, place 0
+    MouseRelease(services, ragged, 6);
+    EXPECT_EQ(ragged->GetDocument()->GetCount(), 7);
+    EXPECT_EQ(ColorOf(ragged->GetDocument(), 4), r1);
 }
 
 TEST_F(TestChartWindow, RotateDeleteRenameAndDuplicate)
