@@ -52,11 +52,11 @@ int main(int argc, char** argv)
     UiSetFindChildFrameHook(NoChildFrame);
     UiSetFrontColorDialogHook(AppFrontColorDialog);
     UiInstallDocumentFileDialog();
-    DocumentInstallReceivers();
     IccInstallDataSetProfileReader();
     IccInstallDataSetMatchRunner();
     GradationInstallBlackCurveOps();
     ImageInstallDocumentImageOps();
+    DocumentInstallReceivers();
     InstallShortcutFilter();
     TestModeInstall();
 
