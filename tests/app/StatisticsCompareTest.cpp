@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/StatisticsCompare.h"
+#include "StatisticsTestSupport.h"
 #include "foundation/PropertyList.h"
 
 #include <lcms2.h>
@@ -274,15 +275,7 @@ std::vector<cmsCIELab> LcmsLab(const char* path)
 
 } // namespace
 
-// Shared with the window tests: the nine values LittleCMS 2 gives for the two
-// files, and the sorted differences.
-struct IndependentStatistics {
-    StatisticsSummary summary;
-    std::vector<double> differences;  // in patch order
-    double bestMaximum = 0;
-};
-
-IndependentStatistics IndependentFogra(const char* referencePath, const char* samplePath, DeltaEKind kind)
+IndependentStatistics IndependentStatisticsOf(const char* referencePath, const char* samplePath, DeltaEKind kind)
 {
     IndependentStatistics out;
     const std::vector<cmsCIELab> ref = LcmsLab(referencePath), smp = LcmsLab(samplePath);
@@ -304,14 +297,13 @@ IndependentStatistics IndependentFogra(const char* referencePath, const char* sa
     out.summary.total = Expected(sorted);
     out.summary.best = Expected(std::vector<double>(sorted.begin(), sorted.begin() + k + 1));
     out.summary.worst = Expected(std::vector<double>(sorted.begin() + k, sorted.end()));
-    out.bestMaximum = sorted[k];
     return out;
 }
 
 TEST(StatisticsCompare, Fogra39AgainstFogra40LikeLittleCms)
 {
-    const char* path39 = "/usr/share/color/icc/FOGRA39L.ti3";
-    const char* path40 = "/usr/share/color/icc/FOGRA40L.ti3";
+    const char* path39 = kFogra39Path;
+    const char* path40 = kFogra40Path;
     if (!std::ifstream(path39) || !std::ifstream(path40)) GTEST_SKIP() << "icc-profiles-free is not installed";
     FileSpec spec39, spec40;
     PathSet(&spec39, path39);
@@ -322,7 +314,7 @@ TEST(StatisticsCompare, Fogra39AgainstFogra40LikeLittleCms)
 
     double largest2000 = 0;
     for (const DeltaEKind kind : {kDeltaE1976, kDeltaECMC11, kDeltaECMC21, kDeltaE2000}) {
-        const IndependentStatistics want = IndependentFogra(path39, path40, kind);
+        const IndependentStatistics want = IndependentStatisticsOf(path39, path40, kind);
         ASSERT_EQ(want.differences.size(), 1617u);
         ColorDataSet* statistics = nullptr;
         StatisticsSummary got;
