@@ -47,6 +47,7 @@ constexpr int32_t kFormulaTexts[] = {49105, 49106, 49158, 49162, 49159};
 
 // The report is a measurement text; its chooser offers that kind.
 constexpr int32_t kReportFileKind = 5;
+constexpr const char* kReportChooserKey = "CompReport";
 constexpr int32_t kOpenDocumentCommand = 201;
 constexpr size_t kMaxListedWindows = 20;
 constexpr size_t kTitleSize = 256;
@@ -98,8 +99,10 @@ StatusCode TStatisticsDlg::OnInitDialog()
     ShowStatistics();
     formulaChooser_.Attach(this, kItemFormula);
     FillFormulaChooser();
+    // The chooser stores its path under the key and "File", so the last
+    // report is remembered as "CompReportFile".
     reportChooser_.Setup(Text(kTextUntitled), Text(kTextSaveReport), 0, kReportFileKind, GetWindow(), nullptr,
-                         kPrefCompReportFile, UiMainPrefs());
+                         kReportChooserKey, UiMainPrefs());
     return status;
 }
 
@@ -522,7 +525,7 @@ StatusCode CompareWindowWithDocument(TBasicColorDlg* window)
 bool AnyColorDocumentWindow()
 {
     for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object))
-        if (dynamic_cast<TBasicColorDlg*>(object) != nullptr) return true;
+        if (auto* window = dynamic_cast<TBasicColorDlg*>(object); window != nullptr && window->IsOpen()) return true;
     return false;
 }
 

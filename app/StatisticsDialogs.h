@@ -117,7 +117,7 @@ StatusCode OpenComparingWindow();
 // the same type and patch count, and a statistics window opens over both main
 // sets, titled "<this>-<other>". 20002 when there is nothing to compare.
 StatusCode CompareWindowWithDocument(TBasicColorDlg* window);
-// True while some colour-document window exists.
+// True while some colour-document window is open.
 bool AnyColorDocumentWindow();
 // Installs the statistics windows' receivers: the Special menu's tool, the
 // profile statistics window and the document windows' Compare.
