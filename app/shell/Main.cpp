@@ -1,6 +1,7 @@
 // The program vantaris: one instance per user, every service of the lower
 // layers installed, then the application runs.
 #include "app/StatisticsDialogs.h"
+#include "app/documents/DocumentFunctions.h"
 #include "app/shell/KeloApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/SingleInstance.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     IccInstallDataSetMatchRunner();
     GradationInstallBlackCurveOps();
     ImageInstallDocumentImageOps();
+    DocumentInstallReceivers();
     InstallShortcutFilter();
     InstallStatisticsWindows();
     TestModeInstall();
