@@ -2,6 +2,8 @@
 #include "app/StatisticsDialogs.h"
 
 #include "app/AppReceivers.h"
+#include "app/documents/CompareBinding.h"
+#include "app/documents/VSColorDialog.h"
 #include "colordata/DocumentServices.h"
 #include "colorimetry/ColorTags.h"
 #include "foundation/CLocaleScope.h"
@@ -36,7 +38,6 @@ enum : int16_t {
 
 constexpr int32_t kTextStatistics = 29015;
 constexpr int32_t kTextComparing = 29046;
-constexpr int32_t kTextUntitled = 1103;
 constexpr int32_t kTextReference = 49058;
 constexpr int32_t kTextSample = 49059;
 constexpr int32_t kTextSaveReport = 49060;
@@ -522,6 +523,12 @@ StatusCode CompareWindowWithDocument(TBasicColorDlg* window)
     return kStatusOk;
 }
 
+namespace {
+
+StatusCode CompareColorDocument(TVSColorDialog* window) { return CompareWindowWithDocument(window); }
+
+} // namespace
+
 bool AnyColorDocumentWindow()
 {
     for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object))
@@ -535,5 +542,6 @@ void InstallStatisticsWindows()
 {
     AppSetToolReceiver(AppTool::Comparing, OpenComparingWindow);
     AppSetColorDocumentQuery(AnyColorDocumentWindow);
+    DocumentSetCompareHandler(CompareColorDocument);
     IccSetStatisticsWindowOpener(OpenStatisticsWindow);
 }

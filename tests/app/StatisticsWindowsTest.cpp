@@ -8,6 +8,8 @@
 #include "app/AppReceivers.h"
 #include "app/KVSMenus.h"
 #include "app/StatisticsDialogs.h"
+#include "app/documents/DocumentFunctions.h"
+#include "app/documents/VSColorDialog.h"
 #include "colordata/DocumentServices.h"
 #include "foundation/KelEvent.h"
 #include "foundation/ObjectChain.h"
@@ -247,10 +249,17 @@ TEST_F(StatisticsWindows, FograThroughCompareMatchesLittleCms)
     PathSet(&spec39, kFogra39Path);
     PathSet(&spec40, kFogra40Path);
     LogRecorder log;
-    auto window39 = OpenDocumentWindow(THandleTC::OpenFile(&spec39), "FOGRA39L.ti3");
-    auto window40 = OpenDocumentWindow(THandleTC::OpenFile(&spec40), "FOGRA40L.ti3");
+    // Both files in document windows; Compare (1128) in the first.
+    ASSERT_EQ(OpenPatchListWindow(THandleTC::OpenFile(&spec39), "FOGRA39L.ti3"), kStatusOk);
+    ASSERT_EQ(OpenPatchListWindow(THandleTC::OpenFile(&spec40), "FOGRA40L.ti3"), kStatusOk);
+    const std::vector<TVSColorDialog*> documents = OpenWindowsOf<TVSColorDialog>();
+    ASSERT_EQ(documents.size(), 2u);
     DocumentChoice::choose = "FOGRA40L.ti3";
-    ASSERT_EQ(CompareWindowWithDocument(window39.get()), kStatusOk);
+    TKelEvent compare;
+    compare.InitCommand(nullptr, 1128, 0);
+    ASSERT_TRUE(documents[0]->IsCommandEnabled(&compare));
+    ASSERT_EQ(KelSendCommandTo(documents[0], 1128, 0), kStatusOk);
+    EXPECT_EQ(DocumentChoice::rows, (std::vector<std::string>{"FOGRA39L.ti3", "FOGRA40L.ti3"}));
     const std::vector<TStatisticsDlg*> opened = OpenWindowsOf<TStatisticsDlg>();
     ASSERT_EQ(opened.size(), 1u);
     TStatisticsDlg* statistics = opened[0];
@@ -316,6 +325,7 @@ TEST_F(StatisticsWindows, FograThroughCompareMatchesLittleCms)
         RecordProperty("fogra_red_frames", red);
         RecordProperty("fogra_amber_frames", amber);
     }
+    for (TVSColorDialog* window : documents) window->Close();
 }
 
 TEST_F(StatisticsWindows, ComparisonsThatCannotBeMadeShowNothing)
