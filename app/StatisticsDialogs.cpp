@@ -472,7 +472,10 @@ StatusCode OpenStatisticsWindow(const ColorDataSet* reference, const ColorDataSe
 {
     auto* window = new TStatisticsDlg();
     StatusCode status = window->Create(kDlgDeleteWhenClosed, nullptr, 0);
-    if (status != kStatusOk) return status;
+    if (status != kStatusOk) {
+        delete window;
+        return status;
+    }
     status = window->SetDataSets(reference, sample);
     if (status != kStatusOk) window->Close();
     return status;
@@ -509,7 +512,10 @@ StatusCode CompareWindowWithDocument(TBasicColorDlg* window)
     auto* statistics = new TStatisticsDlg();
     StatusCode status =
         statistics->Create(kDlgDeleteWhenClosed | (window->GetFlags() & kDlgHosted), nullptr, 0);
-    if (status != kStatusOk) return status;
+    if (status != kStatusOk) {
+        delete statistics;
+        return status;
+    }
     status = statistics->SetDataSets(own, sample);
     if (status != kStatusOk) {
         statistics->Close();
