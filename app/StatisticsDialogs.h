@@ -75,7 +75,8 @@ protected:
     int32_t selected_ = -1;
     StatisticsSummary summary_;
     int32_t valueMode_ = 0;
-    std::vector<double> referenceGrey_, sampleGrey_;
+    // The largest grey value of a grey-value comparison (value mode 1);
+    // the program's windows compare colours and leave it at 0.
     double maximumGrey_ = 0;
     int32_t referenceTextNumber_ = 0;
     int32_t sampleTextNumber_ = 0;
