@@ -1,6 +1,7 @@
 // The program vantaris: one instance per user, every service of the lower
 // layers installed, then the application runs.
 #include "app/KVSMainObj.h"
+#include "app/StatisticsDialogs.h"
 #include "app/documents/DocumentFunctions.h"
 #include "app/shell/KeloApp.h"
 #include "app/shell/MainFrame.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     ImageInstallDocumentImageOps();
     DocumentInstallReceivers();
     InstallShortcutFilter();
+    InstallStatisticsWindows();
     TestModeInstall();
 
     int code = 0;

@@ -1,0 +1,618 @@
+// The statistics windows in the program: FOGRA39L against FOGRA40L opened as
+// documents and compared through Compare, the failures and the formula
+// choice, the report, "Comparing..." over the open document windows, and the
+// profile statistics window; screenshots of both windows.
+#include "AppTestSupport.h"
+#include "StatisticsTestSupport.h"
+
+#include "app/AppReceivers.h"
+#include "app/KVSMenus.h"
+#include "app/StatisticsDialogs.h"
+#include "app/documents/DocumentFunctions.h"
+#include "app/documents/VSColorDialog.h"
+#include "colordata/DocumentServices.h"
+#include "foundation/KelEvent.h"
+#include "foundation/ObjectChain.h"
+#include "foundation/PropertyList.h"
+#include "icc/IccDataSetTransfer.h"
+#include "icc/IccProfileStatistics.h"
+#include "ui/ColorDialogs.h"
+#include "ui/FileDialogs.h"
+#include "ui/Gfx.h"
+#include "ui/MainObj.h"
+#include "ui/Menus.h"
+#include "ui/StandardDialogs.h"
+#include "ui/qt/WindowRegistry.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QTest>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Pump()
+{
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// Records the lines written to the log window (command 310).
+class LogRecorder : public TKelObject {
+public:
+    StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override
+    {
+        if (commandCode == kCmdLogWriteText) lines.emplace_back(reinterpret_cast<const char*>(event->GetParameter()));
+        return kStatusOk;
+    }
+    std::vector<std::string> lines;
+};
+
+// A document of Lab patches (L = 50 + offset, a = b = 0), or of the set given.
+THandleTC* DocumentOf(const ColorDataSet* set)
+{
+    auto* document = new THandleTC();
+    document->SetDataSet(DataSetClone(set));
+    return document;
+}
+
+ColorDataSet* LabSet(const std::vector<double>& offsets, int32_t rowLength = 0)
+{
+    ColorDataSet* set = DataSetCreate(kColorLab, static_cast<int32_t>(offsets.size()), rowLength);
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        const double values[3] = {50 + offsets[i], 10, -10};
+        DataSetSetValues(set, static_cast<int32_t>(i), values);
+    }
+    return set;
+}
+
+struct SetDeleter {
+    void operator()(ColorDataSet* set) const { DataSetFree(set); }
+};
+using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
+
+// A document window (a colour view) over a document, titled.
+std::unique_ptr<TBasicColorDlg> OpenDocumentWindow(THandleColor* document, const char* title)
+{
+    auto window = std::make_unique<TBasicColorDlg>();
+    window->SetDocument(document);
+    EXPECT_EQ(window->Create(0, nullptr, 0), kStatusOk);
+    window->SetTitle(title);
+    return window;
+}
+
+// The statistics windows in the chain, in chain order.
+template <class Window>
+std::vector<Window*> OpenWindowsOf()
+{
+    std::vector<Window*> found;
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object))
+        if (auto* window = dynamic_cast<Window*>(object); window != nullptr && window->IsOpen())
+            found.push_back(window);
+    return found;
+}
+
+std::string ItemText(TDialog* dialog, int16_t item)
+{
+    char text[1025] = {};
+    dialog->GetItemText(item, text, sizeof text);
+    return text;
+}
+
+std::string Formatted(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%7.2f", value);
+    return text;
+}
+
+// Items 8 to 16: average, sigma, maximum of all, the best 90 % and the worst 10 %.
+std::vector<std::string> TableOf(TDialog* dialog)
+{
+    std::vector<std::string> texts;
+    for (int16_t item = 8; item <= 16; ++item) texts.push_back(ItemText(dialog, item));
+    return texts;
+}
+
+std::vector<std::string> TableOf(const StatisticsSummary& s)
+{
+    std::vector<std::string> texts;
+    for (const StatisticsGroup* g : {&s.total, &s.best, &s.worst})
+        for (double v : {g->average, g->sigma, g->maximum}) texts.push_back(Formatted(v));
+    return texts;
+}
+
+const GfxColor kRed{255, 0, 0};
+const GfxColor kAmber{255, 224, 0};
+
+bool IsFrameColor(const GfxColor& c) { return c == kRed || c == kAmber; }
+
+GfxColor PixelAt(TDialog* dialog, int x, int y)
+{
+    GfxColor c{};
+    GfxGetPixelOf(dialog->GetWindow(), x, y, &c);
+    return c;
+}
+
+// The number of pixels in which the window differs from the stored PNG; -1
+// when that is missing or of another size. With VANTARIS_UPDATE_SCREENSHOTS
+// set the screenshot is stored first.
+int DifferingFromStored(TDialog* dialog, const char* name)
+{
+    QWidget* widget = UiWidgetOfHandle(dialog->GetWindow());
+    if (widget == nullptr) return -1;
+    const std::string path = std::string(VANTARIS_SOURCE_DIR "/tests/app/data/") + name;
+    const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (std::getenv("VANTARIS_UPDATE_SCREENSHOTS") != nullptr) shot.save(QString::fromStdString(path));
+    const QImage stored = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+    if (stored.isNull() || stored.size() != shot.size()) return -1;
+    int differing = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) differing += shot.pixel(x, y) != stored.pixel(x, y);
+    return differing;
+}
+
+// Selects a chooser's entry (from 1) as the user would, before its item hit.
+void SelectEntry(TDialog* dialog, int16_t item, int entry)
+{
+    auto* combo = qobject_cast<QComboBox*>(UiWidgetOfHandle(dialog->GetItemWindow(item)));
+    ASSERT_NE(combo, nullptr);
+    const QSignalBlocker block(combo);
+    combo->setCurrentIndex(entry - 1);
+}
+
+// Platform services whose mouse the test puts where it likes.
+class MouseServices : public PlatformServices {
+public:
+    MouseServices() { PlatformInstall(this); }
+    ~MouseServices() override { PlatformInstall(nullptr); }
+    void CursorPosition(int32_t* x, int32_t* y) override
+    {
+        *x = GfxPointH(at);
+        *y = GfxPointV(at);
+    }
+    GfxPoint at = 0;
+};
+
+// Clicks a patch of the grid: the mouse is put over it and the grid item hit.
+void ClickPatch(TStatisticsDlg* window, int32_t index)
+{
+    GfxRect rect{};
+    ASSERT_EQ(window->GetPatchRect(index, &rect), kStatusOk);
+    MouseServices mouse;
+    mouse.at = window->LocalToGlobal(GfxMakePoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+    EXPECT_EQ(window->ItemHit(nullptr, 18), kStatusOk);
+}
+
+// Answers the document choice with the row of a title, recording the rows.
+struct DocumentChoice {
+    static std::vector<std::string> rows;
+    static std::string choose;
+    static int32_t Answer(TDialog* dialog)
+    {
+        auto* list = qobject_cast<QListWidget*>(
+            UiWidgetOfHandle(dialog->GetItemWindow(3)));
+        rows.clear();
+        if (list == nullptr) return 0;
+        for (int i = 0; i < list->count(); ++i) {
+            rows.push_back(list->item(i)->text().toStdString());
+            if (rows.back() == choose) list->setCurrentRow(i);
+        }
+        QTest::mouseClick(UiWidgetOfHandle(dialog->GetItemWindow(choose.empty() ? 2 : 1)), Qt::LeftButton);
+        return 0;
+    }
+};
+std::vector<std::string> DocumentChoice::rows;
+std::string DocumentChoice::choose;
+
+class StatisticsWindows : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        TBasicColorDlg::ResetSharedDisplayTransform();
+        PListSetInt(UiMainPrefs(), kPrefStatisticsFormula, kDeltaE1976);
+        previousModal_ = UiSetRunModalHook(DocumentChoice::Answer);
+        InstallStatisticsWindows();
+    }
+    void TearDown() override
+    {
+        for (TStatisticsDlg* window : OpenWindowsOf<TStatisticsDlg>()) window->Close();
+        Pump();
+        UiSetRunModalHook(previousModal_);
+        IccSetStatisticsWindowOpener(nullptr);
+        TBasicColorDlg::ResetSharedDisplayTransform();
+        AppFixture::TearDown();
+    }
+
+    UiRunModalHook previousModal_ = nullptr;
+};
+
+TEST_F(StatisticsWindows, FograThroughCompareMatchesLittleCms)
+{
+    if (!std::ifstream(kFogra39Path) || !std::ifstream(kFogra40Path)) GTEST_SKIP() << "icc-profiles-free is missing";
+    FileSpec spec39, spec40;
+    PathSet(&spec39, kFogra39Path);
+    PathSet(&spec40, kFogra40Path);
+    LogRecorder log;
+    // Both files in document windows; Compare (1128) in the first.
+    ASSERT_EQ(OpenPatchListWindow(THandleTC::OpenFile(&spec39), "FOGRA39L.ti3"), kStatusOk);
+    ASSERT_EQ(OpenPatchListWindow(THandleTC::OpenFile(&spec40), "FOGRA40L.ti3"), kStatusOk);
+    const std::vector<TVSColorDialog*> documents = OpenWindowsOf<TVSColorDialog>();
+    ASSERT_EQ(documents.size(), 2u);
+    DocumentChoice::choose = "FOGRA40L.ti3";
+    TKelEvent compare;
+    compare.InitCommand(nullptr, 1128, 0);
+    ASSERT_TRUE(documents[0]->IsCommandEnabled(&compare));
+    ASSERT_EQ(KelSendCommandTo(documents[0], 1128, 0), kStatusOk);
+    EXPECT_EQ(DocumentChoice::rows, (std::vector<std::string>{"FOGRA39L.ti3", "FOGRA40L.ti3"}));
+    const std::vector<TStatisticsDlg*> opened = OpenWindowsOf<TStatisticsDlg>();
+    ASSERT_EQ(opened.size(), 1u);
+    TStatisticsDlg* statistics = opened[0];
+    char title[256];
+    statistics->GetTitle(title, sizeof title);
+    EXPECT_STREQ(title, "FOGRA39L.ti3-FOGRA40L.ti3");
+    Pump();
+
+    // Formula 0 first (stored), then each other one through the chooser.
+    for (const DeltaEKind kind : {kDeltaE1976, kDeltaECMC11, kDeltaECMC21, kDeltaE2000}) {
+        SCOPED_TRACE(kind);
+        if (kind != kDeltaE1976) {
+            SelectEntry(statistics, 1, kind + 1);
+            ASSERT_EQ(statistics->ItemHit(nullptr, 1), kStatusOk);
+            EXPECT_EQ(PListGetInt(UiMainPrefs(), kPrefStatisticsFormula, -1), kind);
+        }
+        const IndependentStatistics want = IndependentStatisticsOf(kFogra39Path, kFogra40Path, kind);
+        ASSERT_EQ(want.differences.size(), 1617u);
+        const StatisticsSummary& got = statistics->GetSummary();
+        const double tolerance = kind == kDeltaE2000 ? 3e-4 : 1e-9;
+        const double values[2][9] = {
+            {got.total.average, got.total.sigma, got.total.maximum, got.best.average, got.best.sigma,
+             got.best.maximum, got.worst.average, got.worst.sigma, got.worst.maximum},
+            {want.summary.total.average, want.summary.total.sigma, want.summary.total.maximum,
+             want.summary.best.average, want.summary.best.sigma, want.summary.best.maximum,
+             want.summary.worst.average, want.summary.worst.sigma, want.summary.worst.maximum}};
+        for (int i = 0; i < 9; ++i) EXPECT_NEAR(values[0][i], values[1][i], tolerance) << i;
+        EXPECT_EQ(TableOf(statistics), TableOf(got));
+        // The log line carries the overall values.
+        ASSERT_FALSE(log.lines.empty());
+        char line[128];
+        std::snprintf(line, sizeof line, "Average = %.2f, sigma = %.2f, max = %.2f\n", got.total.average,
+                      got.total.sigma, got.total.maximum);
+        EXPECT_EQ(log.lines.back(), line);
+
+        if (kind != kDeltaE1976) continue;
+        // Frames: red on the patches at the maximum, amber above the best
+        // 90 %'s maximum, none elsewhere (independent differences within
+        // 1e-9 count as equal).
+        Pump();
+        std::vector<double> sorted = want.differences;
+        std::sort(sorted.begin(), sorted.end());
+        const double maximum = sorted.back(), bestMaximum = sorted[StatisticsSplitIndex(1617)];
+        int red = 0, amber = 0;
+        for (int32_t i = 0; i < 1617; ++i) {
+            GfxRect rect{};
+            ASSERT_EQ(statistics->GetPatchRect(i, &rect), kStatusOk);
+            const GfxColor corner = PixelAt(statistics, rect.left, rect.top);
+            const double d = want.differences[i];
+            const bool isRed = corner == kRed, isAmber = corner == kAmber;
+            if (d >= maximum - 1e-9) {
+                EXPECT_TRUE(isRed) << i;
+                ++red;
+            } else if (d > bestMaximum + 1e-9) {
+                EXPECT_TRUE(isAmber) << i;
+                ++amber;
+            } else {
+                EXPECT_FALSE(isRed || isAmber) << i;
+            }
+        }
+        EXPECT_GE(red, 1);
+        EXPECT_GE(amber, 100);
+        RecordProperty("fogra_red_frames", red);
+        RecordProperty("fogra_amber_frames", amber);
+    }
+    for (TVSColorDialog* window : documents) window->Close();
+}
+
+TEST_F(StatisticsWindows, ComparisonsThatCannotBeMadeShowNothing)
+{
+    LogRecorder log;
+    const SetPtr three(LabSet({0, 1, 2})), four(LabSet({0, 1, 2, 3})), empty(LabSet({}));
+    const struct {
+        const ColorDataSet* reference;
+        const ColorDataSet* sample;
+        StatusCode status;
+    } cases[] = {
+        {three.get(), four.get(), kStatusChartPatchCount},
+        {empty.get(), empty.get(), kStatusCancelled},
+        {three.get(), nullptr, kStatusCancelled},
+    };
+    TStatisticsDlg window;
+    ASSERT_EQ(window.Create(0, nullptr, 0), kStatusOk);
+    for (const auto& c : cases) {
+        // A good comparison first, so that the failure has something to clear.
+        ASSERT_EQ(window.SetDataSets(three.get(), three.get()), kStatusOk);
+        log.lines.clear();
+        EXPECT_EQ(window.SetDataSets(c.reference, c.sample), c.status);
+        EXPECT_EQ(window.GetStatisticsSet(), nullptr);
+        EXPECT_EQ(TableOf(&window), std::vector<std::string>(9, "   0.00"));
+        EXPECT_FALSE(window.IsItemEnabled(17));
+        EXPECT_FALSE(window.IsItemEnabled(1));
+        EXPECT_TRUE(log.lines.empty());
+    }
+    window.Close();
+}
+
+TEST_F(StatisticsWindows, FormulaChangeRecomputesAndIsRemembered)
+{
+    const SetPtr reference(LabSet({0, 0, 0})), sample(LabSet({1, 2, 3}));
+    TStatisticsDlg first;
+    ASSERT_EQ(first.Create(0, nullptr, 0), kStatusOk);
+    ASSERT_EQ(first.SetDataSets(reference.get(), sample.get()), kStatusOk);
+    EXPECT_EQ(first.GetFormula(), kDeltaE1976);
+    EXPECT_EQ(ItemText(&first, 10), "   3.00");
+    // Five formulas, formula 0 at entry 1.
+    SelectEntry(&first, 1, 5);
+    ASSERT_EQ(first.ItemHit(nullptr, 1), kStatusOk);
+    EXPECT_EQ(first.GetFormula(), kDeltaE2000);
+    EXPECT_NE(ItemText(&first, 10), "   3.00");
+    first.Close();
+
+    TStatisticsDlg second;
+    EXPECT_EQ(second.GetFormula(), kDeltaE2000);
+    // A stored formula outside the list reads as CIEDE2000.
+    PListSetInt(UiMainPrefs(), kPrefStatisticsFormula, 9);
+    TStatisticsDlg third;
+    EXPECT_EQ(third.GetFormula(), kDeltaE2000);
+}
+
+// The file dialog's answer for the report.
+struct ReportDialog {
+    static std::string path;
+    static int calls;
+    static bool Answer(const UiFileDialogRequest&, UiFileDialogAnswer* answer)
+    {
+        ++calls;
+        if (path.empty()) return false;
+        answer->path = path;
+        return true;
+    }
+};
+std::string ReportDialog::path;
+int ReportDialog::calls = 0;
+
+std::vector<std::string> g_opened;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(StatisticsWindows, SaveReportWritesAtomicallyAndOpensTheReport)
+{
+    const UiFileDialogHook previous = UiSetFileDialogHook(ReportDialog::Answer);
+    AppSetDocumentOpener([](const char* path) {
+        g_opened.emplace_back(path);
+        return StatusCode{kStatusOk};
+    });
+    g_opened.clear();
+    const std::string folder = testing::TempDir() + "statistics-window-report";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/comparison.txt";
+    const SetPtr reference(LabSet({0, 0, 0, 0})), sample(LabSet({1, 2, 3, 5})), longer(LabSet({0, 0, 0, 0, 0}));
+
+    TStatisticsDlg window;
+    ASSERT_EQ(window.Create(0, nullptr, 0), kStatusOk);
+    ASSERT_EQ(window.SetDataSets(reference.get(), sample.get()), kStatusOk);
+    // Cancel.
+    ReportDialog::path.clear();
+    EXPECT_EQ(window.ItemHit(nullptr, 17), kStatusCancelled);
+    EXPECT_TRUE(g_opened.empty());
+
+    ReportDialog::path = path;
+    ASSERT_EQ(window.ItemHit(nullptr, 17), kStatusOk);
+    const std::string report = ReadFile(path);
+    std::string shown = ItemText(&window, 8);
+    shown.erase(0, shown.find_first_not_of(' '));
+    const std::string average = "Average delta: " + shown + "\r\n";
+    EXPECT_EQ(report.rfind(average, 0), 0u) << report.substr(0, 40);
+    // The rows twice, the second time sorted.
+    const size_t sorted = report.find("Sorted by dE:");
+    ASSERT_NE(sorted, std::string::npos);
+    EXPECT_EQ(PListGetString(UiMainPrefs(), kPrefCompReportFile, ""), path);
+    EXPECT_EQ(g_opened, std::vector<std::string>{path});
+    EXPECT_EQ(window.GetReportChooser()->GetPath(), path);
+
+    // A write that fails leaves the older report byte for byte.
+    ASSERT_EQ(window.SetDataSets(longer.get(), sample.get()), kStatusChartPatchCount);
+    EXPECT_EQ(window.SaveReport(), kStatusChartPatchCount);
+    EXPECT_EQ(ReadFile(path), report);
+    EXPECT_EQ(g_opened.size(), 1u);
+
+    window.Close();
+    UiSetFileDialogHook(previous);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(StatisticsWindows, RedAmberAndPlainPatchesWithASelection)
+{
+    // Twenty patches: k = 17; differences 0.5 for most, 2 at entry 17, 4
+    // above it (amber) and 6 at the top (red).
+    std::vector<double> offsets(20, 0.5);
+    offsets[3] = 2;
+    offsets[7] = 4;
+    offsets[12] = 6;
+    ColorDataSet* reference = DataSetCreate(kColorLab, 20, 5);
+    for (int32_t i = 0; i < 20; ++i) {
+        const double values[3] = {20.0 + 3 * i, 40.0 - 4 * i, 10.0 * (i % 5) - 20};
+        DataSetSetValues(reference, i, values);
+    }
+    ColorDataSet* sample = DataSetClone(reference);
+    for (int32_t i = 0; i < 20; ++i) {
+        double values[kColorValueChannels];
+        DataSetGetColor(sample, i, values);
+        values[0] += offsets[i];
+        DataSetSetValues(sample, i, values);
+    }
+    TStatisticsDlg window;
+    ASSERT_EQ(window.Create(0, nullptr, 0), kStatusOk);
+    ASSERT_EQ(window.SetDataSets(reference, sample), kStatusOk);
+    DataSetFree(reference);
+    DataSetFree(sample);
+    Pump();
+    const struct { int32_t index; GfxColor frame; bool framed; } cases[] = {
+        {12, kRed, true}, {7, kAmber, true}, {3, {}, false}, {0, {}, false},
+    };
+    for (const auto& c : cases) {
+        GfxRect rect{};
+        ASSERT_EQ(window.GetPatchRect(c.index, &rect), kStatusOk);
+        const GfxColor corner = PixelAt(&window, rect.left, rect.top);
+        if (c.framed) EXPECT_EQ(corner, c.frame) << c.index;
+        else EXPECT_FALSE(IsFrameColor(corner)) << c.index;
+    }
+    ClickPatch(&window, 7);
+    EXPECT_EQ(window.GetSelectedComparison(), 7);
+    const std::string line = ItemText(&window, 21);
+    EXPECT_NE(line.find("Ref ="), std::string::npos) << line;
+    EXPECT_NE(line.find("Delta =  4.00"), std::string::npos) << line;
+    Pump();
+    EXPECT_EQ(DifferingFromStored(&window, "805.png"), 0);
+    window.Close();
+}
+
+TEST_F(StatisticsWindows, ComparingFollowsTheOpenDocumentWindows)
+{
+    BuildMenus();
+    TMenu* special = FindMenu(kMenuSpecial);
+    ASSERT_NE(special, nullptr);
+    // Grey without document windows.
+    EXPECT_FALSE(special->IsItemEnabled(7));
+
+    // One window: both choosers select it and every difference is 0.
+    const SetPtr first(LabSet({0, 5, 10, 15, 20, 25}, 3)), second(LabSet({1, 6, 11, 16, 21, 27}, 3));
+    auto window1 = OpenDocumentWindow(DocumentOf(first.get()), "First");
+    EXPECT_TRUE(special->IsItemEnabled(7));
+    ASSERT_EQ(special->InvokeItem(nullptr, 7), kStatusOk);
+    Pump();
+    std::vector<TStatistics2Dlg*> comparing = OpenWindowsOf<TStatistics2Dlg>();
+    ASSERT_EQ(comparing.size(), 1u);
+    comparing[0]->OnActivate(nullptr);
+    EXPECT_EQ(comparing[0]->GetReferenceEntry(), 1);
+    EXPECT_EQ(comparing[0]->GetSampleEntry(), 1);
+    ASSERT_NE(comparing[0]->GetStatisticsSet(), nullptr);
+    EXPECT_EQ(comparing[0]->GetSummary().total.maximum, 0);
+    comparing[0]->Close();
+    Pump();
+
+    // Two windows: the first two are compared at once.
+    auto window2 = OpenDocumentWindow(DocumentOf(second.get()), "Second");
+    ASSERT_EQ(special->InvokeItem(nullptr, 7), kStatusOk);
+    Pump();
+    comparing = OpenWindowsOf<TStatistics2Dlg>();
+    ASSERT_EQ(comparing.size(), 1u);
+    TStatistics2Dlg* window = comparing[0];
+    window->OnActivate(nullptr);
+    EXPECT_EQ(window->GetReferenceEntry(), 1);
+    EXPECT_EQ(window->GetSampleEntry(), 2);
+    EXPECT_NEAR(window->GetSummary().total.maximum, 2, 1e-9);
+    EXPECT_EQ(window->GetListedWindows().size(), 2u);
+
+    // A choice survives reactivation.
+    SelectEntry(window, 26, 1);
+    ASSERT_EQ(window->ItemHit(nullptr, 26), kStatusOk);
+    EXPECT_EQ(window->GetSummary().total.maximum, 0);
+    window->OnActivate(nullptr);
+    EXPECT_EQ(window->GetReferenceEntry(), 1);
+    EXPECT_EQ(window->GetSampleEntry(), 1);
+    SelectEntry(window, 26, 2);
+    ASSERT_EQ(window->ItemHit(nullptr, 26), kStatusOk);
+    Pump();
+    EXPECT_EQ(DifferingFromStored(window, "828.png"), 0);
+
+    // A window that closed gives no set.
+    window2->Close();
+    window2.reset();
+    window->OnActivate(nullptr);
+    EXPECT_EQ(window->GetListedWindows().size(), 1u);
+    window->Close();
+    window1->Close();
+    Pump();
+    EXPECT_FALSE(special->IsItemEnabled(7));
+}
+
+TEST_F(StatisticsWindows, CompareOffersOnlySameTypeAndCount)
+{
+    const SetPtr lab4(LabSet({0, 1, 2, 3})), lab4b(LabSet({1, 1, 1, 1})), lab5(LabSet({0, 1, 2, 3, 4}));
+    SetPtr cmyk4(DataSetCreate(kColorCMYK, 4, 0));
+    auto a = OpenDocumentWindow(DocumentOf(lab4.get()), "A");
+    auto b = OpenDocumentWindow(DocumentOf(lab4b.get()), "B");
+    auto c = OpenDocumentWindow(DocumentOf(lab5.get()), "C");
+    auto d = OpenDocumentWindow(DocumentOf(cmyk4.get()), "D");
+
+    // Cancel, and a window without a document: nothing to compare.
+    DocumentChoice::choose.clear();
+    EXPECT_EQ(CompareWindowWithDocument(a.get()), kStatusCancelled);
+    EXPECT_EQ(DocumentChoice::rows, (std::vector<std::string>{"A", "B"}));
+    TBasicColorDlg bare;
+    EXPECT_EQ(CompareWindowWithDocument(&bare), kStatusCancelled);
+    EXPECT_TRUE(OpenWindowsOf<TStatisticsDlg>().empty());
+
+    DocumentChoice::choose = "B";
+    ASSERT_EQ(CompareWindowWithDocument(a.get()), kStatusOk);
+    const std::vector<TStatisticsDlg*> opened = OpenWindowsOf<TStatisticsDlg>();
+    ASSERT_EQ(opened.size(), 1u);
+    char title[256];
+    opened[0]->GetTitle(title, sizeof title);
+    EXPECT_STREQ(title, "A-B");
+    EXPECT_NEAR(opened[0]->GetSummary().total.maximum, 2, 1e-9);
+    for (auto* window : {a.get(), b.get(), c.get(), d.get()}) window->Close();
+}
+
+TEST_F(StatisticsWindows, ProfileStatisticsOpenTheWindowWithTheRoundTrip)
+{
+    const char* srgb = "/usr/share/color/icc/sRGB.icc";
+    if (!std::ifstream(srgb)) GTEST_SKIP() << "sRGB.icc is not installed";
+    IccInstallDataSetMatchRunner();
+    SetPtr rgb(DataSetCreate(kColorRGB, 4, 0));
+    const double colours[4][3] = {{255, 0, 0}, {0, 128, 0}, {20, 40, 250}, {200, 200, 200}};
+    for (int32_t i = 0; i < 4; ++i) DataSetSetValues(rgb.get(), i, colours[i]);
+    FileSpec spec;
+    PathSet(&spec, srgb);
+    ASSERT_EQ(IccShowProfileStatistics(&spec, rgb.get(), 0), kStatusOk);
+    const std::vector<TStatisticsDlg*> opened = OpenWindowsOf<TStatisticsDlg>();
+    ASSERT_EQ(opened.size(), 1u);
+
+    ColorDataSet *reference = nullptr, *sample = nullptr;
+    ASSERT_EQ(IccProfileStatisticsSets(&spec, rgb.get(), 0, &reference, &sample), kStatusOk);
+    const SetPtr referenceHolder(reference), sampleHolder(sample);
+    ASSERT_EQ(DataSetGetCount(opened[0]->GetReferenceSet()), 4);
+    for (int32_t i = 0; i < 4; ++i) {
+        double want[kColorValueChannels], got[kColorValueChannels];
+        DataSetGetColor(reference, i, want);
+        DataSetGetColor(opened[0]->GetReferenceSet(), i, got);
+        for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(got[k], want[k]);
+        DataSetGetColor(sample, i, want);
+        DataSetGetColor(opened[0]->GetSampleSet(), i, got);
+        for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(got[k], want[k]);
+    }
+    EXPECT_EQ(DataSetGetColorSpace(opened[0]->GetReferenceSet()), kColorLab);
+}
+
+} // namespace
