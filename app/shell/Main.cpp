@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     if (app.InitInstance(args, &instance))
         code = app.exec();
     else
-        code = app.StartStatus() == kStatusCancelled ? 0 : 1;
+        code = app.StartStatus() == kStatusCancelled && !TestModeEndsWithCommandLine() ? 0 : 1;
     app.ExitInstance();
     return code;
 }
