@@ -1,5 +1,6 @@
 // The program vantaris: one instance per user, every service of the lower
 // layers installed, then the application runs.
+#include "app/documents/DocumentFunctions.h"
 #include "app/shell/KeloApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/SingleInstance.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
     IccInstallDataSetMatchRunner();
     GradationInstallBlackCurveOps();
     ImageInstallDocumentImageOps();
+    DocumentInstallReceivers();
     InstallShortcutFilter();
     TestModeInstall();
 

@@ -1,0 +1,105 @@
+// A file becomes a document by trying the routes in turn: the chart read-out
+// when Alt is held, a picture, then a measurement data set for the file types
+// that can hold one.
+#include "app/documents/DocumentFromFile.h"
+
+#include "app/SettingsDialog.h"
+#include "charts/ChartReadout.h"
+#include "colordata/ColorDocument.h"
+#include "foundation/FileTypes.h"
+#include "foundation/SysUtils.h"
+#include "ui/MainObj.h"
+#include "ui/StandardDialogs.h"
+
+#include <memory>
+#include <new>
+
+namespace {
+
+struct DocumentRelease {
+    void operator()(THandleColor* document) const
+    {
+        if (document != nullptr) document->Release();
+    }
+};
+using DocumentPtr = std::unique_ptr<THandleColor, DocumentRelease>;
+
+struct SetFree {
+    void operator()(ColorDataSet* set) const { DataSetFree(set); }
+};
+using SetPtr = std::unique_ptr<ColorDataSet, SetFree>;
+
+THandleColor* Fail(StatusCode status, StatusCode* outStatus)
+{
+    if (outStatus != nullptr) *outStatus = status;
+    return nullptr;
+}
+
+// The picture at the document size limit, or null with its status.
+DocumentPtr LoadPicture(const FileSpec* path, StatusCode* status)
+{
+    DocumentPtr picture(new (std::nothrow) THandlePict);
+    if (picture == nullptr) {
+        *status = kStatusOutOfMemory;
+        return nullptr;
+    }
+    const int32_t size = DocumentImageMaxSize();
+    picture->SetLoadSize(size, size);
+    *status = picture->SetPathAndLoad(path);
+    if (*status != kStatusOk) picture.reset();
+    return picture;
+}
+
+// The chart read-out: a set of the size the user gives, each patch the
+// average of its cell of the scanned picture. A picture that cannot be read
+// gives its status and no document, never a set of zeros.
+THandleColor* ReadOutChart(const FileSpec* path, StatusCode* outStatus)
+{
+    int32_t count = 0, rowLength = 0;
+    StatusCode status = UiSelectRowCol(&count, &rowLength, nullptr);
+    if (status != kStatusOk) return Fail(status, outStatus);
+    SetPtr set(DataSetCreate(kColorRGB, count, rowLength));
+    if (set == nullptr) return Fail(kStatusOutOfMemory, outStatus);
+
+    DocumentPtr picture = LoadPicture(path, &status);
+    if (picture == nullptr) return Fail(status, outStatus);
+    status = DataSetRetag(set.get(), picture->GetColorDataType());
+    if (status == kStatusOk) status = ChartReadoutFromImage(picture.get(), set.get());
+    if (status != kStatusOk) return Fail(status, outStatus);
+
+    DocumentPtr document(new (std::nothrow) THandleTC);
+    if (document == nullptr) return Fail(kStatusOutOfMemory, outStatus);
+    status = document->SetDataSet(set.release());
+    if (status != kStatusOk) return Fail(status, outStatus);
+    if (outStatus != nullptr) *outStatus = kStatusOk;
+    return document.release();
+}
+
+} // namespace
+
+int32_t DocumentImageMaxSize()
+{
+    return static_cast<int32_t>(PListGetInt(UiMainPrefs(), kPrefImageMaxWidth, kDefaultImageMaxWidth));
+}
+
+THandleColor* NewDocumentFromFile(const FileSpec* path, StatusCode* outStatus)
+{
+    if (path == nullptr) return Fail(kStatusIllegalArgument, outStatus);
+    if (SysIsAltKeyDown()) return ReadOutChart(path, outStatus);
+
+    StatusCode status = kStatusOk;
+    if (DocumentPtr picture = LoadPicture(path, &status)) {
+        if (outStatus != nullptr) *outStatus = kStatusOk;
+        return picture.release();
+    }
+
+    int32_t type = kFileTypeUnknown;
+    status = FileTypeDetect(path->Path(), &type);
+    if (status != kStatusOk) return Fail(status, outStatus);
+    if (type != kFileTypeText && type != kFileTypeCxf && type != kFileTypeUnknown)
+        return Fail(kStatusFileFormat, outStatus);
+    THandleTC* document = THandleTC::OpenFile(path);
+    if (document == nullptr) return Fail(kStatusFileFormat, outStatus);
+    if (outStatus != nullptr) *outStatus = kStatusOk;
+    return document;
+}

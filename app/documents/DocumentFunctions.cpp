@@ -1,0 +1,165 @@
+// Opening files and profiles as documents in test-chart windows.
+#include "app/documents/DocumentFunctions.h"
+
+#include "app/AppReceivers.h"
+#include "app/documents/DocumentFromFile.h"
+#include "app/documents/TestChartDialog.h"
+#include "colordata/ColorDocument.h"
+#include "foundation/FileTypes.h"
+#include "foundation/PathTail.h"
+#include "foundation/PropertyList.h"
+#include "icc/IccDataSetTransfer.h"
+#include "icc/IccMeasurementData.h"
+#include "icc/IccTagWrite.h"
+#include "ui/SettingsViewer.h"
+
+#include <memory>
+#include <new>
+#include <string>
+
+namespace {
+
+DocumentScriptRunner g_scriptRunner = nullptr;
+
+constexpr const char* kUntitled = "Untitled";
+
+// The parameter list of a profile, shown by a values window that frees it.
+class TProfileValuesDialog : public TKelValuesDialog {
+public:
+    explicit TProfileValuesDialog(PropertyList* list) : list_(list) {}
+    ~TProfileValuesDialog() override { PListFree(list_, true); }
+
+private:
+    PropertyList* list_;
+};
+
+struct ProfileFree {
+    void operator()(IccProfile* profile) const { IccFreeProfile(profile); }
+};
+
+StatusCode RunAsScript(const FileSpec* file)
+{
+    return g_scriptRunner != nullptr ? g_scriptRunner(file) : StatusCode{kStatusFileFormat};
+}
+
+StatusCode OpenFromPath(const char* path)
+{
+    FileSpec file;
+    const StatusCode status = PathSet(&file, path);
+    return status != kStatusOk ? status : OpenDocumentFile(&file);
+}
+
+StatusCode NewUntitledFromMenu(int32_t) { return NewUntitledDocument(); }
+
+} // namespace
+
+void DocumentSetScriptRunner(DocumentScriptRunner runner) { g_scriptRunner = runner; }
+
+void DocumentInstallReceivers()
+{
+    AppSetDocumentOpener(OpenFromPath);
+    AppSetNewDocumentReceiver(NewUntitledFromMenu);
+}
+
+StatusCode OpenPatchListWindow(THandleColor* document, const char* title)
+{
+    auto* window = new (std::nothrow) TTestChartDialog;
+    if (window == nullptr) {
+        if (document != nullptr) document->Release();
+        return kStatusOutOfMemory;
+    }
+    StatusCode status = window->Create(kDlgDeleteWhenClosed, nullptr, 0);
+    if (status == kStatusOk) {
+        window->BringToFront();
+        window->SetDocument(document);
+        document = nullptr; // the window's now
+        status = window->SetTitle(title != nullptr ? title : kUntitled);
+    }
+    if (status != kStatusOk) {
+        window->Close();
+        if (document != nullptr) document->Release();
+    }
+    return status;
+}
+
+StatusCode NewUntitledDocument()
+{
+    ColorDataSet* set = DataSetCreate(kColorRGB, 0, 1);
+    if (set == nullptr) return kStatusOutOfMemory;
+    auto* document = new (std::nothrow) THandleTC;
+    if (document == nullptr) {
+        DataSetFree(set);
+        return kStatusOutOfMemory;
+    }
+    document->SetDataSet(set);
+    return OpenPatchListWindow(document, kUntitled);
+}
+
+StatusCode OpenDocumentFile(const FileSpec* file)
+{
+    if (file == nullptr) return kStatusIllegalArgument;
+    int32_t type = kFileTypeUnknown;
+    StatusCode status = FileTypeDetect(file->Path(), &type);
+    if (status != kStatusOk) return status;
+    if (type == kFileTypeIccProfile) return OpenProfileAsDocuments(file);
+
+    if (THandleColor* document = NewDocumentFromFile(file, &status))
+        return OpenPatchListWindow(document, PathGetFileName(file->Path()));
+    // A read-out the user cancelled, or whose picture could not be read, says
+    // so; only a file that holds no document is tried as a script.
+    if (status != kStatusFileFormat) return status;
+    return RunAsScript(file);
+}
+
+StatusCode OpenProfileDataTag(IccSignature tag, IccProfile* profile, IccSignature secondTag, const char* fileName)
+{
+    char tagText[8] = "";
+    const std::string title = std::string(IccColorSpaceText(tag, tagText)) + " - " + (fileName != nullptr ? fileName : "");
+
+    ColorDataSet* set = nullptr;
+    if (DataSetLoadFromTextTag(profile, tag, &set) != kStatusOk || set == nullptr) return kStatusOk;
+    auto* document = new (std::nothrow) THandleTC;
+    if (document == nullptr) {
+        DataSetFree(set);
+        return kStatusOutOfMemory;
+    }
+    document->SetDataSet(set);
+    ColorDataSet* second = nullptr;
+    if (secondTag != 0 && DataSetLoadFromTextTag(profile, secondTag, &second) == kStatusOk && second != nullptr)
+        document->SetSecondDataSet(second);
+    return OpenPatchListWindow(document, title.c_str());
+}
+
+StatusCode OpenProfileAsDocuments(const FileSpec* file)
+{
+    if (file == nullptr) return kStatusIllegalArgument;
+    FileSpec copy = *file;
+    IccProfile* opened = nullptr;
+    StatusCode status = IccOpenProfile(&opened, &copy);
+    if (status != kStatusOk) return status;
+    std::unique_ptr<IccProfile, ProfileFree> profile(opened);
+    const char* name = PathGetFileName(file->Path());
+
+    OpenProfileDataTag(kIccTagCieData, profile.get(), kIccTagDeviceData, name);
+    OpenProfileDataTag(kIccTagDeviceData, profile.get(), IccSig("NULL"), name);
+    OpenProfileDataTag(kIccTagCharTarget, profile.get(), 0, name);
+
+    PropertyList* list = PListCreate();
+    if (list == nullptr) return kStatusOutOfMemory;
+    if (IccReadTextTagAsPList(list, profile.get(), IccSig("Pmtr")) != kStatusOk) {
+        PListFree(list, true);
+        return kStatusOk;
+    }
+    auto* window = new (std::nothrow) TProfileValuesDialog(list);
+    if (window == nullptr) {
+        PListFree(list, true);
+        return kStatusOutOfMemory;
+    }
+    status = window->SetValues(list);
+    if (status == kStatusOk) status = window->Create(kDlgDeleteWhenClosed, nullptr, 0);
+    if (status != kStatusOk) {
+        window->Release();
+        return status;
+    }
+    return window->SetTitle(name);
+}

@@ -1,0 +1,203 @@
+// The filter link as the document window plays it: keeping, lending and
+// restoring the filter source, and taking over a run's result.
+#include "app/documents/PIColorDialog.h"
+
+#include "colordata/ColorDocument.h"
+#include "filters/FilterDialog.h"
+#include "foundation/KelEvent.h"
+
+TVSPIColorDlg::~TVSPIColorDlg()
+{
+    CloseFilter();
+    if (source_ != nullptr) source_->Release();
+    source_ = nullptr;
+}
+
+void TVSPIColorDlg::CloseFilter()
+{
+    if (TFilterDialog* filter = GetFilter()) {
+        filter->Retain();
+        KelSendCommandTo(filter, cmdCloseWindow, 0);
+        filter->Release();
+    }
+    SetFilter(nullptr);
+}
+
+StatusCode TVSPIColorDlg::DoCommand(TKelEvent* event, int32_t commandCode)
+{
+    const intptr_t parameter = event != nullptr ? event->GetParameter() : 0;
+    switch (commandCode) {
+    case cmdEditUndo:
+    case cmdFilterUndo:
+        return UndoFilter();
+    case cmdFilterAttach:
+        return OnFilterAttach(reinterpret_cast<TFilterDialog*>(parameter));
+    case cmdFilterDetach:
+        return OnFilterDetach();
+    case cmdFilterApply:
+        return RunFilter();
+    case cmdFilterShow: {
+        TFilterDialog* filter = GetFilter();
+        return filter != nullptr ? KelSendCommandTo(filter, cmdBringForward, 0) : StatusCode{kStatusOk};
+    }
+    case cmdFilterGetSource:
+        if (auto* record = reinterpret_cast<FilterIORecord*>(parameter)) record->source = source_;
+        return kStatusOk;
+    default:
+        return TViewColorDlg::DoCommand(event, commandCode);
+    }
+}
+
+bool TVSPIColorDlg::IsCommandEnabled(TKelEvent* event)
+{
+    switch (event != nullptr ? event->GetCommandCode() : 0) {
+    case cmdEditUndo:
+    case cmdFilterUndo:
+        return document_ != nullptr && source_ != nullptr && GetFilter() == nullptr;
+    case cmdFilterAttach:
+    case cmdFilterDetach:
+    case cmdFilterApply:
+    case cmdFilterGetSource:
+        return true;
+    case cmdFilterShow:
+        return GetFilter() != nullptr;
+    default:
+        return TViewColorDlg::IsCommandEnabled(event);
+    }
+}
+
+StatusCode TVSPIColorDlg::Close()
+{
+    CloseFilter();
+    return TViewColorDlg::Close();
+}
+
+StatusCode TVSPIColorDlg::KeepFilterSource()
+{
+    if (source_ != nullptr) source_->Release();
+    source_ = nullptr;
+    if (document_ == nullptr) return kStatusOk;
+    source_ = document_->Clone();
+    return source_ != nullptr ? StatusCode{kStatusOk} : StatusCode{kStatusOutOfMemory};
+}
+
+StatusCode TVSPIColorDlg::RestoreFilterSource()
+{
+    THandleColor* copy = nullptr;
+    if (source_ != nullptr) {
+        copy = source_->Clone();
+        if (copy == nullptr) return kStatusOutOfMemory;
+    }
+    SetDocument(copy);
+    return kStatusOk;
+}
+
+StatusCode TVSPIColorDlg::SwapWithFilterSource()
+{
+    if (document_ == nullptr || source_ == nullptr) return kStatusOk;
+    THandleColor* copy = document_->Clone();
+    if (copy == nullptr) return kStatusOutOfMemory;
+    THandleColor* kept = source_;
+    source_ = copy;
+    SetDocument(kept);
+    SyncModified();
+    return kStatusOk;
+}
+
+StatusCode TVSPIColorDlg::AttachFilter(TFilterDialog* filter, bool runNow)
+{
+    if (filter == nullptr || GetFilter() != nullptr) return kStatusCancelled;
+    StatusCode status = filter->SetLink(this);
+    if (status != kStatusOk) return status;
+    status = filter->Create(kDlgDeleteWhenClosed, GetWindow(), 0);
+    if (status != kStatusOk || !runNow) return status;
+    // The filter may close itself inside Apply (a filter without a window).
+    filter->Retain();
+    status = filter->Apply();
+    filter->Release();
+    return status;
+}
+
+StatusCode TVSPIColorDlg::OnFilterAttach(TFilterDialog* filter)
+{
+    if (document_ == nullptr || GetFilter() != nullptr || filter == nullptr) return kStatusMiscError;
+    const StatusCode status = KeepFilterSource();
+    if (status != kStatusOk) return status;
+    resultShown_ = 0;
+    SetFilter(filter);
+    return kStatusOk;
+}
+
+StatusCode TVSPIColorDlg::OnFilterDetach()
+{
+    SetFilter(nullptr);
+    return kStatusOk;
+}
+
+StatusCode TVSPIColorDlg::RunFilter()
+{
+    TFilterDialog* filter = GetFilter();
+    if (filter == nullptr || document_ == nullptr) return kStatusOk;
+    FilterIORecord record{source_, nullptr};
+    FileSpec path;
+    document_->GetPath(&path);
+
+    filter->Retain();
+    StatusCode status = KelSendCommandTo(filter, cmdFilterPrepare, reinterpret_cast<intptr_t>(&record));
+    if (status == kStatusOk) status = KelSendCommandTo(filter, cmdFilterRun, reinterpret_cast<intptr_t>(&record));
+    if (status == kStatusOk && record.destination != nullptr) {
+        THandleColor* result = record.destination;
+        record.destination = nullptr;
+        result->SetPath(&path);
+        result->SetModified(1);
+        SetDocument(result);
+        SetModified(true);
+        resultShown_ = 1;
+        status = KelSendCommandTo(filter, cmdFilterAfterRun, reinterpret_cast<intptr_t>(&record));
+    } else {
+        if (record.destination != nullptr) record.destination->Release();
+        record.destination = nullptr;
+        if (resultShown_ != 0) {
+            RestoreFilterSource();
+            UpdateFromDocument();
+            resultShown_ = 0;
+        }
+    }
+    filter->Release();
+    return status;
+}
+
+StatusCode TVSPIColorDlg::UndoFilter() { return SwapWithFilterSource(); }
+
+TFilterDialog* TVSPIColorDlg::GetFilter()
+{
+    // A filter that has left the object chain is gone for the link; the
+    // reference held keeps it alive until it is released here.
+    if (filter_ != nullptr && KelFindObject(filter_) == nullptr) SetFilter(nullptr);
+    return filter_;
+}
+
+void TVSPIColorDlg::SetFilter(TFilterDialog* filter)
+{
+    // The held reference keeps the filter alive, so it is released even when
+    // it has left the object chain.
+    TFilterDialog* previous = filter_;
+    filter_ = filter;
+    if (filter != nullptr) filter->Retain();
+    if (previous != nullptr) previous->Release();
+}
+
+void TVSPIColorDlg::SetModified(bool on)
+{
+    if (document_ == nullptr) return;
+    document_->SetModified(on ? 1 : 0);
+    SetUserValue(on ? 1 : 0);
+}
+
+int32_t TVSPIColorDlg::SyncModified()
+{
+    if (document_ == nullptr) return 0;
+    const int32_t flag = document_->IsModified();
+    if (GetUserValue() != uintptr_t(flag != 0 ? 1 : 0)) SetUserValue(flag != 0 ? 1 : 0);
+    return flag;
+}

@@ -1,0 +1,58 @@
+// TVSPIColorDlg: the document side of the filter link. The window keeps a
+// copy of its content from before a change (the filter source), lends it to
+// its filter for every run, shows the filter's result in place of the
+// content, and swaps the two back on undo. A failing run never leaves a half
+// result: the content from before the filter is shown again.
+#pragma once
+#include "filters/FilterLink.h"
+#include "ui/ColorDialogs.h"
+
+class TFilterDialog;
+
+class TVSPIColorDlg : public TViewColorDlg {
+public:
+    TVSPIColorDlg() = default;
+    ~TVSPIColorDlg() override;
+
+    StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override;
+    bool IsCommandEnabled(TKelEvent* event) override;
+    StatusCode Close() override;
+
+    // Keeps a copy of the shown document as the filter source (none without
+    // a document); 21002 when it cannot be copied.
+    virtual StatusCode KeepFilterSource();
+    // Shows a copy of the kept source (nothing when none is kept); 21002 when
+    // it cannot be copied. The caller rebuilds the view.
+    virtual StatusCode RestoreFilterSource();
+    // Shown document and kept source change places; nothing unless both exist.
+    virtual StatusCode SwapWithFilterSource();
+    // Links the filter, opens its window and, with runNow, applies it; 20002
+    // for no filter or while one is attached.
+    virtual StatusCode AttachFilter(TFilterDialog* filter, bool runNow);
+    // The filter announcing itself (cmdFilterAttach); 20004 without document
+    // or with another filter attached.
+    virtual StatusCode OnFilterAttach(TFilterDialog* filter);
+    virtual StatusCode OnFilterDetach();
+    // One run of the attached filter from the kept source (cmdFilterApply).
+    virtual StatusCode RunFilter();
+    // Edit Undo and cmdFilterUndo: shown and kept content swap; twice redoes.
+    virtual StatusCode UndoFilter();
+    // The attached filter while it still exists, else null.
+    virtual TFilterDialog* GetFilter();
+    virtual void SetFilter(TFilterDialog* filter);
+    // The document's modified flag and the window's modified mark.
+    virtual void SetModified(bool on);
+    // The mark follows the document; the document's flag (0 without one).
+    virtual int32_t SyncModified();
+
+    THandleColor* GetFilterSource() const { return source_; }
+    bool ShowsFilterResult() const { return resultShown_ != 0; }
+
+protected:
+    // Sends 404 to the attached filter and forgets it.
+    void CloseFilter();
+
+    THandleColor* source_ = nullptr;
+    uint32_t resultShown_ = 0;
+    TFilterDialog* filter_ = nullptr;
+};

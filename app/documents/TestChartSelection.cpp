@@ -1,0 +1,450 @@
+// The selection of the test-chart window: its marks and how they are drawn,
+// the two mouse tools (drag-selecting a rectangle, moving a rectangular block
+// of patches) driven by press, move and release, selection editing, and the
+// Tab zoom.
+#include "app/documents/TestChartDialog.h"
+
+#include "colordata/ColorDocument.h"
+#include "colordata/DataSetLayout.h"
+#include "colordata/DataSetUtilities.h"
+#include "colorimetry/ColorTags.h"
+#include "foundation/KelEvent.h"
+#include "foundation/SysUtils.h"
+#include "ui/Gfx.h"
+#include "ui/StandardDialogs.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// One drag of each tool at a time in the whole program.
+bool g_dragSelectActive = false;
+bool g_blockMoveActive = false;
+
+// The selection clipboard shared by all test-chart windows.
+std::vector<uint8_t>& SelectionClipboard()
+{
+    static std::vector<uint8_t> marks;
+    return marks;
+}
+
+// The grid is erased in this colour before it is laid out again.
+constexpr GfxColor kGridEraseColor{212, 208, 200};
+
+struct SetFree {
+    void operator()(ColorDataSet* set) const { DataSetFree(set); }
+};
+
+constexpr int32_t kMaxValues = 64;
+
+} // namespace
+
+// ---- marks -----------------------------------------------------------------
+
+void TTestChartDialog::FitSelection()
+{
+    const int32_t count = document_ != nullptr ? std::max<int32_t>(document_->GetCount(), 0) : 0;
+    if (int32_t(marks_.size()) == count) return;
+    std::vector<uint8_t> old;
+    old.swap(marks_);
+    marks_.assign(size_t(count), 0);
+    for (size_t i = 0; i < old.size(); ++i)
+        if (old[i] != 0 && int32_t(i) < count) DrawPatch(int32_t(i));
+}
+
+void TTestChartDialog::ClearSelection()
+{
+    FitSelection();
+    for (size_t i = 0; i < marks_.size(); ++i)
+        if (marks_[i] != 0) SetSelected(int32_t(i), false);
+}
+
+int32_t TTestChartDialog::SelectedCount() const
+{
+    return int32_t(std::count_if(marks_.begin(), marks_.end(), [](uint8_t mark) { return mark != 0; }));
+}
+
+StatusCode TTestChartDialog::SetSelected(int32_t index, bool on)
+{
+    if (index < 0 || index >= int32_t(marks_.size())) return kStatusCancelled;
+    if ((marks_[size_t(index)] != 0) == on) return kStatusOk;
+    marks_[size_t(index)] = on ? 1 : 0;
+    if (IsOpen()) {
+        SelectPort();
+        DrawPatch(index);
+        InvalidatePatch(index);
+    }
+    return kStatusOk;
+}
+
+StatusCode TTestChartDialog::IsSelected(int32_t index, bool* on)
+{
+    if (on == nullptr || index < 0 || index >= int32_t(marks_.size())) return kStatusCancelled;
+    *on = marks_[size_t(index)] != 0;
+    return kStatusOk;
+}
+
+StatusCode TTestChartDialog::DrawPatch(int32_t index)
+{
+    const StatusCode status = TVSColorDialog::DrawPatch(index);
+    if (status == kStatusOk && index >= 0 && index < int32_t(marks_.size()) && marks_[size_t(index)] != 0)
+        return HighlightPatch(index, true);
+    return status;
+}
+
+StatusCode TTestChartDialog::EraseGrid()
+{
+    if (!IsOpen()) return kStatusOk;
+    SelectPort();
+    GfxColor saved{};
+    GfxGetForeColor(&saved);
+    GfxSetForeColor(&kGridEraseColor);
+    GfxFillRect(&gridItemRect_);
+    GfxSetForeColor(&saved);
+    return InvalidateRect(&gridItemRect_);
+}
+
+bool TTestChartDialog::SelectionRectangle(int32_t* first0, int32_t* second0, int32_t* first1, int32_t* second1)
+{
+    if (document_ == nullptr) return false;
+    int32_t f0 = INT32_MAX, s0 = INT32_MAX, f1 = -1, s1 = -1, n = 0;
+    for (size_t i = 0; i < marks_.size(); ++i) {
+        if (marks_[i] == 0) continue;
+        const LayoutPosition p = document_->PositionFromIndex(int32_t(i));
+        f0 = std::min<int32_t>(f0, p.x), f1 = std::max<int32_t>(f1, p.x);
+        s0 = std::min<int32_t>(s0, p.y), s1 = std::max<int32_t>(s1, p.y);
+        ++n;
+    }
+    if (n == 0) return false;
+    for (int32_t f = f0; f <= f1; ++f)
+        for (int32_t s = s0; s <= s1; ++s) {
+            const int32_t index = document_->IndexFromPosition(f, s);
+            if (index < 0 || index >= int32_t(marks_.size()) || marks_[size_t(index)] == 0) return false;
+        }
+    *first0 = f0, *second0 = s0, *first1 = f1, *second1 = s1;
+    return true;
+}
+
+// ---- the mouse tools ---------------------------------------------------------
+
+int32_t TTestChartDialog::PatchUnderMouse()
+{
+    GfxPoint mouse = 0;
+    GfxGetMouse(&mouse);
+    return PatchAtPoint(GlobalToLocal(mouse));
+}
+
+StatusCode TTestChartDialog::OnMouseDown(TKelEvent* event)
+{
+    // The 3-D view turns on a drag of its own; the patch tools are off there.
+    if (IsPlaneView()) return TVSColorDialog::OnMouseDown(event);
+    if (SysIsKeyDown(kKeyCtrl)) return StartDragSelect();
+    const int32_t index = PatchUnderMouse();
+    bool selected = false;
+    if (IsSelected(index, &selected) != kStatusOk || !selected) {
+        ClearSelection();
+        return TVSColorDialog::OnMouseDown(event);
+    }
+    if (StartBlockMove(index) != kStatusOk) return TVSColorDialog::OnMouseDown(event);
+    return kStatusOk;
+}
+
+StatusCode TTestChartDialog::OnMouseMove(TKelEvent* event)
+{
+    if (drag_ == Drag::None) return TVSColorDialog::OnMouseMove(event);
+    const int32_t index = PatchUnderMouse();
+    if (index < 0 || index == dragLast_) return kStatusOk;
+    dragLast_ = index;
+    if (drag_ == Drag::Select) DragSelectTo(index);
+    return kStatusOk;
+}
+
+StatusCode TTestChartDialog::OnMouseUp(TKelEvent* event)
+{
+    const Drag drag = drag_;
+    drag_ = Drag::None;
+    if (drag == Drag::Select) g_dragSelectActive = false;
+    if (drag == Drag::Move) {
+        g_blockMoveActive = false;
+        FinishBlockMove();
+    }
+    return TVSColorDialog::OnMouseUp(event);
+}
+
+StatusCode TTestChartDialog::StartDragSelect()
+{
+    if (g_dragSelectActive || IsPlaneView()) return kStatusCancelled;
+    FitSelection();
+    const int32_t start = PatchUnderMouse();
+    bool selected = false;
+    if (IsSelected(start, &selected) != kStatusOk) return kStatusCancelled;
+    dragSelecting_ = !selected;
+    if (selection_ >= 0) {
+        HighlightPatch(selection_, false);
+        selection_ = -1;
+    }
+    drag_ = Drag::Select;
+    g_dragSelectActive = true;
+    dragStart_ = dragLast_ = start;
+    return kStatusOk;
+}
+
+void TTestChartDialog::DragSelectTo(int32_t index)
+{
+    const LayoutPosition a = document_->PositionFromIndex(dragStart_);
+    const LayoutPosition b = document_->PositionFromIndex(index);
+    for (int32_t f = std::min(a.x, b.x); f <= std::max(a.x, b.x); ++f)
+        for (int32_t s = std::min(a.y, b.y); s <= std::max(a.y, b.y); ++s)
+            SetSelected(document_->IndexFromPosition(f, s), dragSelecting_);
+}
+
+StatusCode TTestChartDialog::StartBlockMove(int32_t index)
+{
+    if (g_blockMoveActive || IsPlaneView()) return kStatusCancelled;
+    int32_t f0 = 0, s0 = 0, f1 = 0, s1 = 0;
+    if (!SelectionRectangle(&f0, &s0, &f1, &s1)) return kStatusCancelled;
+    const LayoutPosition p = document_->PositionFromIndex(index);
+    if (p.x < f0 || p.x > f1 || p.y < s0 || p.y > s1) return kStatusCancelled;
+    drag_ = Drag::Move;
+    g_blockMoveActive = true;
+    dragStart_ = dragLast_ = index;
+    return kStatusOk;
+}
+
+void TTestChartDialog::ExchangePatches(int32_t a, int32_t b)
+{
+    ColorDataSet* set = document_->GetDataSet();
+    if (set == nullptr || a == b) return;
+    double va[kMaxValues] = {}, vb[kMaxValues] = {};
+    DataSetGetValues(set, a, va);
+    DataSetGetValues(set, b, vb);
+    DataSetSetValues(set, a, vb);
+    DataSetSetValues(set, b, va);
+    char na[256] = "", nb[256] = "";
+    int32_t fa = 1, fb = 1;
+    const int32_t count = DataSetGetCount(set), rowLength = DataSetGetRowLength(set);
+    DataSetMakePatchLabel(set, count, a, rowLength, na, sizeof na, &fa);
+    DataSetMakePatchLabel(set, count, b, rowLength, nb, sizeof nb, &fb);
+    // A stored name moves with its patch; a layout label stays with its place.
+    DataSetSetPatchName(set, a, fb == 0 ? nb : nullptr);
+    DataSetSetPatchName(set, b, fa == 0 ? na : nullptr);
+    std::swap(marks_[size_t(a)], marks_[size_t(b)]);
+    document_->SetModified(1);
+    if (IsOpen()) {
+        InvalidatePatch(a);
+        InvalidatePatch(b);
+    }
+}
+
+StatusCode TTestChartDialog::FinishBlockMove()
+{
+    if (document_ == nullptr || dragLast_ < 0) return kStatusCancelled;
+    int32_t f0 = 0, s0 = 0, f1 = 0, s1 = 0;
+    if (!SelectionRectangle(&f0, &s0, &f1, &s1)) return kStatusCancelled;
+    const LayoutPosition start = document_->PositionFromIndex(dragStart_);
+    const LayoutPosition target = document_->PositionFromIndex(dragLast_);
+    const int32_t width = document_->GetWidth(), height = document_->GetHeight();
+    int32_t newF0 = std::clamp<int32_t>(target.x + f0 - start.x, 0, std::max(0, width - (f1 - f0 + 1)));
+    int32_t newS0 = std::clamp<int32_t>(target.y + s0 - start.y, 0, std::max(0, height - (s1 - s0 + 1)));
+    if (std::abs(newF0 - f0) >= std::abs(newS0 - s0))
+        newS0 = s0;
+    else
+        newF0 = f0;
+    if (newF0 == f0 && newS0 == s0) return kStatusOk;
+    KeepFilterSource();
+
+    // One step at a time: the patch beside the block goes round to its other
+    // side.
+    auto at = [this](int32_t f, int32_t s) { return document_->IndexFromPosition(f, s); };
+    while (f0 != newF0) {
+        const int32_t step = newF0 > f0 ? 1 : -1;
+        for (int32_t s = s0; s <= s1; ++s) {
+            if (step > 0)
+                for (int32_t f = f1; f >= f0; --f) ExchangePatches(at(f, s), at(f + 1, s));
+            else
+                for (int32_t f = f0; f <= f1; ++f) ExchangePatches(at(f, s), at(f - 1, s));
+        }
+        f0 += step, f1 += step;
+    }
+    while (s0 != newS0) {
+        const int32_t step = newS0 > s0 ? 1 : -1;
+        for (int32_t f = f0; f <= f1; ++f) {
+            if (step > 0)
+                for (int32_t s = s1; s >= s0; --s) ExchangePatches(at(f, s), at(f, s + 1));
+            else
+                for (int32_t s = s0; s <= s1; ++s) ExchangePatches(at(f, s), at(f, s - 1));
+        }
+        s0 += step, s1 += step;
+    }
+    SyncModified();
+    if (IsOpen()) Invalidate();
+    return kStatusOk;
+}
+
+// ---- selection editing -------------------------------------------------------
+
+StatusCode TTestChartDialog::CopyToClipboard()
+{
+    FitSelection();
+    const int32_t n = SelectedCount();
+    if (n <= 0 || document_ == nullptr) return kStatusCancelled;
+    const ColorDataType type = document_->GetColorDataType();
+    std::unique_ptr<ColorDataSet, SetFree> copy(DataSetCreate(type, n, 1));
+    if (copy == nullptr) return kStatusOutOfMemory;
+    int32_t f0 = 0, s0 = 0, f1 = 0, s1 = 0;
+    if (SelectionRectangle(&f0, &s0, &f1, &s1)) DataSetSetRowLength(copy.get(), s1 - s0 + 1);
+    const ColorDataSet* set = document_->GetDataSet();
+    const int32_t count = document_->GetCount();
+    const int32_t rowLength = set != nullptr ? DataSetGetRowLength(set) : 1;
+    int32_t k = 0;
+    StatusCode status = kStatusOk;
+    for (int32_t i = 0; i < count && status == kStatusOk; ++i) {
+        if (marks_[size_t(i)] == 0) continue;
+        double values[kMaxValues] = {};
+        if (set != nullptr) {
+            status = DataSetGetValues(set, i, values);
+            if (status == kStatusOk) status = DataSetSetValues(copy.get(), k, values);
+        } else {
+            status = document_->GetColor(i, values);
+            if (status == kStatusOk) status = DataSetSetColor(copy.get(), k, values);
+        }
+        char label[256] = "";
+        DataSetMakePatchLabel(set, count, i, rowLength, label, sizeof label, nullptr);
+        if (status == kStatusOk) status = DataSetSetPatchName(copy.get(), k, label);
+        ++k;
+    }
+    if (status != kStatusOk) return status;
+    return DataSetCopyToClipboard(copy.get(), nullptr);
+}
+
+StatusCode TTestChartDialog::CopyAndClear()
+{
+    const StatusCode status = CopyToClipboard();
+    return status != kStatusOk ? status : DeleteSelected();
+}
+
+StatusCode TTestChartDialog::DeleteSelected()
+{
+    ColorDataSet* set = document_ != nullptr ? document_->GetDataSet() : nullptr;
+    if (set == nullptr) return kStatusCancelled;
+    FitSelection();
+    StatusCode status = KeepFilterSource();
+    if (status != kStatusOk) return status;
+    SetModified(true);
+    for (int32_t i = int32_t(marks_.size()) - 1; i >= 0 && status == kStatusOk; --i)
+        if (marks_[size_t(i)] != 0) status = DataSetRemovePatch(set, i);
+    marks_.clear();
+    Rebuild();
+    FitSelection();
+    return status;
+}
+
+StatusCode TTestChartDialog::RenameSelected()
+{
+    ColorDataSet* set = document_ != nullptr ? document_->GetDataSet() : nullptr;
+    FitSelection();
+    if (set == nullptr || SelectedCount() <= 0) return kStatusCancelled;
+    StatusCode status = KeepFilterSource();
+    if (status != kStatusOk) return status;
+    SetModified(true);
+    for (size_t i = 0; i < marks_.size(); ++i) {
+        if (marks_[i] == 0) continue;
+        char name[256] = "";
+        DataSetGetPatchLabel(set, int32_t(i), name, sizeof name);
+        status = UiEnterString(name, GetWindow(), sizeof name);
+        if (status != kStatusOk) return status;
+        status = DataSetSetPatchName(set, int32_t(i), name);
+        if (status != kStatusOk) return status;
+        InvalidatePatch(int32_t(i));
+    }
+    return kStatusOk;
+}
+
+StatusCode TTestChartDialog::CopySelection()
+{
+    FitSelection();
+    SelectionClipboard() = marks_;
+    return kStatusOk;
+}
+
+StatusCode TTestChartDialog::PasteSelection()
+{
+    FitSelection();
+    const std::vector<uint8_t>& clipboard = SelectionClipboard();
+    for (size_t i = 0; i < clipboard.size() && i < marks_.size(); ++i) SetSelected(int32_t(i), clipboard[i] != 0);
+    return kStatusOk;
+}
+
+StatusCode TTestChartDialog::RotateSelection()
+{
+    ColorDataSet* set = document_ != nullptr ? document_->GetDataSet() : nullptr;
+    FitSelection();
+    if (set == nullptr || SelectedCount() <= 0) return kStatusCancelled;
+    // Each selected patch exchanges values with the next selected one, so
+    // that every one ends with the next one's values and the last with the
+    // first's.
+    std::vector<int32_t> chosen;
+    for (size_t i = 0; i < marks_.size(); ++i)
+        if (marks_[i] != 0) chosen.push_back(int32_t(i));
+    bool changed = false;
+    for (size_t k = 0; k + 1 < chosen.size(); ++k) {
+        double a[kMaxValues] = {}, b[kMaxValues] = {};
+        DataSetGetValues(set, chosen[k], a);
+        DataSetGetValues(set, chosen[k + 1], b);
+        DataSetSetValues(set, chosen[k], b);
+        DataSetSetValues(set, chosen[k + 1], a);
+        SetModified(true);
+        changed = true;
+    }
+    if (changed) Rebuild();
+    return kStatusOk;
+}
+
+// ---- zoom --------------------------------------------------------------------
+
+StatusCode TTestChartDialog::OnKeyDown(TKelEvent* event)
+{
+    if (event != nullptr && event->GetKey() == '\t') ToggleZoom();
+    return TVSColorDialog::OnKeyDown(event);
+}
+
+StatusCode TTestChartDialog::ToggleZoom()
+{
+    if (!IsOpen()) return kStatusOk;
+    if (zoomed_ == 0) {
+        GetWindowRect(&savedRect_);
+        GfxRect screen{};
+        GfxGetScreenRect(&screen);
+        // Move and grow the window so that the grid item covers the screen.
+        GfxRect window = savedRect_;
+        GfxRect item = gridItemRect_;
+        const GfxPoint itemOrigin = LocalToGlobal(GfxMakePoint(item.left, item.top));
+        const int32_t left = screen.left - (GfxPointH(itemOrigin) - window.left);
+        const int32_t top = screen.top - (GfxPointV(itemOrigin) - window.top);
+        const int32_t extraWidth = (window.right - window.left) - (item.right - item.left);
+        const int32_t extraHeight = (window.bottom - window.top) - (item.bottom - item.top);
+        GfxRect zoomed{};
+        zoomed.left = int16_t(left);
+        zoomed.top = int16_t(top);
+        zoomed.right = int16_t(left + (screen.right - screen.left) + extraWidth);
+        zoomed.bottom = int16_t(top + (screen.bottom - screen.top) + extraHeight);
+        zoomed_ = 1;
+        MoveTo(&zoomed);
+    } else {
+        zoomed_ = 0;
+        MoveTo(&savedRect_);
+    }
+    return LayoutGridZoomed();
+}
+
+StatusCode TTestChartDialog::LayoutGridZoomed()
+{
+    // While zoomed the grid fills the whole screen, aspect or not.
+    if (zoomed_ != 0) SetKeepAspect(false);
+    else SetKeepAspect(true);
+    EraseGrid();
+    return LayoutGrid();
+}

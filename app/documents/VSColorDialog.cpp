@@ -1,0 +1,281 @@
+// The colour-document window: construction, its commands and their enabling,
+// activation, closing with the question about unsaved changes, dropped files,
+// and editing a patch's values.
+#include "app/documents/VSColorDialog.h"
+
+#include "app/KVSMainObj.h"
+#include "app/documents/CompareBinding.h"
+#include "app/documents/FilterRegistry.h"
+#include "colordata/ColorDocument.h"
+#include "filters/FilterDialog.h"
+#include "colorimetry/ColorTags.h"
+#include "foundation/KelEvent.h"
+#include "foundation/Languages.h"
+#include "foundation/PathTail.h"
+#include "foundation/StrUtils.h"
+#include "ui/Alerts.h"
+#include "ui/FileDialogs.h"
+#include "ui/MainObj.h"
+#include "ui/StandardDialogs.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Set on every document window; what it means is the framework's.
+constexpr uint32_t kDocumentWindowFlag = 0x400;
+constexpr const char* kPrefAskBeforeClose = "AskBeforeClose";
+
+// The file choices every document window shares.
+TSelectDstSrcFileDialog* g_openDialog = nullptr;
+TSelectDstSrcFileDialog* g_saveDialog = nullptr;
+TSelectSaveAsDialog* g_exportDialog = nullptr;
+
+void SetUpSharedDialogs()
+{
+    if (g_openDialog != nullptr) return;
+    PropertyList* prefs = UiMainPrefs();
+    const int32_t exportTypes[] = {5, 32, 0};
+    g_openDialog = new TSelectDstSrcFileDialog;
+    g_openDialog->Setup("", LangGetString(kTextOpenTitle), 0, -1, nullptr, nullptr, "ColorDialogOpen", prefs);
+    g_saveDialog = new TSelectDstSrcFileDialog;
+    g_saveDialog->Setup(LangGetString(kTextUntitled), LangGetString(kTextSaveAsTitle), 0, 5, nullptr, nullptr,
+                        "ColorDialogOpen", prefs);
+    g_exportDialog = new TSelectSaveAsDialog;
+    g_exportDialog->Setup("Untitled", LangGetString(kTextSaveAsTitle), 3, exportTypes, 5, nullptr, nullptr,
+                          "ColorDialogSaveAs", prefs);
+}
+
+} // namespace
+
+TVSColorDialog::TVSColorDialog(int32_t patchEditing) : patchEditing_(patchEditing)
+{
+    AddFlags(kDocumentWindowFlag);
+    SetUpSharedDialogs();
+}
+
+TVSColorDialog::~TVSColorDialog()
+{
+    if (GetFrontColorDialog() == this) AppSetFrontColorDialog(nullptr);
+}
+
+TSelectDstSrcFileDialog* TVSColorDialog::OpenDialog()
+{
+    SetUpSharedDialogs();
+    return g_openDialog;
+}
+
+TSelectDstSrcFileDialog* TVSColorDialog::SaveDialog()
+{
+    SetUpSharedDialogs();
+    return g_saveDialog;
+}
+
+TSelectSaveAsDialog* TVSColorDialog::ExportDialog()
+{
+    SetUpSharedDialogs();
+    return g_exportDialog;
+}
+
+StatusCode TVSColorDialog::DoCommand(TKelEvent* event, int32_t commandCode)
+{
+    const intptr_t argument = event != nullptr ? event->GetParameter() : 0;
+    switch (commandCode) {
+    case 200: return OpenDocument();
+    case 205: return SaveDocument();
+    case 207: return Revert();
+    case 213: return SaveDocumentAs(reinterpret_cast<const char*>(argument));
+    case 301: return CopyAndClear();
+    case 302: return CopyToClipboard();
+    case 303: return PasteFromClipboard();
+    case 304: return ClearDocument();
+    case 1128: return CompareWithDocument();
+    case 1423: return AttachRegisteredFilter(commandCode, argument);
+    case 1507: return NewDocument();
+    case 1510: return AddRemovePatches(static_cast<int32_t>(argument));
+    default: return TVSPIColorDlg::DoCommand(event, commandCode);
+    }
+}
+
+bool TVSColorDialog::IsCommandEnabled(TKelEvent* event)
+{
+    const bool hasSet = document_ != nullptr && document_->GetDataSet() != nullptr;
+    switch (event != nullptr ? event->GetCommandCode() : 0) {
+    case 205:
+    case 207:
+    case 301:
+    case 302:
+    case 304:
+        return document_ != nullptr;
+    case 213:
+        return hasSet;
+    case 200:
+    case 303:
+    case 1507:
+    case 1510:
+        return true;
+    case 1128:
+        return hasSet && DocumentGetCompareHandler() != nullptr;
+    case 1423: {
+        if (GetFilter() != nullptr || document_ == nullptr || FilterRegistryConstructor(1423) == nullptr) return false;
+        if (ColorIsColorimetric(document_->GetColorDataType()) == 0) return false;
+        const int32_t w = document_->GetWidth(), h = document_->GetHeight();
+        return (w == 26 && h == 20) || (w == 37 && h == 27);
+    }
+    default:
+        return TVSPIColorDlg::IsCommandEnabled(event);
+    }
+}
+
+StatusCode TVSColorDialog::OnInitDialog()
+{
+    const StatusCode status = TVSPIColorDlg::OnInitDialog();
+    OnResize();
+    return status;
+}
+
+StatusCode TVSColorDialog::OnActivate(TKelEvent* event)
+{
+    AppSetFrontColorDialog(this);
+    RefreshInfoWindow();
+    return TVSPIColorDlg::OnActivate(event);
+}
+
+StatusCode TVSColorDialog::OnMouseMove(TKelEvent* event)
+{
+    const StatusCode status = TVSPIColorDlg::OnMouseMove(event);
+    SelectPatchAtMouse();
+    return status;
+}
+
+StatusCode TVSColorDialog::ItemHit(TKelEvent* event, int16_t item)
+{
+    const StatusCode status = TVSPIColorDlg::ItemHit(event, item);
+    if (status != kStatusOk || item != gridItem_ || gridItem_ == 0) return status;
+    return EditPatch(event != nullptr && event->IsDoubleClick());
+}
+
+StatusCode TVSColorDialog::EditPatch(bool doubleClick)
+{
+    if (document_ == nullptr || !doubleClick || patchEditing_ == 0) return kStatusOk;
+    GfxPoint mouse = 0;
+    GfxGetMouse(&mouse);
+    const int32_t index = PatchAtPoint(GlobalToLocal(mouse));
+    if (index < 0) return kStatusOk;
+    const ColorDataType space = document_->GetColorDataType();
+    // Spectra are shown, not typed.
+    if (space == kColorSpkt) return kStatusOk;
+
+    const int32_t channels = ColorGetChannelCount(space);
+    double values[kColorValueChannels] = {};
+    StatusCode status = document_->GetColor(index, values);
+    if (status != kStatusOk) return status;
+    char text[kDlgTextLimit] = "";
+    status = StrFormatReals(channels, values, "%7.2f", text, sizeof text);
+    if (status != kStatusOk) return status;
+    status = UiEnterString(text, GetWindow(), sizeof text);
+    if (status != kStatusOk) return status;
+    double entered[kColorValueChannels] = {};
+    if (StrParseFloats(text, channels, entered) != kStatusOk) return kStatusIllegalArgument;
+    ColorValue colour{};
+    colour.type = space;
+    for (int32_t c = 0; c < channels; ++c) colour.values[c] = entered[c];
+    status = document_->SetColor(index, colour);
+    if (status != kStatusOk) return status;
+    SetModified(true);
+    return InvalidatePatch(index);
+}
+
+int32_t TVSColorDialog::AskSaveBeforeClose(TDialog* owner)
+{
+    if (owner == nullptr) owner = this;
+    if (PListGetInt(UiMainPrefs(), kPrefAskBeforeClose, 1) == 0) return 1;
+    if (document_ == nullptr || document_->IsModified() == 0) return 1;
+    const StatusCode answer = UiMessageBox(LangGetString(kTextAskSave), 5, LangGetString(kTextUnsavedDocument),
+                                           owner->GetWindow(), 0, 1);
+    if (answer == kStatusGeneralError) { // No
+        SetModified(false);
+        return 1;
+    }
+    if (answer == kStatusCancelled) return 0;
+    const StatusCode status = SaveDocumentAs(nullptr);
+    if (status != kStatusOk && status != kStatusCancelled) UiShowError(status, owner->GetWindow());
+    return status == kStatusOk ? 1 : 0;
+}
+
+StatusCode TVSColorDialog::Close()
+{
+    if (AskSaveBeforeClose(this) == 0) return kStatusCancelled;
+    if (GetFrontColorDialog() == this) AppSetFrontColorDialog(nullptr);
+    return TVSPIColorDlg::Close();
+}
+
+StatusCode TVSColorDialog::HandleDroppedFile(TKelEvent*, const char* path)
+{
+    if (path == nullptr || path[0] == '\0') return kStatusCancelled;
+    if (AskSaveBeforeClose(this) == 0) return kStatusCancelled;
+    FileSpec file;
+    StatusCode status = PathSet(&file, path);
+    if (status != kStatusOk) return status;
+    THandleTC* document = THandleTC::OpenFile(&file);
+    if (document == nullptr) return kStatusFileFormat;
+    SetDocument(document);
+    return SetTitle(PathGetFileName(path));
+}
+
+StatusCode TVSColorDialog::GetPatchName(int32_t index, char* text, size_t size)
+{
+    if (document_ == nullptr || document_->GetDataSet() == nullptr)
+        return TVSPIColorDlg::GetPatchName(index, text, size);
+    if (text == nullptr || size == 0) return kStatusIllegalArgument;
+    char name[256] = "";
+    document_->GetPatchName(index, name, sizeof name);
+    std::snprintf(text, size, "%-5s(%d)", name, static_cast<int>(index));
+    return kStatusOk;
+}
+
+StatusCode TVSColorDialog::AttachRegisteredFilter(int32_t command, intptr_t argument)
+{
+    if (GetFilter() != nullptr) return kStatusCancelled;
+    TFilterDialog* filter = nullptr;
+    bool runNow = true;
+    FilterRegistryCreate(command, argument, &filter, &runNow);
+    if (filter == nullptr) return kStatusCancelled;
+    // An opened filter belongs to the framework, which releases it once it
+    // has closed; one that never opened is still the caller's.
+    filter->Retain();
+    const StatusCode status = AttachFilter(filter, runNow);
+    const bool opened = filter->IsOpen() || filter->IsMarkedForDeletion();
+    filter->Release();
+    if (!opened) filter->Release();
+    return status;
+}
+
+StatusCode TVSColorDialog::CompareWithDocument()
+{
+    const CompareWithDocumentHandler compare = DocumentGetCompareHandler();
+    return compare != nullptr ? compare(this) : StatusCode{kStatusNotDefined};
+}
+
+StatusCode TVSColorDialog::DetachDocument(bool release)
+{
+    if (release) return SetDocument(nullptr);
+    // The caller takes the document over: the window forgets it.
+    document_ = nullptr;
+    if (IsOpen()) LayoutGrid();
+    UpdateFromDocument();
+    return kStatusOk;
+}
+
+// The document-information window follows the front window through the menu
+// refresh (command 400) it answers.
+StatusCode TVSColorDialog::RefreshInfoWindow() { return kStatusOk; }
+
+void TVSColorDialog::Rebuild()
+{
+    EraseGrid();
+    if (IsOpen()) LayoutGrid();
+    UpdateFromDocument();
+    if (IsOpen()) Invalidate();
+}

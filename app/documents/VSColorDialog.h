@@ -1,0 +1,83 @@
+// TVSColorDialog: the colour-document window. A patch grid over one colour
+// document with the document commands: open, save, export, revert, the
+// clipboard, new patches, adding and removing patches, editing a patch's
+// values, Compare, and asking before a modified document closes.
+#pragma once
+#include "app/documents/PIColorDialog.h"
+
+class TSelectDstSrcFileDialog;
+class TSelectSaveAsDialog;
+
+// Language texts of the window.
+enum : int32_t {
+    kTextUntitled = 1103,
+    kTextAskSave = 1104,
+    kTextUnsavedDocument = 1105,
+    kTextOpenTitle = 14613,
+    kTextSaveAsTitle = 14615,
+};
+
+class TVSColorDialog : public TVSPIColorDlg {
+public:
+    // patchEditing: double clicks edit a patch's values.
+    explicit TVSColorDialog(int32_t patchEditing);
+    ~TVSColorDialog() override;
+
+    StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override;
+    bool IsCommandEnabled(TKelEvent* event) override;
+    StatusCode OnMouseMove(TKelEvent* event) override;
+    StatusCode OnActivate(TKelEvent* event) override;
+    StatusCode OnInitDialog() override;
+    StatusCode Close() override;
+    StatusCode ItemHit(TKelEvent* event, int16_t item) override;
+    StatusCode HandleDroppedFile(TKelEvent* event, const char* path) override;
+    StatusCode GetPatchName(int32_t index, char* text, size_t size) override;
+
+    // 1 when the window may close, 0 to keep it open (the user cancelled, or
+    // saving failed). owner: the window the question belongs to (null: this).
+    virtual int32_t AskSaveBeforeClose(TDialog* owner);
+    // A click on the grid; doubleClick edits the patch's values.
+    virtual StatusCode EditPatch(bool doubleClick);
+    virtual StatusCode OpenDocument();
+    virtual StatusCode SaveDocument();
+    // Exports to path with the export dialog's current type; null asks.
+    virtual StatusCode SaveDocumentAs(const char* path);
+    virtual StatusCode Revert();
+    virtual StatusCode CopyAndClear();
+    virtual StatusCode CopyToClipboard();
+    virtual StatusCode PasteFromClipboard();
+    virtual StatusCode ClearDocument();
+    virtual StatusCode NewDocument();
+    // n > 0 adds n patches, n < 0 removes the last -n.
+    virtual StatusCode AddRemovePatches(int32_t n);
+    // Appends the sets (the window's clones; the caller keeps them) to the
+    // shown document, or shows them as a new untitled document.
+    virtual StatusCode InsertDataSets(const ColorDataSet* set, const ColorDataSet* second);
+    // Appends one patch of count values in the space (a 36-band spectrum for
+    // 'spkt'); 20704 for a space other than the document's.
+    virtual StatusCode AddColor(ColorDataType space, const double* values, int32_t count);
+    // Command 1128, through the operation the statistics windows install.
+    virtual StatusCode CompareWithDocument();
+    // release: the document is released; otherwise the caller takes it over.
+    virtual StatusCode DetachDocument(bool release);
+    virtual StatusCode RefreshInfoWindow();
+
+    bool EditsPatches() const { return patchEditing_ != 0; }
+    // The file choices all document windows share (made by the first one).
+    static TSelectDstSrcFileDialog* OpenDialog();
+    static TSelectDstSrcFileDialog* SaveDialog();
+    static TSelectSaveAsDialog* ExportDialog();
+
+protected:
+    // Erases, lays out and rebuilds the grid after the document changed.
+    void Rebuild();
+    // Creates the filter of a registry command and attaches it (running it at
+    // once unless its row says otherwise); 20002 while a filter is attached
+    // or when it cannot be created.
+    StatusCode AttachRegisteredFilter(int32_t command, intptr_t argument);
+    // Replaces the shown document with a new untitled one over the sets
+    // (taken over).
+    StatusCode ShowUntitled(ColorDataSet* set, ColorDataSet* second);
+
+    int32_t patchEditing_ = 0;
+};

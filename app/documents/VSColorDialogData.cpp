@@ -1,0 +1,257 @@
+// The colour-document window's document commands: open, save, export and
+// revert, the clipboard, new documents, and adding patches and data sets.
+// Every change keeps the content from before it as the filter source, so that
+// Undo brings it back.
+#include "app/documents/VSColorDialog.h"
+
+#include "colordata/ColorDocument.h"
+#include "colordata/DataSetLayout.h"
+#include "colordata/DataSetUtilities.h"
+#include "colorimetry/ColorTags.h"
+#include "foundation/PathTail.h"
+#include "ui/FileDialogs.h"
+#include "ui/StandardDialogs.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+struct SetFree {
+    void operator()(ColorDataSet* set) const { DataSetFree(set); }
+};
+using SetPtr = std::unique_ptr<ColorDataSet, SetFree>;
+
+struct DocumentRelease {
+    void operator()(THandleColor* document) const
+    {
+        if (document != nullptr) document->Release();
+    }
+};
+using DocumentPtr = std::unique_ptr<THandleColor, DocumentRelease>;
+
+constexpr const char* kUntitledName = "Untitled";
+
+// Appends the source's patches (values and labels) to the destination; 20704
+// when their colour spaces differ.
+StatusCode AppendPatches(ColorDataSet* destination, const ColorDataSet* source)
+{
+    if (DataSetGetColorSpace(destination) != DataSetGetColorSpace(source)) return kStatusIllegalColorType;
+    const int32_t count = DataSetGetCount(source);
+    StatusCode status = DataSetGrow(destination, count);
+    if (status != kStatusOk) return status;
+    const int32_t channels = ColorGetChannelCount(DataSetGetColorSpace(source));
+    std::vector<double> values(std::max<int32_t>(channels, kColorValueChannels));
+    const int32_t rowLength = DataSetGetRowLength(source);
+    for (int32_t i = 0; i < count && status == kStatusOk; ++i) {
+        status = DataSetGetValues(source, i, values.data());
+        if (status == kStatusOk) status = DataSetAddPatchValues(destination, values.data());
+        char label[256] = "";
+        DataSetMakePatchLabel(source, count, i, rowLength, label, sizeof label, nullptr);
+        if (status == kStatusOk) status = DataSetSetPatchName(destination, DataSetGetCount(destination) - 1, label);
+    }
+    return status;
+}
+
+} // namespace
+
+StatusCode TVSColorDialog::OpenDocument()
+{
+    // Opening replaces the shown document: a modified one is asked about.
+    if (AskSaveBeforeClose(this) == 0) return kStatusCancelled;
+    DocumentPtr document(new (std::nothrow) THandleTC);
+    if (document == nullptr) return kStatusOutOfMemory;
+    TSelectDstSrcFileDialog* chooser = OpenDialog();
+    StatusCode status = chooser->ChooseOpenFile(GetWindow());
+    if (status != kStatusOk) return status;
+    FileSpec file;
+    status = PathSet(&file, chooser->GetPath());
+    if (status == kStatusOk) status = document->Open(&file);
+    if (status != kStatusOk) return status;
+    SetTitle(PathGetFileName(chooser->GetPath()));
+    return SetDocument(document.release());
+}
+
+StatusCode TVSColorDialog::SaveDocument()
+{
+    if (document_ == nullptr) return kStatusOk;
+    char title[kDlgTextLimit] = "";
+    GetTitle(title, sizeof title);
+    TSelectDstSrcFileDialog* chooser = SaveDialog();
+    StatusCode status = chooser->ChooseSaveFileAs(title);
+    if (status != kStatusOk) return status;
+    FileSpec file;
+    status = PathSet(&file, chooser->GetPath());
+    if (status == kStatusOk) status = document_->SaveAs(&file);
+    SyncModified();
+    return status;
+}
+
+StatusCode TVSColorDialog::SaveDocumentAs(const char* path)
+{
+    TSelectSaveAsDialog* chooser = ExportDialog();
+    std::string target;
+    if (path != nullptr) {
+        target = path;
+    } else {
+        if (document_ == nullptr) return kStatusOk;
+        char title[kDlgTextLimit] = "";
+        GetTitle(title, sizeof title);
+        int32_t kinds[4] = {};
+        int32_t count = 4;
+        document_->GetExportKinds(&count, kinds);
+        chooser->SetTypeList(std::clamp<int32_t>(count, 0, 4), kinds, count > 0 ? kinds[0] : 5, false);
+        chooser->SetPath(title);
+        const StatusCode status = chooser->Choose();
+        if (status != kStatusOk) return status;
+        target = chooser->GetPath();
+    }
+    if (document_ == nullptr) return kStatusOk;
+    FileSpec file;
+    StatusCode status = PathSet(&file, target);
+    if (status == kStatusOk) status = document_->ExportAs(chooser->GetType(), &file);
+    SyncModified();
+    return status;
+}
+
+StatusCode TVSColorDialog::Revert()
+{
+    if (document_ == nullptr) return kStatusOk;
+    StatusCode status = KeepFilterSource();
+    if (status != kStatusOk) return status;
+    status = document_->Load();
+    SyncModified();
+    Rebuild();
+    return status;
+}
+
+StatusCode TVSColorDialog::CopyToClipboard()
+{
+    if (document_ == nullptr) return kStatusOk;
+    return DataSetCopyToClipboard(document_->GetDataSet(), document_->GetSecondDataSet());
+}
+
+StatusCode TVSColorDialog::CopyAndClear()
+{
+    const StatusCode status = CopyToClipboard();
+    return status != kStatusOk ? status : ClearDocument();
+}
+
+StatusCode TVSColorDialog::PasteFromClipboard()
+{
+    ColorDataSet* second = nullptr;
+    SetPtr main(DataSetPasteFromClipboard(&second));
+    SetPtr secondSet(second);
+    if (main == nullptr) return kStatusCancelled;
+    const StatusCode status = KeepFilterSource();
+    if (status != kStatusOk) return status;
+    return InsertDataSets(main.get(), secondSet.get());
+}
+
+StatusCode TVSColorDialog::ClearDocument()
+{
+    const StatusCode status = KeepFilterSource();
+    if (status != kStatusOk) return status;
+    return SetDocument(nullptr);
+}
+
+StatusCode TVSColorDialog::ShowUntitled(ColorDataSet* set, ColorDataSet* second)
+{
+    SetPtr main(set), secondSet(second);
+    DocumentPtr document(new (std::nothrow) THandleTC);
+    if (document == nullptr) return kStatusOutOfMemory;
+    document->SetDataSet(main.release());
+    if (secondSet != nullptr) document->SetSecondDataSet(secondSet.release());
+    SetDocument(document.release());
+    Rebuild();
+    return SetTitle(kUntitledName);
+}
+
+StatusCode TVSColorDialog::NewDocument()
+{
+    int32_t count = 0, rowLength = 0;
+    StatusCode status = UiSelectRowCol(&count, &rowLength, GetWindow());
+    if (status != kStatusOk) return status;
+    if (count < 1 || rowLength < 1) return kStatusIllegalArgument;
+    DocumentPtr document(new (std::nothrow) THandleTC);
+    if (document == nullptr) return kStatusOutOfMemory;
+    status = document->Create((count + rowLength - 1) / rowLength, rowLength, count, kColorRGB);
+    if (status != kStatusOk) return status;
+    status = KeepFilterSource();
+    if (status != kStatusOk) return status;
+    SetDocument(document.release());
+    Rebuild();
+    return SetTitle(kUntitledName);
+}
+
+StatusCode TVSColorDialog::AddRemovePatches(int32_t n)
+{
+    if (n > 0) {
+        const ColorDataType space = document_ != nullptr ? document_->GetColorDataType() : kColorRGB;
+        SetPtr set(DataSetCreate(space, n, 0));
+        if (set == nullptr) return kStatusOutOfMemory;
+        return InsertDataSets(set.get(), nullptr);
+    }
+    if (n == 0) return kStatusOk;
+    ColorDataSet* set = document_ != nullptr ? document_->GetDataSet() : nullptr;
+    if (set == nullptr || DataSetGetCount(set) < 1) return kStatusCancelled;
+    StatusCode status = KeepFilterSource();
+    if (status != kStatusOk) return status;
+    status = DataSetSetCount(set, std::max<int32_t>(0, DataSetGetCount(set) + n));
+    SetModified(true);
+    Rebuild();
+    return status;
+}
+
+StatusCode TVSColorDialog::InsertDataSets(const ColorDataSet* set, const ColorDataSet* second)
+{
+    if (set == nullptr) return kStatusCancelled;
+    if (document_ == nullptr || document_->GetCount() < 1) {
+        SetPtr main(DataSetClone(set));
+        SetPtr secondSet(second != nullptr ? DataSetClone(second) : nullptr);
+        if (main == nullptr || (second != nullptr && secondSet == nullptr)) return kStatusOutOfMemory;
+        return ShowUntitled(main.release(), secondSet.release());
+    }
+    const ColorDataSet* shownMain = document_->GetDataSet();
+    if (shownMain == nullptr) return kStatusOk;
+    const ColorDataSet* shownSecond = document_->GetSecondDataSet();
+
+    // The result is built on clones, so that a failure leaves the document as
+    // it was.
+    SetPtr main(DataSetClone(shownMain));
+    SetPtr secondSet(shownSecond != nullptr ? DataSetClone(shownSecond) : nullptr);
+    if (main == nullptr || (shownSecond != nullptr && secondSet == nullptr)) return kStatusOutOfMemory;
+    StatusCode status = kStatusOk;
+    if (secondSet != nullptr) status = second != nullptr ? AppendPatches(secondSet.get(), second)
+                                                         : StatusCode{kStatusIllegalColorType};
+    if (status == kStatusOk) status = AppendPatches(main.get(), set);
+    if (status == kStatusOk) status = DataSetSetAttribute(main.get(), "FORMAT", "");
+    if (status != kStatusOk) return status;
+    document_->SetDataSet(main.release());
+    if (secondSet != nullptr) document_->SetSecondDataSet(secondSet.release());
+    SetModified(true);
+    Rebuild();
+    return kStatusOk;
+}
+
+StatusCode TVSColorDialog::AddColor(ColorDataType space, const double* values, int32_t count)
+{
+    if (values == nullptr || count < ColorGetChannelCount(space)) return kStatusIllegalArgument;
+    if (document_ != nullptr && document_->GetCount() >= 1) {
+        ColorDataSet* set = document_->GetDataSet();
+        if (set == nullptr) return kStatusOk;
+        if (DataSetGetColorSpace(set) != space) return kStatusIllegalColorType;
+        StatusCode status = DataSetGrow(set, 1);
+        if (status == kStatusOk) status = DataSetAddPatchValues(set, values);
+        SetModified(true);
+        Rebuild();
+        return status;
+    }
+    SetPtr set(DataSetCreate(space, 1, 0));
+    if (set == nullptr) return kStatusOutOfMemory;
+    const StatusCode status = DataSetSetValues(set.get(), 0, values);
+    if (status != kStatusOk) return status;
+    return ShowUntitled(set.release(), nullptr);
+}
