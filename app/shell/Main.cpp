@@ -1,6 +1,7 @@
 // The program vantaris: one instance per user, every service of the lower
 // layers installed, then the application runs.
 #include "app/documents/DocumentFunctions.h"
+#include "app/scripting/CmdScript.h"
 #include "app/shell/KeloApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/SingleInstance.h"
@@ -55,6 +56,9 @@ int main(int argc, char** argv)
     GradationInstallBlackCurveOps();
     ImageInstallDocumentImageOps();
     DocumentInstallReceivers();
+    DocumentSetScriptRunner([](const FileSpec* file) {
+        return file != nullptr ? CmdScriptRunFile(*file) : StatusCode{kStatusIllegalArgument};
+    });
     InstallShortcutFilter();
     TestModeInstall();
 

@@ -5,6 +5,7 @@
 #include "colordata/DataSet.h"
 #include "colordata/MeasurementTextReader.h"
 #include "foundation/Languages.h"
+#include "foundation/LogChannels.h"
 #include "foundation/StatusCode.h"
 #include "ui/FileDialogs.h"
 #include "ui/UiHooks.h"
@@ -50,6 +51,13 @@ void TestModeInstall()
         UiSetRunModalHook([](TDialog*) { return static_cast<int32_t>(kStatusCancelled); });
     }
     if (IsSet("VANTARIS_TEST_OPENER")) AppSetDocumentOpener(PrintingOpener);
+    // The log window's texts (a script's echo, unknown words, misses) reach
+    // the test through the channel that receives every text.
+    if (TestModeEndsWithCommandLine())
+        LogSetChannel(kLogCatchAllChannel, [](void*, const char* text) {
+            std::fprintf(stderr, "log: %s", text);
+            std::fflush(stderr);
+        }, nullptr);
 }
 
 bool TestModeEndsWithCommandLine() { return IsSet("VANTARIS_TEST_HEADLESS"); }

@@ -18,7 +18,9 @@
 //                                 on stderr; a successful one is followed by
 //                                 the quit command (asking windows as usual)
 //                                 and exits 0, also when a command script on
-//                                 the command line quit by itself.
+//                                 the command line quit by itself. The log
+//                                 window's texts are also printed on stderr
+//                                 after "log: ".
 // VANTARIS_INSTANCE (see SingleInstance.h) names or switches off the
 // single-instance socket.
 #pragma once
