@@ -43,8 +43,10 @@ bool IsBoundCommand(int32_t command)
     }
 }
 
+// The filter menus' commands; 1449 applies a saved filter without a window.
 bool IsFilterCommand(int32_t command)
 {
+    if (command == 1449) return false;
     return (command >= 1401 && command <= 1452) || command == 1114 || command == 1116 || command == 1127;
 }
 

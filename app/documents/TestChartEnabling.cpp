@@ -64,7 +64,7 @@ bool TestChartCommandEnabled(int32_t command, const TestChartState& s, bool* han
         enabled = !s.filter && s.spectral;
         break;
     case 1431:
-        enabled = !s.filter && ColorGetChannelCount(s.type) == 3;
+        enabled = !s.filter && s.type != 0 && ColorGetChannelCount(s.type) == 3;
         break;
     case 1439: case 1448:
         enabled = !s.filter && s.type == kColorRGB;

@@ -52,6 +52,8 @@ void SetUpSharedDialogs()
 TVSColorDialog::TVSColorDialog(int32_t patchEditing) : patchEditing_(patchEditing)
 {
     AddFlags(kDocumentWindowFlag);
+    // The read-out follows the mouse, and clicks on the grid edit patches.
+    SetMouseEvents(true);
     SetUpSharedDialogs();
 }
 

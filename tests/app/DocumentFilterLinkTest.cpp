@@ -1,0 +1,251 @@
+// The filter link on the real document window with the filter framework's
+// test filter, the filter registry's commands, and saved filters (command
+// 1449) with real LT transforms.
+#include "DocumentTestSupport.h"
+
+#include "app/documents/FilterRegistry.h"
+#include "colorimetry/LT/LTColorTrafos.h"
+#include "colorimetry/LT/LTConvertColor.h"
+#include "colorimetry/LT/LTTrafoRegistry.h"
+#include "foundation/KelEvent.h"
+#include "foundation/ObjectChain.h"
+#include "foundation/PropertyList.h"
+#include "support/TempFolder.h"
+#include "support/TestGridFilter.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+void ProcessEventsForTest()
+{
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+bool Enabled(TKelObject* window, int32_t command)
+{
+    TKelEvent event;
+    event.SetCommandCode(static_cast<int16_t>(command));
+    return window->IsCommandEnabled(&event);
+}
+
+StatusCode Send(TKelObject* window, int32_t command, intptr_t argument = 0)
+{
+    return KelSendCommandTo(window, static_cast<int16_t>(command), argument);
+}
+
+class DocumentFilterLink : public DocumentFixture {
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        RegisterTrafoClasses();
+        window = OpenWindowOn(MakeLabDocument(20, 5));
+        ASSERT_NE(window, nullptr);
+        before = ColorOf(window->GetDocument(), 3);
+    }
+    void TearDown() override
+    {
+        FilterRegistryBind("TCTestPI", nullptr);
+        FilterRegistryBind("TMirrorColumnsPI", nullptr);
+        FilterRegistryBind("TCSubsetPI", nullptr);
+        DocumentFixture::TearDown();
+        for (TFilterDialog* filter : held) filter->Release();
+    }
+    TestGridFilter* Attach(const TestFilterSwitches& switches = {})
+    {
+        auto* filter = new TestGridFilter(switches);
+        filter->Retain();
+        held.push_back(filter);
+        filter->SetEnabled(true);
+        EXPECT_EQ(window->AttachFilter(filter, false), kStatusOk);
+        return filter;
+    }
+    // The test filter's white L* applied to patch 3 (black 0/0/0).
+    std::vector<double> Filtered(double whiteL)
+    {
+        LTCIEBlackWhiteTrafo trafo;
+        LTColor white, colour, out;
+        white.SetColorVarArgs(kColorLab, {whiteL, 0, 0});
+        trafo.SetDstWhite(white);
+        colour.SetColorVarArgs(kColorLab, {before[0], before[1], before[2]});
+        trafo.ApplyColor(colour, out);
+        double values[10] = {};
+        out.GetColorValue(values);
+        return {values[0], values[1], values[2]};
+    }
+    TTestChartDialog* window = nullptr;
+    std::vector<double> before;
+    std::vector<TFilterDialog*> held;
+};
+
+TEST_F(DocumentFilterLink, RunsStartFromTheKeptSourceAndUndoSwaps)
+{
+    EXPECT_FALSE(Enabled(window, cmdFilterShow));
+    TestGridFilter* filter = Attach();
+    EXPECT_TRUE(Enabled(window, cmdFilterShow));
+    EXPECT_FALSE(Enabled(window, cmdEditUndo)); // not while a filter is attached
+    // Three runs with different parameters show only the last result.
+    for (const char* whiteL : {"90", "80", "70"}) {
+        filter->SetItemText(13, whiteL);
+        ASSERT_EQ(filter->Apply(), kStatusOk);
+    }
+    EXPECT_EQ(filter->runs, 3);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 3), Filtered(70));
+    EXPECT_TRUE(window->ShowsFilterResult());
+    EXPECT_EQ(window->GetDocument()->IsModified(), 1);
+    EXPECT_EQ(Send(window, cmdFilterShow), kStatusOk);
+
+    // A second filter is refused while one is attached.
+    auto* second = new TestGridFilter;
+    EXPECT_EQ(window->AttachFilter(second, true), kStatusCancelled);
+    second->Release();
+
+    // The filter closes with OK: the result stays, undo and redo swap.
+    filter->Close();
+    ProcessEventsForTest();
+    EXPECT_EQ(window->GetFilter(), nullptr);
+    EXPECT_FALSE(Enabled(window, cmdFilterShow));
+    EXPECT_TRUE(Enabled(window, cmdEditUndo));
+    ASSERT_EQ(Send(window, cmdEditUndo), kStatusOk);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 3), before);
+    ASSERT_EQ(Send(window, cmdEditUndo), kStatusOk);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 3), Filtered(70));
+}
+
+TEST_F(DocumentFilterLink, AFailingSecondRunShowsTheContentFromBeforeTheFilter)
+{
+    TestGridFilter* filter = Attach();
+    filter->SetItemText(13, "50");
+    ASSERT_EQ(filter->Apply(), kStatusOk);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 3), Filtered(50));
+    filter->switches.failAtPatch = 7;
+    EXPECT_EQ(filter->Apply(), kStatusMiscError);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 3), before);
+    EXPECT_FALSE(window->ShowsFilterResult());
+    EXPECT_EQ(window->GetDocument()->GetCount(), 20);
+    // Closing the document window closes its filter.
+    window->GetDocument()->SetModified(0);
+    window->Close();
+    EXPECT_FALSE(filter->IsOpen());
+}
+
+TEST_F(DocumentFilterLink, RegistryCommandsCreateTheirFiltersOnlyOnceBound)
+{
+    EXPECT_FALSE(Enabled(window, 43));
+    EXPECT_EQ(Send(window, 43), kStatusCancelled);
+    EXPECT_FALSE(Enabled(window, 1433));
+    EXPECT_FALSE(Enabled(window, 1404)); // no filter has this command
+
+    static TestGridFilter* made = nullptr;
+    static int32_t madeFor = 0;
+    auto build = [](int32_t command, intptr_t) -> TFilterDialog* {
+        made = new TestGridFilter;
+        made->SetEnabled(true);
+        made->SetParameter(0, 60);
+        madeFor = command;
+        return made;
+    };
+    FilterRegistryBind("TMirrorColumnsPI", build);
+    FilterRegistryBind("TCSubsetPI", build);
+    // Mirror runs at once; Select Patches opens without changing the document.
+    ASSERT_TRUE(Enabled(window, 1433));
+    ASSERT_EQ(Send(window, 1433), kStatusOk);
+    EXPECT_EQ(madeFor, 1433);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 3), Filtered(60));
+    EXPECT_FALSE(Enabled(window, 1412)); // a filter is attached
+    EXPECT_EQ(Send(window, 1412), kStatusCancelled);
+    made->Close();
+    ProcessEventsForTest();
+    ASSERT_EQ(Send(window, cmdEditUndo), kStatusOk);
+
+    ASSERT_TRUE(Enabled(window, 1412));
+    ASSERT_EQ(Send(window, 1412), kStatusOk);
+    EXPECT_EQ(madeFor, 1412);
+    EXPECT_TRUE(made->IsOpen());
+    EXPECT_EQ(made->runs, 0);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 3), before);
+    made->Close();
+}
+
+// The text of a transform as a saved filter holds it.
+std::string SavedFilterText(LTTrafo* trafo)
+{
+    TempFolder folder;
+    PropertyList* tree = PListCreate();
+    EXPECT_EQ(WriteTrafoToTree(trafo, tree), 0);
+    EXPECT_EQ(PListWriteToFile(tree, folder.File("filter.txt").c_str()), kStatusOk);
+    PListFree(tree, true);
+    return folder.Read("filter.txt");
+}
+
+TEST_F(DocumentFilterLink, SavedFilterConvertsTheSetAndUndoRestoresIt)
+{
+    LTDefaultColorTrafo toXYZ;
+    toXYZ.SetSrcSpace(kColorLab);
+    toXYZ.SetDstSpace(kColorXYZ);
+    const std::string text = SavedFilterText(&toXYZ);
+    ASSERT_TRUE(Enabled(window, 1449));
+    ASSERT_EQ(Send(window, 1449, reinterpret_cast<intptr_t>(text.c_str())), kStatusOk);
+    THandleColor* document = window->GetDocument();
+    EXPECT_EQ(document->GetColorDataType(), kColorXYZ);
+    EXPECT_EQ(document->GetCount(), 20);
+    EXPECT_EQ(document->IsModified(), 1);
+    LTColor lab, xyz;
+    lab.SetColorVarArgs(kColorLab, {before[0], before[1], before[2]});
+    ASSERT_EQ(LTConvertColor(kColorXYZ, lab, xyz), 0);
+    double expected[10] = {};
+    xyz.GetColorValue(expected);
+    const std::vector<double> got = ColorOf(document, 3);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], expected[c], 1e-9) << c;
+
+    ASSERT_EQ(Send(window, cmdEditUndo), kStatusOk);
+    EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorLab);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 3), before);
+}
+
+TEST_F(DocumentFilterLink, SavedFilterRefusalsLeaveTheDocumentAlone)
+{
+    // The black/white transform takes colorimetric data only.
+    THandleTC* rgb = MakeLabDocument(6, 3, kColorRGB);
+    TTestChartDialog* rgbWindow = OpenWindowOn(rgb, "rgb");
+    LTCIEBlackWhiteTrafo blackWhite;
+    const std::string text = SavedFilterText(&blackWhite);
+    const std::vector<double> rgbBefore = ColorOf(rgbWindow->GetDocument(), 2);
+    EXPECT_EQ(Send(rgbWindow, 1449, reinterpret_cast<intptr_t>(text.c_str())), kStatusIllegalColorType);
+    EXPECT_EQ(ColorOf(rgbWindow->GetDocument(), 2), rgbBefore);
+    EXPECT_EQ(rgbWindow->GetDocument()->IsModified(), 0);
+    EXPECT_EQ(rgbWindow->GetFilterSource(), nullptr);
+
+    // A "Type" outside the transform categories, or unreadable text.
+    for (const char* bad : {"Type = TKVSMainObj\n", "Type = FilterDialog\n", "no list at all {{{", ""}) {
+        EXPECT_EQ(Send(window, 1449, reinterpret_cast<intptr_t>(bad)), kStatusGeneralError) << bad;
+        EXPECT_EQ(ColorOf(window->GetDocument(), 3), before);
+    }
+}
+
+TEST_F(DocumentFilterLink, SavedFilterWithOneSpectralSideMakesANewSet)
+{
+    auto* spectral = new THandleTC;
+    ASSERT_EQ(spectral->Create(0, 2, 4, kColorSpkt), kStatusOk);
+    for (int32_t i = 0; i < 4; ++i) {
+        double bands[36];
+        for (int k = 0; k < 36; ++k) bands[k] = 0.2 + 0.1 * i + 0.005 * k;
+        ASSERT_EQ(spectral->SetSpectrum(i, bands), kStatusOk);
+    }
+    TTestChartDialog* spectralWindow = OpenWindowOn(spectral, "spectra");
+    LTDefaultColorTrafo toLab;
+    toLab.SetSrcSpace(kColorSpkt);
+    toLab.SetDstSpace(kColorLab);
+    const std::string text = SavedFilterText(&toLab);
+    ASSERT_EQ(Send(spectralWindow, 1449, reinterpret_cast<intptr_t>(text.c_str())), kStatusOk);
+    const ColorDataSet* set = spectralWindow->GetDocument()->GetDataSet();
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(DataSetGetColorSpace(set), kColorLab);
+    EXPECT_EQ(DataSetGetCount(set), 4);
+    EXPECT_EQ(DataSetGetRowLength(set), 2);
+    // Lighter spectra give lighter colours.
+    EXPECT_LT(ColorOf(spectralWindow->GetDocument(), 0)[0], ColorOf(spectralWindow->GetDocument(), 3)[0]);
+}
+
+} // namespace

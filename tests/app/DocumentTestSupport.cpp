@@ -1,0 +1,200 @@
+// The document-window tests' helpers.
+#include "DocumentTestSupport.h"
+
+#include "app/AppReceivers.h"
+#include "app/documents/DocumentFunctions.h"
+#include "foundation/KelEvent.h"
+#include "foundation/ObjectChain.h"
+#include "foundation/SysUtils.h"
+#include "icc/IccDataSetTransfer.h"
+#include "icc/IccMeasurementData.h"
+#include "imageio/ImageDocumentServices.h"
+#include "ui/SettingsViewer.h"
+#include "ui/qt/DialogWindow.h"
+#include "ui/qt/WindowRegistry.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+std::vector<ModalAnswer> ModalScript::answers;
+int32_t ModalScript::runs = 0;
+
+namespace {
+
+int32_t AnswerModal(TDialog* dialog)
+{
+    ++ModalScript::runs;
+    if (ModalScript::answers.empty()) {
+        dialog->ItemHit(nullptr, 2);
+        if (dialog->IsOpen()) dialog->Close();
+        return kStatusCancelled;
+    }
+    const ModalAnswer answer = ModalScript::answers.front();
+    ModalScript::answers.erase(ModalScript::answers.begin());
+    for (const auto& [item, text] : answer.texts) {
+        dialog->SetItemText(item, text.c_str());
+        dialog->ItemHit(nullptr, item);
+    }
+    DialogWindow* window = UiDialogWindowOf(dialog->GetWindow());
+    QWidget* button = window != nullptr ? window->ItemWidget(answer.press) : nullptr;
+    if (button != nullptr) QTest::mouseClick(button, Qt::LeftButton);
+    return 0;
+}
+
+} // namespace
+
+bool DocumentTestServices::IsKeyDown(int frameworkKeyCode)
+{
+    if (frameworkKeyCode == kKeyCtrl) return ctrl;
+    if (frameworkKeyCode == kKeyAlt || frameworkKeyCode == kKeyAlt2) return alt;
+    return false;
+}
+
+void DocumentTestServices::CursorPosition(int32_t* x, int32_t* y)
+{
+    if (!ownMouse) return QtPlatformServices::CursorPosition(x, y);
+    *x = mouseX;
+    *y = mouseY;
+}
+
+ModalScript::ModalScript() : previous_(UiSetRunModalHook(AnswerModal))
+{
+    answers.clear();
+    runs = 0;
+}
+
+ModalScript::~ModalScript() { UiSetRunModalHook(previous_); }
+
+std::vector<TTestChartDialog*> OpenChartWindows()
+{
+    std::vector<TTestChartDialog*> windows;
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
+        auto* window = dynamic_cast<TTestChartDialog*>(object);
+        if (window != nullptr && window->IsOpen() && !window->IsMarkedForDeletion()) windows.push_back(window);
+    }
+    return windows;
+}
+
+void CloseAllDocumentWindows()
+{
+    // Activations still queued must not reach windows after they closed.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
+        auto* dialog = dynamic_cast<TDialog*>(object);
+        if (dialog == nullptr || !dialog->IsOpen() || dialog->IsMarkedForDeletion()) continue;
+        if (auto* window = dynamic_cast<TVSColorDialog*>(dialog))
+            if (THandleColor* document = window->GetDocument()) document->SetModified(0);
+        if (dynamic_cast<TVSColorDialog*>(dialog) != nullptr || dynamic_cast<TKelValuesDialog*>(dialog) != nullptr)
+            dialog->Close();
+    }
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    KelPurgeObjects();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+std::string TitleOf(TDialog* dialog)
+{
+    char title[1024] = "";
+    dialog->GetTitle(title, sizeof title);
+    return title;
+}
+
+THandleTC* MakeLabDocument(int32_t count, int32_t rowLength, ColorDataType space)
+{
+    auto* document = new THandleTC;
+    EXPECT_EQ(document->Create(0, rowLength, count, space), kStatusOk);
+    for (int32_t i = 0; i < count; ++i) {
+        ColorValue value{};
+        value.type = space;
+        value.values[0] = 10 + i;
+        value.values[1] = i % 7;
+        value.values[2] = -(i % 5);
+        document->SetColor(i, value);
+        document->SetPatchName(i, ("P" + std::to_string(i)).c_str());
+    }
+    document->SetModified(0);
+    return document;
+}
+
+std::vector<double> ColorOf(THandleColor* document, int32_t index, int32_t channels)
+{
+    double values[10] = {};
+    document->GetColor(index, values);
+    return std::vector<double>(values, values + channels);
+}
+
+TTestChartDialog* OpenWindowOn(THandleColor* document, const char* title)
+{
+    EXPECT_EQ(OpenPatchListWindow(document, title), kStatusOk);
+    const std::vector<TTestChartDialog*> windows = OpenChartWindows();
+    EXPECT_FALSE(windows.empty());
+    TTestChartDialog* window = windows.empty() ? nullptr : windows.back();
+    if (window != nullptr) {
+        GfxPoint size = GfxMakePoint(600, 480);
+        window->Resize(size);
+        window->Show();
+    }
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    return window;
+}
+
+GfxPoint PatchCentre(TTestChartDialog* window, int32_t index)
+{
+    GfxRect rect{};
+    EXPECT_EQ(window->GetPatchRect(index, &rect), kStatusOk) << index;
+    return GfxMakePoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+void MouseAt(DocumentTestServices& services, TTestChartDialog* window, int32_t index)
+{
+    const GfxPoint global = window->LocalToGlobal(PatchCentre(window, index));
+    services.ownMouse = true;
+    services.mouseX = GfxPointH(global);
+    services.mouseY = GfxPointV(global);
+}
+
+namespace {
+
+QPoint QtPoint(TTestChartDialog* window, int32_t index)
+{
+    const GfxPoint local = PatchCentre(window, index);
+    return QPoint(GfxPointH(local), GfxPointV(local));
+}
+
+} // namespace
+
+void MousePress(DocumentTestServices& services, TTestChartDialog* window, int32_t index)
+{
+    MouseAt(services, window, index);
+    QTest::mousePress(UiWidgetOfHandle(window->GetWindow()), Qt::LeftButton, Qt::NoModifier, QtPoint(window, index));
+}
+
+void MouseMove(DocumentTestServices& services, TTestChartDialog* window, int32_t index)
+{
+    MouseAt(services, window, index);
+    QTest::mouseMove(UiWidgetOfHandle(window->GetWindow()), QtPoint(window, index));
+}
+
+void MouseRelease(DocumentTestServices& services, TTestChartDialog* window, int32_t index)
+{
+    MouseAt(services, window, index);
+    QTest::mouseRelease(UiWidgetOfHandle(window->GetWindow()), Qt::LeftButton, Qt::NoModifier,
+                        QtPoint(window, index));
+}
+
+void DocumentFixture::SetUp()
+{
+    AppFixture::SetUp();
+    ImageInstallDocumentImageOps();
+    IccInstallDataSetProfileReader();
+    DocumentInstallReceivers();
+}
+
+void DocumentFixture::TearDown()
+{
+    CloseAllDocumentWindows();
+    services.ownMouse = false;
+    AppFixture::TearDown();
+}

@@ -1,0 +1,80 @@
+// Shared pieces of the document-window tests: platform services whose Ctrl
+// and Alt keys and mouse position the test sets, modal dialogs answered by a
+// script, the test-chart windows in the object chain, and small documents.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "app/documents/TestChartDialog.h"
+#include "colordata/ColorDocument.h"
+#include "ui/qt/QtPlatformServices.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Qt's services with keys and a mouse position the test holds.
+class DocumentTestServices : public QtPlatformServices {
+public:
+    DocumentTestServices() { PlatformInstall(this); }
+    ~DocumentTestServices() override { PlatformInstall(nullptr); }
+    bool IsKeyDown(int frameworkKeyCode) override;
+    void CursorPosition(int32_t* x, int32_t* y) override;
+    bool ctrl = false;
+    bool alt = false;
+    bool ownMouse = false;
+    int32_t mouseX = 0, mouseY = 0;
+};
+
+// Answers every modal run with the next answer of the script: the texts to
+// type into items (item, text) and the item to press. An empty script
+// cancels.
+struct ModalAnswer {
+    std::vector<std::pair<int16_t, std::string>> texts;
+    int16_t press = 1;
+};
+class ModalScript {
+public:
+    ModalScript();
+    ~ModalScript();
+    static std::vector<ModalAnswer> answers;
+    static int32_t runs;
+    // The row/column dialog: columns x rows patches of row length rows.
+    static ModalAnswer RowCol(int32_t columns, int32_t rows) { return {{{4, std::to_string(columns)}, {6, std::to_string(rows)}}, 1}; }
+    static ModalAnswer Text(const std::string& text) { return {{{4, text}}, 1}; }
+
+private:
+    UiRunModalHook previous_;
+};
+
+// The test-chart windows in the object chain that are still open, oldest first.
+std::vector<TTestChartDialog*> OpenChartWindows();
+// Closes every document window without asking and purges the chain.
+void CloseAllDocumentWindows();
+std::string TitleOf(TDialog* dialog);
+
+// A Lab document of count patches with row length rowLength: patch i is
+// L = 10 + i, a = i % 7, b = -(i % 5), named "P<i>".
+THandleTC* MakeLabDocument(int32_t count, int32_t rowLength, ColorDataType space = kColorLab);
+std::vector<double> ColorOf(THandleColor* document, int32_t index, int32_t channels = 3);
+
+// A window of its own over the document (taken over), open and shown.
+TTestChartDialog* OpenWindowOn(THandleColor* document, const char* title = "Test");
+
+// The client point of a patch's centre, and the mouse moved there (screen
+// position through the services) with a Qt event of the kind.
+GfxPoint PatchCentre(TTestChartDialog* window, int32_t index);
+void MouseAt(DocumentTestServices& services, TTestChartDialog* window, int32_t index);
+void MousePress(DocumentTestServices& services, TTestChartDialog* window, int32_t index);
+void MouseMove(DocumentTestServices& services, TTestChartDialog* window, int32_t index);
+void MouseRelease(DocumentTestServices& services, TTestChartDialog* window, int32_t index);
+
+// Fixture: the application object, image operations and profile reader,
+// test services; every window closed at the end.
+class DocumentFixture : public AppFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    DocumentTestServices services;
+    MessageBoxes boxes;
+};

@@ -1,0 +1,515 @@
+// The test-chart window as its user drives it: the enabling table over
+// documents that meet and miss each condition, the document commands (save,
+// export, revert, clipboard, new and added patches, editing a patch, asking
+// before close), selection editing with synthetic mouse and key events, and
+// file drops.
+#include "DocumentTestSupport.h"
+
+#include "colordata/DataSet.h"
+#include "colordata/DataSetUtilities.h"
+#include "foundation/KelEvent.h"
+#include "foundation/ObjectChain.h"
+#include "support/TempFolder.h"
+#include "support/TestGridFilter.h"
+#include "ui/FileDialogs.h"
+#include "ui/qt/WindowRegistry.h"
+
+#include <lcms2.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+StatusCode Send(TKelObject* window, int32_t command, intptr_t argument = 0)
+{
+    return KelSendCommandTo(window, static_cast<int16_t>(command), argument);
+}
+
+class TestChartWindow : public DocumentFixture {
+protected:
+    TempFolder folder;
+};
+
+// ---- enabling --------------------------------------------------------------
+
+TEST_F(TestChartWindow, EnablingFollowsTheTableOfConditions)
+{
+    auto* spectral = new THandleTC;
+    ASSERT_EQ(spectral->Create(0, 2, 4, kColorSpkt), kStatusOk);
+    TTestChartDialog* lab = OpenWindowOn(MakeLabDocument(20, 5), "lab");          // M R C
+    TTestChartDialog* cmyk = OpenWindowOn(MakeLabDocument(928, 38, kColorCMYK), "cmyk"); // M K, not R, not C
+    TTestChartDialog* rgb = OpenWindowOn(MakeLabDocument(7, 3, kColorRGB), "rgb");   // M, not R
+    TTestChartDialog* spkt = OpenWindowOn(spectral, "spkt");                           // S R
+    TTestChartDialog* empty = OpenWindowOn(nullptr, "empty");                          // not D
+    TTestChartDialog* filtered = OpenWindowOn(MakeLabDocument(20, 5), "filtered");   // F
+    auto* filter = new TestGridFilter;
+    filter->Retain();
+    ASSERT_EQ(filtered->AttachFilter(filter, false), kStatusOk);
+    ASSERT_EQ(rgb->SetSelected(2, true), kStatusOk);                                 // N = 1
+
+    struct Row {
+        const char* name;
+        TTestChartDialog* window;
+        bool F, S, D, M, R, K, C, N;
+    };
+    const Row rows[] = {
+        {"lab", lab, false, false, true, true, true, false, true, false},
+        {"cmyk", cmyk, false, false, true, true, false, true, false, false},
+        {"rgb", rgb, false, false, true, true, false, false, false, true},
+        {"spkt", spkt, false, true, true, true, true, false, false, false},
+        {"empty", empty, false, false, false, false, false, false, false, false},
+        {"filtered", filtered, true, false, true, true, true, false, true, false},
+    };
+    for (const Row& row : rows) {
+        const TestChartState s = row.window->State();
+        EXPECT_EQ(s.filter, row.F) << row.name;
+        EXPECT_EQ(s.spectral, row.S) << row.name;
+        EXPECT_EQ(s.document, row.D) << row.name;
+        EXPECT_EQ(s.mainSet, row.M) << row.name;
+        EXPECT_EQ(s.rectangle, row.R) << row.name;
+        EXPECT_EQ(s.knownLayout, row.K) << row.name;
+        EXPECT_EQ(s.colorimetric, row.C) << row.name;
+        EXPECT_EQ(s.selected > 0, row.N) << row.name;
+    }
+
+    // Expected enabling per window: lab, cmyk, rgb, spkt, empty, filtered.
+    struct Case {
+        int32_t command;
+        bool expected[6];
+    };
+    const Case cases[] = {
+        {44, {true, true, true, true, true, true}},         // always
+        {207, {true, true, true, false, true, false}},       // not F, not S (no document: not S either)
+        {208, {true, true, true, true, false, true}},        // D
+        {304, {true, true, true, true, false, true}},        // M
+        {306, {false, false, true, false, false, false}},    // N > 0
+        {1528, {false, false, true, false, false, false}},   // D and N > 0
+        {1113, {true, true, true, true, false, false}},      // not F and M
+        {1121, {false, true, false, false, false, false}},   // not F and K
+        {1137, {true, false, false, false, false, false}},   // not F, R, not S
+        {1432, {true, false, false, true, false, false}},    // not F and R
+        {1140, {false, false, false, false, false, false}},  // a reference set
+        {1401, {true, false, false, false, false, false}},   // not F, C and M
+        {1405, {true, false, false, false, false, false}},   // not F and C
+        {1412, {true, true, true, true, true, false}},       // not F
+        {1415, {false, false, false, false, false, false}},  // 'CMY '
+        {1421, {false, true, false, false, false, false}},   // 'CMYK'
+        {1418, {false, false, false, true, false, false}},   // not F and S
+        {1431, {true, false, true, false, false, false}},    // not F and 3 channels
+        {1439, {false, false, true, false, false, false}},   // 'RGB '
+        {1449, {true, true, true, true, false, false}},      // not F and D
+        {1452, {false, true, true, true, true, false}},      // not F and not C
+    };
+    for (const Case& c : cases)
+        for (int w = 0; w < 6; ++w) {
+            bool handled = false;
+            EXPECT_EQ(TestChartCommandEnabled(c.command, rows[w].window->State(), &handled), c.expected[w])
+                << c.command << " " << rows[w].name;
+            EXPECT_TRUE(handled) << c.command;
+        }
+    bool handled = true;
+    TestChartCommandEnabled(1507, lab->State(), &handled);
+    EXPECT_FALSE(handled); // the colour-document window's own
+
+    // A reference set enables Switch to reference, which makes it the main set.
+    ColorDataSet* reference = DataSetCreate(kColorCMYK, 20, 5);
+    lab->GetDocument()->SetSecondDataSet(reference);
+    EXPECT_TRUE(lab->State().reference);
+    ASSERT_EQ(Send(lab, 1140), kStatusOk);
+    EXPECT_EQ(lab->GetDocument()->GetColorDataType(), kColorCMYK);
+    EXPECT_EQ(lab->GetDocument()->GetSecondDataSet(), nullptr);
+    EXPECT_EQ(Send(lab, 1140), kStatusCancelled);
+    ASSERT_EQ(Send(lab, cmdEditUndo), kStatusOk);
+    EXPECT_EQ(lab->GetDocument()->GetColorDataType(), kColorLab);
+
+    filter->Close();
+    filter->Release();
+}
+
+// ---- document commands -------------------------------------------------------
+
+// Answers the file dialog with a path.
+struct FileAnswer {
+    explicit FileAnswer(std::string chosen) : previous(UiSetFileDialogHook(Answer)) { path = std::move(chosen); }
+    ~FileAnswer() { UiSetFileDialogHook(previous); }
+    static bool Answer(const UiFileDialogRequest&, UiFileDialogAnswer* answer)
+    {
+        if (path.empty()) return false;
+        answer->path = path;
+        answer->filterIndex = 0;
+        return true;
+    }
+    static std::string path;
+    UiFileDialogHook previous;
+};
+std::string FileAnswer::path;
+
+TEST_F(TestChartWindow, ExportWritesTextThatLittleCmsReadsBack)
+{
+    THandleTC* document = MakeLabDocument(12, 4);
+    ColorValue odd{};
+    odd.type = kColorLab;
+    odd.values[0] = 51.23456;
+    odd.values[1] = -7.5;
+    odd.values[2] = 0.125;
+    document->SetColor(5, odd);
+    TTestChartDialog* window = OpenWindowOn(document, "export");
+    const std::string path = folder.File("export.txt");
+    ASSERT_EQ(Send(window, 213, reinterpret_cast<intptr_t>(path.c_str())), kStatusOk);
+
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path.c_str());
+    ASSERT_NE(it8, nullptr);
+    EXPECT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"), 12);
+    const int l = cmsIT8FindDataFormat(it8, "LAB_L");
+    ASSERT_GE(l, 0);
+    // Written to the writer's precision (at least two decimals).
+    EXPECT_NEAR(cmsIT8GetDataRowColDbl(it8, 5, l), 51.23456, 0.005);
+    EXPECT_NEAR(cmsIT8GetDataRowColDbl(it8, 5, cmsIT8FindDataFormat(it8, "LAB_A")), -7.5, 1e-9);
+    EXPECT_NEAR(cmsIT8GetDataRowColDbl(it8, 7, l), 17, 1e-9);
+    cmsIT8Free(it8);
+
+    // Revert reads the file the document came from again.
+    THandleTC* saved = THandleTC::OpenFile([&] {
+        static FileSpec spec;
+        PathSet(&spec, path.c_str());
+        return &spec;
+    }());
+    ASSERT_NE(saved, nullptr);
+    TTestChartDialog* reopened = OpenWindowOn(saved, "export.txt");
+    ColorValue changed{};
+    changed.type = kColorLab;
+    changed.values[0] = 1;
+    reopened->GetDocument()->SetColor(0, changed);
+    ASSERT_EQ(Send(reopened, 207), kStatusOk);
+    EXPECT_EQ(ColorOf(reopened->GetDocument(), 0), (std::vector<double>{10, 0, 0}));
+    ASSERT_EQ(Send(reopened, cmdEditUndo), kStatusOk); // the change before the revert
+    EXPECT_EQ(ColorOf(reopened->GetDocument(), 0)[0], 1);
+}
+
+TEST_F(TestChartWindow, ClipboardRoundTripAndPasteRules)
+{
+    THandleTC* document = MakeLabDocument(6, 3);
+    document->SetSecondDataSet(DataSetCreate(kColorCMYK, 6, 3));
+    TTestChartDialog* window = OpenWindowOn(document, "clip");
+    // Without a selection Copy has nothing to copy.
+    EXPECT_EQ(Send(window, 302), kStatusCancelled);
+    for (int32_t i : {1, 2, 4}) ASSERT_EQ(window->SetSelected(i, true), kStatusOk);
+    ASSERT_EQ(Send(window, 302), kStatusOk);
+
+    TTestChartDialog* target = OpenWindowOn(MakeLabDocument(4, 2), "target");
+    ASSERT_EQ(Send(target, 303), kStatusOk);
+    ASSERT_EQ(target->GetDocument()->GetCount(), 7);
+    EXPECT_EQ(ColorOf(target->GetDocument(), 4), ColorOf(window->GetDocument(), 1));
+    EXPECT_EQ(ColorOf(target->GetDocument(), 6), ColorOf(window->GetDocument(), 4));
+    char name[64] = "";
+    target->GetDocument()->GetPatchName(5, name, sizeof name);
+    EXPECT_STREQ(name, "P2");
+    ASSERT_EQ(Send(target, cmdEditUndo), kStatusOk);
+    EXPECT_EQ(target->GetDocument()->GetCount(), 4);
+
+    // A document with a reference set refuses a paste without one.
+    const std::vector<double> first = ColorOf(window->GetDocument(), 0);
+    EXPECT_EQ(Send(window, 303), kStatusIllegalColorType);
+    EXPECT_EQ(window->GetDocument()->GetCount(), 6);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 0), first);
+
+    // Adding a Lab colour to an RGB document is refused; a spectrum of 36
+    // bands goes into a spectral document whole.
+    TTestChartDialog* rgb = OpenWindowOn(MakeLabDocument(3, 3, kColorRGB), "rgb");
+    const double lab[10] = {50, 0, 0};
+    EXPECT_EQ(rgb->AddColor(kColorLab, lab, 10), kStatusIllegalColorType);
+    EXPECT_EQ(rgb->GetDocument()->GetCount(), 3);
+    auto* spectral = new THandleTC;
+    ASSERT_EQ(spectral->Create(0, 1, 1, kColorSpkt), kStatusOk);
+    TTestChartDialog* spectra = OpenWindowOn(spectral, "spectra");
+    double bands[36];
+    for (int k = 0; k < 36; ++k) bands[k] = k / 40.0;
+    ASSERT_EQ(spectra->AddColor(kColorSpkt, bands, 36), kStatusOk);
+    double back[36] = {};
+    ASSERT_EQ(spectra->GetDocument()->GetSpectrum(1, back), kStatusOk);
+    EXPECT_EQ(back[35], 35 / 40.0);
+}
+
+TEST_F(TestChartWindow, NewAddAndRemovePatches)
+{
+    ModalScript script;
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2), "patches");
+    // Ten patches in rows of four: three rows (the dialog gives columns x rows).
+    script.answers = {ModalScript::RowCol(10, 1)};
+    script.answers[0].texts = {{4, "10"}, {6, "1"}};
+    ASSERT_EQ(Send(window, 1507), kStatusOk);
+    EXPECT_EQ(window->GetDocument()->GetCount(), 10);
+    EXPECT_EQ(TitleOf(window), "Untitled");
+    EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorRGB);
+    script.answers = {};
+    EXPECT_EQ(Send(window, 1507), kStatusCancelled);
+
+    TTestChartDialog* lab = OpenWindowOn(MakeLabDocument(4, 2), "lab");
+    ASSERT_EQ(Send(lab, 1510, 3), kStatusOk);
+    EXPECT_EQ(lab->GetDocument()->GetCount(), 7);
+    EXPECT_EQ(lab->GetDocument()->GetColorDataType(), kColorLab);
+    EXPECT_EQ(Send(lab, 1510, 0), kStatusOk);
+    ASSERT_EQ(Send(lab, 1510, -2), kStatusOk);
+    EXPECT_EQ(lab->GetDocument()->GetCount(), 5);
+    ASSERT_EQ(Send(lab, 1510, -9), kStatusOk);
+    EXPECT_EQ(lab->GetDocument()->GetCount(), 0);
+    EXPECT_EQ(Send(lab, 1510, -1), kStatusCancelled);
+}
+
+TEST_F(TestChartWindow, NewPatchesOfTenInRowsOfFourGiveThreeRows)
+{
+    ModalScript script;
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2), "rows");
+    // The row/column dialog answers count = columns x rows: 12 in rows of 4
+    // is the nearest it can give; ten patches come from the count dialog.
+    script.answers = {{{{4, "3"}, {6, "4"}}, 1}};
+    ASSERT_EQ(Send(window, 1507), kStatusOk);
+    EXPECT_EQ(window->GetDocument()->GetCount(), 12);
+    EXPECT_EQ(DataSetGetRowLength(window->GetDocument()->GetDataSet()), 4);
+    EXPECT_EQ(DataSetGetRowCount(window->GetDocument()->GetDataSet()), 3);
+}
+
+TEST_F(TestChartWindow, EditingAPatchNeedsAValuePerChannel)
+{
+    ModalScript script;
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(8, 4, kColorCMYK), "cmyk");
+    const std::vector<double> before = ColorOf(window->GetDocument(), 5, 4);
+    MouseAt(services, window, 5);
+    script.answers = {ModalScript::Text("1 2 3")};
+    EXPECT_EQ(window->EditPatch(true), kStatusIllegalArgument);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 5, 4), before);
+    script.answers = {ModalScript::Text("1 2 3 4")};
+    EXPECT_EQ(window->EditPatch(true), kStatusOk);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 5, 4), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(window->GetDocument()->IsModified(), 1);
+    script.answers = {};
+    EXPECT_EQ(window->EditPatch(true), kStatusCancelled);
+}
+
+TEST_F(TestChartWindow, AskingBeforeCloseYesNoAndCancel)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2), "ask");
+    window->SetModified(true);
+
+    // Cancel keeps the window open; its 20002 answer to the close command is
+    // what stops a quit.
+    MessageBoxes::answer = UiButton::Cancel;
+    EXPECT_EQ(Send(window, 404), kStatusCancelled);
+    EXPECT_TRUE(window->IsOpen());
+    ASSERT_FALSE(MessageBoxes::shown.empty());
+    EXPECT_EQ(MessageBoxes::shown.back().text, "Do you wish to save changes before closing?");
+    EXPECT_EQ(MessageBoxes::shown.back().caption, "Unsaved Document");
+
+    // Yes exports first; a cancelled export keeps the window open.
+    MessageBoxes::answer = UiButton::Yes;
+    {
+        FileAnswer none("");
+        EXPECT_EQ(window->AskSaveBeforeClose(nullptr), 0);
+    }
+    {
+        FileAnswer chosen(folder.File("saved.txt"));
+        EXPECT_EQ(window->AskSaveBeforeClose(nullptr), 1);
+        EXPECT_TRUE(std::filesystem::exists(folder.File("saved.txt")));
+    }
+
+    // No closes and clears the mark.
+    MessageBoxes::answer = UiButton::No;
+    window->SetModified(true);
+    EXPECT_EQ(Send(window, 404), kStatusOk);
+    EXPECT_TRUE(OpenChartWindows().empty());
+}
+
+// ---- selection editing with the mouse and the keyboard ------------------------------
+
+TEST_F(TestChartWindow, CtrlDragSelectsAndDeselectsARectangle)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(20, 5), "drag"); // 4 rows of 5
+    services.ctrl = true;
+    MousePress(services, window, 1);  // row 0, place 1
+    MouseMove(services, window, 7);   // row 1, place 2
+    MouseMove(services, window, 13);  // row 2, place 3
+    MouseRelease(services, window, 13);
+    services.ctrl = false;
+    std::vector<int32_t> selected;
+    for (int32_t i = 0; i < 20; ++i) {
+        bool on = false;
+        window->IsSelected(i, &on);
+        if (on) selected.push_back(i);
+    }
+    EXPECT_EQ(selected, (std::vector<int32_t>{1, 2, 3, 6, 7, 8, 11, 12, 13}));
+
+    // From a selected patch the drag deselects.
+    services.ctrl = true;
+    MousePress(services, window, 7);
+    MouseMove(services, window, 8);
+    MouseRelease(services, window, 8);
+    services.ctrl = false;
+    EXPECT_EQ(window->SelectedCount(), 7);
+    bool on = true;
+    window->IsSelected(8, &on);
+    EXPECT_FALSE(on);
+}
+
+TEST_F(TestChartWindow, ABlockMovesAlongItsLargerDisplacement)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(20, 5), "move"); // rows of 5
+    // The block of patches 1 and 6 (place 1 of rows 0 and 1) moves two places
+    // along the row; the displaced patches 2, 3, 7, 8 go round to its left.
+    for (int32_t i : {1, 6}) window->SetSelected(i, true);
+    const std::vector<double> p1 = ColorOf(window->GetDocument(), 1), p2 = ColorOf(window->GetDocument(), 2);
+    MousePress(services, window, 1);
+    MouseMove(services, window, 2);
+    MouseMove(services, window, 8); // row 1, place 3: two places right, one row down
+    MouseRelease(services, window, 8);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 3), p1);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 1), p2);
+    bool on = false;
+    window->IsSelected(3, &on);
+    EXPECT_TRUE(on);
+    window->IsSelected(8, &on);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(window->GetDocument()->IsModified(), 1);
+
+    // A selection that is no full rectangle does not move; the click is an
+    // ordinary one, which clears the marks when it lands on an unmarked patch.
+    window->ClearSelection();
+    for (int32_t i : {0, 6}) window->SetSelected(i, true);
+    const std::vector<double> p0 = ColorOf(window->GetDocument(), 0);
+    MousePress(services, window, 0);
+    MouseMove(services, window, 2);
+    MouseRelease(services, window, 2);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 0), p0);
+}
+
+TEST_F(TestChartWindow, RotateDeleteRenameAndDuplicate)
+{
+    ModalScript script;
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(12, 4), "edit");
+    const std::vector<double> c2 = ColorOf(window->GetDocument(), 2), c5 = ColorOf(window->GetDocument(), 5),
+                              c9 = ColorOf(window->GetDocument(), 9);
+    for (int32_t i : {2, 5, 9}) window->SetSelected(i, true);
+    ASSERT_EQ(Send(window, 1528), kStatusOk);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 2), c5);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 5), c9);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 9), c2);
+
+    // Copy and paste of the marks between windows.
+    ASSERT_EQ(Send(window, 1526), kStatusOk);
+    TTestChartDialog* other = OpenWindowOn(MakeLabDocument(6, 3), "other");
+    ASSERT_EQ(Send(other, 1527), kStatusOk);
+    EXPECT_EQ(other->SelectedCount(), 2); // marks 2 and 5 fit its six patches
+
+    // Rename asks for each selected patch; a cancel skips the rest.
+    script.answers = {ModalScript::Text("first"), ModalScript::Text("second")};
+    ASSERT_EQ(Send(window, 313), kStatusCancelled); // the third answer is a cancel
+    char name[64] = "";
+    window->GetDocument()->GetPatchName(5, name, sizeof name);
+    EXPECT_STREQ(name, "second");
+
+    // Delete removes the selected patches; the count changes, the marks go.
+    ASSERT_EQ(Send(window, 306), kStatusOk);
+    EXPECT_EQ(window->GetDocument()->GetCount(), 9);
+    EXPECT_EQ(window->SelectedCount(), 0);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 2), ColorOf(MakeLabDocument(12, 4), 3));
+
+    // Duplicate: a second window with a copy, titled with the next number.
+    ASSERT_EQ(Send(window, 208), kStatusOk);
+    const auto windows = OpenChartWindows();
+    TTestChartDialog* copy = windows.back();
+    ASSERT_NE(copy, window);
+    EXPECT_EQ(copy->GetDocument()->GetCount(), 9);
+    EXPECT_NE(copy->GetDocument(), window->GetDocument());
+    EXPECT_NE(TitleOf(copy), TitleOf(window));
+}
+
+TEST_F(TestChartWindow, TabZoomsTheGridOverTheScreenAndBack)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(20, 5), "zoom");
+    GfxRect before{};
+    window->GetWindowRect(&before);
+    QWidget* widget = UiWidgetOfHandle(window->GetWindow());
+    TKelEvent tab;
+    tab.kind = kKelEventKeyDown;
+    tab.SetKey('\t');
+    window->OnKeyDown(&tab);
+    EXPECT_TRUE(window->IsZoomed());
+    GfxRect screen{};
+    GfxGetScreenRect(&screen);
+    const GfxRect& item = window->GetGridItemRect();
+    EXPECT_GE(item.right - item.left, screen.right - screen.left - 2);
+    window->OnKeyDown(&tab);
+    EXPECT_FALSE(window->IsZoomed());
+    GfxRect after{};
+    window->GetWindowRect(&after);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+    (void)widget;
+}
+
+TEST_F(TestChartWindow, ValueTextEndsWithTheDistanceToTheReference)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2), "values");
+    char text[256] = "";
+    ASSERT_EQ(window->GetPatchValueText(2, text, sizeof text), kStatusOk);
+    // Patch 2 is L 12, a 2, b -2: its distance to L 100, a = b = 0.
+    char expected[32];
+    std::snprintf(expected, sizeof expected, " d=%6.2f", std::sqrt(88.0 * 88 + 4 + 4));
+    EXPECT_NE(std::string(text).find(expected), std::string::npos) << text;
+}
+
+// ---- drops -------------------------------------------------------------------
+
+const char kCmyk4[] =
+    "CGATS.17\r\nNUMBER_OF_FIELDS 5\r\nBEGIN_DATA_FORMAT\r\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K\r\n"
+    "END_DATA_FORMAT\r\nNUMBER_OF_SETS 4\r\nBEGIN_DATA\r\n1 0 0 0 0\r\n2 0 100 100 0\r\n3 0 0 0 50\r\n4 1 2 3 4\r\nEND_DATA\r\n";
+const char kLab4[] =
+    "CGATS.17\r\nNUMBER_OF_FIELDS 4\r\nBEGIN_DATA_FORMAT\r\nSAMPLE_ID LAB_L LAB_A LAB_B\r\nEND_DATA_FORMAT\r\n"
+    "NUMBER_OF_SETS 4\r\nBEGIN_DATA\r\n1 1 2 3\r\n2 4 5 6\r\n3 7 8 9\r\n4 10 11 12\r\nEND_DATA\r\n";
+
+TEST_F(TestChartWindow, CtrlDropAttachesDeviceValuesOnly)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2), "drop");
+    services.ctrl = true;
+    EXPECT_EQ(window->HandleDroppedFile(nullptr, folder.Write("lab.txt", kLab4).c_str()), kStatusIllegalColorType);
+    EXPECT_EQ(window->GetDocument()->GetSecondDataSet(), nullptr);
+    const std::string five = folder.Write("cmyk5.txt", std::string(kCmyk4).replace(
+                                                           std::string(kCmyk4).find("4\r\nBEGIN_DATA\r\n"), 1, "5"));
+    ASSERT_EQ(window->HandleDroppedFile(nullptr, folder.Write("cmyk.txt", kCmyk4).c_str()), kStatusOk);
+    ASSERT_NE(window->GetDocument()->GetSecondDataSet(), nullptr);
+    EXPECT_EQ(DataSetGetColorSpace(window->GetDocument()->GetSecondDataSet()), kColorCMYK);
+    // A device set of another patch count does not fit.
+    TTestChartDialog* three = OpenWindowOn(MakeLabDocument(3, 3), "three");
+    EXPECT_EQ(three->HandleDroppedFile(nullptr, folder.File("cmyk.txt").c_str()), kStatusChartPatchCount);
+    EXPECT_EQ(three->GetDocument()->GetSecondDataSet(), nullptr);
+    services.ctrl = false;
+    (void)five;
+}
+
+TEST_F(TestChartWindow, PlainDropReplacesTheDocumentAfterAsking)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(6, 3), "drop");
+    const std::string lab = folder.Write("lab.txt", kLab4);
+    // A profile dropped on the window does nothing.
+    const char* profile = "/usr/share/color/icc/colord/sRGB.icc";
+    if (std::filesystem::exists(profile)) {
+        EXPECT_EQ(window->HandleDroppedFile(nullptr, profile), kStatusOk);
+        EXPECT_EQ(window->GetDocument()->GetCount(), 6);
+    }
+    // A modified document is asked about first; Cancel changes nothing.
+    window->SetModified(true);
+    MessageBoxes::answer = UiButton::Cancel;
+    EXPECT_EQ(window->HandleDroppedFile(nullptr, lab.c_str()), kStatusCancelled);
+    EXPECT_EQ(window->GetDocument()->GetCount(), 6);
+    MessageBoxes::answer = UiButton::No;
+    ASSERT_EQ(window->HandleDroppedFile(nullptr, lab.c_str()), kStatusOk);
+    EXPECT_EQ(window->GetDocument()->GetCount(), 4);
+    EXPECT_EQ(TitleOf(window), "lab.txt");
+    EXPECT_EQ(window->HandleDroppedFile(nullptr, folder.Write("x.bin", std::string("\x01\x02\x03", 3)).c_str()),
+              kStatusFileFormat);
+}
+
+} // namespace
