@@ -6,6 +6,7 @@
 #include "app/documents/TestChartDialog.h"
 #include "colordata/ColorDocument.h"
 #include "foundation/FileTypes.h"
+#include "foundation/ObjectChain.h"
 #include "foundation/PathTail.h"
 #include "foundation/PropertyList.h"
 #include "icc/IccDataSetTransfer.h"
@@ -51,6 +52,15 @@ StatusCode OpenFromPath(const char* path)
 
 StatusCode NewUntitledFromMenu(int32_t) { return NewUntitledDocument(); }
 
+bool AnyDocumentWindow()
+{
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
+        auto* window = dynamic_cast<TVSColorDialog*>(object);
+        if (window != nullptr && window->IsOpen() && !window->IsMarkedForDeletion()) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void DocumentSetScriptRunner(DocumentScriptRunner runner) { g_scriptRunner = runner; }
@@ -59,6 +69,7 @@ void DocumentInstallReceivers()
 {
     AppSetDocumentOpener(OpenFromPath);
     AppSetNewDocumentReceiver(NewUntitledFromMenu);
+    AppSetColorDocumentQuery(AnyDocumentWindow);
 }
 
 StatusCode OpenPatchListWindow(THandleColor* document, const char* title)

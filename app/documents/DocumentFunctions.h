@@ -34,6 +34,7 @@ StatusCode OpenProfileDataTag(IccSignature tag, IccProfile* profile, IccSignatur
 using DocumentScriptRunner = StatusCode (*)(const FileSpec* file);
 void DocumentSetScriptRunner(DocumentScriptRunner runner);
 
-// Installs OpenDocumentFile as the shell's opener and NewUntitledDocument as
-// its new-document receiver.
+// Installs OpenDocumentFile as the shell's opener, NewUntitledDocument as
+// its new-document receiver, and the question whether any document window is
+// open.
 void DocumentInstallReceivers();

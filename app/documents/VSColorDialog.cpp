@@ -62,21 +62,26 @@ TVSColorDialog::~TVSColorDialog()
     if (GetFrontColorDialog() == this) AppSetFrontColorDialog(nullptr);
 }
 
+// The choices store into the preferences of the application object of the
+// moment, never a list that may have gone with an earlier one.
 TSelectDstSrcFileDialog* TVSColorDialog::OpenDialog()
 {
     SetUpSharedDialogs();
+    g_openDialog->SetPrefs("ColorDialogOpen", UiMainPrefs());
     return g_openDialog;
 }
 
 TSelectDstSrcFileDialog* TVSColorDialog::SaveDialog()
 {
     SetUpSharedDialogs();
+    g_saveDialog->SetPrefs("ColorDialogOpen", UiMainPrefs());
     return g_saveDialog;
 }
 
 TSelectSaveAsDialog* TVSColorDialog::ExportDialog()
 {
     SetUpSharedDialogs();
+    g_exportDialog->SetPrefs("ColorDialogSaveAs", UiMainPrefs());
     return g_exportDialog;
 }
 

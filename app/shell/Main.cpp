@@ -1,5 +1,6 @@
 // The program vantaris: one instance per user, every service of the lower
 // layers installed, then the application runs.
+#include "app/KVSMainObj.h"
 #include "app/documents/DocumentFunctions.h"
 #include "app/scripting/CmdScript.h"
 #include "app/shell/KeloApp.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     // Every hook and registration that the lower layers declare.
     PlatformInstall(UiPlatformServices());
     UiSetFindChildFrameHook(NoChildFrame);
+    UiSetFrontColorDialogHook(AppFrontColorDialog);
     UiInstallDocumentFileDialog();
     IccInstallDataSetProfileReader();
     IccInstallDataSetMatchRunner();

@@ -242,7 +242,9 @@ TEST_F(DocumentFunctions, FilesWithoutADocumentGoToTheScriptRunner)
 
 TEST_F(DocumentFunctions, NewUntitledDocumentIsAnEmptyRgbSet)
 {
+    EXPECT_FALSE(AppAnyColorDocument());
     ASSERT_EQ(NewUntitledDocument(0), kStatusOk);
+    EXPECT_TRUE(AppAnyColorDocument());
     const auto windows = OpenChartWindows();
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(TitleOf(windows[0]), "Untitled");
