@@ -2,6 +2,7 @@
 // and sendcmd against a recording receiver, the signature line, the depth
 // limit, and the real chain's enabling and menus by their text.
 #include "AppTestSupport.h"
+#include "DocumentTestSupport.h"
 
 #include "app/AppReceivers.h"
 #include "app/KVSMenus.h"
@@ -9,6 +10,7 @@
 #include "foundation/LogChannels.h"
 #include "foundation/Streams.h"
 #include "support/TempFolder.h"
+#include "ui/FileDialogs.h"
 
 #include <string>
 #include <vector>
@@ -358,4 +360,31 @@ TEST_F(CmdScriptChain, MenuItemsByTheirShownText)
     EXPECT_EQ(g_log, "Menu item not found or not enabled: Save As\n"
                      "Menu item not found or not enabled: Save as\n");
     EXPECT_EQ(g_newRuns, 1);
+}
+
+namespace {
+
+int g_fileDialogs = 0;
+
+class CmdScriptDocument : public DocumentFixture {};
+
+} // namespace
+
+TEST_F(CmdScriptDocument, MenuItemsFollowTheFrontWindow)
+{
+    BuildMenus();
+    OpenWindowOn(MakeLabDocument(6, 3), "Front");
+    g_fileDialogs = 0;
+    const UiFileDialogHook previous = UiSetFileDialogHook([](const UiFileDialogRequest&, UiFileDialogAnswer*) {
+        ++g_fileDialogs;
+        return false;
+    });
+    Recording recording(nullptr);
+    // The File menu's "Save as..." answers to its own spelling only; without
+    // a reference set "Switch to reference" is not enabled.
+    EXPECT_EQ(RunText("menucmd \"Save As\"\nmenucmd \"Switch to reference\"\nmenucmd \"Save as\"\n"), kStatusOk);
+    EXPECT_EQ(g_fileDialogs, 1);
+    EXPECT_EQ(g_log, "Menu item not found or not enabled: Save As\n"
+                     "Menu item not found or not enabled: Switch to reference\n");
+    UiSetFileDialogHook(previous);
 }
