@@ -1,8 +1,9 @@
 // Command scripts driving the program as a headless process: a whole session
 // on FOGRA39L.ti3 (open, saved filter, export, undo, a menu item, export,
 // quit) checked against LittleCMS's reading of the same file; failing
-// scripts end the run with their status; a script that opens itself stops
-// at the depth limit.
+// scripts end the run with their status; a run without quit ends through
+// the quit command, which asks before closing; a script that opens itself
+// stops at the depth limit.
 #include "colorimetry/LT/LTColorTrafos.h"
 #include "colorimetry/ColorTags.h"
 #include "foundation/PropertyList.h"
@@ -161,6 +162,19 @@ TEST_F(ScriptProcess, AScriptWithoutQuitEndsThroughTheQuitCommand)
     const ProgramRun run = Start(folder.Write("echo.kelo", "#!KeloScript\necho \"all done\""));
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_NE(run.standardError.find("log: all done\n"), std::string::npos) << run.standardError;
+}
+
+TEST_F(ScriptProcess, TheQuitAsksBeforeClosingAModifiedDocument)
+{
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    const std::string script = folder.Write(
+        "modify.kelo", std::string("#KeloScript\nopen ") + kFogra39 + "\nfilter " + SavedLabToXYZ(folder) + "\n");
+    const ProgramRun declined = Start(script, {"VANTARIS_MESSAGEBOX_ANSWER=no"});
+    EXPECT_EQ(declined.exitCode, 0) << declined.standardError;
+    EXPECT_NE(declined.standardError.find("message: Do you wish to save changes before closing?"), std::string::npos);
+    const ProgramRun cancelled = Start(script, {"VANTARIS_MESSAGEBOX_ANSWER=cancel"});
+    EXPECT_EQ(cancelled.exitCode, 1);
+    EXPECT_NE(cancelled.standardError.find("status 20002: "), std::string::npos) << cancelled.standardError;
 }
 
 TEST_F(ScriptProcess, AScriptThatOpensItselfStopsAtTheDepthLimit)
