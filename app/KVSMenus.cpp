@@ -84,6 +84,8 @@ std::vector<std::string> OpenSpecialFiles()
 
 } // namespace
 
+const void* KVSCommandTarget(int32_t kind) { return TargetOf(kind); }
+
 bool AppIsMeasuringLibAttached() { return g_measuringAttached; }
 void AppSetMeasuringLibAttached(bool attached) { g_measuringAttached = attached; }
 

@@ -35,6 +35,11 @@ enum : int32_t {
     kMenuTargetApp = 2,
 };
 
+// The object a command for a target kind goes to: the front window (a value
+// no object accepts while there is none), the application object, or null
+// for every object.
+const void* KVSCommandTarget(int32_t kind);
+
 // One item of a menu table; a null text is a separator.
 struct KVSMenuItem {
     const char* text;

@@ -113,7 +113,10 @@ bool CKeloApp::InitInstance(const std::vector<std::string>& args, SingleInstance
     if (status == kStatusOk) status = KelSendCommandTo(main_, 1512, reinterpret_cast<std::intptr_t>(commandLine.c_str()));
     startStatus_ = status;
     ShowStartStatus(status);
-    if (status != kStatusOk) return false;
+    if (status != kStatusOk) {
+        if (TestModeEndsWithCommandLine()) TestModeReportStatus(status);
+        return false;
+    }
     TestModeAfterStartup();
 
     // Command lines of later starts, also those that came during start-up.
@@ -130,6 +133,16 @@ bool CKeloApp::InitInstance(const std::vector<std::string>& args, SingleInstance
         });
     }
     idleTimer_.start(kIdleIntervalMs);
+    // A headless run quits as a user would once the command line is done;
+    // a refused quit ends it as a failure.
+    if (TestModeEndsWithCommandLine())
+        QTimer::singleShot(0, this, [this] {
+            const StatusCode quit = KelDispatchCommand(main_, 210, 0);
+            if (quit != kStatusOk) {
+                TestModeReportStatus(quit);
+                exit(1);
+            }
+        });
     if (const int quitAfter = TestModeMilliseconds("VANTARIS_TEST_QUIT_AFTER_MS"); quitAfter > 0)
         QTimer::singleShot(quitAfter, this, [this] { KelDispatchCommand(main_, 210, 0); });
     return true;

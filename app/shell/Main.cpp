@@ -3,6 +3,7 @@
 #include "app/KVSMainObj.h"
 #include "app/StatisticsDialogs.h"
 #include "app/documents/DocumentFunctions.h"
+#include "app/scripting/CmdScript.h"
 #include "app/shell/KeloApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/SingleInstance.h"
@@ -58,6 +59,9 @@ int main(int argc, char** argv)
     GradationInstallBlackCurveOps();
     ImageInstallDocumentImageOps();
     DocumentInstallReceivers();
+    DocumentSetScriptRunner([](const FileSpec* file) {
+        return file != nullptr ? CmdScriptRunFile(*file) : StatusCode{kStatusIllegalArgument};
+    });
     InstallShortcutFilter();
     InstallStatisticsWindows();
     TestModeInstall();
@@ -66,7 +70,7 @@ int main(int argc, char** argv)
     if (app.InitInstance(args, &instance))
         code = app.exec();
     else
-        code = app.StartStatus() == kStatusCancelled ? 0 : 1;
+        code = app.StartStatus() == kStatusCancelled && !TestModeEndsWithCommandLine() ? 0 : 1;
     app.ExitInstance();
     return code;
 }

@@ -298,7 +298,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         // The quit command decided: the program ends.
         SavePlacement();
         event->accept();
-        QCoreApplication::quit();
+        // Queued, so that a quit from the command line (a script run during
+        // start-up) also ends the event loop that has not started yet.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
         return;
     }
     // The close button asks the application object to quit; any window may

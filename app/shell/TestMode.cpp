@@ -4,6 +4,8 @@
 #include "app/AppReceivers.h"
 #include "colordata/DataSet.h"
 #include "colordata/MeasurementTextReader.h"
+#include "foundation/Languages.h"
+#include "foundation/LogChannels.h"
 #include "foundation/StatusCode.h"
 #include "ui/FileDialogs.h"
 #include "ui/UiHooks.h"
@@ -49,6 +51,27 @@ void TestModeInstall()
         UiSetRunModalHook([](TDialog*) { return static_cast<int32_t>(kStatusCancelled); });
     }
     if (IsSet("VANTARIS_TEST_OPENER")) AppSetDocumentOpener(PrintingOpener);
+    // The log window's texts (a script's echo, unknown words, misses) reach
+    // the test through the channel that receives every text.
+    if (TestModeEndsWithCommandLine())
+        LogSetChannel(kLogCatchAllChannel, [](void*, const char* text) {
+            std::fprintf(stderr, "log: %s", text);
+            std::fflush(stderr);
+        }, nullptr);
+}
+
+bool TestModeEndsWithCommandLine() { return IsSet("VANTARIS_TEST_HEADLESS"); }
+
+void TestModeReportStatus(StatusCode status)
+{
+    if (status == kStatusOk) return;
+    char text[256] = "";
+    if (status < 0)
+        std::snprintf(text, sizeof text, "%s", std::strerror(-status));
+    else if (LangCopyString(status, text, sizeof text) == kStatusMiscError)
+        text[0] = '\0';
+    std::fprintf(stderr, "status %d: %s\n", static_cast<int>(status), text);
+    std::fflush(stderr);
 }
 
 int TestModeMilliseconds(const char* name)

@@ -13,13 +13,26 @@
 //   VANTARIS_TEST_LOAD_DATASET=f  after start-up, loads the file as a data set
 //                                 and prints "dataset: <status> <patches>", so
 //                                 a test sees the running program's services.
+//   VANTARIS_TEST_HEADLESS=1      the run ends with the command line: a failed
+//                                 one exits 1 after printing "status N: text"
+//                                 on stderr; a successful one is followed by
+//                                 the quit command (asking windows as usual)
+//                                 and exits 0, also when a command script on
+//                                 the command line quit by itself. The log
+//                                 window's texts are also printed on stderr
+//                                 after "log: ".
 // VANTARIS_INSTANCE (see SingleInstance.h) names or switches off the
 // single-instance socket.
 #pragma once
+#include "foundation/StatusCode.h"
 
 // Installs the hooks of the non-interactive mode when it is asked for.
 void TestModeInstall();
 // The checks of the running program asked for after start-up.
 void TestModeAfterStartup();
+// Whether the run ends with the command line (VANTARIS_TEST_HEADLESS).
+bool TestModeEndsWithCommandLine();
+// Prints "status N: text" on stderr for a failed status.
+void TestModeReportStatus(StatusCode status);
 // Milliseconds of the named setting; 0 when unset.
 int TestModeMilliseconds(const char* name);

@@ -1,0 +1,76 @@
+// The command-script language: a line-oriented list of words (open, export,
+// filter, quit ...), numbered commands (sendcmd), menu items by their text
+// (menucmd) and log output (echo). The interpreter only turns words into
+// command events for the front window, the application object or the whole
+// chain; what a command does belongs to its receiver.
+#pragma once
+#include "foundation/FileSpec.h"
+#include "foundation/StatusCode.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class SpecialFile;
+
+// A token holds at most kCmdScriptTokenSize - 1 bytes and its NUL.
+inline constexpr size_t kCmdScriptTokenSize = 1024;
+// Scripts that run scripts (also a script that opens itself) stop here.
+inline constexpr int32_t kCmdScriptMaxDepth = 16;
+
+// Where a command goes.
+enum : int32_t {
+    kCmdScriptTargetChain = 0, // the whole object chain
+    kCmdScriptTargetFront = 1, // the front window
+    kCmdScriptTargetApp = 2,   // the application object
+};
+
+// What the argument of a word is.
+enum : int32_t {
+    kCmdScriptArgNone = 0,
+    kCmdScriptArgText = 1,
+    kCmdScriptArgInteger = 2,
+    kCmdScriptArgPath = 3,
+};
+
+struct CmdScriptCommand {
+    const char* word;
+    int16_t command;
+    int32_t target;
+    int32_t argument;
+};
+
+// Reads the next token into token (kCmdScriptTokenSize bytes, always
+// NUL-terminated). complete: the token ended and holds a byte; endOfLine: a
+// line end ended it; quoted: it began with a double quote. 0 when a token
+// ended (the end of the input also ends a bare token), 20207 at the end of
+// the input, 20215 for a token longer than the buffer.
+StatusCode CmdScriptNextToken(SpecialFile* stream, bool* complete, bool* endOfLine, bool* quoted, char* token);
+
+// The word's row of the command table (exact, case-sensitive); null.
+const CmdScriptCommand* CmdScriptFindCommand(const char* word);
+
+// Invokes the first enabled menu item of the object chain whose text (without
+// "&", the shortcut text and one trailing "...") is the given text; a miss is
+// logged on channel 0.
+void CmdScriptMenuCommand(const char* text);
+
+// Runs the statements of the stream up to its end: 0 at the end of the
+// input, else the first failure (a command's status, a token that could not
+// be read, 20203 for an unknown word, 20003 for a command sendcmd may not
+// send, 20004 for a command that is not enabled or nesting too deep).
+StatusCode CmdScriptRun(SpecialFile* stream);
+
+// Runs a file whose first line is "#KeloScript" or "#!KeloScript"; 20203
+// without that line.
+StatusCode CmdScriptRunFile(const FileSpec& spec);
+
+// The receiver of the commands a script sends. The default checks that some
+// object enables the command (20004 with a log line when none does) and
+// dispatches it to the target.
+using CmdScriptDispatcher = StatusCode (*)(int32_t target, int16_t command, std::intptr_t parameter);
+// Installs a dispatcher (null: the default) and answers the previous one.
+CmdScriptDispatcher CmdScriptSetDispatcher(CmdScriptDispatcher dispatcher);
+
+// The commands sendcmd may send, and those of them whose parameter is a text.
+bool CmdScriptMaySend(int32_t command);
+bool CmdScriptTakesText(int32_t command);

@@ -1,0 +1,190 @@
+// The interpreter of command scripts: statements of a word and its
+// arguments, turned into command events; and the run of a script file
+// after its signature line.
+#include "app/scripting/CmdScript.h"
+
+#include "app/KVSMenus.h"
+#include "foundation/KelEvent.h"
+#include "foundation/LogChannels.h"
+#include "foundation/ObjectChain.h"
+#include "foundation/Streams.h"
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kStreamBuffer = 4096;
+// The signature line is read into this many bytes (its NUL included).
+constexpr uint32_t kSignatureBuffer = 99;
+
+// How many scripts are running inside one another.
+int32_t g_depth = 0;
+
+StatusCode DispatchEnabled(int32_t target, int16_t command, std::intptr_t parameter)
+{
+    const void* object = KVSCommandTarget(target);
+    // A command reaches its handler only where a menu item would be enabled,
+    // so a script cannot run it outside its preconditions.
+    TKelEvent event;
+    event.InitCommand(object, command, parameter);
+    if (!KelIsEventEnabled(&event)) {
+        LogPrintf(0, "Command not enabled: %d\n", static_cast<int>(command));
+        return kStatusMiscError;
+    }
+    return KelDispatchCommand(object, command, parameter);
+}
+
+CmdScriptDispatcher g_dispatch = DispatchEnabled;
+
+class DepthScope {
+public:
+    DepthScope() { ++g_depth; }
+    ~DepthScope() { --g_depth; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
+};
+
+bool TooDeep(const char* name)
+{
+    if (g_depth < kCmdScriptMaxDepth) return false;
+    LogPrintf(0, "Command scripts nested too deeply: %s\n", name);
+    return true;
+}
+
+// An optional sign and the leading decimal digits; 0 without digits. Values
+// beyond the 32-bit range stop at its ends.
+int32_t ReadDecimal(const char* text)
+{
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    long long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10 + (*text - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative) value = -value;
+    return static_cast<int32_t>(value > INT_MAX ? INT_MAX : value);
+}
+
+// One token of a statement: every byte of it, complete or not.
+class Statement {
+public:
+    explicit Statement(SpecialFile* stream) : stream_(stream) {}
+
+    StatusCode Next(char* token)
+    {
+        return CmdScriptNextToken(stream_, &complete_, &endOfLine_, &quoted_, token);
+    }
+    bool Complete() const { return complete_; }
+    bool Quoted() const { return quoted_; }
+
+private:
+    SpecialFile* stream_;
+    bool complete_ = false;
+    bool endOfLine_ = false;
+    bool quoted_ = false;
+};
+
+StatusCode SendCommand(Statement* statement, char* token, char* text)
+{
+    StatusCode status = statement->Next(token);
+    if (status != kStatusOk) return status;
+    const int32_t command = ReadDecimal(token);
+    status = statement->Next(token);
+    if (status != kStatusOk) return status;
+    const int32_t target = ReadDecimal(token);
+    status = statement->Next(text);
+    if (status != kStatusOk) return status;
+    // Only commands whose parameter is a number or a text go: a number must
+    // never become the address of a record a receiver expects.
+    if (!CmdScriptMaySend(command)) {
+        LogPrintf(0, "Command not allowed in a script: %d\n", static_cast<int>(command));
+        return kStatusIllegalArgument;
+    }
+    const std::intptr_t parameter =
+        CmdScriptTakesText(command) ? reinterpret_cast<std::intptr_t>(text) : ReadDecimal(text);
+    return g_dispatch(target == kCmdScriptTargetFront || target == kCmdScriptTargetApp ? target
+                                                                                       : kCmdScriptTargetChain,
+                      static_cast<int16_t>(command), parameter);
+}
+
+StatusCode RunCommand(const CmdScriptCommand& row, Statement* statement, char* argument)
+{
+    std::intptr_t parameter = 0;
+    if (row.argument != kCmdScriptArgNone) {
+        const StatusCode status = statement->Next(argument);
+        if (status != kStatusOk) return status;
+        if (row.argument == kCmdScriptArgInteger)
+            parameter = ReadDecimal(argument);
+        else
+            parameter = reinterpret_cast<std::intptr_t>(argument);
+    }
+    return g_dispatch(row.target, row.command, parameter);
+}
+
+} // namespace
+
+CmdScriptDispatcher CmdScriptSetDispatcher(CmdScriptDispatcher dispatcher)
+{
+    const CmdScriptDispatcher previous = g_dispatch;
+    g_dispatch = dispatcher != nullptr ? dispatcher : DispatchEnabled;
+    return previous;
+}
+
+StatusCode CmdScriptRun(SpecialFile* stream)
+{
+    if (stream == nullptr) return kStatusIllegalArgument;
+    if (TooDeep("(text)")) return kStatusMiscError;
+    const DepthScope depth;
+    // The word, and the argument that stays valid while its command runs
+    // (the path buffer of a path argument).
+    char word[kCmdScriptTokenSize];
+    char argument[kCmdScriptTokenSize];
+    Statement statement(stream);
+    for (;;) {
+        StatusCode status = kStatusOk;
+        do {
+            status = statement.Next(word);
+        } while (status == kStatusOk && !statement.Complete());
+        if (status == kStatusUnexpectedEof) return kStatusOk;
+        if (status != kStatusOk) return status;
+
+        if (std::strcmp(word, "sendcmd") == 0) {
+            status = SendCommand(&statement, word, argument);
+        } else if (const CmdScriptCommand* row = CmdScriptFindCommand(word)) {
+            status = RunCommand(*row, &statement, argument);
+        } else if (std::strcmp(word, "menucmd") == 0) {
+            status = statement.Next(argument);
+            if (status == kStatusOk) CmdScriptMenuCommand(argument);
+        } else if (std::strcmp(word, "echo") == 0) {
+            status = statement.Next(argument);
+            if (status == kStatusOk) LogPrintf(0, "%s\n", argument);
+        } else {
+            LogPrintf(0, "Unknown command: %s\n", word);
+            return kStatusFileFormat;
+        }
+        if (status != kStatusOk) return status;
+    }
+}
+
+StatusCode CmdScriptRunFile(const FileSpec& spec)
+{
+    if (TooDeep(spec.Path())) return kStatusMiscError;
+    SpecialKelFile file;
+    file.SetSpec(spec);
+    StatusCode status = file.SetBuffer(nullptr, kStreamBuffer);
+    if (status == kStatusOk) status = file.Open(1);
+    if (status != kStatusOk) return status;
+    char line[kSignatureBuffer];
+    status = file.ReadLine(line, sizeof line, nullptr);
+    if (status == kStatusBufferTooSmall) status = kStatusFileFormat;
+    if (status == kStatusOk) {
+        if (std::strcmp(line, "#KeloScript") == 0 || std::strcmp(line, "#!KeloScript") == 0)
+            status = CmdScriptRun(&file);
+        else
+            status = kStatusFileFormat;
+    }
+    file.Close();
+    return status;
+}

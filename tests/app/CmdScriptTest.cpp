@@ -1,0 +1,390 @@
+// Command scripts: the tokenizer's states, the statements of the word table
+// and sendcmd against a recording receiver, the signature line, the depth
+// limit, and the real chain's enabling and menus by their text.
+#include "AppTestSupport.h"
+#include "DocumentTestSupport.h"
+
+#include "app/AppReceivers.h"
+#include "app/KVSMenus.h"
+#include "app/scripting/CmdScript.h"
+#include "foundation/LogChannels.h"
+#include "foundation/Streams.h"
+#include "support/TempFolder.h"
+#include "ui/FileDialogs.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the recording receiver saw: target kind, command and the parameter
+// as text (for the commands that take one) or as a number.
+struct Sent {
+    int32_t target;
+    int32_t command;
+    std::string parameter;
+    bool operator==(const Sent&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Sent& sent)
+{
+    return out << "{" << sent.target << ", " << sent.command << ", \"" << sent.parameter << "\"}";
+}
+
+std::vector<Sent> g_sent;
+std::string g_log;
+StatusCode g_failWith = kStatusOk;
+int32_t g_failCommand = 0;
+
+StatusCode Record(int32_t target, int16_t command, std::intptr_t parameter)
+{
+    const bool text = CmdScriptTakesText(command);
+    g_sent.push_back({target, command,
+                      text ? std::string(reinterpret_cast<const char*>(parameter)) : std::to_string(parameter)});
+    return command == g_failCommand ? g_failWith : StatusCode{kStatusOk};
+}
+
+void KeepLog(void*, const char* text) { g_log += text; }
+
+// Records what scripts send and log; the default receiver and log come back
+// at the end.
+class Recording {
+public:
+    explicit Recording(CmdScriptDispatcher dispatcher = Record) : previous_(CmdScriptSetDispatcher(dispatcher))
+    {
+        g_sent.clear();
+        g_log.clear();
+        g_failWith = kStatusOk;
+        g_failCommand = 0;
+        LogSetChannel(0, KeepLog, nullptr);
+    }
+    ~Recording()
+    {
+        CmdScriptSetDispatcher(previous_);
+        LogSetChannel(0, nullptr, nullptr);
+    }
+
+private:
+    CmdScriptDispatcher previous_;
+};
+
+StatusCode RunText(const std::string& text)
+{
+    TMemoryFile stream(text.data(), static_cast<uint32_t>(text.size()));
+    stream.Open(1);
+    return CmdScriptRun(&stream);
+}
+
+struct TokenCase {
+    std::string input;
+    std::vector<std::string> tokens; // "<text>|flags": c complete, e end of line, q quoted
+    StatusCode last;                 // the status that ends the input
+};
+
+std::string Describe(const char* token, bool complete, bool endOfLine, bool quoted)
+{
+    return std::string(token) + "|" + (complete ? "c" : "") + (endOfLine ? "e" : "") + (quoted ? "q" : "");
+}
+
+} // namespace
+
+TEST(CmdScriptTokens, FollowTheStateTable)
+{
+    const TokenCase cases[] = {
+        {"open  /a/b\\c.ti3\n", {"open|c", "/a/b\\c.ti3|ce"}, kStatusUnexpectedEof},
+        {"\"a b\\\\c\\\"d\" x", {"a b\\c\"d|cq", "x|c"}, kStatusUnexpectedEof},
+        // A line end inside quotes is part of the text; "" is an empty token.
+        {"\"two\nlines\" \"\"\n", {"two\nlines|cq", "|q", "|e"}, kStatusUnexpectedEof},
+        // A comment's line end ends no statement; CR and LF each end a line.
+        {"export\n# comment \"x\n\r\n/tmp/x", {"export|ce", "|e", "|e", "/tmp/x|c"}, kStatusUnexpectedEof},
+        {"word # trailing comment\nnext\n", {"word|c", "next|ce"}, kStatusUnexpectedEof},
+        // The end of the input ends a bare token, never a quoted one.
+        {"quit", {"quit|c"}, kStatusUnexpectedEof},
+        {"\"unclosed", {}, kStatusUnexpectedEof},
+        {"\"escape\\", {}, kStatusUnexpectedEof},
+        {"", {}, kStatusUnexpectedEof},
+        {std::string(1023, 'a') + " ", {std::string(1023, 'a') + "|c"}, kStatusUnexpectedEof},
+        {std::string(1024, 'a'), {}, kStatusBufferTooSmall},
+        {"\"" + std::string(1024, 'q') + "\"", {}, kStatusBufferTooSmall},
+    };
+    for (const TokenCase& c : cases) {
+        SCOPED_TRACE(c.input.substr(0, 40));
+        TMemoryFile stream(c.input.data(), static_cast<uint32_t>(c.input.size()));
+        stream.Open(1);
+        std::vector<std::string> tokens;
+        char token[kCmdScriptTokenSize];
+        bool complete = false, endOfLine = false, quoted = false;
+        StatusCode status = kStatusOk;
+        while ((status = CmdScriptNextToken(&stream, &complete, &endOfLine, &quoted, token)) == kStatusOk)
+            tokens.push_back(Describe(token, complete, endOfLine, quoted));
+        EXPECT_EQ(tokens, c.tokens);
+        EXPECT_EQ(status, c.last);
+        EXPECT_LT(std::string(token).size(), kCmdScriptTokenSize);
+        EXPECT_FALSE(complete);
+    }
+}
+
+TEST(CmdScriptTable, FindsWordsExactly)
+{
+    ASSERT_NE(CmdScriptFindCommand("filter"), nullptr);
+    EXPECT_EQ(CmdScriptFindCommand("filter")->command, 1449);
+    EXPECT_EQ(CmdScriptFindCommand("filter")->argument, kCmdScriptArgText);
+    EXPECT_EQ(CmdScriptFindCommand("open")->target, kCmdScriptTargetApp);
+    EXPECT_EQ(CmdScriptFindCommand("selectall")->command, 305);
+    EXPECT_EQ(CmdScriptFindCommand("Quit"), nullptr);
+    EXPECT_EQ(CmdScriptFindCommand("echo"), nullptr);
+    EXPECT_EQ(CmdScriptFindCommand(""), nullptr);
+}
+
+struct ScriptCase {
+    std::string script;
+    StatusCode status;
+    std::vector<Sent> sent;
+    std::string log;
+};
+
+TEST(CmdScriptRun, TurnsStatementsIntoCommands)
+{
+    const std::string plist = "<dict><key>Class</key><string>LTDefaultColorTrafo</string></dict>";
+    const ScriptCase cases[] = {
+        {"open /data/a\\b.ti3\nexport \"/out dir/x\\\\y.txt\"\n", 0,
+         {{2, 201, "/data/a\\b.ti3"}, {1, 213, "/out dir/x\\y.txt"}}, ""},
+        {"export\n# where it goes\n/tmp/x.txt\n", 0, {{1, 213, "/tmp/x.txt"}}, ""},
+        // A blank after the word and then a line end: the argument is empty.
+        {"open \n", 0, {{2, 201, ""}}, ""},
+        {"filter \"" + plist + "\"\nundo\n", 0, {{1, 1449, plist}, {1, 300, "0"}}, ""},
+        {"sendcmd 1449 1 \"" + plist + "\"\nsendcmd 300 1 0\n", 0, {{1, 1449, plist}, {1, 300, "0"}}, ""},
+        {"sendcmd 311 0 ready\nsendcmd 1116 7 \"1281450528\"\nsendcmd 201 2 /x/y\n", 0,
+         {{0, 311, "ready"}, {0, 1116, "1281450528"}, {2, 201, "/x/y"}}, ""},
+        {"sendcmd +1510 -1 -3xyz\n", 0, {{0, 1510, "-3"}}, ""},
+        // Commands whose receivers expect records or objects are not sent.
+        {"sendcmd 1201 1 5\nquit\n", kStatusIllegalArgument, {}, "Command not allowed in a script: 1201\n"},
+        {"sendcmd 1511 0 0\n", kStatusIllegalArgument, {}, "Command not allowed in a script: 1511\n"},
+        {"sendcmd x\n", kStatusUnexpectedEof, {}, ""},
+        {"Quit\nquit\n", kStatusFileFormat, {}, "Unknown command: Quit\n"},
+        {"\"quit\"", 0, {{2, 210, "0"}}, ""},
+        {"\n\n  \nnew\r\nquit", 0, {{2, 211, "0"}, {2, 210, "0"}}, ""},
+        {"export", kStatusUnexpectedEof, {}, ""},
+        {"export \"/tmp/cut off", kStatusUnexpectedEof, {}, ""},
+        {"echo \"%s %n done\"\necho two words\n", kStatusFileFormat, {}, "%s %n done\ntwo\nUnknown command: words\n"},
+        {"open " + std::string(1100, 'p') + "\nquit\n", kStatusBufferTooSmall, {}, ""},
+        {"close\n# nothing more\n", 0, {{1, 404, "0"}}, ""},
+    };
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE(c.script.substr(0, 60));
+        Recording recording;
+        EXPECT_EQ(RunText(c.script), c.status);
+        EXPECT_EQ(g_sent, c.sent);
+        EXPECT_EQ(g_log, c.log);
+    }
+}
+
+TEST(CmdScriptRun, AFailingCommandEndsTheScript)
+{
+    Recording recording;
+    g_failCommand = 213;
+    g_failWith = kStatusFileCannotCreate;
+    EXPECT_EQ(RunText("open /a\nexport /nowhere/x\nquit\n"), kStatusFileCannotCreate);
+    EXPECT_EQ(g_sent, (std::vector<Sent>{{2, 201, "/a"}, {1, 213, "/nowhere/x"}}));
+}
+
+TEST(CmdScriptRunFile, NeedsTheSignatureLine)
+{
+    TempFolder folder;
+    const struct {
+        std::string bytes;
+        StatusCode status;
+        size_t sent;
+    } cases[] = {
+        {"#KeloScript\nquit\n", 0, 1},
+        {"#!KeloScript\r\nnew\r\nquit", 0, 2},
+        {"#KeloScript", 0, 0},
+        {"#KeloScript \nquit\n", kStatusFileFormat, 0},
+        {"#keloscript\nquit\n", kStatusFileFormat, 0},
+        {"quit\n", kStatusFileFormat, 0},
+        {"#KeloScript" + std::string(200, ' ') + "\nquit\n", kStatusFileFormat, 0},
+        {"", kStatusUnexpectedEof, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 30));
+        Recording recording;
+        FileSpec spec;
+        PathSet(&spec, folder.Write("script" + std::to_string(n++), c.bytes));
+        EXPECT_EQ(CmdScriptRunFile(spec), c.status);
+        EXPECT_EQ(g_sent.size(), c.sent);
+    }
+    Recording recording;
+    FileSpec missing;
+    PathSet(&missing, folder.File("missing"));
+    EXPECT_NE(CmdScriptRunFile(missing), kStatusOk);
+}
+
+namespace {
+
+// Opens a file as the program does when it is no document: runs it.
+StatusCode OpenByRunning(int32_t target, int16_t command, std::intptr_t parameter)
+{
+    Record(target, command, parameter);
+    if (command != 201) return kStatusOk;
+    FileSpec spec;
+    PathSet(&spec, reinterpret_cast<const char*>(parameter));
+    return CmdScriptRunFile(spec);
+}
+
+} // namespace
+
+TEST(CmdScriptRunFile, AScriptThatOpensItselfStopsAtTheDepthLimit)
+{
+    TempFolder folder;
+    const std::string a = folder.File("a.kelo");
+    const std::string b = folder.File("b.kelo");
+    folder.Write("a.kelo", "#KeloScript\nopen \"" + b + "\"\nquit\n");
+    folder.Write("b.kelo", "#KeloScript\nopen \"" + a + "\"\nquit\n");
+    Recording recording(OpenByRunning);
+    FileSpec spec;
+    PathSet(&spec, a);
+    EXPECT_EQ(CmdScriptRunFile(spec), kStatusMiscError);
+    EXPECT_EQ(g_sent.size(), static_cast<size_t>(kCmdScriptMaxDepth));
+    EXPECT_EQ(g_log, "Command scripts nested too deeply: " + a + "\n");
+    // The limit is left behind: the next run starts at the top again.
+    g_sent.clear();
+    g_log.clear();
+    EXPECT_EQ(RunText("quit\n"), kStatusOk);
+    EXPECT_EQ(g_sent.size(), 1u);
+}
+
+// ---- the real chain ------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> g_opened;
+int g_infoRuns = 0;
+int g_newRuns = 0;
+
+StatusCode RecordOpen(const char* path)
+{
+    g_opened.emplace_back(path);
+    return kStatusOk;
+}
+
+class CmdScriptChain : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        g_opened.clear();
+        g_infoRuns = 0;
+        g_newRuns = 0;
+    }
+};
+
+} // namespace
+
+TEST_F(CmdScriptChain, OnlyEnabledCommandsRun)
+{
+    BuildMenus();
+    Recording recording(nullptr);
+    AppSetDocumentOpener(RecordOpen);
+    EXPECT_EQ(RunText("open /data/x.ti3\n"), kStatusOk);
+    EXPECT_EQ(g_opened, std::vector<std::string>{"/data/x.ti3"});
+
+    // No new-document receiver: 211 is not enabled and does not run.
+    g_log.clear();
+    EXPECT_EQ(RunText("new\nopen /data/y.ti3\n"), kStatusMiscError);
+    EXPECT_EQ(g_log, "Command not enabled: 211\n");
+    EXPECT_EQ(g_opened.size(), 1u);
+    AppSetNewDocumentReceiver([](int32_t) {
+        ++g_newRuns;
+        return StatusCode{kStatusOk};
+    });
+    EXPECT_EQ(RunText("new\nsendcmd 211 2 0\n"), kStatusOk);
+    EXPECT_EQ(g_newRuns, 2);
+
+    // Select all is never enabled; without a front window nothing reaches
+    // every window instead.
+    for (const char* script : {"selectall\n", "close\n", "sendcmd 404 1 0\n", "undo\n"}) {
+        SCOPED_TRACE(script);
+        g_log.clear();
+        EXPECT_EQ(RunText(script), kStatusMiscError);
+        EXPECT_NE(g_log.find("Command not enabled"), std::string::npos);
+    }
+}
+
+TEST_F(CmdScriptChain, MenuItemsByTheirShownText)
+{
+    BuildMenus();
+    Recording recording(nullptr);
+    TKVSMenu menu;
+    menu.SetMenuNumber(98);
+    ASSERT_EQ(menu.CreateHandle("Script test"), kStatusOk);
+    menu.AddItem("Save &As...", 308, kMenuTargetApp, 0, "P");
+    menu.AddItem("Save...As", 211, kMenuTargetApp, 0, nullptr);
+    AppSetToolReceiver(AppTool::DocumentInfo, [] {
+        ++g_infoRuns;
+        return StatusCode{kStatusOk};
+    });
+    AppSetNewDocumentReceiver([](int32_t) {
+        ++g_newRuns;
+        return StatusCode{kStatusOk};
+    });
+
+    const struct {
+        const char* text;
+        int info;
+        int created;
+        bool missed;
+    } cases[] = {
+        {"Save As", 1, 0, false},      // "&", the shortcut and the trailing dots go
+        {"Save As...", 0, 0, true},    // the dots are not part of the name
+        {"save as", 0, 0, true},       // case counts
+        {"Save...As", 0, 1, false},    // dots inside stay
+        {"Save", 0, 0, true},
+        {"Info", 1, 0, false},         // the File menu's item sends the same command
+        {"", 0, 0, true},              // separators never match
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        g_infoRuns = g_newRuns = 0;
+        g_log.clear();
+        EXPECT_EQ(RunText(std::string("menucmd \"") + c.text + "\"\n"), kStatusOk);
+        EXPECT_EQ(g_infoRuns, c.info);
+        EXPECT_EQ(g_newRuns, c.created);
+        EXPECT_EQ(g_log, c.missed ? std::string("Menu item not found or not enabled: ") + c.text + "\n" : "");
+    }
+
+    // A disabled item is not invoked, and the miss does not stop the script.
+    AppSetToolReceiver(AppTool::DocumentInfo, nullptr);
+    g_log.clear();
+    EXPECT_EQ(RunText("menucmd \"Save As\"\nmenucmd \"Save as\"\nnew\n"), kStatusOk);
+    EXPECT_EQ(g_log, "Menu item not found or not enabled: Save As\n"
+                     "Menu item not found or not enabled: Save as\n");
+    EXPECT_EQ(g_newRuns, 1);
+}
+
+namespace {
+
+int g_fileDialogs = 0;
+
+class CmdScriptDocument : public DocumentFixture {};
+
+} // namespace
+
+TEST_F(CmdScriptDocument, MenuItemsFollowTheFrontWindow)
+{
+    BuildMenus();
+    OpenWindowOn(MakeLabDocument(6, 3), "Front");
+    g_fileDialogs = 0;
+    const UiFileDialogHook previous = UiSetFileDialogHook([](const UiFileDialogRequest&, UiFileDialogAnswer*) {
+        ++g_fileDialogs;
+        return false;
+    });
+    Recording recording(nullptr);
+    // The File menu's "Save as..." answers to its own spelling only; without
+    // a reference set "Switch to reference" is not enabled.
+    EXPECT_EQ(RunText("menucmd \"Save As\"\nmenucmd \"Switch to reference\"\nmenucmd \"Save as\"\n"), kStatusOk);
+    EXPECT_EQ(g_fileDialogs, 1);
+    EXPECT_EQ(g_log, "Menu item not found or not enabled: Save As\n"
+                     "Menu item not found or not enabled: Switch to reference\n");
+    UiSetFileDialogHook(previous);
+}
