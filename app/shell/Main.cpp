@@ -4,6 +4,7 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TestMode.h"
+#include "charts/PDFExport.h"
 #include "colordata/GradationCurve.h"
 #include "foundation/PlatformServices.h"
 #include "icc/IccDataSetTransfer.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
     IccInstallDataSetMatchRunner();
     GradationInstallBlackCurveOps();
     ImageInstallDocumentImageOps();
+    RegisterPDFExport();
     InstallShortcutFilter();
     TestModeInstall();
 
