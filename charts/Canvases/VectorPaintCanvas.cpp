@@ -1,6 +1,7 @@
 // Recording the drawing operations of a page as vector elements.
 #include "charts/Canvases/VectorPaintCanvas.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -32,7 +33,9 @@ TVectorGraphicsElement* TVectorPaintCanvas::Append(int32_t kind, StatusCode* sta
     *status = kStatusOutOfMemory;
     if (list_ == nullptr || elements_.size() >= kVectorMaxElements) return nullptr;
     try {
-        elements_.reserve(elements_.size() + 1);
+        // Room first, so that the slot below cannot fail half-way.
+        if (elements_.size() == elements_.capacity())
+            elements_.reserve(std::min<size_t>(std::max<size_t>(64, 2 * elements_.capacity()), kVectorMaxElements));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
