@@ -13,6 +13,8 @@
 //   VANTARIS_TEST_LOAD_DATASET=f  after start-up, loads the file as a data set
 //                                 and prints "dataset: <status> <patches>", so
 //                                 a test sees the running program's services.
+//   VANTARIS_TEST_COMPONENTS=1    after start-up, prints "component: <name>"
+//                                 for every registered component.
 // VANTARIS_INSTANCE (see SingleInstance.h) names or switches off the
 // single-instance socket.
 #pragma once
