@@ -84,6 +84,13 @@ TEST(BitmapCanvas, DashedRunsAndClippedLines)
     // Texts need a rasteriser this canvas does not have yet: nothing drawn.
     EXPECT_EQ(raster.canvas.DrawText("A", 0.2, 0, 0, 0, 3, 0, 1), kStatusOk);
 
+    // Without its list copy a canvas cannot tell colours: 21002.
+    TRGBDataPaintCanvas bare;
+    ASSERT_EQ(bare.Setup(1, 1, 101.6, 101.6, nullptr), kStatusOk);
+    ASSERT_EQ(bare.AllocPage(), kStatusOk);
+    EXPECT_EQ(bare.FillRect(0, 0, 1, 1, 0, 0), kStatusOutOfMemory);
+    EXPECT_EQ(bare.ClearPage(), kStatusOutOfMemory);
+
     // Drawing on a page that is not allocated changes nothing.
     raster.canvas.FreePage();
     EXPECT_EQ(raster.canvas.FillPixels(0, 0, 5, 5, 1), kStatusOk);

@@ -231,6 +231,30 @@ TEST(TestchartGenerator, RunsWithoutPatchesPathOrBuiltPainterWriteNothing)
     EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(spec.Path()).parent_path()));
 }
 
+// Tiles whose patches cannot be arranged (as when memory runs out).
+class UnarrangedPainter : public TilePainter {
+public:
+    UnarrangedPainter() : TilePainter(2, 3) {}
+    ColorDataSet* ArrangePatches(const ColorDataSet*, int16_t, int16_t) override { return nullptr; }
+};
+
+TEST(TestchartGenerator, AFailedLayoutEndsTheUpdate)
+{
+    TTestchartGeneratorOOAPI::SetPainterMaker([](int32_t) -> std::unique_ptr<TTCPainter> {
+        return std::make_unique<UnarrangedPainter>();
+    });
+    TempFolder folder;
+    DataSetPtr set;
+    auto generator = SevenTileGenerator(&set);
+    EXPECT_EQ(generator->Update(), kStatusOutOfMemory);
+    EXPECT_EQ(generator->GetPreviewCanvas(), nullptr);
+    FileSpec spec;
+    PathSet(&spec, folder.File("Chart.pdf"));
+    EXPECT_EQ(generator->GenerateAllPages(spec), kStatusOutOfMemory);
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(folder.File("Chart.pdf")).parent_path()));
+    TTestchartGeneratorOOAPI::SetPainterMaker(nullptr);
+}
+
 TEST(TestchartGenerator, UpdateBuildsThePreviewAndNamesTheChart)
 {
     DataSetPtr set = MakeSet(kColorCMYK, 100, 10);
