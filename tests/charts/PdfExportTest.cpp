@@ -95,7 +95,9 @@ void ExportAndCheck(const ColorDataSet* set, const char* what)
     if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
     const CommandResult check = RunTool("qpdf --check '" + path + "'");
     EXPECT_EQ(check.status, 0) << check.output;
-    if (HaveTool("pdfinfo")) EXPECT_EQ(InfoField(RunTool("pdfinfo '" + path + "'").output, "Pages"), "1");
+    if (HaveTool("pdfinfo")) {
+        EXPECT_EQ(InfoField(RunTool("pdfinfo '" + path + "'").output, "Pages"), "1");
+    }
 
     // The content: one filled rectangle per patch, j + rows x i, then the
     // cut marks of zero thickness (the generic grid has no gap).
