@@ -15,6 +15,7 @@ VANTARIS_PACKAGES=(
   libpng-dev pngcheck netpbm
   libxml2-utils
   libjpeg62-turbo-dev imagemagick
+  qpdf poppler-utils ghostscript fonts-urw-base35 zlib1g-dev
 )
 
 vantaris_install_packages() {

@@ -8,6 +8,7 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TestMode.h"
+#include "charts/PDFExport.h"
 #include "colordata/GradationCurve.h"
 #include "foundation/PlatformServices.h"
 #include "icc/IccDataSetTransfer.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
     DocumentSetScriptRunner([](const FileSpec* file) {
         return file != nullptr ? CmdScriptRunFile(*file) : StatusCode{kStatusIllegalArgument};
     });
+    RegisterPDFExport();
     InstallShortcutFilter();
     InstallStatisticsWindows();
     TestModeInstall();

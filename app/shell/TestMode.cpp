@@ -4,6 +4,7 @@
 #include "app/AppReceivers.h"
 #include "colordata/DataSet.h"
 #include "colordata/MeasurementTextReader.h"
+#include "foundation/ComponentManager.h"
 #include "foundation/Languages.h"
 #include "foundation/LogChannels.h"
 #include "foundation/StatusCode.h"
@@ -84,6 +85,10 @@ void TestModeAfterStartup()
 {
     if (IsSet("VANTARIS_NONINTERACTIVE")) {
         std::printf("started\n");
+        std::fflush(stdout);
+    }
+    if (IsSet("VANTARIS_TEST_COMPONENTS")) {
+        for (int32_t i = 0; i < ComponentCount(nullptr); ++i) std::printf("component: %s\n", ComponentGetAt(nullptr, i));
         std::fflush(stdout);
     }
     const char* path = std::getenv("VANTARIS_TEST_LOAD_DATASET");

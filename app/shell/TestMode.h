@@ -21,6 +21,8 @@
 //                                 the command line quit by itself. The log
 //                                 window's texts are also printed on stderr
 //                                 after "log: ".
+//   VANTARIS_TEST_COMPONENTS=1    after start-up, prints "component: <name>"
+//                                 for every registered component.
 // VANTARIS_INSTANCE (see SingleInstance.h) names or switches off the
 // single-instance socket.
 #pragma once

@@ -1,0 +1,40 @@
+// The PDF canvas: the recorded elements of each page become a content stream
+// of a PDF 1.3 file that is assembled in memory and saved in one piece when
+// the document is closed. Colours come from the patch list as RGB or CMYK
+// fill colours; texts are Helvetica in WinAnsiEncoding.
+#pragma once
+#include <string>
+
+#include "charts/Canvases/VectorPaintCanvas.h"
+
+inline constexpr int32_t kFileTypePdf = 20;
+
+class TPdfPaintCanvas : public TVectorPaintCanvas {
+public:
+    // Init, then the title (UTF-8, at most 1023 bytes; null or "" for none)
+    // and the compression flag. 20704 for a list that is neither 'RGB ' nor
+    // 'CMYK': its colours could not be written.
+    StatusCode Setup(double width, double height, const TTCPatchList* list, const char* title, bool compress);
+
+    // Starts a new file in memory: head, information, resources and font.
+    StatusCode Open(const char* path) override;
+    // Adds a content stream of the elements recorded so far.
+    StatusCode WritePage() override;
+    // Completes the file and saves it safely; nothing reaches the disk before.
+    StatusCode Close() override;
+    int32_t FileTypeId() const override { return kFileTypePdf; }
+
+    // The file assembled so far (for tests).
+    const std::string& FileBytes() const { return file_; }
+
+private:
+    // Records the object's offset, then appends its bytes.
+    void AppendObject(const std::string& bytes);
+    std::string PageContent() const;
+
+    std::string path_;
+    std::string file_;
+    std::string xref_;
+    std::string title_;
+    bool compress_ = false;
+};
