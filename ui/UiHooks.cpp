@@ -14,6 +14,7 @@ UiRunModalHook g_runModal = nullptr;
 UiHelpLauncherHook g_helpLauncher = nullptr;
 UiBeepHook g_beep = nullptr;
 UiFindChildFrameHook g_findChildFrame = nullptr;
+UiFrontColorDialogHook g_frontColorDialog = nullptr;
 
 template <typename Hook>
 Hook Swap(Hook* slot, Hook hook)
@@ -30,6 +31,10 @@ UiRunModalHook UiSetRunModalHook(UiRunModalHook hook) { return Swap(&g_runModal,
 UiHelpLauncherHook UiSetHelpLauncherHook(UiHelpLauncherHook hook) { return Swap(&g_helpLauncher, hook); }
 UiBeepHook UiSetBeepHook(UiBeepHook hook) { return Swap(&g_beep, hook); }
 UiFindChildFrameHook UiSetFindChildFrameHook(UiFindChildFrameHook hook) { return Swap(&g_findChildFrame, hook); }
+UiFrontColorDialogHook UiSetFrontColorDialogHook(UiFrontColorDialogHook hook)
+{
+    return Swap(&g_frontColorDialog, hook);
+}
 
 UiButton UiRunMessageBox(const UiMessageBoxRequest& request)
 {
@@ -55,3 +60,5 @@ UiWindow FindChildFrameWindow(TDialog* dialog)
 {
     return g_findChildFrame != nullptr ? g_findChildFrame(dialog) : nullptr;
 }
+
+TDialog* UiGetFrontColorDialog() { return g_frontColorDialog != nullptr ? g_frontColorDialog() : nullptr; }

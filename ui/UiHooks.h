@@ -31,6 +31,8 @@ using UiHelpLauncherHook = StatusCode (*)(const std::string& path, const std::st
 using UiBeepHook = void (*)();
 // The frame of the shell that hosts a dialog; null when it has none.
 using UiFindChildFrameHook = UiWindow (*)(TDialog* dialog);
+// The front colour-document window of the shell; null when there is none.
+using UiFrontColorDialogHook = TDialog* (*)();
 
 // Each setter answers the previous hook; null restores the default.
 UiMessageBoxHook UiSetMessageBoxHook(UiMessageBoxHook hook);
@@ -38,6 +40,7 @@ UiRunModalHook UiSetRunModalHook(UiRunModalHook hook);
 UiHelpLauncherHook UiSetHelpLauncherHook(UiHelpLauncherHook hook);
 UiBeepHook UiSetBeepHook(UiBeepHook hook);
 UiFindChildFrameHook UiSetFindChildFrameHook(UiFindChildFrameHook hook);
+UiFrontColorDialogHook UiSetFrontColorDialogHook(UiFrontColorDialogHook hook);
 
 UiButton UiRunMessageBox(const UiMessageBoxRequest& request);
 UiRunModalHook UiGetRunModalHook();
@@ -45,3 +48,5 @@ StatusCode UiLaunchHelp(const std::string& path, const std::string& topic);
 void UiBeep();
 // The shell's frame of a hosted dialog; null without a shell.
 UiWindow FindChildFrameWindow(TDialog* dialog);
+// The shell's front colour-document window; null without a shell.
+TDialog* UiGetFrontColorDialog();
