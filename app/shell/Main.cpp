@@ -1,5 +1,6 @@
 // The program vantaris: one instance per user, every service of the lower
 // layers installed, then the application runs.
+#include "app/ColorViewReceivers.h"
 #include "app/shell/KeloApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/SingleInstance.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     GradationInstallBlackCurveOps();
     ImageInstallDocumentImageOps();
     InstallShortcutFilter();
+    AppInstallColorViewReceivers();
     TestModeInstall();
 
     int code = 0;
