@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -157,6 +158,11 @@ TEST(CurvePairsReader, LinesStartWhereXFallsAndAtTheFirstPair)
     const std::vector<CurvePair> read = CurvePairsParse(signs.data(), signs.size());
     EXPECT_EQ(read[0].x, 1.0);
     EXPECT_EQ(read[0].y, -20.0);
+    const std::string huge = "1e400 1e-400";
+    const std::vector<CurvePair> extremes = CurvePairsParse(huge.data(), huge.size());
+    ASSERT_EQ(extremes.size(), 1u);
+    EXPECT_TRUE(std::isinf(extremes[0].x));
+    EXPECT_EQ(extremes[0].y, 0.0);
     std::vector<CurvePair> pairs;
     EXPECT_EQ(CurvePairsReadFile("/nonexistent/curve.txt", &pairs), kStatusFileCannotOpen);
 }

@@ -5,7 +5,9 @@
 #include "foundation/FileStream.h"
 #include "foundation/Memory.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <charconv>
 #include <memory>
 
@@ -28,7 +30,9 @@ bool ReadNumber(const char*& cursor, const char* end, double* out)
     double value = 0;
     const auto [next, error] = std::from_chars(start, end, value);
     if (error == std::errc::invalid_argument || next == start) return false;
-    // Out of range reads as scanf does: the number is consumed either way.
+    // Out of range reads as scanf does: infinity, or 0 for a tiny number.
+    if (error == std::errc::result_out_of_range)
+        value = std::find(start, next, '-') != next ? 0.0 : HUGE_VAL;
     cursor = next;
     *out = negative ? -value : value;
     return true;

@@ -1,10 +1,8 @@
 // The gamut display: up to ten gamuts (colour data sets) drawn as point
 // clouds or outlines over an a*b*, u'v' or xy background picture, with a
-// legend for the first six; and Rotate3DView, the mouse-drag loop that turns
-// the camera of a 3-D view, with optional inertia after the release.
+// legend for the first six.
 #pragma once
 #include "colordata/DataSet.h"
-#include "foundation/Numerics/NumCamera.h"
 #include "ui/Bitmaps.h"
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
@@ -76,10 +74,3 @@ private:
     UiBitmap bitmap_ = nullptr;
     int32_t painted_ = 0;
 };
-
-// Flag bits of Rotate3DView.
-enum : uint32_t { kRotateInertia = 1, kRotateFixedAxis = 2 };
-
-// Turns the camera while the left button is down in the dialog; 20003
-// without dialog or camera, else the status of reading the camera.
-StatusCode Rotate3DView(TDialog* dialog, const GfxRect* viewRect, NumCamera* camera, uint32_t flags);
