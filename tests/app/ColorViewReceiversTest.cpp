@@ -13,6 +13,7 @@
 #include "ui/UiHooks.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 #include <vector>
 
@@ -31,6 +32,7 @@ void CloseAll(const std::vector<TDialog*>& dialogs)
 {
     for (TDialog* dialog : dialogs) KelSendCommandTo(dialog, 404, 0);
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     KelPurgeObjects();
 }
 

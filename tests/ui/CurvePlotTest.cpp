@@ -282,6 +282,7 @@ TEST(GraphicDialog, DroppedFileDrawsSeparateLines)
 
 TEST(GraphicDialog, GetInstanceFindsTheCurrentPlot)
 {
+    TKelObject head;  // the head of the chain is never purged: the plot is not it
     TGraphicDialog* first = TGraphicDialog::GetInstance();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->IsOpen());
