@@ -246,6 +246,12 @@ TEST(GraphicDialog, EmptyRangesAndBadTicksDrawNothing)
     dialog.SetItemText(9, "0.5");
     dialog.ItemHit(nullptr, 11);
     EXPECT_EQ(dialog.GridLinesDrawn(), 6);
+    // Far from 0 a step of 1 no longer counts up: the grid still ends.
+    dialog.SetItemText(3, "1e17");
+    dialog.SetItemText(4, "100000000000000100");
+    dialog.SetItemText(9, "1");
+    EXPECT_EQ(dialog.ItemHit(nullptr, 11), kStatusOk);
+    EXPECT_LE(dialog.GridLinesDrawn(), 1000);
     dialog.ItemHit(nullptr, 8);
     EXPECT_FALSE(dialog.GetGrid());
 }

@@ -303,18 +303,22 @@ StatusCode TGraphicDialog::DrawGrid()
     // they would fill the plot, and a tiny step would nearly never end.
     const double xLines = (xMax_ - xMin_) / xTick_;
     const double yLines = (yMax_ - yMin_) / yTick_;
-    if (std::isfinite(xLines) && std::fabs(xLines) <= plot_.right - plot_.left) {
-        for (double k = std::trunc(xMin_ / xTick_);; k += 1) {
-            const double x = k * xTick_;
+    // The count is bounded too: far from 0, k + 1 may equal k.
+    const int32_t width = plot_.right - plot_.left, height = plot_.bottom - plot_.top;
+    if (std::isfinite(xLines) && std::fabs(xLines) <= width) {
+        const double first = std::trunc(xMin_ / xTick_);
+        for (int32_t n = 0; n <= width + 1; ++n) {
+            const double x = (first + n) * xTick_;
             if (!(x < xMax_)) break;
             MoveTo(x, yMin_);
             LineTo(x, yMax_);
             ++gridLines_;
         }
     }
-    if (std::isfinite(yLines) && std::fabs(yLines) <= plot_.bottom - plot_.top) {
-        for (double k = std::trunc(yMin_ / yTick_);; k += 1) {
-            const double y = k * yTick_;
+    if (std::isfinite(yLines) && std::fabs(yLines) <= height) {
+        const double first = std::trunc(yMin_ / yTick_);
+        for (int32_t n = 0; n <= height + 1; ++n) {
+            const double y = (first + n) * yTick_;
             if (!(y < yMax_)) break;
             MoveTo(xMin_, y);
             LineTo(xMax_, y);
