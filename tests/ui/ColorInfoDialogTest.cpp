@@ -67,7 +67,11 @@ TEST(ColorInfoDialog, ShowsTheFrontDocumentAndSetsItsHeight)
     struct Case {
         const char* text;
         StatusCode status;
-    } cases[] = {{"7.9", kStatusOk}, {"0.5", kStatusCancelled}, {"-3", kStatusCancelled}, {"x", kStatusCancelled}};
+    } cases[] = {{"7.9", kStatusOk},
+                 {"0.5", kStatusCancelled},
+                 {"-3", kStatusCancelled},
+                 {"1e300", kStatusCancelled},
+                 {"x", kStatusCancelled}};
     for (const Case& c : cases) {
         info.SetItemText(10, c.text);
         EXPECT_EQ(info.ItemHit(nullptr, 13), c.status) << c.text;

@@ -8,6 +8,7 @@
 #include "ui/UiHooks.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -76,6 +77,7 @@ StatusCode THandleColorInfoDlg::ItemHit(TKelEvent* event, int16_t item)
     const StatusCode status = GetItemNumber(kItemHeight, 1, &height);
     if (status != kStatusOk) return status;
     const double whole = std::trunc(height);
-    if (!(whole > 0) || whole > 32767) return kStatusCancelled;
+    // A height beyond the command parameter's range is no height either.
+    if (!(whole > 0) || whole > double(INT32_MAX)) return kStatusCancelled;
     return KelSendCommandTo(window_shown_, kCmdSetDocumentHeight, static_cast<intptr_t>(whole));
 }
