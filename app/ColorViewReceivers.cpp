@@ -2,10 +2,8 @@
 #include "app/ColorViewReceivers.h"
 
 #include "app/AppReceivers.h"
-#include "app/KVSMainObj.h"
 #include "ui/Displays/ColorInfoDialog.h"
 #include "ui/Displays/GraphicDialog.h"
-#include "ui/UiHooks.h"
 
 #include <new>
 
@@ -30,7 +28,6 @@ StatusCode OpenDocumentInfo()
 
 void AppInstallColorViewReceivers()
 {
-    UiSetFrontColorDialogHook(GetFrontColorDialog);
     AppSetToolReceiver(AppTool::GraphicWindow, OpenGraphicWindow);
     AppSetToolReceiver(AppTool::DocumentInfo, OpenDocumentInfo);
 }

@@ -18,6 +18,7 @@
 #include "foundation/SysUtils.h"
 #include "gamut/GamutMapping.h"
 #include "ui/Alerts.h"
+#include "ui/ColorDialogs.h"
 #include "ui/FileDialogs.h"
 #include "ui/StandardDialogs.h"
 
@@ -73,6 +74,8 @@ TDialog* GetFrontColorDialog()
 }
 
 void AppSetFrontColorDialog(TDialog* dialog) { g_frontColorDialog = dialog; }
+
+TBasicColorDlg* AppFrontColorDialog() { return dynamic_cast<TBasicColorDlg*>(GetFrontColorDialog()); }
 
 TKVSMainObj::TKVSMainObj() { SetName(kAppName); }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class TDialog;
+class TBasicColorDlg;
 
 class TKVSMainObj : public TMainObj {
 public:
@@ -40,3 +41,6 @@ void AppSetProgramFolder(const char* folder);
 // The front colour-document window; null when it is gone.
 TDialog* GetFrontColorDialog();
 void AppSetFrontColorDialog(TDialog* dialog);
+// GetFrontColorDialog as the framework's colour view (its front-colour-window
+// hook); null when the front window is no colour view.
+TBasicColorDlg* AppFrontColorDialog();

@@ -362,14 +362,18 @@ int32_t TBasicColorDlg::PatchAtPoint(GfxPoint point)
 
 // ---- selection and drawing -------------------------------------------------
 
+StatusCode TBasicColorDlg::GetPatchRectAndRGB(int32_t index, GfxRect* rect, uint8_t* rgb)
+{
+    const StatusCode status = GetPatchRect(index, rect);
+    return status != kStatusOk ? status : GetPatchRGB(index, rgb);
+}
+
 StatusCode TBasicColorDlg::HighlightPatch(int32_t index, bool on)
 {
     if (!IsOpen()) return kStatusOk;
     GfxRect rect{};
-    StatusCode status = GetPatchRect(index, &rect);
-    if (status != kStatusOk) return status;
     uint8_t rgb[3] = {};
-    status = GetPatchRGB(index, rgb);
+    const StatusCode status = GetPatchRectAndRGB(index, &rect, rgb);
     if (status != kStatusOk) return status;
     GfxColor frame{rgb[0], rgb[1], rgb[2]};
     if (on) {
@@ -408,10 +412,8 @@ StatusCode TBasicColorDlg::DrawPatch(int32_t index)
 {
     if (index < 0 || index >= count_) return kStatusCancelled;
     GfxRect rect{};
-    StatusCode status = GetPatchRect(index, &rect);
-    if (status != kStatusOk) return status;
     uint8_t rgb[3] = {};
-    status = GetPatchRGB(index, rgb);
+    const StatusCode status = GetPatchRectAndRGB(index, &rect, rgb);
     if (status != kStatusOk) return status;
     GfxColor saved{};
     GfxGetForeColor(&saved);

@@ -163,6 +163,8 @@ public:
 protected:
     // Sets up the shared match once; its status.
     static StatusCode EnsureSharedDisplayMatch();
+    // A patch's rectangle and display bytes; the first failing status.
+    StatusCode GetPatchRectAndRGB(int32_t index, GfxRect* rect, uint8_t* rgb);
 
     int16_t gridItem_ = 1;
     int16_t nameItem_ = 2;

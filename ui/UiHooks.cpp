@@ -61,4 +61,4 @@ UiWindow FindChildFrameWindow(TDialog* dialog)
     return g_findChildFrame != nullptr ? g_findChildFrame(dialog) : nullptr;
 }
 
-TDialog* UiGetFrontColorDialog() { return g_frontColorDialog != nullptr ? g_frontColorDialog() : nullptr; }
+TBasicColorDlg* UiGetFrontColorDialog() { return g_frontColorDialog != nullptr ? g_frontColorDialog() : nullptr; }

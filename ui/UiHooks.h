@@ -9,6 +9,7 @@
 #include <string>
 
 class TDialog;
+class TBasicColorDlg;
 
 // The buttons a message box answers with.
 enum class UiButton { Ok, Cancel, Yes, No };
@@ -32,7 +33,7 @@ using UiBeepHook = void (*)();
 // The frame of the shell that hosts a dialog; null when it has none.
 using UiFindChildFrameHook = UiWindow (*)(TDialog* dialog);
 // The front colour-document window of the shell; null when there is none.
-using UiFrontColorDialogHook = TDialog* (*)();
+using UiFrontColorDialogHook = TBasicColorDlg* (*)();
 
 // Each setter answers the previous hook; null restores the default.
 UiMessageBoxHook UiSetMessageBoxHook(UiMessageBoxHook hook);
@@ -48,5 +49,6 @@ StatusCode UiLaunchHelp(const std::string& path, const std::string& topic);
 void UiBeep();
 // The shell's frame of a hosted dialog; null without a shell.
 UiWindow FindChildFrameWindow(TDialog* dialog);
-// The shell's front colour-document window; null without a shell.
-TDialog* UiGetFrontColorDialog();
+// The shell's front colour-document window; null until the shell installs
+// its lookup, and whenever it has none.
+TBasicColorDlg* UiGetFrontColorDialog();

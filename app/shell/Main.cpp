@@ -1,6 +1,7 @@
 // The program vantaris: one instance per user, every service of the lower
 // layers installed, then the application runs.
 #include "app/ColorViewReceivers.h"
+#include "app/KVSMainObj.h"
 #include "app/shell/KeloApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/SingleInstance.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     // Every hook and registration that the lower layers declare.
     PlatformInstall(UiPlatformServices());
     UiSetFindChildFrameHook(NoChildFrame);
+    UiSetFrontColorDialogHook(AppFrontColorDialog);
     UiInstallDocumentFileDialog();
     IccInstallDataSetProfileReader();
     IccInstallDataSetMatchRunner();

@@ -69,6 +69,7 @@ TEST_F(ColorViewReceivers, NewGraphicWindowOpensAPlotEachTime)
 TEST_F(ColorViewReceivers, InfoShowsTheFrontColourDocument)
 {
     AppInstallColorViewReceivers();
+    UiSetFrontColorDialogHook(AppFrontColorDialog);  // as the program does at start
     auto* window = new TBasicColorDlg;
     auto* document = new THandleTC;
     ASSERT_EQ(document->Create(0, 0, 12, kColorLab), kStatusOk);

@@ -78,7 +78,7 @@ TEST(BitmapFromBuffer, OtherSpacesFallBackToTheFirstThreeBytesOfEachPixel)
     EXPECT_EQ(ImageBufferCreateBitmap(nullptr, nullptr, &bitmap.bitmap), kStatusIllegalArgument);
 }
 
-TEST(BitmapFromBuffer, RenderingConvertsToRgbAndRefusesTransformsForNow)
+TEST(BitmapFromBuffer, RenderingWithoutTransformConvertsToRgb)
 {
     // The pixels are the colour kernel's RGB of the buffer; a caller's lock
     // survives the rendering.
@@ -100,10 +100,6 @@ TEST(BitmapFromBuffer, RenderingConvertsToRgbAndRefusesTransformsForNow)
     ASSERT_EQ(ImageBufferRenderBitmap(rgb.get(), nullptr, nullptr, &same.bitmap), kStatusOk);
     EXPECT_EQ(UiBitmapImage(same.bitmap)->pixel(1, 0), qRgb(40, 50, 60));
 
-    UiBitmap none = reinterpret_cast<UiBitmap>(1);
-    EXPECT_EQ(ImageBufferRenderBitmap(rgb.get(), reinterpret_cast<const IccPrecalc*>(8), nullptr, &none),
-              kStatusNotDefined);
-    EXPECT_EQ(none, nullptr);
 }
 
 TEST(BitmapFromBuffer, BitmapBackToABufferKeepsThePixels)

@@ -5,6 +5,7 @@
 #include "colordata/ColorDocument.h"
 #include "colordata/DataSet.h"
 #include "foundation/KelEvent.h"
+#include "foundation/PlatformServices.h"
 #include "ui/ColorDialogs.h"
 #include "ui/Gfx.h"
 
@@ -151,6 +152,19 @@ TEST_F(ColorDialogs, CellsOfOnePixelGridAndEmptyLayout)
     EXPECT_EQ(column, 0);
     EXPECT_EQ(row, 0);
     EXPECT_EQ(dialog.CellAtPoint(GfxMakePoint(10, 7), &column, &row), kStatusCancelled);
+
+    // A document without patches has no layout: the grid is the given
+    // rectangle even with the aspect kept, and the update reports it.
+    TBasicColorDlg empty;
+    auto* none = new THandleTC();
+    ASSERT_EQ(none->Create(0, 0, 0, kColorLab), kStatusOk);
+    EXPECT_EQ(empty.SetDocument(none), kStatusCancelled);
+    ASSERT_EQ(empty.GetCellsWide() * empty.GetCellsHigh(), 0);
+    const GfxRect area{0, 0, 80, 120};
+    GfxRect grid{};
+    ASSERT_EQ(empty.ComputeGridRect(&area, &grid), kStatusOk);
+    EXPECT_EQ(grid, area);
+    EXPECT_EQ(empty.CellRect(0, 0, &grid), kStatusIllegalArgument);
 }
 
 TEST_F(ColorDialogs, DoubleHeightRowOnlyForTheChartLayout)
@@ -243,4 +257,81 @@ TEST_F(ColorDialogs, PlaneViewCommand)
     EXPECT_EQ(again, cell);
     // The idle command answers at once.
     EXPECT_EQ(Command(&lab.view, kCmdColorIgnore, 0), kStatusOk);
+}
+
+namespace {
+
+// The platform's key state with Alt held or not.
+class AltKey : public PlatformServices {
+public:
+    bool IsKeyDown(int key) override { return held && (key == 8 || key == 13); }
+    bool held = false;
+};
+
+} // namespace
+
+TEST_F(ColorDialogs, ResizingGrowsTheGridAndAltDropsTheAspect)
+{
+    PlatformServices* previous = &Platform();
+    AltKey keys;
+    PlatformInstall(&keys);
+    {
+        OpenView<TViewColorDlg> open(GreyLabDocument(12, 3)); // 4 x 3 cells
+        TViewColorDlg& view = open.view;
+        const GfxRect item = view.GetGridItemRect();
+        GfxRect window{};
+        view.GetClientRect(&window);
+        const int32_t width = window.right - window.left, height = window.bottom - window.top;
+        ASSERT_EQ(view.ResizeClamped(GfxMakePoint(width + 60, height + 40)), kStatusOk);
+        GfxRect grown = item;
+        grown.right = int16_t(grown.right + 60);
+        grown.bottom = int16_t(grown.bottom + 40);
+        EXPECT_EQ(view.GetGridItemRect(), grown);
+        EXPECT_TRUE(view.KeepsAspect());
+        const GfxRect& grid = view.GetGridRect();
+        EXPECT_NEAR((grid.right - grid.left) * 3 / 4.0, grid.bottom - grid.top, 1.0);
+        keys.held = true;
+        ASSERT_EQ(view.ResizeClamped(GfxMakePoint(width + 80, height + 40)), kStatusOk);
+        EXPECT_FALSE(view.KeepsAspect());
+        EXPECT_EQ(view.GetGridRect(), view.GetGridItemRect());
+    }
+    PlatformInstall(previous);
+}
+
+TEST_F(ColorDialogs, SpectralPatchesAndViewingWhite)
+{
+    // A reflectance of 1.0 in every band is the white of the illuminant,
+    // with or without one set, and reads as L* 100 (within a code: the
+    // integrated white and the tabulated one differ in the fourth digit).
+    auto* spectral = new THandleTC();
+    ASSERT_EQ(spectral->Create(0, 2, 2, kColorSpkt), kStatusOk);
+    Spectrum white{};
+    white.fill(1.0);
+    ASSERT_EQ(spectral->SetSpectrum(0, white.data()), kStatusOk);
+    TBasicColorDlg view;
+    view.SetDocument(spectral);
+    const double labWhite[kColorValueChannels] = {100, 0, 0};
+    uint8_t expected[3] = {}, rgb[3] = {};
+    ASSERT_EQ(view.ColorToRGB(kColorLab, labWhite, expected), kStatusOk);
+    ASSERT_EQ(view.GetPatchRGB(0, rgb), kStatusOk);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb[c], expected[c], 1);
+    view.SetIlluminant(&kIlluminantD65);
+    view.PrepareSpectralDisplay();
+    ASSERT_EQ(view.GetPatchRGB(0, rgb), kStatusOk);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb[c], expected[c], 1);
+    char text[256] = {};
+    ASSERT_EQ(view.GetPatchValueText(0, text, sizeof text), kStatusOk);
+    EXPECT_STREQ(text, "A1    100.0   0.0   0.0");
+
+    // Command 1119: under a D65 viewing white the D65 white shows as white,
+    // and the D50 white turns bluish; null returns to D50.
+    TBasicColorDlg lab;
+    lab.SetDocument(MakeDocument(kColorXYZ, 1, 1, [](int32_t) { return std::vector<double>{95.047, 100, 108.883}; }));
+    const double d65[3] = {95.047, 100, 108.883};
+    ASSERT_EQ(Command(&lab, kCmdViewingWhite, reinterpret_cast<intptr_t>(d65)), kStatusOk);
+    ASSERT_EQ(lab.GetPatchRGB(0, rgb), kStatusOk);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb[c], expected[c], 1);
+    ASSERT_EQ(Command(&lab, kCmdViewingWhite, 0), kStatusOk);
+    ASSERT_EQ(lab.GetPatchRGB(0, rgb), kStatusOk);
+    EXPECT_GT(rgb[2], rgb[0]);
 }

@@ -32,7 +32,7 @@ public:
 };
 
 HeightWindow* g_front = nullptr;
-TDialog* Front() { return g_front; }
+TBasicColorDlg* Front() { return g_front; }
 
 std::string Text(TDialog& dialog, int16_t item)
 {

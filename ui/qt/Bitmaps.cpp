@@ -6,6 +6,7 @@
 #include "foundation/FileSpec.h"
 #include "foundation/Memory.h"
 #include "foundation/PathLimits.h"
+#include "icc/IccPrecalc.h"
 #include "imageio/ImageFile.h"
 #include "ui/qt/DialogWindow.h"
 
@@ -158,13 +159,53 @@ StatusCode ImageBufferCreateBitmap(ImageBuffer* buffer, UiWindow window, UiBitma
     return *out != nullptr ? kStatusOk : kStatusOutOfMemory;
 }
 
+namespace {
+
+// The picture through a precalculated transform into 8-bit RGB. The table's
+// samples are of its entry size: a 16-bit picture meets an 8-bit table as
+// its high bytes. 20003 when the picture is not in the table's source space
+// or the table does not end in 'RGB '.
+StatusCode RenderThroughPrecalc(ImageBuffer* buffer, const IccPrecalc* precalc, UiWindow window, UiBitmap* out)
+{
+    if (IccGetPrecalcSourceSpace(precalc) != buffer->colorSpace || IccGetPrecalcDestSpace(precalc) != kColorRGB)
+        return kStatusIllegalArgument;
+    LutInfo info{};
+    StatusCode status = LutGetInfo(precalc->lut, &info);
+    if (status != kStatusOk) return status;
+    const int32_t bits = info.entrySize == 1 ? 8 : 16;
+    ImageBuffer* source = buffer;
+    std::unique_ptr<ImageBuffer, ImageBufferDeleter> narrowed;
+    if (buffer->bitsPerSample != bits) {
+        if (bits != 8) return kStatusNotDefined;
+        narrowed.reset(ImageBufferDuplicate(buffer));
+        if (narrowed == nullptr) return kStatusOutOfMemory;
+        ImageBufferTo8Bit(narrowed.get());
+        source = narrowed.get();
+    }
+    ImageBuffer* rgb = nullptr;
+    status = ImageBufferAllocate(&rgb, source->height, source->width, 0, kColorRGB, bits);
+    const BufferOwner owner(rgb);
+    if (status != kStatusOk) return status;
+    {
+        const PixelLock in(source);
+        const PixelLock result(rgb);
+        if (in.Address() == nullptr || result.Address() == nullptr) return kStatusOutOfMemory;
+        const int64_t pixels = static_cast<int64_t>(source->width) * source->height;
+        if (pixels > INT32_MAX) return kStatusOutOfMemory;
+        status = IccApplyPrecalc(precalc, static_cast<int32_t>(pixels), in.Address(),
+                                 const_cast<uint8_t*>(result.Address()), source->extraChannels, 0, nullptr, nullptr);
+        if (status != kStatusOk) return status;
+    }
+    return ImageBufferCreateBitmap(rgb, window, out);
+}
+
+} // namespace
+
 StatusCode ImageBufferRenderBitmap(ImageBuffer* buffer, const IccPrecalc* precalc, UiWindow window, UiBitmap* out)
 {
     if (out == nullptr || buffer == nullptr) return kStatusIllegalArgument;
     *out = nullptr;
-    // Rendering through a colour transform joins with the transform front
-    // end of the image buffer; until then it is refused, never faked.
-    if (precalc != nullptr) return kStatusNotDefined;
+    if (precalc != nullptr) return RenderThroughPrecalc(buffer, precalc, window, out);
     ImageBuffer* rgb = nullptr;
     StatusCode status = ImageBufferAllocate(&rgb, buffer->height, buffer->width, buffer->extraChannels, kColorRGB,
                                             buffer->bitsPerSample);
