@@ -1,5 +1,6 @@
 // The program vantaris: one instance per user, every service of the lower
 // layers installed, then the application runs.
+#include "app/ColorViewReceivers.h"
 #include "app/KVSMainObj.h"
 #include "app/StatisticsDialogs.h"
 #include "app/documents/DocumentFunctions.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
     RegisterPDFExport();
     InstallShortcutFilter();
     InstallStatisticsWindows();
+    AppInstallColorViewReceivers();
     TestModeInstall();
 
     int code = 0;

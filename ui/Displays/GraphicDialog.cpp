@@ -1,0 +1,450 @@
+// The curve plot dialog: axis fields, grid, automatic ranges and ticks, the
+// curve list with its appearance choosers, and the plot primitives.
+#include "ui/Displays/GraphicDialog.h"
+
+#include "ui/Displays/CurvePairsReader.h"
+#include "ui/Gfx.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+enum : int16_t {
+    kItemPlot = 1, kItemXMin = 3, kItemXMax = 4, kItemYMin = 6, kItemYMax = 7, kItemGrid = 8, kItemXTick = 9,
+    kItemYTick = 10, kItemDraw = 11, kItemCurves = 12, kItemColor = 14, kItemLine = 16, kItemMarker = 18,
+    kItemAutoX = 19, kItemAutoY = 20, kItemAutoTicks = 21,
+};
+
+// The most recently activated plot; only trusted after a look into the chain.
+TGraphicDialog* g_current = nullptr;
+
+bool InChain(const TKelObject* wanted)
+{
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object))
+        if (object == wanted) return true;
+    return false;
+}
+
+TGraphicDialog* FirstPlotInChain()
+{
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object))
+        if (auto* plot = dynamic_cast<TGraphicDialog*>(object)) return plot;
+    return nullptr;
+}
+
+// The number of an item read as "%lf"; the old value when it reads none.
+double ReadField(TDialog* dialog, int16_t item, double old)
+{
+    char text[kDlgTextLimit] = {};
+    dialog->GetItemText(item, text, sizeof text);
+    double value = 0;
+    return std::sscanf(text, "%lf", &value) == 1 ? value : old;
+}
+
+void WriteField(TDialog* dialog, int16_t item, double value) { dialog->SetItemTextF(item, "%g", value); }
+
+GfxPoint Offset(GfxPoint point, int32_t dh, int32_t dv)
+{
+    return GfxMakePoint(GfxPointH(point) + dh, GfxPointV(point) + dv);
+}
+
+// The minimum and maximum of one coordinate over all registered curves.
+void CurveExtent(bool useX, double* low, double* high)
+{
+    *low = 1e100;
+    *high = -1e100;
+    for (int32_t position = 0; position < TCurveObject::RegisteredCount(); ++position) {
+        TCurveObject* curve = TCurveObject::Registered(position);
+        for (int32_t i = 0; i < curve->GetCount(); ++i) {
+            const double value = useX ? curve->GetX(i) : curve->GetY(i);
+            *low = std::min(*low, value);
+            *high = std::max(*high, value);
+        }
+    }
+}
+
+} // namespace
+
+TGraphicDialog::TGraphicDialog() { SetDialogNumber(kGraphicDialog); }
+
+TGraphicDialog::~TGraphicDialog()
+{
+    if (g_current == this) g_current = nullptr;
+}
+
+TGraphicDialog* TGraphicDialog::CreateNew()
+{
+    auto* dialog = new TGraphicDialog;
+    if (dialog->Create(kDlgDeleteWhenClosed, nullptr, 0) != kStatusOk && !dialog->IsOpen()) {
+        delete dialog;
+        return nullptr;
+    }
+    return dialog;
+}
+
+TGraphicDialog* TGraphicDialog::GetInstance()
+{
+    if (g_current != nullptr && InChain(g_current)) return g_current;
+    if (TGraphicDialog* first = FirstPlotInChain()) return first;
+    return CreateNew();
+}
+
+double TGraphicDialog::AutoTickStep(double range)
+{
+    const double span = std::fabs(range);
+    for (int32_t k = 0; k < 100; ++k) {
+        for (const double p : {std::pow(10.0, k), std::pow(10.0, -k)}) {
+            const double lines = std::trunc(span / p);
+            if (lines > 2 && lines < 30) return p;
+        }
+    }
+    return 1.0;
+}
+
+StatusCode TGraphicDialog::OnPaint(TKelEvent* event)
+{
+    const StatusCode status = TDialog::OnPaint(event);
+    Redraw();
+    return status;
+}
+
+StatusCode TGraphicDialog::OnActivate(TKelEvent* event)
+{
+    g_current = this;
+    return TDialog::OnActivate(event);
+}
+
+StatusCode TGraphicDialog::OnInitDialog()
+{
+    const StatusCode status = TDialog::OnInitDialog();
+    list_.Attach(this, kItemCurves);
+    FillCurveList();
+    colorChooser_.Attach(this, kItemColor);
+    for (const char* text : {"Other", "Black", "Red", "Green", "Blue", "Cyan", "Magenta", "Yellow"})
+        colorChooser_.AddItem(text);
+    lineChooser_.Attach(this, kItemLine);
+    for (const char* text : {"Solid", "Dashed", "Dotted", "None"}) lineChooser_.AddItem(text);
+    markerChooser_.Attach(this, kItemMarker);
+    for (const char* text : {"Dot", "Cross", "Circle", "None"}) markerChooser_.AddItem(text);
+    ShowCurveSettings();
+    SetRange(0, 1, 0, 1);
+    currentX_ = currentY_ = 0;
+    const GfxColor black{};
+    SetColor(&black);
+    ClearPlot();
+    WriteAxisFields();
+    AcceptFiles(true);
+    return status;
+}
+
+StatusCode TGraphicDialog::ItemHit(TKelEvent* event, int16_t item)
+{
+    switch (item) {
+    case kItemGrid:
+        grid_ = grid_ != 0 ? 0 : 1;
+        SetItemValue(kItemGrid, grid_);
+        [[fallthrough]];
+    case kItemColor:
+    case kItemLine:
+    case kItemMarker:
+        ReadAxisFields();
+        return Redraw();
+    case kItemDraw:
+        ReadAxisFields();
+        FillCurveList();
+        return Redraw();
+    case kItemCurves:
+        ShowCurveSettings();
+        return kStatusOk;
+    case kItemAutoX: return GetXRange();
+    case kItemAutoY: return GetYRange();
+    case kItemAutoTicks: return AutoTicks();
+    default: return TDialog::ItemHit(event, item);
+    }
+}
+
+StatusCode TGraphicDialog::HandleDroppedFile(TKelEvent*, const char* path)
+{
+    std::vector<CurvePair> pairs;
+    const StatusCode status = CurvePairsReadFile(path, &pairs);
+    if (status != kStatusOk) return status;
+    SetRange(0, 1, 0, 1);
+    ClearPlot();
+    for (const CurvePair& pair : pairs) {
+        if (pair.startsLine)
+            MoveTo(pair.x, pair.y);
+        else
+            LineTo(pair.x, pair.y);
+    }
+    return kStatusOk;
+}
+
+StatusCode TGraphicDialog::OnResize()
+{
+    StretchItem(kItemPlot, 3);
+    return TDialog::OnResize();
+}
+
+void TGraphicDialog::GetRanges(double* xMin, double* xMax, double* yMin, double* yMax) const
+{
+    *xMin = xMin_;
+    *xMax = xMax_;
+    *yMin = yMin_;
+    *yMax = yMax_;
+}
+
+void TGraphicDialog::SetRange(double xMin, double xMax, double yMin, double yMax)
+{
+    xMin_ = xMin;
+    xMax_ = xMax;
+    yMin_ = yMin;
+    yMax_ = yMax;
+}
+
+bool TGraphicDialog::BeginDrawing()
+{
+    if (!IsOpen()) return false;
+    GfxSetPort(window_);
+    const GfxColor white{255, 255, 255};
+    GfxSetBackColor(&white);
+    GfxSetForeColor(&color_);
+    GetItemRect(kItemPlot, &plot_);
+    return true;
+}
+
+bool TGraphicDialog::ToScreen(double x, double y, GfxPoint* out)
+{
+    if (xMax_ == xMin_ || yMax_ == yMin_) return false;
+    const double h = std::trunc(plot_.left + (x - xMin_) / (xMax_ - xMin_) * (plot_.right - plot_.left));
+    const double v = std::trunc(plot_.bottom - (y - yMin_) / (yMax_ - yMin_) * (plot_.bottom - plot_.top));
+    // Far-off points stay far off without wrapping the 16-bit coordinates.
+    *out = GfxMakePoint(static_cast<int32_t>(std::clamp(h, -30000.0, 30000.0)),
+                        static_cast<int32_t>(std::clamp(v, -30000.0, 30000.0)));
+    return std::isfinite(h) && std::isfinite(v);
+}
+
+void TGraphicDialog::MoveTo(double x, double y)
+{
+    currentX_ = x;
+    currentY_ = y;
+}
+
+void TGraphicDialog::LineTo(double x, double y)
+{
+    GfxPoint from = 0, to = 0;
+    if (BeginDrawing() && ToScreen(currentX_, currentY_, &from) && ToScreen(x, y, &to)) GfxLine(from, to);
+    currentX_ = x;
+    currentY_ = y;
+}
+
+void TGraphicDialog::DrawPolyline(int32_t count, const double* xs, const double* ys)
+{
+    if (count <= 0 || xs == nullptr || ys == nullptr) return;
+    MoveTo(xs[0], ys[0]);
+    for (int32_t i = 1; i < count; ++i) LineTo(xs[i], ys[i]);
+}
+
+StatusCode TGraphicDialog::ClearPlot()
+{
+    if (BeginDrawing()) GfxEraseRect(&plot_);
+    const GfxColor black{};
+    SetColor(&black);
+    return grid_ != 0 ? DrawGrid() : StatusCode{kStatusOk};
+}
+
+void TGraphicDialog::SetColor(const GfxColor* color)
+{
+    if (color != nullptr) color_ = *color;
+    if (IsOpen() && GfxGetPort() == window_) GfxSetForeColor(&color_);
+}
+
+void TGraphicDialog::DrawCross(double x, double y)
+{
+    GfxPoint at = 0;
+    if (!BeginDrawing() || !ToScreen(x, y, &at)) return;
+    for (const int32_t dh : {-3, 3})
+        for (const int32_t dv : {-3, 3}) GfxLine(at, Offset(at, dh, dv));
+}
+
+void TGraphicDialog::DrawDot(double x, double y)
+{
+    GfxPoint at = 0;
+    if (!BeginDrawing() || !ToScreen(x, y, &at)) return;
+    const GfxRect square{int16_t(GfxPointV(at) - 3), int16_t(GfxPointH(at) - 3), int16_t(GfxPointV(at) + 3),
+                         int16_t(GfxPointH(at) + 3)};
+    GfxPaintOval(&square);
+}
+
+void TGraphicDialog::DrawCircle(double x, double y)
+{
+    GfxPoint at = 0;
+    if (!BeginDrawing() || !ToScreen(x, y, &at)) return;
+    const GfxRect square{int16_t(GfxPointV(at) - 3), int16_t(GfxPointH(at) - 3), int16_t(GfxPointV(at) + 3),
+                         int16_t(GfxPointH(at) + 3)};
+    GfxFrameOval(&square);
+}
+
+void TGraphicDialog::DrawPoint(double x, double y)
+{
+    GfxPoint at = 0;
+    if (BeginDrawing() && ToScreen(x, y, &at)) GfxSetPixel(at);
+}
+
+StatusCode TGraphicDialog::DrawGrid()
+{
+    gridLines_ = 0;
+    if (xTick_ <= 0 || yTick_ <= 0 || !std::isfinite(xTick_) || !std::isfinite(yTick_))
+        return kStatusIllegalArgument;
+    if (!BeginDrawing()) return kStatusOk;
+    // An axis whose step would give more lines than it has pixels gets none:
+    // they would fill the plot, and a tiny step would nearly never end.
+    const double xLines = (xMax_ - xMin_) / xTick_;
+    const double yLines = (yMax_ - yMin_) / yTick_;
+    // The count is bounded too: far from 0, k + 1 may equal k.
+    const int32_t width = plot_.right - plot_.left, height = plot_.bottom - plot_.top;
+    if (std::isfinite(xLines) && std::fabs(xLines) <= width) {
+        const double first = std::trunc(xMin_ / xTick_);
+        for (int32_t n = 0; n <= width + 1; ++n) {
+            const double x = (first + n) * xTick_;
+            if (!(x < xMax_)) break;
+            MoveTo(x, yMin_);
+            LineTo(x, yMax_);
+            ++gridLines_;
+        }
+    }
+    if (std::isfinite(yLines) && std::fabs(yLines) <= height) {
+        const double first = std::trunc(yMin_ / yTick_);
+        for (int32_t n = 0; n <= height + 1; ++n) {
+            const double y = (first + n) * yTick_;
+            if (!(y < yMax_)) break;
+            MoveTo(xMin_, y);
+            LineTo(xMax_, y);
+            ++gridLines_;
+        }
+    }
+    return kStatusOk;
+}
+
+void TGraphicDialog::DrawMarkers(TCurveObject* curve)
+{
+    for (int32_t i = 0; i < curve->GetCount(); ++i) {
+        const double x = curve->GetX(i), y = curve->GetY(i);
+        switch (curve->GetMarker()) {
+        case kCurveMarkDot: DrawDot(x, y); break;
+        case kCurveMarkCross: DrawCross(x, y); break;
+        case kCurveMarkCircle: DrawCircle(x, y); break;
+        default: break;
+        }
+    }
+}
+
+StatusCode TGraphicDialog::Redraw()
+{
+    WriteAxisFields();
+    const StatusCode status = ClearPlot();
+    if (!BeginDrawing()) return status;
+    UiClipRegion* saved = GfxSaveClip();
+    GfxClipRect(GfxMakePoint(plot_.left, plot_.top), GfxMakePoint(plot_.right, plot_.bottom), 0);
+    for (int32_t position = 0; position < TCurveObject::RegisteredCount(); ++position) {
+        TCurveObject* curve = TCurveObject::Registered(position);
+        const GfxColor color = curve->GetColor();
+        SetColor(&color);
+        if (curve->GetLineStyle() != kCurveLineNone) {
+            BeginDrawing();
+            GfxSetPenStyle(curve->GetLineStyle() + 1);
+            for (int32_t i = 0; i < curve->GetCount(); ++i) {
+                if (i == 0)
+                    MoveTo(curve->GetX(i), curve->GetY(i));
+                else
+                    LineTo(curve->GetX(i), curve->GetY(i));
+            }
+            GfxSetPenStyle(1);
+        }
+        if (curve->GetMarker() != kCurveMarkNone) DrawMarkers(curve);
+    }
+    GfxRestoreClip(saved);
+    return status;
+}
+
+StatusCode TGraphicDialog::GetXRange()
+{
+    double low = 0, high = 0;
+    CurveExtent(true, &low, &high);
+    xMin_ = low;
+    xMax_ = high;
+    WriteField(this, kItemXMin, low);
+    WriteField(this, kItemXMax, high);
+    return Redraw();
+}
+
+StatusCode TGraphicDialog::GetYRange()
+{
+    double low = 0, high = 0;
+    CurveExtent(false, &low, &high);
+    yMin_ = low;
+    yMax_ = high;
+    WriteField(this, kItemYMin, low);
+    WriteField(this, kItemYMax, high);
+    return Redraw();
+}
+
+StatusCode TGraphicDialog::AutoTicks()
+{
+    xTick_ = AutoTickStep(xMax_ - xMin_);
+    yTick_ = AutoTickStep(yMax_ - yMin_);
+    WriteField(this, kItemXTick, xTick_);
+    WriteField(this, kItemYTick, yTick_);
+    return Redraw();
+}
+
+void TGraphicDialog::ReadAxisFields()
+{
+    if (!IsOpen()) return;
+    grid_ = GetItemValue(kItemGrid) != 0 ? 1 : 0;
+    xTick_ = ReadField(this, kItemXTick, xTick_);
+    yTick_ = ReadField(this, kItemYTick, yTick_);
+    xMin_ = ReadField(this, kItemXMin, xMin_);
+    xMax_ = ReadField(this, kItemXMax, xMax_);
+    yMin_ = ReadField(this, kItemYMin, yMin_);
+    yMax_ = ReadField(this, kItemYMax, yMax_);
+    if (selected_ != nullptr) {
+        selected_->SetColorIndex(colorChooser_.GetSelection() - 1);
+        selected_->SetLineStyle(lineChooser_.GetSelection() - 1);
+        selected_->SetMarker(markerChooser_.GetSelection() - 1);
+    }
+}
+
+void TGraphicDialog::WriteAxisFields()
+{
+    if (!IsOpen()) return;
+    SetItemValue(kItemGrid, grid_);
+    WriteField(this, kItemXTick, xTick_);
+    WriteField(this, kItemYTick, yTick_);
+    WriteField(this, kItemXMin, xMin_);
+    WriteField(this, kItemXMax, xMax_);
+    WriteField(this, kItemYMin, yMin_);
+    WriteField(this, kItemYMax, yMax_);
+}
+
+void TGraphicDialog::ShowCurveSettings()
+{
+    if (!IsOpen()) return;
+    selected_ = TCurveObject::Registered(list_.GetFirstSelected());
+    if (selected_ == nullptr) return;
+    colorChooser_.SetSelection(selected_->GetColorIndex() + 1);
+    lineChooser_.SetSelection(selected_->GetLineStyle() + 1);
+    markerChooser_.SetSelection(selected_->GetMarker() + 1);
+}
+
+void TGraphicDialog::FillCurveList()
+{
+    if (!IsOpen()) return;
+    list_.Clear();
+    for (int32_t position = 0; position < TCurveObject::RegisteredCount(); ++position)
+        list_.AddRow(TCurveObject::Registered(position)->GetName());
+    list_.SelectRow(0, true);
+    selected_ = TCurveObject::Registered(0);
+}

@@ -1,0 +1,64 @@
+// The histogram of a colour document: 256 bins per channel (one byte per
+// channel of every pixel or patch), one channel drawn as bars with count,
+// mean, deviation and median, and read-outs under the mouse.
+#pragma once
+#include "colordata/ColorDocument.h"
+#include "ui/Controls.h"
+#include "ui/Dialog.h"
+
+#include <cstdint>
+#include <vector>
+
+inline constexpr int16_t kHistogramDialog = 807;
+inline constexpr int32_t kHistogramBins = 256;
+
+// The statistics of one channel's bins, in channel units (lo .. hi the
+// channel's range); all 0 with count 0 when the bins are empty.
+struct HistogramStatistics {
+    uint64_t count = 0;
+    double mean = 0;
+    double deviation = 0;
+    double median = 0;
+};
+HistogramStatistics HistogramCompute(const uint32_t* bins, double lo, double hi);
+
+class THistogramDisplay : public TDialog {
+public:
+    THistogramDisplay();
+
+    StatusCode OnInitDialog() override;
+    StatusCode ItemHit(TKelEvent* event, int16_t item) override;
+    StatusCode OnPaint(TKelEvent* event) override;
+    StatusCode OnMouseMove(TKelEvent* event) override;
+
+    // Null frees the bins; else counts the document (21002 when the bins
+    // cannot be had, the old ones then gone), draws and shows the statistics.
+    virtual StatusCode SetDocument(const THandleColor* document);
+    virtual void Draw();
+
+    // The read-outs of a point in window coordinates (inside the plot only).
+    void ShowReadout(GfxPoint point);
+    int32_t GetChannelCount() const { return channels_; }
+    int32_t GetShownChannel() const { return shown_; }
+    double GetScale() const { return scale_; }
+    const uint32_t* GetBins(int32_t channel) const;
+    const HistogramStatistics& GetStatistics() const { return statistics_; }
+    // The bars the last Draw drew (tests).
+    int32_t BarsDrawn() const { return barsDrawn_; }
+
+private:
+    // Computes the shown channel's statistics and writes items 13, 11, 7, 9.
+    void ShowStatistics();
+    void FillChannelChooser();
+    void ChannelRange(double* lo, double* hi) const;
+
+    std::vector<uint32_t> bins_;
+    int32_t channels_ = 0;
+    int32_t shown_ = 0;
+    ColorDataType space_ = 0;
+    ColorDataType chooserSpace_ = 0;
+    HistogramStatistics statistics_;
+    double scale_ = 1.0;
+    TChooser chooser_;
+    int32_t barsDrawn_ = 0;
+};
