@@ -14,12 +14,9 @@ StatusCode OpenGraphicWindow() { return AppOpenToolWindow(new (std::nothrow) TGr
 // One information window: an open one shows the front document again.
 StatusCode OpenDocumentInfo()
 {
-    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
-        auto* info = dynamic_cast<THandleColorInfoDlg*>(object);
-        if (info != nullptr && info->IsOpen()) {
-            info->Refresh();
-            return info->BringToFront();
-        }
+    if (THandleColorInfoDlg* info = ColorInfoFindOpen()) {
+        info->Refresh();
+        return info->BringToFront();
     }
     return AppOpenToolWindow(new (std::nothrow) THandleColorInfoDlg);
 }

@@ -11,10 +11,12 @@
 #include "colorimetry/ColorTags.h"
 #include "foundation/FileTypes.h"
 #include "foundation/KelEvent.h"
+#include "foundation/ObjectChain.h"
 #include "foundation/PathTail.h"
 #include "foundation/StrUtils.h"
 #include "foundation/SysUtils.h"
 #include "ui/Alerts.h"
+#include "ui/Displays/HistogramDisplay.h"
 
 #include <cmath>
 #include <cstdio>
@@ -162,7 +164,14 @@ StatusCode TTestChartDialog::UpdateFromDocument()
 {
     const StatusCode status = TVSColorDialog::UpdateFromDocument();
     RefreshInfoWindow();
+    if (THistogramDisplay* histogram = HistogramWindow()) histogram->SetDocument(document_);
     return status;
+}
+
+THistogramDisplay* TTestChartDialog::HistogramWindow() const
+{
+    if (histogram_ == nullptr || KelFindObject(histogram_) != static_cast<TKelObject*>(histogram_)) return nullptr;
+    return histogram_->IsOpen() ? histogram_ : nullptr;
 }
 
 StatusCode TTestChartDialog::SetDocument(THandleColor* document)

@@ -11,6 +11,7 @@
 #include <vector>
 
 class TTestChartDialog;
+class THistogramDisplay;
 
 // A data tool of the window (sort, scope, histogram ...): its status.
 using TestChartOperation = StatusCode (*)(TTestChartDialog* window, intptr_t argument);
@@ -46,6 +47,7 @@ public:
     StatusCode OnMouseMove(TKelEvent* event) override;
     StatusCode OnMouseUp(TKelEvent* event) override;
     StatusCode OnKeyDown(TKelEvent* event) override;
+    StatusCode OnPaint(TKelEvent* event) override;
     StatusCode OnInitDialog() override;
     StatusCode Close() override;
     StatusCode HandleDroppedFile(TKelEvent* event, const char* path) override;
@@ -90,6 +92,11 @@ public:
     TestChartState State();
     // The distance reference of the value texts (ten values, shared).
     static double* DistanceReference();
+    // The histogram window that follows this window's document (not owned;
+    // null forgets it).
+    void SetHistogramWindow(THistogramDisplay* window) { histogram_ = window; }
+    THistogramDisplay* HistogramWindow() const;
+    bool IsRotating() const { return rotating_ != 0; }
 
 protected:
     // The mouse tools: one drag at a time, driven by press, move and release.
@@ -107,6 +114,10 @@ protected:
     void ExchangePatches(int32_t a, int32_t b);
     StatusCode ToggleZoom();
 
+    // Turns the 3-D view while the button is held (and on, after release).
+    StatusCode RotateView(TKelEvent* event);
+
+    THistogramDisplay* histogram_ = nullptr; // not owned; re-checked before use
     uint32_t rotating_ = 0;
     std::vector<uint8_t> marks_; // one per patch, non-zero: selected
     uint32_t zoomed_ = 0;

@@ -10,6 +10,7 @@
 #include "colorimetry/ColorTags.h"
 #include "foundation/KelEvent.h"
 #include "foundation/SysUtils.h"
+#include "ui/Displays/Rotate3DView.h"
 #include "ui/Gfx.h"
 #include "ui/StandardDialogs.h"
 
@@ -140,7 +141,7 @@ int32_t TTestChartDialog::PatchUnderMouse()
 StatusCode TTestChartDialog::OnMouseDown(TKelEvent* event)
 {
     // The 3-D view turns on a drag of its own; the patch tools are off there.
-    if (IsPlaneView()) return TVSColorDialog::OnMouseDown(event);
+    if (IsPlaneView()) return RotateView(event);
     if (SysIsKeyDown(kKeyCtrl)) return StartDragSelect();
     const int32_t index = PatchUnderMouse();
     bool selected = false;
@@ -150,6 +151,29 @@ StatusCode TTestChartDialog::OnMouseDown(TKelEvent* event)
     }
     if (StartBlockMove(index) != kStatusOk) return TVSColorDialog::OnMouseDown(event);
     return kStatusOk;
+}
+
+StatusCode TTestChartDialog::RotateView(TKelEvent* event)
+{
+    if (rotating_ != 0) return kStatusOk;
+    uint32_t flags = kRotateInertia;
+    // Modifier bit 1 keeps the turn about the vertical axis.
+    if (event != nullptr && (event->GetModifiers() & 2) != 0) flags |= kRotateFixedAxis;
+    rotating_ = 1;
+    const GfxRect view = GetGridRect();
+    const StatusCode status = Rotate3DView(this, &view, camera_, flags);
+    rotating_ = 0;
+    // The last turn is projected once more for the patch positions.
+    ComputePlanePositions();
+    Invalidate();
+    return status;
+}
+
+StatusCode TTestChartDialog::OnPaint(TKelEvent* event)
+{
+    // While the view turns, the camera moves under the projected positions.
+    if (rotating_ != 0) ComputePlanePositions();
+    return TVSColorDialog::OnPaint(event);
 }
 
 StatusCode TTestChartDialog::OnMouseMove(TKelEvent* event)

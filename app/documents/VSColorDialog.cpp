@@ -7,18 +7,23 @@
 #include "app/documents/CompareBinding.h"
 #include "app/documents/FilterRegistry.h"
 #include "colordata/ColorDocument.h"
+#include "colordata/DataSet.h"
 #include "filters/FilterDialog.h"
 #include "colorimetry/ColorTags.h"
 #include "foundation/KelEvent.h"
 #include "foundation/Languages.h"
+#include "foundation/ObjectChain.h"
 #include "foundation/PathTail.h"
 #include "foundation/StrUtils.h"
 #include "ui/Alerts.h"
+#include "ui/Displays/ColorInfoDialog.h"
+#include "ui/Displays/SpectralColorDisplay.h"
 #include "ui/FileDialogs.h"
 #include "ui/MainObj.h"
 #include "ui/StandardDialogs.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 namespace {
@@ -163,16 +168,52 @@ StatusCode TVSColorDialog::ItemHit(TKelEvent* event, int16_t item)
     return EditPatch(event != nullptr && event->IsDoubleClick());
 }
 
+TSpectralColorDisplay* TVSColorDialog::SpectralDisplay() const
+{
+    if (spectral_ == nullptr || KelFindObject(spectral_) != static_cast<TKelObject*>(spectral_)) return nullptr;
+    return spectral_->IsOpen() ? spectral_ : nullptr;
+}
+
+void TVSColorDialog::ShowSpectrum(int32_t index)
+{
+    TSpectralColorDisplay* display = SpectralDisplay();
+    if (display == nullptr || document_ == nullptr || document_->GetColorDataType() != kColorSpkt) return;
+    double values[kSpectrumBands] = {};
+    if (DataSetGetValues(document_->GetDataSet(), index, values) == kStatusOk) display->SetSpectrum(values);
+}
+
+StatusCode TVSColorDialog::InvalidatePatch(int32_t index)
+{
+    const StatusCode status = TVSPIColorDlg::InvalidatePatch(index);
+    ShowSpectrum(index);
+    return status;
+}
+
 StatusCode TVSColorDialog::EditPatch(bool doubleClick)
 {
-    if (document_ == nullptr || !doubleClick || patchEditing_ == 0) return kStatusOk;
+    if (document_ == nullptr) return kStatusOk;
     GfxPoint mouse = 0;
     GfxGetMouse(&mouse);
     const int32_t index = PatchAtPoint(GlobalToLocal(mouse));
     if (index < 0) return kStatusOk;
     const ColorDataType space = document_->GetColorDataType();
     // Spectra are shown, not typed.
-    if (space == kColorSpkt) return kStatusOk;
+    if (space == kColorSpkt) {
+        if (doubleClick && SpectralDisplay() == nullptr) {
+            auto* display = new (std::nothrow) TSpectralColorDisplay;
+            if (display == nullptr) return kStatusOutOfMemory;
+            const StatusCode status = display->Create(kDlgDeleteWhenClosed, GetWindow(), 0);
+            if (status != kStatusOk) {
+                delete display;
+                return status;
+            }
+            spectral_ = display;
+            BringToFront();
+        }
+        ShowSpectrum(index);
+        return kStatusOk;
+    }
+    if (!doubleClick || patchEditing_ == 0) return kStatusOk;
 
     const int32_t channels = ColorGetChannelCount(space);
     double values[kColorValueChannels] = {};
@@ -278,7 +319,11 @@ StatusCode TVSColorDialog::DetachDocument(bool release)
 // The document-information window belongs to the colour views and reads the
 // front document through the framework's front-window hook; until it can be
 // told to re-read, there is nothing to push to it here.
-StatusCode TVSColorDialog::RefreshInfoWindow() { return kStatusOk; }
+StatusCode TVSColorDialog::RefreshInfoWindow()
+{
+    if (THandleColorInfoDlg* info = ColorInfoFindOpen()) info->Refresh();
+    return kStatusOk;
+}
 
 void TVSColorDialog::Rebuild()
 {

@@ -17,6 +17,8 @@ enum : int32_t {
     kTextSaveAsTitle = 14615,
 };
 
+class TSpectralColorDisplay;
+
 class TVSColorDialog : public TVSPIColorDlg {
 public:
     // patchEditing: double clicks edit a patch's values.
@@ -61,6 +63,10 @@ public:
     // release: the document is released; otherwise the caller takes it over.
     virtual StatusCode DetachDocument(bool release);
     virtual StatusCode RefreshInfoWindow();
+    // Redraws the patch; an open spectral display follows it.
+    StatusCode InvalidatePatch(int32_t index) override;
+    // The open spectral display of this window, null when it has gone.
+    TSpectralColorDisplay* SpectralDisplay() const;
 
     bool EditsPatches() const { return patchEditing_ != 0; }
     // The file choices all document windows share (made by the first one).
@@ -79,5 +85,9 @@ protected:
     // (taken over).
     StatusCode ShowUntitled(ColorDataSet* set, ColorDataSet* second);
 
+    // Shows the patch's spectrum in the open spectral display.
+    void ShowSpectrum(int32_t index);
+
     int32_t patchEditing_ = 0;
+    TSpectralColorDisplay* spectral_ = nullptr; // not owned; re-checked before use
 };

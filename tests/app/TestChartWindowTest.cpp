@@ -5,13 +5,18 @@
 // file drops.
 #include "DocumentTestSupport.h"
 
+#include "app/KVSMainObj.h"
 #include "colordata/DataSet.h"
 #include "colordata/DataSetUtilities.h"
 #include "foundation/KelEvent.h"
 #include "foundation/ObjectChain.h"
 #include "support/TempFolder.h"
 #include "support/TestGridFilter.h"
+#include "ui/Displays/ColorInfoDialog.h"
+#include "ui/Displays/HistogramDisplay.h"
+#include "ui/Displays/SpectralColorDisplay.h"
 #include "ui/FileDialogs.h"
+#include "ui/UiHooks.h"
 #include "ui/UiStartup.h"
 #include "ui/qt/WindowRegistry.h"
 
@@ -533,3 +538,69 @@ TEST_F(TestChartWindow, PlainDropReplacesTheDocumentAfterAsking)
 }
 
 } // namespace
+
+// ---- displays that follow the window -----------------------------------------
+
+TEST_F(TestChartWindow, DoubleClickOnASpectrumOpensOneDisplayThatFollowsThePatches)
+{
+    auto* spectral = new THandleTC;
+    ASSERT_EQ(spectral->Create(0, 2, 4, kColorSpkt), kStatusOk);
+    for (int32_t i = 0; i < 4; ++i) {
+        double values[kSpectrumBands];
+        for (int32_t b = 0; b < kSpectrumBands; ++b) values[b] = 0.1 * (i + 1);
+        ASSERT_EQ(DataSetSetValues(spectral->GetDataSet(), i, values), kStatusOk);
+    }
+    TTestChartDialog* window = OpenWindowOn(spectral, "spkt");
+    EXPECT_EQ(window->SpectralDisplay(), nullptr);
+    MouseAt(services, window, 2);
+    // A single click opens nothing; a double click opens the display once.
+    EXPECT_EQ(window->EditPatch(false), kStatusOk);
+    EXPECT_EQ(window->SpectralDisplay(), nullptr);
+    EXPECT_EQ(window->EditPatch(true), kStatusOk);
+    TSpectralColorDisplay* display = window->SpectralDisplay();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(window->EditPatch(true), kStatusOk);
+    EXPECT_EQ(window->SpectralDisplay(), display);
+    int32_t displays = 0;
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object))
+        if (dynamic_cast<TSpectralColorDisplay*>(object) != nullptr) ++displays;
+    EXPECT_EQ(displays, 1);
+
+    // Once closed, the window forgets it.
+    display->Close();
+    EXPECT_EQ(window->SpectralDisplay(), nullptr);
+    EXPECT_EQ(window->InvalidatePatch(1), kStatusOk);
+}
+
+TEST_F(TestChartWindow, ActivationRefreshesTheInformationWindow)
+{
+    TTestChartDialog* first = OpenWindowOn(MakeLabDocument(4, 2), "first");
+    TTestChartDialog* second = OpenWindowOn(MakeLabDocument(6, 3), "second");
+    // The information window reads the front window the way the program does.
+    UiSetFrontColorDialogHook(AppFrontColorDialog);
+    auto* info = new THandleColorInfoDlg;
+    ASSERT_EQ(info->Create(kDlgDeleteWhenClosed, nullptr, 0), kStatusOk);
+    EXPECT_EQ(ColorInfoFindOpen(), info);
+    first->OnActivate(nullptr);
+    EXPECT_EQ(info->GetShownWindow(), first);
+    second->OnActivate(nullptr);
+    EXPECT_EQ(info->GetShownWindow(), second);
+    info->Close();
+    EXPECT_EQ(ColorInfoFindOpen(), nullptr);
+    EXPECT_EQ(first->RefreshInfoWindow(), kStatusOk);
+    UiSetFrontColorDialogHook(nullptr);
+}
+
+TEST_F(TestChartWindow, HistogramWindowIsGivenTheDocumentAgainOnEveryUpdate)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2), "histogram");
+    auto* histogram = new THistogramDisplay;
+    ASSERT_EQ(histogram->Create(kDlgDeleteWhenClosed, window->GetWindow(), 0), kStatusOk);
+    window->SetHistogramWindow(histogram);
+    ASSERT_EQ(window->HistogramWindow(), histogram);
+    ASSERT_EQ(window->AddRemovePatches(2), kStatusOk);
+    EXPECT_EQ(histogram->GetChannelCount(), 3);
+    histogram->Close();
+    EXPECT_EQ(window->HistogramWindow(), nullptr);
+    EXPECT_EQ(window->UpdateFromDocument(), kStatusOk);
+}

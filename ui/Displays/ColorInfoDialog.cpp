@@ -3,6 +3,7 @@
 
 #include "colordata/ColorDocument.h"
 #include "foundation/FileUtils.h"
+#include "foundation/ObjectChain.h"
 #include "foundation/PathTail.h"
 #include "ui/ColorDialogs.h"
 #include "ui/UiHooks.h"
@@ -25,6 +26,15 @@ bool InChain(const TKelObject* wanted)
 }
 
 } // namespace
+
+THandleColorInfoDlg* ColorInfoFindOpen()
+{
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
+        auto* info = dynamic_cast<THandleColorInfoDlg*>(object);
+        if (info != nullptr && info->IsOpen()) return info;
+    }
+    return nullptr;
+}
 
 THandleColorInfoDlg::THandleColorInfoDlg() { SetDialogNumber(kColorInfoDialog); }
 

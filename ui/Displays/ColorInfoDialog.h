@@ -8,6 +8,10 @@ inline constexpr int16_t kColorInfoDialog = 370;
 // The document window's command that sets its height.
 inline constexpr int16_t kCmdSetDocumentHeight = 1502;
 
+class THandleColorInfoDlg;
+// The open document-information window, null when there is none.
+THandleColorInfoDlg* ColorInfoFindOpen();
+
 class THandleColorInfoDlg : public TDialog {
 public:
     THandleColorInfoDlg();
