@@ -26,6 +26,8 @@ public:
     StatusCode OnResize() override;
 
     virtual void SetRange(double xMin, double xMax, double yMin, double yMax);
+    // The window's own MoveTo (a rectangle) stays reachable beside the pen's.
+    using TDialog::MoveTo;
     virtual void MoveTo(double x, double y);
     virtual void LineTo(double x, double y);
     virtual void DrawPolyline(int32_t count, const double* xs, const double* ys);
