@@ -3,6 +3,7 @@
 #include "app/KVSMainObj.h"
 #include "app/documents/DocumentFunctions.h"
 #include "app/scripting/CmdScript.h"
+#include "app/scripting/ScriptDialog.h"
 #include "app/shell/KeloApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/SingleInstance.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     GradationInstallBlackCurveOps();
     ImageInstallDocumentImageOps();
     DocumentInstallReceivers();
+    ScriptInstallReceivers();
     DocumentSetScriptRunner([](const FileSpec* file) {
         return file != nullptr ? CmdScriptRunFile(*file) : StatusCode{kStatusIllegalArgument};
     });

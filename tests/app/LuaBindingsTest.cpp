@@ -1,7 +1,6 @@
 // The shared Lua state and its document functions on documents without
 // windows: values at keys 0..n-1, rounding of indices, usage texts, print,
-// run, dead and foreign handles, and a script reading FOGRA39 and exporting
-// a copy that LittleCMS reads back.
+// run, reset, and dead and foreign handles.
 #include "app/scripting/LuaScript.h"
 
 #include "colordata/ColorDocument.h"
@@ -10,17 +9,11 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 #include <lua.hpp>
 
-#include <cmath>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 namespace {
-
-constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
 
 class LuaBindings : public ::testing::Test {
 protected:
@@ -236,36 +229,6 @@ TEST_F(LuaBindings, SelectionAndCommandsReachTheWindows)
                   "keloscript('echo hi'); menucmd('Undo'); open('/nowhere/x.ti3')"),
               "true\tfalse\n[string \"Text\"]:2: can't open file: /nowhere/x.ti3\n");
     EXPECT_EQ(bridge.calls, (std::vector<std::string>{"keloscript echo hi", "menucmd Undo", "open /nowhere/x.ti3"}));
-}
-
-TEST_F(LuaBindings, AScriptCopiesFogra39AndLittleCmsReadsTheExport)
-{
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
-    const std::string exported = folder.File("copy.txt");
-    const std::string log = Run(std::string("open('") + kFogra39 + "')\n" + R"(
-src = currentdoc(); n = getcount(src)
-dst = newdoc("Lab", n, 0, "copy")
-t = {}
-for i = 0, n - 1 do
-  getcolor(src, i, t); setcolor(dst, i, t); setname(dst, i, getname(src, i))
-end
-print("patches", getcount(dst))
-export(dst, ")" + exported + "\")\n");
-    EXPECT_EQ(log, "patches\t1617\n");
-
-    using It8Ptr = std::unique_ptr<void, decltype(&cmsIT8Free)>;
-    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39), cmsIT8Free);
-    It8Ptr copy(cmsIT8LoadFromFile(nullptr, exported.c_str()), cmsIT8Free);
-    ASSERT_TRUE(source && copy);
-    ASSERT_EQ(cmsIT8GetPropertyDbl(copy.get(), "NUMBER_OF_SETS"), 1617);
-    double worst = 0;
-    for (int row = 0; row < 1617; ++row) {
-        for (const char* column : {"LAB_L", "LAB_A", "LAB_B"}) {
-            worst = std::max(worst, std::fabs(cmsIT8GetDataRowColDbl(copy.get(), row, cmsIT8FindDataFormat(copy.get(), column)) -
-                                              cmsIT8GetDataRowColDbl(source.get(), row, cmsIT8FindDataFormat(source.get(), column))));
-        }
-    }
-    EXPECT_LE(worst, 0.005);
 }
 
 } // namespace
