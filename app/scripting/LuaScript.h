@@ -61,6 +61,8 @@ struct ScriptStateOptions {
     // Leaves out io, the os functions that change the system, dynamic
     // loading, and the loading of files by name.
     bool withoutSystemAccess = false;
+    // When set, run opens only files below this folder.
+    std::string fileFolder;
 };
 void ScriptSetStateOptions(const ScriptStateOptions& options);
 
@@ -79,3 +81,10 @@ StatusCode ScriptResetState();
 StatusCode ScriptRunText(const char* text);
 // Registers the 21 document functions as globals of the state.
 void ScriptRegisterBindings(lua_State* state);
+
+// Calls the global dofilter(source, destination) and clears it: the scripted
+// filter's step after its text ran. 20202 without dofilter, 20004 (logged)
+// when it failed, 21002 without a state.
+StatusCode ScriptCallFilter(THandleColor* source, THandleColor* destination);
+// Gives the filters the shared state (run a text, call dofilter).
+void ScriptInstallFilterHooks();

@@ -6,6 +6,9 @@ struct lua_State;
 
 // The replacement print: its arguments on log channel 0, tab-separated.
 int ScriptPrint(lua_State* state);
+// lua_pcall of a function and its arguments with the state's limits; no
+// results. Lua's answer; the error stays on the stack.
+int ScriptCallProtected(lua_State* state, int arguments);
 // Runs a loaded chunk (loaded: lua_load's answer) with the state's limits
 // and logs a load or run error; 0.
 StatusCode ScriptRunChunk(lua_State* state, int loaded);

@@ -6,6 +6,7 @@
 #include "app/scripting/LuaScript.h"
 #include "app/scripting/LuaScriptInternal.h"
 
+#include "filters/FilterScriptHook.h"
 #include "foundation/FileUtils.h"
 #include "foundation/LogChannels.h"
 
@@ -47,8 +48,11 @@ void* LimitedAlloc(void* userData, void* block, size_t oldSize, size_t newSize)
     return grown;
 }
 
+// Once the limit is reached every further instruction raises, so that a
+// script cannot catch the error with pcall and go on.
 void CountHook(lua_State* state, lua_Debug*)
 {
+    lua_sethook(state, CountHook, LUA_MASKCOUNT, 1);
     luaL_error(state, "instruction limit reached");
 }
 
@@ -151,17 +155,21 @@ StatusCode ScriptResetState()
     return kStatusOk;
 }
 
+int ScriptCallProtected(lua_State* state, int arguments)
+{
+    // The limit counts from the outermost chunk; files that it runs share it.
+    const bool outermost = gRunning++ == 0;
+    if (outermost && gOptions.instructionLimit > 0)
+        lua_sethook(state, CountHook, LUA_MASKCOUNT, gOptions.instructionLimit);
+    const int called = lua_pcall(state, arguments, 0, 0);
+    if (outermost) lua_sethook(state, nullptr, 0, 0);
+    --gRunning;
+    return called;
+}
+
 StatusCode ScriptRunChunk(lua_State* state, int loaded)
 {
-    if (loaded == 0) {
-        // The limit counts from the outermost chunk; files that it runs share it.
-        const bool outermost = gRunning++ == 0;
-        if (outermost && gOptions.instructionLimit > 0)
-            lua_sethook(state, CountHook, LUA_MASKCOUNT, gOptions.instructionLimit);
-        loaded = lua_pcall(state, 0, 0, 0);
-        if (outermost) lua_sethook(state, nullptr, 0, 0);
-        --gRunning;
-    }
+    if (loaded == 0) loaded = ScriptCallProtected(state, 0);
     if (loaded != 0) LogError(state);
     return kStatusOk;
 }
@@ -176,7 +184,11 @@ StatusCode ScriptRunText(const char* text)
 
 int ScriptRunFile(lua_State* state, const char* path, bool* opened)
 {
-    FILE* file = std::fopen(path, "rb");
+    const std::string& folder = gOptions.fileFolder;
+    const std::string text = path;
+    const bool allowed =
+        folder.empty() || (text.rfind(folder + "/", 0) == 0 && text.find("/..") == std::string::npos);
+    FILE* file = allowed ? std::fopen(path, "rb") : nullptr;
     if (opened != nullptr) *opened = file != nullptr;
     if (file == nullptr) return 0;
     struct Reader {
@@ -193,4 +205,30 @@ int ScriptRunFile(lua_State* state, const char* path, bool* opened)
     std::fclose(file);
     ScriptRunChunk(state, loaded);
     return 0;
+}
+
+StatusCode ScriptCallFilter(THandleColor* source, THandleColor* destination)
+{
+    lua_State* state = ScriptGetState();
+    if (state == nullptr) return kStatusOutOfMemory;
+    lua_getglobal(state, "dofilter");
+    if (!lua_isfunction(state, -1)) {
+        lua_pop(state, 1);
+        return kStatusKeywordNotFound;
+    }
+    // Cleared before the call, so that a later text that defines none never
+    // runs this one again.
+    lua_pushnil(state);
+    lua_setglobal(state, "dofilter");
+    lua_pushlightuserdata(state, source);
+    lua_pushlightuserdata(state, destination);
+    const int called = ScriptCallProtected(state, 2);
+    if (called != 0) LogError(state);
+    return called == 0 ? StatusCode{kStatusOk} : StatusCode{kStatusMiscError};
+}
+
+void ScriptInstallFilterHooks()
+{
+    static const FilterScriptHooks hooks = {ScriptRunText, ScriptCallFilter};
+    FilterSetScriptHooks(&hooks);
 }

@@ -195,4 +195,5 @@ StatusCode OpenScriptDialog()
 void ScriptInstallReceivers()
 {
     AppSetToolReceiver(AppTool::Script, OpenScriptDialog);
+    ScriptInstallFilterHooks();
 }

@@ -53,5 +53,6 @@ private:
 
 // Opens the dialog as a tool window.
 StatusCode OpenScriptDialog();
-// Makes the dialog the receiver of Special > "Script...".
+// Makes the dialog the receiver of Special > "Script..." and gives the
+// filters the shared Lua state.
 void ScriptInstallReceivers();

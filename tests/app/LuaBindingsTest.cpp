@@ -4,6 +4,7 @@
 #include "app/scripting/LuaScript.h"
 
 #include "colordata/ColorDocument.h"
+#include "filters/FilterScriptHook.h"
 #include "foundation/LogChannels.h"
 #include "support/HeadlessScriptBridge.h"
 #include "support/TempFolder.h"
@@ -229,6 +230,30 @@ TEST_F(LuaBindings, SelectionAndCommandsReachTheWindows)
                   "keloscript('echo hi'); menucmd('Undo'); open('/nowhere/x.ti3')"),
               "true\tfalse\n[string \"Text\"]:2: can't open file: /nowhere/x.ti3\n");
     EXPECT_EQ(bridge.calls, (std::vector<std::string>{"keloscript echo hi", "menucmd Undo", "open /nowhere/x.ti3"}));
+}
+
+TEST_F(LuaBindings, TheFiltersCallDofilterOnceAndItIsCleared)
+{
+    THandleColor* source = Chart(kColorLab, 2);
+    THandleColor* destination = Chart(kColorLab, 2);
+    ScriptInstallFilterHooks();
+    const FilterScriptHooks* hooks = FilterGetScriptHooks();
+    ASSERT_NE(hooks, nullptr);
+    EXPECT_EQ(hooks->callFilter(source, destination), kStatusKeywordNotFound);
+    EXPECT_EQ(hooks->runText("function dofilter(s, d) t = {}; getcolor(s, 1, t); t[0] = t[0] + 5\n"
+                             "setcolor(d, 1, t) end"),
+              kStatusOk);
+    ASSERT_EQ(source->SetColor(1, ColorValue{{40, 1, 2}, kColorLab}), kStatusOk);
+    EXPECT_EQ(hooks->callFilter(source, destination), kStatusOk);
+    double values[kColorValueChannels];
+    destination->GetColor(1, values);
+    EXPECT_EQ(values[0], 45);
+    EXPECT_EQ(hooks->callFilter(source, destination), kStatusKeywordNotFound);
+    hooks->runText("function dofilter() error('bad') end");
+    log.clear();
+    EXPECT_EQ(hooks->callFilter(source, destination), kStatusMiscError);
+    EXPECT_EQ(log, "[string \"Text\"]:1: bad\n");
+    FilterSetScriptHooks(nullptr);
 }
 
 } // namespace
