@@ -217,7 +217,9 @@ StatusCode TTestChartDialog::StartBlockMove(int32_t index)
 void TTestChartDialog::ExchangePatches(int32_t a, int32_t b)
 {
     ColorDataSet* set = document_->GetDataSet();
-    if (set == nullptr || a == b) return;
+    // A position beyond the patches (the short last row) has no patch.
+    const int32_t marks = int32_t(marks_.size());
+    if (set == nullptr || a == b || a < 0 || b < 0 || a >= marks || b >= marks) return;
     double va[kMaxValues] = {}, vb[kMaxValues] = {};
     DataSetGetValues(set, a, va);
     DataSetGetValues(set, b, vb);
@@ -407,7 +409,7 @@ StatusCode TTestChartDialog::RotateSelection()
 
 StatusCode TTestChartDialog::OnKeyDown(TKelEvent* event)
 {
-    if (event != nullptr && event->GetKey() == '\t') ToggleZoom();
+    if (event != nullptr && event->GetKey() == kKeyTab) ToggleZoom();
     return TVSColorDialog::OnKeyDown(event);
 }
 

@@ -275,8 +275,9 @@ StatusCode TVSColorDialog::DetachDocument(bool release)
     return kStatusOk;
 }
 
-// The document-information window follows the front window through the menu
-// refresh (command 400) it answers.
+// The document-information window belongs to the colour views and reads the
+// front document through the framework's front-window hook; until it can be
+// told to re-read, there is nothing to push to it here.
 StatusCode TVSColorDialog::RefreshInfoWindow() { return kStatusOk; }
 
 void TVSColorDialog::Rebuild()

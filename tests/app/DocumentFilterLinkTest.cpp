@@ -217,6 +217,26 @@ TEST_F(DocumentFilterLink, SavedFilterRefusalsLeaveTheDocumentAlone)
     EXPECT_EQ(rgbWindow->GetDocument()->IsModified(), 0);
     EXPECT_EQ(rgbWindow->GetFilterSource(), nullptr);
 
+    // A transform that fails at patch 15 (no square root of 90 - L* above
+    // 90) leaves the document as it was, not converted up to patch 14.
+    ColorValue light{};
+    light.type = kColorLab;
+    light.values[0] = 95;
+    window->GetDocument()->SetColor(15, light);
+    window->GetDocument()->SetModified(0);
+    LTUPNColorTrafo formulas;
+    formulas.SetSrcSpace(kColorLab);
+    formulas.SetDstSpace(kColorLab);
+    formulas.GetUPNTrafo()->SetFormula(0, "90 L - sqrt 0 * L + 1 -");
+    formulas.GetUPNTrafo()->SetFormula(1, "a");
+    formulas.GetUPNTrafo()->SetFormula(2, "b");
+    const std::string failing = SavedFilterText(&formulas);
+    ASSERT_NE(failing.find("LTUPNColorTrafo"), std::string::npos);
+    EXPECT_NE(Send(window, 1449, reinterpret_cast<intptr_t>(failing.c_str())), kStatusOk);
+    EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorLab);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 3), before);
+    EXPECT_EQ(window->GetDocument()->IsModified(), 0);
+
     // A "Type" outside the transform categories, or unreadable text.
     for (const char* bad : {"Type = TKVSMainObj\n", "Type = FilterDialog\n", "no list at all {{{", ""}) {
         EXPECT_EQ(Send(window, 1449, reinterpret_cast<intptr_t>(bad)), kStatusGeneralError) << bad;

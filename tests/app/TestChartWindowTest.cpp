@@ -12,6 +12,7 @@
 #include "support/TempFolder.h"
 #include "support/TestGridFilter.h"
 #include "ui/FileDialogs.h"
+#include "ui/UiStartup.h"
 #include "ui/qt/WindowRegistry.h"
 
 #include <lcms2.h>
@@ -23,6 +24,11 @@
 #include <cmath>
 
 namespace {
+
+void ProcessEventsForTest()
+{
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
 
 StatusCode Send(TKelObject* window, int32_t command, intptr_t argument = 0)
 {
@@ -383,6 +389,16 @@ TEST_F(TestChartWindow, ABlockMovesAlongItsLargerDisplacement)
     MouseMove(services, window, 2);
     MouseRelease(services, window, 2);
     EXPECT_EQ(ColorOf(window->GetDocument(), 0), p0);
+
+    // A short last row has places without patches: the block stops there.
+    TTestChartDialog* ragged = OpenWindowOn(MakeLabDocument(7, 3), "ragged"); // rows 3, 3, 1
+    ragged->SetSelected(1, true);
+    const std::vector<double> r1 = ColorOf(ragged->GetDocument(), 1);
+    MousePress(services, ragged, 1);
+    MouseMove(services, ragged, 6); // row 2, place 0
+    MouseRelease(services, ragged, 6);
+    EXPECT_EQ(ragged->GetDocument()->GetCount(), 7);
+    EXPECT_EQ(ColorOf(ragged->GetDocument(), 4), r1);
 }
 
 TEST_F(TestChartWindow, RotateDeleteRenameAndDuplicate)
@@ -428,26 +444,30 @@ TEST_F(TestChartWindow, RotateDeleteRenameAndDuplicate)
 
 TEST_F(TestChartWindow, TabZoomsTheGridOverTheScreenAndBack)
 {
+    // The framework's key filter, as the program installs it at start.
+    UiPlatformServices();
+    PlatformInstall(&services);
     TTestChartDialog* window = OpenWindowOn(MakeLabDocument(20, 5), "zoom");
+    window->Activate();
+    ProcessEventsForTest();
     GfxRect before{};
     window->GetWindowRect(&before);
+    // Tab reaches the window before Qt's focus chain could take it.
     QWidget* widget = UiWidgetOfHandle(window->GetWindow());
-    TKelEvent tab;
-    tab.kind = kKelEventKeyDown;
-    tab.SetKey('\t');
-    window->OnKeyDown(&tab);
+    QTest::keyClick(widget, Qt::Key_Tab);
+    ProcessEventsForTest();
     EXPECT_TRUE(window->IsZoomed());
     GfxRect screen{};
     GfxGetScreenRect(&screen);
     const GfxRect& item = window->GetGridItemRect();
     EXPECT_GE(item.right - item.left, screen.right - screen.left - 2);
-    window->OnKeyDown(&tab);
+    QTest::keyClick(widget, Qt::Key_Tab);
+    ProcessEventsForTest();
     EXPECT_FALSE(window->IsZoomed());
     GfxRect after{};
     window->GetWindowRect(&after);
     EXPECT_EQ(after.right - after.left, before.right - before.left);
     EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
-    (void)widget;
 }
 
 TEST_F(TestChartWindow, ValueTextEndsWithTheDistanceToTheReference)
