@@ -22,10 +22,14 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
 ScriptBridge* gBridge = nullptr;
+// Documents newdoc made without a window; the state's reset frees those that
+// no window took over meanwhile.
+std::vector<THandleColor*> gWindowless;
 
 ScriptBridge& Bridge()
 {
@@ -265,6 +269,7 @@ int NewDoc(lua_State* state)
         PushDocument(state, nullptr);
         return 1;
     }
+    if (title == nullptr) gWindowless.push_back(document);
     if (title != nullptr && Bridge().ShowDocument(document, title) != kStatusOk) {
         // The window refused it; nothing else owns it.
         if (DocumentIsLive(document) && !Bridge().HasWindow(document)) document->Release();
@@ -399,6 +404,14 @@ ScriptBridge* ScriptSetBridge(ScriptBridge* bridge)
     ScriptBridge* previous = gBridge;
     gBridge = bridge;
     return previous;
+}
+
+void ScriptReleaseWindowless()
+{
+    for (THandleColor* document : gWindowless) {
+        if (DocumentIsLive(document) && !Bridge().HasWindow(document)) document->Release();
+    }
+    gWindowless.clear();
 }
 
 void ScriptRegisterBindings(lua_State* state)

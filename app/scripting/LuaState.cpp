@@ -136,6 +136,7 @@ StatusCode ScriptResetState()
         return kStatusMiscError;
     }
     if (gState != nullptr) lua_close(gState);
+    ScriptReleaseWindowless();
     gAllocation = Allocation{0, gOptions.memoryLimit};
     gState = lua_newstate(LimitedAlloc, &gAllocation);
     if (gState != nullptr && lua_cpcall(gState, SetUpState, nullptr) != 0) {

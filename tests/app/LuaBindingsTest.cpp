@@ -108,6 +108,13 @@ TEST_F(LuaBindings, ChannelsNewDocumentsAndTitles)
     EXPECT_EQ(Run("d = newdoc('Lab', 10, 5); print(getcount(d), gettitle(d) == '', getdatatype(d))"),
               "10\ttrue\tLab\n");
     EXPECT_TRUE(bridge.windows.empty());
+    // No window owns it: the next reset frees it.
+    lua_getglobal(ScriptGetState(), "d");
+    const void* windowless = lua_touserdata(ScriptGetState(), -1);
+    lua_pop(ScriptGetState(), 1);
+    EXPECT_TRUE(DocumentIsLive(windowless));
+    ASSERT_EQ(ScriptResetState(), kStatusOk);
+    EXPECT_FALSE(DocumentIsLive(windowless));
     EXPECT_EQ(Run("x = newdoc('Lab', 10, 5, 'x'); print(gettitle(x), finddoc('X'), finddoc('x') == x)"),
               "x\tuserdata:(nil)\ttrue\n");
     ASSERT_EQ(bridge.windows.size(), 1u);
