@@ -5,6 +5,7 @@
 #include "colordata/ColorDocument.h"
 
 #include <cstdio>
+#include <unordered_set>
 
 #include "foundation/Languages.h"
 
@@ -14,9 +15,28 @@ constexpr int32_t kUntitledMessage = 1103;
 
 } // namespace
 
+namespace {
+
+std::unordered_set<const void*>& LiveDocuments()
+{
+    // Never destroyed, so documents that outlive static destruction can leave.
+    static auto* documents = new std::unordered_set<const void*>;
+    return *documents;
+}
+
+} // namespace
+
 THandleColor::THandleColor()
 {
     PathSet(&path_, LangGetString(kUntitledMessage));
+    LiveDocuments().insert(this);
+}
+
+THandleColor::~THandleColor() { LiveDocuments().erase(this); }
+
+bool DocumentIsLive(const void* document)
+{
+    return document != nullptr && LiveDocuments().count(document) != 0;
 }
 
 void THandleColor::Release() { delete this; }

@@ -18,7 +18,8 @@ class THandleColor {
 public:
     THandleColor(const THandleColor&) = delete;
     THandleColor& operator=(const THandleColor&) = delete;
-    virtual ~THandleColor() = default;
+    // Leaves the registry of live documents.
+    virtual ~THandleColor();
 
     // Deletes the document with everything it owns.
     virtual void Release();
@@ -71,7 +72,8 @@ public:
     virtual StatusCode SetLoadSize(int32_t width, int32_t height);
 
 protected:
-    // Empty, path "Untitled", not modified.
+    // Empty, path "Untitled", not modified; enters the registry of live
+    // documents.
     THandleColor();
 
     void* data_ = nullptr;  // the subclass's data set or image
@@ -179,6 +181,10 @@ private:
     int32_t loadWidth_ = 0;
     int32_t loadHeight_ = 0;
 };
+
+// True while the document exists: scripts hold documents as bare pointers and
+// check them here before use. Null is never live. User-interface thread only.
+bool DocumentIsLive(const void* document);
 
 // The open dialog for ICC profiles; path holds the suggestion on entry and the
 // choice on success. 20002 on cancel.

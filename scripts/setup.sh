@@ -12,6 +12,7 @@ VANTARIS_PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libqt6test6 fonts-dejavu-core libxcb1-dev xvfb xauth x11-utils
   libtiff-tools libtiff-dev libtiff-doc libjpeg-turbo-progs libimage-exiftool-perl
   qhull-bin libqhull-dev
+  liblua5.1-0-dev
   libpng-dev pngcheck netpbm
   libxml2-utils
   libjpeg62-turbo-dev imagemagick

@@ -5,6 +5,7 @@
 #include "app/StatisticsDialogs.h"
 #include "app/documents/DocumentFunctions.h"
 #include "app/scripting/CmdScript.h"
+#include "app/scripting/ScriptDialog.h"
 #include "app/shell/KeloApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/SingleInstance.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv)
     GradationInstallBlackCurveOps();
     ImageInstallDocumentImageOps();
     DocumentInstallReceivers();
+    ScriptInstallReceivers();
     DocumentSetScriptRunner([](const FileSpec* file) {
         return file != nullptr ? CmdScriptRunFile(*file) : StatusCode{kStatusIllegalArgument};
     });

@@ -1,0 +1,90 @@
+// The one Lua state the program shares: the script dialog and the scripted
+// filter run their texts in it. Scripts see documents as light user data
+// holding a THandleColor pointer (null: no document); every function checks
+// that the pointer is a live document before it touches it. What a script
+// does with windows, files and menus goes through a bridge, so that the same
+// functions run against the windows of the program or against documents
+// without windows.
+#pragma once
+#include "foundation/StatusCode.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct lua_State;
+class THandleColor;
+
+// Window side of the script functions. Operations on a document that no
+// window shows answer 20001 (titles, selection) or do nothing.
+class ScriptBridge {
+public:
+    virtual ~ScriptBridge() = default;
+    // The front colour window's document; null when there is none.
+    virtual THandleColor* CurrentDocument() = 0;
+    // Whether a window shows the document.
+    virtual bool HasWindow(THandleColor* document) = 0;
+    virtual StatusCode GetTitle(THandleColor* document, std::string* title) = 0;
+    virtual StatusCode SetTitle(THandleColor* document, const char* title) = 0;
+    // The window redraws one patch after a script changed it.
+    virtual void InvalidatePatch(THandleColor* document, int32_t index) = 0;
+    virtual StatusCode GetSelection(THandleColor* document, int32_t index, bool* on) = 0;
+    virtual StatusCode SetSelection(THandleColor* document, int32_t index, bool on) = 0;
+    // Shows a new document in a new test-chart window with that title; the
+    // window owns it from then on.
+    virtual StatusCode ShowDocument(THandleColor* document, const char* title) = 0;
+    // The old document's window shows the new one and releases the old.
+    virtual StatusCode ReplaceDocument(THandleColor* old, THandleColor* document) = 0;
+    // The document of the first colour window with exactly that title.
+    virtual THandleColor* FindByTitle(const char* title) = 0;
+    // Opens a file as the program's File > Open does; its status.
+    virtual StatusCode OpenFile(const char* path) = 0;
+    virtual StatusCode ExportDocument(THandleColor* document, const char* path) = 0;
+    virtual StatusCode CloseDocument(THandleColor* document) = 0;
+    virtual void MenuCommand(const char* text) = 0;
+    // Runs a text with the command-script interpreter; its status.
+    virtual StatusCode RunCommandScript(const char* text) = 0;
+};
+
+// The bridge to the program's windows.
+ScriptBridge* ScriptWindowBridge();
+// Installs a bridge (null: the windows') and answers the previous one.
+ScriptBridge* ScriptSetBridge(ScriptBridge* bridge);
+
+// Limits and library set of states built from now on. The defaults are
+// those of the program: every library, no limits.
+struct ScriptStateOptions {
+    // Memory of the state's allocations in bytes; 0: no limit.
+    size_t memoryLimit = 0;
+    // Instructions a chunk may run before it raises an error; 0: no limit.
+    int32_t instructionLimit = 0;
+    // Leaves out io, the os functions that change the system, dynamic
+    // loading, and the loading of files by name.
+    bool withoutSystemAccess = false;
+    // When set, run opens only files below this folder.
+    std::string fileFolder;
+};
+void ScriptSetStateOptions(const ScriptStateOptions& options);
+
+// The folder where the start-up script "LUAInit.txt" is looked for; by
+// default (null) the current folder, which start-up makes the program's.
+void ScriptSetStartupFolder(const char* folder);
+
+// The shared state, built on first use; null when it cannot be built.
+lua_State* ScriptGetState();
+// Closes the shared state and builds a new one that has run "LUAInit.txt".
+// 0; 20004 (with a log line) while a script runs, so that no chunk loses its
+// state under it; 21002 when no state can be built (logged).
+StatusCode ScriptResetState();
+// Runs the text as a chunk named "Text"; errors go to log channel 0. 0 also
+// when the chunk fails; 21002 when no state can be built.
+StatusCode ScriptRunText(const char* text);
+// Registers the 21 document functions as globals of the state.
+void ScriptRegisterBindings(lua_State* state);
+
+// Calls the global dofilter(source, destination) and clears it: the scripted
+// filter's step after its text ran. 20202 without dofilter, 20004 (logged)
+// when it failed, 21002 without a state.
+StatusCode ScriptCallFilter(THandleColor* source, THandleColor* destination);
+// Gives the filters the shared state (run a text, call dofilter).
+void ScriptInstallFilterHooks();

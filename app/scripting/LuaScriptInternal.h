@@ -1,0 +1,20 @@
+// Shared between the state and the document functions.
+#pragma once
+#include "foundation/StatusCode.h"
+
+struct lua_State;
+
+// The replacement print: its arguments on log channel 0, tab-separated.
+int ScriptPrint(lua_State* state);
+// lua_pcall of a function and its arguments with the state's limits; no
+// results. Lua's answer; the error stays on the stack.
+int ScriptCallProtected(lua_State* state, int arguments);
+// Runs a loaded chunk (loaded: lua_load's answer) with the state's limits
+// and logs a load or run error; 0.
+StatusCode ScriptRunChunk(lua_State* state, int loaded);
+// Loads and runs a Lua file, chunk name "@" and the path; opened tells
+// whether the file could be opened (nothing ran when not). 0.
+int ScriptRunFile(lua_State* state, const char* path, bool* opened);
+// Frees the documents that newdoc made without a window and that no window
+// took over; their handles die with the state that held them.
+void ScriptReleaseWindowless();

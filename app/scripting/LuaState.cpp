@@ -1,0 +1,235 @@
+// The shared Lua state: building it (libraries, print, the document
+// functions, the start-up script), running texts and files in it, and the
+// limits a state may be given. The set-up runs protected, so that a failure
+// in it (memory) never reaches Lua's panic handler, which would end the
+// program.
+#include "app/scripting/LuaScript.h"
+#include "app/scripting/LuaScriptInternal.h"
+
+#include "filters/FilterScriptHook.h"
+#include "foundation/FileUtils.h"
+#include "foundation/LogChannels.h"
+
+#include <lua.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+lua_State* gState = nullptr;
+ScriptStateOptions gOptions;
+std::string gStartupFolder;
+int32_t gRunning = 0;  // chunks running in the shared state
+
+constexpr const char* kStartupScript = "LUAInit.txt";
+
+// The allocator of a state: counts its bytes against the limit.
+struct Allocation {
+    size_t used = 0;
+    size_t limit = 0;
+};
+Allocation gAllocation;
+
+void* LimitedAlloc(void* userData, void* block, size_t oldSize, size_t newSize)
+{
+    auto* allocation = static_cast<Allocation*>(userData);
+    if (newSize == 0) {
+        std::free(block);
+        allocation->used -= oldSize;
+        return nullptr;
+    }
+    if (allocation->limit != 0 && newSize > oldSize && allocation->used - oldSize + newSize > allocation->limit)
+        return nullptr;
+    void* grown = std::realloc(block, newSize);
+    if (grown != nullptr) allocation->used = allocation->used - oldSize + newSize;
+    return grown;
+}
+
+// Once the limit is reached every further instruction raises, so that a
+// script cannot catch the error with pcall and go on.
+void CountHook(lua_State* state, lua_Debug*)
+{
+    lua_sethook(state, CountHook, LUA_MASKCOUNT, 1);
+    luaL_error(state, "instruction limit reached");
+}
+
+// Sets a global to nil (a library function the state must not offer).
+void RemoveGlobal(lua_State* state, const char* table, const char* name)
+{
+    if (table == nullptr) {
+        lua_pushnil(state);
+        lua_setglobal(state, name);
+        return;
+    }
+    lua_getglobal(state, table);
+    if (lua_istable(state, -1)) {
+        lua_pushnil(state);
+        lua_setfield(state, -2, name);
+    }
+    lua_pop(state, 1);
+}
+
+// Everything that raises: the libraries, print, the document functions.
+int SetUpState(lua_State* state)
+{
+    luaL_openlibs(state);
+    // Scripts written for the old loader call the global loadlib.
+    lua_getglobal(state, "package");
+    lua_getfield(state, -1, "loadlib");
+    lua_setglobal(state, "loadlib");
+    lua_pop(state, 1);
+    lua_register(state, "print", ScriptPrint);
+    ScriptRegisterBindings(state);
+    if (gOptions.withoutSystemAccess) {
+        for (const char* name : {"execute", "remove", "rename", "exit", "tmpname"}) RemoveGlobal(state, "os", name);
+        for (const char* name : {"io", "loadlib", "dofile", "loadfile"}) RemoveGlobal(state, nullptr, name);
+        RemoveGlobal(state, "package", "loadlib");
+        // Only the loader of preloaded modules stays.
+        lua_getglobal(state, "package");
+        lua_newtable(state);
+        lua_getfield(state, -2, "loaders");
+        lua_rawgeti(state, -1, 1);
+        lua_rawseti(state, -3, 1);
+        lua_pop(state, 1);
+        lua_setfield(state, -2, "loaders");
+        lua_pop(state, 1);
+    }
+    return 0;
+}
+
+// Logs the error at the top of the stack and pops it.
+void LogError(lua_State* state)
+{
+    if (lua_isstring(state, -1)) {
+        LogPrintf(0, "%s\n", lua_tostring(state, -1));
+    } else {
+        LogPrintf(0, "(error object is a %s value)\n", luaL_typename(state, -1));
+    }
+    lua_pop(state, 1);
+}
+
+} // namespace
+
+void ScriptSetStateOptions(const ScriptStateOptions& options)
+{
+    gOptions = options;
+}
+
+void ScriptSetStartupFolder(const char* folder)
+{
+    gStartupFolder = folder != nullptr ? folder : "";
+}
+
+lua_State* ScriptGetState()
+{
+    if (gState == nullptr) ScriptResetState();
+    return gState;
+}
+
+StatusCode ScriptResetState()
+{
+    if (gRunning > 0) {
+        LogPrintf(0, "The Lua state cannot be reset while a script runs.\n");
+        return kStatusMiscError;
+    }
+    if (gState != nullptr) lua_close(gState);
+    ScriptReleaseWindowless();
+    gAllocation = Allocation{0, gOptions.memoryLimit};
+    gState = lua_newstate(LimitedAlloc, &gAllocation);
+    if (gState != nullptr && lua_cpcall(gState, SetUpState, nullptr) != 0) {
+        LogError(gState);
+        lua_close(gState);
+        gState = nullptr;
+    }
+    if (gState == nullptr) {
+        LogPrintf(0, "No Lua state could be created.\n");
+        return kStatusOutOfMemory;
+    }
+    // Start-up makes the program's folder current.
+    const std::string folder = gStartupFolder.empty() ? std::string(".") : gStartupFolder;
+    const std::string startup = FileFindInFolder(folder, kStartupScript);
+    // A missing start-up script or an error in it leaves the state usable.
+    if (!startup.empty()) ScriptRunFile(gState, startup.c_str(), nullptr);
+    return kStatusOk;
+}
+
+int ScriptCallProtected(lua_State* state, int arguments)
+{
+    // The limit counts from the outermost chunk; files that it runs share it.
+    const bool outermost = gRunning++ == 0;
+    if (outermost && gOptions.instructionLimit > 0)
+        lua_sethook(state, CountHook, LUA_MASKCOUNT, gOptions.instructionLimit);
+    const int called = lua_pcall(state, arguments, 0, 0);
+    if (outermost) lua_sethook(state, nullptr, 0, 0);
+    --gRunning;
+    return called;
+}
+
+StatusCode ScriptRunChunk(lua_State* state, int loaded)
+{
+    if (loaded == 0) loaded = ScriptCallProtected(state, 0);
+    if (loaded != 0) LogError(state);
+    return kStatusOk;
+}
+
+StatusCode ScriptRunText(const char* text)
+{
+    lua_State* state = ScriptGetState();
+    if (state == nullptr) return kStatusOutOfMemory;
+    if (text == nullptr) return kStatusIllegalArgument;
+    return ScriptRunChunk(state, luaL_loadbuffer(state, text, std::strlen(text), "Text"));
+}
+
+int ScriptRunFile(lua_State* state, const char* path, bool* opened)
+{
+    const std::string& folder = gOptions.fileFolder;
+    const std::string text = path;
+    const bool allowed =
+        folder.empty() || (text.rfind(folder + "/", 0) == 0 && text.find("/..") == std::string::npos);
+    FILE* file = allowed ? std::fopen(path, "rb") : nullptr;
+    if (opened != nullptr) *opened = file != nullptr;
+    if (file == nullptr) return 0;
+    struct Reader {
+        FILE* file;
+        char buffer[4096];
+    } reader{file, {}};
+    const lua_Reader read = [](lua_State*, void* data, size_t* size) -> const char* {
+        auto* r = static_cast<Reader*>(data);
+        *size = std::fread(r->buffer, 1, sizeof r->buffer, r->file);
+        return *size > 0 ? r->buffer : nullptr;
+    };
+    const std::string chunk = std::string("@") + path;
+    const int loaded = lua_load(state, read, &reader, chunk.c_str());
+    std::fclose(file);
+    ScriptRunChunk(state, loaded);
+    return 0;
+}
+
+StatusCode ScriptCallFilter(THandleColor* source, THandleColor* destination)
+{
+    lua_State* state = ScriptGetState();
+    if (state == nullptr) return kStatusOutOfMemory;
+    lua_getglobal(state, "dofilter");
+    if (!lua_isfunction(state, -1)) {
+        lua_pop(state, 1);
+        return kStatusKeywordNotFound;
+    }
+    // Cleared before the call, so that a later text that defines none never
+    // runs this one again.
+    lua_pushnil(state);
+    lua_setglobal(state, "dofilter");
+    lua_pushlightuserdata(state, source);
+    lua_pushlightuserdata(state, destination);
+    const int called = ScriptCallProtected(state, 2);
+    if (called != 0) LogError(state);
+    return called == 0 ? StatusCode{kStatusOk} : StatusCode{kStatusMiscError};
+}
+
+void ScriptInstallFilterHooks()
+{
+    static const FilterScriptHooks hooks = {ScriptRunText, ScriptCallFilter};
+    FilterSetScriptHooks(&hooks);
+}

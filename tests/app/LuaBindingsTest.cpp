@@ -1,0 +1,266 @@
+// The shared Lua state and its document functions on documents without
+// windows: values at keys 0..n-1, rounding of indices, usage texts, print,
+// run, reset, and dead and foreign handles.
+#include "app/scripting/LuaScript.h"
+
+#include "colordata/ColorDocument.h"
+#include "filters/FilterScriptHook.h"
+#include "foundation/LogChannels.h"
+#include "support/HeadlessScriptBridge.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <string>
+
+namespace {
+
+class LuaBindings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LogSetChannel(0, [](void* log, const char* text) { *static_cast<std::string*>(log) += text; }, &log);
+        ScriptSetStartupFolder(folder.File("").c_str());
+        ASSERT_EQ(ScriptResetState(), kStatusOk);
+    }
+    void TearDown() override
+    {
+        LogSetChannel(0, nullptr, nullptr);
+        ScriptSetStartupFolder(nullptr);
+    }
+
+    // Runs the text and answers what it logged.
+    std::string Run(const std::string& text)
+    {
+        log.clear();
+        EXPECT_EQ(ScriptRunText(text.c_str()), kStatusOk);
+        return log;
+    }
+    // A global of the shared state as a number.
+    double Number(const char* name)
+    {
+        lua_State* state = ScriptGetState();
+        lua_getglobal(state, name);
+        const double value = lua_tonumber(state, -1);
+        lua_pop(state, 1);
+        return value;
+    }
+    // A new windowless document of count patches shown as "Chart".
+    THandleColor* Chart(ColorDataType type, int32_t count)
+    {
+        auto* document = new THandleTC;
+        EXPECT_EQ(document->Create(0, 0, count, type), kStatusOk);
+        bridge.Show(document, "Chart");
+        bridge.current = document;
+        return document;
+    }
+
+    TempFolder folder;
+    HeadlessScriptBridge bridge;
+    std::string log;
+};
+
+TEST_F(LuaBindings, ValuesSitAtKeysFromZeroAndIndicesRound)
+{
+    THandleColor* lab = Chart(kColorLab, 4);
+    ColorValue value{{50, 10, -20}, kColorLab};
+    ASSERT_EQ(lab->SetColor(2, value), kStatusOk);
+    ASSERT_EQ(lab->SetPatchName(1, "one"), kStatusOk);
+    EXPECT_EQ(Run("d = currentdoc(); t = {}; getcolor(d, 1.6, t)\n"
+                  "a, b, c, extra = t[0], t[1], t[2], t[3]\n"
+                  "print(getname(d, 1.6), getcount(d), getdatatype(d), gettitle(d))"),
+              "one\t4\tLab\tChart\n");
+    EXPECT_EQ(Number("a"), 50);
+    EXPECT_EQ(Number("b"), 10);
+    EXPECT_EQ(Number("c"), -20);
+    lua_getglobal(ScriptGetState(), "extra");
+    EXPECT_TRUE(lua_isnil(ScriptGetState(), -1));
+    lua_pop(ScriptGetState(), 1);
+
+    // setcolor reads keys 0..n-1, a missing entry as 0, and redraws the patch.
+    EXPECT_EQ(Run("setcolor(currentdoc(), 0.5, {[0] = 1, 2})"), "");
+    double read[kColorValueChannels];
+    ASSERT_EQ(lab->GetColor(1, read), kStatusOk);
+    EXPECT_EQ(read[0], 1);
+    EXPECT_EQ(read[1], 2);
+    EXPECT_EQ(read[2], 0);
+    EXPECT_EQ(bridge.invalidated, std::vector<int32_t>{1});
+
+    // A patch outside the document leaves the table as it was.
+    EXPECT_EQ(Run("t = {[0] = 'kept'}; getcolor(currentdoc(), 99, t); print(t[0])"), "kept\n");
+}
+
+TEST_F(LuaBindings, SpectraHaveThirtySixValues)
+{
+    THandleColor* spectral = Chart(kColorSpkt, 1);
+    double bands[kSpectrumBands];
+    for (int i = 0; i < kSpectrumBands; ++i) bands[i] = i / 100.0;
+    ASSERT_EQ(spectral->SetSpectrum(0, bands), kStatusOk);
+    EXPECT_EQ(Run("t = {}; getcolor(currentdoc(), 0, t); n = 0; for k in pairs(t) do n = n + 1 end\n"
+                  "print(n, t[0], t[35], getchannels(currentdoc()))"),
+              "36\t0\t0.35\t36\n");
+}
+
+TEST_F(LuaBindings, ChannelsNewDocumentsAndTitles)
+{
+    EXPECT_EQ(Run("print(getchannels('CMYK'), getchannels('Lab'))"), "4\t3\n");
+    EXPECT_EQ(Run("d = newdoc('Lab', 10, 5); print(getcount(d), gettitle(d) == '', getdatatype(d))"),
+              "10\ttrue\tLab\n");
+    EXPECT_TRUE(bridge.windows.empty());
+    // No window owns it: the next reset frees it.
+    lua_getglobal(ScriptGetState(), "d");
+    const void* windowless = lua_touserdata(ScriptGetState(), -1);
+    lua_pop(ScriptGetState(), 1);
+    EXPECT_TRUE(DocumentIsLive(windowless));
+    ASSERT_EQ(ScriptResetState(), kStatusOk);
+    EXPECT_FALSE(DocumentIsLive(windowless));
+    EXPECT_EQ(Run("x = newdoc('Lab', 10, 5, 'x'); print(gettitle(x), finddoc('X'), finddoc('x') == x)"),
+              "x\tuserdata:(nil)\ttrue\n");
+    ASSERT_EQ(bridge.windows.size(), 1u);
+    EXPECT_EQ(bridge.windows[0].document->GetCount(), 10);
+    EXPECT_EQ(bridge.windows[0].document->GetHeight(), 5);
+    EXPECT_EQ(Run("settitle(x, 'y'); print(x)"), "doc: y\n");
+    // A height of 0 takes the default row length; a count out of range or an
+    // unknown data type is a wrong call.
+    EXPECT_EQ(Run("print(getcount(newdoc('RGB', 7, 0)))"), "7\n");
+    for (const char* call : {"newdoc('Lab', -2, 5)", "newdoc('Lab', 32768, 5)", "newdoc('Qqqq', 1, 1)",
+                             "newdoc('Lab', 0/0, 1)"}) {
+        EXPECT_EQ(Run(call), "[string \"Text\"]:1: usage: doc = newdoc( datatype, count, height [,title])\n")
+            << call;
+    }
+}
+
+TEST_F(LuaBindings, EveryWrongCallGivesItsUsageText)
+{
+    const struct {
+        const char* call;
+        const char* usage;
+    } cases[] = {
+        {"gettitle(1)", "usage: title = gettitle(doc)"},
+        {"getdatatype()", "usage: datatype = getdatatype(doc)"},
+        {"getchannels({})", "usage: n = getchannels( doc or datatype)"},
+        {"settitle(currentdoc())", "usage: settitle( doc, title)"},
+        {"getcount('x')", "usage: n = getcount(doc)"},
+        {"getcolor(currentdoc(), 0)", "usage: getcolor( doc, i, c)"},
+        {"setcolor(currentdoc(), 'a', {})", "usage: setcolor( doc, i, c)"},
+        {"getselection(currentdoc())", "usage: state = getselection( doc, i)"},
+        {"setselection(currentdoc(), 3, 1)", "usage: setselection( doc, i, state)"},
+        {"keloscript()", "usage: keloscript( text)"},
+        {"newdoc('Lab')", "usage: doc = newdoc( datatype, count, height [,title])"},
+        {"finddoc()", "usage: doc = finddoc( title)"},
+        {"replacedoc(currentdoc())", "usage: replacedoc( old, new)"},
+        {"getname(currentdoc())", "usage: name = getname( doc, i)"},
+        {"setname(currentdoc(), 0)", "usage: setname( doc, i, name)"},
+        {"run()", "usage: run( filename)"},
+        {"open()", "usage: open( filename)"},
+        {"close(io.stdout)", "usage: close( doc)"},
+        {"export(currentdoc())", "usage: export( doc, filename)"},
+        {"menucmd()", "usage: menucmd( name)"},
+    };
+    Chart(kColorLab, 4);
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.call), std::string("[string \"Text\"]:1: ") + c.usage + "\n") << c.call;
+    }
+}
+
+TEST_F(LuaBindings, PrintRunAndErrorsAreLogged)
+{
+    const std::string table = Run("print(1, nil, true, {})");
+    EXPECT_EQ(table.rfind("1\tnil\ttrue\ttable:0x", 0), 0u) << table;
+    EXPECT_EQ(table.back(), '\n');
+
+    const std::string missing = folder.File("missing.lua");
+    EXPECT_EQ(Run("run('" + missing + "')"), "[string \"Text\"]:1: can't open " + missing + "\n");
+    folder.Write("bad.lua", "x = = 1");
+    EXPECT_EQ(Run("run('" + folder.File("bad.lua") + "'); print('goes on')"),
+              folder.File("bad.lua") + ":1: unexpected symbol near '='\ngoes on\n");
+    EXPECT_EQ(Run("x = = 1"), "[string \"Text\"]:1: unexpected symbol near '='\n");
+    EXPECT_EQ(Run("error({})"), "(error object is a table value)\n");
+    // The old global loader name and the compatibility functions are there.
+    EXPECT_EQ(Run("print(loadlib == package.loadlib, table.getn({1, 2}), math.mod(7, 3))"), "true\t2\t1\n");
+    // A file that runs itself stops at Lua's C-stack limit and the program lives.
+    folder.Write("self.lua", "run('" + folder.File("self.lua") + "')");
+    const std::string deep = Run("run('" + folder.File("self.lua") + "')");
+    // Lua counts parser and call levels together: the limit shows as either.
+    EXPECT_TRUE(deep.find("too many syntax levels") != std::string::npos ||
+                deep.find("stack overflow") != std::string::npos)
+        << deep.substr(0, 300);
+}
+
+TEST_F(LuaBindings, ResetStartsAFreshStateWithTheStartupScript)
+{
+    folder.Write("LUAInit.txt", "fromInit = 7");
+    Run("fromInit = 1; mine = 2");
+    ASSERT_EQ(ScriptResetState(), kStatusOk);
+    EXPECT_EQ(Number("fromInit"), 7);
+    EXPECT_EQ(Run("print(mine)"), "nil\n");
+
+    // A reset from inside a running chunk (a modal dialog can offer one) is
+    // refused: the chunk keeps its state.
+    lua_register(ScriptGetState(), "tryreset", [](lua_State* state) {
+        lua_pushnumber(state, ScriptResetState());
+        return 1;
+    });
+    EXPECT_EQ(Run("mine = 3; print(tryreset(), mine)"),
+              "The Lua state cannot be reset while a script runs.\n20004\t3\n");
+}
+
+TEST_F(LuaBindings, DeadAndForeignHandlesAreWrongCalls)
+{
+    Chart(kColorLab, 4);
+    EXPECT_EQ(Run("d = currentdoc(); close(d); print(getcount(d))"),
+              "[string \"Text\"]:1: usage: n = getcount(doc)\n");
+    EXPECT_EQ(bridge.calls, std::vector<std::string>{"close Chart"});
+    EXPECT_EQ(Run("print(getcount(io.stdout))"), "[string \"Text\"]:1: usage: n = getcount(doc)\n");
+    // A null document is no document: empty answers, nothing done.
+    EXPECT_EQ(Run("d = currentdoc(); t = {}; getcolor(d, 0, t); print(d, getcount(d), getname(d, 0), "
+                  "getdatatype(d), getselection(d, 0), next(t))"),
+              "userdata:(nil)\t0\t\t\tfalse\tnil\n");
+}
+
+TEST_F(LuaBindings, ReplaceKillsTheOldHandleAndRefusesAShownDocument)
+{
+    THandleColor* shown = Chart(kColorLab, 4);
+    Run("old = currentdoc(); replacedoc(old, old); new = newdoc('RGB', 3, 0)");
+    EXPECT_EQ(bridge.windows[0].document, shown);
+    Run("other = newdoc('RGB', 2, 0, 'other')");
+    EXPECT_EQ(Run("replacedoc(old, other)"), "[string \"Text\"]:1: usage: replacedoc( old, new)\n");
+    EXPECT_EQ(Run("replacedoc(old, new); print(getcount(finddoc('Chart')))"), "3\n");
+    EXPECT_EQ(Run("getcount(old)"), "[string \"Text\"]:1: usage: n = getcount(doc)\n");
+}
+
+TEST_F(LuaBindings, SelectionAndCommandsReachTheWindows)
+{
+    Chart(kColorLab, 4);
+    EXPECT_EQ(Run("d = currentdoc(); setselection(d, 2.5, true); print(getselection(d, 3), getselection(d, 0))\n"
+                  "keloscript('echo hi'); menucmd('Undo'); open('/nowhere/x.ti3')"),
+              "true\tfalse\n[string \"Text\"]:2: can't open file: /nowhere/x.ti3\n");
+    EXPECT_EQ(bridge.calls, (std::vector<std::string>{"keloscript echo hi", "menucmd Undo", "open /nowhere/x.ti3"}));
+}
+
+TEST_F(LuaBindings, TheFiltersCallDofilterOnceAndItIsCleared)
+{
+    THandleColor* source = Chart(kColorLab, 2);
+    THandleColor* destination = Chart(kColorLab, 2);
+    ScriptInstallFilterHooks();
+    const FilterScriptHooks* hooks = FilterGetScriptHooks();
+    ASSERT_NE(hooks, nullptr);
+    EXPECT_EQ(hooks->callFilter(source, destination), kStatusKeywordNotFound);
+    EXPECT_EQ(hooks->runText("function dofilter(s, d) t = {}; getcolor(s, 1, t); t[0] = t[0] + 5\n"
+                             "setcolor(d, 1, t) end"),
+              kStatusOk);
+    ASSERT_EQ(source->SetColor(1, ColorValue{{40, 1, 2}, kColorLab}), kStatusOk);
+    EXPECT_EQ(hooks->callFilter(source, destination), kStatusOk);
+    double values[kColorValueChannels];
+    destination->GetColor(1, values);
+    EXPECT_EQ(values[0], 45);
+    EXPECT_EQ(hooks->callFilter(source, destination), kStatusKeywordNotFound);
+    hooks->runText("function dofilter() error('bad') end");
+    log.clear();
+    EXPECT_EQ(hooks->callFilter(source, destination), kStatusMiscError);
+    EXPECT_EQ(log, "[string \"Text\"]:1: bad\n");
+    FilterSetScriptHooks(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+// The script dialog under the application object: Special > "Script..."
+// opens it, an empty folder offers "Default", choosing, new scripts, closing
+// and reopening keep every edit, Reset gives a fresh state, a "#" text runs
+// as a command script, and a Lua session on FOGRA39 exports a copy.
+#include "app/scripting/ScriptDialog.h"
+
+#include "AppTestSupport.h"
+#include "app/AppReceivers.h"
+#include "app/documents/DocumentFunctions.h"
+#include "app/scripting/CmdScript.h"
+#include "app/scripting/LuaScript.h"
+#include "foundation/LogChannels.h"
+#include "foundation/ObjectChain.h"
+#include "foundation/PropertyList.h"
+#include "support/TempFolder.h"
+#include "ui/MainObj.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+
+// What the name dialog is answered with (empty: cancel).
+std::string g_typedName;
+
+int32_t AnswerName(TDialog* dialog)
+{
+    if (g_typedName.empty()) return kStatusCancelled;
+    dialog->SetItemText(4, g_typedName.c_str());
+    dialog->ItemHit(nullptr, 1);
+    return kStatusOk;
+}
+
+bool IsScriptDialog(TKelObject* object)
+{
+    return dynamic_cast<TVantarisScriptDialog*>(object) != nullptr;
+}
+
+class ScriptDialog : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        BuildMenus();
+        ScriptInstallReceivers();
+        LogSetChannel(0, [](void* log, const char* text) { *static_cast<std::string*>(log) += text; }, &log);
+        ScriptSetStartupFolder(folder.File("program").c_str());
+        std::filesystem::create_directories(folder.File("program"));
+        ScriptDialogStore().SetFolder(folder.File("user/Scripts").c_str(), folder.File("program/Scripts").c_str());
+        ScriptDialogStore().Scan();
+        PListSetString(UiMainPrefs(), kPrefCurrentScript, kDefaultScriptName);
+        ScriptResetState();
+        previousHook_ = UiSetRunModalHook(AnswerName);
+    }
+    void TearDown() override
+    {
+        UiSetRunModalHook(previousHook_);
+        LogSetChannel(0, nullptr, nullptr);
+        ScriptSetStartupFolder(nullptr);
+        AppFixture::TearDown();
+    }
+
+    // Opens the dialog through the Special menu and answers it.
+    TVantarisScriptDialog* Open()
+    {
+        CmdScriptMenuCommand("Script");
+        return static_cast<TVantarisScriptDialog*>(KelFindNextObject(IsScriptDialog, nullptr));
+    }
+    std::string Field(TVantarisScriptDialog* dialog)
+    {
+        char text[4096] = "";
+        dialog->GetItemText(2, text, sizeof text);
+        return text;
+    }
+
+    TempFolder folder;
+    std::string log;
+    UiRunModalHook previousHook_ = nullptr;
+};
+
+TEST_F(ScriptDialog, AnEmptyFolderOffersDefaultAndRunningWritesIt)
+{
+    TVantarisScriptDialog* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    char title[256] = "";
+    dialog->GetTitle(title, sizeof title);
+    EXPECT_STREQ(title, "Vantaris Script");
+    EXPECT_EQ(dialog->CurrentName(), "Default");
+    EXPECT_EQ(Field(dialog), "");
+    dialog->SetItemText(2, "print('hello', 1 + 1)");
+    EXPECT_EQ(dialog->ItemHit(nullptr, 1), kStatusOk);
+    EXPECT_EQ(log, "hello\t2\n");
+    EXPECT_EQ(folder.Read("user/Scripts/Default"), "print('hello', 1 + 1)");
+}
+
+TEST_F(ScriptDialog, ChoosingNewAndClosingKeepEveryEdit)
+{
+    std::filesystem::create_directories(folder.File("program/Scripts"));
+    folder.Write("program/Scripts/shipped", "x = 1");
+    ScriptDialogStore().Scan();
+    TVantarisScriptDialog* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->CurrentName(), "Default");  // no script of that name: the first shown
+    // A new script stores the old one's text first.
+    g_typedName = "mine";
+    dialog->SetItemText(2, "print('a')");
+    EXPECT_EQ(dialog->ItemHit(nullptr, 4), kStatusOk);
+    EXPECT_EQ(dialog->CurrentName(), "mine");
+    EXPECT_EQ(Field(dialog), "");
+    // Names that would leave the folder are refused.
+    for (const char* bad : {"..", "../x", "a/b"}) {
+        g_typedName = bad;
+        EXPECT_EQ(dialog->ItemHit(nullptr, 4), kStatusIllegalArgument) << bad;
+    }
+    g_typedName.clear();
+    EXPECT_EQ(dialog->ItemHit(nullptr, 4), kStatusCancelled);
+    EXPECT_EQ(dialog->CurrentName(), "mine");
+
+    dialog->SetItemText(2, "print('mine')");
+    dialog->Close();
+    EXPECT_EQ(folder.Read("user/Scripts/mine"), "print('mine')");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("user/Scripts/Default")));
+
+    dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->CurrentName(), "mine");
+    EXPECT_EQ(Field(dialog), "print('mine')");
+    // Choosing the shipped script stores the current text first; running the
+    // shipped script unedited writes no user copy.
+    dialog->SetItemText(2, "print('edited')");
+    EXPECT_EQ(dialog->ItemHit(nullptr, 3), kStatusOk);
+    EXPECT_EQ(folder.Read("user/Scripts/mine"), "print('edited')");
+    g_typedName = "shipped";
+    EXPECT_EQ(dialog->ItemHit(nullptr, 4), kStatusOk);
+    EXPECT_EQ(Field(dialog), "x = 1");
+    EXPECT_EQ(dialog->ItemHit(nullptr, 1), kStatusOk);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("user/Scripts/shipped")));
+    dialog->Close();
+}
+
+TEST_F(ScriptDialog, ResetRerunsTheStartupScriptAndHashRunsCommands)
+{
+    folder.Write("program/LUAInit.txt", "init = 'yes'");
+    TVantarisScriptDialog* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetItemText(2, "mine = 1; init = 'no'");
+    dialog->ItemHit(nullptr, 1);
+    EXPECT_EQ(dialog->ItemHit(nullptr, 6), kStatusOk);
+    log.clear();
+    dialog->SetItemText(2, "print(init, mine)");
+    dialog->ItemHit(nullptr, 1);
+    EXPECT_EQ(log, "yes\tnil\n");
+
+    log.clear();
+    dialog->SetItemText(2, "# a command script\necho \"from commands\"\n");
+    EXPECT_EQ(dialog->ItemHit(nullptr, 1), kStatusOk);
+    EXPECT_EQ(log, "from commands\n");
+    dialog->SetItemText(2, "#\nnosuchword\n");
+    EXPECT_EQ(dialog->ItemHit(nullptr, 1), kStatusFileFormat);
+    dialog->Close();
+}
+
+TEST_F(ScriptDialog, ALuaSessionCopiesFogra39IntoANewWindowAndExportsIt)
+{
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    DocumentInstallReceivers();
+    const std::string exported = folder.File("copy.txt");
+    TVantarisScriptDialog* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetItemText(2, (std::string("open('") + kFogra39 + "')\n" + R"(
+src = finddoc("FOGRA39L.ti3") or currentdoc(); n = getcount(src)
+dst = newdoc("Lab", n, 0, "copy")
+t = {}
+for i = 0, n - 1 do
+  getcolor(src, i, t); setcolor(dst, i, t); setname(dst, i, getname(src, i))
+end
+print(gettitle(src), "patches", getcount(finddoc("copy")))
+export(dst, ")" + exported + "\")\n").c_str());
+    EXPECT_EQ(dialog->ItemHit(nullptr, 1), kStatusOk);
+    EXPECT_EQ(log, "FOGRA39L.ti3\tpatches\t1617\n");
+    EXPECT_TRUE(std::filesystem::exists(folder.File("user/Scripts/Default")));
+
+    using It8Ptr = std::unique_ptr<void, decltype(&cmsIT8Free)>;
+    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39), cmsIT8Free);
+    It8Ptr copy(cmsIT8LoadFromFile(nullptr, exported.c_str()), cmsIT8Free);
+    ASSERT_TRUE(source && copy);
+    ASSERT_EQ(cmsIT8GetPropertyDbl(copy.get(), "NUMBER_OF_SETS"), 1617);
+    double worst = 0;
+    for (int row = 0; row < 1617; ++row) {
+        for (const char* column : {"LAB_L", "LAB_A", "LAB_B"}) {
+            const double ours = cmsIT8GetDataRowColDbl(copy.get(), row, cmsIT8FindDataFormat(copy.get(), column));
+            const double theirs =
+                cmsIT8GetDataRowColDbl(source.get(), row, cmsIT8FindDataFormat(source.get(), column));
+            worst = std::max(worst, std::fabs(ours - theirs));
+        }
+    }
+    EXPECT_LE(worst, 0.005);
+    // A closed document's handle is a wrong call, logged with its place.
+    log.clear();
+    dialog->SetItemText(2, "d = finddoc('copy')\nclose(d)\nprint(getcount(d))");
+    dialog->ItemHit(nullptr, 1);
+    EXPECT_EQ(log, "[string \"Text\"]:3: usage: n = getcount(doc)\n");
+    dialog->Close();
+}
+
+} // namespace
