@@ -435,7 +435,9 @@ TEST_F(TestChartWindow, RotateDeleteRenameAndDuplicate)
     ASSERT_EQ(Send(window, 306), kStatusOk);
     EXPECT_EQ(window->GetDocument()->GetCount(), 9);
     EXPECT_EQ(window->SelectedCount(), 0);
-    EXPECT_EQ(ColorOf(window->GetDocument(), 2), ColorOf(MakeLabDocument(12, 4), 3));
+    THandleTC* original = MakeLabDocument(12, 4);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 2), ColorOf(original, 3));
+    original->Release();
 
     // Duplicate: a second window with a copy, titled with the next number.
     ASSERT_EQ(Send(window, 208), kStatusOk);
