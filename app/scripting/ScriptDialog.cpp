@@ -76,13 +76,13 @@ StatusCode TVantarisScriptDialog::OnInitDialog()
     std::string name = PListGetString(UiMainPrefs(), kPrefCurrentScript, kDefaultScriptName);
     if (store.FindByName(name.c_str()) < 0) name = kDefaultScriptName;
     chooser_.SelectByText(name.c_str());
-    Show(name);
+    ShowScript(name);
     RestorePosition(false);
     AcceptFiles(true);
     return status;
 }
 
-void TVantarisScriptDialog::Show(const std::string& name)
+void TVantarisScriptDialog::ShowScript(const std::string& name)
 {
     TScriptStore& store = ScriptDialogStore();
     const char* text = store.GetText(store.FindByName(name.c_str()));
@@ -158,7 +158,7 @@ StatusCode TVantarisScriptDialog::NewScript()
         if (stored != kStatusOk) return stored;
     }
     chooser_.SelectByText(name);
-    Show(name);
+    ShowScript(name);
     return kStatusOk;
 }
 
@@ -167,7 +167,7 @@ StatusCode TVantarisScriptDialog::ShowChosenScript()
     char name[kDlgTextLimit] = "";
     if (chooser_.GetSelectedText(name, sizeof name) != kStatusOk || name[0] == '\0') return kStatusOk;
     if (ScriptDialogStore().FindByName(name) < 0) return kStatusKeywordNotFound;
-    Show(name);
+    ShowScript(name);
     return kStatusOk;
 }
 

@@ -44,7 +44,7 @@ public:
 
 private:
     // Shows a script's text (empty when it has none) and makes it current.
-    void Show(const std::string& name);
+    void ShowScript(const std::string& name);
 
     TChooser chooser_;
     std::string name_;

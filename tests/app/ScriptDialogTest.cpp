@@ -60,6 +60,9 @@ protected:
     }
     void TearDown() override
     {
+        // The dialog deletes itself when it closes.
+        while (TKelObject* dialog = KelFindNextObject(IsScriptDialog, nullptr))
+            if (static_cast<TVantarisScriptDialog*>(dialog)->Close() != kStatusOk) break;
         UiSetRunModalHook(previousHook_);
         LogSetChannel(0, nullptr, nullptr);
         ScriptSetStartupFolder(nullptr);

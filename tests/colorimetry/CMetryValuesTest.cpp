@@ -41,7 +41,8 @@ TEST(CVSpectrum, CopiesAndAssignment)
 
     const CVSpectrum copy(s);
     EXPECT_EQ(copy[20], values[20]);
-    s = s;  // NOLINT: assigning to itself changes nothing
+    const CVSpectrum& self = s;
+    s = self;  // assigning to itself changes nothing
     EXPECT_EQ(s[35], values[35]);
     CVSpectrum assigned;
     assigned = copy;

@@ -276,7 +276,8 @@ TEST(CVMeasureConditions, CopiesAndAssignmentReplaceCustomEntries)
     EXPECT_EQ(target.GetMeasureCondition("B.Key"), "Undefined");
     EXPECT_EQ(target.GetDensityStandard(), DensityStandardType::SPI);
 
-    target = target;  // NOLINT: assigning to itself changes nothing
+    const auto& self = target;
+    target = self;  // assigning to itself changes nothing
     EXPECT_EQ(target.GetMeasureCondition("A.Key"), "a");
 
     const CVMeasureConditions copy(source);
