@@ -10,6 +10,8 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 PtySimulator::PtySimulator()
 {
     char name[256] = {};
@@ -142,12 +144,23 @@ void PtySimulator::Frame()
     }
 }
 
+// Sleeps on the instrument clock in short slices, so that a long pause in a
+// reply ends as soon as the simulator is torn down, and a test that sets the
+// clock back to real time meanwhile does not stretch the rest of the pause.
+void PtySimulator::Pause(uint32_t milliseconds)
+{
+    const uint64_t end = MeasureClockNow() + milliseconds;
+    for (uint64_t now = MeasureClockNow(); now < end && !stop_; now = MeasureClockNow())
+        MeasureClockSleep(static_cast<uint32_t>(std::min<uint64_t>(end - now, 10ull * MeasureClockScale())));
+}
+
 void PtySimulator::Send(const SimReply& reply)
 {
     std::string sent;
     for (size_t i = 0; i < reply.bytes.size() && !stop_; ++i) {
-        if (reply.byteDelayMs > 0 && i > 0) MeasureClockSleep(reply.byteDelayMs);
-        if (reply.splitAt > 0 && i == reply.splitAt) MeasureClockSleep(reply.splitDelayMs);
+        if (reply.byteDelayMs > 0 && i > 0) Pause(reply.byteDelayMs);
+        if (reply.splitAt > 0 && i == reply.splitAt) Pause(reply.splitDelayMs);
+        if (stop_) break;
         if (i == reply.unplugAfter) {
             Unplug();
             break;

@@ -66,6 +66,7 @@ private:
     void Run();
     void Frame();
     void Send(const SimReply& reply);
+    void Pause(uint32_t milliseconds);
 
     int master_ = -1;
     int slave_ = -1;
