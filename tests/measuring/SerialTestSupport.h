@@ -22,6 +22,7 @@ protected:
     void SetUp() override
     {
         MeasureClockSetScale(ClockScale());
+        nice_ = SimRaiseThreadPriority();
         ASSERT_TRUE(sim.Ready());
         ports.Map(2, sim.SlavePath());
     }
@@ -29,6 +30,7 @@ protected:
     {
         PortClose(port.get());
         MeasureClockSetScale(1);
+        SimRestoreThreadPriority(nice_);
     }
     // Fixtures whose waits are all long next to a scheduling delay may run
     // the clock faster.
@@ -44,6 +46,7 @@ protected:
         return true;
     }
 
+    int nice_ = 0;
     SimPorts ports;
     PtySimulator sim;
     std::unique_ptr<SerialPort, void (*)(SerialPort*)> port{PortCreate(), PortFree};

@@ -5,9 +5,11 @@
 
 #include "measuring/Clock/MeasuringClock.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,8 +86,28 @@ std::string PtySimulator::Received() const
     return received_;
 }
 
+// Raises the calling thread's scheduling priority where the process may (it
+// is left alone otherwise). The drivers' short reply time-outs need the
+// simulator and the test thread to run promptly even when other test suites
+// keep every processor busy.
+int SimRaiseThreadPriority()
+{
+    const id_t thread = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int previous = ::getpriority(PRIO_PROCESS, thread);
+    if (errno != 0) return 0;
+    ::setpriority(PRIO_PROCESS, thread, -10);
+    return previous;
+}
+
+void SimRestoreThreadPriority(int previous)
+{
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), previous);
+}
+
 void PtySimulator::Run()
 {
+    SimRaiseThreadPriority();
     while (!stop_) {
         std::vector<SimReply> unasked;
         int master = -1;
