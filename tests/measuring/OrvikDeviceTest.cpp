@@ -220,9 +220,12 @@ TEST_F(OrvikDevices, TraversoTTransmissionWaitsLongForTheLamp)
 {
     OrvikSimConfig config = Instrument("TraversoT", true);
     config.slowCommand = "; 208 13 1";
-    config.slowDelayMs = 40000;
+    // Longer than the table's 20000 ms reply time-out, so that only the long
+    // wait for the lamp gets the answer. The clock stays at the fixture's
+    // pace: a faster one would shrink the identification's short time-outs
+    // below what a loaded machine can answer in.
+    config.slowDelayMs = 21000;
     OrvikSimulator& table = Sim(config);
-    MeasureClockSetScale(100);
     ASSERT_EQ(Open(new TOrvikDevice(kOrvikTraversoT), kMeasureTransmission), kOk);
     EXPECT_EQ(table.Commands(), Connected("; 208 48") +
                                     "; 208 10\n; 208 36\n"

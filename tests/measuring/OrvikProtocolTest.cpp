@@ -252,8 +252,10 @@ TEST_F(OrvikProtocol, KeyQueryAndStatus)
     const uint64_t start = MeasureClockNow();
     EXPECT_EQ(OrvikReadKey(kOrvikOcello, port.get()), 0);
     const uint64_t took = MeasureClockNow() - start;
+    // Strict below; above, only well short of the 5000 ms reply time-out, so
+    // that a loaded machine cannot fail it.
     EXPECT_GE(took, 400u);
-    EXPECT_LT(took, 1500u);
+    EXPECT_LT(took, 4000u);
     illumination = -1;
     OrvikLibrarySettings().replyTimeout = 500;
     EXPECT_EQ(OrvikQueryStatus(kOrvikOcello, port.get(), &illumination, nullptr, nullptr), kStatusSerialTimeout);

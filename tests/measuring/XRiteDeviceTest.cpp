@@ -19,6 +19,9 @@ namespace {
 
 class XRiteDevices : public SerialTest {
 protected:
+    // The drivers' shortest waits here are a second or more of instrument
+    // time, so the faster clock keeps the suite quick without flaking.
+    uint32_t ClockScale() const override { return 10; }
     void SetUp() override
     {
         SerialTest::SetUp();

@@ -38,10 +38,13 @@ SimReply OrvikSimulator::Answer(const std::string& raw)
     size_t prefix = 0;
     while (prefix < raw.size() && uint8_t(raw[prefix]) == 0xFF) ++prefix;
     const std::string command = raw.substr(prefix);
+    // The line settings are read before this personality's lock is taken, so
+    // that the simulator's lock is never waited for while holding it.
+    termios line{};
+    const bool lineOpen = sim_.LineSettings(&line);
     std::lock_guard<std::mutex> lock(mutex_);
     commands_ += command + "\n";
-    termios line{};
-    if (config_.silent || !sim_.LineSettings(&line) || cfgetospeed(&line) != config_.speed) return {};
+    if (config_.silent || !lineOpen || cfgetospeed(&line) != config_.speed) return {};
     if (prefix != (config_.wantsWakeUp ? 200u : 0u)) {
         ++prefixFaults_;
         return {};

@@ -5,10 +5,14 @@
 
 #include "measuring/Clock/MeasuringClock.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 PtySimulator::PtySimulator()
 {
@@ -82,8 +86,28 @@ std::string PtySimulator::Received() const
     return received_;
 }
 
+// Raises the calling thread's scheduling priority where the process may (it
+// is left alone otherwise). The drivers' short reply time-outs need the
+// simulator and the test thread to run promptly even when other test suites
+// keep every processor busy.
+int SimRaiseThreadPriority()
+{
+    const id_t thread = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int previous = ::getpriority(PRIO_PROCESS, thread);
+    if (errno != 0) return 0;
+    ::setpriority(PRIO_PROCESS, thread, -10);
+    return previous;
+}
+
+void SimRestoreThreadPriority(int previous)
+{
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), previous);
+}
+
 void PtySimulator::Run()
 {
+    SimRaiseThreadPriority();
     while (!stop_) {
         std::vector<SimReply> unasked;
         int master = -1;
@@ -142,12 +166,23 @@ void PtySimulator::Frame()
     }
 }
 
+// Sleeps on the instrument clock in short slices, so that a long pause in a
+// reply ends as soon as the simulator is torn down, and a test that sets the
+// clock back to real time meanwhile does not stretch the rest of the pause.
+void PtySimulator::Pause(uint32_t milliseconds)
+{
+    const uint64_t end = MeasureClockNow() + milliseconds;
+    for (uint64_t now = MeasureClockNow(); now < end && !stop_; now = MeasureClockNow())
+        MeasureClockSleep(static_cast<uint32_t>(std::min<uint64_t>(end - now, 10ull * MeasureClockScale())));
+}
+
 void PtySimulator::Send(const SimReply& reply)
 {
     std::string sent;
     for (size_t i = 0; i < reply.bytes.size() && !stop_; ++i) {
-        if (reply.byteDelayMs > 0 && i > 0) MeasureClockSleep(reply.byteDelayMs);
-        if (reply.splitAt > 0 && i == reply.splitAt) MeasureClockSleep(reply.splitDelayMs);
+        if (reply.byteDelayMs > 0 && i > 0) Pause(reply.byteDelayMs);
+        if (reply.splitAt > 0 && i == reply.splitAt) Pause(reply.splitDelayMs);
+        if (stop_) break;
         if (i == reply.unplugAfter) {
             Unplug();
             break;

@@ -66,6 +66,7 @@ private:
     void Run();
     void Frame();
     void Send(const SimReply& reply);
+    void Pause(uint32_t milliseconds);
 
     int master_ = -1;
     int slave_ = -1;
@@ -86,3 +87,8 @@ private:
 // A garbled copy of a reply: every other byte of the text flipped, the
 // framing bytes kept.
 std::string SimGarble(const std::string& text);
+// Raises the calling thread's scheduling priority when the process is allowed
+// to, so that a loaded machine does not starve a simulator or the driver
+// waiting for it; returns the previous nice value for the restore.
+int SimRaiseThreadPriority();
+void SimRestoreThreadPriority(int previous);

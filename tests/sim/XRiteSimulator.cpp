@@ -32,10 +32,13 @@ std::string XRiteSimulator::SpectrumPairs()
 
 SimReply XRiteSimulator::Answer(const std::string& command)
 {
+    // Read before this personality's lock: the simulator's lock is never
+    // waited for while holding it.
+    termios line{};
+    const bool lineOpen = sim_.LineSettings(&line);
     std::lock_guard<std::mutex> lock(mutex_);
     commands_ += command + "\n";
-    termios line{};
-    if (config_.silent || !sim_.LineSettings(&line) || cfgetospeed(&line) != config_.speed) return {};
+    if (config_.silent || !lineOpen || cfgetospeed(&line) != config_.speed) return {};
     std::string reply = Reply(command);
     if (reply.empty()) return {};
     // The prompt survives garbling, so that the garbled text is read whole.
