@@ -313,6 +313,15 @@ protected:
     std::vector<UiLogFont> fontCache_;  // filled front to back, never reordered
 };
 
+// The window a caller remembered without owning it, while it is still in the
+// object chain and open; null once it has gone.
+template <class Dialog>
+Dialog* DialogIfOpen(Dialog* dialog)
+{
+    if (dialog == nullptr || KelFindObject(dialog) != static_cast<TKelObject*>(dialog)) return nullptr;
+    return dialog->IsOpen() ? dialog : nullptr;
+}
+
 // The front dialog (activated last), null when none.
 TDialog* UiGetFrontDialog();
 bool UiIsModalRunning();

@@ -11,7 +11,7 @@ void UiChooseWindowSystem();
 // key filter (once QApplication runs); install them with PlatformInstall.
 class PlatformServices;
 PlatformServices* UiPlatformServices();
-// PlatformInstall(UiPlatformServices()).
+// Installs UiPlatformServices() as the process's platform services.
 void UiInstallPlatformServices();
 // Restores the headless services and removes the key filter.
 void UiRemovePlatformServices();

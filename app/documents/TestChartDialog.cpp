@@ -11,7 +11,6 @@
 #include "colorimetry/ColorTags.h"
 #include "foundation/FileTypes.h"
 #include "foundation/KelEvent.h"
-#include "foundation/ObjectChain.h"
 #include "foundation/PathTail.h"
 #include "foundation/StrUtils.h"
 #include "foundation/SysUtils.h"
@@ -170,8 +169,7 @@ StatusCode TTestChartDialog::UpdateFromDocument()
 
 THistogramDisplay* TTestChartDialog::HistogramWindow() const
 {
-    if (histogram_ == nullptr || KelFindObject(histogram_) != static_cast<TKelObject*>(histogram_)) return nullptr;
-    return histogram_->IsOpen() ? histogram_ : nullptr;
+    return DialogIfOpen(histogram_);
 }
 
 StatusCode TTestChartDialog::SetDocument(THandleColor* document)

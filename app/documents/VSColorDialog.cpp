@@ -12,7 +12,6 @@
 #include "colorimetry/ColorTags.h"
 #include "foundation/KelEvent.h"
 #include "foundation/Languages.h"
-#include "foundation/ObjectChain.h"
 #include "foundation/PathTail.h"
 #include "foundation/StrUtils.h"
 #include "ui/Alerts.h"
@@ -170,8 +169,7 @@ StatusCode TVSColorDialog::ItemHit(TKelEvent* event, int16_t item)
 
 TSpectralColorDisplay* TVSColorDialog::SpectralDisplay() const
 {
-    if (spectral_ == nullptr || KelFindObject(spectral_) != static_cast<TKelObject*>(spectral_)) return nullptr;
-    return spectral_->IsOpen() ? spectral_ : nullptr;
+    return DialogIfOpen(spectral_);
 }
 
 void TVSColorDialog::ShowSpectrum(int32_t index)

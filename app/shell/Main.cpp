@@ -12,7 +12,6 @@
 #include "app/shell/TestMode.h"
 #include "charts/PDFExport.h"
 #include "colordata/GradationCurve.h"
-#include "foundation/PlatformServices.h"
 #include "icc/IccDataSetTransfer.h"
 #include "icc/IccMeasurementData.h"
 #include "imageio/ImageDocumentServices.h"
@@ -53,7 +52,7 @@ int main(int argc, char** argv)
     }
 
     // Every hook and registration that the lower layers declare.
-    PlatformInstall(UiPlatformServices());
+    UiInstallPlatformServices();
     UiSetFindChildFrameHook(NoChildFrame);
     UiSetFrontColorDialogHook(AppFrontColorDialog);
     UiInstallDocumentFileDialog();
