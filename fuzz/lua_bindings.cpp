@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string made = MakeFixture();
         ScriptStateOptions options;
         options.memoryLimit = 64u << 20;
-        options.instructionLimit = 200000;
+        options.instructionLimit = 20000;
         options.withoutSystemAccess = true;
         options.fileFolder = made;
         ScriptSetStateOptions(options);

@@ -179,8 +179,11 @@ std::unique_ptr<TiffImage> TiffImageOpen(TiffStream* ts, std::unique_ptr<TiffIfd
 StatusCode TiffImageCheck(const TiffImage* image);
 // The pixel bytes of the whole image (64 bits); 21002 beyond the largest
 // block an image may have, 20501 when the strips of the file cannot hold
-// that many bytes even at the compression's best ratio.
+// that many bytes, or one row of them, even at the compression's best ratio.
 StatusCode TiffImageCheckSize(const TiffImage* image, uint64_t* outBytes);
+// Whether the file is long enough to decode to that many pixel bytes at the
+// compression's best ratio.
+bool TiffImageFileCanHold(const TiffImage* image, uint64_t bytes);
 
 // The strip decoders behind TiffReadStripData.
 StatusCode TiffDecoderCreate(TiffImage* image);

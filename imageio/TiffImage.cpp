@@ -137,11 +137,15 @@ StatusCode TiffImageCheckSize(const TiffImage* image, uint64_t* outBytes)
     const uint64_t bytes = uint64_t(image->width) * image->length * TiffBytesPerPixel(image);
     *outBytes = bytes;
     if (bytes > kImageBufferMaxBytes) return kStatusOutOfMemory;
-    // The strips can hold at most what the file holds, expanded at the
-    // compression's best ratio; a header claiming more is inconsistent.
-    const uint64_t fileBytes = image->stream->fileLength;
-    if (bytes > fileBytes * LargestExpansion(image->compression)) return kStatusTiffIo;
-    return kStatusOk;
+    // A header claiming more than the strips can hold is inconsistent; so is
+    // one whose rows are too long for the file even when it claims none.
+    const uint64_t rowBytes = uint64_t(image->width) * TiffBytesPerPixel(image);
+    return TiffImageFileCanHold(image, bytes) && TiffImageFileCanHold(image, rowBytes) ? kStatusOk : kStatusTiffIo;
+}
+
+bool TiffImageFileCanHold(const TiffImage* image, uint64_t bytes)
+{
+    return bytes <= image->stream->fileLength * LargestExpansion(image->compression);
 }
 
 StatusCode TiffDecoderCreate(TiffImage* image)
