@@ -114,6 +114,17 @@ inline int FuzzReaderAndFrontEnd(int32_t fileType, const uint8_t* data, size_t s
     const uint64_t announced = FuzzReadWithReader(fileType, memory, inspect);
     if (announced > kFuzzMaxWholeBytes) return -1;
     const int fd = FuzzMemoryFile(data, size, spec);
-    if (fd >= 0) FuzzReadThroughFrontEnd(*spec);
+    if (fd < 0) return fd;
+    // The reader object may refuse a header the front end accepts, so the
+    // front end's own idea of the size bounds its reads too (at most four
+    // 16-bit channels a pixel).
+    ColorDataType space = 0;
+    int32_t width = 0, height = 0;
+    if (ImageFileGetInfo(spec, &space, &width, &height) == kStatusOk && width > 0 && height > 0 &&
+        uint64_t(width) * uint64_t(height) * 8 > kFuzzMaxWholeBytes) {
+        close(fd);
+        return -1;
+    }
+    FuzzReadThroughFrontEnd(*spec);
     return fd;
 }
