@@ -5,7 +5,12 @@
 // answered from the previous result.
 #include "icc/Lut.h"
 
+#include <algorithm>
 #include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -171,6 +176,135 @@ StatusCode ApplyFixedRow(const Lut* lut, int32_t count, const void* src, void* d
     return status;
 }
 
+#if defined(__SSE2__)
+// Three inputs on a grid of 5 points or more (every weight then fits a signed
+// 16-bit word): the tetrahedron chosen from three comparisons through a table
+// of vertex offsets, and the four vertices weighed in one vector of pairs.
+// The sum is the same integer as the plain walk's, so the results are too.
+struct Tetrahedra {
+    int32_t second[8], third[8], last;  // grid offsets from the base node
+    uint32_t one;                        // mask + 1, the weight of a whole cell
+};
+
+// Case index: bit 0 for x >= y, bit 1 for y >= z, bit 2 for x >= z. Indices
+// 3 and 4 cannot occur; ties may rank either way, as the vertex between two
+// equal fractions weighs nothing.
+Tetrahedra TetrahedraOf(const Kernel& k)
+{
+    const int32_t x = k.offsets[0][1], y = k.offsets[1][1], z = k.offsets[2][1];
+    Tetrahedra t{};
+    const int32_t first[8] = {z, z, y, x, x, x, y, x};
+    const int32_t second[8] = {y, x, z, y, y, z, x, y};
+    for (int c = 0; c < 8; ++c) {
+        t.second[c] = first[c];
+        t.third[c] = first[c] + second[c];
+    }
+    t.last = x + y + z;
+    t.one = k.mask + 1;
+    return t;
+}
+
+// The grid sum of one pixel for each output, before the shift: NOut of the
+// four 32-bit lanes (the grid is padded so that reading a fourth sample of a
+// 3-output node stays inside it).
+template <int NOut>
+inline __m128i TetrahedralSum(const Kernel& k, const Tetrahedra& t, const Axis& a, const Axis& b, const Axis& c)
+{
+    static_assert(NOut == 3 || NOut == 4);
+    const uint32_t fx = a.fraction, fy = b.fraction, fz = c.fraction;
+    // Masks rather than comparisons the compiler could turn into branches,
+    // which random pixels would mispredict half the time.
+    const uint32_t yOverX = 0u - uint32_t(fx < fy), zOverY = 0u - uint32_t(fy < fz), zOverX = 0u - uint32_t(fx < fz);
+    const int index = int(~yOverX & 1) | int(~zOverY & 2) | int(~zOverX & 4);
+    const uint32_t highXY = fx ^ ((fx ^ fy) & yOverX), lowXY = fy ^ ((fx ^ fy) & yOverX);
+    const uint32_t zOverHigh = 0u - uint32_t(highXY < fz), zUnderLow = 0u - uint32_t(fz < lowXY);
+    const uint32_t high = highXY ^ ((highXY ^ fz) & zOverHigh), low = lowXY ^ ((lowXY ^ fz) & zUnderLow);
+    const uint32_t middle = fx + fy + fz - high - low;
+    const uint16_t* v0 = k.grid + (a.base + b.base + c.base);
+    const __m128i c0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v0));
+    const __m128i c1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v0 + t.second[index]));
+    const __m128i c2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v0 + t.third[index]));
+    const __m128i c3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v0 + t.last));
+    // Samples biased to signed words; the bias returns as one * 0x8000.
+    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+    const __m128i pairs01 = _mm_xor_si128(_mm_unpacklo_epi16(c0, c1), flip);
+    const __m128i pairs23 = _mm_xor_si128(_mm_unpacklo_epi16(c2, c3), flip);
+    const __m128i weights01 = _mm_set1_epi32(int32_t((t.one - high) | (high - middle) << 16));
+    const __m128i weights23 = _mm_set1_epi32(int32_t((middle - low) | low << 16));
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(pairs01, weights01), _mm_madd_epi16(pairs23, weights23));
+    return _mm_add_epi32(sum, _mm_set1_epi32(int32_t(t.one << 15)));
+}
+
+template <int Lane>
+inline uint32_t LaneOf(__m128i v)
+{
+    return uint32_t(_mm_extract_epi16(v, 2 * Lane));  // the values fit 16 bits after the shift
+}
+
+template <typename Sample, int NOut, bool OutputTables>
+inline void EmitVector(const Kernel& k, __m128i sum, Sample* out)
+{
+    const __m128i shifted = _mm_srl_epi32(sum, _mm_cvtsi32_si128(int(k.shift)));
+    uint32_t value[4] = {LaneOf<0>(shifted), LaneOf<1>(shifted), LaneOf<2>(shifted), LaneOf<3>(shifted)};
+#pragma GCC unroll 4
+    for (int o = 0; o < NOut; ++o) {
+        if constexpr (!OutputTables) out[o] = Sample(sizeof(Sample) == 1 ? value[o] >> 8 : value[o]);
+        else if constexpr (sizeof(Sample) == 1) out[o] = k.outputTables[size_t(o) * 65536u + value[o]];
+        else out[o] = reinterpret_cast<const uint16_t*>(k.outputTables)[size_t(o) * 65536u + value[o]];
+    }
+}
+
+template <typename Sample, int NOut, bool OutputTables, typename LocateSample>
+StatusCode ApplyTetrahedralRow(const Kernel& k, int32_t count, const Sample* in, Sample* out, int32_t srcExtra,
+                               int32_t dstExtra, LutProgress progress, LocateSample locate)
+{
+    const Tetrahedra t = TetrahedraOf(k);
+    Sample last[3] = {}, lastOut[NOut] = {};
+    StatusCode status = kStatusOk;
+    for (int32_t p = 0; p < count; ++p) {
+        // Read before writing: a row may be converted in place.
+        const Sample s0 = in[0], s1 = in[1], s2 = in[2];
+        if (p == 0 || s0 != last[0] || s1 != last[1] || s2 != last[2]) {
+            last[0] = s0, last[1] = s1, last[2] = s2;
+            const __m128i sum = TetrahedralSum<NOut>(k, t, locate(0, s0), locate(1, s1), locate(2, s2));
+            EmitVector<Sample, NOut, OutputTables>(k, sum, lastOut);
+        }
+#pragma GCC unroll 4
+        for (int o = 0; o < NOut; ++o) out[o] = lastOut[o];
+        if (progress != nullptr && (p & 0x3FF) == 0) status = progress(p, count);
+        in += 3 + srcExtra;
+        out += NOut + dstExtra;
+    }
+    return status;
+}
+
+// The vector kernel where it applies; false leaves the row to the others.
+template <typename Sample, int NOut>
+bool ApplyTetrahedral(const Lut* lut, int32_t count, const void* src, void* dst, int32_t srcExtra, int32_t dstExtra,
+                      LutProgress progress, StatusCode* status)
+{
+    if (lut->gridPoints < 5) return false;
+    const Kernel k = KernelOf(lut);
+    const auto* in = static_cast<const Sample*>(src);
+    auto* out = static_cast<Sample*>(dst);
+    auto run = [&](auto locate) {
+        *status = k.outputTablesSet
+                      ? ApplyTetrahedralRow<Sample, NOut, true>(k, count, in, out, srcExtra, dstExtra, progress, locate)
+                      : ApplyTetrahedralRow<Sample, NOut, false>(k, count, in, out, srcExtra, dstExtra, progress,
+                                                                 locate);
+    };
+    if (sizeof(Sample) == 1 && count >= kLocateAllFrom) {
+        Axis located[3][256];
+        for (int i = 0; i < 3; ++i)
+            for (int v = 0; v < 256; ++v) located[i][v] = Locate(k, i, Sample(v));
+        run([&located](int i, Sample s) -> const Axis& { return located[i][s]; });
+    } else {
+        run([&k](int i, Sample s) { return Locate(k, i, s); });
+    }
+    return true;
+}
+#endif
+
 // Any other shape: the generic kernel, pixel by pixel.
 template <typename Sample>
 StatusCode ApplyGenericRow(const Lut* lut, int32_t count, const void* src, void* dst, int32_t srcExtra,
@@ -193,6 +327,15 @@ template <typename Sample>
 StatusCode ApplyVariant(const Lut* lut, int32_t count, const void* src, void* dst, int32_t srcExtra,
                         int32_t dstExtra, LutProgress progress)
 {
+#if defined(__SSE2__)
+    StatusCode status = kStatusOk;
+    if (lut->inputs == 3 && lut->outputs == 3 &&
+        ApplyTetrahedral<Sample, 3>(lut, count, src, dst, srcExtra, dstExtra, progress, &status))
+        return status;
+    if (lut->inputs == 3 && lut->outputs == 4 &&
+        ApplyTetrahedral<Sample, 4>(lut, count, src, dst, srcExtra, dstExtra, progress, &status))
+        return status;
+#endif
     switch (lut->inputs * 256 + lut->outputs) {
     case 0x303: return ApplyFixedRow<Sample, 3, 3>(lut, count, src, dst, srcExtra, dstExtra, progress);
     case 0x304: return ApplyFixedRow<Sample, 3, 4>(lut, count, src, dst, srcExtra, dstExtra, progress);
