@@ -235,45 +235,53 @@ inline __m128i TetrahedralSum(const Kernel& k, const Tetrahedra& t, const Axis& 
     return _mm_add_epi32(sum, _mm_set1_epi32(int32_t(t.one << 15)));
 }
 
-template <int Lane>
-inline uint32_t LaneOf(__m128i v)
-{
-    return uint32_t(_mm_extract_epi16(v, 2 * Lane));  // the values fit 16 bits after the shift
-}
-
-template <typename Sample, int NOut, bool OutputTables>
-inline void EmitVector(const Kernel& k, __m128i sum, Sample* out)
-{
-    const __m128i shifted = _mm_srl_epi32(sum, _mm_cvtsi32_si128(int(k.shift)));
-    uint32_t value[4] = {LaneOf<0>(shifted), LaneOf<1>(shifted), LaneOf<2>(shifted), LaneOf<3>(shifted)};
-#pragma GCC unroll 4
-    for (int o = 0; o < NOut; ++o) {
-        if constexpr (!OutputTables) out[o] = Sample(sizeof(Sample) == 1 ? value[o] >> 8 : value[o]);
-        else if constexpr (sizeof(Sample) == 1) out[o] = k.outputTables[size_t(o) * 65536u + value[o]];
-        else out[o] = reinterpret_cast<const uint16_t*>(k.outputTables)[size_t(o) * 65536u + value[o]];
-    }
-}
+// Rows go in blocks of pixels, each in three passes: input samples to grid
+// positions, positions to grid sums, sums through the output tables. Every
+// pass has short chains of dependent loads and many independent ones, so the
+// processor overlaps the table look-ups of many pixels rather than waiting
+// for each pixel's input, grid and output look-ups in turn.
+constexpr int kBlock = 64;
 
 template <typename Sample, int NOut, bool OutputTables, typename LocateSample>
 StatusCode ApplyTetrahedralRow(const Kernel& k, int32_t count, const Sample* in, Sample* out, int32_t srcExtra,
                                int32_t dstExtra, LutProgress progress, LocateSample locate)
 {
     const Tetrahedra t = TetrahedraOf(k);
-    Sample last[3] = {}, lastOut[NOut] = {};
+    const size_t inStep = size_t(3 + srcExtra), outStep = size_t(NOut + dstExtra);
+    const __m128i shift = _mm_cvtsi32_si128(int(k.shift));
+    Axis axes[3][kBlock];
+    alignas(16) uint32_t values[kBlock][4];
     StatusCode status = kStatusOk;
-    for (int32_t p = 0; p < count; ++p) {
-        // Read before writing: a row may be converted in place.
-        const Sample s0 = in[0], s1 = in[1], s2 = in[2];
-        if (p == 0 || s0 != last[0] || s1 != last[1] || s2 != last[2]) {
-            last[0] = s0, last[1] = s1, last[2] = s2;
-            const __m128i sum = TetrahedralSum<NOut>(k, t, locate(0, s0), locate(1, s1), locate(2, s2));
-            EmitVector<Sample, NOut, OutputTables>(k, sum, lastOut);
+    for (int32_t first = 0; first < count; first += kBlock) {
+        const int n = int(std::min<int32_t>(kBlock, count - first));
+        // The whole block is read before any of it is written: a row may be
+        // converted in place.
+        for (int j = 0; j < n; ++j) {
+            const Sample* pixel = in + size_t(j) * inStep;
+            axes[0][j] = locate(0, pixel[0]);
+            axes[1][j] = locate(1, pixel[1]);
+            axes[2][j] = locate(2, pixel[2]);
         }
+        for (int j = 0; j < n; ++j) {
+            const __m128i sum = TetrahedralSum<NOut>(k, t, axes[0][j], axes[1][j], axes[2][j]);
+            // The shifted sums fit 16 bits.
+            _mm_store_si128(reinterpret_cast<__m128i*>(values[j]), _mm_srl_epi32(sum, shift));
+        }
+        for (int j = 0; j < n; ++j) {
+            Sample* pixel = out + size_t(j) * outStep;
 #pragma GCC unroll 4
-        for (int o = 0; o < NOut; ++o) out[o] = lastOut[o];
-        if (progress != nullptr && (p & 0x3FF) == 0) status = progress(p, count);
-        in += 3 + srcExtra;
-        out += NOut + dstExtra;
+            for (int o = 0; o < NOut; ++o) {
+                const uint32_t value = values[j][o];
+                if constexpr (!OutputTables) pixel[o] = Sample(sizeof(Sample) == 1 ? value >> 8 : value);
+                else if constexpr (sizeof(Sample) == 1) pixel[o] = k.outputTables[size_t(o) * 65536u + value];
+                else pixel[o] = reinterpret_cast<const uint16_t*>(k.outputTables)[size_t(o) * 65536u + value];
+            }
+        }
+        // Progress every 1024 pixels, at the first of them; blocks start on
+        // multiples of 64.
+        if (progress != nullptr && (first & 0x3FF) == 0) status = progress(first, count);
+        in += size_t(n) * inStep;
+        out += size_t(n) * outStep;
     }
     return status;
 }
