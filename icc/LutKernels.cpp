@@ -87,8 +87,8 @@ void InterpolatePixel(const Kernel& k, const Sample* in, Sample* out)
 // rather than sorted, so that no branch depends on the pixel, and with the
 // channel counts known so that every loop unrolls. Ties rank the earlier
 // input first; with equal fractions the vertex between them weighs 0.
-template <typename Sample, int NIn, int NOut>
-void InterpolateFixed(const Kernel& k, const Axis* axes, Sample* out)
+template <int NIn, int NOut>
+void InterpolateFixed(const Kernel& k, const Axis* axes, uint32_t* values)
 {
     int32_t base = 0;
 #pragma GCC unroll 8
@@ -120,7 +120,7 @@ void InterpolateFixed(const Kernel& k, const Axis* axes, Sample* out)
         for (int o = 0; o < NOut; ++o) sum[o] += weight * vertex[o];
     }
 #pragma GCC unroll 8
-    for (int o = 0; o < NOut; ++o) out[o] = Emit<Sample>(k, o, sum[o] >> k.shift);
+    for (int o = 0; o < NOut; ++o) values[o] = sum[o] >> k.shift;
 }
 
 Kernel KernelOf(const Lut* lut)
@@ -134,46 +134,84 @@ Kernel KernelOf(const Lut* lut)
 // of each input once.
 constexpr int32_t kLocateAllFrom = 256;
 
+// Rows go in blocks of pixels, each in three passes: input samples to grid
+// positions, positions to interpolated values, values through the output
+// tables. Every pass has short chains of dependent loads and many
+// independent ones, so the processor overlaps the table look-ups of many
+// pixels rather than waiting for each pixel's input, grid and output
+// look-ups in turn.
+constexpr int kBlock = 64;
+
+template <typename Sample, int NIn, int NOut, bool OutputTables, typename LocateSample, typename Interpolate>
+StatusCode ApplyBlockedRow(const Kernel& k, int32_t count, const Sample* in, Sample* out, int32_t srcExtra,
+                           int32_t dstExtra, LutProgress progress, LocateSample locate, Interpolate interpolate)
+{
+    constexpr int kValues = NOut < 4 ? 4 : NOut;  // room for a vector of four
+    const size_t inStep = size_t(NIn + srcExtra), outStep = size_t(NOut + dstExtra);
+    Axis axes[kBlock][NIn];
+    alignas(16) uint32_t values[kBlock][kValues];
+    StatusCode status = kStatusOk;
+    for (int32_t first = 0; first < count; first += kBlock) {
+        const int n = int(std::min<int32_t>(kBlock, count - first));
+        // The whole block is read before any of it is written: a row may be
+        // converted in place.
+        for (int j = 0; j < n; ++j) {
+            const Sample* pixel = in + size_t(j) * inStep;
+#pragma GCC unroll 8
+            for (int i = 0; i < NIn; ++i) axes[j][i] = locate(i, pixel[i]);
+        }
+        for (int j = 0; j < n; ++j) interpolate(axes[j], values[j]);
+        for (int j = 0; j < n; ++j) {
+            Sample* pixel = out + size_t(j) * outStep;
+#pragma GCC unroll 8
+            for (int o = 0; o < NOut; ++o) {
+                const uint32_t value = values[j][o];
+                if constexpr (!OutputTables) pixel[o] = Sample(sizeof(Sample) == 1 ? value >> 8 : value);
+                else if constexpr (sizeof(Sample) == 1) pixel[o] = k.outputTables[size_t(o) * 65536u + value];
+                else pixel[o] = reinterpret_cast<const uint16_t*>(k.outputTables)[size_t(o) * 65536u + value];
+            }
+        }
+        // Progress every 1024 pixels, at the first of them; blocks start on
+        // multiples of 64.
+        if (progress != nullptr && (first & 0x3FF) == 0) status = progress(first, count);
+        in += size_t(n) * inStep;
+        out += size_t(n) * outStep;
+    }
+    return status;
+}
+
+// A row through a blocked kernel, with 8-bit samples located beforehand when
+// the row is long enough.
+template <typename Sample, int NIn, int NOut, typename Interpolate>
+StatusCode ApplyRow(const Kernel& k, int32_t count, const void* src, void* dst, int32_t srcExtra, int32_t dstExtra,
+                    LutProgress progress, Interpolate interpolate)
+{
+    const auto* in = static_cast<const Sample*>(src);
+    auto* out = static_cast<Sample*>(dst);
+    auto run = [&](auto locate) {
+        return k.outputTablesSet ? ApplyBlockedRow<Sample, NIn, NOut, true>(k, count, in, out, srcExtra, dstExtra,
+                                                                            progress, locate, interpolate)
+                                 : ApplyBlockedRow<Sample, NIn, NOut, false>(k, count, in, out, srcExtra, dstExtra,
+                                                                             progress, locate, interpolate);
+    };
+    if (sizeof(Sample) == 1 && count >= kLocateAllFrom) {
+        Axis located[NIn][256];
+        for (int i = 0; i < NIn; ++i)
+            for (int v = 0; v < 256; ++v) located[i][v] = Locate(k, i, Sample(v));
+        return run([&located](int i, Sample s) { return located[i][s]; });
+    }
+    return run([&k](int i, Sample s) { return Locate(k, i, s); });
+}
+
 template <typename Sample, int NIn, int NOut>
 StatusCode ApplyFixedRow(const Lut* lut, int32_t count, const void* src, void* dst, int32_t srcExtra,
                          int32_t dstExtra, LutProgress progress)
 {
     const Kernel k = KernelOf(lut);
-    constexpr bool kLocateAll = sizeof(Sample) == 1;
-    Axis located[kLocateAll ? NIn : 1][kLocateAll ? 256 : 1];
-    const bool useLocated = kLocateAll && count >= kLocateAllFrom;
-    if (useLocated)
-        for (int i = 0; i < NIn; ++i)
-            for (int v = 0; v < (kLocateAll ? 256 : 1); ++v) located[i][v] = Locate(k, i, Sample(v));
-    const auto* in = static_cast<const Sample*>(src);
-    auto* out = static_cast<Sample*>(dst);
-    Sample last[NIn] = {}, lastOut[NOut] = {};
-    StatusCode status = kStatusOk;
-    for (int32_t p = 0; p < count; ++p) {
-        // Read before writing: a row may be converted in place.
-        Sample sample[NIn];
-        bool same = p > 0;
-#pragma GCC unroll 8
-        for (int i = 0; i < NIn; ++i) {
-            sample[i] = in[i];
-            same &= sample[i] == last[i];
-        }
-        if (!same) {
-            Axis axes[NIn];
-#pragma GCC unroll 8
-            for (int i = 0; i < NIn; ++i) {
-                axes[i] = useLocated ? located[i][kLocateAll ? sample[i] : 0] : Locate(k, i, sample[i]);
-                last[i] = sample[i];
-            }
-            InterpolateFixed<Sample, NIn, NOut>(k, axes, lastOut);
-        }
-#pragma GCC unroll 8
-        for (int o = 0; o < NOut; ++o) out[o] = lastOut[o];
-        if (progress != nullptr && (p & 0x3FF) == 0) status = progress(p, count);
-        in += NIn + srcExtra;
-        out += NOut + dstExtra;
-    }
-    return status;
+    return ApplyRow<Sample, NIn, NOut>(k, count, src, dst, srcExtra, dstExtra, progress,
+                                       [&k](const Axis* axes, uint32_t* values) {
+                                           InterpolateFixed<NIn, NOut>(k, axes, values);
+                                       });
 }
 
 #if defined(__SSE2__)
@@ -235,57 +273,6 @@ inline __m128i TetrahedralSum(const Kernel& k, const Tetrahedra& t, const Axis& 
     return _mm_add_epi32(sum, _mm_set1_epi32(int32_t(t.one << 15)));
 }
 
-// Rows go in blocks of pixels, each in three passes: input samples to grid
-// positions, positions to grid sums, sums through the output tables. Every
-// pass has short chains of dependent loads and many independent ones, so the
-// processor overlaps the table look-ups of many pixels rather than waiting
-// for each pixel's input, grid and output look-ups in turn.
-constexpr int kBlock = 64;
-
-template <typename Sample, int NOut, bool OutputTables, typename LocateSample>
-StatusCode ApplyTetrahedralRow(const Kernel& k, int32_t count, const Sample* in, Sample* out, int32_t srcExtra,
-                               int32_t dstExtra, LutProgress progress, LocateSample locate)
-{
-    const Tetrahedra t = TetrahedraOf(k);
-    const size_t inStep = size_t(3 + srcExtra), outStep = size_t(NOut + dstExtra);
-    const __m128i shift = _mm_cvtsi32_si128(int(k.shift));
-    Axis axes[3][kBlock];
-    alignas(16) uint32_t values[kBlock][4];
-    StatusCode status = kStatusOk;
-    for (int32_t first = 0; first < count; first += kBlock) {
-        const int n = int(std::min<int32_t>(kBlock, count - first));
-        // The whole block is read before any of it is written: a row may be
-        // converted in place.
-        for (int j = 0; j < n; ++j) {
-            const Sample* pixel = in + size_t(j) * inStep;
-            axes[0][j] = locate(0, pixel[0]);
-            axes[1][j] = locate(1, pixel[1]);
-            axes[2][j] = locate(2, pixel[2]);
-        }
-        for (int j = 0; j < n; ++j) {
-            const __m128i sum = TetrahedralSum<NOut>(k, t, axes[0][j], axes[1][j], axes[2][j]);
-            // The shifted sums fit 16 bits.
-            _mm_store_si128(reinterpret_cast<__m128i*>(values[j]), _mm_srl_epi32(sum, shift));
-        }
-        for (int j = 0; j < n; ++j) {
-            Sample* pixel = out + size_t(j) * outStep;
-#pragma GCC unroll 4
-            for (int o = 0; o < NOut; ++o) {
-                const uint32_t value = values[j][o];
-                if constexpr (!OutputTables) pixel[o] = Sample(sizeof(Sample) == 1 ? value >> 8 : value);
-                else if constexpr (sizeof(Sample) == 1) pixel[o] = k.outputTables[size_t(o) * 65536u + value];
-                else pixel[o] = reinterpret_cast<const uint16_t*>(k.outputTables)[size_t(o) * 65536u + value];
-            }
-        }
-        // Progress every 1024 pixels, at the first of them; blocks start on
-        // multiples of 64.
-        if (progress != nullptr && (first & 0x3FF) == 0) status = progress(first, count);
-        in += size_t(n) * inStep;
-        out += size_t(n) * outStep;
-    }
-    return status;
-}
-
 // The vector kernel where it applies; false leaves the row to the others.
 template <typename Sample, int NOut>
 bool ApplyTetrahedral(const Lut* lut, int32_t count, const void* src, void* dst, int32_t srcExtra, int32_t dstExtra,
@@ -293,22 +280,15 @@ bool ApplyTetrahedral(const Lut* lut, int32_t count, const void* src, void* dst,
 {
     if (lut->gridPoints < 5) return false;
     const Kernel k = KernelOf(lut);
-    const auto* in = static_cast<const Sample*>(src);
-    auto* out = static_cast<Sample*>(dst);
-    auto run = [&](auto locate) {
-        *status = k.outputTablesSet
-                      ? ApplyTetrahedralRow<Sample, NOut, true>(k, count, in, out, srcExtra, dstExtra, progress, locate)
-                      : ApplyTetrahedralRow<Sample, NOut, false>(k, count, in, out, srcExtra, dstExtra, progress,
-                                                                 locate);
-    };
-    if (sizeof(Sample) == 1 && count >= kLocateAllFrom) {
-        Axis located[3][256];
-        for (int i = 0; i < 3; ++i)
-            for (int v = 0; v < 256; ++v) located[i][v] = Locate(k, i, Sample(v));
-        run([&located](int i, Sample s) -> const Axis& { return located[i][s]; });
-    } else {
-        run([&k](int i, Sample s) { return Locate(k, i, s); });
-    }
+    const Tetrahedra t = TetrahedraOf(k);
+    const __m128i shift = _mm_cvtsi32_si128(int(k.shift));
+    *status = ApplyRow<Sample, 3, NOut>(k, count, src, dst, srcExtra, dstExtra, progress,
+                                        [&k, &t, shift](const Axis* axes, uint32_t* values) {
+                                            const __m128i sum = TetrahedralSum<NOut>(k, t, axes[0], axes[1], axes[2]);
+                                            // The shifted sums fit 16 bits.
+                                            _mm_store_si128(reinterpret_cast<__m128i*>(values),
+                                                            _mm_srl_epi32(sum, shift));
+                                        });
     return true;
 }
 #endif
