@@ -148,19 +148,31 @@ StatusCode ApplyBlockedRow(const Kernel& k, int32_t count, const Sample* in, Sam
 {
     constexpr int kValues = NOut < 4 ? 4 : NOut;  // room for a vector of four
     const size_t inStep = size_t(NIn + srcExtra), outStep = size_t(NOut + dstExtra);
-    Axis axes[kBlock][NIn];
+    Axis axes[sizeof(Sample) == 1 ? 1 : kBlock][NIn];
     alignas(16) uint32_t values[kBlock][kValues];
     StatusCode status = kStatusOk;
     for (int32_t first = 0; first < count; first += kBlock) {
         const int n = int(std::min<int32_t>(kBlock, count - first));
         // The whole block is read before any of it is written: a row may be
         // converted in place.
-        for (int j = 0; j < n; ++j) {
-            const Sample* pixel = in + size_t(j) * inStep;
+        // 8-bit samples are located from tables that stay in the nearest
+        // cache, and go on to the grid at once.
+        if constexpr (sizeof(Sample) == 1) {
+            for (int j = 0; j < n; ++j) {
+                const Sample* pixel = in + size_t(j) * inStep;
+                Axis pixelAxes[NIn];
 #pragma GCC unroll 8
-            for (int i = 0; i < NIn; ++i) axes[j][i] = locate(i, pixel[i]);
+                for (int i = 0; i < NIn; ++i) pixelAxes[i] = locate(i, pixel[i]);
+                interpolate(pixelAxes, values[j]);
+            }
+        } else {
+            for (int j = 0; j < n; ++j) {
+                const Sample* pixel = in + size_t(j) * inStep;
+#pragma GCC unroll 8
+                for (int i = 0; i < NIn; ++i) axes[j][i] = locate(i, pixel[i]);
+            }
+            for (int j = 0; j < n; ++j) interpolate(axes[j], values[j]);
         }
-        for (int j = 0; j < n; ++j) interpolate(axes[j], values[j]);
         for (int j = 0; j < n; ++j) {
             Sample* pixel = out + size_t(j) * outStep;
 #pragma GCC unroll 8
