@@ -153,11 +153,23 @@ StatusCode ApplyBlockedRow(const Kernel& k, int32_t count, const Sample* in, Sam
     StatusCode status = kStatusOk;
     for (int32_t first = 0; first < count; first += kBlock) {
         const int n = int(std::min<int32_t>(kBlock, count - first));
-        // The whole block is read before any of it is written: a row may be
-        // converted in place.
         // 8-bit samples are located from tables that stay in the nearest
-        // cache, and go on to the grid at once.
-        if constexpr (sizeof(Sample) == 1) {
+        // cache, and go on to the grid at once; without output tables they
+        // are written at once too. Otherwise the whole block is read before
+        // any of it is written, which also keeps rows converted in place
+        // right.
+        if constexpr (sizeof(Sample) == 1 && !OutputTables) {
+            for (int j = 0; j < n; ++j) {
+                const Sample* pixel = in + size_t(j) * inStep;
+                Axis pixelAxes[NIn];
+#pragma GCC unroll 8
+                for (int i = 0; i < NIn; ++i) pixelAxes[i] = locate(i, pixel[i]);
+                interpolate(pixelAxes, values[0]);
+                Sample* result = out + size_t(j) * outStep;
+#pragma GCC unroll 8
+                for (int o = 0; o < NOut; ++o) result[o] = Sample(values[0][o] >> 8);
+            }
+        } else if constexpr (sizeof(Sample) == 1) {
             for (int j = 0; j < n; ++j) {
                 const Sample* pixel = in + size_t(j) * inStep;
                 Axis pixelAxes[NIn];
@@ -173,7 +185,7 @@ StatusCode ApplyBlockedRow(const Kernel& k, int32_t count, const Sample* in, Sam
             }
             for (int j = 0; j < n; ++j) interpolate(axes[j], values[j]);
         }
-        for (int j = 0; j < n; ++j) {
+        for (int j = 0; j < (sizeof(Sample) == 1 && !OutputTables ? 0 : n); ++j) {
             Sample* pixel = out + size_t(j) * outStep;
 #pragma GCC unroll 8
             for (int o = 0; o < NOut; ++o) {
