@@ -273,15 +273,25 @@ template <int NOut>
 inline __m128i TetrahedralSum(const Kernel& k, const Tetrahedra& t, const Axis& a, const Axis& b, const Axis& c)
 {
     static_assert(NOut == 3 || NOut == 4);
-    const uint32_t fx = a.fraction, fy = b.fraction, fz = c.fraction;
-    // Masks rather than comparisons the compiler could turn into branches,
-    // which random pixels would mispredict half the time.
-    const uint32_t yOverX = 0u - uint32_t(fx < fy), zOverY = 0u - uint32_t(fy < fz), zOverX = 0u - uint32_t(fx < fz);
-    const int index = int(~yOverX & 1) | int(~zOverY & 2) | int(~zOverX & 4);
-    const uint32_t highXY = fx ^ ((fx ^ fy) & yOverX), lowXY = fy ^ ((fx ^ fy) & yOverX);
-    const uint32_t zOverHigh = 0u - uint32_t(highXY < fz), zUnderLow = 0u - uint32_t(fz < lowXY);
-    const uint32_t high = highXY ^ ((highXY ^ fz) & zOverHigh), low = lowXY ^ ((lowXY ^ fz) & zUnderLow);
-    const uint32_t middle = fx + fy + fz - high - low;
+    // The fractions as words (they fit: the grid has 5 points or more), sorted
+    // by vector minimum and maximum, which no pixel can mispredict.
+    const __m128i f = _mm_insert_epi16(_mm_cvtsi32_si128(int(a.fraction | b.fraction << 16)), int(c.fraction), 2);
+    const __m128i rotated = _mm_shufflelo_epi16(f, _MM_SHUFFLE(3, 0, 2, 1));  // y, z, x
+    // Lanes 0 to 2: y > x, z > y, x > z.
+    const int above = _mm_movemask_epi8(_mm_cmpgt_epi16(rotated, f));
+    const int index = (~above & 1) | (~above >> 1 & 2) | (above >> 2 & 4);
+    const __m128i pairMax = _mm_max_epi16(f, rotated), pairMin = _mm_min_epi16(f, rotated);
+    const __m128i high = _mm_max_epi16(pairMax, _mm_shufflelo_epi16(pairMax, _MM_SHUFFLE(3, 0, 2, 1)));
+    const __m128i low = _mm_min_epi16(pairMin, _mm_shufflelo_epi16(pairMin, _MM_SHUFFLE(3, 0, 2, 1)));
+    // The middle one: the largest of the three pairwise minima.
+    const __m128i middle = _mm_max_epi16(pairMin, _mm_shufflelo_epi16(pairMin, _MM_SHUFFLE(3, 0, 2, 1)));
+    const __m128i middle3 = _mm_max_epi16(middle, _mm_shufflelo_epi16(pairMin, _MM_SHUFFLE(3, 1, 0, 2)));
+    // Words one, high, middle, low less high, middle, low, 0: the weights.
+    const __m128i hm = _mm_unpacklo_epi16(high, middle3);                       // high, middle
+    const __m128i lz = _mm_unpacklo_epi16(low, _mm_setzero_si128());           // low, 0
+    const __m128i sorted = _mm_unpacklo_epi32(hm, lz);                          // high, middle, low, 0
+    const __m128i upper = _mm_or_si128(_mm_slli_epi64(sorted, 16), _mm_cvtsi32_si128(int(t.one)));
+    const __m128i weights = _mm_sub_epi16(upper, sorted);
     const uint16_t* v0 = k.grid + (a.base + b.base + c.base);
     const __m128i c0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v0));
     const __m128i c1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v0 + t.second[index]));
@@ -291,8 +301,8 @@ inline __m128i TetrahedralSum(const Kernel& k, const Tetrahedra& t, const Axis& 
     const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
     const __m128i pairs01 = _mm_xor_si128(_mm_unpacklo_epi16(c0, c1), flip);
     const __m128i pairs23 = _mm_xor_si128(_mm_unpacklo_epi16(c2, c3), flip);
-    const __m128i weights01 = _mm_set1_epi32(int32_t((t.one - high) | (high - middle) << 16));
-    const __m128i weights23 = _mm_set1_epi32(int32_t((middle - low) | low << 16));
+    const __m128i weights01 = _mm_shuffle_epi32(weights, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128i weights23 = _mm_shuffle_epi32(weights, _MM_SHUFFLE(1, 1, 1, 1));
     const __m128i sum = _mm_add_epi32(_mm_madd_epi16(pairs01, weights01), _mm_madd_epi16(pairs23, weights23));
     return _mm_add_epi32(sum, _mm_set1_epi32(int32_t(t.one << 15)));
 }
