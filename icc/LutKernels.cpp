@@ -1,8 +1,9 @@
 // Applying a lookup table to pixel rows: simplex interpolation over n + 1
 // vertices of the grid cell, in integers, with the common 3- and 4-input
-// shapes compiled for their channel counts so the loops unroll, 8-bit
-// samples located in the grid once per row, and runs of equal pixels
-// answered from the previous result.
+// shapes compiled for their channel counts so the loops unroll, rows worked
+// in blocks of pixels pass by pass, 8-bit samples located in the grid once
+// per row, and 3-input grids interpolated in vector registers. Every kernel
+// gives the same integers as the plain walk.
 #include "icc/Lut.h"
 
 #include <algorithm>
