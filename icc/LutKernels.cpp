@@ -242,16 +242,18 @@ StatusCode ApplyFixedRow(const Lut* lut, int32_t count, const void* src, void* d
 #if defined(__SSE2__)
 // Three inputs on a grid of 5 points or more (every weight then fits a signed
 // 16-bit word): the tetrahedron chosen from three comparisons through a table
-// of vertex offsets, and the four vertices weighed in one vector of pairs.
+// of vertex offsets, the fractions sorted and the four vertices weighed in
+// vector registers.
 // The sum is the same integer as the plain walk's, so the results are too.
 struct Tetrahedra {
-    int32_t second[8], third[8], last;  // grid offsets from the base node
-    uint32_t one;                        // mask + 1, the weight of a whole cell
+    int32_t vertex1[8], vertex2[8], vertex3;  // grid offsets from the base node
+    uint32_t one;                             // mask + 1, the weight of a whole cell
 };
 
-// Case index: bit 0 for x >= y, bit 1 for y >= z, bit 2 for x >= z. Indices
-// 3 and 4 cannot occur; ties may rank either way, as the vertex between two
-// equal fractions weighs nothing.
+// Case index: bit 0 for x >= y, bit 1 for y >= z, bit 2 for x > z. Index 3
+// comes only with three equal fractions, where any order serves, and 4
+// cannot occur; ties may rank either way, as the vertex between two equal
+// fractions weighs nothing.
 Tetrahedra TetrahedraOf(const Kernel& k)
 {
     const int32_t x = k.offsets[0][1], y = k.offsets[1][1], z = k.offsets[2][1];
@@ -259,10 +261,10 @@ Tetrahedra TetrahedraOf(const Kernel& k)
     const int32_t first[8] = {z, z, y, x, x, x, y, x};
     const int32_t second[8] = {y, x, z, y, y, z, x, y};
     for (int c = 0; c < 8; ++c) {
-        t.second[c] = first[c];
-        t.third[c] = first[c] + second[c];
+        t.vertex1[c] = first[c];
+        t.vertex2[c] = first[c] + second[c];
     }
-    t.last = x + y + z;
+    t.vertex3 = x + y + z;
     t.one = k.mask + 1;
     return t;
 }
@@ -295,9 +297,9 @@ inline __m128i TetrahedralSum(const Kernel& k, const Tetrahedra& t, const Axis& 
     const __m128i weights = _mm_sub_epi16(upper, sorted);
     const uint16_t* v0 = k.grid + (a.base + b.base + c.base);
     const __m128i c0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v0));
-    const __m128i c1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v0 + t.second[index]));
-    const __m128i c2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v0 + t.third[index]));
-    const __m128i c3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v0 + t.last));
+    const __m128i c1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v0 + t.vertex1[index]));
+    const __m128i c2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v0 + t.vertex2[index]));
+    const __m128i c3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v0 + t.vertex3));
     // Samples biased to signed words; the bias returns as one * 0x8000.
     const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
     const __m128i pairs01 = _mm_xor_si128(_mm_unpacklo_epi16(c0, c1), flip);
