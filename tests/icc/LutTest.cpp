@@ -210,7 +210,7 @@ TEST(Lut, KernelsMatchTheReferenceBitForBit)
 // beside nodes, equal fractions on several inputs) through the blocked and
 // vector kernels, against the formula: rows of every grid size the kernels
 // treat differently, converted in place and to another buffer, longer than a
-// block and not a multiple of it.
+// block and not a multiple of it, with runs of equal pixels across blocks.
 template <typename Sample>
 void CheckInputGrid(uint32_t inputs, uint32_t outputs, uint32_t grid, bool tables)
 {
@@ -227,8 +227,10 @@ void CheckInputGrid(uint32_t inputs, uint32_t outputs, uint32_t grid, bool table
         for (uint32_t& v : levels) v >>= 8;
     std::vector<Sample> src;
     std::vector<size_t> digit(inputs, 0);
-    for (bool done = false; !done;) {
-        for (uint32_t i = 0; i < inputs; ++i) src.push_back(Sample(levels[digit[i]]));
+    for (size_t combination = 0, done = false; !done; ++combination) {
+        // Now and then a run of equal pixels longer than a block.
+        for (int repeat = combination % 97 == 5 ? 70 : 1; repeat > 0; --repeat)
+            for (uint32_t i = 0; i < inputs; ++i) src.push_back(Sample(levels[digit[i]]));
         done = true;
         for (uint32_t i = 0; i < inputs && done; ++i) {
             if (++digit[i] < levels.size()) done = false;
