@@ -32,10 +32,11 @@ constexpr int32_t kPictureSide = 2048; // 4 megapixels
 const char kDisplayProfile[] = "/usr/share/color/icc/colord/sRGB.icc";
 
 // One offscreen application for the run, with the display profile named in
-// a settings home of its own.
+// a settings home of its own. It is never destroyed: at exit Qt's own
+// globals may already be gone, and its destructor then crashes.
 void EnsureApplication()
 {
-    static std::unique_ptr<QApplication> application;
+    static QApplication* application = nullptr;
     if (application != nullptr) return;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string home = std::filesystem::temp_directory_path() / ("vantaris-bench-" + std::to_string(getpid()));
@@ -48,7 +49,7 @@ void EnsureApplication()
     static int argc = 1;
     static char name[] = "color_view_vs_lcms";
     static char* argv[] = {name, nullptr};
-    application = std::make_unique<QApplication>(argc, argv);
+    application = new QApplication(argc, argv);
     ImageInstallDocumentImageOps();
 }
 

@@ -119,7 +119,9 @@ StatusCode LutNew(uint32_t inputs, uint32_t outputs, uint32_t entrySize, uint32_
     lut->outputs = outputs;
     lut->inputTables = static_cast<uint16_t*>(std::calloc(size_t(inputs) * lut->inEntries, sizeof(uint16_t)));
     lut->outputTables = static_cast<uint8_t*>(std::calloc(size_t(outputs) * lut->outEntries, entrySize));
-    lut->grid = static_cast<uint16_t*>(std::calloc(size_t(entries), sizeof(uint16_t)));
+    // Padded by one node's worth of samples: the vector kernels read four
+    // samples of a node whatever its output count.
+    lut->grid = static_cast<uint16_t*>(std::calloc(size_t(entries) + 4, sizeof(uint16_t)));
     if (lut->inputTables == nullptr || lut->outputTables == nullptr || lut->grid == nullptr) {
         LutFree(lut);
         return kStatusOutOfMemory;

@@ -206,6 +206,66 @@ TEST(Lut, KernelsMatchTheReferenceBitForBit)
     }
 }
 
+// Every combination of a few samples per input (both ends, nodes, points
+// beside nodes, equal fractions on several inputs) through the blocked and
+// vector kernels, against the formula: rows of every grid size the kernels
+// treat differently, converted in place and to another buffer, longer than a
+// block and not a multiple of it, with runs of equal pixels across blocks.
+template <typename Sample>
+void CheckInputGrid(uint32_t inputs, uint32_t outputs, uint32_t grid, bool tables)
+{
+    SCOPED_TRACE(testing::Message() << inputs << " x " << outputs << ", " << sizeof(Sample) * 8 << " bit"
+                                    << (tables ? ", tables" : "") << ", grid " << grid);
+    LutPtr lut = NewLut(inputs, outputs, sizeof(Sample), grid);
+    RandomFill fill{std::mt19937(grid * 10 + outputs), inputs, outputs};
+    ASSERT_EQ(LutFillFromCallbacks(lut.get(), tables ? RandomFill::Table : nullptr, RandomFill::Grid,
+                                   tables ? RandomFill::Table : nullptr, &fill),
+              kStatusOk);
+    const uint32_t cell = 65536u / (grid - 1);
+    std::vector<uint32_t> levels = {0, 1, cell - 1, cell, cell + 1, 3 * cell / 2, 0x7FFF, 0x8000, 0xFFFE, 0xFFFF};
+    if (sizeof(Sample) == 1)
+        for (uint32_t& v : levels) v >>= 8;
+    std::vector<Sample> src;
+    std::vector<size_t> digit(inputs, 0);
+    for (size_t combination = 0, done = false; !done; ++combination) {
+        // Now and then a run of equal pixels longer than a block.
+        for (int repeat = combination % 97 == 5 ? 70 : 1; repeat > 0; --repeat)
+            for (uint32_t i = 0; i < inputs; ++i) src.push_back(Sample(levels[digit[i]]));
+        done = true;
+        for (uint32_t i = 0; i < inputs && done; ++i) {
+            if (++digit[i] < levels.size()) done = false;
+            else digit[i] = 0;
+        }
+    }
+    const int pixels = int(src.size() / inputs);
+    std::vector<Sample> ref(size_t(pixels) * outputs);
+    for (int p = 0; p < pixels; ++p) ReferencePixel(lut.get(), &src[size_t(p) * inputs], &ref[size_t(p) * outputs]);
+    std::vector<Sample> dst(ref.size());
+    ASSERT_EQ(LutApply(lut.get(), pixels, src.data(), dst.data(), 0, 0, nullptr), kStatusOk);
+    EXPECT_EQ(dst, ref);
+    if (outputs <= inputs) {
+        // In place: the results packed at the front of the source row.
+        std::vector<Sample> row = src;
+        ASSERT_EQ(LutApply(lut.get(), pixels, row.data(), row.data(), 0, int32_t(inputs - outputs), nullptr), kStatusOk);
+        for (int p = 0; p < pixels; ++p)
+            ASSERT_TRUE(std::equal(ref.begin() + p * outputs, ref.begin() + (p + 1) * outputs, row.begin() + p * inputs))
+                << "pixel " << p;
+    }
+}
+
+TEST(Lut, FastKernelsOnAGridOfInputs)
+{
+    struct Case {
+        uint32_t inputs, outputs, grid;
+    };
+    for (const Case& c : {Case{3, 3, 3}, Case{3, 3, 5}, Case{3, 3, 17}, Case{3, 4, 33}, Case{3, 4, 65},
+                          Case{3, 3, 65}, Case{4, 3, 9}, Case{4, 4, 17}, Case{4, 6, 5}})
+        for (bool tables : {false, true}) {
+            CheckInputGrid<uint8_t>(c.inputs, c.outputs, c.grid, tables);
+            CheckInputGrid<uint16_t>(c.inputs, c.outputs, c.grid, tables);
+        }
+}
+
 TEST(Lut, NodesAndProgress)
 {
     LutPtr lut = NewLut(3, 3, 2, 17);
