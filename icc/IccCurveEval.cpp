@@ -48,9 +48,16 @@ double InvertByBisection(int kind, const double* p, double y)
     return 0.5 * (lo + hi);
 }
 
+// The value at the knee d of kinds 4 and 5, where the inverse changes branch.
+double KneeValue(int kind, const double* p)
+{
+    return kind == 4 || kind == 5 ? EvalParametric(kind, p, p[4]) : 0.0;
+}
+
 // Closed forms for the usual rising parameters (g, a and the linear slope c
 // positive, the knee d inside (0, 1)); anything else is found by bisection.
-double InvertParametric(int kind, const double* p, double y)
+// knee is KneeValue, or null to work it out here.
+double InvertParametric(int kind, const double* p, double y, const double* knee)
 {
     y = IccClamp01(y);
     const double g = p[0], a = kind > 1 ? p[1] : 1.0, b = kind > 1 ? p[2] : 0.0;
@@ -62,12 +69,12 @@ double InvertParametric(int kind, const double* p, double y)
     case 2: return IccClamp01(power(y));
     case 3: return IccClamp01(y <= p[3] ? 0.0 : power(y - p[3]));
     case 4: {
-        const double knee = EvalParametric(kind, p, p[4]);
-        return IccClamp01(y >= knee ? power(y) : y / p[3]);
+        const double k = knee != nullptr ? *knee : KneeValue(kind, p);
+        return IccClamp01(y >= k ? power(y) : y / p[3]);
     }
     case 5: {
-        const double knee = EvalParametric(kind, p, p[4]);
-        return IccClamp01(y >= knee ? power(y - p[5]) : (y - p[6]) / p[3]);
+        const double k = knee != nullptr ? *knee : KneeValue(kind, p);
+        return IccClamp01(y >= k ? power(y - p[5]) : (y - p[6]) / p[3]);
     }
     default: return y;
     }
@@ -139,6 +146,15 @@ double IccEvalTrc(double x, const IccCurveSet* set)
 double IccEvalInverseTrc(double y, const IccCurveSet* set)
 {
     const double* values = set->values + set->offsets[0];
-    if (set->paramKind[0] != 0) return InvertParametric(set->paramKind[0], values, y);
+    if (set->paramKind[0] != 0)
+        return InvertParametric(set->paramKind[0], values, y, set->kneeKnown != 0 ? &set->knee : nullptr);
     return InvertSampled(y, set->counts[0], values);
+}
+
+void IccPrepareInverseTrc(IccCurveSet* set)
+{
+    set->kneeKnown = 0;
+    if (set->values == nullptr || set->paramKind[0] == 0) return;
+    set->knee = KneeValue(set->paramKind[0], set->values + set->offsets[0]);
+    set->kneeKnown = 1;
 }

@@ -2,7 +2,6 @@
 // version-2 Lab encoding, the 'mAB '/'mBA ' element orders, and the
 // interpolation of the CLUT: tetrahedral for three inputs not indexed by Lab,
 // else n-linear over the 2^n corners of a cell.
-#include "foundation/Numerics/NumMatrix.h"
 #include "icc/IccStage.h"
 #include "icc/IccStageConstants.h"
 #include "icc/IccStageKernelSupport.h"
@@ -23,7 +22,7 @@ void ApplyCurves(const IccCurveSet& set, double* v, int n)
 void ApplyMatrix(const IccLutData* data, double* v)
 {
     double product[3];
-    NumMatMulVec(3, data->matrix, v, product);
+    IccMatMulVec3(data->matrix, v, product);
     for (int i = 0; i < 3; ++i) v[i] = IccClamp01(product[i] + data->matrix[9 + i]);
 }
 
@@ -135,7 +134,7 @@ StatusCode IccEvalMftStage(const IccLutData* data, ColorDataType inSpace, ColorD
     const bool matrixApplied = data->matrixActive && (flags & (kIccPartInput | kIccPartMiddle));
     if (matrixApplied) {
         double product[3];
-        NumMatMulVec(3, data->matrix, v, product);
+        IccMatMulVec3(data->matrix, v, product);
         std::memcpy(v, product, sizeof product);
         for (int i = 0; i < n; ++i) v[i] = IccClamp01(v[i]);
     }

@@ -21,6 +21,11 @@ struct IccCurveSet {
     uint16_t counts[kIccStageChannels];    // per curve: samples, or parameters
     uint32_t offsets[kIccStageChannels];   // per curve: where its numbers start in values
     double* values;                        // every curve's samples or parameters, owned
+    // The first curve's value at the knee of a kind 4 or 5 function, which
+    // its inverse compares against; worked out on every call while
+    // kneeKnown is 0 (see IccPrepareInverseTrc).
+    uint32_t kneeKnown;
+    double knee;
 };
 
 // Kinds 1 and 2: matrix/TRC profiles.
@@ -172,6 +177,8 @@ double IccEvalInverseTableCurve(double y, uint32_t n, const double* samples);
 double IccEvalCurveSetMember(const IccCurveSet* set, int curve, double x);
 double IccEvalTrc(double x, const IccCurveSet* set);
 double IccEvalInverseTrc(double y, const IccCurveSet* set);
+// Works out what IccEvalInverseTrc would otherwise compute on every call.
+void IccPrepareInverseTrc(IccCurveSet* set);
 
 // Between the version-2 and the version-4 perceptual black, on three words of
 // 'Lab ' or (any other space) 'XYZ '. Nothing unless enabled.

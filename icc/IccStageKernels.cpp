@@ -3,7 +3,6 @@
 // perceptual black that every profile stage applies on its connection side.
 #include "colorimetry/ColorConvert.h"
 #include "colorimetry/PixelEncoding.h"
-#include "foundation/Numerics/NumMatrix.h"
 #include "foundation/Numerics/NumQuantize.h"
 #include "icc/IccStage.h"
 #include "icc/IccStageConstants.h"
@@ -43,7 +42,7 @@ StatusCode IccEvalMatrixTrcForward(const IccMatrixTrcData* data, const uint16_t*
     for (int i = 0; i < 3; ++i) v[i] = words[i] * kIccInverseWord;
     if (flags & kIccPartMiddle) {
         for (int i = 0; i < 3; ++i) v[i] = IccEvalTrc(v[i], &data->trc[i]);
-        NumMatMulVec(3, data->matrix, v, v);
+        IccMatMulVec3(data->matrix, v, v);
         for (int i = 0; i < 3; ++i) words[i] = NumQuantize16(v[i], 0.0, 2.0); // XYZ, 1.0 is Y = 100
     } else {
         for (int i = 0; i < 3; ++i) words[i] = NumQuantize16(v[i], 0.0, 1.0);
@@ -71,7 +70,7 @@ StatusCode IccEvalMatrixTrcInverse(const IccMatrixTrcData* data, const uint16_t*
     double v[3];
     if (flags & kIccPartMiddle) {
         for (int i = 0; i < 3; ++i) v[i] = words[i] * kIccInverseXyzWord;
-        NumMatMulVec(3, data->matrix, v, v);
+        IccMatMulVec3(data->matrix, v, v);
         for (int i = 0; i < 3; ++i) v[i] = IccEvalInverseTrc(v[i], &data->trc[i]);
     } else {
         for (int i = 0; i < 3; ++i) v[i] = words[i] * kIccInverseWord;

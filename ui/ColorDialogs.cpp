@@ -156,7 +156,10 @@ StatusCode TBasicColorDlg::ColorToRGB(ColorDataType space, const double* values,
     StatusCode status = kStatusOk;
     if (ColorIsColorimetric(space)) {
         status = ColorConvert(space, colour, kColorLab, v);
-        if (status == kStatusOk) status = ColorScaleWhiteIn(kColorLab, v, white_, WhitePointTable[kWhiteD50], v);
+        // A document already relative to D50 needs no scaling (the usual case).
+        const double* d50 = WhitePointTable[kWhiteD50];
+        const bool scale = white_[0] != d50[0] || white_[1] != d50[1] || white_[2] != d50[2];
+        if (status == kStatusOk && scale) status = ColorScaleWhiteIn(kColorLab, v, white_, d50, v);
         if (status != kStatusOk) return status;
         space = kColorLab;
     }
