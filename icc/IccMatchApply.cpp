@@ -2,12 +2,9 @@
 // the wrapper around each stage kernel (space matching, absolute white
 // scaling, black-point compensation, adaptation), the entry points for one
 // colour, pixel rows and colour values, and the curve-split evaluators.
-#include "colorimetry/ColorCIESpaces.h"
 #include "colorimetry/ColorConvert.h"
-#include "colorimetry/ColorFormulas.h"
 #include "colorimetry/ColorTags.h"
 #include "colorimetry/PixelEncoding.h"
-#include "foundation/Numerics/NumQuantize.h"
 #include "icc/IccMatch.h"
 
 #include <cstring>
@@ -52,42 +49,6 @@ StatusCode ApplyStageAdaptation(const double* matrix, ColorDataType space, uint1
     return status;
 }
 
-// Lab and XYZ words to doubles and back, with the arithmetic of
-// ColorDecode16Scaled and ColorEncode16Scaled for these two spaces.
-constexpr double kLabLow[3] = {0.0, -128.0, -128.0}, kLabHigh[3] = {100.0, 127.0, 127.0};
-constexpr double kXyzHigh = 199.997;
-
-void DecodeLabOrXyz(bool lab, const uint16_t* words, double* value)
-{
-    for (int i = 0; i < 3; ++i)
-        value[i] = lab ? NumDequantize16(words[i], kLabLow[i], kLabHigh[i]) : NumDequantize16(words[i], 0.0, kXyzHigh);
-}
-
-void EncodeLabOrXyz(bool lab, const double* value, uint16_t* words)
-{
-    for (int i = 0; i < 3; ++i)
-        words[i] = lab ? NumQuantize16(value[i], kLabLow[i], kLabHigh[i]) : NumQuantize16(value[i], 0.0, kXyzHigh);
-}
-
-// Words of one colorimetric space to another. Lab and XYZ, the usual pair at
-// a connection space, go straight through the formulas ColorConvertCIE uses.
-StatusCode ConvertWords(ColorDataType from, ColorDataType to, uint16_t* words)
-{
-    double value[kIccStageChannels], converted[kIccStageChannels];
-    const bool labToXyz = from == kColorLab && to == kColorXYZ, xyzToLab = from == kColorXYZ && to == kColorLab;
-    if (labToXyz || xyzToLab) {
-        DecodeLabOrXyz(labToXyz, words, value);
-        if (labToXyz) ColorXYZFromLab(value, ColorReferenceWhite(), converted);
-        else ColorXYZToLab(value, ColorReferenceWhite(), converted);
-        EncodeLabOrXyz(xyzToLab, converted, words);
-        return kStatusOk;
-    }
-    ColorDecode16Scaled(from, words, value);
-    StatusCode status = ColorConvertCIE(from, value, to, converted);
-    if (status == kStatusOk) ColorEncode16Scaled(to, converted, words);
-    return status;
-}
-
 StatusCode EvalStage(const IccMatchStage* stage, uint16_t* words, IccStageFlags parts, bool skipPerceptualBlack)
 {
     switch (stage->kind) {
@@ -110,7 +71,9 @@ StatusCode RunStage(const IccMatchStage* stage, uint16_t* words, ColorDataType* 
                     bool skipPerceptualBlack)
 {
     if (stage->kind == kIccStagePcsConversion) {
-        StatusCode status = IccEvalPcsConversion(&stage->data.pcsConversion, words, words, parts);
+        const IccPcsConversionData& conversion = stage->data.pcsConversion;
+        StatusCode status = kStatusOk;
+        if (conversion.fromSpace != conversion.toSpace) status = IccEvalPcsConversion(&conversion, words, words, parts);
         *current = stage->data.pcsConversion.toSpace;
         return status;
     }
@@ -121,7 +84,7 @@ StatusCode RunStage(const IccMatchStage* stage, uint16_t* words, ColorDataType* 
     uint16_t work[kIccStageChannels] = {};
     std::memcpy(work, words, sizeof(uint16_t) * size_t(Channels(inSide)));
     StatusCode status = kStatusOk;
-    if (*current != inSide) status = ConvertWords(*current, inSide, work);
+    if (*current != inSide) status = IccConvertWords(*current, inSide, work);
     if (status == kStatusOk && ColorIsColorimetric(inSide)) {
         if (ScalesAbsolute(stage->intent)) status = ScaleAbsolute(inSide, work, stage->mediaWhite, kD50);
         if (status == kStatusOk && stage->direction == 1 && stage->intent == 4 && (parts & kIccPartInput))

@@ -161,6 +161,10 @@ StatusCode IccEvalMftStage(const IccLutData* data, ColorDataType inSpace, ColorD
                            const uint16_t* in, uint16_t* out, IccStageFlags flags);
 StatusCode IccEvalLutAtoB(const IccLutData* data, double* values, uint16_t* out, IccStageFlags flags);
 StatusCode IccEvalLutBtoA(const IccLutData* data, double* values, uint16_t* out, IccStageFlags flags);
+// Three words of one colorimetric space to another, as ColorDecode16Scaled,
+// ColorConvertCIE and ColorEncode16Scaled would; Lab and XYZ, the usual pair
+// at a connection space, take a direct route with the same arithmetic.
+StatusCode IccConvertWords(ColorDataType from, ColorDataType to, uint16_t* words);
 StatusCode IccEvalPcsConversion(const IccPcsConversionData* data, const uint16_t* in, uint16_t* out,
                                 IccStageFlags flags);
 // The CLUT alone: inputs values in [0, 1] to outputs values, n-linearly or,

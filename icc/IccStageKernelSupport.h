@@ -18,6 +18,16 @@ inline uint16_t IccToWord(double v)
     return v < 65535.0 ? uint16_t(v) : uint16_t(65535);
 }
 
+// A word from t = (x - lo) x 65535 / (hi - lo) + 0.5, clamped and truncated
+// as NumQuantize16 does; kernels with a constant range scale inline.
+inline uint16_t IccQuantizeWord(double t)
+{
+    if (t < 0.0) return 0;
+    if (t > 65535.0) return 65535;
+    if (!(t >= 0.0)) return 0; // NaN
+    return uint16_t(t);
+}
+
 // A 3 x 3 row-major matrix times a vector; out may be v. Each row sums its
 // products from the left, starting at 0, as the general matrix code does,
 // so the results are the same to the last bit.

@@ -2,6 +2,8 @@
 // of ten 16-bit words, and the move between the version-2 and version-4
 // perceptual black that every profile stage applies on its connection side.
 #include "colorimetry/ColorConvert.h"
+#include "colorimetry/ColorCIESpaces.h"
+#include "colorimetry/ColorFormulas.h"
 #include "colorimetry/PixelEncoding.h"
 #include "foundation/Numerics/NumQuantize.h"
 #include "icc/IccStage.h"
@@ -9,6 +11,44 @@
 #include "icc/IccStageKernelSupport.h"
 
 #include <cstring>
+
+namespace {
+
+// Lab and XYZ words to doubles and back, with the arithmetic of
+// ColorDecode16Scaled and ColorEncode16Scaled for these two spaces.
+constexpr double kLabLow[3] = {0.0, -128.0, -128.0}, kLabHigh[3] = {100.0, 127.0, 127.0};
+constexpr double kXyzHigh = 199.997;
+
+void DecodeLabOrXyz(bool lab, const uint16_t* words, double* value)
+{
+    for (int i = 0; i < 3; ++i)
+        value[i] = lab ? NumDequantize16(words[i], kLabLow[i], kLabHigh[i]) : NumDequantize16(words[i], 0.0, kXyzHigh);
+}
+
+void EncodeLabOrXyz(bool lab, const double* value, uint16_t* words)
+{
+    for (int i = 0; i < 3; ++i)
+        words[i] = lab ? NumQuantize16(value[i], kLabLow[i], kLabHigh[i]) : NumQuantize16(value[i], 0.0, kXyzHigh);
+}
+
+} // namespace
+
+StatusCode IccConvertWords(ColorDataType from, ColorDataType to, uint16_t* words)
+{
+    double value[kIccStageChannels], converted[kIccStageChannels];
+    const bool labToXyz = from == kColorLab && to == kColorXYZ, xyzToLab = from == kColorXYZ && to == kColorLab;
+    if (labToXyz || xyzToLab) {
+        DecodeLabOrXyz(labToXyz, words, value);
+        if (labToXyz) ColorXYZFromLab(value, ColorReferenceWhite(), converted);
+        else ColorXYZToLab(value, ColorReferenceWhite(), converted);
+        EncodeLabOrXyz(xyzToLab, converted, words);
+        return kStatusOk;
+    }
+    ColorDecode16Scaled(from, words, value);
+    StatusCode status = ColorConvertCIE(from, value, to, converted);
+    if (status == kStatusOk) ColorEncode16Scaled(to, converted, words);
+    return status;
+}
 
 StatusCode IccAdjustPerceptualBlack(bool enabled, bool toVersion4, uint16_t* words, ColorDataType space)
 {
@@ -43,9 +83,9 @@ StatusCode IccEvalMatrixTrcForward(const IccMatrixTrcData* data, const uint16_t*
     if (flags & kIccPartMiddle) {
         for (int i = 0; i < 3; ++i) v[i] = IccEvalTrc(v[i], &data->trc[i]);
         IccMatMulVec3(data->matrix, v, v);
-        for (int i = 0; i < 3; ++i) words[i] = NumQuantize16(v[i], 0.0, 2.0); // XYZ, 1.0 is Y = 100
+        for (int i = 0; i < 3; ++i) words[i] = IccQuantizeWord(v[i] * 32767.5 + 0.5); // XYZ, 1.0 is Y = 100
     } else {
-        for (int i = 0; i < 3; ++i) words[i] = NumQuantize16(v[i], 0.0, 1.0);
+        for (int i = 0; i < 3; ++i) words[i] = IccQuantizeWord(v[i] * 65535.0 + 0.5);
     }
     // The words leaving are XYZ words whatever the header's connection space says.
     StatusCode status = IccAdjustPerceptualBlack(
@@ -75,7 +115,7 @@ StatusCode IccEvalMatrixTrcInverse(const IccMatrixTrcData* data, const uint16_t*
     } else {
         for (int i = 0; i < 3; ++i) v[i] = words[i] * kIccInverseWord;
     }
-    for (int i = 0; i < 3; ++i) words[i] = NumQuantize16(v[i], 0.0, 1.0);
+    for (int i = 0; i < 3; ++i) words[i] = IccQuantizeWord(v[i] * 65535.0 + 0.5);
     std::memcpy(out, words, sizeof words);
     return kStatusOk;
 }
@@ -128,12 +168,8 @@ StatusCode IccEvalPcsConversion(const IccPcsConversionData* data, const uint16_t
     uint16_t words[kIccStageChannels];
     std::memcpy(words, in, sizeof words);
     StatusCode status = kStatusOk;
-    if ((flags & kIccPartMiddle) && data->fromSpace != data->toSpace) {
-        double value[3], converted[3];
-        status = ColorDecode16Scaled(data->fromSpace, words, value);
-        if (status == kStatusOk) status = ColorConvertCIE(data->fromSpace, value, data->toSpace, converted);
-        if (status == kStatusOk) status = ColorEncode16Scaled(data->toSpace, converted, words);
-    }
+    if ((flags & kIccPartMiddle) && data->fromSpace != data->toSpace)
+        status = IccConvertWords(data->fromSpace, data->toSpace, words);
     std::memcpy(out, words, sizeof words); // unchanged after a failed conversion
     return status;
 }
