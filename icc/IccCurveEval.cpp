@@ -106,26 +106,61 @@ double IccEvalTableCurve(double x, uint32_t n, const double* samples)
     const double t = x * (n - 1);
     uint32_t i = uint32_t(t);
     if (i > n - 2) i = n - 2;
-    return NumInterpolateLinear(i, samples[i], i + 1.0, samples[i + 1], t);
+    // NumInterpolateLinear over a step of exactly 1, with its arithmetic.
+    return samples[i] + (samples[i + 1] - samples[i]) / 1.0 * (t - i);
 }
 
-double IccEvalInverseTableCurve(double y, uint32_t n, const double* samples)
+namespace {
+
+// The inverse of a table of n >= 2 samples. A table known to be monotone
+// starts its bracket where a straight line through its ends puts y and
+// widens it in doubling steps: in a monotone table every bracketing search
+// ends on the same pair of samples, so only the number of steps changes.
+double InvertTable(double y, uint32_t n, const double* samples, bool monotone)
 {
-    if (n < 2) return InvertSampled(y, n, samples);
     // Tables may fall as well as rise (ICC allows decreasing curves); the
     // search runs in the table's own direction with 32-bit indices.
     const bool rising = samples[n - 1] >= samples[0];
     const double first = samples[0], last = samples[n - 1];
     if (rising ? y <= first : y >= first) return 0.0;
     if (rising ? y >= last : y <= last) return 1.0;
+    auto nearSide = [&](uint32_t i) { return rising ? y >= samples[i] : y <= samples[i]; };
     uint32_t lo = 0, hi = n - 1; // samples[lo] is on the near side of y, samples[hi] beyond
+    if (monotone && n > 3 && y == y) {
+        const double position = (y - first) / (last - first) * (n - 1);
+        const uint32_t guess = position > 1.0 ? (position < n - 2.0 ? uint32_t(position) : n - 2) : 1;
+        uint32_t step = 1;
+        if (nearSide(guess)) {
+            lo = guess;
+            while (lo + step < n - 1 && nearSide(lo + step)) {
+                lo += step;
+                step *= 2;
+            }
+            hi = lo + step < n - 1 ? lo + step : n - 1;
+        } else {
+            hi = guess;
+            while (hi > step && !nearSide(hi - step)) {
+                hi -= step;
+                step *= 2;
+            }
+            lo = hi > step ? hi - step : 0;
+        }
+    }
     while (lo + 1 < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
-        if (rising ? y >= samples[mid] : y <= samples[mid]) lo = mid;
+        if (nearSide(mid)) lo = mid;
         else hi = mid;
     }
     const double t = NumInterpolateLinear(samples[lo], lo, samples[lo + 1], lo + 1.0, y);
     return t / (n - 1);
+}
+
+} // namespace
+
+double IccEvalInverseTableCurve(double y, uint32_t n, const double* samples)
+{
+    if (n < 2) return InvertSampled(y, n, samples);
+    return InvertTable(y, n, samples, false);
 }
 
 double IccEvalCurveSetMember(const IccCurveSet* set, int curve, double x)
@@ -148,13 +183,25 @@ double IccEvalInverseTrc(double y, const IccCurveSet* set)
     const double* values = set->values + set->offsets[0];
     if (set->paramKind[0] != 0)
         return InvertParametric(set->paramKind[0], values, y, set->kneeKnown != 0 ? &set->knee : nullptr);
+    if (set->counts[0] > 2) return InvertTable(y, set->counts[0], values, set->monotone != 0);
     return InvertSampled(y, set->counts[0], values);
 }
 
 void IccPrepareInverseTrc(IccCurveSet* set)
 {
     set->kneeKnown = 0;
-    if (set->values == nullptr || set->paramKind[0] == 0) return;
+    set->monotone = 0;
+    if (set->values == nullptr) return;
+    if (set->paramKind[0] == 0) {
+        const double* samples = set->values + set->offsets[0];
+        const uint32_t n = set->counts[0];
+        const bool rising = n > 0 && samples[n - 1] >= samples[0];
+        bool monotone = n > 2;
+        for (uint32_t i = 1; i < n && monotone; ++i)
+            monotone = rising ? samples[i] >= samples[i - 1] : samples[i] <= samples[i - 1];
+        set->monotone = monotone ? 1 : 0;
+        return;
+    }
     set->knee = KneeValue(set->paramKind[0], set->values + set->offsets[0]);
     set->kneeKnown = 1;
 }

@@ -26,6 +26,15 @@ void ApplyMatrix(const IccLutData* data, double* v)
     for (int i = 0; i < 3; ++i) v[i] = IccClamp01(product[i] + data->matrix[9 + i]);
 }
 
+// A CLUT word, already in host order (as IccLoadU16, but inline in the
+// interpolation's inner loop).
+inline uint16_t LoadWord(const uint8_t* at)
+{
+    uint16_t v;
+    std::memcpy(&v, at, 2);
+    return v;
+}
+
 template <bool kSixteenBit>
 void InterpolateClut(const IccLutData* data, const double* in, double* out)
 {
@@ -92,7 +101,7 @@ void InterpolateClut(const IccLutData* data, const double* in, double* out)
         const double w = weights[m];
         const uint32_t at = corners[m];
         for (int o = 0; o < outputs; ++o) {
-            const double entry = kSixteenBit ? IccLoadU16(entries + 2 * (uint64_t(at) + uint32_t(o))) : entries[at + o];
+            const double entry = kSixteenBit ? LoadWord(entries + 2 * (uint64_t(at) + uint32_t(o))) : entries[at + o];
             sums[o] += w * entry;
         }
     }

@@ -26,6 +26,9 @@ struct IccCurveSet {
     // kneeKnown is 0 (see IccPrepareInverseTrc).
     uint32_t kneeKnown;
     double knee;
+    // The first curve is a table that never turns back, which lets its
+    // inverse start the search near the answer.
+    uint32_t monotone;
 };
 
 // Kinds 1 and 2: matrix/TRC profiles.

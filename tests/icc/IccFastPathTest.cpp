@@ -1,7 +1,7 @@
 // The shortcuts of the engine's per-colour path against the general code
 // they stand in for, bit for bit on grids of inputs: the direct Lab/XYZ word
 // conversion, the inline 3 x 3 product, the inverse TRC with its knee worked
-// out once, and the inline quantiser.
+// out once, the inverse of monotone tables, and the inline quantiser.
 #include "colorimetry/ColorConvert.h"
 #include "colorimetry/PixelEncoding.h"
 #include "foundation/Numerics/NumMatrix.h"
@@ -105,6 +105,14 @@ struct Trc {
     IccCurveSet set{};
 };
 
+template <typename F>
+std::vector<double> Table(int n, F f)
+{
+    std::vector<double> samples(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) samples[size_t(i)] = f(double(i) / (n - 1));
+    return samples;
+}
+
 TEST(IccFastPath, PreparedInverseTrcMatchesTheUnpreparedOne)
 {
     struct Case {
@@ -119,13 +127,18 @@ TEST(IccFastPath, PreparedInverseTrcMatchesTheUnpreparedOne)
         {"falling (bisection)", 4, {2.0, -1.0, 1.0, 0.5, 0.5}},
         {"plain gamma", 1, {2.2}},
         {"kind 3", 3, {2.0, 1.0, 0.0, 0.1}},
+        {"rising table", 0, Table(1024, [](double x) { return std::pow(x, 2.2); })},
+        {"falling table", 0, Table(4096, [](double x) { return 1.0 - std::sqrt(x); })},
+        {"table with flats", 0, Table(257, [](double x) { return std::floor(x * 16) / 16; })},
+        {"table that turns back", 0, Table(300, [](double x) { return std::fabs(std::sin(7 * x)); })},
+        {"short table", 0, {0.0, 0.2, 1.0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Trc plain(c.kind, c.parameters), prepared(c.kind, c.parameters);
         IccPrepareInverseTrc(&prepared.set);
-        for (int i = -4; i <= 1028; ++i) {
-            const double y = i / 1024.0;
+        for (int i = -40; i <= 10280; ++i) {
+            const double y = i / 10240.0;
             const double a = IccEvalInverseTrc(y, &plain.set), b = IccEvalInverseTrc(y, &prepared.set);
             ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "y = " << y;
         }
