@@ -5,7 +5,6 @@
 #include "colorimetry/ColorCIESpaces.h"
 #include "colorimetry/ColorFormulas.h"
 #include "colorimetry/PixelEncoding.h"
-#include "foundation/Numerics/NumQuantize.h"
 #include "icc/IccStage.h"
 #include "icc/IccStageConstants.h"
 #include "icc/IccStageKernelSupport.h"
@@ -19,16 +18,33 @@ namespace {
 constexpr double kLabLow[3] = {0.0, -128.0, -128.0}, kLabHigh[3] = {100.0, 127.0, 127.0};
 constexpr double kXyzHigh = 199.997;
 
+// NumDequantize16 and NumQuantize16, inline so that the constant ranges fold.
+inline double DequantizeWord(uint16_t word, double lo, double hi)
+{
+    return lo + word * (1.0 / 65535.0) * (hi - lo);
+}
+
+inline uint16_t QuantizeToWord(double x, double lo, double hi)
+{
+    return IccQuantizeWord((x - lo) * 65535.0 / (hi - lo) + 0.5);
+}
+
 void DecodeLabOrXyz(bool lab, const uint16_t* words, double* value)
 {
-    for (int i = 0; i < 3; ++i)
-        value[i] = lab ? NumDequantize16(words[i], kLabLow[i], kLabHigh[i]) : NumDequantize16(words[i], 0.0, kXyzHigh);
+    if (lab) {
+        for (int i = 0; i < 3; ++i) value[i] = DequantizeWord(words[i], kLabLow[i], kLabHigh[i]);
+    } else {
+        for (int i = 0; i < 3; ++i) value[i] = DequantizeWord(words[i], 0.0, kXyzHigh);
+    }
 }
 
 void EncodeLabOrXyz(bool lab, const double* value, uint16_t* words)
 {
-    for (int i = 0; i < 3; ++i)
-        words[i] = lab ? NumQuantize16(value[i], kLabLow[i], kLabHigh[i]) : NumQuantize16(value[i], 0.0, kXyzHigh);
+    if (lab) {
+        for (int i = 0; i < 3; ++i) words[i] = QuantizeToWord(value[i], kLabLow[i], kLabHigh[i]);
+    } else {
+        for (int i = 0; i < 3; ++i) words[i] = QuantizeToWord(value[i], 0.0, kXyzHigh);
+    }
 }
 
 } // namespace
@@ -54,23 +70,17 @@ StatusCode IccAdjustPerceptualBlack(bool enabled, bool toVersion4, uint16_t* wor
 {
     if (!enabled) return kStatusOk;
     const bool lab = space == kColorLab;
-    const ColorDataType coded = lab ? kColorLab : kColorXYZ;
     double value[3], xyz[3];
-    ColorDecode16Scaled(coded, words, value);
-    if (!lab) {
-        std::memcpy(xyz, value, sizeof xyz);
-    } else if (StatusCode status = ColorConvertCIE(kColorLab, value, kColorXYZ, xyz); status != kStatusOk) {
-        return status;
-    }
+    DecodeLabOrXyz(lab, words, value);
+    if (lab) ColorXYZFromLab(value, ColorReferenceWhite(), xyz);
+    else std::memcpy(xyz, value, sizeof xyz);
     for (int i = 0; i < 3; ++i)
         xyz[i] = toVersion4 ? xyz[i] * kIccToVersion4BlackScale[i] + kIccEnginePerceptualBlack[i]
                             : (xyz[i] - kIccEnginePerceptualBlack[i]) * kIccToVersion2BlackScale[i];
-    if (!lab) {
-        std::memcpy(value, xyz, sizeof value);
-    } else if (StatusCode status = ColorConvertCIE(kColorXYZ, xyz, kColorLab, value); status != kStatusOk) {
-        return status;
-    }
-    return ColorEncode16Scaled(coded, value, words);
+    if (lab) ColorXYZToLab(xyz, ColorReferenceWhite(), value);
+    else std::memcpy(value, xyz, sizeof value);
+    EncodeLabOrXyz(lab, value, words);
+    return kStatusOk;
 }
 
 StatusCode IccEvalMatrixTrcForward(const IccMatrixTrcData* data, const uint16_t* in, uint16_t* out,

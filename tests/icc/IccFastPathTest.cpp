@@ -1,12 +1,13 @@
 // The shortcuts of the engine's per-colour path against the general code
 // they stand in for, bit for bit on grids of inputs: the direct Lab/XYZ word
-// conversion, the inline 3 x 3 product, the inverse TRC with its knee worked
+// conversion and perceptual black, the inline 3 x 3 product, the inverse TRC with its knee worked
 // out once, the inverse of monotone tables, and the inline quantiser.
 #include "colorimetry/ColorConvert.h"
 #include "colorimetry/PixelEncoding.h"
 #include "foundation/Numerics/NumMatrix.h"
 #include "foundation/Numerics/NumQuantize.h"
 #include "icc/IccStage.h"
+#include "icc/IccStageConstants.h"
 #include "icc/IccStageKernelSupport.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,29 @@ TEST(IccFastPath, WordConversionsMatchTheGeneralRoute)
                 }
         EXPECT_EQ(mismatches, 0);
     }
+    // The perceptual black's move, on Lab and XYZ words, against the same
+    // arithmetic through the general conversions.
+    for (ColorDataType space : {kColorLab, kColorXYZ})
+        for (bool toVersion4 : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (space == kColorLab ? "Lab" : "XYZ") << " to version " << (toVersion4 ? 4 : 2));
+            int mismatches = 0;
+            for (uint16_t a : steps)
+                for (uint16_t b : steps) {
+                    uint16_t fast[kIccStageChannels] = {a, b, uint16_t(a ^ b)};
+                    uint16_t general[kIccStageChannels] = {a, b, uint16_t(a ^ b)};
+                    ASSERT_EQ(IccAdjustPerceptualBlack(true, toVersion4, fast, space), kStatusOk);
+                    double value[kIccStageChannels] = {}, xyz[3];
+                    ColorDecode16Scaled(space, general, value);
+                    ColorConvertCIE(space, value, kColorXYZ, xyz);
+                    for (int i = 0; i < 3; ++i)
+                        xyz[i] = toVersion4 ? xyz[i] * kIccToVersion4BlackScale[i] + kIccEnginePerceptualBlack[i]
+                                            : (xyz[i] - kIccEnginePerceptualBlack[i]) * kIccToVersion2BlackScale[i];
+                    ColorConvertCIE(kColorXYZ, xyz, space, value);
+                    ColorEncode16Scaled(space, value, general);
+                    for (int i = 0; i < 3; ++i) mismatches += fast[i] != general[i];
+                }
+            EXPECT_EQ(mismatches, 0);
+        }
     // A pair the colour code cannot convert fails and leaves the words alone.
     uint16_t words[kIccStageChannels] = {1, 2, 3};
     EXPECT_NE(IccConvertWords(kColorLab, kColorRGB, words), kStatusOk);
