@@ -112,11 +112,13 @@ double IccEvalTableCurve(double x, uint32_t n, const double* samples)
 
 namespace {
 
-// The inverse of a table of n >= 2 samples. A table known to be monotone
-// starts its bracket where a straight line through its ends puts y and
-// widens it in doubling steps: in a monotone table every bracketing search
-// ends on the same pair of samples, so only the number of steps changes.
-double InvertTable(double y, uint32_t n, const double* samples, bool monotone)
+// The inverse of a table of n >= 2 samples. starts, when not null, holds
+// for each of kIccSearchBuckets equal steps between the table's ends the last
+// sample on the near side of the step's start (see IccPrepareInverseTrc):
+// the search then begins inside one step. In a monotone table every
+// bracketing search ends on the same pair of samples, so only the number of
+// steps changes.
+double InvertTable(double y, uint32_t n, const double* samples, const uint16_t* starts)
 {
     // Tables may fall as well as rise (ICC allows decreasing curves); the
     // search runs in the table's own direction with 32-bit indices.
@@ -126,24 +128,14 @@ double InvertTable(double y, uint32_t n, const double* samples, bool monotone)
     if (rising ? y >= last : y <= last) return 1.0;
     auto nearSide = [&](uint32_t i) { return rising ? y >= samples[i] : y <= samples[i]; };
     uint32_t lo = 0, hi = n - 1; // samples[lo] is on the near side of y, samples[hi] beyond
-    if (monotone && n > 3 && y == y) {
-        const double position = (y - first) / (last - first) * (n - 1);
-        const uint32_t guess = position > 1.0 ? (position < n - 2.0 ? uint32_t(position) : n - 2) : 1;
-        uint32_t step = 1;
-        if (nearSide(guess)) {
-            lo = guess;
-            while (lo + step < n - 1 && nearSide(lo + step)) {
-                lo += step;
-                step *= 2;
-            }
-            hi = lo + step < n - 1 ? lo + step : n - 1;
-        } else {
-            hi = guess;
-            while (hi > step && !nearSide(hi - step)) {
-                hi -= step;
-                step *= 2;
-            }
-            lo = hi > step ? hi - step : 0;
+    if (starts != nullptr) {
+        const double position = (y - first) / (last - first) * kIccSearchBuckets;
+        const int bucket = position > 0.0 ? (position < kIccSearchBuckets - 1 ? int(position) : kIccSearchBuckets - 1) : 0;
+        const uint32_t from = starts[bucket], to = starts[bucket + 1] + 1u < n - 1 ? starts[bucket + 1] + 1u : n - 1;
+        // Rounding can put y just outside its step: then the whole table.
+        if (nearSide(from) && !nearSide(to)) {
+            lo = from;
+            hi = to;
         }
     }
     while (lo + 1 < hi) {
@@ -160,7 +152,7 @@ double InvertTable(double y, uint32_t n, const double* samples, bool monotone)
 double IccEvalInverseTableCurve(double y, uint32_t n, const double* samples)
 {
     if (n < 2) return InvertSampled(y, n, samples);
-    return InvertTable(y, n, samples, false);
+    return InvertTable(y, n, samples, nullptr);
 }
 
 double IccEvalCurveSetMember(const IccCurveSet* set, int curve, double x)
@@ -183,7 +175,7 @@ double IccEvalInverseTrc(double y, const IccCurveSet* set)
     const double* values = set->values + set->offsets[0];
     if (set->paramKind[0] != 0)
         return InvertParametric(set->paramKind[0], values, y, set->kneeKnown != 0 ? &set->knee : nullptr);
-    if (set->counts[0] > 2) return InvertTable(y, set->counts[0], values, set->monotone != 0);
+    if (set->counts[0] > 2) return InvertTable(y, set->counts[0], values, set->monotone != 0 ? set->searchStarts : nullptr);
     return InvertSampled(y, set->counts[0], values);
 }
 
@@ -199,7 +191,16 @@ void IccPrepareInverseTrc(IccCurveSet* set)
         bool monotone = n > 2;
         for (uint32_t i = 1; i < n && monotone; ++i)
             monotone = rising ? samples[i] >= samples[i - 1] : samples[i] <= samples[i - 1];
-        set->monotone = monotone ? 1 : 0;
+        if (!monotone) return;
+        // The last sample on the near side of each step's start, and of the end.
+        const double first = samples[0], last = samples[n - 1];
+        uint32_t at = 0;
+        for (int b = 0; b <= kIccSearchBuckets; ++b) {
+            const double y = first + (last - first) * b / kIccSearchBuckets;
+            while (at + 1 < n && (rising ? y >= samples[at + 1] : y <= samples[at + 1])) ++at;
+            set->searchStarts[b] = uint16_t(at);
+        }
+        set->monotone = 1;
         return;
     }
     set->knee = KneeValue(set->paramKind[0], set->values + set->offsets[0]);

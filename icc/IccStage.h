@@ -13,6 +13,8 @@
 // A colour between stages: one word per channel, at most ten channels.
 inline constexpr int kIccStageChannels = 10;
 
+inline constexpr int kIccSearchBuckets = 64;
+
 // One to ten curves acting on consecutive channels. Curves of one set may be
 // of different kinds (LUT tags may mix sampled and parametric curves).
 struct IccCurveSet {
@@ -26,9 +28,10 @@ struct IccCurveSet {
     // kneeKnown is 0 (see IccPrepareInverseTrc).
     uint32_t kneeKnown;
     double knee;
-    // The first curve is a table that never turns back, which lets its
-    // inverse start the search near the answer.
+    // The first curve is a table that never turns back, and where its
+    // inverse starts searching for each of kIccSearchBuckets steps of y.
     uint32_t monotone;
+    uint16_t searchStarts[kIccSearchBuckets + 1];
 };
 
 // Kinds 1 and 2: matrix/TRC profiles.
