@@ -16,6 +16,7 @@ constexpr double kD50[3] = {96.42, 100.0, 82.49};
 int Channels(ColorDataType space)
 {
     const int n = ColorGetChannelCount(space);
+    if (n < 0) return 0;
     return n < kIccStageChannels ? n : kIccStageChannels;
 }
 
@@ -81,8 +82,12 @@ StatusCode RunStage(const IccMatchStage* stage, uint16_t* words, ColorDataType* 
     ColorDataType inSide, outSide;
     IccGetStageSpaces(stage, parts, &inSide, &outSide);
     if (*current == 0) *current = inSide;
-    uint16_t work[kIccStageChannels] = {};
-    std::memcpy(work, words, sizeof(uint16_t) * size_t(Channels(inSide)));
+    // The stage sees its input channels and zeros beyond them; the caller's
+    // words beyond the output channels stay as they were. Whole-array copies
+    // with the tails mended keep clear of a library call per stage.
+    uint16_t work[kIccStageChannels];
+    std::memcpy(work, words, sizeof work);
+    for (int c = Channels(inSide); c < kIccStageChannels; ++c) work[c] = 0;
     StatusCode status = kStatusOk;
     if (*current != inSide) status = IccConvertWords(*current, inSide, work);
     if (status == kStatusOk && ColorIsColorimetric(inSide)) {
@@ -101,7 +106,8 @@ StatusCode RunStage(const IccMatchStage* stage, uint16_t* words, ColorDataType* 
         if (status == kStatusOk && stage->direction == 0 && stage->intent == 4 && (parts & kIccPartOutput))
             IccRemoveBlackPointFromWords(outSide, work, work, stage->blackPoint);
     }
-    std::memcpy(words, work, sizeof(uint16_t) * size_t(Channels(outSide)));
+    for (int c = Channels(outSide); c < kIccStageChannels; ++c) work[c] = words[c];
+    std::memcpy(words, work, sizeof work);
     *current = outSide;
     return status;
 }
