@@ -56,16 +56,19 @@ double KneeValue(int kind, const double* p)
 
 // Closed forms for the usual rising parameters (g, a and the linear slope c
 // positive, the knee d inside (0, 1)); anything else is found by bisection.
-// knee is KneeValue, or null to work it out here.
-double InvertParametric(int kind, const double* p, double y, const double* knee)
+// prepared, when not null, holds the knee value and 1 / g (see
+// IccPrepareInverseTrc); else they are worked out here.
+double InvertParametric(int kind, const double* p, double y, const IccCurveSet* prepared)
 {
     y = IccClamp01(y);
     const double g = p[0], a = kind > 1 ? p[1] : 1.0, b = kind > 1 ? p[2] : 0.0;
     const bool rising = g > 0.0 && a > 0.0 && (kind < 4 || (p[4] > 0.0 && p[4] < 1.0 && p[3] > 0.0));
     if (!rising) return InvertByBisection(kind, p, y);
-    auto power = [&](double v) { return v > 0.0 ? (std::pow(v, 1.0 / g) - b) / a : -b / a; };
+    const double e = prepared != nullptr ? prepared->inverseGamma : 1.0 / g;
+    const double* knee = prepared != nullptr ? &prepared->knee : nullptr;
+    auto power = [&](double v) { return v > 0.0 ? (std::pow(v, e) - b) / a : -b / a; };
     switch (kind) {
-    case 1: return IccClamp01(std::pow(y, 1.0 / g));
+    case 1: return IccClamp01(std::pow(y, e));
     case 2: return IccClamp01(power(y));
     case 3: return IccClamp01(y <= p[3] ? 0.0 : power(y - p[3]));
     case 4: {
@@ -174,7 +177,7 @@ double IccEvalInverseTrc(double y, const IccCurveSet* set)
 {
     const double* values = set->values + set->offsets[0];
     if (set->paramKind[0] != 0)
-        return InvertParametric(set->paramKind[0], values, y, set->kneeKnown != 0 ? &set->knee : nullptr);
+        return InvertParametric(set->paramKind[0], values, y, set->kneeKnown != 0 ? set : nullptr);
     if (set->counts[0] > 2) return InvertTable(y, set->counts[0], values, set->monotone != 0 ? set->searchStarts : nullptr);
     return InvertSampled(y, set->counts[0], values);
 }
@@ -203,6 +206,8 @@ void IccPrepareInverseTrc(IccCurveSet* set)
         set->monotone = 1;
         return;
     }
-    set->knee = KneeValue(set->paramKind[0], set->values + set->offsets[0]);
+    const double* parameters = set->values + set->offsets[0];
+    set->knee = KneeValue(set->paramKind[0], parameters);
+    set->inverseGamma = 1.0 / parameters[0];
     set->kneeKnown = 1;
 }

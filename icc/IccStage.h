@@ -23,11 +23,12 @@ struct IccCurveSet {
     uint16_t counts[kIccStageChannels];    // per curve: samples, or parameters
     uint32_t offsets[kIccStageChannels];   // per curve: where its numbers start in values
     double* values;                        // every curve's samples or parameters, owned
-    // The first curve's value at the knee of a kind 4 or 5 function, which
-    // its inverse compares against; worked out on every call while
-    // kneeKnown is 0 (see IccPrepareInverseTrc).
+    // For a parametric first curve: its value at the knee of kinds 4 and 5,
+    // which its inverse compares against, and 1 / g; worked out on every
+    // call while kneeKnown is 0 (see IccPrepareInverseTrc).
     uint32_t kneeKnown;
     double knee;
+    double inverseGamma;
     // The first curve is a table that never turns back, and where its
     // inverse starts searching for each of kIccSearchBuckets steps of y.
     uint32_t monotone;
