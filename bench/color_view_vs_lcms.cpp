@@ -37,7 +37,9 @@ const char kDisplayProfile[] = "/usr/share/color/icc/colord/sRGB.icc";
 // a settings home of its own.
 void EnsureApplication()
 {
-    static std::unique_ptr<QApplication> application;
+    // Never destroyed: tearing the application down after the windows'
+    // statics at exit crashed the run.
+    static QApplication* application = nullptr;
     if (application != nullptr) return;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string home = std::filesystem::temp_directory_path() / ("vantaris-bench-" + std::to_string(getpid()));
@@ -50,7 +52,7 @@ void EnsureApplication()
     static int argc = 1;
     static char name[] = "color_view_vs_lcms";
     static char* argv[] = {name, nullptr};
-    application = std::make_unique<QApplication>(argc, argv);
+    application = new QApplication(argc, argv);
     ImageInstallDocumentImageOps();
 }
 
