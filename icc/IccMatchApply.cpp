@@ -219,9 +219,9 @@ StatusCode IccApplyMatchToValues(IccMatch* match, const double* values, double* 
 {
     if (match == nullptr || values == nullptr || out == nullptr) return kStatusIllegalArgument;
     uint16_t words[kIccStageChannels] = {};
-    ColorEncode16Scaled(match->sourceSpace, values, words);
+    IccEncodeWords(match->sourceSpace, values, words);
     StatusCode status = RunChain(match, words, words, 2, false);
-    ColorDecode16Scaled(match->destSpace, words, out);
+    IccDecodeWords(match->destSpace, words, out);
     return status;
 }
 
@@ -229,10 +229,10 @@ StatusCode IccApplyMatchToColor(IccMatch* match, const ColorValue& color, ColorD
 {
     if (match == nullptr || out == nullptr) return kStatusOk;
     uint16_t in[kIccStageChannels] = {}, result[kIccStageChannels] = {};
-    ColorEncode16Scaled(color.type, color.values, in);
+    IccEncodeWords(color.type, color.values, in);
     StatusCode status = IccApplyMatchPixels(match, nullptr, in, result, 1, Channels(color.type), Channels(destType),
                                             0, 0, 2);
-    ColorDecode16Scaled(destType, result, out);
+    IccDecodeWords(destType, result, out);
     return status;
 }
 

@@ -168,6 +168,10 @@ StatusCode IccEvalMftStage(const IccLutData* data, ColorDataType inSpace, ColorD
                            const uint16_t* in, uint16_t* out, IccStageFlags flags);
 StatusCode IccEvalLutAtoB(const IccLutData* data, double* values, uint16_t* out, IccStageFlags flags);
 StatusCode IccEvalLutBtoA(const IccLutData* data, double* values, uint16_t* out, IccStageFlags flags);
+// ColorEncode16Scaled and ColorDecode16Scaled, with a direct route for Lab
+// and XYZ.
+void IccEncodeWords(ColorDataType space, const double* values, uint16_t* words);
+void IccDecodeWords(ColorDataType space, const uint16_t* words, double* values);
 // Three words of one colorimetric space to another, as ColorDecode16Scaled,
 // ColorConvertCIE and ColorEncode16Scaled would; Lab and XYZ, the usual pair
 // at a connection space, take a direct route with the same arithmetic.

@@ -49,6 +49,18 @@ void EncodeLabOrXyz(bool lab, const double* value, uint16_t* words)
 
 } // namespace
 
+void IccEncodeWords(ColorDataType space, const double* values, uint16_t* words)
+{
+    if (space == kColorLab || space == kColorXYZ) EncodeLabOrXyz(space == kColorLab, values, words);
+    else ColorEncode16Scaled(space, values, words);
+}
+
+void IccDecodeWords(ColorDataType space, const uint16_t* words, double* values)
+{
+    if (space == kColorLab || space == kColorXYZ) DecodeLabOrXyz(space == kColorLab, words, values);
+    else ColorDecode16Scaled(space, words, values);
+}
+
 StatusCode IccConvertWords(ColorDataType from, ColorDataType to, uint16_t* words)
 {
     double value[kIccStageChannels], converted[kIccStageChannels];

@@ -166,8 +166,8 @@ StatusCode TBasicColorDlg::ColorToRGB(ColorDataType space, const double* values,
     }
     if (displayMatch_ != nullptr && IccGetMatchSourceSpace(displayMatch_) == space) {
         uint16_t words[kColorValueChannels] = {};
-        status = ColorEncode16Scaled(space, v, words);
-        if (status == kStatusOk) status = IccApplyMatch(words, words, displayMatch_, 2);
+        IccEncodeWords(space, v, words);
+        status = IccApplyMatch(words, words, displayMatch_, 2);
         if (status != kStatusOk) return status;
         space = IccGetMatchDestSpace(displayMatch_);
         std::fill(v, v + kColorValueChannels, 0.0);

@@ -1,7 +1,8 @@
 // The shortcuts of the engine's per-colour path against the general code
-// they stand in for, bit for bit on grids of inputs: the direct Lab/XYZ word
-// conversion and perceptual black, the inline 3 x 3 product, the inverse TRC with its knee worked
-// out once, the inverse of monotone tables, and the inline quantiser.
+// they stand in for, bit for bit on grids of inputs: the direct Lab/XYZ
+// word encoding, conversion and perceptual black, the inline 3 x 3 product,
+// the inverse TRC with its knee and 1 / g worked out once, the inverse of
+// monotone tables, and the inline quantiser.
 #include "colorimetry/ColorConvert.h"
 #include "colorimetry/PixelEncoding.h"
 #include "foundation/Numerics/NumMatrix.h"
@@ -87,6 +88,28 @@ TEST(IccFastPath, WordConversionsMatchTheGeneralRoute)
     EXPECT_NE(IccConvertWords(kColorLab, kColorRGB, words), kStatusOk);
     EXPECT_EQ(words[0], 1);
     EXPECT_EQ(words[2], 3);
+}
+
+TEST(IccFastPath, WordEncodingMatchesTheGeneralEncoders)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double values[] = {nan, -300.0, -128.0, -127.9999, -0.5, 0.0, 1e-9, 0.0019, 33.3, 50.0, 99.99, 100.0,
+                             126.998, 127.0, 128.0, 199.997, 250.0};
+    for (ColorDataType space : {kColorLab, kColorXYZ, kColorRGB, kColorCMYK}) {
+        SCOPED_TRACE(space);
+        for (double a : values)
+            for (double b : values) {
+                const double in[kIccStageChannels] = {a, b, a - b, b};
+                uint16_t fast[kIccStageChannels] = {}, general[kIccStageChannels] = {};
+                IccEncodeWords(space, in, fast);
+                ColorEncode16Scaled(space, in, general);
+                ASSERT_EQ(std::memcmp(fast, general, sizeof fast), 0) << a << ", " << b;
+                double back[kIccStageChannels] = {}, generalBack[kIccStageChannels] = {};
+                IccDecodeWords(space, fast, back);
+                ColorDecode16Scaled(space, fast, generalBack);
+                ASSERT_EQ(std::memcmp(back, generalBack, sizeof back), 0) << a << ", " << b;
+            }
+    }
 }
 
 TEST(IccFastPath, InlineProductAndQuantiserMatchTheGeneralCode)
