@@ -133,8 +133,10 @@ double InvertTable(double y, uint32_t n, const double* samples, const uint16_t* 
     uint32_t lo = 0, hi = n - 1; // samples[lo] is on the near side of y, samples[hi] beyond
     if (starts != nullptr) {
         const double position = (y - first) / (last - first) * kIccSearchBuckets;
-        const int bucket = position > 0.0 ? (position < kIccSearchBuckets - 1 ? int(position) : kIccSearchBuckets - 1) : 0;
-        const uint32_t from = starts[bucket], to = starts[bucket + 1] + 1u < n - 1 ? starts[bucket + 1] + 1u : n - 1;
+        int bucket = 0;
+        if (position > 0.0) bucket = position < kIccSearchBuckets - 1 ? int(position) : kIccSearchBuckets - 1;
+        const uint32_t from = starts[bucket], beyond = starts[bucket + 1] + 1u;
+        const uint32_t to = beyond < n - 1 ? beyond : n - 1;
         // Rounding can put y just outside its step: then the whole table.
         if (nearSide(from) && !nearSide(to)) {
             lo = from;
@@ -178,7 +180,8 @@ double IccEvalInverseTrc(double y, const IccCurveSet* set)
     const double* values = set->values + set->offsets[0];
     if (set->paramKind[0] != 0)
         return InvertParametric(set->paramKind[0], values, y, set->kneeKnown != 0 ? set : nullptr);
-    if (set->counts[0] > 2) return InvertTable(y, set->counts[0], values, set->monotone != 0 ? set->searchStarts : nullptr);
+    if (set->counts[0] > 2)
+        return InvertTable(y, set->counts[0], values, set->monotone != 0 ? set->searchStarts : nullptr);
     return InvertSampled(y, set->counts[0], values);
 }
 

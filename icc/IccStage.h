@@ -13,6 +13,7 @@
 // A colour between stages: one word per channel, at most ten channels.
 inline constexpr int kIccStageChannels = 10;
 
+// Steps of y in the index that starts the inverse search of a monotone table.
 inline constexpr int kIccSearchBuckets = 64;
 
 // One to ten curves acting on consecutive channels. Curves of one set may be

@@ -64,7 +64,8 @@ TEST(IccFastPath, WordConversionsMatchTheGeneralRoute)
     // arithmetic through the general conversions.
     for (ColorDataType space : {kColorLab, kColorXYZ})
         for (bool toVersion4 : {false, true}) {
-            SCOPED_TRACE(testing::Message() << (space == kColorLab ? "Lab" : "XYZ") << " to version " << (toVersion4 ? 4 : 2));
+            SCOPED_TRACE(testing::Message() << (space == kColorLab ? "Lab" : "XYZ") << " to version "
+                                            << (toVersion4 ? 4 : 2));
             int mismatches = 0;
             for (uint16_t a : steps)
                 for (uint16_t b : steps) {
