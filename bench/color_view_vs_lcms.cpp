@@ -4,7 +4,9 @@
 // into a display bitmap, beside LittleCMS 2 converting the same colours
 // (TYPE_Lab_DBL) and pixels (TYPE_Lab_8) to RGB bytes for the same display
 // profile (colord's sRGB.icc) at its header intent. Items per second are
-// patches, or pixels, per second.
+// patches, or pixels, per second. The per-colour conversion alone (Lab
+// doubles to display RGB bytes, colour by colour through the shared match as
+// the views convert a patch) is measured beside the same LittleCMS call.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
@@ -96,6 +98,33 @@ void Repaint(benchmark::State& state)
 void BM_RepaintFromRGBCache(benchmark::State& state) { Repaint<TViewColorDlg>(state); }
 void BM_RepaintThroughSharedMatch(benchmark::State& state) { Repaint<TBasicColorDlg>(state); }
 
+// Every colour of the document through the view's own conversion, without
+// painting: what a repaint spends on colour.
+void BM_LabToDisplayThroughSharedMatch(benchmark::State& state)
+{
+    EnsureApplication();
+    TBasicColorDlg view;
+    view.SetDocument(LabDocument());
+    if (view.Create(0, nullptr, 0) != kStatusOk || view.GetDisplayMatch() == nullptr) {
+        state.SkipWithError("no colour view with a display match");
+        return;
+    }
+    const std::vector<cmsCIELab> colours = RandomLab(kPatches);
+    std::vector<uint8_t> rgb(3 * size_t(kPatches));
+    for (auto _ : state) {
+        for (size_t i = 0; i < colours.size(); ++i) {
+            const double lab[kColorValueChannels] = {colours[i].L, colours[i].a, colours[i].b};
+            if (view.ColorToRGB(kColorLab, lab, &rgb[3 * i]) != kStatusOk) {
+                state.SkipWithError("conversion failed");
+                break;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kPatches);
+    view.Close();
+}
+
 cmsHTRANSFORM LcmsLabToDisplay(cmsUInt32Number input)
 {
     cmsHPROFILE display = cmsOpenProfileFromFile(kDisplayProfile, "r");
@@ -172,5 +201,6 @@ void BM_LcmsPictureToDisplay(benchmark::State& state)
 BENCHMARK(BM_RepaintFromRGBCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintThroughSharedMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LcmsPatchesToDisplay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabToDisplayThroughSharedMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureThroughSharedPrecalc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LcmsPictureToDisplay)->Unit(benchmark::kMillisecond);

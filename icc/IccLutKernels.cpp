@@ -2,7 +2,6 @@
 // version-2 Lab encoding, the 'mAB '/'mBA ' element orders, and the
 // interpolation of the CLUT: tetrahedral for three inputs not indexed by Lab,
 // else n-linear over the 2^n corners of a cell.
-#include "foundation/Numerics/NumMatrix.h"
 #include "icc/IccStage.h"
 #include "icc/IccStageConstants.h"
 #include "icc/IccStageKernelSupport.h"
@@ -23,8 +22,17 @@ void ApplyCurves(const IccCurveSet& set, double* v, int n)
 void ApplyMatrix(const IccLutData* data, double* v)
 {
     double product[3];
-    NumMatMulVec(3, data->matrix, v, product);
+    IccMatMulVec3(data->matrix, v, product);
     for (int i = 0; i < 3; ++i) v[i] = IccClamp01(product[i] + data->matrix[9 + i]);
+}
+
+// A CLUT word, already in host order (as IccLoadU16, but inline in the
+// interpolation's inner loop).
+inline uint16_t LoadWord(const uint8_t* at)
+{
+    uint16_t v;
+    std::memcpy(&v, at, 2);
+    return v;
 }
 
 template <bool kSixteenBit>
@@ -93,7 +101,7 @@ void InterpolateClut(const IccLutData* data, const double* in, double* out)
         const double w = weights[m];
         const uint32_t at = corners[m];
         for (int o = 0; o < outputs; ++o) {
-            const double entry = kSixteenBit ? IccLoadU16(entries + 2 * (uint64_t(at) + uint32_t(o))) : entries[at + o];
+            const double entry = kSixteenBit ? LoadWord(entries + 2 * (uint64_t(at) + uint32_t(o))) : entries[at + o];
             sums[o] += w * entry;
         }
     }
@@ -135,7 +143,7 @@ StatusCode IccEvalMftStage(const IccLutData* data, ColorDataType inSpace, ColorD
     const bool matrixApplied = data->matrixActive && (flags & (kIccPartInput | kIccPartMiddle));
     if (matrixApplied) {
         double product[3];
-        NumMatMulVec(3, data->matrix, v, product);
+        IccMatMulVec3(data->matrix, v, product);
         std::memcpy(v, product, sizeof product);
         for (int i = 0; i < n; ++i) v[i] = IccClamp01(v[i]);
     }

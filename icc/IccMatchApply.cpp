@@ -16,6 +16,7 @@ constexpr double kD50[3] = {96.42, 100.0, 82.49};
 int Channels(ColorDataType space)
 {
     const int n = ColorGetChannelCount(space);
+    if (n < 0) return 0;
     return n < kIccStageChannels ? n : kIccStageChannels;
 }
 
@@ -71,7 +72,9 @@ StatusCode RunStage(const IccMatchStage* stage, uint16_t* words, ColorDataType* 
                     bool skipPerceptualBlack)
 {
     if (stage->kind == kIccStagePcsConversion) {
-        StatusCode status = IccEvalPcsConversion(&stage->data.pcsConversion, words, words, parts);
+        const IccPcsConversionData& conversion = stage->data.pcsConversion;
+        StatusCode status = kStatusOk;
+        if (conversion.fromSpace != conversion.toSpace) status = IccEvalPcsConversion(&conversion, words, words, parts);
         *current = stage->data.pcsConversion.toSpace;
         return status;
     }
@@ -79,15 +82,14 @@ StatusCode RunStage(const IccMatchStage* stage, uint16_t* words, ColorDataType* 
     ColorDataType inSide, outSide;
     IccGetStageSpaces(stage, parts, &inSide, &outSide);
     if (*current == 0) *current = inSide;
-    uint16_t work[kIccStageChannels] = {};
-    std::memcpy(work, words, sizeof(uint16_t) * size_t(Channels(inSide)));
+    // The stage sees its input channels and zeros beyond them; the caller's
+    // words beyond the output channels stay as they were. Whole-array copies
+    // with the tails mended keep clear of a library call per stage.
+    uint16_t work[kIccStageChannels];
+    std::memcpy(work, words, sizeof work);
+    for (int c = Channels(inSide); c < kIccStageChannels; ++c) work[c] = 0;
     StatusCode status = kStatusOk;
-    if (*current != inSide) {
-        double value[kIccStageChannels], converted[kIccStageChannels];
-        ColorDecode16Scaled(*current, work, value);
-        status = ColorConvertCIE(*current, value, inSide, converted);
-        if (status == kStatusOk) ColorEncode16Scaled(inSide, converted, work);
-    }
+    if (*current != inSide) status = IccConvertWords(*current, inSide, work);
     if (status == kStatusOk && ColorIsColorimetric(inSide)) {
         if (ScalesAbsolute(stage->intent)) status = ScaleAbsolute(inSide, work, stage->mediaWhite, kD50);
         if (status == kStatusOk && stage->direction == 1 && stage->intent == 4 && (parts & kIccPartInput))
@@ -104,7 +106,8 @@ StatusCode RunStage(const IccMatchStage* stage, uint16_t* words, ColorDataType* 
         if (status == kStatusOk && stage->direction == 0 && stage->intent == 4 && (parts & kIccPartOutput))
             IccRemoveBlackPointFromWords(outSide, work, work, stage->blackPoint);
     }
-    std::memcpy(words, work, sizeof(uint16_t) * size_t(Channels(outSide)));
+    for (int c = Channels(outSide); c < kIccStageChannels; ++c) work[c] = words[c];
+    std::memcpy(words, work, sizeof work);
     *current = outSide;
     return status;
 }
@@ -216,9 +219,9 @@ StatusCode IccApplyMatchToValues(IccMatch* match, const double* values, double* 
 {
     if (match == nullptr || values == nullptr || out == nullptr) return kStatusIllegalArgument;
     uint16_t words[kIccStageChannels] = {};
-    ColorEncode16Scaled(match->sourceSpace, values, words);
+    IccEncodeWords(match->sourceSpace, values, words);
     StatusCode status = RunChain(match, words, words, 2, false);
-    ColorDecode16Scaled(match->destSpace, words, out);
+    IccDecodeWords(match->destSpace, words, out);
     return status;
 }
 
@@ -226,10 +229,10 @@ StatusCode IccApplyMatchToColor(IccMatch* match, const ColorValue& color, ColorD
 {
     if (match == nullptr || out == nullptr) return kStatusOk;
     uint16_t in[kIccStageChannels] = {}, result[kIccStageChannels] = {};
-    ColorEncode16Scaled(color.type, color.values, in);
+    IccEncodeWords(color.type, color.values, in);
     StatusCode status = IccApplyMatchPixels(match, nullptr, in, result, 1, Channels(color.type), Channels(destType),
                                             0, 0, 2);
-    ColorDecode16Scaled(destType, result, out);
+    IccDecodeWords(destType, result, out);
     return status;
 }
 

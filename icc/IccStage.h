@@ -13,6 +13,9 @@
 // A colour between stages: one word per channel, at most ten channels.
 inline constexpr int kIccStageChannels = 10;
 
+// Steps of y in the index that starts the inverse search of a monotone table.
+inline constexpr int kIccSearchBuckets = 64;
+
 // One to ten curves acting on consecutive channels. Curves of one set may be
 // of different kinds (LUT tags may mix sampled and parametric curves).
 struct IccCurveSet {
@@ -21,6 +24,16 @@ struct IccCurveSet {
     uint16_t counts[kIccStageChannels];    // per curve: samples, or parameters
     uint32_t offsets[kIccStageChannels];   // per curve: where its numbers start in values
     double* values;                        // every curve's samples or parameters, owned
+    // For a parametric first curve: its value at the knee of kinds 4 and 5,
+    // which its inverse compares against, and 1 / g; worked out on every
+    // call while kneeKnown is 0 (see IccPrepareInverseTrc).
+    uint32_t kneeKnown;
+    double knee;
+    double inverseGamma;
+    // The first curve is a table that never turns back, and where its
+    // inverse starts searching for each of kIccSearchBuckets steps of y.
+    uint32_t monotone;
+    uint16_t searchStarts[kIccSearchBuckets + 1];
 };
 
 // Kinds 1 and 2: matrix/TRC profiles.
@@ -156,6 +169,14 @@ StatusCode IccEvalMftStage(const IccLutData* data, ColorDataType inSpace, ColorD
                            const uint16_t* in, uint16_t* out, IccStageFlags flags);
 StatusCode IccEvalLutAtoB(const IccLutData* data, double* values, uint16_t* out, IccStageFlags flags);
 StatusCode IccEvalLutBtoA(const IccLutData* data, double* values, uint16_t* out, IccStageFlags flags);
+// ColorEncode16Scaled and ColorDecode16Scaled, with a direct route for Lab
+// and XYZ.
+void IccEncodeWords(ColorDataType space, const double* values, uint16_t* words);
+void IccDecodeWords(ColorDataType space, const uint16_t* words, double* values);
+// Three words of one colorimetric space to another, as ColorDecode16Scaled,
+// ColorConvertCIE and ColorEncode16Scaled would; Lab and XYZ, the usual pair
+// at a connection space, take a direct route with the same arithmetic.
+StatusCode IccConvertWords(ColorDataType from, ColorDataType to, uint16_t* words);
 StatusCode IccEvalPcsConversion(const IccPcsConversionData* data, const uint16_t* in, uint16_t* out,
                                 IccStageFlags flags);
 // The CLUT alone: inputs values in [0, 1] to outputs values, n-linearly or,
@@ -172,6 +193,8 @@ double IccEvalInverseTableCurve(double y, uint32_t n, const double* samples);
 double IccEvalCurveSetMember(const IccCurveSet* set, int curve, double x);
 double IccEvalTrc(double x, const IccCurveSet* set);
 double IccEvalInverseTrc(double y, const IccCurveSet* set);
+// Works out what IccEvalInverseTrc would otherwise compute on every call.
+void IccPrepareInverseTrc(IccCurveSet* set);
 
 // Between the version-2 and the version-4 perceptual black, on three words of
 // 'Lab ' or (any other space) 'XYZ '. Nothing unless enabled.

@@ -25,7 +25,9 @@ StatusCode ReadTrc(IccProfile* profile, IccSignature signature, IccCurveSet* set
     const auto* data = static_cast<const uint8_t*>(IccGetTag(profile, signature));
     if (data == nullptr) return kStatusFileFormat; // present, but the container refused its counts
     set->active = 1;
-    return IccReadCurveSet(data, IccGetTagSize(profile, signature), 1, set);
+    const StatusCode status = IccReadCurveSet(data, IccGetTagSize(profile, signature), 1, set);
+    if (status == kStatusOk) IccPrepareInverseTrc(set);
+    return status;
 }
 
 // The fields the matrix/TRC and gray records share.

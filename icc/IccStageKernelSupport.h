@@ -18,6 +18,32 @@ inline uint16_t IccToWord(double v)
     return v < 65535.0 ? uint16_t(v) : uint16_t(65535);
 }
 
+// A word from t = (x - lo) x 65535 / (hi - lo) + 0.5, clamped and truncated
+// as NumQuantize16 does; kernels with a constant range scale inline.
+inline uint16_t IccQuantizeWord(double t)
+{
+    if (t < 0.0) return 0;
+    if (t > 65535.0) return 65535;
+    if (!(t >= 0.0)) return 0; // NaN
+    return uint16_t(t);
+}
+
+// A 3 x 3 row-major matrix times a vector; out may be v. Each row sums its
+// products from the left, starting at 0, as the general matrix code does,
+// so the results are the same to the last bit.
+inline void IccMatMulVec3(const double* m, const double* v, double* out)
+{
+    double r[3];
+    for (int i = 0; i < 3; ++i) {
+        double s = 0.0;
+        s += m[3 * i] * v[0];
+        s += m[3 * i + 1] * v[1];
+        s += m[3 * i + 2] * v[2];
+        r[i] = s;
+    }
+    out[0] = r[0], out[1] = r[1], out[2] = r[2];
+}
+
 // A stage below version 4 that works perceptually moves the black on its
 // connection side, unless the chain holds a single profile.
 inline bool IccPerceptualBlackApplies(bool skip, uint32_t isVersion2, uint32_t perceptual, int partIncluded)

@@ -2,36 +2,97 @@
 // of ten 16-bit words, and the move between the version-2 and version-4
 // perceptual black that every profile stage applies on its connection side.
 #include "colorimetry/ColorConvert.h"
+#include "colorimetry/ColorCIESpaces.h"
+#include "colorimetry/ColorFormulas.h"
 #include "colorimetry/PixelEncoding.h"
-#include "foundation/Numerics/NumMatrix.h"
-#include "foundation/Numerics/NumQuantize.h"
 #include "icc/IccStage.h"
 #include "icc/IccStageConstants.h"
 #include "icc/IccStageKernelSupport.h"
 
 #include <cstring>
 
+namespace {
+
+// Lab and XYZ words to doubles and back, with the arithmetic of
+// ColorDecode16Scaled and ColorEncode16Scaled for these two spaces.
+constexpr double kLabLow[3] = {0.0, -128.0, -128.0}, kLabHigh[3] = {100.0, 127.0, 127.0};
+constexpr double kXyzHigh = 199.997;
+
+// NumDequantize16 and NumQuantize16, inline so that the constant ranges fold.
+inline double DequantizeWord(uint16_t word, double lo, double hi)
+{
+    return lo + word * (1.0 / 65535.0) * (hi - lo);
+}
+
+inline uint16_t QuantizeToWord(double x, double lo, double hi)
+{
+    return IccQuantizeWord((x - lo) * 65535.0 / (hi - lo) + 0.5);
+}
+
+void DecodeLabOrXyz(bool lab, const uint16_t* words, double* value)
+{
+    if (lab) {
+        for (int i = 0; i < 3; ++i) value[i] = DequantizeWord(words[i], kLabLow[i], kLabHigh[i]);
+    } else {
+        for (int i = 0; i < 3; ++i) value[i] = DequantizeWord(words[i], 0.0, kXyzHigh);
+    }
+}
+
+void EncodeLabOrXyz(bool lab, const double* value, uint16_t* words)
+{
+    if (lab) {
+        for (int i = 0; i < 3; ++i) words[i] = QuantizeToWord(value[i], kLabLow[i], kLabHigh[i]);
+    } else {
+        for (int i = 0; i < 3; ++i) words[i] = QuantizeToWord(value[i], 0.0, kXyzHigh);
+    }
+}
+
+} // namespace
+
+void IccEncodeWords(ColorDataType space, const double* values, uint16_t* words)
+{
+    if (space == kColorLab || space == kColorXYZ) EncodeLabOrXyz(space == kColorLab, values, words);
+    else ColorEncode16Scaled(space, values, words);
+}
+
+void IccDecodeWords(ColorDataType space, const uint16_t* words, double* values)
+{
+    if (space == kColorLab || space == kColorXYZ) DecodeLabOrXyz(space == kColorLab, words, values);
+    else ColorDecode16Scaled(space, words, values);
+}
+
+StatusCode IccConvertWords(ColorDataType from, ColorDataType to, uint16_t* words)
+{
+    double value[kIccStageChannels], converted[kIccStageChannels];
+    const bool labToXyz = from == kColorLab && to == kColorXYZ, xyzToLab = from == kColorXYZ && to == kColorLab;
+    if (labToXyz || xyzToLab) {
+        DecodeLabOrXyz(labToXyz, words, value);
+        if (labToXyz) ColorXYZFromLab(value, ColorReferenceWhite(), converted);
+        else ColorXYZToLab(value, ColorReferenceWhite(), converted);
+        EncodeLabOrXyz(xyzToLab, converted, words);
+        return kStatusOk;
+    }
+    ColorDecode16Scaled(from, words, value);
+    StatusCode status = ColorConvertCIE(from, value, to, converted);
+    if (status == kStatusOk) ColorEncode16Scaled(to, converted, words);
+    return status;
+}
+
 StatusCode IccAdjustPerceptualBlack(bool enabled, bool toVersion4, uint16_t* words, ColorDataType space)
 {
     if (!enabled) return kStatusOk;
     const bool lab = space == kColorLab;
-    const ColorDataType coded = lab ? kColorLab : kColorXYZ;
     double value[3], xyz[3];
-    ColorDecode16Scaled(coded, words, value);
-    if (!lab) {
-        std::memcpy(xyz, value, sizeof xyz);
-    } else if (StatusCode status = ColorConvertCIE(kColorLab, value, kColorXYZ, xyz); status != kStatusOk) {
-        return status;
-    }
+    DecodeLabOrXyz(lab, words, value);
+    if (lab) ColorXYZFromLab(value, ColorReferenceWhite(), xyz);
+    else std::memcpy(xyz, value, sizeof xyz);
     for (int i = 0; i < 3; ++i)
         xyz[i] = toVersion4 ? xyz[i] * kIccToVersion4BlackScale[i] + kIccEnginePerceptualBlack[i]
                             : (xyz[i] - kIccEnginePerceptualBlack[i]) * kIccToVersion2BlackScale[i];
-    if (!lab) {
-        std::memcpy(value, xyz, sizeof value);
-    } else if (StatusCode status = ColorConvertCIE(kColorXYZ, xyz, kColorLab, value); status != kStatusOk) {
-        return status;
-    }
-    return ColorEncode16Scaled(coded, value, words);
+    if (lab) ColorXYZToLab(xyz, ColorReferenceWhite(), value);
+    else std::memcpy(value, xyz, sizeof value);
+    EncodeLabOrXyz(lab, value, words);
+    return kStatusOk;
 }
 
 StatusCode IccEvalMatrixTrcForward(const IccMatrixTrcData* data, const uint16_t* in, uint16_t* out,
@@ -43,10 +104,10 @@ StatusCode IccEvalMatrixTrcForward(const IccMatrixTrcData* data, const uint16_t*
     for (int i = 0; i < 3; ++i) v[i] = words[i] * kIccInverseWord;
     if (flags & kIccPartMiddle) {
         for (int i = 0; i < 3; ++i) v[i] = IccEvalTrc(v[i], &data->trc[i]);
-        NumMatMulVec(3, data->matrix, v, v);
-        for (int i = 0; i < 3; ++i) words[i] = NumQuantize16(v[i], 0.0, 2.0); // XYZ, 1.0 is Y = 100
+        IccMatMulVec3(data->matrix, v, v);
+        for (int i = 0; i < 3; ++i) words[i] = IccQuantizeWord(v[i] * 32767.5 + 0.5); // XYZ, 1.0 is Y = 100
     } else {
-        for (int i = 0; i < 3; ++i) words[i] = NumQuantize16(v[i], 0.0, 1.0);
+        for (int i = 0; i < 3; ++i) words[i] = IccQuantizeWord(v[i] * 65535.0 + 0.5);
     }
     // The words leaving are XYZ words whatever the header's connection space says.
     StatusCode status = IccAdjustPerceptualBlack(
@@ -71,12 +132,12 @@ StatusCode IccEvalMatrixTrcInverse(const IccMatrixTrcData* data, const uint16_t*
     double v[3];
     if (flags & kIccPartMiddle) {
         for (int i = 0; i < 3; ++i) v[i] = words[i] * kIccInverseXyzWord;
-        NumMatMulVec(3, data->matrix, v, v);
+        IccMatMulVec3(data->matrix, v, v);
         for (int i = 0; i < 3; ++i) v[i] = IccEvalInverseTrc(v[i], &data->trc[i]);
     } else {
         for (int i = 0; i < 3; ++i) v[i] = words[i] * kIccInverseWord;
     }
-    for (int i = 0; i < 3; ++i) words[i] = NumQuantize16(v[i], 0.0, 1.0);
+    for (int i = 0; i < 3; ++i) words[i] = IccQuantizeWord(v[i] * 65535.0 + 0.5);
     std::memcpy(out, words, sizeof words);
     return kStatusOk;
 }
@@ -129,12 +190,8 @@ StatusCode IccEvalPcsConversion(const IccPcsConversionData* data, const uint16_t
     uint16_t words[kIccStageChannels];
     std::memcpy(words, in, sizeof words);
     StatusCode status = kStatusOk;
-    if ((flags & kIccPartMiddle) && data->fromSpace != data->toSpace) {
-        double value[3], converted[3];
-        status = ColorDecode16Scaled(data->fromSpace, words, value);
-        if (status == kStatusOk) status = ColorConvertCIE(data->fromSpace, value, data->toSpace, converted);
-        if (status == kStatusOk) status = ColorEncode16Scaled(data->toSpace, converted, words);
-    }
+    if ((flags & kIccPartMiddle) && data->fromSpace != data->toSpace)
+        status = IccConvertWords(data->fromSpace, data->toSpace, words);
     std::memcpy(out, words, sizeof words); // unchanged after a failed conversion
     return status;
 }

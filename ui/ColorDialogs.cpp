@@ -155,22 +155,26 @@ StatusCode TBasicColorDlg::ColorToRGB(ColorDataType space, const double* values,
     double* v = colour.values;
     StatusCode status = kStatusOk;
     if (ColorIsColorimetric(space)) {
-        status = ColorConvert(space, colour, kColorLab, v);
-        if (status == kStatusOk) status = ColorScaleWhiteIn(kColorLab, v, white_, WhitePointTable[kWhiteD50], v);
+        // v is the colour's own values, so converting a space to itself changes nothing.
+        if (space != kColorLab) status = ColorConvert(space, colour, kColorLab, v);
+        // A document already relative to D50 needs no scaling (the usual case).
+        const double* d50 = WhitePointTable[kWhiteD50];
+        const bool scale = white_[0] != d50[0] || white_[1] != d50[1] || white_[2] != d50[2];
+        if (status == kStatusOk && scale) status = ColorScaleWhiteIn(kColorLab, v, white_, d50, v);
         if (status != kStatusOk) return status;
         space = kColorLab;
     }
     if (displayMatch_ != nullptr && IccGetMatchSourceSpace(displayMatch_) == space) {
         uint16_t words[kColorValueChannels] = {};
-        status = ColorEncode16Scaled(space, v, words);
-        if (status == kStatusOk) status = IccApplyMatch(words, words, displayMatch_, 2);
+        IccEncodeWords(space, v, words);
+        status = IccApplyMatch(words, words, displayMatch_, 2);
         if (status != kStatusOk) return status;
         space = IccGetMatchDestSpace(displayMatch_);
         std::fill(v, v + kColorValueChannels, 0.0);
         status = ColorDecode16Scaled(space, words, v);
         if (status != kStatusOk) return status;
     }
-    status = ColorConvert(space, colour, kColorRGB, v);
+    if (space != kColorRGB) status = ColorConvert(space, colour, kColorRGB, v);
     if (status != kStatusOk) return status;
     uint8_t bytes[kColorValueChannels] = {};
     status = ColorEncode8(kColorRGB, v, bytes);
