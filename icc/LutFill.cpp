@@ -52,18 +52,28 @@ StatusCode SampleGrid(Lut* lut, LutGridEvaluator evaluator, void* userData)
     const uint32_t g = lut->gridPoints;
     uint64_t nodes = 1;
     for (uint32_t i = 0; i < lut->inputs; ++i) nodes *= g;
+    // The node coordinates of each grid index, and an index per input that
+    // counts like an odometer, last input fastest, in place of a division
+    // per input and node.
+    uint16_t levels[kLutMaxGridPoints];
+    for (uint32_t h = 0; h < g; ++h) levels[h] = uint16_t((h * 65535u + (g - 1) / 2) / (g - 1));
+    uint32_t index[kLutMaxChannels] = {};
     uint16_t coordinates[kLutMaxChannels] = {};
+    for (uint32_t i = 0; i < lut->inputs; ++i) coordinates[i] = levels[0];
     uint16_t out[kLutMaxChannels] = {};
     uint16_t* node = lut->grid;
+    const int last = int(lut->inputs) - 1;
     for (uint64_t m = 0; m < nodes; ++m, node += lut->outputs) {
-        uint64_t rest = m;
-        for (int i = int(lut->inputs) - 1; i >= 0; --i) {
-            const uint32_t h = uint32_t(rest % g);
-            rest /= g;
-            coordinates[i] = uint16_t((h * 65535u + (g - 1) / 2) / (g - 1));
-        }
         if (StatusCode status = evaluator(coordinates, out, userData, 2); status != kStatusOk) return status;
-        std::memcpy(node, out, sizeof(uint16_t) * lut->outputs);
+        for (uint32_t c = 0; c < lut->outputs; ++c) node[c] = out[c];
+        for (int i = last; i >= 0; --i) {
+            if (++index[i] < g) {
+                coordinates[i] = levels[index[i]];
+                break;
+            }
+            index[i] = 0;
+            coordinates[i] = levels[0];
+        }
     }
     return kStatusOk;
 }
@@ -117,15 +127,23 @@ StatusCode LutNew(uint32_t inputs, uint32_t outputs, uint32_t entrySize, uint32_
     lut->entrySize = entrySize;
     lut->inputs = inputs;
     lut->outputs = outputs;
-    lut->inputTables = static_cast<uint16_t*>(std::calloc(size_t(inputs) * lut->inEntries, sizeof(uint16_t)));
-    lut->outputTables = static_cast<uint8_t*>(std::calloc(size_t(outputs) * lut->outEntries, entrySize));
-    // Padded by one node's worth of samples: the vector kernels read four
+    // The three tables share one block, input tables first: one allocation
+    // instead of three, which the allocator can hand back for the next table
+    // without returning its pages to the system in between. Each table's
+    // size is a multiple of 512 bytes, so every table stays aligned. The grid
+    // is padded by one node's worth of samples: the vector kernels read four
     // samples of a node whatever its output count.
-    lut->grid = static_cast<uint16_t*>(std::calloc(size_t(entries) + 4, sizeof(uint16_t)));
-    if (lut->inputTables == nullptr || lut->outputTables == nullptr || lut->grid == nullptr) {
+    const size_t inputBytes = size_t(inputs) * lut->inEntries * sizeof(uint16_t);
+    const size_t outputBytes = size_t(outputs) * lut->outEntries * entrySize;
+    const size_t gridBytes = (size_t(entries) + 4) * sizeof(uint16_t);
+    auto* block = static_cast<uint8_t*>(std::calloc(inputBytes + outputBytes + gridBytes, 1));
+    if (block == nullptr) {
         LutFree(lut);
         return kStatusOutOfMemory;
     }
+    lut->inputTables = reinterpret_cast<uint16_t*>(block);
+    lut->outputTables = block + inputBytes;
+    lut->grid = reinterpret_cast<uint16_t*>(block + inputBytes + outputBytes);
     const int bits = BitLength(gridPoints - 1);
     lut->shift = int16_t(17 - bits);
     lut->mask = uint16_t(0xFFFFu >> (bits - 1));
@@ -141,9 +159,7 @@ StatusCode LutNew(uint32_t inputs, uint32_t outputs, uint32_t entrySize, uint32_
 StatusCode LutFree(Lut* lut)
 {
     if (lut == nullptr) return kStatusNoObject;
-    std::free(lut->inputTables);
-    std::free(lut->outputTables);
-    std::free(lut->grid);
+    std::free(lut->inputTables);  // the block holding all three tables
     std::free(lut);
     return kStatusOk;
 }
