@@ -101,6 +101,26 @@ StatusCode IccApplyMatchToColor(IccMatch* match, const ColorValue& color, ColorD
 StatusCode IccApplyMatchGridPart(const void* in, void* out, IccMatch* match, int bytesPerSample);
 StatusCode IccApplyMatchInputPart(const void* in, void* out, IccMatch* match, int inBytes, int outBytes);
 StatusCode IccApplyMatchOutputPart(const void* in, void* out, IccMatch* match, int inBytes, int outBytes);
+// A linked chain's stage sides worked out once, for sampling it at many
+// colours (a precalculated transform's table). It reads the match, which
+// must stay linked as it was while the plan is used.
+struct IccMatchStagePlan {
+    IccStageFlags parts;
+    ColorDataType inSide, outSide;
+    int16_t inChannels, outChannels;
+    bool inColorimetric, outColorimetric;
+};
+struct IccMatchPlan {
+    const IccMatch* match;
+    IccMatchStagePlan stages[kIccMaxStages];  // the whole chain, or its grid part when split
+    IccMatchStagePlan inputPart, outputPart;  // the first stage's input part, the last's output part
+};
+void IccPlanMatch(const IccMatch* match, int split, IccMatchPlan* plan);
+// IccApplyMatch (IccApplyMatchGridPart for a split plan), IccApplyMatchInputPart
+// and IccApplyMatchOutputPart on a plan, with the same results.
+StatusCode IccApplyPlannedMatch(const void* in, void* out, const IccMatchPlan* plan, int bytesPerSample);
+StatusCode IccApplyPlannedInputPart(const void* in, void* out, const IccMatchPlan* plan, int inBytes, int outBytes);
+StatusCode IccApplyPlannedOutputPart(const void* in, void* out, const IccMatchPlan* plan, int inBytes, int outBytes);
 void IccExpandSamples(const void* in, uint16_t* words, ColorDataType space, int bytesPerSample);
 void IccShrinkSamples(const uint16_t* words, void* out, ColorDataType space, int bytesPerSample);
 

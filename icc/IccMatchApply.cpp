@@ -66,11 +66,39 @@ StatusCode EvalStage(const IccMatchStage* stage, uint16_t* words, IccStageFlags 
     }
 }
 
+// A stage's sides for the parts it runs, worked out once per chain rather
+// than per colour. Unused for conversions and stages without a profile.
+IccMatchStagePlan PlanStage(const IccMatchStage* stage, IccStageFlags parts)
+{
+    IccMatchStagePlan plan{};
+    plan.parts = parts;
+    if (stage->kind == kIccStagePcsConversion || stage->profile == nullptr) return plan;
+    IccGetStageSpaces(stage, parts, &plan.inSide, &plan.outSide);
+    plan.inChannels = int16_t(Channels(plan.inSide));
+    plan.outChannels = int16_t(Channels(plan.outSide));
+    plan.inColorimetric = ColorIsColorimetric(plan.inSide) != 0;
+    plan.outColorimetric = ColorIsColorimetric(plan.outSide) != 0;
+    return plan;
+}
+
+void PlanChain(const IccMatch* match, bool split, IccMatchPlan* plan)
+{
+    plan->match = match;
+    const int count = match->stageCount;
+    for (int s = 0; s < count; ++s) {
+        IccStageFlags parts = kIccPartsAll;
+        if (split && s == 0) parts &= ~kIccPartInput;
+        if (split && s == count - 1) parts &= ~kIccPartOutput;
+        plan->stages[s] = PlanStage(&match->stages[s], parts);
+    }
+}
+
 // One stage on the words; current is the space the words are in and becomes
 // the stage's output side.
-StatusCode RunStage(const IccMatchStage* stage, uint16_t* words, ColorDataType* current, IccStageFlags parts,
-                    bool skipPerceptualBlack)
+StatusCode RunStage(const IccMatchStage* stage, const IccMatchStagePlan& plan, uint16_t* words,
+                    ColorDataType* current, bool skipPerceptualBlack)
 {
+    const IccStageFlags parts = plan.parts;
     if (stage->kind == kIccStagePcsConversion) {
         const IccPcsConversionData& conversion = stage->data.pcsConversion;
         StatusCode status = kStatusOk;
@@ -79,18 +107,17 @@ StatusCode RunStage(const IccMatchStage* stage, uint16_t* words, ColorDataType* 
         return status;
     }
     if (stage->profile == nullptr) return kStatusOk;
-    ColorDataType inSide, outSide;
-    IccGetStageSpaces(stage, parts, &inSide, &outSide);
+    const ColorDataType inSide = plan.inSide, outSide = plan.outSide;
     if (*current == 0) *current = inSide;
     // The stage sees its input channels and zeros beyond them; the caller's
     // words beyond the output channels stay as they were. Whole-array copies
     // with the tails mended keep clear of a library call per stage.
     uint16_t work[kIccStageChannels];
     std::memcpy(work, words, sizeof work);
-    for (int c = Channels(inSide); c < kIccStageChannels; ++c) work[c] = 0;
+    for (int c = plan.inChannels; c < kIccStageChannels; ++c) work[c] = 0;
     StatusCode status = kStatusOk;
     if (*current != inSide) status = IccConvertWords(*current, inSide, work);
-    if (status == kStatusOk && ColorIsColorimetric(inSide)) {
+    if (status == kStatusOk && plan.inColorimetric) {
         if (ScalesAbsolute(stage->intent)) status = ScaleAbsolute(inSide, work, stage->mediaWhite, kD50);
         if (status == kStatusOk && stage->direction == 1 && stage->intent == 4 && (parts & kIccPartInput))
             IccAddBlackPointToWords(inSide, work, work, stage->blackPoint);
@@ -98,34 +125,32 @@ StatusCode RunStage(const IccMatchStage* stage, uint16_t* words, ColorDataType* 
     if (status == kStatusOk) {
         status = EvalStage(stage, work, parts, skipPerceptualBlack);
         if (status == kStatusOk && stage->adapt && stage->intent != 0 && stage->intent != 1028 &&
-            ColorIsColorimetric(outSide))
+            plan.outColorimetric)
             status = ApplyStageAdaptation(stage->adaptMatrix, outSide, work);
     }
-    if (status == kStatusOk && ColorIsColorimetric(outSide)) {
+    if (status == kStatusOk && plan.outColorimetric) {
         if (ScalesAbsolute(stage->intent)) status = ScaleAbsolute(outSide, work, kD50, stage->mediaWhite);
         if (status == kStatusOk && stage->direction == 0 && stage->intent == 4 && (parts & kIccPartOutput))
             IccRemoveBlackPointFromWords(outSide, work, work, stage->blackPoint);
     }
-    for (int c = Channels(outSide); c < kIccStageChannels; ++c) work[c] = words[c];
+    for (int c = plan.outChannels; c < kIccStageChannels; ++c) work[c] = words[c];
     std::memcpy(words, work, sizeof work);
     *current = outSide;
     return status;
 }
 
-StatusCode RunChain(IccMatch* match, const void* in, void* out, int bytesPerSample, bool split)
+StatusCode RunChain(const IccMatchPlan& plan, const void* in, void* out, int bytesPerSample)
 {
+    const IccMatch* match = plan.match;
     uint16_t words[kIccStageChannels] = {};
     IccExpandSamples(in, words, match->sourceSpace, bytesPerSample);
     ColorDataType current = match->sourceSpace;
     StatusCode status = kStatusOk;
     const int count = match->stageCount;
     for (int s = 0; s < count && status == kStatusOk; ++s) {
-        IccStageFlags parts = kIccPartsAll;
-        if (split && s == 0) parts &= ~kIccPartInput;
-        if (split && s == count - 1) parts &= ~kIccPartOutput;
         if (match->stageCallback != nullptr)
             match->stageCallback(int16_t(s), int16_t(count), current, words, match->userData);
-        status = RunStage(&match->stages[s], words, &current, parts, match->singleProfile != 0);
+        status = RunStage(&match->stages[s], plan.stages[s], words, &current, match->singleProfile != 0);
     }
     if (status == kStatusOk && match->stageCallback != nullptr)
         match->stageCallback(int16_t(count), int16_t(count), current, words, match->userData);
@@ -133,19 +158,34 @@ StatusCode RunChain(IccMatch* match, const void* in, void* out, int bytesPerSamp
     return status;
 }
 
-// One part of one stage alone, from the samples of space.
-StatusCode RunStagePart(IccMatch* match, int stageIndex, IccStageFlags part, ColorDataType space, const void* in,
-                        void* out, int inBytes, int outBytes)
+StatusCode RunChain(IccMatch* match, const void* in, void* out, int bytesPerSample, bool split)
 {
-    if (match == nullptr || in == nullptr || out == nullptr) return kStatusIllegalArgument;
+    IccMatchPlan plan;
+    PlanChain(match, split, &plan);
+    return RunChain(plan, in, out, bytesPerSample);
+}
+
+// One part of one stage alone, from the samples of space.
+StatusCode RunStagePart(const IccMatch* match, int stageIndex, const IccMatchStagePlan& stagePlan,
+                        ColorDataType space, const void* in, void* out, int inBytes, int outBytes)
+{
     uint16_t words[kIccStageChannels] = {};
     IccExpandSamples(in, words, space, inBytes);
     ColorDataType current = space;
     StatusCode status = kStatusOk;
     if (stageIndex >= 0 && stageIndex < match->stageCount)
-        status = RunStage(&match->stages[stageIndex], words, &current, part, match->singleProfile != 0);
+        status = RunStage(&match->stages[stageIndex], stagePlan, words, &current, match->singleProfile != 0);
     IccShrinkSamples(words, out, current, outBytes);
     return status;
+}
+
+StatusCode RunStagePart(IccMatch* match, int stageIndex, IccStageFlags part, ColorDataType space, const void* in,
+                        void* out, int inBytes, int outBytes)
+{
+    if (match == nullptr || in == nullptr || out == nullptr) return kStatusIllegalArgument;
+    IccMatchStagePlan plan{};
+    if (stageIndex >= 0 && stageIndex < match->stageCount) plan = PlanStage(&match->stages[stageIndex], part);
+    return RunStagePart(match, stageIndex, plan, space, in, out, inBytes, outBytes);
 }
 
 } // namespace
@@ -195,6 +235,33 @@ StatusCode IccApplyMatchOutputPart(const void* in, void* out, IccMatch* match, i
     return RunStagePart(match, last, kIccPartOutput, IccGetMatchDestSpace(match), in, out, inBytes, outBytes);
 }
 
+void IccPlanMatch(const IccMatch* match, int split, IccMatchPlan* plan)
+{
+    PlanChain(match, split != 0, plan);
+    const int last = match->stageCount - 1;
+    plan->inputPart = last >= 0 ? PlanStage(&match->stages[0], kIccPartInput) : IccMatchStagePlan{};
+    plan->outputPart = last >= 0 ? PlanStage(&match->stages[last], kIccPartOutput) : IccMatchStagePlan{};
+}
+
+StatusCode IccApplyPlannedMatch(const void* in, void* out, const IccMatchPlan* plan, int bytesPerSample)
+{
+    if (plan == nullptr || in == nullptr || out == nullptr) return kStatusIllegalArgument;
+    return RunChain(*plan, in, out, bytesPerSample);
+}
+
+StatusCode IccApplyPlannedInputPart(const void* in, void* out, const IccMatchPlan* plan, int inBytes, int outBytes)
+{
+    if (plan == nullptr || in == nullptr || out == nullptr) return kStatusIllegalArgument;
+    return RunStagePart(plan->match, 0, plan->inputPart, plan->match->sourceSpace, in, out, inBytes, outBytes);
+}
+
+StatusCode IccApplyPlannedOutputPart(const void* in, void* out, const IccMatchPlan* plan, int inBytes, int outBytes)
+{
+    if (plan == nullptr || in == nullptr || out == nullptr) return kStatusIllegalArgument;
+    return RunStagePart(plan->match, plan->match->stageCount - 1, plan->outputPart, plan->match->destSpace, in, out,
+                        inBytes, outBytes);
+}
+
 StatusCode IccApplyMatchPixels(IccMatch* match, void* reserved, const void* src, void* dst, int32_t count,
                                int inChannels, int outChannels, int srcExtra, int dstExtra, int bytesPerSample)
 {
@@ -209,8 +276,10 @@ StatusCode IccApplyMatchPixels(IccMatch* match, void* reserved, const void* src,
     auto* out = static_cast<uint8_t*>(dst);
     const size_t inStep = size_t(inChannels + srcExtra) * size_t(bytesPerSample);
     const size_t outStep = size_t(outChannels + dstExtra) * size_t(bytesPerSample);
+    IccMatchPlan plan;
+    PlanChain(match, false, &plan);
     for (int32_t p = 0; p < count; ++p, in += inStep, out += outStep) {
-        if (StatusCode status = RunChain(match, in, out, bytesPerSample, false); status != kStatusOk) return status;
+        if (StatusCode status = RunChain(plan, in, out, bytesPerSample); status != kStatusOk) return status;
     }
     return kStatusOk;
 }

@@ -21,25 +21,21 @@ uint32_t FlagField(uint32_t flags, int field)
     return (flags >> kFields[field].shift) & kFields[field].mask;
 }
 
-// The chain evaluators in the shapes the table fill calls.
-StatusCode GridByChain(const void* in, void* out, void* match, int bytesPerSample)
+// The chain evaluators in the shapes the table fill calls, on a plan of the
+// chain made once per table.
+StatusCode GridByChain(const void* in, void* out, void* plan, int bytesPerSample)
 {
-    return IccApplyMatch(in, out, static_cast<IccMatch*>(match), bytesPerSample);
+    return IccApplyPlannedMatch(in, out, static_cast<const IccMatchPlan*>(plan), bytesPerSample);
 }
 
-StatusCode GridBySplitChain(const void* in, void* out, void* match, int bytesPerSample)
+StatusCode InputPart(const void* in, void* out, void* plan, int inBytes, int outBytes)
 {
-    return IccApplyMatchGridPart(in, out, static_cast<IccMatch*>(match), bytesPerSample);
+    return IccApplyPlannedInputPart(in, out, static_cast<const IccMatchPlan*>(plan), inBytes, outBytes);
 }
 
-StatusCode InputPart(const void* in, void* out, void* match, int inBytes, int outBytes)
+StatusCode OutputPart(const void* in, void* out, void* plan, int inBytes, int outBytes)
 {
-    return IccApplyMatchInputPart(in, out, static_cast<IccMatch*>(match), inBytes, outBytes);
-}
-
-StatusCode OutputPart(const void* in, void* out, void* match, int inBytes, int outBytes)
-{
-    return IccApplyMatchOutputPart(in, out, static_cast<IccMatch*>(match), inBytes, outBytes);
+    return IccApplyPlannedOutputPart(in, out, static_cast<const IccMatchPlan*>(plan), inBytes, outBytes);
 }
 
 StatusCode FillLut(uint32_t flags, IccMatch* match, IccPrecalc* precalc)
@@ -56,11 +52,17 @@ StatusCode FillLut(uint32_t flags, IccMatch* match, IccPrecalc* precalc)
     if (status != kStatusOk) return status;
     // A per-stage callback needs the whole chain at every node, and both it
     // and curve-split mode take precedence over the table engine.
-    if (IccMatchHasStageCallback(match))
-        return LutFillFromCallbacks(precalc->lut, nullptr, GridByChain, nullptr, match);
-    if (IccGetCurveSplitMode(match) == 1)
-        return LutFillFromCallbacks(precalc->lut, InputPart, GridBySplitChain, OutputPart, match);
-    return LutFill(precalc->lut, &precalc->params, nullptr, GridByChain, nullptr, match);
+    IccMatchPlan plan;
+    if (IccMatchHasStageCallback(match)) {
+        IccPlanMatch(match, 0, &plan);
+        return LutFillFromCallbacks(precalc->lut, nullptr, GridByChain, nullptr, &plan);
+    }
+    if (IccGetCurveSplitMode(match) == 1) {
+        IccPlanMatch(match, 1, &plan);
+        return LutFillFromCallbacks(precalc->lut, InputPart, GridByChain, OutputPart, &plan);
+    }
+    IccPlanMatch(match, 0, &plan);
+    return LutFill(precalc->lut, &precalc->params, nullptr, GridByChain, nullptr, &plan);
 }
 
 } // namespace

@@ -1,11 +1,16 @@
 // Precalculated transforms: the flag word, grid points by quality, which
-// evaluators fill the table, and the null cases. Their accuracy against
+// evaluators fill the table, the table the same as one filled colour by
+// colour through the public chain calls, and the null cases. Their accuracy against
 // LittleCMS is checked with the chains in IccMatchLcmsTest.
 #include "icc/IccPrecalc.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -72,6 +77,95 @@ TEST(IccPrecalc, FillByMatch)
     raw = &untouched;
     EXPECT_EQ(IccNewPrecalcWithParams(match.get(), 0, &tableEngine, &raw), kStatusNotDefined);
     EXPECT_EQ(raw, nullptr);
+}
+
+std::string ProfilePath(const std::string& name)
+{
+#ifdef VANTARIS_FOGRA39_PROFILE
+    if (name == "FOGRA39") return VANTARIS_FOGRA39_PROFILE;
+#endif
+    return "/usr/share/color/icc/" + name;
+}
+
+// The public chain calls in the shapes the table fill takes.
+StatusCode WholeChain(const void* in, void* out, void* match, int bytes)
+{
+    return IccApplyMatch(in, out, static_cast<IccMatch*>(match), bytes);
+}
+StatusCode GridPart(const void* in, void* out, void* match, int bytes)
+{
+    return IccApplyMatchGridPart(in, out, static_cast<IccMatch*>(match), bytes);
+}
+StatusCode InputPart(const void* in, void* out, void* match, int inBytes, int outBytes)
+{
+    return IccApplyMatchInputPart(in, out, static_cast<IccMatch*>(match), inBytes, outBytes);
+}
+StatusCode OutputPart(const void* in, void* out, void* match, int inBytes, int outBytes)
+{
+    return IccApplyMatchOutputPart(in, out, static_cast<IccMatch*>(match), inBytes, outBytes);
+}
+
+TEST(IccPrecalc, TableMatchesColourByColourFill)
+{
+    // The transform samples the chain on a plan made once per table; every
+    // table must be bit for bit what the public calls give node by node.
+    struct Case {
+        std::vector<std::string> profiles;
+        ColorDataType destOverride;
+        uint16_t intent;
+        int16_t split;
+        uint32_t sixteenBit;
+    };
+    const Case cases[] = {
+        {{"sRGB.icc", "FOGRA39"}, 0, 0, 1, 1},
+        {{"FOGRA39", "sRGB.icc"}, 0, 1, 1, 0},
+        {{"FOGRA39", "sRGB.icc"}, 0, 3, 0, 1},
+        {{"sRGB.icc"}, kColorLab, 0, 1, 1},
+        {{"sRGB.icc", "compatibleWithAdobeRGB1998.icc"}, 0, 0, 1, 1},
+        {{"sRGB.icc", "compatibleWithAdobeRGB1998.icc"}, 0, 3, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profiles.front() + " -> " + c.profiles.back());
+        std::vector<FileSpec> specs(c.profiles.size());
+        bool available = true;
+        for (size_t i = 0; i < c.profiles.size(); ++i) {
+            FILE* file = std::fopen(ProfilePath(c.profiles[i]).c_str(), "rb");
+            if (file == nullptr) available = false;
+            else std::fclose(file);
+            PathSet(&specs[i], ProfilePath(c.profiles[i]));
+        }
+        if (!available) continue;
+        std::unique_ptr<IccMatch, MatchFree> match(IccNewMatch());
+        std::vector<uint16_t> intents(c.profiles.size(), c.intent);
+        ASSERT_EQ(IccLinkProfileFiles(match.get(), 0, c.destOverride, int(specs.size()), specs.data(),
+                                      intents.data()),
+                  kStatusOk);
+        IccSetCurveSplitMode(match.get(), c.split);
+        IccPrecalc* raw = nullptr;
+        ASSERT_EQ(IccNewPrecalc(match.get(), IccSetPrecalcFlag(0, 2, c.sixteenBit), &raw), kStatusOk);
+        std::unique_ptr<IccPrecalc, PrecalcFree> precalc(raw);
+
+        const Lut& ours = *precalc->lut;
+        Lut* reference = nullptr;
+        ASSERT_EQ(LutNew(ours.inputs, ours.outputs, ours.entrySize, ours.gridPoints, &reference), kStatusOk);
+        std::unique_ptr<Lut, StatusCode (*)(Lut*)> owned(reference, LutFree);
+        if (c.split == 1)
+            ASSERT_EQ(LutFillFromCallbacks(reference, InputPart, GridPart, OutputPart, match.get()), kStatusOk);
+        else
+            ASSERT_EQ(LutFillFromCallbacks(reference, nullptr, WholeChain, nullptr, match.get()), kStatusOk);
+
+        EXPECT_EQ(ours.inputTablesSet, reference->inputTablesSet);
+        EXPECT_EQ(ours.outputTablesSet, reference->outputTablesSet);
+        size_t nodes = 1;
+        for (uint32_t i = 0; i < ours.inputs; ++i) nodes *= ours.gridPoints;
+        EXPECT_EQ(std::memcmp(ours.grid, reference->grid, nodes * ours.outputs * sizeof(uint16_t)), 0);
+        EXPECT_EQ(std::memcmp(ours.inputTables, reference->inputTables,
+                              size_t(ours.inputs) * ours.inEntries * sizeof(uint16_t)),
+                  0);
+        EXPECT_EQ(std::memcmp(ours.outputTables, reference->outputTables,
+                              size_t(ours.outputs) * ours.outEntries * ours.entrySize),
+                  0);
+    }
 }
 
 TEST(IccPrecalc, NullTransform)
