@@ -110,11 +110,11 @@ StatusCode RunStage(const IccMatchStage* stage, const IccMatchStagePlan& plan, u
     const ColorDataType inSide = plan.inSide, outSide = plan.outSide;
     if (*current == 0) *current = inSide;
     // The stage sees its input channels and zeros beyond them; the caller's
-    // words beyond the output channels stay as they were. Whole-array copies
-    // with the tails mended keep clear of a library call per stage.
+    // words beyond the output channels stay as they were. The copies go word
+    // by word: the kernels store single words, and wider loads of words just
+    // stored stall on store forwarding at every stage.
     uint16_t work[kIccStageChannels];
-    std::memcpy(work, words, sizeof work);
-    for (int c = plan.inChannels; c < kIccStageChannels; ++c) work[c] = 0;
+    for (int c = 0; c < kIccStageChannels; ++c) work[c] = c < plan.inChannels ? words[c] : uint16_t(0);
     StatusCode status = kStatusOk;
     if (*current != inSide) status = IccConvertWords(*current, inSide, work);
     if (status == kStatusOk && plan.inColorimetric) {
@@ -133,8 +133,7 @@ StatusCode RunStage(const IccMatchStage* stage, const IccMatchStagePlan& plan, u
         if (status == kStatusOk && stage->direction == 0 && stage->intent == 4 && (parts & kIccPartOutput))
             IccRemoveBlackPointFromWords(outSide, work, work, stage->blackPoint);
     }
-    for (int c = plan.outChannels; c < kIccStageChannels; ++c) work[c] = words[c];
-    std::memcpy(words, work, sizeof work);
+    for (int c = 0; c < plan.outChannels; ++c) words[c] = work[c];
     *current = outSide;
     return status;
 }
@@ -197,7 +196,10 @@ void IccExpandSamples(const void* in, uint16_t* words, ColorDataType space, int 
         const auto* bytes = static_cast<const uint8_t*>(in);
         for (int c = 0; c < n; ++c) words[c] = uint16_t(bytes[c] * 257);
     } else {
-        std::memcpy(words, in, sizeof(uint16_t) * size_t(n));
+        // Word by word rather than a library copy of a few bytes per colour;
+        // the samples need not be aligned.
+        const auto* samples = static_cast<const uint8_t*>(in);
+        for (int c = 0; c < n; ++c) std::memcpy(&words[c], samples + 2 * c, 2);
     }
 }
 
@@ -208,7 +210,8 @@ void IccShrinkSamples(const uint16_t* words, void* out, ColorDataType space, int
         auto* bytes = static_cast<uint8_t*>(out);
         for (int c = 0; c < n; ++c) bytes[c] = uint8_t(space == kColorLab ? words[c] / 257 : words[c] >> 8);
     } else {
-        std::memcpy(out, words, sizeof(uint16_t) * size_t(n));
+        auto* samples = static_cast<uint8_t*>(out);
+        for (int c = 0; c < n; ++c) std::memcpy(samples + 2 * c, &words[c], 2);
     }
 }
 
