@@ -219,7 +219,7 @@ StatusCode RenderThroughPrecalc(ImageBuffer* buffer, const IccPrecalc* precalc, 
     const int32_t width = buffer->width;
     const int32_t stepRows = static_cast<int32_t>(std::clamp<int64_t>(kRenderStepPixels / width, 1, buffer->height));
     const size_t inRowBytes = static_cast<size_t>(width) * ImageBufferPixelSize(buffer);
-    const size_t channels = inRowBytes / ImageBufferBytesPerSample(buffer) / width;
+    const size_t channels = static_cast<size_t>(ImageBufferPixelSize(buffer) / ImageBufferBytesPerSample(buffer));
     const size_t resultBytes = static_cast<size_t>(stepRows) * width * 3 * sample;
     const size_t narrowBytes = narrow ? static_cast<size_t>(stepRows) * width * channels : 0;
     const std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[resultBytes + narrowBytes]);
