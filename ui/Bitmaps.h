@@ -27,8 +27,11 @@ UiBitmap ImageBufferToBitmap(ImageBuffer* buffer, UiWindow window);
 // when no bitmap could be made.
 StatusCode ImageBufferCreateBitmap(ImageBuffer* buffer, UiWindow window, UiBitmap* out);
 // The buffer converted to 'RGB ' in a temporary buffer of the same size,
-// extra channels and bits, made into a bitmap. Rendering through a
-// precalculated transform is not available yet: 20005 and no bitmap.
+// extra channels and bits, made into a bitmap. With a precalculated
+// transform from the buffer's space to 'RGB ' the pixels go through its table
+// straight into a 24-bit bitmap: a 16-bit buffer meets an 8-bit table with
+// its high bytes, and an 8-bit buffer cannot meet a 16-bit table (20005).
+// 20003 when the table's spaces do not fit.
 StatusCode ImageBufferRenderBitmap(ImageBuffer* buffer, const IccPrecalc* precalc, UiWindow window, UiBitmap* out);
 
 // Draws the source rectangle of the bitmap stretched into the destination.

@@ -22,6 +22,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -328,4 +330,79 @@ TEST_F(DisplayTransform, SixteenBitPictureMeetsTheEightBitTableWithItsHighBytes)
     for (int x = 0; x < 2; ++x) EXPECT_EQ(UiBitmapImage(a)->pixel(x, 0), UiBitmapImage(b)->pixel(x, 0));
     BitmapDelete(a);
     BitmapDelete(b);
+}
+
+// Every layout a picture can meet the tables in, against the table applied to
+// the whole picture at once and packed by hand: blue, green, red of the high
+// bytes, rows padded with 255. The widths give each amount of padding, and
+// the last picture is large enough to go through in several steps of rows.
+TEST_F(DisplayTransform, PictureRenderedThroughATableKeepsEveryByte)
+{
+    MonitorSetting setting(kColord + "sRGB.icc");
+    TViewColorDlg view;
+    ASSERT_EQ(view.GetDisplayTransform(), kStatusOk);
+    IccPrecalc* wideTable = nullptr;
+    ASSERT_EQ(IccNewPrecalc(view.GetDisplayMatch(), IccSetPrecalcFlag(IccSetPrecalcFlag(0, 2, 1), 3, 6), &wideTable),
+              kStatusOk);
+    const std::unique_ptr<IccPrecalc, decltype(&IccFreePrecalc)> wideOwner(wideTable, IccFreePrecalc);
+    std::mt19937 engine(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    struct Size {
+        int32_t width, height;
+    };
+    for (const IccPrecalc* table : {static_cast<const IccPrecalc*>(view.GetDisplayPrecalc()),
+                                    static_cast<const IccPrecalc*>(wideTable)}) {
+        LutInfo info{};
+        ASSERT_EQ(LutGetInfo(table->lut, &info), kStatusOk);
+        const int32_t tableBits = info.entrySize == 1 ? 8 : 16;
+        for (int32_t bits : {8, 16})
+            for (int32_t extra : {0, 1})
+                for (const Size size : {Size{1, 3}, Size{2, 2}, Size{3, 1}, Size{5, 4}, Size{130, 140}}) {
+                    SCOPED_TRACE(testing::Message() << "table " << tableBits << " bits, picture " << bits << " bits, "
+                                                    << extra << " extra, " << size.width << " x " << size.height);
+                    ImageBuffer* picture = nullptr;
+                    ASSERT_EQ(ImageBufferAllocate(&picture, size.height, size.width, extra, kColorLab, bits),
+                              kStatusOk);
+                    const std::unique_ptr<ImageBuffer, ImageBufferDeleter> pictureOwner(picture);
+                    const size_t bytes = ImageBufferByteSize(picture);
+                    auto* data = static_cast<uint8_t*>(ImageBufferLock(picture));
+                    for (size_t i = 0; i < bytes; ++i) data[i] = uint8_t(byte(engine));
+                    UiBitmap rendered = nullptr;
+                    const StatusCode status = ImageBufferRenderBitmap(picture, table, nullptr, &rendered);
+                    if (tableBits == 16 && bits == 8) {
+                        EXPECT_EQ(status, kStatusNotDefined);
+                        EXPECT_EQ(rendered, nullptr);
+                        continue;
+                    }
+                    ASSERT_EQ(status, kStatusOk);
+                    const std::unique_ptr<UiBitmapRecord, decltype(&BitmapDelete)> renderedOwner(rendered,
+                                                                                                 BitmapDelete);
+                    // The picture as the table's samples: a 16-bit one meets an 8-bit table as its high bytes.
+                    std::vector<uint8_t> input(data, data + bytes);
+                    if (bits != tableBits) {
+                        input.resize(bytes / 2);
+                        for (size_t i = 0; i < input.size(); ++i) input[i] = data[2 * i + 1];
+                    }
+                    const int32_t sample = tableBits / 8;
+                    const size_t pixels = size_t(size.width) * size.height;
+                    std::vector<uint8_t> rgb(pixels * 3 * sample);
+                    ASSERT_EQ(IccApplyPrecalc(table, int32_t(pixels), input.data(), rgb.data(), extra, 0, nullptr,
+                                              nullptr),
+                              kStatusOk);
+                    const QImage* image = UiBitmapImage(rendered);
+                    ASSERT_EQ(image->width(), size.width);
+                    ASSERT_EQ(image->height(), size.height);
+                    const int rowBytes = (3 * size.width + 3) / 4 * 4;
+                    ASSERT_EQ(image->bytesPerLine(), rowBytes);
+                    for (int32_t y = 0; y < size.height; ++y) {
+                        std::vector<uint8_t> expected(size_t(rowBytes), 255);
+                        for (int32_t x = 0; x < size.width; ++x)
+                            for (int c = 0; c < 3; ++c)
+                                expected[size_t(3 * x + c)] =
+                                    rgb[((size_t(y) * size.width + x) * 3 + size_t(2 - c)) * sample + sample - 1];
+                        const uint8_t* line = image->constScanLine(y);
+                        ASSERT_EQ(std::vector<uint8_t>(line, line + rowBytes), expected) << "row " << y;
+                    }
+                }
+    }
 }

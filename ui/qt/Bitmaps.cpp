@@ -85,6 +85,31 @@ StatusCode Draw(UiDC context, UiBitmap bitmap, const GfxRect* source, const GfxR
     return kStatusOk;
 }
 
+// One row of RGB samples into a row of a 24-bit bitmap: blue, green, red,
+// then the padding up to the row's multiple of 4 bytes, which reads 255. A
+// 16-bit sample is stored little-endian: its high byte comes second.
+template <int32_t Sample>
+void PackDibRowOf(const uint8_t* in, int32_t pixelSize, QImage* image, int32_t row)
+{
+    constexpr int32_t kHigh = Sample - 1;
+    const int32_t width = image->width();
+    uint8_t* out = image->scanLine(row);
+    for (int32_t column = 0; column < width; ++column, in += pixelSize, out += 3) {
+        out[0] = in[2 * Sample + kHigh];
+        out[1] = in[Sample + kHigh];
+        out[2] = in[kHigh];
+    }
+    std::memset(out, 255, static_cast<size_t>(image->bytesPerLine()) - static_cast<size_t>(width) * 3);
+}
+
+void PackDibRow(const uint8_t* in, int32_t pixelSize, int32_t sample, QImage* image, int32_t row)
+{
+    if (sample == 2)
+        PackDibRowOf<2>(in, pixelSize, image, row);
+    else
+        PackDibRowOf<1>(in, pixelSize, image, row);
+}
+
 } // namespace
 
 const QImage* UiBitmapImage(UiBitmap bitmap) { return bitmap != nullptr ? &bitmap->image : nullptr; }
@@ -113,23 +138,13 @@ UiBitmap ImageBufferToDib(ImageBuffer* buffer, UiWindow)
         return nullptr;
     QImage image(buffer->width, buffer->height, QImage::Format_BGR888);
     if (image.isNull()) return nullptr;
-    // The padding after each row is part of the bitmap's bytes: it reads 255.
-    std::memset(image.bits(), 255, static_cast<size_t>(image.sizeInBytes()));
     const PixelLock lock(buffer);
     if (lock.Address() == nullptr) return nullptr;
     const int32_t pixelSize = ImageBufferPixelSize(buffer);
-    // A 16-bit sample is stored little-endian: its high byte comes second.
-    const int32_t high = ImageBufferBytesPerSample(buffer) - 1;
     const int32_t sample = ImageBufferBytesPerSample(buffer);
-    for (int32_t row = 0; row < buffer->height; ++row) {
-        const uint8_t* in = lock.Address() + static_cast<size_t>(row) * buffer->width * pixelSize;
-        uint8_t* out = image.scanLine(row);
-        for (int32_t column = 0; column < buffer->width; ++column, in += pixelSize, out += 3) {
-            out[0] = in[2 * sample + high];
-            out[1] = in[sample + high];
-            out[2] = in[high];
-        }
-    }
+    for (int32_t row = 0; row < buffer->height; ++row)
+        PackDibRow(lock.Address() + static_cast<size_t>(row) * buffer->width * pixelSize, pixelSize, sample, &image,
+                   row);
     return NewBitmap(std::move(image));
 }
 
@@ -161,11 +176,29 @@ StatusCode ImageBufferCreateBitmap(ImageBuffer* buffer, UiWindow window, UiBitma
 
 namespace {
 
-// The picture through a precalculated transform into 8-bit RGB. The table's
-// samples are of its entry size: a 16-bit picture meets an 8-bit table as
-// its high bytes. 20003 when the picture is not in the table's source space
-// or the table does not end in 'RGB '.
-StatusCode RenderThroughPrecalc(ImageBuffer* buffer, const IccPrecalc* precalc, UiWindow window, UiBitmap* out)
+// Pixels converted per step: enough to spread the table's setup for a call
+// thinly, few enough that the step's samples are still in the cache when
+// they are packed into the bitmap's rows.
+constexpr int64_t kRenderStepPixels = 16384;
+
+// The high bytes of little-endian 16-bit samples.
+void HighBytes(const uint8_t* in, size_t samples, uint8_t* out)
+{
+    for (size_t i = 0; i < samples; ++i) {
+        uint16_t word;
+        std::memcpy(&word, in + 2 * i, 2);
+        out[i] = static_cast<uint8_t>(word >> 8);
+    }
+}
+
+// The picture through a precalculated transform into a 24-bit bitmap. The
+// table's samples are of its entry size: a 16-bit picture meets an 8-bit
+// table as its high bytes, and a 16-bit table gives the bitmap its high
+// bytes. The picture goes through in steps of whole rows, each converted
+// into a small buffer and packed from there into the bitmap's rows, so no
+// copy of the whole picture is made. 20003 when the picture is not in the
+// table's source space or the table does not end in 'RGB '.
+StatusCode RenderThroughPrecalc(ImageBuffer* buffer, const IccPrecalc* precalc, UiBitmap* out)
 {
     if (IccGetPrecalcSourceSpace(precalc) != buffer->colorSpace || IccGetPrecalcDestSpace(precalc) != kColorRGB)
         return kStatusIllegalArgument;
@@ -173,30 +206,42 @@ StatusCode RenderThroughPrecalc(ImageBuffer* buffer, const IccPrecalc* precalc, 
     StatusCode status = LutGetInfo(precalc->lut, &info);
     if (status != kStatusOk) return status;
     const int32_t bits = info.entrySize == 1 ? 8 : 16;
-    ImageBuffer* source = buffer;
-    std::unique_ptr<ImageBuffer, ImageBufferDeleter> narrowed;
-    if (buffer->bitsPerSample != bits) {
-        if (bits != 8) return kStatusNotDefined;
-        narrowed.reset(ImageBufferDuplicate(buffer));
-        if (narrowed == nullptr) return kStatusOutOfMemory;
-        ImageBufferTo8Bit(narrowed.get());
-        source = narrowed.get();
-    }
-    ImageBuffer* rgb = nullptr;
-    status = ImageBufferAllocate(&rgb, source->height, source->width, 0, kColorRGB, bits);
-    const BufferOwner owner(rgb);
-    if (status != kStatusOk) return status;
-    {
-        const PixelLock in(source);
-        const PixelLock result(rgb);
-        if (in.Address() == nullptr || result.Address() == nullptr) return kStatusOutOfMemory;
-        const int64_t pixels = static_cast<int64_t>(source->width) * source->height;
-        if (pixels > INT32_MAX) return kStatusOutOfMemory;
-        status = IccApplyPrecalc(precalc, static_cast<int32_t>(pixels), in.Address(),
-                                 const_cast<uint8_t*>(result.Address()), source->extraChannels, 0, nullptr, nullptr);
+    const int32_t sample = bits / 8;
+    const bool narrow = buffer->bitsPerSample != bits && ImageBufferBytesPerSample(buffer) == 2;
+    if (buffer->bitsPerSample != bits && bits != 8) return kStatusNotDefined;
+    const int64_t pixels = static_cast<int64_t>(buffer->width) * buffer->height;
+    if (buffer->width <= 0 || buffer->height <= 0 || pixels > INT32_MAX ||
+        static_cast<uint64_t>(pixels) * 3 * sample > kImageBufferMaxBytes)
+        return kStatusOutOfMemory;
+    const PixelLock lock(buffer);
+    if (lock.Address() == nullptr) return kStatusOutOfMemory;
+
+    const int32_t width = buffer->width;
+    const int32_t stepRows = static_cast<int32_t>(std::clamp<int64_t>(kRenderStepPixels / width, 1, buffer->height));
+    const size_t inRowBytes = static_cast<size_t>(width) * ImageBufferPixelSize(buffer);
+    const size_t channels = static_cast<size_t>(ImageBufferPixelSize(buffer) / ImageBufferBytesPerSample(buffer));
+    const size_t resultBytes = static_cast<size_t>(stepRows) * width * 3 * sample;
+    const size_t narrowBytes = narrow ? static_cast<size_t>(stepRows) * width * channels : 0;
+    const std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[resultBytes + narrowBytes]);
+    QImage image(width, buffer->height, QImage::Format_BGR888);
+    if (scratch == nullptr || image.isNull()) return kStatusOutOfMemory;
+    uint8_t* result = scratch.get();
+    uint8_t* narrowed = result + resultBytes;
+
+    for (int32_t top = 0; top < buffer->height; top += stepRows) {
+        const int32_t rows = std::min(stepRows, buffer->height - top);
+        const uint8_t* in = lock.Address() + static_cast<size_t>(top) * inRowBytes;
+        if (narrow) {
+            HighBytes(in, static_cast<size_t>(rows) * width * channels, narrowed);
+            in = narrowed;
+        }
+        status = IccApplyPrecalc(precalc, rows * width, in, result, buffer->extraChannels, 0, nullptr, nullptr);
         if (status != kStatusOk) return status;
+        for (int32_t row = 0; row < rows; ++row)
+            PackDibRow(result + static_cast<size_t>(row) * width * 3 * sample, 3 * sample, sample, &image, top + row);
     }
-    return ImageBufferCreateBitmap(rgb, window, out);
+    *out = NewBitmap(std::move(image));
+    return *out != nullptr ? kStatusOk : kStatusOutOfMemory;
 }
 
 } // namespace
@@ -205,7 +250,7 @@ StatusCode ImageBufferRenderBitmap(ImageBuffer* buffer, const IccPrecalc* precal
 {
     if (out == nullptr || buffer == nullptr) return kStatusIllegalArgument;
     *out = nullptr;
-    if (precalc != nullptr) return RenderThroughPrecalc(buffer, precalc, window, out);
+    if (precalc != nullptr) return RenderThroughPrecalc(buffer, precalc, out);
     ImageBuffer* rgb = nullptr;
     StatusCode status = ImageBufferAllocate(&rgb, buffer->height, buffer->width, buffer->extraChannels, kColorRGB,
                                             buffer->bitsPerSample);
