@@ -116,11 +116,11 @@ StatusCode ReadSampled(TiffImage* image, ImageBuffer* buffer, double horizontalM
     uint64_t imageBytes = 0;
     StatusCode status = TiffImageCheckSize(image, &imageBytes);
     // Only one source row is held, but it must still be a sane size, and one
-    // the file can actually deliver (even when the header claims no rows): a
-    // tiny file claiming a row of a gigabyte is broken, not worth clearing a
-    // gigabyte for.
-    if (status == kStatusOutOfMemory && rowBytes <= kImageBufferMaxBytes) status = kStatusOk;
-    if (status == kStatusOk && !TiffImageFileCanHold(image, rowBytes)) status = kStatusTiffIo;
+    // the file can actually deliver (the size check has not looked at rows
+    // when the whole image is too large): a tiny file claiming a row of a
+    // gigabyte is broken, not worth clearing a gigabyte for.
+    if (status == kStatusOutOfMemory && rowBytes <= kImageBufferMaxBytes)
+        status = TiffImageFileCanHold(image, rowBytes) ? kStatusOk : kStatusTiffIo;
     if (status == kStatusOk) status = AllocateFor(image, geometry.outHeight, geometry.outWidth, buffer);
     if (status == kStatusOk) status = TiffStripsBegin(image);
     if (status != kStatusOk) return status;

@@ -11,7 +11,5 @@ void UiChooseWindowSystem();
 // key filter (once QApplication runs); install them with PlatformInstall.
 class PlatformServices;
 PlatformServices* UiPlatformServices();
-// Installs UiPlatformServices() as the process's platform services.
-void UiInstallPlatformServices();
 // Restores the headless services and removes the key filter.
 void UiRemovePlatformServices();

@@ -11,6 +11,7 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TestMode.h"
 #include "charts/PDFExport.h"
+#include "foundation/PlatformServices.h"
 #include "colordata/GradationCurve.h"
 #include "icc/IccDataSetTransfer.h"
 #include "icc/IccMeasurementData.h"
@@ -52,7 +53,7 @@ int main(int argc, char** argv)
     }
 
     // Every hook and registration that the lower layers declare.
-    UiInstallPlatformServices();
+    PlatformInstall(UiPlatformServices());
     UiSetFindChildFrameHook(NoChildFrame);
     UiSetFrontColorDialogHook(AppFrontColorDialog);
     UiInstallDocumentFileDialog();

@@ -113,7 +113,7 @@ TEST(DialogServices, PumpingOneWindowDropsOtherWindowsInput)
 
 TEST(DialogServices, KeyFilterHandsKeysToTheFrontDialog)
 {
-    UiInstallPlatformServices();
+    PlatformInstall(UiPlatformServices());
     RecordingDialog dialog;
     ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
     dialog.Activate();

@@ -318,11 +318,6 @@ PlatformServices* UiPlatformServices()
     return g_services.get();
 }
 
-void UiInstallPlatformServices()
-{
-    PlatformInstall(UiPlatformServices());
-}
-
 void UiRemovePlatformServices()
 {
     if (g_keyFilter != nullptr && qApp != nullptr) qApp->removeEventFilter(g_keyFilter.get());
