@@ -1,8 +1,8 @@
 // The installed receivers of the shell's commands.
 #include "app/AppReceivers.h"
 
-#include "foundation/ObjectChain.h"
-#include "ui/Dialog.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "ui/Dialogs/Dialog.h"
 
 #include <map>
 

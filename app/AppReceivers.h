@@ -5,7 +5,7 @@
 // not installed is not enabled, and a command that reaches a missing receiver
 // answers 20005.
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // instrument library, the menu bar and the log window), opens files into
 // documents and the recent files, and saves the recent files at shut-down.
 #pragma once
-#include "foundation/StatusCode.h"
-#include "ui/MainObj.h"
+#include "foundation/System/StatusCode.h"
+#include "ui/Windows/MainObj.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // every item, in menu order. Separators have no text.
 #include "app/KVSMenus.h"
 
-#include "colorimetry/ColorTypes.h"
+#include "colorimetry/Spaces/ColorTypes.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // application object or the whole chain. Table-driven menus keep command,
 // target and argument per item; the others map items with a switch.
 #pragma once
-#include "foundation/StatusCode.h"
-#include "ui/Menus.h"
+#include "foundation/System/StatusCode.h"
+#include "ui/Windows/Menus.h"
 
 #include <cstdint>
 

@@ -2,10 +2,10 @@
 // the rest of the run: the modules it registered live in it.
 #include "app/MeasuringHost.h"
 
-#include "foundation/LogChannels.h"
-#include "foundation/PathLimits.h"
-#include "foundation/PluginLoader.h"
-#include "foundation/SysUtils.h"
+#include "foundation/System/LogChannels.h"
+#include "foundation/Files/PathLimits.h"
+#include "foundation/Plugins/PluginLoader.h"
+#include "foundation/System/SysUtils.h"
 #include "measuring/KeloMeasuring.h"
 
 #include <string>

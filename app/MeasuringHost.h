@@ -2,7 +2,7 @@
 // opened from the program's folder and attached through its entry point, so
 // the program starts and works without it.
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstdint>
 

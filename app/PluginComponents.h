@@ -3,7 +3,7 @@
 // "VantarisPlugin". A module registers factories that make these objects;
 // the program creates them by name.
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstdint>
 

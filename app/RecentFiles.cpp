@@ -2,11 +2,11 @@
 // choice dialog.
 #include "app/RecentFiles.h"
 
-#include "foundation/FileUtils.h"
-#include "foundation/KelEvent.h"
-#include "foundation/PathLimits.h"
-#include "foundation/PathTail.h"
-#include "ui/MainObj.h"
+#include "foundation/Files/FileUtils.h"
+#include "foundation/Objects/KelEvent.h"
+#include "foundation/Files/PathLimits.h"
+#include "foundation/Files/PathTail.h"
+#include "ui/Windows/MainObj.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,10 +2,10 @@
 // (keys "0", "1", ... with "0" the oldest), the File menu's "Open Recent"
 // submenu over it, and the dialog that chooses one entry.
 #pragma once
-#include "foundation/PropertyList.h"
-#include "foundation/StatusCode.h"
-#include "ui/Dialog.h"
-#include "ui/Menus.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/System/StatusCode.h"
+#include "ui/Dialogs/Dialog.h"
+#include "ui/Windows/Menus.h"
 
 #include <cstdint>
 #include <string>

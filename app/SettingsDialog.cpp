@@ -3,8 +3,8 @@
 // one; any number is stored as entered.
 #include "app/SettingsDialog.h"
 
-#include "foundation/PropertyList.h"
-#include "ui/MainObj.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "ui/Windows/MainObj.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // The program's settings dialog (880): the image width limit for pictures
 // and whether edited documents ask before they close.
 #pragma once
-#include "foundation/StatusCode.h"
-#include "ui/Dialog.h"
+#include "foundation/System/StatusCode.h"
+#include "ui/Dialogs/Dialog.h"
 
 inline constexpr int16_t kSettingsDialog = 880;
 // The preferences it edits, with their defaults.

@@ -1,13 +1,13 @@
 // The comparison behind the statistics windows.
 #include "app/StatisticsCompare.h"
 
-#include "colordata/DeltaEReport.h"
-#include "colorimetry/ColorConvert.h"
-#include "colorimetry/ColorDifference.h"
-#include "colorimetry/ColorTags.h"
-#include "foundation/AtomicFile.h"
-#include "foundation/Numerics/NumVector.h"
-#include "foundation/StrUtils.h"
+#include "colordata/Reports/DeltaEReport.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorDifference.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/Files/AtomicFile.h"
+#include "foundation/Numerics/Matrices/NumVector.h"
+#include "foundation/Text/StrUtils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,11 +3,11 @@
 // the worst 10 %), the two colours and the text of one patch, the frame a
 // patch earns, and the report file.
 #pragma once
-#include "colordata/ColorDocument.h"
-#include "colordata/DataSet.h"
-#include "colorimetry/ColorDeltaE.h"
-#include "foundation/PropertyList.h"
-#include "foundation/StatusCode.h"
+#include "colordata/Documents/ColorDocument.h"
+#include "colordata/DataSet/DataSet.h"
+#include "colorimetry/Spaces/ColorDeltaE.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,9 +5,9 @@
 // among the open document windows itself.
 #pragma once
 #include "app/StatisticsCompare.h"
-#include "ui/ColorDialogs.h"
-#include "ui/Controls.h"
-#include "ui/FileDialogs.h"
+#include "ui/Displays/ColorDialogs.h"
+#include "ui/Controls/Controls.h"
+#include "ui/Files/FileDialogs.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 // channel count, channel limits and the CIE-type test over a mix of codes.
 #include <benchmark/benchmark.h>
 
-#include "colorimetry/ColorTags.h"
+#include "colorimetry/Spaces/ColorTags.h"
 
 namespace {
 

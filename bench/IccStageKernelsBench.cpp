@@ -3,9 +3,9 @@
 // printer profile (both directions), and an sRGB matrix/TRC stage.
 #include <benchmark/benchmark.h>
 
-#include "foundation/FileSpec.h"
-#include "icc/IccProfile.h"
-#include "icc/IccStage.h"
+#include "foundation/Files/FileSpec.h"
+#include "icc/Profile/IccProfile.h"
+#include "icc/Engine/IccStage.h"
 
 #include <lcms2.h>
 

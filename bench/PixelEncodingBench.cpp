@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "colorimetry/PixelEncoding.h"
-#include "colorimetry/PixelRows.h"
+#include "colorimetry/Pixels/PixelEncoding.h"
+#include "colorimetry/Pixels/PixelRows.h"
 
 #include <lcms2.h>
 

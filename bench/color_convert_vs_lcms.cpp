@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "colorimetry/ColorConvert.h"
+#include "colorimetry/Spaces/ColorConvert.h"
 
 namespace {
 

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "colordata/ColorDocument.h"
-#include "foundation/PropertyList.h"
-#include "foundation/SettingsStore.h"
+#include "colordata/Documents/ColorDocument.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/Settings/SettingsStore.h"
 #include "imageio/ImageBuffer.h"
 #include "imageio/ImageDocumentServices.h"
-#include "ui/Bitmaps.h"
-#include "ui/ColorDialogs.h"
+#include "ui/Windows/Bitmaps.h"
+#include "ui/Displays/ColorDialogs.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "colordata/ChartModel.h"
-#include "colordata/DataSetInterpolate.h"
-#include "colordata/MeasurementTextReader.h"
+#include "colordata/Models/ChartModel.h"
+#include "colordata/Models/DataSetInterpolate.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "colordata/DataSet.h"
-#include "colordata/DeltaEReport.h"
-#include "colordata/MeasurementTextReader.h"
-#include "colorimetry/ColorDifference.h"
+#include "colordata/DataSet/DataSet.h"
+#include "colordata/Reports/DeltaEReport.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colorimetry/Spaces/ColorDifference.h"
 
 namespace {
 

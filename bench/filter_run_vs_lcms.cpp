@@ -10,10 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "colordata/ColorDocument.h"
+#include "colordata/Documents/ColorDocument.h"
 #include "colorimetry/LT/LTColorTrafos.h"
 #include "filters/FilterDialog.h"
-#include "foundation/PlatformServices.h"
+#include "foundation/System/PlatformServices.h"
 #include "imageio/ImageDocumentServices.h"
 
 namespace {

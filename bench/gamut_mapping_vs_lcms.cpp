@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "colordata/MeasurementTextReader.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "gamut/DataSetTrafo.h"
 #include "gamut/GamutDefaultMappings.h"
 

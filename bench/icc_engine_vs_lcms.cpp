@@ -9,7 +9,7 @@
 // in processor time) and says whether the goal is met.
 #include <benchmark/benchmark.h>
 
-#include "icc/IccPrecalc.h"
+#include "icc/Engine/IccPrecalc.h"
 
 #include <lcms2.h>
 

@@ -14,7 +14,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
-#include "foundation/FileSpec.h"
+#include "foundation/Files/FileSpec.h"
 #include "imageio/ImageBuffer.h"
 #include "imageio/ImageFile.h"
 

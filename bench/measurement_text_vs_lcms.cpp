@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "colordata/MeasurementTextReader.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
 
 namespace {
 

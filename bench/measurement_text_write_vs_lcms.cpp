@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "colordata/DataSetLayout.h"
-#include "colordata/MeasurementTextReader.h"
-#include "colordata/MeasurementTextWriter.h"
-#include "colorimetry/ColorConvert.h"
-#include "foundation/Memory.h"
+#include "colordata/Charts/DataSetLayout.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "foundation/System/Memory.h"
 
 namespace {
 

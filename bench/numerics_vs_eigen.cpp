@@ -1,7 +1,7 @@
 // Matrix inversion and least-squares fits at the sizes the colour code uses
 // (3 x 3 to 32 x 32), ours next to Eigen's on the same data in one run.
-#include "foundation/Numerics/NumLeastSquares.h"
-#include "foundation/Numerics/NumMatrix.h"
+#include "foundation/Numerics/Matrices/NumLeastSquares.h"
+#include "foundation/Numerics/Matrices/NumMatrix.h"
 
 #include <Eigen/Dense>
 #include <benchmark/benchmark.h>

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "charts/PDFExport.h"
-#include "colordata/DataSet.h"
-#include "colordata/MeasurementTextReader.h"
+#include "colordata/DataSet/DataSet.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // looked up before it is appended. Next to it, the same keys inserted into a
 // std::unordered_map: the cost of the lookups and insertions alone, without
 // the text.
-#include "foundation/PropertyList.h"
+#include "foundation/PropertyLists/PropertyList.h"
 
 #include <benchmark/benchmark.h>
 

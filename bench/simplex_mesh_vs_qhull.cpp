@@ -13,8 +13,8 @@ extern "C" {
 #include <random>
 #include <vector>
 
-#include "colordata/MeasurementTextReader.h"
-#include "colordata/SimplexMesh.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colordata/Mesh/SimplexMesh.h"
 
 namespace {
 

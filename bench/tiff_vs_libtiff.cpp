@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/FileSpec.h"
+#include "foundation/Files/FileSpec.h"
 #include "imageio/ImageBuffer.h"
 #include "imageio/ImageFile.h"
 

@@ -2,9 +2,9 @@
 // averages, and the two layouts a set is read with.
 #include "charts/ChartReadout.h"
 
-#include "colordata/ColorDocument.h"
-#include "colordata/DataSetLayout.h"
-#include "colorimetry/ColorTags.h"
+#include "colordata/Documents/ColorDocument.h"
+#include "colordata/Charts/DataSetLayout.h"
+#include "colorimetry/Spaces/ColorTags.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // its grid cell. The scanner targets of 264 and 288 patches have a fixed grid
 // of their own; every other set uses the plain grid of its layout.
 #pragma once
-#include "colordata/DataSet.h"
-#include "foundation/StatusCode.h"
+#include "colordata/DataSet/DataSet.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "charts/Generator/TestchartGenerator.h"
-#include "foundation/ComponentManager.h"
+#include "foundation/Objects/ComponentManager.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // name and hands it its main data set and the chosen file; it writes the
 // patches as a generic grid chart, one PDF file per page.
 #pragma once
-#include "colordata/PdfExport.h"
+#include "colordata/Documents/PdfExport.h"
 
 inline constexpr const char* kPdfExportCategory = "Vadivozuza";
 

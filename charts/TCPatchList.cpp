@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "colordata/DataSetLayout.h"
-#include "colorimetry/ColorTags.h"
-#include "colorimetry/PixelEncoding.h"
+#include "colordata/Charts/DataSetLayout.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "colorimetry/Pixels/PixelEncoding.h"
 
 namespace {
 

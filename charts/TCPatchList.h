@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "colordata/DataSet.h"
-#include "foundation/StatusCode.h"
+#include "colordata/DataSet/DataSet.h"
+#include "foundation/System/StatusCode.h"
 
 // A chart holds at most this many patches: painters count them in 16 bits.
 inline constexpr int32_t kTCMaxPatches = 32767;

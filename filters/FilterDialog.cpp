@@ -2,10 +2,10 @@
 // for runs, answering its commands, deferred re-runs and closing.
 #include "filters/FilterDialog.h"
 
-#include "foundation/KelEvent.h"
-#include "foundation/ObjectChain.h"
-#include "foundation/PlatformServices.h"
-#include "ui/Gfx.h"
+#include "foundation/Objects/KelEvent.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/System/PlatformServices.h"
+#include "ui/Windows/Gfx.h"
 
 TFilterDialog::TFilterDialog() = default;
 

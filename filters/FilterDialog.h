@@ -4,10 +4,10 @@
 // the window then shows. Edits of the parameters re-run the filter once the
 // user has paused for a second.
 #pragma once
-#include "colordata/DataSetLayout.h"
-#include "colorimetry/ColorTypes.h"
+#include "colordata/Charts/DataSetLayout.h"
+#include "colorimetry/Spaces/ColorTypes.h"
 #include "filters/FilterLink.h"
-#include "ui/Dialog.h"
+#include "ui/Dialogs/Dialog.h"
 
 #include <cstdint>
 

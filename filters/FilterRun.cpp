@@ -3,10 +3,10 @@
 // its progress display and cancel.
 #include "filters/FilterDialog.h"
 
-#include "colordata/ColorDocument.h"
+#include "colordata/Documents/ColorDocument.h"
 #include "colorimetry/LT/LTTrafo.h"
-#include "foundation/PlatformServices.h"
-#include "ui/StandardDialogs.h"
+#include "foundation/System/PlatformServices.h"
+#include "ui/Dialogs/StandardDialogs.h"
 
 #include <cstring>
 

@@ -3,9 +3,9 @@
 #include "filters/FilterDialog.h"
 
 #include "colorimetry/LT/LTTrafoRegistry.h"
-#include "foundation/FileTypes.h"
-#include "foundation/PropertyList.h"
-#include "ui/FileDialogs.h"
+#include "foundation/Files/FileTypes.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "ui/Files/FileDialogs.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // lives above the filters. The program installs these operations at start;
 // without them a scripted filter has no script language (20005).
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 class THandleColor;
 

@@ -1,8 +1,8 @@
 // The filter settings dialog over the application's user preferences.
 #include "filters/FilterSettings.h"
 
-#include "foundation/PropertyList.h"
-#include "ui/MainObj.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "ui/Windows/MainObj.h"
 
 #include <charconv>
 #include <cstring>

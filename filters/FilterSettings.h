@@ -1,7 +1,7 @@
 // TFilterSettings: the small dialog that shows and stores the user preference
 // "MinColors4FilterLink" of the filter link.
 #pragma once
-#include "ui/Dialog.h"
+#include "ui/Dialogs/Dialog.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // open by path, the checks that a read hands out a whole buffer or none, and
 // a read through a codec's reader object as the front end drives it.
 #pragma once
-#include "foundation/FileSpec.h"
+#include "foundation/Files/FileSpec.h"
 #include "imageio/ImageCodec.h"
 #include "imageio/ImageFile.h"
 

@@ -1,7 +1,7 @@
 // Arbitrary fuzz input opened as an ICC profile through a memory file.
 #pragma once
-#include "foundation/FileSpec.h"
-#include "icc/IccProfile.h"
+#include "foundation/Files/FileSpec.h"
+#include "icc/Profile/IccProfile.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,8 +3,8 @@
 // through a script file, with a receiver that only records, so no real
 // command runs.
 #include "app/scripting/CmdScript.h"
-#include "foundation/FileSpec.h"
-#include "foundation/Streams.h"
+#include "foundation/Files/FileSpec.h"
+#include "foundation/Streams/Streams.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,9 +3,9 @@
 // separation and channel keys), its ink Lab set made and its ink limit
 // distributed. The same bytes also go straight in as each kind of key text.
 // Nothing may crash, leak or hang.
-#include "colordata/ColorantList.h"
-#include "colordata/MeasurementTextReader.h"
-#include "colorimetry/SepSettings.h"
+#include "colordata/Colorants/ColorantList.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colorimetry/Separation/SepSettings.h"
 
 #include <cstdint>
 #include <string>

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "colordata/CurveSet.h"
-#include "colorimetry/ColorTypes.h"
+#include "colordata/Curves/CurveSet.h"
+#include "colorimetry/Spaces/ColorTypes.h"
 
 namespace {
 

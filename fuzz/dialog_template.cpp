@@ -1,7 +1,7 @@
 // Fuzz target for the dialog template parser: any text either fails as a
 // whole or gives a template within the parser's limits.
-#include "ui/DialogTemplate.h"
-#include "ui/WinStyles.h"
+#include "ui/Dialogs/DialogTemplate.h"
+#include "ui/Dialogs/WinStyles.h"
 
 #include <cstddef>
 #include <cstdint>

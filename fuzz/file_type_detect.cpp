@@ -1,6 +1,6 @@
 // Fuzz target for file-type recognition: the content test over arbitrary first
 // bytes, under each file-name extension that changes its course.
-#include "foundation/FileTypes.h"
+#include "foundation/Files/FileTypes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Fuzz target for the GUI settings texts: item keys ("3-5,8"), colour texts
 // and a whole settings text read as the settings tree with indirection.
-#include "foundation/PropertyList.h"
-#include "ui/GuiSettings.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "ui/Dialogs/GuiSettings.h"
 
 #include <cstddef>
 #include <cstdint>

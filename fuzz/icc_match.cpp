@@ -4,7 +4,7 @@
 // each chain in 8 and 16 bits, and one chain is precalculated at quality
 // codes 0 and 1 and applied.
 #include "FuzzProfileInput.h"
-#include "icc/IccPrecalc.h"
+#include "icc/Engine/IccPrecalc.h"
 
 #include <cstdint>
 #include <memory>

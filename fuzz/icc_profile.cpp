@@ -3,10 +3,10 @@
 // file order (which must give the file's bytes again) and to host order again;
 // the profile is saved to memory and reopened, then changed and saved again.
 #include "FuzzProfileInput.h"
-#include "foundation/FileSpec.h"
-#include "icc/IccByteOrder.h"
-#include "icc/IccProfile.h"
-#include "icc/IccProfileRecord.h"
+#include "foundation/Files/FileSpec.h"
+#include "icc/Profile/IccByteOrder.h"
+#include "icc/Profile/IccProfile.h"
+#include "icc/Profile/IccProfileRecord.h"
 
 #include <cstdint>
 #include <cstring>

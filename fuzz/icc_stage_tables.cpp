@@ -4,8 +4,8 @@
 // runs through its kernel with several part flags on a few colours, and the
 // tables are freed.
 #include "FuzzProfileInput.h"
-#include "icc/IccProfile.h"
-#include "icc/IccStage.h"
+#include "icc/Profile/IccProfile.h"
+#include "icc/Engine/IccStage.h"
 
 #include <cstdint>
 #include <vector>

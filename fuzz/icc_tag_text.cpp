@@ -3,9 +3,9 @@
 // then the description, a 'text' tag as a property list and the profile
 // file's label. Every text read must be terminated within its capacity.
 #include "FuzzProfileInput.h"
-#include "foundation/PropertyList.h"
-#include "icc/IccProfileRecord.h"
-#include "icc/IccTagWrite.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "icc/Profile/IccProfileRecord.h"
+#include "icc/Profile/IccTagWrite.h"
 
 #include <cstdint>
 #include <cstring>

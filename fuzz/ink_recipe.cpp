@@ -1,7 +1,7 @@
 // Fuzz target for the recipe import: arbitrary bytes are written to a file
 // and imported as a recipe text into a colorant. Nothing may crash, leak or
 // hang; a spectrum is only ever taken whole.
-#include "colordata/ColorantList.h"
+#include "colordata/Colorants/ColorantList.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // included), and as a file through the front end's whole, sampled and scaled
 // reads and its header query.
 #include "fuzz/FuzzImageInput.h"
-#include "imageio/JpegCodec.h"
+#include "imageio/Jpeg/JpegCodec.h"
 
 #include <unistd.h>
 

@@ -1,8 +1,8 @@
 // Fuzz target for the language-table reader: arbitrary table bytes read in
 // line mode and fixed for a language chosen by the first byte.
-#include "foundation/Languages.h"
-#include "foundation/Memory.h"
-#include "foundation/PropertyList.h"
+#include "foundation/Resources/Languages.h"
+#include "foundation/System/Memory.h"
+#include "foundation/PropertyLists/PropertyList.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // and export see a fixture folder only. An instruction limit and a memory cap
 // keep every input short.
 #include "app/scripting/LuaScript.h"
-#include "foundation/LogChannels.h"
+#include "foundation/System/LogChannels.h"
 #include "tests/support/HeadlessScriptBridge.h"
 
 #include <cstdint>

@@ -4,9 +4,9 @@
 // profile whose text tags hold measurement data. Every set that comes back
 // must be whole: its patches lie within its capacity and its emission block
 // holds no block of its own.
-#include "colordata/MeasurementTextReader.h"
-#include "foundation/FileSpec.h"
-#include "icc/IccMeasurementData.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "foundation/Files/FileSpec.h"
+#include "icc/Profile/IccMeasurementData.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,11 +4,11 @@
 // Set through a script or an import, names and header values hold any bytes,
 // as they do here.
 // A name or header value that breaks the written text's tokens shows here.
-#include "colordata/DataSetLayout.h"
-#include "colordata/MeasurementTextReader.h"
-#include "colordata/MeasurementTextWriter.h"
-#include "colorimetry/ColorTags.h"
-#include "foundation/Memory.h"
+#include "colordata/Charts/DataSetLayout.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/System/Memory.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Fuzz target for the property-list reader: arbitrary bytes are read in the
 // text form, in line mode and passing over damaged items; whatever was read
 // must write out and read back, without damage, to the same tree.
-#include "foundation/PropertyList.h"
+#include "foundation/PropertyLists/PropertyList.h"
 
 #include <cstddef>
 #include <cstdint>

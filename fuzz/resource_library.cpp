@@ -1,6 +1,6 @@
 // Fuzz target for the resource-library reader: arbitrary file bytes, and a
 // lookup of every resource it accepted.
-#include "foundation/ResourceLibrary.h"
+#include "foundation/Resources/ResourceLibrary.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "colordata/DataSet.h"
-#include "colordata/SimplexMesh.h"
-#include "colorimetry/ColorTags.h"
+#include "colordata/DataSet/DataSet.h"
+#include "colordata/Mesh/SimplexMesh.h"
+#include "colorimetry/Spaces/ColorTags.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Fuzz target for the sample-file reader ("Spc.txt"): arbitrary bytes are
 // written as the sample file of a scratch folder and read with a small
 // capacity; every stored entry must lie within the capacity.
-#include "colorimetry/Spectrum.h"
+#include "colorimetry/Spectra/Spectrum.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // bytes driven by a sequence of reads, lines, push-backs, seeks and read
 // limits taken from the input, with a tee into a second memory-backed stream;
 // and memory-file handles over the same bytes.
-#include "foundation/FileSpec.h"
-#include "foundation/Streams.h"
+#include "foundation/Files/FileSpec.h"
+#include "foundation/Streams/Streams.h"
 
 #include "tests/foundation/StreamTestStreams.h"
 

@@ -1,7 +1,7 @@
 // Fuzz target for strip correlation: arbitrary Lab lists (any length, NaN,
 // missing entries) against a chart and a coded-strip layout built from the
 // same bytes. Lists and results must stay within their bounds.
-#include "colordata/DataSet.h"
+#include "colordata/DataSet/DataSet.h"
 #include "measuring/Correlation/StripCodeLayout.h"
 #include "measuring/Correlation/StripCorrelator.h"
 

@@ -1,7 +1,7 @@
 // Fuzz target for the text functions that take outside text: command lines,
 // tokens, numbers, the text test, character translation and numbered names.
-#include "foundation/Memory.h"
-#include "foundation/StrUtils.h"
+#include "foundation/System/Memory.h"
+#include "foundation/Text/StrUtils.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "colorimetry/ColorTypes.h"
+#include "colorimetry/Spaces/ColorTypes.h"
 #include "colorimetry/LT/LTTrafo.h"
 #include "colorimetry/LT/LTTrafoRegistry.h"
-#include "foundation/PropertyList.h"
+#include "foundation/PropertyLists/PropertyList.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Fuzz target for calculator formulas typed by users or stored in filter and
 // transform files: evaluates the text with a few variables set, then formats
 // whatever is left on the stack in several bases into small buffers.
-#include "foundation/Numerics/UPNCalculator.h"
+#include "foundation/Numerics/Calculator/UPNCalculator.h"
 
 #include <cstddef>
 #include <cstdint>

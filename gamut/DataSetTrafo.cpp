@@ -2,10 +2,10 @@
 // local fit through the pair on top of its chart model.
 #include "gamut/DataSetTrafo.h"
 
-#include "colordata/DataSetInterpolate.h"
-#include "colorimetry/ColorConvert.h"
-#include "colorimetry/ColorDeltaE.h"
-#include "colorimetry/ColorTags.h"
+#include "colordata/Models/DataSetInterpolate.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorDeltaE.h"
+#include "colorimetry/Spaces/ColorTags.h"
 #include "gamut/GamutCore.h"
 #include "gamut/GamutMapping.h"
 

@@ -2,10 +2,10 @@
 // interpolation through the pair, optionally on top of a chart model fitted
 // to it and after a gamut mapping into the source set's gamut.
 #pragma once
-#include "colordata/ChartModel.h"
-#include "colordata/DataSet.h"
-#include "colorimetry/ColorTypes.h"
-#include "foundation/StatusCode.h"
+#include "colordata/Models/ChartModel.h"
+#include "colordata/DataSet/DataSet.h"
+#include "colorimetry/Spaces/ColorTypes.h"
+#include "foundation/System/StatusCode.h"
 
 class TGamutMapping;
 

@@ -2,15 +2,15 @@
 // and the bisections that bring a colour into a gamut or into the real region.
 #include "gamut/GamutCore.h"
 
-#include "colordata/DataSetInterpolate.h"
-#include "colordata/DataSetUtilities.h"
-#include "colorimetry/ColorConvert.h"
-#include "colorimetry/ColorTags.h"
-#include "foundation/Memory.h"
-#include "foundation/Numerics/NumGeometry.h"
-#include "foundation/Numerics/NumTableLookup.h"
-#include "foundation/Numerics/NumWeights.h"
-#include "foundation/Numerics/SplineKneeTables.h"
+#include "colordata/Models/DataSetInterpolate.h"
+#include "colordata/DataSet/DataSetUtilities.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/System/Memory.h"
+#include "foundation/Numerics/Geometry/NumGeometry.h"
+#include "foundation/Numerics/Splines/NumTableLookup.h"
+#include "foundation/Numerics/Fitting/NumWeights.h"
+#include "foundation/Numerics/Splines/SplineKneeTables.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,10 +4,10 @@
 // possible surface colour under D50 and two ways to move it there; and the
 // knee curve that compresses or expands chroma.
 #pragma once
-#include "colordata/DataSet.h"
-#include "colordata/SimplexMesh.h"
-#include "colorimetry/ColorTypes.h"
-#include "foundation/StatusCode.h"
+#include "colordata/DataSet/DataSet.h"
+#include "colordata/Mesh/SimplexMesh.h"
+#include "colorimetry/Spaces/ColorTypes.h"
+#include "foundation/System/StatusCode.h"
 
 struct GamutCore {
     double strictness;     // k: the lightness weight exponent is 1.5 k + 1

@@ -1,9 +1,9 @@
 // The default, CIECAM02 Jab, minimum-difference and chroma-plus mappings.
 #include "gamut/GamutDefaultMappings.h"
 
-#include "colordata/DataSetUtilities.h"
-#include "colorimetry/ColorConvert.h"
-#include "colorimetry/ColorTags.h"
+#include "colordata/DataSet/DataSetUtilities.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorTags.h"
 
 #include <cmath>
 #include <cstring>

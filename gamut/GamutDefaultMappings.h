@@ -3,7 +3,7 @@
 // colour, and the chroma-plus mapping that compresses chroma toward a
 // lightness target taken from the gamut's cusp at each hue.
 #pragma once
-#include "colordata/SimplexMesh.h"
+#include "colordata/Mesh/SimplexMesh.h"
 #include "gamut/GamutCore.h"
 #include "gamut/GamutMapping.h"
 

@@ -2,11 +2,11 @@
 // parameters and corner colours, the factory and the registration.
 #include "gamut/GamutMapping.h"
 
-#include "colordata/DataSetUtilities.h"
-#include "colorimetry/ColorConvert.h"
-#include "colorimetry/ColorTags.h"
-#include "foundation/CLocaleScope.h"
-#include "foundation/ComponentManager.h"
+#include "colordata/DataSet/DataSetUtilities.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/Text/CLocaleScope.h"
+#include "foundation/Objects/ComponentManager.h"
 #include "gamut/GamutDefaultMappings.h"
 
 #include <cmath>

@@ -5,10 +5,10 @@
 #pragma once
 #include <cstdint>
 
-#include "colordata/DataSet.h"
-#include "colorimetry/ColorTypes.h"
-#include "foundation/PropertyList.h"
-#include "foundation/StatusCode.h"
+#include "colordata/DataSet/DataSet.h"
+#include "colorimetry/Spaces/ColorTypes.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/System/StatusCode.h"
 
 struct IccMatch;
 

@@ -1,7 +1,7 @@
 // The write stream over an atomic file.
 #include "imageio/AtomicWriteStream.h"
 
-#include "foundation/FileStream.h"
+#include "foundation/Streams/FileStream.h"
 
 StatusCode AtomicWriteStream::Begin(const char* path, uint32_t bufferSize)
 {

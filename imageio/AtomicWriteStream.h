@@ -3,8 +3,8 @@
 // commit leaves the target as it was. Image writers use it so that a failed
 // or cancelled write never leaves a half-written picture.
 #pragma once
-#include "foundation/AtomicFile.h"
-#include "foundation/Streams.h"
+#include "foundation/Files/AtomicFile.h"
+#include "foundation/Streams/Streams.h"
 
 class AtomicWriteStream : public SpecialFile {
 public:

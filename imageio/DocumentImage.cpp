@@ -3,13 +3,13 @@
 // samples.
 #include "imageio/DocumentImage.h"
 
-#include "colordata/ColorantMix.h"
-#include "colordata/DataSetLayout.h"
-#include "colordata/DataSetUtilities.h"
-#include "colorimetry/ColorConvert.h"
-#include "colorimetry/ColorTags.h"
-#include "colorimetry/PixelEncoding.h"
-#include "colorimetry/Spectrum.h"
+#include "colordata/Colorants/ColorantMix.h"
+#include "colordata/Charts/DataSetLayout.h"
+#include "colordata/DataSet/DataSetUtilities.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "colorimetry/Pixels/PixelEncoding.h"
+#include "colorimetry/Spectra/Spectrum.h"
 #include "imageio/ImageBufferPixels.h"
 
 #include <algorithm>

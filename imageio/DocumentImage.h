@@ -2,7 +2,7 @@
 // per patch, laid out as the chart grid: the row length runs down the image,
 // the rows across it. Previews and picture controls draw it stretched.
 #pragma once
-#include "colordata/DataSet.h"
+#include "colordata/DataSet/DataSet.h"
 #include "imageio/ImageBuffer.h"
 
 // The colour shown where the grid has no patch (the window background).

@@ -3,7 +3,7 @@
 // state and refuses seeking; ASCIIHexDecode decodes hexadecimal text up to
 // the end marker ">".
 #pragma once
-#include "foundation/Streams.h"
+#include "foundation/Streams/Streams.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // file can never make a block smaller than the pixels written into it.
 #include "imageio/ImageBuffer.h"
 
-#include "colorimetry/ColorTags.h"
+#include "colorimetry/Spaces/ColorTags.h"
 #include "imageio/ImageBufferPixels.h"
 
 #include <algorithm>

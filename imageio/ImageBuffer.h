@@ -3,9 +3,9 @@
 // colour channels then the extra channels, one byte per sample for 1 to 8
 // bits and one native 16-bit word for 9 to 16 bits.
 #pragma once
-#include "colorimetry/ColorTypes.h"
-#include "foundation/Memory.h"
-#include "foundation/StatusCode.h"
+#include "colorimetry/Spaces/ColorTypes.h"
+#include "foundation/System/Memory.h"
+#include "foundation/System/StatusCode.h"
 #include "imageio/ImageProgress.h"
 
 #include <cstddef>

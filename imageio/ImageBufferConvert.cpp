@@ -2,9 +2,9 @@
 // by pixel through the colour kernel's decoders, conversion hub and encoders.
 #include "imageio/ImageBuffer.h"
 
-#include "colorimetry/ColorConvert.h"
-#include "colorimetry/ColorTags.h"
-#include "colorimetry/PixelEncoding.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "colorimetry/Pixels/PixelEncoding.h"
 #include "imageio/ImageBufferPixels.h"
 
 #include <cstring>

@@ -2,11 +2,11 @@
 // create a codec by file-type code.
 #include "imageio/ImageCodec.h"
 
-#include "imageio/BmpCodec.h"
-#include "imageio/JpegCodec.h"
-#include "imageio/PngCodec.h"
-#include "imageio/ScitexCodec.h"
-#include "imageio/TiffCodec.h"
+#include "imageio/Bmp/BmpCodec.h"
+#include "imageio/Jpeg/JpegCodec.h"
+#include "imageio/Png/PngCodec.h"
+#include "imageio/Scitex/ScitexCodec.h"
+#include "imageio/Tiff/TiffCodec.h"
 
 #include <new>
 

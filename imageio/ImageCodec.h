@@ -10,11 +10,11 @@
 // follow a failure at any step and frees whatever exists; the stream belongs
 // to the caller.
 #pragma once
-#include "colorimetry/ColorTypes.h"
-#include "foundation/BasicObject.h"
-#include "foundation/PropertyList.h"
-#include "foundation/StatusCode.h"
-#include "foundation/Streams.h"
+#include "colorimetry/Spaces/ColorTypes.h"
+#include "foundation/Objects/BasicObject.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/System/StatusCode.h"
+#include "foundation/Streams/Streams.h"
 
 #include <cstdarg>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // buffer functions and the file front end.
 #include "imageio/ImageDocumentServices.h"
 
-#include "colordata/DocumentServices.h"
+#include "colordata/Documents/DocumentServices.h"
 #include "imageio/ImageFile.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 // buffer; a failed write never leaves a half-written file (files are written
 // beside the target and renamed over it only when complete).
 #pragma once
-#include "foundation/FileSpec.h"
+#include "foundation/Files/FileSpec.h"
 #include "imageio/ImageBuffer.h"
 #include "imageio/ImageProgress.h"
 

@@ -3,8 +3,8 @@
 // formats join the tables here as their codecs are built.
 #include "imageio/ImageFile.h"
 
-#include "colorimetry/ColorTags.h"
-#include "foundation/FileTypes.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/Files/FileTypes.h"
 #include "imageio/ImageBufferPixels.h"
 #include "imageio/ImageCodec.h"
 

@@ -2,7 +2,7 @@
 // value and the progress from 0 to 65535 (65535 = done). A non-zero answer
 // stops a read and becomes its status (20002 marks a cancel).
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // pixel per output position (nearest, no smoothing). Only one source row is
 // ever held.
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 #include "imageio/ImageProgress.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // transform's output, so neither image's channel count can overrun it.
 #include "imageio/LTImage.h"
 
-#include "colorimetry/ColorTags.h"
+#include "colorimetry/Spaces/ColorTags.h"
 
 #include <algorithm>
 #include <vector>

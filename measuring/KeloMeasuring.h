@@ -6,8 +6,8 @@
 // interfaces are complete in this header so that a host can offer modules of
 // its own.
 #pragma once
-#include "colorimetry/ColorTypes.h"
-#include "foundation/StatusCode.h"
+#include "colorimetry/Spaces/ColorTypes.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -86,9 +86,9 @@ def pinned_basis(order, weights, scale, all_pins):
 
 
 def colour_basis():
-    obs = "colorimetry/SpectrumObserverTables.cpp"
+    obs = "colorimetry/Spectra/SpectrumObserverTables.cpp"
     x, y, z = (read_array(obs, n) for n in ("kObserver2X", "kObserver2Y", "kObserver2Z"))
-    d50 = read_array("colorimetry/SpectrumIlluminantTables.cpp", "kIlluminantD50")
+    d50 = read_array("colorimetry/Spectra/SpectrumIlluminantTables.cpp", "kIlluminantD50")
     k = 100.0 / sum(s * w for s, w in zip(d50, y))
     m = [[k * s * w for s, w in zip(d50, bar)] for bar in (x, y, z)]
     return pinned_basis(1, m, 100.0, COLOUR_PINS)

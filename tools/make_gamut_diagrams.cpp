@@ -6,8 +6,8 @@
 // in sRGB (negative primaries clipped, the brightest one at full drive). The axes match TGamutDisplay::ColorToPoint: the first
 // pixel column and the last one are the ends of the range.
 //   make_gamut_diagrams <output folder> [size]
-#include "colorimetry/ColorConvert.h"
-#include "colorimetry/Spectrum.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spectra/Spectrum.h"
 
 #include <QColor>
 #include <QGuiApplication>

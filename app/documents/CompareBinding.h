@@ -4,7 +4,7 @@
 // install the operation at start-up; until they do, Compare is not enabled and
 // answers 20005.
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 class TVSColorDialog;
 

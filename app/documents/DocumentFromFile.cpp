@@ -5,11 +5,11 @@
 
 #include "app/SettingsDialog.h"
 #include "charts/ChartReadout.h"
-#include "colordata/ColorDocument.h"
-#include "foundation/FileTypes.h"
-#include "foundation/SysUtils.h"
-#include "ui/MainObj.h"
-#include "ui/StandardDialogs.h"
+#include "colordata/Documents/ColorDocument.h"
+#include "foundation/Files/FileTypes.h"
+#include "foundation/System/SysUtils.h"
+#include "ui/Windows/MainObj.h"
+#include "ui/Dialogs/StandardDialogs.h"
 
 #include <memory>
 #include <new>

@@ -2,8 +2,8 @@
 // data set (Alt held), a picture, or a measurement data set. ICC profiles are
 // the opener's own business (DocumentFunctions.h).
 #pragma once
-#include "foundation/FileSpec.h"
-#include "foundation/StatusCode.h"
+#include "foundation/Files/FileSpec.h"
+#include "foundation/System/StatusCode.h"
 
 class THandleColor;
 

@@ -4,9 +4,9 @@
 // documents (its parameter list in a values window). DocumentInstallReceivers
 // makes them the shell's opener and new-document receiver.
 #pragma once
-#include "foundation/FileSpec.h"
-#include "foundation/StatusCode.h"
-#include "icc/IccProfile.h"
+#include "foundation/Files/FileSpec.h"
+#include "foundation/System/StatusCode.h"
+#include "icc/Profile/IccProfile.h"
 
 class THandleColor;
 

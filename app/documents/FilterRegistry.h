@@ -4,7 +4,7 @@
 // code that builds that filter; a command whose class has no constructor yet
 // is not enabled.
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstdint>
 

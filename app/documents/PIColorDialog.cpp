@@ -2,9 +2,9 @@
 // restoring the filter source, and taking over a run's result.
 #include "app/documents/PIColorDialog.h"
 
-#include "colordata/ColorDocument.h"
+#include "colordata/Documents/ColorDocument.h"
 #include "filters/FilterDialog.h"
-#include "foundation/KelEvent.h"
+#include "foundation/Objects/KelEvent.h"
 
 TVSPIColorDlg::~TVSPIColorDlg()
 {

@@ -5,7 +5,7 @@
 // result: the content from before the filter is shown again.
 #pragma once
 #include "filters/FilterLink.h"
-#include "ui/ColorDialogs.h"
+#include "ui/Displays/ColorDialogs.h"
 
 class TFilterDialog;
 

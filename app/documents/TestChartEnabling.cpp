@@ -4,7 +4,7 @@
 // colorimetric type (C) and the number of selected patches (N).
 #include "app/documents/TestChartDialog.h"
 
-#include "colorimetry/ColorTags.h"
+#include "colorimetry/Spaces/ColorTags.h"
 
 bool TestChartCommandEnabled(int32_t command, const TestChartState& s, bool* handled)
 {

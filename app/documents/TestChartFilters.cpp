@@ -5,10 +5,10 @@
 #include "app/documents/TestChartDialog.h"
 
 #include "app/documents/FilterRegistry.h"
-#include "colordata/ColorDocument.h"
-#include "colordata/LTDataSet.h"
+#include "colordata/Documents/ColorDocument.h"
+#include "colordata/DataSet/LTDataSet.h"
 #include "colorimetry/LT/LTTrafoRegistry.h"
-#include "foundation/PropertyList.h"
+#include "foundation/PropertyLists/PropertyList.h"
 #include "imageio/ImageBuffer.h"
 #include "imageio/LTImage.h"
 

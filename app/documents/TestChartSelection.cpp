@@ -4,15 +4,15 @@
 // Tab zoom.
 #include "app/documents/TestChartDialog.h"
 
-#include "colordata/ColorDocument.h"
-#include "colordata/DataSetLayout.h"
-#include "colordata/DataSetUtilities.h"
-#include "colorimetry/ColorTags.h"
-#include "foundation/KelEvent.h"
-#include "foundation/SysUtils.h"
+#include "colordata/Documents/ColorDocument.h"
+#include "colordata/Charts/DataSetLayout.h"
+#include "colordata/DataSet/DataSetUtilities.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/Objects/KelEvent.h"
+#include "foundation/System/SysUtils.h"
 #include "ui/Displays/Rotate3DView.h"
-#include "ui/Gfx.h"
-#include "ui/StandardDialogs.h"
+#include "ui/Windows/Gfx.h"
+#include "ui/Dialogs/StandardDialogs.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,13 +4,13 @@
 // Undo brings it back.
 #include "app/documents/VSColorDialog.h"
 
-#include "colordata/ColorDocument.h"
-#include "colordata/DataSetLayout.h"
-#include "colordata/DataSetUtilities.h"
-#include "colorimetry/ColorTags.h"
-#include "foundation/PathTail.h"
-#include "ui/FileDialogs.h"
-#include "ui/StandardDialogs.h"
+#include "colordata/Documents/ColorDocument.h"
+#include "colordata/Charts/DataSetLayout.h"
+#include "colordata/DataSet/DataSetUtilities.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/Files/PathTail.h"
+#include "ui/Files/FileDialogs.h"
+#include "ui/Dialogs/StandardDialogs.h"
 
 #include <algorithm>
 #include <memory>

@@ -4,8 +4,8 @@
 // command events for the front window, the application object or the whole
 // chain; what a command does belongs to its receiver.
 #pragma once
-#include "foundation/FileSpec.h"
-#include "foundation/StatusCode.h"
+#include "foundation/Files/FileSpec.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,10 +2,10 @@
 // item of the menus in the object chain whose shown text matches.
 #include "app/scripting/CmdScript.h"
 
-#include "foundation/KelEvent.h"
-#include "foundation/LogChannels.h"
-#include "foundation/ObjectChain.h"
-#include "ui/Menus.h"
+#include "foundation/Objects/KelEvent.h"
+#include "foundation/System/LogChannels.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "ui/Windows/Menus.h"
 
 #include <cstring>
 #include <string_view>

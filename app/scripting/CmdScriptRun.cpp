@@ -4,10 +4,10 @@
 #include "app/scripting/CmdScript.h"
 
 #include "app/KVSMenus.h"
-#include "foundation/KelEvent.h"
-#include "foundation/LogChannels.h"
-#include "foundation/ObjectChain.h"
-#include "foundation/Streams.h"
+#include "foundation/Objects/KelEvent.h"
+#include "foundation/System/LogChannels.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/Streams/Streams.h"
 
 #include <climits>
 #include <cstring>

@@ -3,7 +3,7 @@
 // and line ends, and skips "#" comments to the end of their line.
 #include "app/scripting/CmdScript.h"
 
-#include "foundation/Streams.h"
+#include "foundation/Streams/Streams.h"
 
 namespace {
 

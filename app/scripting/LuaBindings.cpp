@@ -8,9 +8,9 @@
 #include "app/scripting/LuaScript.h"
 #include "app/scripting/LuaScriptInternal.h"
 
-#include "colordata/ColorDocument.h"
-#include "colorimetry/ColorTags.h"
-#include "foundation/LogChannels.h"
+#include "colordata/Documents/ColorDocument.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/System/LogChannels.h"
 
 #include <lua.hpp>
 

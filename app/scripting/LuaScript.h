@@ -6,7 +6,7 @@
 // functions run against the windows of the program or against documents
 // without windows.
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstddef>
 #include <cstdint>

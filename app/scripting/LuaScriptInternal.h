@@ -1,6 +1,6 @@
 // Shared between the state and the document functions.
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 struct lua_State;
 

@@ -7,8 +7,8 @@
 #include "app/scripting/LuaScriptInternal.h"
 
 #include "filters/FilterScriptHook.h"
-#include "foundation/FileUtils.h"
-#include "foundation/LogChannels.h"
+#include "foundation/Files/FileUtils.h"
+#include "foundation/System/LogChannels.h"
 
 #include <lua.hpp>
 

@@ -7,10 +7,10 @@
 #include "app/documents/TestChartDialog.h"
 #include "app/documents/VSColorDialog.h"
 #include "app/scripting/CmdScript.h"
-#include "foundation/ObjectChain.h"
-#include "foundation/PathLimits.h"
-#include "foundation/Streams.h"
-#include "ui/MainObj.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/Files/PathLimits.h"
+#include "foundation/Streams/Streams.h"
+#include "ui/Windows/MainObj.h"
 
 #include <cstring>
 

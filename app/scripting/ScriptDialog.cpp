@@ -8,12 +8,12 @@
 #include "app/AppReceivers.h"
 #include "app/scripting/CmdScript.h"
 #include "app/scripting/LuaScript.h"
-#include "foundation/LogChannels.h"
-#include "foundation/PropertyList.h"
-#include "foundation/Streams.h"
-#include "ui/LightSourceChooser.h"
-#include "ui/MainObj.h"
-#include "ui/StandardDialogs.h"
+#include "foundation/System/LogChannels.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/Streams/Streams.h"
+#include "ui/Choosers/LightSourceChooser.h"
+#include "ui/Windows/MainObj.h"
+#include "ui/Dialogs/StandardDialogs.h"
 
 #include <cstring>
 #include <new>

@@ -3,10 +3,10 @@
 // edit field. A text beginning with "#" runs as a command script, any other
 // as Lua in the shared state.
 #pragma once
-#include "foundation/ScriptStore.h"
-#include "foundation/StatusCode.h"
-#include "ui/Controls.h"
-#include "ui/Dialog.h"
+#include "foundation/Settings/ScriptStore.h"
+#include "foundation/System/StatusCode.h"
+#include "ui/Controls/Controls.h"
+#include "ui/Dialogs/Dialog.h"
 
 #include <string>
 

@@ -9,12 +9,12 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TestMode.h"
-#include "foundation/KelEvent.h"
-#include "foundation/PathLimits.h"
-#include "foundation/SettingsStore.h"
-#include "foundation/SysUtils.h"
-#include "ui/Alerts.h"
-#include "ui/Menus.h"
+#include "foundation/Objects/KelEvent.h"
+#include "foundation/Files/PathLimits.h"
+#include "foundation/Settings/SettingsStore.h"
+#include "foundation/System/SysUtils.h"
+#include "ui/Dialogs/Alerts.h"
+#include "ui/Windows/Menus.h"
 
 #include <QEventLoop>
 

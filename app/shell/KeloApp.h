@@ -2,8 +2,8 @@
 // and the main frame, runs the start routine and the command line, drives
 // the framework's idle processing and ends with the shut-down.
 #pragma once
-#include "foundation/PropertyList.h"
-#include "foundation/StatusCode.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/System/StatusCode.h"
 
 #include <QApplication>
 #include <QTimer>

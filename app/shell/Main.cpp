@@ -11,14 +11,14 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TestMode.h"
 #include "charts/PDFExport.h"
-#include "foundation/PlatformServices.h"
-#include "colordata/GradationCurve.h"
-#include "icc/IccDataSetTransfer.h"
-#include "icc/IccMeasurementData.h"
+#include "foundation/System/PlatformServices.h"
+#include "colordata/Curves/GradationCurve.h"
+#include "icc/Transforms/IccDataSetTransfer.h"
+#include "icc/Profile/IccMeasurementData.h"
 #include "imageio/ImageDocumentServices.h"
-#include "ui/DocumentFileDialog.h"
-#include "ui/UiHooks.h"
-#include "ui/UiStartup.h"
+#include "ui/Files/DocumentFileDialog.h"
+#include "ui/Windows/UiHooks.h"
+#include "ui/Windows/UiStartup.h"
 
 #include <cstdio>
 

@@ -2,13 +2,13 @@
 // and Ctrl-key accelerators into the framework's menus.
 #include "app/shell/MainFrame.h"
 
-#include "foundation/KelEvent.h"
-#include "foundation/PathLimits.h"
-#include "ui/Alerts.h"
-#include "ui/Dialog.h"
-#include "ui/MainObj.h"
-#include "ui/Menus.h"
-#include "ui/UiWindows.h"
+#include "foundation/Objects/KelEvent.h"
+#include "foundation/Files/PathLimits.h"
+#include "ui/Dialogs/Alerts.h"
+#include "ui/Dialogs/Dialog.h"
+#include "ui/Windows/MainObj.h"
+#include "ui/Windows/Menus.h"
+#include "ui/Windows/UiWindows.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/WindowRegistry.h"
 

@@ -3,9 +3,9 @@
 // framework dialog (the log window). The frame also sits in the object chain,
 // where it answers the status text and the menu refresh.
 #pragma once
-#include "foundation/ObjectChain.h"
-#include "foundation/PropertyList.h"
-#include "ui/UiTypes.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "ui/Windows/UiTypes.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -2,14 +2,14 @@
 #include "app/shell/TestMode.h"
 
 #include "app/AppReceivers.h"
-#include "colordata/DataSet.h"
-#include "colordata/MeasurementTextReader.h"
-#include "foundation/ComponentManager.h"
-#include "foundation/Languages.h"
-#include "foundation/LogChannels.h"
-#include "foundation/StatusCode.h"
-#include "ui/FileDialogs.h"
-#include "ui/UiHooks.h"
+#include "colordata/DataSet/DataSet.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "foundation/Objects/ComponentManager.h"
+#include "foundation/Resources/Languages.h"
+#include "foundation/System/LogChannels.h"
+#include "foundation/System/StatusCode.h"
+#include "ui/Files/FileDialogs.h"
+#include "ui/Windows/UiHooks.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -26,7 +26,7 @@
 // VANTARIS_INSTANCE (see SingleInstance.h) names or switches off the
 // single-instance socket.
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 // Installs the hooks of the non-interactive mode when it is asked for.
 void TestModeInstall();

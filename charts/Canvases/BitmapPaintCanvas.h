@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "charts/Canvases/PaintCanvas.h"
-#include "colordata/DataSet.h"
+#include "colordata/DataSet/DataSet.h"
 
 class TBitmapPaintCanvas : public TPaintCanvas {
 public:

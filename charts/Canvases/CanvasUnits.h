@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 double CanvasCmToInch(double x);
 // x truncated towards zero to a multiple of 0.025 cm.

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "charts/TCPatchList.h"
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 // Line styles, text alignments and edge flags of the drawing operations.
 enum : int32_t {

@@ -11,8 +11,8 @@
 #include <zlib.h>
 
 #include "charts/Canvases/WinAnsiText.h"
-#include "foundation/AtomicFile.h"
-#include "foundation/SysUtils.h"
+#include "foundation/Files/AtomicFile.h"
+#include "foundation/System/SysUtils.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "charts/Canvases/CanvasUnits.h"
-#include "colordata/ColorantMix.h"
-#include "colordata/DataSetUtilities.h"
+#include "colordata/Colorants/ColorantMix.h"
+#include "colordata/DataSet/DataSetUtilities.h"
 
 namespace {
 

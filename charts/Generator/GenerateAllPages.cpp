@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/FileTypes.h"
-#include "foundation/FileUtils.h"
-#include "foundation/PathTail.h"
-#include "foundation/StrUtils.h"
+#include "foundation/Files/FileTypes.h"
+#include "foundation/Files/FileUtils.h"
+#include "foundation/Files/PathTail.h"
+#include "foundation/Text/StrUtils.h"
 
 StatusCode ChartPageFileSpec(const FileSpec& spec, int32_t format, int32_t page, int32_t count, FileSpec* out)
 {

@@ -9,7 +9,7 @@
 
 #include "charts/Canvases/CanvasUnits.h"
 #include "charts/Canvases/PdfPaintCanvas.h"
-#include "colorimetry/ColorTags.h"
+#include "colorimetry/Spaces/ColorTags.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "charts/Canvases/BitmapPaintCanvas.h"
 #include "charts/Painters/TCStripStitcher.h"
-#include "colordata/ColorantList.h"
-#include "foundation/FileSpec.h"
+#include "colordata/Colorants/ColorantList.h"
+#include "foundation/Files/FileSpec.h"
 
 // Instruments (painters) and output formats of the generator.
 enum : int32_t {

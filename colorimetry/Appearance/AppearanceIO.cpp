@@ -2,9 +2,9 @@
 // are not reported: the functions promise a result, not a status.
 #include "colorimetry/Appearance/AppearanceIO.h"
 
-#include "colorimetry/ColorConvert.h"
-#include "colorimetry/ColorConvertTables.h"
-#include "colorimetry/ColorFormulas.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorConvertTables.h"
+#include "colorimetry/Spaces/ColorFormulas.h"
 
 bool AppearanceIsLabType(ColorDataType code)
 {

@@ -2,7 +2,7 @@
 // colorimetric code to XYZ (relative to D50) and on to the adapting white,
 // and back.
 #pragma once
-#include "colorimetry/ColorTypes.h"
+#include "colorimetry/Spaces/ColorTypes.h"
 
 // 'Lab ', 'LCh ' and 'LChu': the codes whose values are read relative to a white.
 bool AppearanceIsLabType(ColorDataType code);

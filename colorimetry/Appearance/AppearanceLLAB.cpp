@@ -6,8 +6,8 @@
 #include "colorimetry/Appearance/AppearanceIO.h"
 #include "colorimetry/Appearance/AppearanceTables.h"
 #include "colorimetry/Appearance/ColorAppearance.h"
-#include "colorimetry/ColorFormulas.h"
-#include "foundation/Numerics/NumMatrix.h"
+#include "colorimetry/Spaces/ColorFormulas.h"
+#include "foundation/Numerics/Matrices/NumMatrix.h"
 
 namespace {
 

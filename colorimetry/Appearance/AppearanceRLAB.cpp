@@ -6,8 +6,8 @@
 #include "colorimetry/Appearance/AppearanceIO.h"
 #include "colorimetry/Appearance/AppearanceTables.h"
 #include "colorimetry/Appearance/ColorAppearance.h"
-#include "foundation/Numerics/NumMatrix.h"
-#include "foundation/Numerics/NumVector.h"
+#include "foundation/Numerics/Matrices/NumMatrix.h"
+#include "foundation/Numerics/Matrices/NumVector.h"
 
 namespace {
 

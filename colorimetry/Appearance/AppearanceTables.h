@@ -3,7 +3,7 @@
 // inverses. RLAB's M is the von Kries (Hunt-Pointer-Estevez) and LLAB's the
 // Bradford cone matrix of the chromatic adaptation.
 #pragma once
-#include "colorimetry/ChromaticAdaptationTables.h"
+#include "colorimetry/Adaptation/ChromaticAdaptationTables.h"
 
 inline const double* const kRlabM = kAdaptationVonKriesMatrix;
 extern const double kRlabMInverse[9];

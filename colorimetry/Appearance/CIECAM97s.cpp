@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "colorimetry/Appearance/CIECAM97sTables.h"
-#include "foundation/Numerics/NumMatrix.h"
+#include "foundation/Numerics/Matrices/NumMatrix.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "colorimetry/ColorTypes.h"
-#include "foundation/StatusCode.h"
+#include "colorimetry/Spaces/ColorTypes.h"
+#include "foundation/System/StatusCode.h"
 
 enum : int32_t {
     kMediumReflective = 1,  // hard copy; other values act as 1

@@ -1,11 +1,11 @@
 // The black and white point mapping: the colour and the four points in XYZ,
 // a line per axis, and the result back in the colour's code; its
 // property-list form with the points as text.
-#include "colorimetry/ColorFormulas.h"
-#include "colorimetry/ColorTags.h"
+#include "colorimetry/Spaces/ColorFormulas.h"
+#include "colorimetry/Spaces/ColorTags.h"
 #include "colorimetry/LT/LTColorTrafos.h"
 #include "colorimetry/LT/LTConvertColor.h"
-#include "foundation/PropertyList.h"
+#include "foundation/PropertyLists/PropertyList.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "colorimetry/ColorTags.h"
-#include "colorimetry/PixelEncoding.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "colorimetry/Pixels/PixelEncoding.h"
 
 LTColor::LTColor(const LTColor& other) : LTVector(other), code_(other.code_) {}
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <initializer_list>
 
-#include "colorimetry/ColorTypes.h"
+#include "colorimetry/Spaces/ColorTypes.h"
 #include "colorimetry/LT/LTVector.h"
 
 class LTColor : public LTVector {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "colorimetry/ColorConvert.h"
-#include "colorimetry/ColorTags.h"
-#include "colorimetry/Spectrum.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "colorimetry/Spectra/Spectrum.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "colorimetry/ColorTypes.h"
+#include "colorimetry/Spaces/ColorTypes.h"
 #include "colorimetry/LT/LTColor.h"
 
 // Out becomes the colour in the destination code (also after a failure);

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 using LTStatus = int32_t;
 

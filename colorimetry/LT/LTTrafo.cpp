@@ -2,7 +2,7 @@
 // transform's vector and pixel forms built on ApplyColor.
 #include "colorimetry/LT/LTTrafo.h"
 
-#include "colorimetry/ColorTags.h"
+#include "colorimetry/Spaces/ColorTags.h"
 
 LTStatus LTTrafo::Check(uint32_t d, uint32_t* outputDim) const
 {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "colorimetry/ColorTypes.h"
+#include "colorimetry/Spaces/ColorTypes.h"
 #include "colorimetry/LT/LTColor.h"
 #include "colorimetry/LT/LTObject.h"
 

@@ -9,8 +9,8 @@
 
 #include "colorimetry/LT/LTColorTrafos.h"
 #include "colorimetry/LT/LTUPNTrafo.h"
-#include "foundation/ComponentManager.h"
-#include "foundation/PropertyList.h"
+#include "foundation/Objects/ComponentManager.h"
+#include "foundation/PropertyLists/PropertyList.h"
 
 namespace {
 

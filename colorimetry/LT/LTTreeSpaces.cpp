@@ -2,7 +2,7 @@
 #include "colorimetry/LT/LTTreeSpaces.h"
 
 #include "colorimetry/LT/LTConvertColor.h"
-#include "foundation/PropertyList.h"
+#include "foundation/PropertyLists/PropertyList.h"
 
 LTStatus LTWriteTypeAndSpaces(PropertyList* tree, const char* type, ColorDataType source,
                               ColorDataType destination)

@@ -1,7 +1,7 @@
 // The property-list items the colour transforms share: the class name and
 // the source and destination codes as four characters.
 #pragma once
-#include "colorimetry/ColorTypes.h"
+#include "colorimetry/Spaces/ColorTypes.h"
 #include "colorimetry/LT/LTStatus.h"
 
 struct PropertyList;

@@ -1,10 +1,10 @@
 // The formula transform over named colour channels, and its property-list
 // form with the formulas in a nested list.
-#include "colorimetry/ColorTags.h"
+#include "colorimetry/Spaces/ColorTags.h"
 #include "colorimetry/LT/LTColorTrafos.h"
 #include "colorimetry/LT/LTConvertColor.h"
 #include "colorimetry/LT/LTTreeSpaces.h"
-#include "foundation/PropertyList.h"
+#include "foundation/PropertyLists/PropertyList.h"
 
 uint32_t LTUPNColorTrafo::GetSrcDim() const
 {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/PropertyList.h"
+#include "foundation/PropertyLists/PropertyList.h"
 
 LTStatus LTUPNTrafo::Apply(LTVector& vector)
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "colorimetry/LT/LTTrafo.h"
-#include "foundation/Numerics/UPNCalculator.h"
+#include "foundation/Numerics/Calculator/UPNCalculator.h"
 
 class LTUPNTrafo : public LTTrafo, public LTSerializeInterface {
 public:

@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
-#include "foundation/Numerics/NumQuantize.h"
-#include "foundation/StrUtils.h"
+#include "foundation/Numerics/Arithmetic/NumQuantize.h"
+#include "foundation/Text/StrUtils.h"
 
 LTVector::LTVector(const LTVector& other)
 {

@@ -4,7 +4,7 @@
 // given as 0..1 in the program's engine encodings. It carries its own copy of
 // the foundation to read the file references it is handed, and exports only
 // its seven entry points.
-#include "icc/IccLcmsBridge.h"
+#include "icc/Transforms/IccLcmsBridge.h"
 #include "icc/SampleCmm/SampleIccCmmApi.h"
 
 #include <algorithm>

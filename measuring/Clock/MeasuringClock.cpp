@@ -1,8 +1,8 @@
 // The instrument clock over the platform's monotonic tick and SysSleep.
 #include "measuring/Clock/MeasuringClock.h"
 
-#include "foundation/PlatformServices.h"
-#include "foundation/SysUtils.h"
+#include "foundation/System/PlatformServices.h"
+#include "foundation/System/SysUtils.h"
 
 #include <atomic>
 

@@ -4,7 +4,7 @@
 // and then identifies every further strip, trimming extra readings at the
 // ends of a scan.
 #pragma once
-#include "colorimetry/ColorTypes.h"
+#include "colorimetry/Spaces/ColorTypes.h"
 #include "measuring/Correlation/StripLabList.h"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 // comparison, so they cannot steer a search.
 #include "measuring/Correlation/StripCorrelator.h"
 
-#include "colordata/DataSet.h"
+#include "colordata/DataSet/DataSet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The bounded Lab lists of strip correlation and their few operations.
 #include "measuring/Correlation/StripLabList.h"
 
-#include "colorimetry/ColorDeltaE.h"
+#include "colorimetry/Spaces/ColorDeltaE.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Copying a driver's fixed text into a caller's buffer.
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 // built with the same runtime, and an exception crossing dlopen boundaries
 // ends the process. A failed allocation becomes 21002, anything else 20001.
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 #include <new>
 

@@ -1,9 +1,9 @@
 // The library's prompts, cursor and owner window, through the framework.
 #include "measuring/Library/HostUi.h"
 
-#include "ui/Alerts.h"
-#include "ui/Gfx.h"
-#include "ui/UiWindows.h"
+#include "ui/Dialogs/Alerts.h"
+#include "ui/Windows/Gfx.h"
+#include "ui/Windows/UiWindows.h"
 
 StatusCode MeasureUiMessageBox(const char* text, int32_t kind)
 {

@@ -3,8 +3,8 @@
 // framework; without a window system an OK/Cancel prompt answers Cancel, so
 // nothing is confirmed unseen.
 #pragma once
-#include "foundation/StatusCode.h"
-#include "ui/UiTypes.h"
+#include "foundation/System/StatusCode.h"
+#include "ui/Windows/UiTypes.h"
 
 #include <cstdint>
 

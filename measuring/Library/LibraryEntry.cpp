@@ -1,6 +1,6 @@
 // The library's load-time work: its own resources are searched first, before
 // resource libraries and the files of the resource folder.
-#include "foundation/Resources.h"
+#include "foundation/Resources/Resources.h"
 
 namespace {
 

@@ -5,21 +5,21 @@
 // accepted from AttachMeasuringLib; the plug-in form has no version.
 #include "measuring/Library/MeasuringExports.h"
 
-#include "colordata/GradationCurve.h"
-#include "foundation/ComponentManager.h"
-#include "foundation/Languages.h"
-#include "foundation/ObjectChain.h"
-#include "foundation/PropertyList.h"
-#include "foundation/Resources.h"
-#include "icc/IccDataSetTransfer.h"
-#include "icc/IccMeasurementData.h"
+#include "colordata/Curves/GradationCurve.h"
+#include "foundation/Objects/ComponentManager.h"
+#include "foundation/Resources/Languages.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/Resources/Resources.h"
+#include "icc/Transforms/IccDataSetTransfer.h"
+#include "icc/Profile/IccMeasurementData.h"
 #include "imageio/ImageDocumentServices.h"
 #include "measuring/Library/EntryGuard.h"
 #include "measuring/Library/HostUi.h"
-#include "ui/DocumentFileDialog.h"
-#include "ui/GuiSettings.h"
-#include "ui/MainObj.h"
-#include "ui/UiWindows.h"
+#include "ui/Files/DocumentFileDialog.h"
+#include "ui/Dialogs/GuiSettings.h"
+#include "ui/Windows/MainObj.h"
+#include "ui/Windows/UiWindows.h"
 
 #include <cxxabi.h>
 

@@ -2,7 +2,7 @@
 // instrument, opens it and names the ports.
 #include "measuring/Library/MeasuringExports.h"
 
-#include "foundation/ComponentManager.h"
+#include "foundation/Objects/ComponentManager.h"
 #include "measuring/Library/EntryGuard.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 // measuring/KeloMeasuring.h; the library's own code and its tests call them
 // directly.
 #pragma once
-#include "foundation/PluginLoader.h"
+#include "foundation/Plugins/PluginLoader.h"
 #include "measuring/KeloMeasuring.h"
 
 #define KELO_MEASURING_EXPORT extern "C" __attribute__((visibility("default")))

@@ -4,7 +4,7 @@
 // adds its rows to its group.
 #include "measuring/Library/MeasuringExports.h"
 
-#include "foundation/ComponentManager.h"
+#include "foundation/Objects/ComponentManager.h"
 #include "measuring/Lumivis/DotrelDevice.h"
 #include "measuring/Orvik/OrvikModules.h"
 #include "measuring/XRite/XRiteModules.h"

@@ -3,10 +3,10 @@
 // measurement that the SDK reports as failed is never read afterwards.
 #include "measuring/Lumivis/DotrelDevice.h"
 
-#include "colorimetry/ColorConvert.h"
-#include "colorimetry/Spectrum.h"
-#include "foundation/Languages.h"
-#include "foundation/SysUtils.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spectra/Spectrum.h"
+#include "foundation/Resources/Languages.h"
+#include "foundation/System/SysUtils.h"
 #include "measuring/Devices/DeviceText.h"
 #include "measuring/Devices/DriverModuleInterface.h"
 #include "measuring/Library/HostUi.h"

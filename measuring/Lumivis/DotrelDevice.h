@@ -5,7 +5,7 @@
 // spectra or colours by sample index.
 #pragma once
 #include "measuring/KeloMeasuring.h"
-#include "ui/UiTypes.h"
+#include "ui/Windows/UiTypes.h"
 
 #include <string>
 

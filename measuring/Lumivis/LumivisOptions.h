@@ -3,7 +3,7 @@
 // number "2009", and the condition text built from them. Numbers are read
 // and written in the C locale whatever the desktop's.
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstddef>
 #include <cstdint>

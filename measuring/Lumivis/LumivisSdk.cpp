@@ -3,7 +3,7 @@
 // call is not used at all.
 #include "measuring/Lumivis/LumivisSdk.h"
 
-#include "foundation/PluginLoader.h"
+#include "foundation/Plugins/PluginLoader.h"
 
 #include <iterator>
 #include <string>

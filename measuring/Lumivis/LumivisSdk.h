@@ -5,7 +5,7 @@
 // first use so that this library loads and works without it; an instrument
 // needs an SDK that offers this ABI.
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // its own and speaks without the wake-up prefix.
 #include "measuring/Orvik/OrvikDevice.h"
 
-#include "foundation/Languages.h"
+#include "foundation/Resources/Languages.h"
 #include "measuring/Library/HostUi.h"
 
 #include <cstring>

@@ -3,9 +3,9 @@
 // or spectrum is written only after a whole answer was parsed.
 #include "measuring/Orvik/OrvikOperations.h"
 
-#include "colorimetry/ColorConvert.h"
-#include "foundation/Languages.h"
-#include "foundation/SysUtils.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "foundation/Resources/Languages.h"
+#include "foundation/System/SysUtils.h"
 #include "measuring/Clock/MeasuringClock.h"
 #include "measuring/Library/HostUi.h"
 

@@ -5,7 +5,7 @@
 // Every token is bounded: a word longer than kOrvikTokenSize - 1 characters
 // fails the parse that meets it.
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstddef>
 #include <cstdint>

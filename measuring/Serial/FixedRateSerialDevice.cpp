@@ -1,7 +1,7 @@
 // The fixed-rate serial instruments: open at their rate, read what they sent.
 #include "measuring/Serial/FixedRateSerialDevice.h"
 
-#include "colorimetry/ColorConvert.h"
+#include "colorimetry/Spaces/ColorConvert.h"
 #include "measuring/Clock/MeasuringClock.h"
 
 #include <cstring>

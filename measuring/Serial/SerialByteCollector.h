@@ -2,7 +2,7 @@
 // be fed arbitrary bytes: it stores one reply into the caller's buffer until
 // the terminator has arrived, skips NUL bytes and enforces the buffer size.
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // reads never block.
 #include "measuring/Serial/SerialPort.h"
 
-#include "foundation/PlatformServices.h"
-#include "foundation/SysUtils.h"
+#include "foundation/System/PlatformServices.h"
+#include "foundation/System/SysUtils.h"
 #include "measuring/Clock/MeasuringClock.h"
 
 #include <cerrno>

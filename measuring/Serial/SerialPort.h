@@ -4,7 +4,7 @@
 // progress reporting. Ports COM1..COM8 are terminal device paths taken from
 // the machine settings key "Software\Kelo\KeloMeasuring\Ports".
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 #include "measuring/KeloMeasuring.h"
 
 #include <cstdint>

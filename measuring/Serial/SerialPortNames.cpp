@@ -3,8 +3,8 @@
 // unset values fall back to the first eight standard serial ports.
 #include "measuring/Serial/SerialPort.h"
 
-#include "foundation/PropertyList.h"
-#include "foundation/SettingsStore.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/Settings/SettingsStore.h"
 
 #include <memory>
 

@@ -2,9 +2,9 @@
 // actually read, so a short frame never yields stale values.
 #include "measuring/Techkon/TechkonFrame.h"
 
-#include "colorimetry/ColorConvert.h"
-#include "colorimetry/ColorConvertTables.h"
-#include "colorimetry/ColorFormulas.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorConvertTables.h"
+#include "colorimetry/Spaces/ColorFormulas.h"
 
 #include <iterator>
 

@@ -2,8 +2,8 @@
 // the measurement frame the instrument sends after each reading, with the
 // condition (illuminant and observer) and colour space it reports in.
 #pragma once
-#include "colorimetry/ColorTypes.h"
-#include "foundation/StatusCode.h"
+#include "colorimetry/Spaces/ColorTypes.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 // the step with the read's status: nothing is judged from a stale buffer.
 #include "measuring/Visora/QP4Device.h"
 
-#include "colorimetry/Spectrum.h"
-#include "foundation/Languages.h"
-#include "foundation/SysUtils.h"
+#include "colorimetry/Spectra/Spectrum.h"
+#include "foundation/Resources/Languages.h"
+#include "foundation/System/SysUtils.h"
 #include "measuring/Devices/DriverModuleInterface.h"
 #include "measuring/Library/HostUi.h"
 

@@ -1,7 +1,7 @@
 // The replies of the Visora QP4: identification, status, settings, trigger
 // answers and spectral lines. Numbers are read in the C locale.
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // calibration prompt, and the XYZ read-out scaled to the D50 white.
 #include "measuring/XRite/DTP92USBDevice.h"
 
-#include "foundation/Languages.h"
+#include "foundation/Resources/Languages.h"
 #include "measuring/Library/HostUi.h"
 #include "measuring/XRite/XRiteColor.h"
 #include "measuring/XRite/XRiteDevice.h"

@@ -1,7 +1,7 @@
 // The conversion of read values into the caller's colour.
 #include "measuring/XRite/XRiteColor.h"
 
-#include "colorimetry/ColorConvert.h"
+#include "colorimetry/Spaces/ColorConvert.h"
 
 #include <cstring>
 

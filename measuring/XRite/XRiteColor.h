@@ -1,7 +1,7 @@
 // Handing an instrument's three values to the caller in the space asked for.
 #pragma once
-#include "colorimetry/ColorTypes.h"
-#include "foundation/StatusCode.h"
+#include "colorimetry/Spaces/ColorTypes.h"
+#include "foundation/System/StatusCode.h"
 
 // Converts the three values from `source` to `space` into `color`; on a
 // failure `color` stays as it was.

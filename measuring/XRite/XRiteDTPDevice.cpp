@@ -4,7 +4,7 @@
 // read from the kept text.
 #include "measuring/XRite/XRiteDTPDevice.h"
 
-#include "foundation/SysUtils.h"
+#include "foundation/System/SysUtils.h"
 #include "measuring/Clock/MeasuringClock.h"
 #include "measuring/Library/HostUi.h"
 #include "measuring/XRite/XRiteColor.h"

@@ -2,8 +2,8 @@
 // the text and reads numbers in the C locale (a decimal point, whatever the
 // desktop's language); none changes the caller's values on failure.
 #pragma once
-#include "colorimetry/ColorTypes.h"
-#include "foundation/StatusCode.h"
+#include "colorimetry/Spaces/ColorTypes.h"
+#include "foundation/System/StatusCode.h"
 
 // The module names of the X-Rite instruments.
 inline constexpr char kXRiteDTP41[] = "DeviceDTP41";

@@ -4,7 +4,7 @@
 // (the user-interface thread) empties the ring into its text and hands out one
 // answer at a time up to a terminator.
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 #include "measuring/XRite/XdsApi.h"
 
 #include <cstdint>

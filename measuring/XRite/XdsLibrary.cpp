@@ -3,7 +3,7 @@
 // that no other file of that name can be slipped in.
 #include "measuring/XRite/XdsLibrary.h"
 
-#include "foundation/SysUtils.h"
+#include "foundation/System/SysUtils.h"
 
 #include <dlfcn.h>
 

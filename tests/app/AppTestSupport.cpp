@@ -4,8 +4,8 @@
 #include "app/AppReceivers.h"
 #include "app/KVSMainObj.h"
 #include "app/KVSMenus.h"
-#include "foundation/ObjectChain.h"
-#include "ui/Menus.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "ui/Windows/Menus.h"
 
 #include <QApplication>
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/KVSMainObj.h"
-#include "foundation/PlatformServices.h"
-#include "ui/UiHooks.h"
+#include "foundation/System/PlatformServices.h"
+#include "ui/Windows/UiHooks.h"
 
 #include <memory>
 #include <string>

@@ -5,8 +5,8 @@
 // the quit command, which asks before closing; a script that opens itself
 // stops at the depth limit.
 #include "colorimetry/LT/LTColorTrafos.h"
-#include "colorimetry/ColorTags.h"
-#include "foundation/PropertyList.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/PropertyLists/PropertyList.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -7,10 +7,10 @@
 #include "app/AppReceivers.h"
 #include "app/KVSMenus.h"
 #include "app/scripting/CmdScript.h"
-#include "foundation/LogChannels.h"
-#include "foundation/Streams.h"
+#include "foundation/System/LogChannels.h"
+#include "foundation/Streams/Streams.h"
 #include "support/TempFolder.h"
-#include "ui/FileDialogs.h"
+#include "ui/Files/FileDialogs.h"
 
 #include <string>
 #include <vector>

@@ -5,12 +5,12 @@
 #include "app/ColorViewReceivers.h"
 #include "app/KVSMainObj.h"
 #include "app/shell/MainFrame.h"
-#include "colordata/ColorDocument.h"
-#include "ui/ColorDialogs.h"
+#include "colordata/Documents/ColorDocument.h"
+#include "ui/Displays/ColorDialogs.h"
 #include "ui/Displays/ColorInfoDialog.h"
 #include "ui/Displays/GraphicDialog.h"
-#include "ui/Menus.h"
-#include "ui/UiHooks.h"
+#include "ui/Windows/Menus.h"
+#include "ui/Windows/UiHooks.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -7,9 +7,9 @@
 #include "colorimetry/LT/LTColorTrafos.h"
 #include "colorimetry/LT/LTConvertColor.h"
 #include "colorimetry/LT/LTTrafoRegistry.h"
-#include "foundation/KelEvent.h"
-#include "foundation/ObjectChain.h"
-#include "foundation/PropertyList.h"
+#include "foundation/Objects/KelEvent.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/PropertyLists/PropertyList.h"
 #include "support/TempFolder.h"
 #include "support/TestGridFilter.h"
 

@@ -6,12 +6,12 @@
 
 #include "app/AppReceivers.h"
 #include "app/documents/DocumentFunctions.h"
-#include "colordata/DataSet.h"
-#include "icc/IccTagWrite.h"
+#include "colordata/DataSet/DataSet.h"
+#include "icc/Profile/IccTagWrite.h"
 #include "imageio/ImageBuffer.h"
 #include "imageio/ImageFile.h"
 #include "support/TempFolder.h"
-#include "ui/SettingsViewer.h"
+#include "ui/Controls/SettingsViewer.h"
 
 #include <lcms2.h>
 

@@ -6,7 +6,7 @@
 
 #include "AppTestSupport.h"
 #include "app/documents/TestChartDialog.h"
-#include "colordata/ColorDocument.h"
+#include "colordata/Documents/ColorDocument.h"
 #include "ui/qt/QtPlatformServices.h"
 
 #include <functional>

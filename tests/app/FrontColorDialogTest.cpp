@@ -5,8 +5,8 @@
 #include "AppTestSupport.h"
 
 #include "app/KVSMainObj.h"
-#include "ui/ColorDialogs.h"
-#include "ui/UiHooks.h"
+#include "ui/Displays/ColorDialogs.h"
+#include "ui/Windows/UiHooks.h"
 
 TEST(FrontColorDialog, FrameworkHookFollowsTheShell)
 {

@@ -4,8 +4,8 @@
 
 #include "app/HandOverMessage.h"
 #include "app/shell/SingleInstance.h"
-#include "foundation/Memory.h"
-#include "foundation/StrUtils.h"
+#include "foundation/System/Memory.h"
+#include "foundation/Text/StrUtils.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

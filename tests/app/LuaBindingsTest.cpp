@@ -3,9 +3,9 @@
 // run, reset, and dead and foreign handles.
 #include "app/scripting/LuaScript.h"
 
-#include "colordata/ColorDocument.h"
+#include "colordata/Documents/ColorDocument.h"
 #include "filters/FilterScriptHook.h"
-#include "foundation/LogChannels.h"
+#include "foundation/System/LogChannels.h"
 #include "support/HeadlessScriptBridge.h"
 #include "support/TempFolder.h"
 

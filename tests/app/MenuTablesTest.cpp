@@ -8,11 +8,11 @@
 #include "app/KVSMenus.h"
 #include "app/RecentFiles.h"
 #include "app/shell/MainFrame.h"
-#include "colorimetry/ColorTypes.h"
-#include "foundation/KelEvent.h"
-#include "ui/Dialog.h"
-#include "ui/MainObj.h"
-#include "ui/Menus.h"
+#include "colorimetry/Spaces/ColorTypes.h"
+#include "foundation/Objects/KelEvent.h"
+#include "ui/Dialogs/Dialog.h"
+#include "ui/Windows/MainObj.h"
+#include "ui/Windows/Menus.h"
 
 #include <string>
 #include <vector>

@@ -6,10 +6,10 @@
 
 #include "app/KVSMenus.h"
 #include "app/shell/MainFrame.h"
-#include "foundation/ComponentManager.h"
-#include "foundation/LogChannels.h"
-#include "foundation/PluginLoader.h"
-#include "ui/Menus.h"
+#include "foundation/Objects/ComponentManager.h"
+#include "foundation/System/LogChannels.h"
+#include "foundation/Plugins/PluginLoader.h"
+#include "ui/Windows/Menus.h"
 
 #include <string>
 

@@ -6,9 +6,9 @@
 #include "app/AppReceivers.h"
 #include "app/KVSMainObj.h"
 #include "app/RecentFiles.h"
-#include "foundation/PropertyList.h"
+#include "foundation/PropertyLists/PropertyList.h"
 #include "support/TempFolder.h"
-#include "ui/Menus.h"
+#include "ui/Windows/Menus.h"
 
 #include <string>
 #include <vector>

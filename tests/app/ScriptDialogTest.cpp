@@ -9,11 +9,11 @@
 #include "app/documents/DocumentFunctions.h"
 #include "app/scripting/CmdScript.h"
 #include "app/scripting/LuaScript.h"
-#include "foundation/LogChannels.h"
-#include "foundation/ObjectChain.h"
-#include "foundation/PropertyList.h"
+#include "foundation/System/LogChannels.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/PropertyLists/PropertyList.h"
 #include "support/TempFolder.h"
-#include "ui/MainObj.h"
+#include "ui/Windows/MainObj.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>

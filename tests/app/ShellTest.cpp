@@ -5,11 +5,11 @@
 #include "app/KVSMainObj.h"
 #include "app/KVSMenus.h"
 #include "app/shell/MainFrame.h"
-#include "foundation/KelEvent.h"
-#include "ui/Dialog.h"
-#include "ui/FileDialogs.h"
-#include "ui/Menus.h"
-#include "ui/StandardDialogs.h"
+#include "foundation/Objects/KelEvent.h"
+#include "ui/Dialogs/Dialog.h"
+#include "ui/Files/FileDialogs.h"
+#include "ui/Windows/Menus.h"
+#include "ui/Dialogs/StandardDialogs.h"
 #include "ui/qt/WindowRegistry.h"
 
 #include <QApplication>

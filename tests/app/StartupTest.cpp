@@ -9,10 +9,10 @@
 #include "app/MeasuringHost.h"
 #include "app/RecentFiles.h"
 #include "app/SettingsDialog.h"
-#include "foundation/PropertyList.h"
-#include "foundation/SysUtils.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/System/SysUtils.h"
 #include "support/TempFolder.h"
-#include "ui/Menus.h"
+#include "ui/Windows/Menus.h"
 
 #include <cstring>
 #include <fstream>

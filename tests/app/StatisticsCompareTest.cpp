@@ -6,7 +6,7 @@
 
 #include "app/StatisticsCompare.h"
 #include "StatisticsTestSupport.h"
-#include "foundation/PropertyList.h"
+#include "foundation/PropertyLists/PropertyList.h"
 
 #include <lcms2.h>
 

@@ -3,7 +3,7 @@
 #include "ChartTestSupport.h"
 #include "charts/Canvases/BitmapPaintCanvas.h"
 #include "charts/Canvases/CanvasUnits.h"
-#include "colordata/DataSetUtilities.h"
+#include "colordata/DataSet/DataSetUtilities.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "charts/ChartReadout.h"
-#include "colordata/ColorDocument.h"
-#include "colordata/DataSetLayout.h"
+#include "colordata/Documents/ColorDocument.h"
+#include "colordata/Charts/DataSetLayout.h"
 
 #include <memory>
 

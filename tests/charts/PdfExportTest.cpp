@@ -4,11 +4,11 @@
 // (poppler for RGB, Ghostscript for CMYK) show the patch colours.
 #include "ChartTestSupport.h"
 #include "charts/PDFExport.h"
-#include "colordata/ChartReferences.h"
-#include "colordata/ColorDocument.h"
-#include "colordata/DocumentServices.h"
-#include "colordata/MeasurementTextReader.h"
-#include "foundation/ComponentManager.h"
+#include "colordata/Charts/ChartReferences.h"
+#include "colordata/Documents/ColorDocument.h"
+#include "colordata/Documents/DocumentServices.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "foundation/Objects/ComponentManager.h"
 #include "support/TempFolder.h"
 
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "colordata/DataSet.h"
+#include "colordata/DataSet/DataSet.h"
 
 struct DataSetDeleter {
     void operator()(ColorDataSet* set) const { DataSetFree(set); }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "colordata/DocumentServices.h"
-#include "colorimetry/ColorTags.h"
+#include "colordata/Documents/DocumentServices.h"
+#include "colorimetry/Spaces/ColorTags.h"
 
 namespace document_test {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "DataSetTestSupport.h"
-#include "colordata/MeasurementTextReader.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
 
 // Kept in a namespace of their own: other suites have helpers of their own.
 namespace measurement_reader_test {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "colordata/MeasurementTextWriter.h"
-#include "foundation/Memory.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
+#include "foundation/System/Memory.h"
 
 // DataSetToText as a string; nothing when the writer gives no text.
 inline std::optional<std::string> WrittenText(const ColorDataSet* set, const ColorDataSet* second = nullptr,

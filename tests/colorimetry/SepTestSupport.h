@@ -3,7 +3,7 @@
 #pragma once
 #include <memory>
 
-#include "colorimetry/SepSettings.h"
+#include "colorimetry/Separation/SepSettings.h"
 
 struct SepSettingsDeleter {
     void operator()(SepSettings* s) const { SepFreeSettings(s); }

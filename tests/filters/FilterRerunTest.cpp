@@ -4,7 +4,7 @@
 #include "FilterTestData.h"
 
 #include "support/DecimalCommaLocale.h"
-#include "ui/Alerts.h"
+#include "ui/Dialogs/Alerts.h"
 
 #include <limits>
 

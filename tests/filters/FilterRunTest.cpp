@@ -3,7 +3,7 @@
 // the transform has no output for, patch names and pictures.
 #include "FilterTestData.h"
 
-#include "colordata/ColorDocument.h"
+#include "colordata/Documents/ColorDocument.h"
 #include "imageio/ImageDocumentServices.h"
 #include "support/TempFolder.h"
 

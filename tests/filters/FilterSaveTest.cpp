@@ -3,12 +3,12 @@
 // applied.
 #include "FilterTestData.h"
 
-#include "colordata/LTDataSet.h"
+#include "colordata/DataSet/LTDataSet.h"
 #include "colorimetry/LT/LTTrafoRegistry.h"
-#include "foundation/PropertyList.h"
+#include "foundation/PropertyLists/PropertyList.h"
 #include "support/DecimalCommaLocale.h"
 #include "support/TempFolder.h"
-#include "ui/FileDialogs.h"
+#include "ui/Files/FileDialogs.h"
 
 using namespace filter_test;
 

@@ -3,8 +3,8 @@
 #include "FilterTestData.h"
 
 #include "filters/FilterSettings.h"
-#include "foundation/PropertyList.h"
-#include "ui/MainObj.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "ui/Windows/MainObj.h"
 
 #include <QLineEdit>
 

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
-#include "colordata/ColorDocument.h"
+#include "colordata/Documents/ColorDocument.h"
 #include "colorimetry/LT/LTColorTrafos.h"
-#include "foundation/ObjectChain.h"
+#include "foundation/Objects/ObjectChain.h"
 #include "support/FilterLinkDouble.h"
 #include "support/TestGridFilter.h"
-#include "ui/StandardDialogs.h"
+#include "ui/Dialogs/StandardDialogs.h"
 
 #include <QLineEdit>
 #include <QTest>

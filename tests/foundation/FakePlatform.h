@@ -1,7 +1,7 @@
 // A platform stand-in for tests: two screens, keys that all read as held, and
 // documents that are only recorded. Installed for the life of the object.
 #pragma once
-#include "foundation/PlatformServices.h"
+#include "foundation/System/PlatformServices.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Helpers shared by the property-list tests: an owning list pointer, the keys
 // of a list in order, and a writer callback that collects text in a string.
 #pragma once
-#include "foundation/PropertyList.h"
+#include "foundation/PropertyLists/PropertyList.h"
 
 #include <memory>
 #include <string>

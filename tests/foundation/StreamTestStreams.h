@@ -2,7 +2,7 @@
 // written, and a seekable source over a text whose raw seeks can be made to
 // fail.
 #pragma once
-#include "foundation/Streams.h"
+#include "foundation/Streams/Streams.h"
 
 #include <algorithm>
 #include <cstring>

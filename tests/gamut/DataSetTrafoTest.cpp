@@ -10,9 +10,9 @@
 #include <random>
 
 #include "colordata/DataSetTestSupport.h"
-#include "colordata/MeasurementTextReader.h"
-#include "colorimetry/ColorConvert.h"
-#include "colorimetry/ColorDifference.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorDifference.h"
 #include "gamut/DataSetTrafo.h"
 #include "gamut/GamutMapping.h"
 

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "colordata/DataSetTestSupport.h"
-#include "colordata/MeasurementTextReader.h"
-#include "colorimetry/ColorConvert.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colorimetry/Spaces/ColorConvert.h"
 #include "gamut/GamutCore.h"
 
 namespace {

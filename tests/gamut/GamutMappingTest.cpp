@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "colordata/DataSetTestSupport.h"
-#include "colordata/MeasurementTextReader.h"
-#include "colorimetry/ColorConvert.h"
-#include "foundation/ComponentManager.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "foundation/Objects/ComponentManager.h"
 #include "gamut/GamutDefaultMappings.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // bytes, and for the tag types LittleCMS decodes, the numbers in host order.
 #pragma once
 #if VANTARIS_HAVE_LCMS2
-#include "icc/IccByteOrder.h"
-#include "icc/IccProfileRecord.h"
+#include "icc/Profile/IccByteOrder.h"
+#include "icc/Profile/IccProfileRecord.h"
 
 #include "IccPackagedProfiles.h"
 #include "IccTestBytes.h"

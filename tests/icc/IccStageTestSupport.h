@@ -1,7 +1,7 @@
 // Building small profiles with curve, XYZ and LUT tags for the engine's stage
 // tests, and a stage holder that frees its tables.
 #pragma once
-#include "icc/IccStage.h"
+#include "icc/Engine/IccStage.h"
 
 #include "IccTestBytes.h"
 

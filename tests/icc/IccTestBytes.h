@@ -1,7 +1,7 @@
 // Building ICC data in file order (big-endian) for the tests, reading numbers
 // back in host order, and whole profiles assembled from tags.
 #pragma once
-#include "icc/IccProfile.h"
+#include "icc/Profile/IccProfile.h"
 
 #include <cstdint>
 #include <cstring>

@@ -4,8 +4,8 @@
 #include "imageio/DocumentImage.h"
 #include "tests/colordata/DataSetTestSupport.h"
 
-#include "colordata/ColorantMix.h"
-#include "colorimetry/PixelEncoding.h"
+#include "colordata/Colorants/ColorantMix.h"
+#include "colorimetry/Pixels/PixelEncoding.h"
 #include "tests/imageio/ImageTestSupport.h"
 
 #include <gtest/gtest.h>

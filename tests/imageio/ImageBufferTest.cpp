@@ -2,8 +2,8 @@
 // the 8-bit reduction, whole-buffer conversion and the orientation flags.
 #include "imageio/ImageBuffer.h"
 
-#include "colorimetry/ColorConvert.h"
-#include "colorimetry/PixelEncoding.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Pixels/PixelEncoding.h"
 #include "tests/imageio/ImageTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "imageio/ImageDocumentServices.h"
 
 #include "ImageTestSupport.h"
-#include "colordata/ColorDocument.h"
-#include "colordata/DocumentServices.h"
+#include "colordata/Documents/ColorDocument.h"
+#include "colordata/Documents/DocumentServices.h"
 
 #include <memory>
 

@@ -4,8 +4,8 @@
 // reports as failed, and an SDK that is missing or refuses options.
 #include "ScriptedPrompts.h"
 
-#include "colorimetry/ColorConvert.h"
-#include "colorimetry/Spectrum.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spectra/Spectrum.h"
 #include "foundation/FakePlatform.h"
 #include "measuring/Lumivis/DotrelDevice.h"
 #include "measuring/Lumivis/LumivisSdk.h"

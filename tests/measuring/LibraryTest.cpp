@@ -4,13 +4,13 @@
 #include "measuring/Library/HostUi.h"
 #include "measuring/Library/MeasuringExports.h"
 
-#include "colordata/DataSetUtilities.h"
-#include "colordata/DocumentServices.h"
-#include "colordata/MeasurementTextReader.h"
-#include "foundation/ComponentManager.h"
-#include "foundation/FileSpec.h"
-#include "ui/GuiSettings.h"
-#include "ui/UiHooks.h"
+#include "colordata/DataSet/DataSetUtilities.h"
+#include "colordata/Documents/DocumentServices.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "foundation/Objects/ComponentManager.h"
+#include "foundation/Files/FileSpec.h"
+#include "ui/Dialogs/GuiSettings.h"
+#include "ui/Windows/UiHooks.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 #include "ScriptedPrompts.h"
 #include "SerialTestSupport.h"
 
-#include "colorimetry/ColorConvert.h"
+#include "colorimetry/Spaces/ColorConvert.h"
 #include "foundation/FakePlatform.h"
 #include "measuring/Library/HostUi.h"
 #include "measuring/Orvik/OrvikDevice.h"
 #include "measuring/Orvik/OrvikModules.h"
 #include "sim/OrvikSimulator.h"
-#include "ui/UiHooks.h"
+#include "ui/Windows/UiHooks.h"
 
 #include <cstring>
 #include <memory>

@@ -6,9 +6,9 @@
 #include "ScriptedPrompts.h"
 #include "SerialTestSupport.h"
 
-#include "colorimetry/Spectrum.h"
+#include "colorimetry/Spectra/Spectrum.h"
 #include "foundation/FakePlatform.h"
-#include "foundation/Languages.h"
+#include "foundation/Resources/Languages.h"
 #include "measuring/Visora/QP4Device.h"
 #include "sim/QP4Simulator.h"
 #include "support/ArgyllSpec2cie.h"

@@ -3,7 +3,7 @@
 // and their texts kept.
 #pragma once
 #include "measuring/Library/HostUi.h"
-#include "ui/UiHooks.h"
+#include "ui/Windows/UiHooks.h"
 
 #include <deque>
 #include <initializer_list>

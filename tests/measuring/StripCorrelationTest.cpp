@@ -2,7 +2,7 @@
 // patches: scans read cleanly, twice, with gaps, backwards, from the wrong
 // strip and not at all; and the coded-strip layout learning its base colours
 // and reading strip numbers.
-#include "colordata/DataSet.h"
+#include "colordata/DataSet/DataSet.h"
 #include "measuring/Correlation/StripCodeLayout.h"
 #include "measuring/Correlation/StripCorrelator.h"
 

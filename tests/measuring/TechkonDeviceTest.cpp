@@ -4,8 +4,8 @@
 // malformed or carry unknown codes.
 #include "SerialTestSupport.h"
 
-#include "colorimetry/ColorConvert.h"
-#include "colorimetry/ColorConvertTables.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorConvertTables.h"
 #include "measuring/Techkon/TechkonDevice.h"
 #include "measuring/Techkon/TechkonFrame.h"
 #include "sim/TechkonSimulator.h"

@@ -3,7 +3,7 @@
 // a reply after each measurement taken on the instrument.
 #include "SerialTestSupport.h"
 
-#include "colorimetry/ColorConvert.h"
+#include "colorimetry/Spaces/ColorConvert.h"
 #include "measuring/VD2000/VD2000Device.h"
 #include "support/DecimalCommaLocale.h"
 

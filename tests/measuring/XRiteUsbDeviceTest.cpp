@@ -2,7 +2,7 @@
 // opening with its calibration prompts, the read-out and its label checks,
 // unplugging; and the X-Rite group's module interfaces.
 #include "foundation/FakePlatform.h"
-#include "foundation/Languages.h"
+#include "foundation/Resources/Languages.h"
 #include "measuring/Clock/MeasuringClock.h"
 #include "measuring/Library/HostUi.h"
 #include "measuring/XRite/DTP92USBDevice.h"
@@ -10,7 +10,7 @@
 #include "measuring/XRite/XRiteDevice.h"
 #include "measuring/XRite/XRiteModules.h"
 #include "sim/XdsSimHandle.h"
-#include "ui/UiHooks.h"
+#include "ui/Windows/UiHooks.h"
 
 #include <gtest/gtest.h>
 

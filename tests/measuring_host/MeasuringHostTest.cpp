@@ -4,19 +4,19 @@
 // program links.
 #include "measuring/KeloMeasuring.h"
 
-#include "foundation/ComponentManager.h"
-#include "foundation/Languages.h"
-#include "foundation/ObjectChain.h"
-#include "foundation/PluginLoader.h"
-#include "foundation/PropertyList.h"
-#include "foundation/Resources.h"
+#include "foundation/Objects/ComponentManager.h"
+#include "foundation/Resources/Languages.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/Plugins/PluginLoader.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/Resources/Resources.h"
 #include "measuring/Clock/MeasuringClock.h"
 #include "sim/OrvikSimulator.h"
 #include "sim/XRiteSimulator.h"
 #include "sim/XdsSimHandle.h"
 #include "sim/SimPorts.h"
 #include "support/TempFolder.h"
-#include "ui/MainObj.h"
+#include "ui/Windows/MainObj.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // and the "MonitorCalibration" component, each reporting on log channel 0
 // when the program runs it.
 #include "app/PluginComponents.h"
-#include "foundation/ComponentManager.h"
-#include "foundation/LogChannels.h"
-#include "foundation/ObjectChain.h"
-#include "foundation/PluginLoader.h"
-#include "ui/Dialog.h"
+#include "foundation/Objects/ComponentManager.h"
+#include "foundation/System/LogChannels.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/Plugins/PluginLoader.h"
+#include "ui/Dialogs/Dialog.h"
 
 namespace {
 

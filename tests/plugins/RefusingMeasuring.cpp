@@ -1,6 +1,6 @@
 // An instrument library that refuses every interface version, for the
 // program's start-up tests.
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstdint>
 

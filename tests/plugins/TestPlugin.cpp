@@ -1,12 +1,12 @@
 // A plug-in module for the loader tests. It links its own copy of the
 // foundation, records its own state, adopts what the host hands over,
 // registers a probe component and logs through the shared channels.
-#include "foundation/ComponentManager.h"
-#include "foundation/Languages.h"
-#include "foundation/LogChannels.h"
-#include "foundation/ObjectChain.h"
-#include "foundation/PluginLoader.h"
-#include "foundation/Resources.h"
+#include "foundation/Objects/ComponentManager.h"
+#include "foundation/Resources/Languages.h"
+#include "foundation/System/LogChannels.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/Plugins/PluginLoader.h"
+#include "foundation/Resources/Resources.h"
 #include "TestPluginProbe.h"
 
 #include <dlfcn.h>

@@ -1,8 +1,8 @@
 // The private port map of a test (see SimPorts.h).
 #include "sim/SimPorts.h"
 
-#include "foundation/PropertyList.h"
-#include "foundation/SettingsStore.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/Settings/SettingsStore.h"
 
 #include <cstdlib>
 

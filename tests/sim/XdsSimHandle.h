@@ -2,7 +2,7 @@
 // loader opens from the program folder (the test folder), with its controls
 // bound through dlsym. Resets the simulation on construction and destruction.
 #pragma once
-#include "foundation/SysUtils.h"
+#include "foundation/System/SysUtils.h"
 #include "measuring/XRite/XdsApi.h"
 #include "sim/XdsSimControl.h"
 

@@ -2,7 +2,7 @@
 // an illuminant written as Argyll files, the XYZ it computes read back.
 // Tests that use it skip when spec2cie is not installed.
 #pragma once
-#include "colorimetry/ColorTypes.h"
+#include "colorimetry/Spaces/ColorTypes.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

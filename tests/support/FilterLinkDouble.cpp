@@ -1,7 +1,7 @@
 // The document double of the filter link.
 #include "support/FilterLinkDouble.h"
 
-#include "foundation/KelEvent.h"
+#include "foundation/Objects/KelEvent.h"
 
 #include <utility>
 

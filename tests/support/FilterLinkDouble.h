@@ -5,9 +5,9 @@
 // send 404 on close). The real document window implements the same interface
 // so that the link tests can run on it as well.
 #pragma once
-#include "colordata/ColorDocument.h"
+#include "colordata/Documents/ColorDocument.h"
 #include "filters/FilterDialog.h"
-#include "foundation/ObjectChain.h"
+#include "foundation/Objects/ObjectChain.h"
 
 #include <functional>
 #include <memory>

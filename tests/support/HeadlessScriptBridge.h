@@ -5,9 +5,9 @@
 // inside one folder.
 #pragma once
 #include "app/scripting/LuaScript.h"
-#include "colordata/ColorDocument.h"
-#include "foundation/FileSpec.h"
-#include "foundation/PathTail.h"
+#include "colordata/Documents/ColorDocument.h"
+#include "foundation/Files/FileSpec.h"
+#include "foundation/Files/PathTail.h"
 
 #include <algorithm>
 #include <set>

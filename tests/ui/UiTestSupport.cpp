@@ -1,7 +1,7 @@
 // The QApplication of the framework's tests and the recording helpers.
 #include "UiTestSupport.h"
 
-#include "foundation/Resources.h"
+#include "foundation/Resources/Resources.h"
 #include "ui/qt/DialogWindow.h"
 #include "ui/qt/WindowRegistry.h"
 

@@ -4,9 +4,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "foundation/KelEvent.h"
-#include "ui/Dialog.h"
-#include "ui/UiHooks.h"
+#include "foundation/Objects/KelEvent.h"
+#include "ui/Dialogs/Dialog.h"
+#include "ui/Windows/UiHooks.h"
 
 #include <functional>
 #include <string>

@@ -1,12 +1,12 @@
 // The document information window.
 #include "ui/Displays/ColorInfoDialog.h"
 
-#include "colordata/ColorDocument.h"
-#include "foundation/FileUtils.h"
-#include "foundation/ObjectChain.h"
-#include "foundation/PathTail.h"
-#include "ui/ColorDialogs.h"
-#include "ui/UiHooks.h"
+#include "colordata/Documents/ColorDocument.h"
+#include "foundation/Files/FileUtils.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/Files/PathTail.h"
+#include "ui/Displays/ColorDialogs.h"
+#include "ui/Windows/UiHooks.h"
 
 #include <cmath>
 #include <cstdint>

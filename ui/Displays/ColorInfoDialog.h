@@ -2,7 +2,7 @@
 // colour space, count and layout, and the height the user may set (command
 // 1502 to the document window).
 #pragma once
-#include "ui/Dialog.h"
+#include "ui/Dialogs/Dialog.h"
 
 inline constexpr int16_t kColorInfoDialog = 370;
 // The document window's command that sets its height.

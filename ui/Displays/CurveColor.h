@@ -2,7 +2,7 @@
 // the framework's named colours red, green, blue, cyan, magenta and yellow,
 // every other index the default drawing colour black.
 #pragma once
-#include "ui/UiTypes.h"
+#include "ui/Windows/UiTypes.h"
 
 #include <cstdint>
 

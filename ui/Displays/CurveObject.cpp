@@ -1,7 +1,7 @@
 // The curves and their process-wide list.
 #include "ui/Displays/CurveObject.h"
 
-#include "foundation/ObjectChain.h"
+#include "foundation/Objects/ObjectChain.h"
 #include "ui/Displays/CurveColor.h"
 #include "ui/Displays/GraphicDialog.h"
 

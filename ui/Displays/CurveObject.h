@@ -2,8 +2,8 @@
 // and a marker. A curve registers itself in one process-wide list of at most
 // 100 curves, and every open plot draws the registered curves in list order.
 #pragma once
-#include "foundation/StatusCode.h"
-#include "ui/UiTypes.h"
+#include "foundation/System/StatusCode.h"
+#include "ui/Windows/UiTypes.h"
 
 #include <cstdint>
 #include <string>

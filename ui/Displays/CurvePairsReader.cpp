@@ -2,8 +2,8 @@
 // scanf's "%lf" reads them (a leading sign, decimals, exponents, inf, nan).
 #include "ui/Displays/CurvePairsReader.h"
 
-#include "foundation/FileStream.h"
-#include "foundation/Memory.h"
+#include "foundation/Streams/FileStream.h"
+#include "foundation/System/Memory.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 // than the previous one starts a new line; so does the first pair, whatever
 // its x. Kept apart from the drawing, so it can be tested and fuzzed alone.
 #pragma once
-#include "foundation/StatusCode.h"
+#include "foundation/System/StatusCode.h"
 
 #include <cstddef>
 #include <vector>

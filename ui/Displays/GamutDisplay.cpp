@@ -2,11 +2,11 @@
 // outline drawing and the legend.
 #include "ui/Displays/GamutDisplay.h"
 
-#include "colorimetry/ColorTypes.h"
-#include "foundation/Languages.h"
-#include "foundation/Numerics/NumTableLookup.h"
+#include "colorimetry/Spaces/ColorTypes.h"
+#include "foundation/Resources/Languages.h"
+#include "foundation/Numerics/Splines/NumTableLookup.h"
 #include "ui/Displays/CurveColor.h"
-#include "ui/Gfx.h"
+#include "ui/Windows/Gfx.h"
 
 #include <algorithm>
 #include <cmath>

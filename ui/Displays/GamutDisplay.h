@@ -2,10 +2,10 @@
 // clouds or outlines over an a*b*, u'v' or xy background picture, with a
 // legend for the first six.
 #pragma once
-#include "colordata/DataSet.h"
-#include "ui/Bitmaps.h"
-#include "ui/Controls.h"
-#include "ui/Dialog.h"
+#include "colordata/DataSet/DataSet.h"
+#include "ui/Windows/Bitmaps.h"
+#include "ui/Controls/Controls.h"
+#include "ui/Dialogs/Dialog.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 #include "ui/Displays/GraphicDialog.h"
 
 #include "ui/Displays/CurvePairsReader.h"
-#include "ui/Gfx.h"
+#include "ui/Windows/Gfx.h"
 
 #include <algorithm>
 #include <cmath>

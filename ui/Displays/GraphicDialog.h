@@ -3,9 +3,9 @@
 // per-curve appearance choosers; a two-column text file dropped onto it is
 // plotted directly. Other code draws into the plot in plot coordinates.
 #pragma once
-#include "ui/Controls.h"
+#include "ui/Controls/Controls.h"
 #include "ui/Displays/CurveObject.h"
-#include "ui/Dialog.h"
+#include "ui/Dialogs/Dialog.h"
 
 #include <cstdint>
 

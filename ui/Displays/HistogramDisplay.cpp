@@ -1,10 +1,10 @@
 // The histogram dialog: counting, statistics, bars and read-outs.
 #include "ui/Displays/HistogramDisplay.h"
 
-#include "colorimetry/ColorTags.h"
-#include "colorimetry/PixelEncoding.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "colorimetry/Pixels/PixelEncoding.h"
 #include "imageio/ImageBuffer.h"
-#include "ui/Gfx.h"
+#include "ui/Windows/Gfx.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 // channel of every pixel or patch), one channel drawn as bars with count,
 // mean, deviation and median, and read-outs under the mouse.
 #pragma once
-#include "colordata/ColorDocument.h"
-#include "ui/Controls.h"
-#include "ui/Dialog.h"
+#include "colordata/Documents/ColorDocument.h"
+#include "ui/Controls/Controls.h"
+#include "ui/Dialogs/Dialog.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,11 +1,11 @@
 // Gamut rings of dropped ICC profiles.
 #include "ui/Displays/ICCGamutDisplay.h"
 
-#include "colorimetry/ColorConvert.h"
-#include "icc/IccMatch.h"
-#include "icc/IccProfile.h"
-#include "icc/IccStage.h"
-#include "icc/IccTagWrite.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "icc/Engine/IccMatch.h"
+#include "icc/Profile/IccProfile.h"
+#include "icc/Engine/IccStage.h"
+#include "icc/Profile/IccTagWrite.h"
 
 #include <cstdint>
 #include <memory>

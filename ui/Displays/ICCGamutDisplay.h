@@ -3,8 +3,8 @@
 // yellow, red, magenta and back) as seen through the profile at absolute
 // colorimetric intent, with the profile's media white as the mark.
 #pragma once
-#include "colordata/DataSet.h"
-#include "foundation/FileSpec.h"
+#include "colordata/DataSet/DataSet.h"
+#include "foundation/Files/FileSpec.h"
 #include "ui/Displays/GamutDisplay.h"
 
 #include <string>

@@ -1,11 +1,11 @@
 // The rotation drag of 3-D views, with inertia.
 #include "ui/Displays/Rotate3DView.h"
 
-#include "foundation/Numerics/NumVector3.h"
-#include "foundation/PlatformServices.h"
-#include "foundation/SysUtils.h"
-#include "ui/Alerts.h"
-#include "ui/Gfx.h"
+#include "foundation/Numerics/Matrices/NumVector3.h"
+#include "foundation/System/PlatformServices.h"
+#include "foundation/System/SysUtils.h"
+#include "ui/Dialogs/Alerts.h"
+#include "ui/Windows/Gfx.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // turn about one axis, vertical drags about another, half a turn per view
 // width or height; optionally the view keeps turning after a quick release.
 #pragma once
-#include "foundation/Numerics/NumCamera.h"
-#include "ui/Dialog.h"
+#include "foundation/Numerics/Geometry/NumCamera.h"
+#include "ui/Dialogs/Dialog.h"
 
 #include <cstdint>
 

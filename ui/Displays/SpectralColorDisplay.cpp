@@ -1,8 +1,8 @@
 // The spectral bar display.
 #include "ui/Displays/SpectralColorDisplay.h"
 
-#include "colorimetry/PixelEncoding.h"
-#include "ui/Gfx.h"
+#include "colorimetry/Pixels/PixelEncoding.h"
+#include "ui/Windows/Gfx.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // spectrum, with a scale the up-down control zooms and the band under the
 // mouse read out.
 #pragma once
-#include "colorimetry/ColorTypes.h"
-#include "ui/Dialog.h"
+#include "colorimetry/Spaces/ColorTypes.h"
+#include "ui/Dialogs/Dialog.h"
 
 #include <array>
 #include <cstdint>

@@ -3,10 +3,10 @@
 // stretched drawing into a window's backing image.
 #include "ui/qt/Bitmaps.h"
 
-#include "foundation/FileSpec.h"
-#include "foundation/Memory.h"
-#include "foundation/PathLimits.h"
-#include "icc/IccPrecalc.h"
+#include "foundation/Files/FileSpec.h"
+#include "foundation/System/Memory.h"
+#include "foundation/Files/PathLimits.h"
+#include "icc/Engine/IccPrecalc.h"
 #include "imageio/ImageFile.h"
 #include "ui/qt/DialogWindow.h"
 

@@ -3,9 +3,9 @@
 // screen's 32-bit form. Bitmap resources are PNG files among the resources
 // ("BITMAP", from resources/pictures/), decoded by Qt.
 #pragma once
-#include "foundation/Resources.h"
-#include "foundation/StatusCode.h"
-#include "ui/Bitmaps.h"
+#include "foundation/Resources/Resources.h"
+#include "foundation/System/StatusCode.h"
+#include "ui/Windows/Bitmaps.h"
 
 #include <QImage>
 #include <QRegion>

@@ -2,12 +2,12 @@
 // list view over a tree widget without root decoration, the list box over a
 // list widget, the owner-drawn button; progress bar, coloured area and
 // pictures draw on the dialog's backing image through the port.
-#include "ui/Controls.h"
+#include "ui/Controls/Controls.h"
 
 #include "imageio/ImageFile.h"
-#include "ui/Dialog.h"
-#include "ui/Gfx.h"
-#include "ui/WinMessages.h"
+#include "ui/Dialogs/Dialog.h"
+#include "ui/Windows/Gfx.h"
+#include "ui/Dialogs/WinMessages.h"
 #include "ui/qt/Bitmaps.h"
 #include "ui/qt/ControlWidgets.h"
 #include "ui/qt/DialogWindow.h"

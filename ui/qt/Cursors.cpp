@@ -2,9 +2,9 @@
 // cursors 901 to 910 from the resources (a cross-hair where one is missing).
 #include "ui/qt/Cursors.h"
 
-#include "foundation/Memory.h"
-#include "foundation/Resources.h"
-#include "ui/Gfx.h"
+#include "foundation/System/Memory.h"
+#include "foundation/Resources/Resources.h"
+#include "ui/Windows/Gfx.h"
 
 #include <QPixmap>
 

@@ -3,7 +3,7 @@
 // holds only the logical records and bounds how many distinct fonts a dialog
 // uses.
 #pragma once
-#include "ui/Dialog.h"
+#include "ui/Dialogs/Dialog.h"
 
 #include <QFont>
 

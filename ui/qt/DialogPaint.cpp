@@ -1,9 +1,9 @@
 // The dialog's own background: its colour and background picture, painted
 // into the backing image around the items.
-#include "ui/Dialog.h"
+#include "ui/Dialogs/Dialog.h"
 
-#include "ui/Bitmaps.h"
-#include "ui/Gfx.h"
+#include "ui/Windows/Bitmaps.h"
+#include "ui/Windows/Gfx.h"
 #include "ui/qt/DialogWindow.h"
 
 #include <QPainter>

@@ -1,14 +1,14 @@
 // The dialog procedure and the window procedure in front of it: the window
 // messages that the bridge raises become framework events and handler calls.
-#include "ui/Dialog.h"
+#include "ui/Dialogs/Dialog.h"
 
-#include "foundation/KelEvent.h"
-#include "foundation/Languages.h"
-#include "ui/Alerts.h"
-#include "ui/Controls.h"
-#include "ui/Gfx.h"
-#include "ui/Menus.h"
-#include "ui/WinMessages.h"
+#include "foundation/Objects/KelEvent.h"
+#include "foundation/Resources/Languages.h"
+#include "ui/Dialogs/Alerts.h"
+#include "ui/Controls/Controls.h"
+#include "ui/Windows/Gfx.h"
+#include "ui/Windows/Menus.h"
+#include "ui/Dialogs/WinMessages.h"
 #include "ui/qt/DialogWindow.h"
 #include "ui/qt/ItemWidgets.h"
 #include "ui/qt/WindowRegistry.h"

@@ -2,10 +2,10 @@
 // Qt's events and signals to the dialog's window messages.
 #include "ui/qt/DialogWindow.h"
 
-#include "foundation/KelEvent.h"
-#include "ui/Dialog.h"
-#include "ui/WinMessages.h"
-#include "ui/WinStyles.h"
+#include "foundation/Objects/KelEvent.h"
+#include "ui/Dialogs/Dialog.h"
+#include "ui/Dialogs/WinMessages.h"
+#include "ui/Dialogs/WinStyles.h"
 #include "ui/qt/ControlWidgets.h"
 #include "ui/qt/ItemWidgets.h"
 #include "ui/qt/QtText.h"

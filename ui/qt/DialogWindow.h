@@ -5,8 +5,8 @@
 // chain by its handle, so an event that arrives after the dialog went is
 // dropped.
 #pragma once
-#include "ui/DialogTemplate.h"
-#include "ui/UiTypes.h"
+#include "ui/Dialogs/DialogTemplate.h"
+#include "ui/Windows/UiTypes.h"
 
 #include <QImage>
 #include <QPointer>

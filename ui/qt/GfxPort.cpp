@@ -1,11 +1,11 @@
 // The current drawing port over a window's backing image. Lines are set
 // pixel by pixel so that they follow the classic rules exactly: the end pixel
 // of a line is left out, dashes and dots run on along the line.
-#include "ui/Gfx.h"
+#include "ui/Windows/Gfx.h"
 
-#include "foundation/PlatformServices.h"
-#include "ui/Screens.h"
-#include "ui/UiWindows.h"
+#include "foundation/System/PlatformServices.h"
+#include "ui/Windows/Screens.h"
+#include "ui/Windows/UiWindows.h"
 #include "ui/qt/Bitmaps.h"
 #include "ui/qt/Cursors.h"
 #include "ui/qt/DialogWindow.h"

@@ -1,8 +1,8 @@
 // The up-down widget and the item watcher.
 #include "ui/qt/ItemWidgets.h"
 
-#include "ui/WinMessages.h"
-#include "ui/WinStyles.h"
+#include "ui/Dialogs/WinMessages.h"
+#include "ui/Dialogs/WinStyles.h"
 #include "ui/qt/DialogWindow.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/WindowRegistry.h"

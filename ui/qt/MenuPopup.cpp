@@ -1,10 +1,10 @@
 // Popup menus: a menu record shown as a QMenu; the choice reaches the window
 // as a menu command once the popup has closed.
-#include "ui/Menus.h"
+#include "ui/Windows/Menus.h"
 
-#include "foundation/KelEvent.h"
-#include "ui/Gfx.h"
-#include "ui/WinMessages.h"
+#include "foundation/Objects/KelEvent.h"
+#include "ui/Windows/Gfx.h"
+#include "ui/Dialogs/WinMessages.h"
 #include "ui/qt/DialogWindow.h"
 #include "ui/qt/QtText.h"
 

@@ -1,5 +1,5 @@
 // The Qt defaults of the message-box and help hooks.
-#include "ui/UiHooks.h"
+#include "ui/Windows/UiHooks.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/WindowRegistry.h"
 

@@ -1,7 +1,7 @@
 // The file dialog over Qt's own QFileDialog (not the desktop's), so filters,
 // the chosen filter, the default suffix, the overwrite prompt and the
 // must-exist rule behave alike on every desktop.
-#include "ui/FileDialogs.h"
+#include "ui/Files/FileDialogs.h"
 #include "ui/qt/WindowRegistry.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 // The Qt platform services and the application key filter.
 #include "ui/qt/QtPlatformServices.h"
 
-#include "foundation/AtomicFile.h"
-#include "ui/Dialog.h"
-#include "ui/UiStartup.h"
-#include "ui/WinMessages.h"
+#include "foundation/Files/AtomicFile.h"
+#include "ui/Dialogs/Dialog.h"
+#include "ui/Windows/UiStartup.h"
+#include "ui/Dialogs/WinMessages.h"
 #include "ui/qt/WindowRegistry.h"
 
 #include <QApplication>

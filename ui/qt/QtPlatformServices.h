@@ -1,7 +1,7 @@
 // The platform services over Qt: keys, cursor, pump, beep, documents, the
 // clipboard, the screens and the display profile of X11 screens.
 #pragma once
-#include "foundation/PlatformServices.h"
+#include "foundation/System/PlatformServices.h"
 
 #include <set>
 

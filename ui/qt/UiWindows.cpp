@@ -1,12 +1,12 @@
 // The framework's window globals, window placement, icons, the pump of one
 // window and wildcard paths.
-#include "ui/UiWindows.h"
+#include "ui/Windows/UiWindows.h"
 
-#include "foundation/Memory.h"
-#include "foundation/PathLimits.h"
-#include "foundation/Resources.h"
-#include "foundation/SysUtils.h"
-#include "ui/Gfx.h"
+#include "foundation/System/Memory.h"
+#include "foundation/Files/PathLimits.h"
+#include "foundation/Resources/Resources.h"
+#include "foundation/System/SysUtils.h"
+#include "ui/Windows/Gfx.h"
 #include "ui/qt/DialogWindow.h"
 #include "ui/qt/WindowRegistry.h"
 

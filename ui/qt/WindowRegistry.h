@@ -2,7 +2,7 @@
 // A handle is a number that grows through the run, so a handle of a window
 // that is gone never names a new one.
 #pragma once
-#include "ui/UiTypes.h"
+#include "ui/Windows/UiTypes.h"
 
 class QWidget;
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "colorimetry/CMetry/Internals/DensityFilter.h"
-#include "colorimetry/SpectrumTables.h"
+#include "colorimetry/Spectra/SpectrumTables.h"
 
 namespace Corvane::CMetry::Internals {
 

@@ -1,0 +1,103 @@
+// Spectral evaluation of data sets and the paper-white functions: colours of
+// a spectral set under an illuminant, a set adapted to an illuminant's white,
+// and the signs and cast of an optical brightener.
+#include <algorithm>
+#include <memory>
+
+#include "colordata/DataSet/DataSetUtilities.h"
+#include "colorimetry/Spaces/ColorFormulas.h"
+
+namespace {
+
+struct DataSetDeleter {
+    void operator()(ColorDataSet* set) const { DataSetFree(set); }
+};
+
+constexpr int kBand480 = 10;
+constexpr int kBand490 = 11;
+
+}  // namespace
+
+ColorDataSet* DataSetSpectralToColor(const ColorDataSet* set, const Spectrum& illuminant,
+                                     const SpectralObserver* observer, ColorDataType space)
+{
+    if (set == nullptr || set->colorSpace != kColorSpkt) return nullptr;
+    std::unique_ptr<ColorDataSet, DataSetDeleter> result(DataSetCreate(space, set->patchCount, set->rowLength));
+    if (result == nullptr || result->channelCount > kColorValueChannels) return nullptr;
+    if (DataSetCopyPatchInfo(set, result.get()) != kStatusOk) return nullptr;
+    const bool emission = DataSetIsEmission(set) != 0;
+    for (int32_t i = 0; i < set->patchCount; ++i) {
+        Spectrum spectrum{};
+        double color[kColorValueChannels] = {};
+        StatusCode status = DataSetGetValues(set, i, spectrum.data());
+        if (status == kStatusOk) {
+            status = emission ? SpectrumToColorAbsolute(&spectrum, observer, space, color)
+                              : SpectrumToColor(&spectrum, &illuminant, observer, space, color);
+        }
+        if (status == kStatusOk) status = DataSetSetColor(result.get(), i, color);
+        if (status != kStatusOk) return nullptr;
+    }
+    return result.release();
+}
+
+StatusCode DataSetAdaptToIlluminant(ColorDataSet* set, const Spectrum& illuminant, const SpectralObserver* observer)
+{
+    const double labWhite[3] = {100, 0, 0}, labBlack[3] = {0, 0, 0};
+    double white[3], black[3], target[3];
+    Spectrum reflector;
+    reflector.fill(1.0);
+    StatusCode status = ColorConvertCIE(kColorLab, labWhite, kColorXYZ, white);
+    if (status == kStatusOk) status = ColorConvertCIE(kColorLab, labBlack, kColorXYZ, black);
+    if (status == kStatusOk) status = SpectrumToXYZ(&reflector, &illuminant, observer, target);
+    if (status != kStatusOk || set == nullptr) return status;
+    for (int32_t i = 0; i < set->patchCount; ++i) {
+        ColorValue value{};
+        if (DataSetGetColorValue(set, i, &value) != kStatusOk) break;
+        ColorValue xyz{};
+        xyz.type = kColorXYZ;
+        if (ColorConvert(set->colorSpace, value, kColorXYZ, xyz.values) != kStatusOk) continue;
+        ColorMapBlackWhite(xyz.values, black, white, black, target, xyz.values);
+        double adapted[kColorValueChannels] = {};
+        if (ColorConvert(kColorXYZ, xyz, set->colorSpace, adapted) != kStatusOk) continue;
+        DataSetSetColor(set, i, adapted);
+    }
+    return status;
+}
+
+int32_t SpectrumShowsBrightener(const Spectrum& spectrum)
+{
+    int peakBand = 0;
+    for (int i = 1; i <= kBand480; ++i) {
+        if (spectrum[size_t(i)] > spectrum[size_t(peakBand)]) peakBand = i;
+    }
+    const double a = spectrum[size_t(peakBand)];
+    double t = a;
+    if (peakBand > 0) {
+        t = spectrum[size_t(peakBand - 1)];
+        for (int i = peakBand - 1; i >= 0; --i) {
+            t = std::min(t, spectrum[size_t(i)]);
+            if (spectrum[size_t(i)] <= 0) break;
+        }
+    }
+    const double low = a - 0.33 * (a - t), high = a - 0.01;
+    for (int i = kBand490; i < kSpectrumBands; ++i) {
+        const double v = spectrum[size_t(i)];
+        if (v <= 0) return i == kBand490 ? 0 : 1;
+        if (v < low || v > high) return 0;
+    }
+    return 1;
+}
+
+void LabRemoveBrightenerCast(const double* labIn, double* labOut)
+{
+    const double L = labIn[0], a = labIn[1], b = labIn[2];
+    if (b > -3) {
+        std::copy(labIn, labIn + 3, labOut);
+        return;
+    }
+    const double k = std::min(-(b + 3), 6.0);
+    const double f = 2.0 / 3.0 - k / 18.0;
+    labOut[0] = std::min(L - b / 6.0, 99.0);
+    labOut[1] = a * f;
+    labOut[2] = b * f;
+}

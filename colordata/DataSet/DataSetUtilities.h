@@ -1,0 +1,92 @@
+// Operations on whole data sets shared by filters, statistics and document
+// windows: comparing two sets, running a set through a colour-engine match,
+// the clipboard, built-in reference sets, nearest-patch search, thinning a
+// set and reducing it to its convex hull, spectral evaluation and the
+// paper-white functions for optical brighteners.
+#pragma once
+#include <cstdint>
+
+#include "colordata/DataSet/DataSet.h"
+#include "colorimetry/Spaces/ColorTypes.h"
+#include "colorimetry/Spectra/Spectrum.h"
+#include "foundation/Resources/Resources.h"
+#include "foundation/System/StatusCode.h"
+
+struct IccMatch;
+
+// Squared CIE 1976 difference of two colours of one space (converted to
+// Lab), weighted up to six times for near-neutral colours.
+double LabWeightedDifference(const ColorValue& a, const ColorValue& b, ColorDataType space);
+
+// Differences patch by patch (weighted Lab differences when both spaces are
+// colorimetric, else squared distances in A's channels). Each output may be
+// null; the largest index is -1 when no difference exceeds 0. 20003 for a
+// missing set, 20111 for differing counts, 20704 for differing spaces that
+// are not both colorimetric.
+StatusCode DataSetCompare(const ColorDataSet* a, const ColorDataSet* b, int32_t* largestIndex, double* largest,
+                          double* sum);
+
+// The colour engine reached from this layer: runs count pixels of 16-bit
+// words through a match, and names its source and destination spaces. The
+// engine's layer installs it at start-up (IccInstallDataSetMatchRunner).
+struct DataSetMatchRunner {
+    StatusCode (*applyPixels)(IccMatch* match, const uint16_t* src, uint16_t* dst, int32_t count,
+                              int inChannels, int outChannels);
+    ColorDataType (*sourceSpace)(const IccMatch* match);
+    ColorDataType (*destSpace)(const IccMatch* match);
+};
+// Installs the runner (the caller keeps the record alive); null removes it.
+void DataSetSetMatchRunner(const DataSetMatchRunner* runner);
+const DataSetMatchRunner* DataSetGetMatchRunner();
+
+// Every patch through the match; the set takes the destination space and
+// keeps all its channels. 21524 without the engine, 20704 when the match's
+// source space is not the set's, 20003 for a missing argument; the first
+// error stops (earlier patches stay converted).
+StatusCode DataSetApplyTransform(ColorDataSet* set, IccMatch* match);
+
+// A reference set from the resources (a file of the resource folder first),
+// parsed in the wanted space; null when missing or unreadable.
+ColorDataSet* DataSetLoadResource(ResModule module, int32_t kind, const char* name, ColorDataType wanted,
+                                  bool names);
+
+// The patch nearest ten values (squared distance over the set's channels);
+// index -1 and distance 3.4e38 for an empty or missing set.
+StatusCode DataSetFindNearest(const ColorDataSet* set, const double* values, int32_t* index, double* distance);
+
+// Removes patches the rest of the set predicts by interpolation within a
+// threshold that grows from 0.01 while passes change the count; re-appended
+// patches get fresh records.
+StatusCode DataSetRemoveNearDuplicates(ColorDataSet* set);
+
+// Reduces the set in place to the convex hull of its colours in the plane of
+// two channels (gift wrapping; colours move, patch records stay). 20101 when
+// the hull does not close.
+StatusCode DataSetConvexHull2D(ColorDataSet* set, int32_t channelX, int32_t channelY);
+
+// The measurement text of the set (and second set) on the clipboard; the set
+// (and, when asked, the device set) from the clipboard's text.
+StatusCode DataSetCopyToClipboard(const ColorDataSet* set, const ColorDataSet* second);
+ColorDataSet* DataSetPasteFromClipboard(ColorDataSet** second);
+
+// The mixing factor between colours A and B (ten values each) at which the
+// set's interpolation onto itself starts to fit within 1.0. 20105 when no
+// mixture fits.
+StatusCode DataSetFindMixLimit(const ColorDataSet* set, const double* a, const double* b, double* outDestination,
+                               double* outResidual);
+
+// A new 'Lab ' set of the full-tone colours of a multicolour set's colorants
+// and its paper; null for other sets.
+ColorDataSet* DataSetGetInkLabs(const ColorDataSet* set);
+
+// Spectral evaluation: a new set of colours from a 'spkt' set (null on any
+// failure); a set's colours adapted from D50 to an illuminant's white.
+ColorDataSet* DataSetSpectralToColor(const ColorDataSet* set, const Spectrum& illuminant,
+                                     const SpectralObserver* observer, ColorDataType space);
+StatusCode DataSetAdaptToIlluminant(ColorDataSet* set, const Spectrum& illuminant,
+                                    const SpectralObserver* observer);
+
+// Paper with optical brightener: a blue-violet peak over a flat remainder;
+// and Lab with its bluish cast reduced.
+int32_t SpectrumShowsBrightener(const Spectrum& spectrum);
+void LabRemoveBrightenerCast(const double* labIn, double* labOut);

@@ -1,0 +1,19 @@
+// The LT colour objects over measurement data sets: a patch as an LTColor
+// and back, and a colour transform applied patch by patch.
+#pragma once
+#include <cstdint>
+
+#include "colordata/DataSet/DataSet.h"
+#include "colorimetry/LT/LTColor.h"
+#include "colorimetry/LT/LTTrafo.h"
+
+// The patch's values with the set's code (36 values for a 'spkt' set).
+LTStatus LTColorFromPatch(const ColorDataSet* set, int32_t index, LTColor& out);
+// A 'spkt' colour only into a 'spkt' set (20704 otherwise); any other colour
+// of at most ten values (20107 above) as the patch's colour.
+LTStatus LTColorToPatch(ColorDataSet* set, int32_t index, const LTColor& colour);
+// Each source patch through the transform's ApplyColor into the same index of
+// the destination; the first failure ends the loop. After success a
+// destination whose code differs from the transform's destination code takes
+// that code (DataSetRetag); a transform without one keeps the set's code.
+LTStatus LTApplyToDataSet(LTColorTrafo* trafo, const ColorDataSet* source, ColorDataSet* destination);

@@ -1,0 +1,191 @@
+// Colour documents: the object through which windows, filters and scripts
+// reach the colour data of one file. THandleColor is the abstract base with
+// the fixed set of operations; THandleTC holds a measurement data set and a
+// second set of device values for the same patches; THandlePict holds an
+// image and treats each pixel as a patch. Operations a class does not support
+// answer 20005. Documents carry no reference count: Release deletes at once.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "colordata/DataSet/DataSet.h"
+#include "colordata/Charts/DataSetLayout.h"
+#include "colordata/Documents/DocumentServices.h"
+#include "foundation/Files/FileSpec.h"
+#include "foundation/System/StatusCode.h"
+
+class THandleColor {
+public:
+    THandleColor(const THandleColor&) = delete;
+    THandleColor& operator=(const THandleColor&) = delete;
+    // Leaves the registry of live documents.
+    virtual ~THandleColor();
+
+    // Deletes the document with everything it owns.
+    virtual void Release();
+    // A new empty document of the same class.
+    virtual THandleColor* NewInstance() const = 0;
+    // A deep copy with the same path; null when not supported or on failure.
+    virtual THandleColor* Clone() const;
+    virtual StatusCode Create(int32_t a, int32_t b, int32_t c, ColorDataType colorSpace);
+    virtual void* GetData() const;
+    virtual void SetModified(int32_t flag);
+    virtual int32_t IsModified() const;
+    virtual ColorDataType GetColorDataType() const;
+    virtual StatusCode SetColorDataType(ColorDataType colorSpace);
+    virtual int32_t GetCount() const;
+    virtual int32_t GetWidth() const;
+    virtual int32_t GetHeight() const;
+    // Ten doubles out.
+    virtual StatusCode GetColor(int32_t index, double* values) const;
+    virtual StatusCode SetColor(int32_t index, ColorValue value);
+    // "(x/y)" with the patch's position.
+    virtual StatusCode GetPatchName(int32_t index, char* text, size_t length) const;
+    virtual StatusCode SetPatchName(int32_t index, const char* text);
+    // 36 doubles.
+    virtual StatusCode GetSpectrum(int32_t index, double* values) const;
+    virtual StatusCode SetSpectrum(int32_t index, const double* values);
+    virtual int32_t IndexFromPosition(int32_t x, int32_t y) const;
+    virtual LayoutPosition PositionFromIndex(int32_t index) const;
+    virtual void GetPath(FileSpec* path) const;
+    virtual void SetPath(const FileSpec* path);
+    virtual StatusCode SetPathAndLoad(const FileSpec* path);
+    virtual StatusCode Load();
+    // A given path is loaded; null asks for a file first.
+    virtual StatusCode Open(const FileSpec* path);
+    virtual StatusCode Reload();
+    virtual StatusCode Save();
+    virtual StatusCode SaveAs(const FileSpec* path);
+    virtual StatusCode ExportAs(int32_t kind, const FileSpec* path);
+    // count holds the room in kinds on entry and the kinds offered on return.
+    virtual StatusCode GetExportKinds(int32_t* count, int32_t* kinds);
+    virtual ColorDataSet* GetDataSet() const;
+    // The document takes the set and frees the one it held.
+    virtual StatusCode SetDataSet(ColorDataSet* set);
+    virtual ColorDataSet* GetSecondDataSet() const;
+    virtual StatusCode SetSecondDataSet(ColorDataSet* set);
+    virtual ImageBuffer* GetImage() const;
+    virtual StatusCode SetImage(ImageBuffer* image);
+    // Fills every patch of other with the colour at the same relative
+    // position of this document (positions scaled by the two grid sizes).
+    virtual StatusCode CopyColorsTo(THandleColor* other) const;
+    virtual StatusCode SetLoadSize(int32_t width, int32_t height);
+
+protected:
+    // Empty, path "Untitled", not modified; enters the registry of live
+    // documents.
+    THandleColor();
+
+    void* data_ = nullptr;  // the subclass's data set or image
+    FileSpec path_;
+    int32_t modified_ = 0;
+};
+
+class THandleTC : public THandleColor {
+public:
+    THandleTC() = default;
+    ~THandleTC() override;
+
+    // A new document loaded from the path; null when loading fails.
+    static THandleTC* OpenFile(const FileSpec* path);
+
+    THandleColor* NewInstance() const override;
+    THandleColor* Clone() const override;
+    // A main set of c patches with row length b (0: chosen from c).
+    StatusCode Create(int32_t a, int32_t b, int32_t c, ColorDataType colorSpace) override;
+    ColorDataType GetColorDataType() const override;
+    StatusCode SetColorDataType(ColorDataType colorSpace) override;
+    int32_t GetCount() const override;
+    int32_t GetWidth() const override;
+    int32_t GetHeight() const override;
+    StatusCode GetColor(int32_t index, double* values) const override;
+    StatusCode SetColor(int32_t index, ColorValue value) override;
+    StatusCode GetPatchName(int32_t index, char* text, size_t length) const override;
+    StatusCode SetPatchName(int32_t index, const char* text) override;
+    StatusCode GetSpectrum(int32_t index, double* values) const override;
+    StatusCode SetSpectrum(int32_t index, const double* values) override;
+    int32_t IndexFromPosition(int32_t x, int32_t y) const override;
+    LayoutPosition PositionFromIndex(int32_t index) const override;
+    StatusCode Load() override;
+    StatusCode Open(const FileSpec* path) override;
+    // Measurement text of both sets, written atomically: a failed save leaves
+    // the old file as it was.
+    StatusCode Save() override;
+    StatusCode SaveAs(const FileSpec* path) override;
+    // Kinds 5 measurement text, 32 CXF, 0 image, 20 PDF chart.
+    StatusCode ExportAs(int32_t kind, const FileSpec* path) override;
+    StatusCode GetExportKinds(int32_t* count, int32_t* kinds) override;
+    ColorDataSet* GetDataSet() const override;
+    StatusCode SetDataSet(ColorDataSet* set) override;
+    ColorDataSet* GetSecondDataSet() const override;
+    StatusCode SetSecondDataSet(ColorDataSet* set) override;
+
+    // The set as a TIFF image, one pixel per patch position.
+    virtual StatusCode ExportImage(const FileSpec* path);
+    // The main set as a swatch file at the document's path.
+    virtual StatusCode WriteSwatchFile();
+    // Reads the path into the main set and, for spectral or colorimetric
+    // data, the device values of the same file into the second set.
+    virtual StatusCode LoadFile();
+    // Asks for a measurement file and appends its patches.
+    virtual StatusCode ImportAppend();
+    // A main set in the space with the patch records and layout of set.
+    virtual StatusCode CreateFromDataSet(const ColorDataSet* set, ColorDataType colorSpace);
+    virtual StatusCode GetColorPair(int32_t index, double* values, double* secondValues) const;
+    virtual StatusCode SetColorPair(int32_t index, ColorValue value, const double* secondValues);
+    virtual StatusCode GetValuesPair(int32_t index, double* values, double* secondValues) const;
+    virtual StatusCode SetValuesPair(int32_t index, const double* values, const double* secondValues);
+    // The measurement data embedded in an ICC profile.
+    virtual StatusCode ImportFromProfile(const FileSpec* path);
+
+private:
+    ColorDataSet* set_ = nullptr;
+    ColorDataSet* second_ = nullptr;
+};
+
+class THandlePict : public THandleColor {
+public:
+    THandlePict() = default;
+    ~THandlePict() override;
+
+    // A new picture loaded from the path, scaled to fit width x height when
+    // both are at least 1; null when loading fails.
+    static THandlePict* OpenWithSize(const FileSpec* path, int32_t width, int32_t height);
+
+    THandleColor* NewInstance() const override;
+    THandleColor* Clone() const override;
+    // A new 8-bit image a pixels wide and b high.
+    StatusCode Create(int32_t a, int32_t b, int32_t c, ColorDataType colorSpace) override;
+    ColorDataType GetColorDataType() const override;
+    StatusCode SetColorDataType(ColorDataType colorSpace) override;
+    int32_t GetWidth() const override;
+    int32_t GetHeight() const override;
+    StatusCode GetColor(int32_t index, double* values) const override;
+    StatusCode SetColor(int32_t index, ColorValue value) override;
+    int32_t IndexFromPosition(int32_t x, int32_t y) const override;
+    LayoutPosition PositionFromIndex(int32_t index) const override;
+    StatusCode Load() override;
+    StatusCode Open(const FileSpec* path) override;
+    // The image as TIFF, written atomically.
+    StatusCode Save() override;
+    StatusCode SaveAs(const FileSpec* path) override;
+    StatusCode ExportAs(int32_t kind, const FileSpec* path) override;
+    ImageBuffer* GetImage() const override;
+    StatusCode SetImage(ImageBuffer* image) override;
+    StatusCode SetLoadSize(int32_t width, int32_t height) override;
+
+private:
+    DocumentImageInfo Info() const;
+
+    ImageBuffer* image_ = nullptr;
+    int32_t loadWidth_ = 0;
+    int32_t loadHeight_ = 0;
+};
+
+// True while the document exists: scripts hold documents as bare pointers and
+// check them here before use. Null is never live. User-interface thread only.
+bool DocumentIsLive(const void* document);
+
+// The open dialog for ICC profiles; path holds the suggestion on entry and the
+// choice on success. 20002 on cancel.
+StatusCode ChooseProfileFile(FileSpec* path);

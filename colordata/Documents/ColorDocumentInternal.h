@@ -1,0 +1,13 @@
+// Helpers shared by the files of the measurement-data document.
+#pragma once
+#include <memory>
+
+#include "colordata/DataSet/DataSet.h"
+
+struct DocumentSetDeleter {
+    void operator()(ColorDataSet* set) const { DataSetFree(set); }
+};
+using DocumentSetPtr = std::unique_ptr<ColorDataSet, DocumentSetDeleter>;
+
+// Spectral or colorimetric data, whose device values may sit in the same file.
+bool DocumentHasDeviceCompanion(const ColorDataSet* set);

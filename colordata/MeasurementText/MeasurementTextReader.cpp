@@ -1,0 +1,572 @@
+// The measurement text reader: two passes over the same text. The first
+// counts the data rows, collects the fields, chooses the colour group and
+// compares the device values with the standard charts; the second fills the
+// set created in between with header attributes, names, sample numbers and
+// values. The text is never changed and nothing is kept per token.
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "colordata/Charts/ChartReferences.h"
+#include "colordata/MeasurementText/MeasurementTextNumbers.h"
+#include "colordata/MeasurementText/MeasurementReaderTables.h"
+#include "colordata/MeasurementText/MeasurementTextTokens.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/Resources/Descrambler.h"
+#include "foundation/System/Memory.h"
+#include "foundation/Text/StrUtils.h"
+
+namespace {
+
+constexpr int32_t kMaxClassifiedFields = 20;
+constexpr size_t kTextTestLength = 1000;
+constexpr int32_t kEciRowLength = 33;
+constexpr int32_t kEciSetCount = 1485;
+constexpr double kDeviceTolerance = 0.01;
+// An emission block may hold no emission block of its own.
+constexpr int kMaxEmissionDepth = 1;
+
+enum class NamedChart { None, Eci, Iso, Wedge, KeloIso, KeloEci };
+enum class Family { None, Eci, Iso };
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 32);
+        if (y >= 'a' && y <= 'z') y = char(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+NamedChart ChartOfFirstToken(std::string_view token)
+{
+    if (token == "ECI2002") return NamedChart::Eci;
+    if (token == "IS12642" || token == "IT8.7/3") return NamedChart::Iso;
+    if (token == "FOGRA_MEDIA_WEDGE") return NamedChart::Wedge;
+    if (token == "KELO_IS12642") return NamedChart::KeloIso;
+    if (token == "KELO_ECI2002") return NamedChart::KeloEci;
+    return NamedChart::None;
+}
+
+int32_t HeaderKeyIndex(std::string_view token)
+{
+    for (int32_t k = 0; k < kMeasurementHeaderKeyCount; ++k)
+        if (EqualsNoCase(token, kMeasurementHeaderKeys[k])) return k;
+    return -1;
+}
+
+ColorDataType GroupOfField(std::string_view name)
+{
+    for (const MeasurementGroupField& entry : kMeasurementGroupFields)
+        if (EqualsNoCase(name, entry.firstField)) return entry.colorSpace;
+    return 0;
+}
+
+bool IsNameField(std::string_view name)
+{
+    return name.find("name") != std::string_view::npos || name.find("Name") != std::string_view::npos ||
+           name.find("NAME") != std::string_view::npos || name == "SAMPLE_LOC";
+}
+
+bool IsDeviceSpace(ColorDataType space)
+{
+    return space == kColorCMY || space == kColorCMYK || space == kColorRGB;
+}
+
+// The suffix of an info block keyword ("1_DE" ...), empty for other tokens.
+std::string_view InfoBlockSuffix(std::string_view token)
+{
+    static const char* const kSuffixes[] = {"1_DE", "2_DE", "1_EN", "2_EN"};
+    constexpr std::string_view kBegin = "BEGIN_FOGRA_INFO";
+    if (token.size() != kBegin.size() + 4 || !EqualsNoCase(token.substr(0, kBegin.size()), kBegin)) return {};
+    for (const char* suffix : kSuffixes)
+        if (EqualsNoCase(token.substr(kBegin.size()), suffix)) return suffix;
+    return {};
+}
+
+struct DataSetDeleter {
+    void operator()(ColorDataSet* set) const { DataSetFree(set); }
+};
+using DataSetPtr = std::unique_ptr<ColorDataSet, DataSetDeleter>;
+
+StatusCode ParseTextAtDepth(const char* text, size_t length, ColorDataType wanted, bool names, bool scrambled,
+                            int depth, ColorDataSet** outSet);
+
+// A field of one of the three kinds the reader knows.
+struct ClassifiedField {
+    enum Kind { SampleNumber, Name, Group } kind;
+    int32_t index;            // position in the field list
+    ColorDataType colorSpace; // of a group
+};
+
+// What a data token of one field feeds.
+struct FieldRole {
+    bool sampleNumber = false;
+    bool name = false;
+    int16_t groupChannel = -1;   // channel of the chosen colour group
+    int16_t deviceChannel = -1;  // channel of the device group (recognition)
+};
+
+class MeasurementReader {
+public:
+    MeasurementReader(const char* begin, const char* end, ColorDataType wanted, bool names, int depth)
+        : begin_(begin), end_(end), wanted_(wanted), names_(names), depth_(depth)
+    {
+    }
+
+    StatusCode Read(ColorDataSet** outSet)
+    {
+        ReadFirstToken();
+        StatusCode status = RunPass(1);
+        if (status == kStatusOk) status = FinishFirstPass();
+        if (status == kStatusOk) status = CreateSet();
+        if (status == kStatusOk) status = RunPass(2);
+        if (status == kStatusOk && chart_ == NamedChart::Wedge) status = AddReferenceCopy();
+        if (status != kStatusOk) return status;
+        *outSet = set_.release();
+        return kStatusOk;
+    }
+
+private:
+    enum class State { Header, UnknownValue, HeaderValue, RowLength, SetCount, FieldList, Data, AfterData, Done };
+
+    void ReadFirstToken()
+    {
+        MeasurementTextTokenizer raw(begin_, end_);
+        std::string_view first;
+        if (raw.NextRaw(&first)) chart_ = ChartOfFirstToken(first);
+    }
+
+    bool NamesStandardChart() const { return chart_ == NamedChart::Eci || chart_ == NamedChart::Iso; }
+
+    StatusCode RunPass(int pass)
+    {
+        pass_ = pass;
+        state_ = State::Header;
+        classified_.clear();
+        fieldCount_ = 0;
+        MeasurementTextTokenizer tokens(begin_, end_);
+        std::string_view token;
+        StatusCode status = kStatusOk;
+        while (status == kStatusOk && state_ != State::Done && tokens.Next(&token))
+            status = OnToken(tokens, token);
+        return status;
+    }
+
+    StatusCode OnToken(MeasurementTextTokenizer& tokens, std::string_view token)
+    {
+        switch (state_) {
+        case State::Data:
+            return OnDataToken(token);
+        case State::FieldList:
+            if (EqualsNoCase(token, "END_DATA_FORMAT")) {
+                state_ = State::Header;
+                return kStatusOk;
+            }
+            return ClassifyField(token);
+        case State::HeaderValue:
+            state_ = State::Header;
+            return pass_ == 2 ? DataSetSetAttribute(set_.get(), kMeasurementHeaderKeys[headerKey_],
+                                                    std::string(token).c_str())
+                              : StatusCode{kStatusOk};
+        case State::UnknownValue:
+            // The value of an unknown keyword shares its line; a token on a
+            // new line is a keyword of its own.
+            state_ = State::Header;
+            return tokens.StartsLine() ? OnHeaderToken(tokens, token) : StatusCode{kStatusOk};
+        case State::RowLength:
+            state_ = State::Header;
+            rowLength_ = MeasurementLeadingDigits(token, kDataSetMaxPatches);
+            positional_ = true;
+            return rowLength_ > kDataSetMaxPatches ? StatusCode{kStatusFileFormat} : StatusCode{kStatusOk};
+        case State::SetCount:
+            state_ = State::Header;
+            return OnSetCount(token);
+        case State::AfterData:
+            state_ = State::Done;
+            if (token == "BEGIN_DATA_EMISSION" && depth_ < kMaxEmissionDepth) return ReadEmission(tokens);
+            return kStatusOk;
+        case State::Header:
+            return OnHeaderToken(tokens, token);
+        case State::Done:
+            break;
+        }
+        return kStatusOk;
+    }
+
+    StatusCode OnHeaderToken(MeasurementTextTokenizer& tokens, std::string_view token)
+    {
+        if (EqualsNoCase(token, "BEGIN_DATA_FORMAT")) {
+            classified_.clear();
+            fieldCount_ = 0;
+            state_ = State::FieldList;
+        } else if (EqualsNoCase(token, "BEGIN_DATA")) {
+            state_ = State::Data;
+            return BeginData();
+        } else if (EqualsNoCase(token, "KELROWLENGTH")) {
+            state_ = State::RowLength;
+        } else if (EqualsNoCase(token, "NUMBER_OF_SETS")) {
+            state_ = State::SetCount;
+        } else if (std::string_view suffix = InfoBlockSuffix(token); !suffix.empty()) {
+            return ReadInfoBlock(tokens, suffix);
+        } else if ((headerKey_ = HeaderKeyIndex(token)) >= 0) {
+            state_ = State::HeaderValue;
+        } else {
+            state_ = State::UnknownValue;
+        }
+        return kStatusOk;
+    }
+
+    StatusCode OnSetCount(std::string_view token)
+    {
+        int32_t count = 0;
+        if (!MeasurementParseInteger(token, &count)) return kStatusFileFormat;
+        if (chart_ == NamedChart::Wedge && count != kMediaWedgePatchCount) return kStatusFileFormat;
+        if (chart_ == NamedChart::Eci && count != kEciSetCount) return kStatusFileFormat;
+        declaredSets_ = count;
+        return kStatusOk;
+    }
+
+    // The text between the BEGIN keyword and the END keyword of the same
+    // suffix, kept exactly for a media wedge.
+    StatusCode ReadInfoBlock(MeasurementTextTokenizer& tokens, std::string_view suffix)
+    {
+        const std::string endKeyword = "END_FOGRA_INFO" + std::string(suffix);
+        const char* bodyStart = tokens.Position();
+        const char* bodyEnd = tokens.End();
+        std::string_view word;
+        while (tokens.NextRaw(&word)) {
+            if (EqualsNoCase(word, endKeyword)) {
+                bodyEnd = tokens.TokenStart();
+                break;
+            }
+        }
+        if (pass_ != 2 || chart_ != NamedChart::Wedge) return kStatusOk;
+        const std::string key = "FOGRA_INFO" + std::string(suffix);
+        return DataSetSetAttribute(set_.get(), key.c_str(), std::string(bodyStart, bodyEnd).c_str());
+    }
+
+    StatusCode ClassifyField(std::string_view name)
+    {
+        if (fieldCount_ == INT32_MAX) return kStatusFileFormat;
+        ClassifiedField field{ClassifiedField::SampleNumber, fieldCount_++, 0};
+        if (name == "SAMPLE_ID" || name == "SampleID") {
+            field.kind = ClassifiedField::SampleNumber;
+        } else if (IsNameField(name)) {
+            field.kind = ClassifiedField::Name;
+            if (name == "Sample_Name") positional_ = true;
+        } else if ((field.colorSpace = GroupOfField(name)) != 0) {
+            field.kind = ClassifiedField::Group;
+        } else {
+            return kStatusOk;
+        }
+        if (int32_t(classified_.size()) >= kMaxClassifiedFields) return kStatusIllegalArgument;
+        classified_.push_back(field);
+        return kStatusOk;
+    }
+
+    // Chooses the colour group and the device group and sets up the role of
+    // every field for the data block.
+    StatusCode BeginData()
+    {
+        const ClassifiedField* chosen = nullptr;
+        const ClassifiedField* device = nullptr;
+        const ClassifiedField* lastColorimetric = nullptr;
+        const ClassifiedField* lastGroup = nullptr;
+        const ColorDataType target = wanted_ != 0 ? wanted_ : kColorLab;
+        for (const ClassifiedField& field : classified_) {
+            if (field.kind != ClassifiedField::Group) continue;
+            if (lastGroup == nullptr && IsDeviceSpace(field.colorSpace)) device = &field;
+            if (chosen == nullptr && field.colorSpace == target) chosen = &field;
+            if (ColorIsColorimetric(field.colorSpace)) lastColorimetric = &field;
+            lastGroup = &field;
+        }
+        if (chosen == nullptr) {
+            if (wanted_ != 0 && !ColorIsColorimetric(wanted_)) return kStatusIllegalColorType;
+            chosen = lastColorimetric != nullptr ? lastColorimetric : lastGroup;
+        }
+        roles_.assign(size_t(fieldCount_), FieldRole{});
+        for (const ClassifiedField& field : classified_) {
+            if (field.kind == ClassifiedField::SampleNumber) roles_[size_t(field.index)].sampleNumber = true;
+            if (field.kind == ClassifiedField::Name) roles_[size_t(field.index)].name = true;
+        }
+        hasSampleField_ = false;
+        for (const FieldRole& role : roles_) hasSampleField_ = hasSampleField_ || role.sampleNumber;
+        groupSpace_ = chosen != nullptr ? chosen->colorSpace : 0;
+        groupChannels_ = chosen != nullptr ? ColorGetChannelCount(groupSpace_) : 0;
+        if (chosen != nullptr) AssignChannels(*chosen, groupChannels_, &FieldRole::groupChannel);
+        if (groupChannels_ > kSpectrumBands) return kStatusIllegalColorType;
+        if (device != nullptr)
+            AssignChannels(*device, ColorGetChannelCount(device->colorSpace), &FieldRole::deviceChannel);
+        if (pass_ == 1) {
+            // Without a device group no reference can match.
+            recognising_ = device != nullptr && positional_ && !NamesStandardChart();
+            for (bool& match : matches_) match = recognising_;
+            devicePosition_ = 0;
+        }
+        fieldIndex_ = 0;
+        row_ = 0;
+        pendingIndex_ = -1;
+        return kStatusOk;
+    }
+
+    void AssignChannels(const ClassifiedField& group, int32_t channels, int16_t FieldRole::*slot)
+    {
+        for (int32_t c = 0; c < channels && group.index + c < fieldCount_; ++c)
+            roles_[size_t(group.index + c)].*slot = int16_t(c);
+    }
+
+    StatusCode OnDataToken(std::string_view token)
+    {
+        if (EqualsNoCase(token, "END_DATA")) {
+            state_ = State::AfterData;
+            return kStatusOk;
+        }
+        if (fieldCount_ == 0) return kStatusOk;
+        const FieldRole& role = roles_[size_t(fieldIndex_)];
+        StatusCode status = kStatusOk;
+        if (pass_ == 2 && role.sampleNumber) status = StoreSampleNumber(token);
+        if (status == kStatusOk && pass_ == 2 && role.name && names_) status = StoreName(token);
+        if (pass_ == 1 && role.deviceChannel >= 0 && recognising_) CompareDeviceValue(token);
+        if (status == kStatusOk && role.groupChannel >= 0) status = OnGroupValue(token, role.groupChannel);
+        if (++fieldIndex_ == fieldCount_) {
+            fieldIndex_ = 0;
+            if (row_ < INT32_MAX) ++row_;  // rows beyond a set are refused anyway
+        }
+        return status;
+    }
+
+    // Sample numbers and names belong to the row their token stands in.
+    StatusCode StoreSampleNumber(std::string_view token)
+    {
+        const int32_t index = row_;
+        if (index >= set_->patchCount) return kStatusFileFormat;
+        int32_t number = 0;
+        if (recognised_ >= 0) {
+            number = ChartReferenceSampleNumber(recognised_, index);
+        } else if (!MeasurementParseLeadingInteger(token, &number)) {
+            number = index + 1;
+        }
+        set_->patches[index].sampleNumber = number;
+        return kStatusOk;
+    }
+
+    StatusCode StoreName(std::string_view token)
+    {
+        int32_t index = row_;
+        if (chart_ == NamedChart::Wedge && (rowLength_ == 1 || rowLength_ == 2)) {
+            const char* const* labels = kMediaWedgeLabels[rowLength_ - 1];
+            for (int32_t i = 0; i < kMediaWedgePatchCount; ++i) {
+                if (token == labels[i]) {
+                    index = i;
+                    break;
+                }
+            }
+            pendingIndex_ = index;
+        }
+        if (index >= set_->patchCount) return kStatusFileFormat;
+        std::string name(token);
+        for (char& c : name)
+            if (c == '_') c = ' ';
+        return DataSetSetPatchName(set_.get(), index, name.c_str());
+    }
+
+    // Recognition: a reference stays a candidate while every device value so
+    // far lies inside its table and within the tolerance of its value there.
+    void CompareDeviceValue(std::string_view token)
+    {
+        const int32_t position = devicePosition_++;
+        double value = 0;
+        const bool parsed = MeasurementParseValue(token, &value);
+        bool any = false;
+        for (int32_t r = 0; r < kChartReferenceCount; ++r) {
+            if (!matches_[r]) continue;
+            double reference = 0;
+            matches_[r] = parsed && ChartReferenceValue(r, position, &reference) &&
+                          std::fabs(value - reference) < kDeviceTolerance;
+            any = any || matches_[r];
+        }
+        if (!any) recognising_ = false;
+    }
+
+    StatusCode OnGroupValue(std::string_view token, int16_t channel)
+    {
+        if (pass_ == 2 && !MeasurementParseValue(token, &rowValues_[channel])) return kStatusFileFormat;
+        if (channel != groupChannels_ - 1) return kStatusOk;
+        return pass_ == 1 ? CountRow() : StoreRow();
+    }
+
+    StatusCode CountRow()
+    {
+        if (++rows_ > kDataSetMaxPatches) return kStatusChartPatchCount;
+        return kStatusOk;
+    }
+
+    StatusCode StoreRow()
+    {
+        const int32_t index = pendingIndex_ >= 0 ? pendingIndex_ : row_;
+        pendingIndex_ = -1;
+        if (index >= set_->patchCount) return kStatusFileFormat;
+        const StatusCode status = DataSetSetValues(set_.get(), index, rowValues_);
+        if (status == kStatusOk && !hasSampleField_) set_->patches[index].sampleNumber = row_ + 1;
+        return status;
+    }
+
+    StatusCode FinishFirstPass()
+    {
+        if (rows_ == 0) return kStatusFileFormat;
+        // An ECI chart has its declared number of rows, and that is 1485.
+        if (chart_ == NamedChart::Eci && rows_ != (declaredSets_ >= 0 ? declaredSets_ : kEciSetCount))
+            return kStatusFileFormat;
+        if (positional_ && !NamesStandardChart()) {
+            if (!Recognise(kEciFamily, kEciFamilyCount)) {
+                if (Recognise(kIsoFamily, kIsoFamilyCount)) family_ = Family::Iso;
+            } else {
+                family_ = Family::Eci;
+            }
+        }
+        return kStatusOk;
+    }
+
+    bool Recognise(const ChartFamilyEntry* family, int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i) {
+            if (rows_ == family[i].rowCount && matches_[family[i].reference]) {
+                recognised_ = family[i].reference;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const char* FormatAttribute() const
+    {
+        if (family_ == Family::Iso) return "KELO_IS12642";
+        if (family_ == Family::Eci) return "KELO_ECI2002";
+        switch (chart_) {
+        case NamedChart::Iso:
+            return "IS12642";
+        case NamedChart::Eci:
+            return "ECI2002";
+        case NamedChart::Wedge:
+            return "FOGRA_MEDIA_WEDGE";
+        case NamedChart::KeloIso:
+            return "KELO_IS12642";
+        case NamedChart::KeloEci:
+            return "KELO_ECI2002";
+        case NamedChart::None:
+            break;
+        }
+        return nullptr;
+    }
+
+    StatusCode CreateSet()
+    {
+        const int32_t rowLength = rowLength_ > 0 ? rowLength_ : chart_ == NamedChart::Eci ? kEciRowLength : 0;
+        set_.reset(DataSetCreate(groupSpace_, rows_, rowLength));
+        if (set_ == nullptr) return kStatusOutOfMemory;
+        const char* format = FormatAttribute();
+        return format != nullptr ? DataSetSetAttribute(set_.get(), "FORMAT", format) : StatusCode{kStatusOk};
+    }
+
+    // The rest of the text, read as emission spectra of a spectral set.
+    StatusCode ReadEmission(const MeasurementTextTokenizer& tokens)
+    {
+        if (pass_ != 2 || set_->colorSpace != kColorSpkt) return kStatusOk;
+        ColorDataSet* emission = nullptr;
+        const StatusCode status = ParseTextAtDepth(tokens.Position(), size_t(end_ - tokens.Position()), kColorSpkt,
+                                                   true, false, depth_ + 1, &emission);
+        if (status != kStatusOk) return status;
+        DataSetFree(set_->emission);
+        set_->emission = emission;
+        return kStatusOk;
+    }
+
+    StatusCode AddReferenceCopy()
+    {
+        DataSetPtr copy(DataSetCreate(set_->colorSpace, set_->patchCount, set_->rowLength));
+        if (copy == nullptr) return kStatusOutOfMemory;
+        const StatusCode status = DataSetCopy(set_.get(), copy.get());
+        if (status != kStatusOk) return status;
+        set_->reference = copy.release();
+        return kStatusOk;
+    }
+
+    const char* begin_;
+    const char* end_;
+    ColorDataType wanted_;
+    bool names_;
+    int depth_;
+
+    // Learned in the first pass.
+    NamedChart chart_ = NamedChart::None;
+    bool positional_ = false;
+    int32_t rowLength_ = 0;
+    int32_t declaredSets_ = -1;
+    int32_t rows_ = 0;
+    bool matches_[kChartReferenceCount] = {};
+    int32_t devicePosition_ = 0;
+    bool recognising_ = false;
+    int32_t recognised_ = -1;
+    Family family_ = Family::None;
+
+    // The state of the running pass.
+    int pass_ = 0;
+    State state_ = State::Header;
+    int32_t headerKey_ = -1;
+    std::vector<ClassifiedField> classified_;
+    int32_t fieldCount_ = 0;
+    std::vector<FieldRole> roles_;
+    bool hasSampleField_ = false;
+    ColorDataType groupSpace_ = 0;
+    int32_t groupChannels_ = 0;
+    int32_t fieldIndex_ = 0;
+    int32_t row_ = 0;
+    int32_t pendingIndex_ = -1;
+    double rowValues_[kSpectrumBands] = {};
+
+    DataSetPtr set_;
+};
+
+struct MemBlockDeleter {
+    void operator()(char* block) const { MemDispose(block); }
+};
+
+StatusCode ParseTextAtDepth(const char* text, size_t length, ColorDataType wanted, bool names, bool scrambled,
+                            int depth, ColorDataSet** outSet)
+{
+    if (text == nullptr || outSet == nullptr) return kStatusIllegalArgument;
+    *outSet = nullptr;
+    std::unique_ptr<char, MemBlockDeleter> plain;
+    if (!StrLooksLikeText(int32_t(std::min(length, kTextTestLength)), text)) {
+        if (!scrambled) return kStatusFileFormat;
+        plain.reset(static_cast<char*>(MemAllocFixed(length)));
+        if (plain == nullptr) return kStatusOutOfMemory;
+        DescrambleReset();
+        DescrambleBytes(text, plain.get(), length);
+        text = plain.get();
+    }
+    try {
+        MeasurementReader reader(text, text + length, wanted, names, depth);
+        return reader.Read(outSet);
+    } catch (const std::bad_alloc&) {
+        return kStatusOutOfMemory;
+    }
+}
+
+}  // namespace
+
+StatusCode DataSetParseText(const char* text, size_t length, ColorDataType wanted, bool names, bool scrambled,
+                            ColorDataSet** outSet)
+{
+    return ParseTextAtDepth(text, length, wanted, names, scrambled, 0, outSet);
+}

@@ -1,0 +1,81 @@
+// Reading measurement text (the CGATS-style format of header keywords, a
+// field list and data rows) into a ColorDataSet, with recognition of the
+// standard charts by their device values, the rules applied after reading,
+// and the loading of data sets from files by their type (measurement text,
+// ICC profile, CXF).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "colordata/DataSet/DataSet.h"
+#include "foundation/Files/FileSpec.h"
+#include "foundation/System/StatusCode.h"
+
+// Parses length bytes of measurement text into a new set (*outSet, owned by
+// the caller; null on any failure). wanted picks the colour group (0: Lab or
+// the file's own); names stores patch names from the name field; scrambled
+// lets a text that is not plain be unscrambled (on a copy) first. 20003 for
+// null arguments or more than 20 classified fields; 20203 for a format error;
+// 20704 when a device space was wanted that the text does not hold; 20719
+// ("The count of color patches in this test chart file is wrong.") for more
+// data rows than a set can hold (kDataSetMaxPatches); 21002 without memory.
+StatusCode DataSetParseText(const char* text, size_t length, ColorDataType wanted, bool names, bool scrambled,
+                            ColorDataSet** outSet);
+// DataSetParseText, then DataSetNormalizeAfterRead with the wanted space (the
+// set is freed when that fails).
+StatusCode DataSetParseTextAs(const char* text, size_t length, ColorDataType wanted, bool names, bool scrambled,
+                              ColorDataSet** outSet);
+// The rules applied to a set just read: 330 patches in rows of 22 become the
+// 288 layout; 'CMYK' without K becomes 'CMY ', 'CMYK' with only K 'GRAY';
+// a colorimetric set is converted to a wanted colorimetric space; any other
+// wanted space that differs from the space as read is 20704.
+StatusCode DataSetNormalizeAfterRead(ColorDataSet* set, ColorDataType wanted);
+// Tries the 18 device spaces ('CMYK', 'RGB ', 'CMY ', 'GRAY', '2CLR' ...
+// 'FCLR') in that order as wanted space and keeps the first that parses and,
+// when key is not 0, equals key (another space counts as 20704).
+StatusCode DataSetParseDeviceText(const char* text, size_t length, ColorDataType key, bool names, bool scrambled,
+                                  ColorDataSet** outSet);
+
+// Converters of the post-read rules (DataSetColorConverter contract): 'CMYK'
+// to 'CMY ' keeping C, M, Y, and 'CMYK' to 'GRAY' keeping K. Any other pair
+// of spaces is 20003.
+StatusCode ConvertCmykToCmy(ColorDataType source, ColorValue value, ColorDataType destination, double* out);
+StatusCode ConvertCmykToGray(ColorDataType source, ColorValue value, ColorDataType destination, double* out);
+
+// The whole of an open stream (FileReadAll; 21002 when that fails) parsed
+// with DataSetParseTextAs.
+StatusCode DataSetReadStream(FILE* stream, ColorDataType wanted, bool names, bool scrambled, ColorDataSet** outSet);
+// A file (or memory range) by its reference, read with DataSetReadStream.
+// Errors of opening and reading pass through.
+StatusCode DataSetLoadFile(const FileSpec* file, ColorDataType wanted, bool names, bool scrambled,
+                           ColorDataSet** outSet);
+// By the detected file type: an ICC profile through DataSetLoadFromProfile,
+// CXF through the CXF component (DataSetImportCxfFile; 20723 when it finds no
+// data), anything else as measurement text. A detection error is returned.
+StatusCode DataSetLoadAnyFile(const char* path, ColorDataType wanted, bool names, bool scrambled,
+                              ColorDataSet** outSet);
+// The device data of a file: DataSetLoadAnyFile with the 18 device spaces in
+// turn (CXF mode 1 meanwhile) until one loads and, when key is not 0, equals
+// key.
+StatusCode DataSetLoadDeviceFile(const char* path, ColorDataType key, bool names, bool scrambled,
+                                 ColorDataSet** outSet);
+
+// The measurement data of ICC profiles. Profiles belong to a higher layer,
+// which installs the reader at start-up (IccInstallDataSetProfileReader);
+// without one both functions answer 21524 ("A component is missing.").
+struct DataSetProfileReader {
+    // The measurement text of the 'targ' (else 'CIED') tag with the post-read
+    // rules, else the device text of 'DevD' (key = wanted).
+    StatusCode (*loadFromProfile)(const FileSpec* profile, ColorDataType wanted, bool names, bool scrambled,
+                                  ColorDataSet** outSet);
+    // The device text of 'DevD' (else 'targ').
+    StatusCode (*loadDeviceFromProfile)(const FileSpec* profile, ColorDataType key, bool names, bool scrambled,
+                                        ColorDataSet** outSet);
+};
+// Installs the reader (the caller keeps the record alive); null removes it.
+void DataSetSetProfileReader(const DataSetProfileReader* reader);
+StatusCode DataSetLoadFromProfile(const FileSpec* profile, ColorDataType wanted, bool names, bool scrambled,
+                                  ColorDataSet** outSet);
+StatusCode DataSetLoadDeviceFromProfile(const FileSpec* profile, ColorDataType key, bool names, bool scrambled,
+                                        ColorDataSet** outSet);

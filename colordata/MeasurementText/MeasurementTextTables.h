@@ -1,0 +1,29 @@
+// The fixed vocabulary of the measurement text writer: the column names of
+// the colour spaces that have their own, and the header attributes written
+// after the multicolour keys, in the order the writer puts them.
+#pragma once
+#include <cstdint>
+
+#include "colorimetry/Spaces/ColorTypes.h"
+
+// The column names of one colour space, one per channel.
+struct MeasurementFieldNames {
+    ColorDataType space;
+    int32_t count;
+    const char* names[4];
+};
+
+inline constexpr int32_t kMeasurementFieldNameCount = 9;
+extern const MeasurementFieldNames kMeasurementFieldNames[kMeasurementFieldNameCount];
+
+// Spectral columns: 36 bands from 380 nm in steps of 10 nm.
+inline constexpr int32_t kMeasurementSpectralFirst = 380;
+inline constexpr int32_t kMeasurementSpectralStep = 10;
+
+// The multicolour channel keys, written before "KELMCOPTIONS" when it exists.
+inline constexpr int32_t kMeasurementChannelKeyCount = 10;
+extern const char* const kMeasurementChannelKeys[kMeasurementChannelKeyCount];
+
+// The attributes written, each when present, after the multicolour keys.
+inline constexpr int32_t kMeasurementTrailingKeyCount = 9;
+extern const char* const kMeasurementTrailingKeys[kMeasurementTrailingKeyCount];

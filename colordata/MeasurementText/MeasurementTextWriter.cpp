@@ -1,0 +1,395 @@
+// Composes the measurement text of a data set: the FORMAT line, the header
+// block, the field list, one row per patch and the emission block, with CR
+// line ends, all in one growable buffer (the field count is known before it
+// is written, and no line has a length limit).
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "colordata/Charts/ChartReferences.h"
+#include "colordata/DataSet/DataSetInternal.h"
+#include "colordata/Charts/DataSetLayout.h"
+#include "colordata/MeasurementText/MeasurementTextFields.h"
+#include "colordata/MeasurementText/MeasurementTextTables.h"
+#include "colordata/MeasurementText/MeasurementTextWriting.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/Text/StrUtils.h"
+#include "foundation/System/SysUtils.h"
+
+namespace {
+
+constexpr char kFormatIso12642[] = "IS12642";
+constexpr char kFormatEci2002[] = "ECI2002";
+constexpr char kFormatMediaWedge[] = "FOGRA_MEDIA_WEDGE";
+
+constexpr char kDefaultInstrumentation[] = "Unknown";
+constexpr char kDefaultMeasurementSource[] =
+    "Illumination=Unknown\tObserverAngle=Unknown\tWhiteBase=Abs\tFilter=Unknown";
+constexpr char kDefaultIllumination[] = "D50";
+constexpr char kDefaultObserver[] = "2";
+
+// Room for any label the chart layouts make.
+constexpr size_t kLayoutLabelSize = 64;
+
+// How one set is written.
+struct TextForm {
+    bool standard = false;                // the standard chart's form
+    ChartTable chart = kChartTableNone;   // reference CMYK columns from this table
+    const ColorDataSet* device = nullptr; // the second set whose values are written
+};
+
+const char* Attribute(const ColorDataSet* set, const char* key)
+{
+    return DataSetGetAttribute(set, key, nullptr);
+}
+
+void AppendInt(std::string& out, int32_t value)
+{
+    char digits[16];
+    out.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
+}
+
+// The value shifted by the decimals and rounded to a whole number of units,
+// when that is certain: the product is within half an ulp of the exact shift
+// and the halves are doubles, so a product clearly off a half rounds as the
+// exact value does. Products on or next to a half (true ties, and values just
+// beside one), very large values, infinities and NaN answer false.
+bool ShiftedUnits(double magnitude, int decimals, uint64_t* units)
+{
+    static constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+    const double shifted = magnitude * kScale[decimals];
+    if (!(shifted < 4.0e15)) return false;
+    const double whole = std::floor(shifted);
+    const double fraction = shifted - whole;  // exact below 2^53
+    if (std::fabs(fraction - 0.5) <= shifted * 4.5e-16 + 1e-300) return false;
+    *units = uint64_t(whole) + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
+
+// TAB and the value with the given decimals (0 to 4), rounded as printf's
+// "%.*f" does in the C locale, "-0.00" included. Most values take the fast
+// integer path; the rest go through std::to_chars.
+void AppendNumber(std::string& out, double value, int decimals)
+{
+    char digits[400];  // the widest double in fixed notation with four decimals
+    out += '\t';
+    uint64_t units = 0;
+    if (!ShiftedUnits(std::fabs(value), decimals, &units)) {
+        const auto end = std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::fixed, decimals).ptr;
+        out.append(digits, end);
+        return;
+    }
+    char* end = digits + sizeof(digits);
+    char* start = end;
+    for (int d = 0; d < decimals; ++d, units /= 10) *--start = char('0' + units % 10);
+    if (decimals > 0) *--start = '.';
+    do {
+        *--start = char('0' + units % 10);
+        units /= 10;
+    } while (units != 0);
+    if (std::signbit(value)) *--start = '-';
+    out.append(start, end);
+}
+
+bool IsTokenBreak(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// A quoted value ends at the next double quote or line end, and what follows
+// would shift every later token; inside a value a double quote is written as
+// a single quote and a line end as a blank.
+void AppendQuotedValue(std::string& out, const char* value)
+{
+    out += '"';
+    for (const char* c = value; *c != '\0'; ++c) {
+        out += *c == '"' ? '\'' : (*c == '\r' || *c == '\n') ? ' ' : *c;
+    }
+    out += '"';
+}
+
+void AppendKeyLine(std::string& out, const char* key, char separator, const char* value)
+{
+    out += key;
+    out += separator;
+    AppendQuotedValue(out, value);
+    out += '\r';
+}
+
+void AppendAttributeLine(std::string& out, const ColorDataSet* set, const char* key)
+{
+    if (const char* value = Attribute(set, key)) AppendKeyLine(out, key, '\t', value);
+}
+
+ChartTable StandardChartOf(const ColorDataSet* set)
+{
+    const char* format = DataSetGetAttribute(set, "FORMAT", "");
+    if (std::strcmp(format, kFormatIso12642) == 0) return kChartTableIso12642;
+    if (std::strcmp(format, kFormatEci2002) == 0) return kChartTableEci2002;
+    return kChartTableNone;
+}
+
+bool ChartHoldsEverySample(const ColorDataSet* set, ChartTable chart)
+{
+    const int32_t samples = ChartTableSampleCount(chart);
+    for (int32_t i = 0; i < set->patchCount; ++i) {
+        const int32_t sample = set->patches[i].sampleNumber;
+        if (sample < 1 || sample > samples) return false;
+    }
+    return true;
+}
+
+// The standard form needs the chart's CMYK values of every patch; a set with
+// a patch the chart does not have is written in the own form instead, which
+// keeps all its data and claims no device values. False when the second
+// set's values are wanted but it has fewer patches than the set.
+bool ChooseForm(const ColorDataSet* set, const ColorDataSet* second, TextForm* form)
+{
+    const ChartTable chart = StandardChartOf(set);
+    form->standard = chart != kChartTableNone;
+    if (form->standard && set->colorSpace != kColorCMYK) {
+        if (ChartHoldsEverySample(set, chart)) {
+            form->chart = chart;
+        } else {
+            form->standard = false;
+        }
+    }
+    if (!form->standard && second != nullptr && second->colorSpace != set->colorSpace) {
+        if (second->patchCount < set->patchCount) return false;
+        form->device = second;
+    }
+    return true;
+}
+
+void AppendFormatLine(std::string& out, const ColorDataSet* set)
+{
+    const char* format = DataSetGetAttribute(set, "FORMAT", "");
+    if (format[0] == '\0' || std::strcmp(format, kFormatMediaWedge) == 0) return;
+    out += format;
+    out += '\r';
+}
+
+void AppendMulticolourKeys(std::string& out, const ColorDataSet* set)
+{
+    if (Attribute(set, "KELMCOPTIONS") == nullptr) return;
+    for (const char* key : kMeasurementChannelKeys) AppendAttributeLine(out, set, key);
+    AppendAttributeLine(out, set, "KELMCOPTIONS");
+}
+
+void AppendCreatedLine(std::string& out)
+{
+    DateTimeRecord now;
+    SysGetDateTime(&now);
+    char line[96];
+    std::snprintf(line, sizeof(line), "CREATED\t\"%d/%d/%d\"  # Time: %02d:%02d\r", int(now.month), int(now.day),
+                  int(now.year), int(now.hour), int(now.minute));
+    out += line;
+}
+
+void AppendMeasurementLines(std::string& out, const ColorDataSet* set)
+{
+    const bool spectral = set->colorSpace == kColorSpkt;
+    if (!spectral && !ColorIsColorimetric(set->colorSpace)) return;
+    AppendKeyLine(out, "INSTRUMENTATION", '\t', DataSetGetAttribute(set, "INSTRUMENTATION", kDefaultInstrumentation));
+    AppendKeyLine(out, "MEASUREMENT_SOURCE", '\t',
+                  DataSetGetAttribute(set, "MEASUREMENT_SOURCE", kDefaultMeasurementSource));
+    if (!spectral) return;
+    AppendKeyLine(out, "ILLUMINATION_NAME", '\t', DataSetGetAttribute(set, "ILLUMINATION_NAME", kDefaultIllumination));
+    AppendKeyLine(out, "OBSERVER_ANGLE", '\t', DataSetGetAttribute(set, "OBSERVER_ANGLE", kDefaultObserver));
+}
+
+void AppendHeaderBlock(std::string& out, const ColorDataSet* set, const TextForm& form)
+{
+    if (form.standard || (set->patchCount == 928 && set->rowLength == 38)) {
+        out += "ORIGINATOR\t\"\"\rDESCRIPTOR\t\"Output Characterisation\"\rPRINT_CONDITIONS\t\"\"\r";
+    } else {
+        out += "KELROWLENGTH\t";
+        AppendInt(out, set->rowLength);
+        out += '\r';
+        // Quoted, so that a separation name with blanks reads back whole.
+        if (const char* separation = Attribute(set, "KELMCSEPARATION")) {
+            AppendKeyLine(out, "KELMCSEPARATION", ' ', separation);
+        }
+    }
+    const char* id = Attribute(set, "DCTC-ID");
+    if (id != nullptr && id[0] != '\0') AppendKeyLine(out, "DCTC-ID", '\t', id);
+    AppendMulticolourKeys(out, set);
+    for (const char* key : kMeasurementTrailingKeys) AppendAttributeLine(out, set, key);
+    AppendCreatedLine(out);
+    AppendMeasurementLines(out, set);
+}
+
+void AppendStripsLine(std::string& out, const ColorDataSet* set)
+{
+    int32_t strips = 0;
+    const char* text = Attribute(set, "NumberOfStrips");
+    if (text == nullptr || !StrParseInt(text, &strips, false) || strips <= 1) return;
+    out += "NumberOfStrips\t";
+    AppendInt(out, strips);
+    out += '\r';
+}
+
+// A name of a column: blanks (and the other token separators) become "_".
+void AppendColumnName(std::string& out, const std::string& name)
+{
+    out += '\t';
+    for (char c : name) out += IsTokenBreak(c) ? '_' : c;
+}
+
+int32_t AppendDeviceFields(std::string& fields, const TextForm& form)
+{
+    if (form.chart != kChartTableNone) return MeasurementTextAppendFieldNames(fields, kColorCMYK, true);
+    if (form.device != nullptr) return MeasurementTextAppendFieldNames(fields, form.device->colorSpace, false);
+    return 0;
+}
+
+int32_t AppendValueFields(std::string& fields, const ColorDataSet* set, const TextForm& form)
+{
+    if (set->extraColumnCount > 0) {
+        for (int32_t c = 0; c < set->extraColumnCount; ++c) AppendColumnName(fields, set->extraColumns[c].name);
+        return set->extraColumnCount;
+    }
+    if (ColorIsColorimetric(set->colorSpace)) {
+        fields += "\tXYZ_X\tXYZ_Y\tXYZ_Z\tLAB_L\tLAB_A\tLAB_B";
+        return 6;
+    }
+    return MeasurementTextAppendFieldNames(fields, set->colorSpace, form.standard);
+}
+
+// True when LittleCMS reads the label as one identifier and this program's
+// reader as one token: not empty, not beginning with a digit or a minus (the
+// former makes LittleCMS 2.14 glue the token to the one before it), and only
+// printable ASCII other than '#' (a comment), '"' and '\'' (quotes).
+bool IsPlainLabel(std::string_view label)
+{
+    if (label.empty() || label[0] == '-' || (label[0] >= '0' && label[0] <= '9')) return false;
+    for (char c : label) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 32 || u >= 127 || c == '#' || c == '"' || c == '\'') return false;
+    }
+    return true;
+}
+
+// TAB and the patch's label: blanks become "_" (the reader turns them back),
+// trailing underscores become blanks again. A label that would not read back
+// as one token is written in double quotes.
+void AppendLabel(std::string& out, const ColorDataSet* set, int32_t index, std::string& label)
+{
+    const char* name = set->patches[index].name;
+    label.assign(name != nullptr ? std::strlen(name) + 1 : kLayoutLabelSize, '\0');
+    DataSetGetPatchLabel(set, index, label.data(), label.size());
+    label.resize(std::strlen(label.c_str()));
+    for (char& c : label) {
+        if (IsTokenBreak(c)) c = '_';
+        else if (c == '"') c = '\'';
+    }
+    size_t core = label.size();
+    while (core > 0 && label[core - 1] == '_') label[--core] = ' ';
+    const std::string_view text(label.data(), core);
+    out += '\t';
+    if (IsPlainLabel(text)) {
+        out += label;
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+    out.append(label.size() - core, ' ');
+}
+
+void AppendValues(std::string& out, const double* values, int32_t count, int decimals)
+{
+    for (int32_t c = 0; c < count; ++c) AppendNumber(out, values[c], decimals);
+}
+
+void AppendDeviceValues(std::string& out, const ColorDataSet* set, int32_t index, const TextForm& form)
+{
+    if (form.chart != kChartTableNone) {
+        double cmyk[4];
+        ChartTableCmyk(form.chart, set->patches[index].sampleNumber, cmyk);  // every sample is in the chart
+        AppendValues(out, cmyk, 4, 2);
+    } else if (form.device != nullptr) {
+        const ColorDataSet* device = form.device;
+        AppendValues(out, DataSetPatchValues(device, index), device->channelCount,
+                     device->colorSpace == kColorSpkt ? 4 : 2);
+    }
+}
+
+bool AppendPatchValues(std::string& out, const ColorDataSet* set, int32_t index)
+{
+    if (set->extraColumnCount > 0) {
+        for (int32_t c = 0; c < set->extraColumnCount; ++c) AppendNumber(out, set->extraColumns[c].values[index], 2);
+        return true;
+    }
+    const double* values = DataSetPatchValues(set, index);
+    if (ColorIsColorimetric(set->colorSpace)) {
+        double xyz[3], lab[3];
+        if (ColorConvertCIE(set->colorSpace, values, kColorXYZ, xyz) != kStatusOk ||
+            ColorConvertCIE(set->colorSpace, values, kColorLab, lab) != kStatusOk) {
+            return false;
+        }
+        AppendValues(out, xyz, 3, 2);
+        AppendValues(out, lab, 3, 2);
+        return true;
+    }
+    AppendValues(out, values, set->channelCount, set->colorSpace == kColorSpkt ? 4 : 2);
+    return true;
+}
+
+bool AppendRows(std::string& out, const ColorDataSet* set, const TextForm& form)
+{
+    std::string label;
+    for (int32_t i = 0; i < set->patchCount; ++i) {
+        out += '\r';
+        AppendInt(out, set->patches[i].sampleNumber);
+        AppendLabel(out, set, i, label);
+        AppendDeviceValues(out, set, i, form);
+        if (!AppendPatchValues(out, set, i)) return false;
+    }
+    return true;
+}
+
+// A guess of the text's size, so that the buffer grows rarely.
+size_t EstimatedSize(const ColorDataSet* set, int32_t fieldCount)
+{
+    return 2048 + size_t(set->patchCount) * (24 + size_t(fieldCount) * 9);
+}
+
+}  // namespace
+
+bool MeasurementTextCompose(const ColorDataSet* set, const ColorDataSet* second, bool emission, std::string& out)
+{
+    TextForm form;
+    if (!ChooseForm(set, second, &form)) return false;
+    std::string fields = form.standard ? "SAMPLE_ID\tSAMPLE_NAME" : "SampleID\tSAMPLE_NAME";
+    const int32_t fieldCount = 2 + AppendDeviceFields(fields, form) + AppendValueFields(fields, set, form);
+    out.reserve(out.size() + EstimatedSize(set, fieldCount));
+
+    AppendFormatLine(out, set);
+    if (!emission) AppendHeaderBlock(out, set, form);
+    if (!form.standard) {
+        AppendStripsLine(out, set);
+        out += "KEYWORD\t\"SampleID\"\r";
+    }
+    out += "KEYWORD\t\"SAMPLE_NAME\"\rNUMBER_OF_FIELDS\t";
+    AppendInt(out, fieldCount);
+    out += "\rBEGIN_DATA_FORMAT\r";
+    out += fields;
+    out += "\rEND_DATA_FORMAT\rNUMBER_OF_SETS\t";
+    AppendInt(out, set->patchCount);
+    out += "\rBEGIN_DATA";
+    if (!AppendRows(out, set, form)) return false;
+    out += "\rEND_DATA\r";
+
+    if (set->extraColumnCount == 0 && set->emission != nullptr) {
+        out += "\rBEGIN_DATA_EMISSION\r";
+        if (!MeasurementTextCompose(set->emission, nullptr, true, out)) return false;
+        out += "END_DATA_EMISSION\r";
+    }
+    return true;
+}

@@ -1,0 +1,29 @@
+// Writing a data set as measurement text, the CGATS-style text the reader
+// takes back: sets of a standard chart (FORMAT "IS12642" or "ECI2002") in the
+// standard's form with the chart's reference CMYK values, every other set in
+// the program's own form with its row length and multicolour keys. The text
+// is built with CR line ends; files and the clipboard get CR LF.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "colordata/DataSet/DataSet.h"
+#include "foundation/System/StatusCode.h"
+
+// The measurement text of set, with the values of second (null for none) as
+// device columns when its colour space differs from the set's. emission != 0
+// leaves the header block out (the text of an emission sub-set). A new fixed
+// block with CR line ends; free it with MemDispose. Null for a null set, a
+// colour conversion that fails, a second set whose values are wanted but
+// which has fewer patches than the set, or without memory.
+char* DataSetToText(const ColorDataSet* set, const ColorDataSet* second, int32_t emission);
+// The same text with every CR followed by an LF; null as DataSetToText.
+char* DataSetToTextCRLF(const ColorDataSet* set, const ColorDataSet* second);
+// Writes the CR LF text to an open stream: 20714 when no text can be made,
+// the status of FileWriteString otherwise; 0 for a null set.
+StatusCode DataSetWriteStream(const ColorDataSet* set, const ColorDataSet* second, FILE* stream);
+// Saves the CR LF text as the file at path, atomically: the old file stays as
+// it was unless the whole text was written. 0 and nothing written for a null
+// set; 20714 when no text can be made; 20204 when the file cannot be created;
+// the write and rename failures of the save.
+StatusCode DataSetSaveFile(const ColorDataSet* set, const ColorDataSet* second, const char* path);

@@ -1,0 +1,95 @@
+// Searching and thinning a data set by its own interpolation: the nearest
+// patch, patches the rest of the set predicts, and the mixing limit between
+// two colours.
+#include <algorithm>
+
+#include "colordata/DataSet/DataSetInternal.h"
+#include "colordata/Models/DataSetInterpolate.h"
+#include "colordata/DataSet/DataSetUtilities.h"
+#include "foundation/Numerics/Arithmetic/NumTolerances.h"
+#include "foundation/Numerics/Matrices/NumVector.h"
+
+namespace {
+
+constexpr double kDuplicateStart = 0.01;
+constexpr double kDuplicateEnd = 1.0;
+constexpr double kMixResidual = 1.0;
+constexpr int kMixSteps = 10;
+
+// One pass from the last patch to the first: each is taken out and put back
+// at the end unless the rest predicts it within the threshold.
+StatusCode RemovePredictedPatches(ColorDataSet* set, double threshold)
+{
+    for (int32_t i = set->patchCount - 1; i >= 0; --i) {
+        double color[kColorValueChannels];
+        StatusCode status = DataSetGetColor(set, i, color);
+        if (status == kStatusOk) status = DataSetRemovePatch(set, i);
+        if (status != kStatusOk) return status;
+        // Nothing left predicts nothing: the last patch always stays.
+        double residual = kNumUnbounded;
+        if (set->patchCount > 0) {
+            status = DataSetInterpolate(set, nullptr, color, nullptr, nullptr, &residual);
+            if (status != kStatusOk) return status;
+        }
+        if (residual > threshold) {
+            status = DataSetAddPatch(set, color);
+            if (status != kStatusOk) return status;
+        }
+    }
+    return kStatusOk;
+}
+
+}  // namespace
+
+StatusCode DataSetFindNearest(const ColorDataSet* set, const double* values, int32_t* index, double* distance)
+{
+    // An empty set has no nearest patch: -1, never a patch that is not there.
+    int32_t best = -1;
+    double bestDistance = kNumUnbounded;
+    if (set != nullptr && values != nullptr) {
+        for (int32_t i = 0; i < set->patchCount; ++i) {
+            const double d = NumVecDistanceSquared(std::min<int>(set->channelCount, kColorValueChannels),
+                                                   DataSetPatchValues(set, i), values);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = i;
+            }
+        }
+    }
+    if (index != nullptr) *index = best;
+    if (distance != nullptr) *distance = bestDistance;
+    return kStatusOk;
+}
+
+StatusCode DataSetRemoveNearDuplicates(ColorDataSet* set)
+{
+    if (set == nullptr) return kStatusOk;
+    double threshold = kDuplicateStart;
+    for (;;) {
+        const int32_t before = set->patchCount;
+        const StatusCode status = RemovePredictedPatches(set, threshold);
+        if (status != kStatusOk) return status;
+        threshold *= 2;
+        if (set->patchCount == before || threshold >= kDuplicateEnd) return kStatusOk;
+    }
+}
+
+StatusCode DataSetFindMixLimit(const ColorDataSet* set, const double* a, const double* b, double* outDestination,
+                               double* outResidual)
+{
+    if (set == nullptr || a == nullptr || b == nullptr) return kStatusCancelled;
+    if (set->channelCount > kColorValueChannels) return kStatusMathDimMismatch;
+    double lo = 0, hi = 1, residual = 0;
+    for (int step = 0; step < kMixSteps; ++step) {
+        const double m = (lo + hi) / 2;
+        double mix[kColorValueChannels] = {};
+        NumVecCombine(set->channelCount, 1 - m, a, m, b, mix);
+        const StatusCode status = DataSetInterpolate(set, set, mix, outDestination, nullptr, &residual);
+        if (status != kStatusOk) return status;
+        if (residual < kMixResidual) hi = m;
+        else lo = m;
+    }
+    if (hi == 1.0) return kStatusMathNoConvergence;
+    if (outResidual != nullptr) *outResidual = residual;
+    return kStatusOk;
+}

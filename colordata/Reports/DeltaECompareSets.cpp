@@ -1,0 +1,56 @@
+// Colour differences of two data sets patch by patch, and their mean,
+// standard deviation and maximum.
+#include <algorithm>
+#include <cmath>
+
+#include "colordata/Reports/DeltaEReport.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorDifference.h"
+#include "colorimetry/Spaces/ColorTags.h"
+
+StatusCode DeltaECompareSets(const ColorDataSet* set1, const ColorDataSet* set2, DeltaEKind kind,
+                             ColorDataSet* statistics, double* mean, double* deviation, double* maximum)
+{
+    if (set1 == nullptr || set2 == nullptr || statistics == nullptr) return kStatusColorIllegalArgument;
+    const int32_t count = DataSetGetCount(set1);
+    if (count != DataSetGetCount(set2)) return kStatusChartPatchCount;
+
+    const ColorDataType type1 = DataSetGetColorSpace(set1), type2 = DataSetGetColorSpace(set2);
+    const bool colorimetric = ColorIsColorimetric(type1) != 0;
+    const int n = ColorGetChannelCount(type1);
+    if (maximum != nullptr) *maximum = 0.0;
+
+    double sum = 0.0, sumOfSquares = 0.0;
+    StatusCode status = kStatusOk;
+    for (int32_t i = 0; i < count && status == kStatusOk; ++i) {
+        double colour1[kColorValueChannels] = {}, colour2[kColorValueChannels] = {};
+        status = DataSetGetColor(set1, i, colour1);
+        if (status == kStatusOk) status = DataSetGetColor(set2, i, colour2);
+        if (status == kStatusOk && colorimetric) {
+            status = ColorConvertCIE(type1, colour1, kColorLab, colour1);
+            if (status == kStatusOk) status = ColorConvertCIE(type2, colour2, kColorLab, colour2);
+        }
+        if (status != kStatusOk) break;
+        double diff[kColorValueChannels] = {};
+        double length = 0.0;
+        for (int c = 0; c < std::min(n, kColorValueChannels); ++c) {
+            diff[c] = colour1[c] - colour2[c];
+            length += diff[c] * diff[c];
+        }
+        const double deltaE = colorimetric ? ColorDifference(kind, kColorLab, colour1, colour2) : std::sqrt(length);
+        sum += deltaE;
+        sumOfSquares += deltaE * deltaE;
+        if (maximum != nullptr) *maximum = std::max(*maximum, deltaE);
+        double row[kColorValueChannels] = {deltaE, diff[0], diff[1], diff[2]};
+        status = DataSetSetColor(statistics, i, row);
+    }
+
+    // Two empty sets have no differences: all statistics 0.
+    const double average = count > 0 ? sum / count : 0.0;
+    // Rounding can make the variance a tiny negative number.
+    const double spread = count > 0 ? std::sqrt(std::max(0.0, sumOfSquares / count - average * average)) : 0.0;
+    DataSetRetag(statistics, kColorStat);
+    if (mean != nullptr) *mean = average;
+    if (deviation != nullptr) *deviation = spread;
+    return status;
+}

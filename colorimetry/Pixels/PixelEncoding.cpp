@@ -1,0 +1,155 @@
+// Pixel encoders and decoders. 'CMYK' and 'RGB ' keep their historical
+// truncating scale factors; everything else goes through the shared
+// quantisation kernels, so the rounding is the same as in lookup tables.
+#include "colorimetry/Pixels/PixelEncoding.h"
+
+#include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/Numerics/Arithmetic/NumQuantize.h"
+
+namespace {
+
+struct EncodingRange {
+    double lo;
+    double hi;
+};
+
+// The range a channel is quantised over. Lab's a and b use -128..127 so that
+// 0 and the byte midpoint line up. Untyped data has the inverted range that
+// marks the absence of limits; it is taken as 0..100 like an unknown code.
+EncodingRange EncodingRangeOf(ColorDataType code, int channel)
+{
+    if (code == kColorLab) return {channel == 0 ? 0.0 : -128.0, channel == 0 ? 100.0 : 127.0};
+    const EncodingRange range = {ColorGetChannelMin(code, int16_t(channel)),
+                                 ColorGetChannelMax(code, int16_t(channel))};
+    if (range.lo > range.hi) return {0.0, 100.0};
+    return range;
+}
+
+struct Width8 {
+    using Word = uint8_t;
+    static constexpr double kMax = 255.0;
+    // The double just above 2.55, so that 100 % gives exactly 255.
+    static constexpr double kCmykScale = 2.5500000000000003;
+    static constexpr double kRgbScale = 1.0;
+    static Word Quantize(double x, EncodingRange r) { return NumQuantize8(x, r.lo, r.hi); }
+    static double Dequantize(Word w, EncodingRange r) { return NumDequantize8(w, r.lo, r.hi); }
+};
+
+struct Width16 {
+    using Word = uint16_t;
+    static constexpr double kMax = 65535.0;
+    static constexpr double kCmykScale = 655.35;
+    static constexpr double kRgbScale = 257.0;
+    static Word Quantize(double x, EncodingRange r) { return NumQuantize16(x, r.lo, r.hi); }
+    static double Dequantize(Word w, EncodingRange r) { return NumDequantize16(w, r.lo, r.hi); }
+};
+
+// x limited to 0..max and truncated; NaN gives 0.
+template <typename Width>
+typename Width::Word Truncate(double x)
+{
+    if (!(x > 0.0)) return 0;
+    if (x >= Width::kMax) return static_cast<typename Width::Word>(Width::kMax);
+    return static_cast<typename Width::Word>(x);
+}
+
+template <typename Width>
+void QuantizeChannels(ColorDataType code, const double* values, typename Width::Word* words)
+{
+    const int count = ColorGetChannelCount(code);
+    for (int i = 0; i < count; ++i) words[i] = Width::Quantize(values[i], EncodingRangeOf(code, i));
+}
+
+template <typename Width>
+void DequantizeChannels(ColorDataType code, const typename Width::Word* words, double* values)
+{
+    const int count = ColorGetChannelCount(code);
+    for (int i = 0; i < count; ++i) values[i] = Width::Dequantize(words[i], EncodingRangeOf(code, i));
+}
+
+template <typename Width>
+void TruncateChannels(int count, double scale, const double* values, typename Width::Word* words)
+{
+    for (int i = 0; i < count; ++i) words[i] = Truncate<Width>(values[i] * scale);
+}
+
+// The decoders of the truncating encoders multiply before they divide: the
+// result is then exact enough that encoding it gives the same code again
+// (w / 65535 first would lose one step for some words).
+template <typename Width>
+void ScaleChannels(int count, double full, const typename Width::Word* words, double* values)
+{
+    for (int i = 0; i < count; ++i) values[i] = words[i] * full / Width::kMax;
+}
+
+template <typename Width>
+void Encode(ColorDataType code, const double* values, typename Width::Word* words)
+{
+    switch (code) {
+    case kColorCMYK:
+        TruncateChannels<Width>(4, Width::kCmykScale, values, words);
+        break;
+    case kColorRGB:
+    case kColorRGBL:
+        TruncateChannels<Width>(3, Width::kRgbScale, values, words);
+        break;
+    default:
+        QuantizeChannels<Width>(code, values, words);
+        break;
+    }
+}
+
+template <typename Width>
+void Decode(ColorDataType code, const typename Width::Word* words, double* values)
+{
+    switch (code) {
+    case kColorCMYK:
+        ScaleChannels<Width>(4, 100.0, words, values);
+        break;
+    case kColorRGB:
+    case kColorRGBL:
+        ScaleChannels<Width>(3, 255.0, words, values);
+        break;
+    default:
+        DequantizeChannels<Width>(code, words, values);
+        break;
+    }
+}
+
+}  // namespace
+
+StatusCode ColorEncode8(ColorDataType code, const double* values, uint8_t* bytes)
+{
+    Encode<Width8>(code, values, bytes);
+    return kStatusOk;
+}
+
+StatusCode ColorDecode8(ColorDataType code, const uint8_t* bytes, double* values)
+{
+    Decode<Width8>(code, bytes, values);
+    return kStatusOk;
+}
+
+StatusCode ColorEncode16(ColorDataType code, const double* values, uint16_t* words)
+{
+    Encode<Width16>(code, values, words);
+    return kStatusOk;
+}
+
+StatusCode ColorDecode16(ColorDataType code, const uint16_t* words, double* values)
+{
+    Decode<Width16>(code, words, values);
+    return kStatusOk;
+}
+
+StatusCode ColorEncode16Scaled(ColorDataType code, const double* values, uint16_t* words)
+{
+    QuantizeChannels<Width16>(code, values, words);
+    return kStatusOk;
+}
+
+StatusCode ColorDecode16Scaled(ColorDataType code, const uint16_t* words, double* values)
+{
+    DequantizeChannels<Width16>(code, words, values);
+    return kStatusOk;
+}

@@ -1,0 +1,98 @@
+// Numbers in text: integer digits in any radix, and reals read and written
+// with scanf/printf formats. Reals always read and write as in the C locale,
+// so a desktop with a decimal comma never changes a file.
+#include "foundation/Text/StrUtils.h"
+
+#include "foundation/Text/CLocaleScope.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr double kLargestFixedMagnitude = 1000000.0;
+
+// The format is the caller's, from the program's own code, never outside text.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+int ScanOneFloat(const char* text, const std::string& format, float* value, int* consumed)
+{
+    return std::sscanf(text, format.c_str(), value, consumed);
+}
+
+int PrintOneReal(char* buffer, size_t size, const char* format, double value)
+{
+    return std::snprintf(buffer, size, format, value);
+}
+#pragma GCC diagnostic pop
+
+} // namespace
+
+char* StrFromInt(int32_t value, char* buffer, int radix)
+{
+    if (buffer == nullptr) return nullptr;
+    buffer[0] = '\0';
+    if (radix < 2 || radix > 36) return buffer;
+    const bool negative = radix == 10 && value < 0;
+    uint32_t magnitude = static_cast<uint32_t>(value);
+    if (negative) magnitude = 0u - magnitude;
+    char digits[33];
+    int count = 0;
+    do {
+        const uint32_t digit = magnitude % static_cast<uint32_t>(radix);
+        digits[count++] = static_cast<char>(digit < 10 ? '0' + digit : 'a' + digit - 10);
+        magnitude /= static_cast<uint32_t>(radix);
+    } while (magnitude != 0);
+    char* out = buffer;
+    if (negative) *out++ = '-';
+    while (count > 0) *out++ = digits[--count];
+    *out = '\0';
+    return buffer;
+}
+
+StatusCode StrParseFloats(const char* text, int32_t n, double* out)
+{
+    return StrParseFloatsFormat(text, "%f", n, out);
+}
+
+StatusCode StrParseFloatsFormat(const char* text, const char* format, int32_t n, double* out)
+{
+    if (n <= 0) return kStatusOk;
+    if (text == nullptr || out == nullptr) return kStatusIllegalArgument;
+    const std::string formatWithCount = std::string(format != nullptr ? format : "%f") + "%n";
+    CLocaleScope cLocale;
+    for (int32_t i = 0; i < n; ++i) {
+        float value = 0.0f;
+        int consumed = -1;
+        if (ScanOneFloat(text, formatWithCount, &value, &consumed) < 1) return kStatusIllegalArgument;
+        out[i] = value;
+        // A format whose tail did not match leaves the position unknown: the
+        // number counts, and nothing after it can be read.
+        text += consumed >= 0 ? static_cast<size_t>(consumed) : std::strlen(text);
+    }
+    return kStatusOk;
+}
+
+StatusCode StrFormatReals(int32_t n, const double* reals, const char* format, char* text, size_t size)
+{
+    if (text == nullptr || (reals == nullptr && n > 0)) return kStatusIllegalArgument;
+    if (size == 0) return kStatusBufferTooSmall;
+    text[0] = '\0';
+    if (format == nullptr) format = "%7.2f";
+    const bool fixedNotation = std::strchr(format, 'f') != nullptr;
+    CLocaleScope cLocale;
+    size_t length = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const char* valueFormat =
+            fixedNotation && std::fabs(reals[i]) > kLargestFixedMagnitude ? "%.2e" : format;
+        const int written = PrintOneReal(text + length, size - length, valueFormat, reals[i]);
+        if (written < 0 || static_cast<size_t>(written) >= size - length) {
+            text[0] = '\0';
+            return kStatusBufferTooSmall;
+        }
+        length += static_cast<size_t>(written);
+    }
+    return kStatusOk;
+}

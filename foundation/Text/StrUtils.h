@@ -1,0 +1,93 @@
+// Text utilities on 8-bit NUL-terminated texts: case-insensitive comparison,
+// copies, number parsing and formatting (always in the C locale), command-line
+// splitting, tokens, the text test, the Mac/Windows character translation and
+// numbered names.
+#pragma once
+#include "foundation/System/StatusCode.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Compares with A to Z folded to a to z (other bytes as they are, as signed
+// characters): the difference of the first differing folded characters, 0
+// when equal. A null text compares as an empty one.
+int StrCompareNoCase(const char* a, const char* b);
+// Copies the source, NUL included; answers the destination.
+char* StrCopy(char* destination, const char* source);
+// A copy in a new fixed block (free with MemDispose); null for null or
+// without memory.
+char* StrDuplicate(const char* text);
+// a to z become A to Z, in place; answers the text (null for null).
+char* StrToUpper(char* text);
+// Each byte zero-extended to a 16-bit character, NUL included; out holds
+// strlen(text) + 1 characters. A null text gives an empty result.
+void StrWiden(const char* text, char16_t* out);
+// Replaces every oldChar by newChar, in place; null does nothing.
+void StrReplaceChar(char* text, char oldChar, char newChar);
+// The digits of the value in the radix (2 to 36; else an empty text), lower-
+// case letters above 9; a minus sign only in radix 10, other radixes take the
+// value as unsigned. The buffer holds 33 bytes. Answers the buffer.
+char* StrFromInt(int32_t value, char* buffer, int radix);
+
+// Decimal digits between optional blanks, TABs, CR and LF; empty text fails
+// unless allowEmpty (then 0). Fails, leaving value untouched, on any other
+// character or a value above 4294967295.
+bool StrParseUnsigned(const char* text, uint32_t* value, bool allowEmpty);
+// An optional sign and StrParseUnsigned; a lone sign counts as empty. Fails on
+// a value outside the signed 32-bit range.
+bool StrParseInt(const char* text, int32_t* value, bool allowEmpty);
+
+// StrParseFloatsFormat with "%f".
+StatusCode StrParseFloats(const char* text, int32_t n, double* out);
+// Reads n numbers one after the other, each with the format (null: "%f"),
+// which holds one scanf conversion into a float; 20003 when the text ends or a
+// number does not parse before n are read. Reads as the C locale does.
+StatusCode StrParseFloatsFormat(const char* text, const char* format, int32_t n, double* out);
+// Writes each real with the format (null: "%7.2f"), which holds one printf
+// conversion of a double; when the format contains "f" and the magnitude is
+// above 1000000 that value is written with "%.2e". Writes as the C locale
+// does. The text holds size bytes (1024 by convention); 20215 and an empty
+// text when the result does not fit, 20003 for null arguments.
+StatusCode StrFormatReals(int32_t n, const double* reals, const char* format, char* text, size_t size);
+
+// The next argument of a command line: blanks, TABs, CR and LF separate
+// arguments, a double quote opens an argument that runs to the next double
+// quote (quotes dropped). Copies what fits into out (null: no copy), NUL-
+// terminated within size, and reports the characters + 1 in needed (may be
+// null). Answers the position after the argument (never past the end of the
+// text), or null when no argument is left. An empty quoted argument "" is an
+// argument.
+const char* StrNextArg(const char* text, char* out, size_t size, size_t* needed);
+// Splits a command line by StrNextArg into an array of count texts, each and
+// the array a fixed block the caller frees with MemDispose (array null when
+// there is none); 21002 without memory.
+StatusCode StrSplitArgs(const char* text, int32_t* count, char*** args);
+// Skips blanks, TABs, CR and LF, then reads up to the next such character;
+// with the quote flag a double quote switches quoting on and off (quotes
+// dropped, blanks inside kept). Stores at most size - 1 characters, NUL-
+// terminated; answers the index in the text where reading stopped.
+int32_t StrReadToken(const char* text, char* out, size_t size, bool quoteFlag);
+// Copies the text without the characters of the set into out, cut to
+// size - 1 characters and NUL-terminated; answers the number of characters
+// removed from the text.
+int32_t StrRemoveChars(const char* set, const char* text, char* out, size_t size);
+
+// True when more than half of the first min(length, 1000) bytes are blank to
+// "z", CR, LF or TAB.
+bool StrLooksLikeText(int32_t length, const void* data);
+
+enum : int { kCharsetWindowsToMac = 1, kCharsetMacToWindows = 0 };
+// The text translated Windows to Mac (direction 1) or Mac to Windows (any
+// other direction); bytes below 32 stay. The result lives in a buffer of this
+// module until the next call; null gives an empty text.
+const char* StrMapCharset(const char* text, int direction);
+
+// Splits a trailing " <number below 100>" off a name: the number (1 when there
+// is none, 0 for a name ending in a blank) and, when copy is not null, the name
+// without it (copy holds strlen(name) + 1 bytes).
+void StrSplitTrailingNumber(const char* name, char* copy, int32_t* number);
+// The path with the next number after its file name: "a.txt" gives "a 2.txt",
+// "a 2.txt" gives "a 3.txt" ... "a 99.txt" gives "a 100.txt". The out buffer
+// holds size bytes (1024 by convention); 20215 when the result does not fit,
+// 20003 for null arguments.
+StatusCode PathNextNumberedName(const char* path, char* out, size_t size);

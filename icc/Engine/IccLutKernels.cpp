@@ -1,0 +1,253 @@
+// The arithmetic of LUT stages: the legacy 'mft1'/'mft2' layout with its
+// version-2 Lab encoding, the 'mAB '/'mBA ' element orders, and the
+// interpolation of the CLUT: tetrahedral for three inputs not indexed by Lab,
+// else n-linear over the 2^n corners of a cell.
+#include "icc/Engine/IccStage.h"
+#include "icc/Engine/IccStageConstants.h"
+#include "icc/Engine/IccStageKernelSupport.h"
+#include "icc/Engine/IccStageRead.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// Each of n values through curve i of the set.
+void ApplyCurves(const IccCurveSet& set, double* v, int n)
+{
+    for (int i = 0; i < n; ++i) v[i] = IccEvalCurveSetMember(&set, i, v[i]);
+}
+
+// The 3 x 3 matrix and its offsets on the first three values, each clamped.
+void ApplyMatrix(const IccLutData* data, double* v)
+{
+    double product[3];
+    IccMatMulVec3(data->matrix, v, product);
+    for (int i = 0; i < 3; ++i) v[i] = IccClamp01(product[i] + data->matrix[9 + i]);
+}
+
+// A CLUT word, already in host order (as IccLoadU16, but inline in the
+// interpolation's inner loop).
+inline uint16_t LoadWord(const uint8_t* at)
+{
+    uint16_t v;
+    std::memcpy(&v, at, 2);
+    return v;
+}
+
+template <bool kSixteenBit>
+void InterpolateClut(const IccLutData* data, const double* in, double* out)
+{
+    const int inputs = data->inputs, outputs = data->outputs;
+    // The cell of each input and the colour's fraction of it.
+    uint32_t low[kIccStageChannels];
+    double fraction[kIccStageChannels];
+    for (int j = 0; j < inputs; ++j) {
+        const int grid = data->gridPoints[j];
+        const double c = (grid - 1) * in[j];
+        int q = 0;
+        double f = 0.0;
+        if (c > 0.0) { // also keeps NaN in the first cell
+            q = c < grid - 1 ? int(c) : grid - 1;
+            f = c - q;
+            if (q >= grid - 1) { // 1.0 falls into the last cell
+                q = grid - 2;
+                f = 1.0;
+            }
+        }
+        low[j] = uint32_t(q) * data->strides[j];
+        fraction[j] = f;
+    }
+    double weights[1 << kIccStageChannels];
+    uint32_t corners[1 << kIccStageChannels];
+    int count = 1;
+    if (data->tetrahedral && inputs == 3) {
+        // From the cell's low corner to its high corner, one input at a
+        // time in order of decreasing fraction; ties take the earlier input
+        // first (the corner between them then weighs nothing).
+        int order[3] = {0, 1, 2};
+        for (int i = 1; i < 3; ++i)
+            for (int j = i; j > 0 && fraction[order[j - 1]] < fraction[order[j]]; --j) std::swap(order[j - 1], order[j]);
+        corners[0] = low[0] + low[1] + low[2];
+        weights[0] = 1.0 - fraction[order[0]];
+        for (int k = 0; k < 3; ++k) {
+            corners[k + 1] = corners[k] + data->strides[order[k]];
+            weights[k + 1] = fraction[order[k]] - (k < 2 ? fraction[order[k + 1]] : 0.0);
+        }
+        count = 4;
+    } else {
+        // Corner weights and entry offsets, built input by input: corner m
+        // has bit (inputs - 1 - j) set when it takes the upper node of input j.
+        weights[0] = 1.0;
+        corners[0] = 0;
+        for (int j = 0; j < inputs; ++j) {
+            const double f = fraction[j];
+            for (int m = count - 1; m >= 0; --m) {
+                const double w = weights[m];
+                const uint32_t at = corners[m] + low[j];
+                weights[2 * m] = w * (1.0 - f);
+                corners[2 * m] = at;
+                weights[2 * m + 1] = w * f;
+                corners[2 * m + 1] = at + data->strides[j];
+            }
+            count *= 2;
+        }
+    }
+    // Corner by corner, so that each corner's outputs are read in one run;
+    // every output still sums its corners in the order m = 0, 1, ...
+    const uint8_t* entries = data->clutData;
+    double sums[kIccStageChannels] = {};
+    for (int m = 0; m < count; ++m) {
+        const double w = weights[m];
+        const uint32_t at = corners[m];
+        for (int o = 0; o < outputs; ++o) {
+            const double entry = kSixteenBit ? LoadWord(entries + 2 * (uint64_t(at) + uint32_t(o))) : entries[at + o];
+            sums[o] += w * entry;
+        }
+    }
+    for (int o = 0; o < outputs; ++o) out[o] = kSixteenBit ? sums[o] * kIccInverseWord : sums[o] / 255.0;
+}
+
+void EvalClut(const IccLutData* data, double* v)
+{
+    double out[kIccStageChannels];
+    IccEvalStageClut(data, v, out);
+    std::memcpy(v, out, sizeof(double) * data->outputs);
+}
+
+} // namespace
+
+void IccEvalStageClut(const IccLutData* data, const double* in, double* out)
+{
+    if (data->clutSixteenBit) InterpolateClut<true>(data, in, out);
+    else InterpolateClut<false>(data, in, out);
+}
+
+StatusCode IccEvalMftStage(const IccLutData* data, ColorDataType inSpace, ColorDataType outSpace,
+                           const uint16_t* in, uint16_t* out, IccStageFlags flags)
+{
+    uint16_t words[kIccStageChannels];
+    std::memcpy(words, in, sizeof words);
+    int n = flags & (kIccPartInput | kIccPartMiddle) ? data->inputs : data->outputs;
+    if (data->matrixActive && flags == kIccPartInput) {
+        std::memcpy(out, words, sizeof words);
+        return kStatusOk;
+    }
+    double v[kIccStageChannels];
+    // 'mft2' holds Lab in the legacy 16-bit encoding (L 100 at 0xFF00);
+    // 'mft1' in 8 bits, where L 100 is 255 and a* = b* = 0 is 128, the
+    // engine word's own proportions.
+    const bool legacyLab = data->sixteenBitCurves != 0;
+    const double scale = inSpace == kColorLab && legacyLab ? 1.0 / kIccLegacyLabFactor : kIccInverseWord;
+    for (int i = 0; i < n; ++i) v[i] = words[i] * scale;
+    const bool matrixApplied = data->matrixActive && (flags & (kIccPartInput | kIccPartMiddle));
+    if (matrixApplied) {
+        double product[3];
+        IccMatMulVec3(data->matrix, v, product);
+        std::memcpy(v, product, sizeof product);
+        for (int i = 0; i < n; ++i) v[i] = IccClamp01(v[i]);
+    }
+    // The input tables follow the matrix. When the matrix runs in the middle
+    // part alone (a table sampled with separate input curves, whose input
+    // part passes the words on), the tables go with it, or they would be
+    // applied nowhere.
+    const bool inputTables = (flags & kIccPartInput) || (matrixApplied && (flags & kIccPartMiddle));
+    if (inputTables && data->inputCurves.active) ApplyCurves(data->inputCurves, v, n);
+    if (flags & kIccPartMiddle) {
+        EvalClut(data, v);
+        n = data->outputs;
+    }
+    if ((flags & kIccPartOutput) && data->outputCurves.active) {
+        if (n != data->outputs) return kStatusMatchOutChanMismatch;
+        ApplyCurves(data->outputCurves, v, n);
+    }
+    for (int i = 0; i < n; ++i) {
+        if (outSpace == kColorLab && legacyLab) {
+            const double clamped = v[i] < kIccLegacyLabClamp ? v[i] : kIccLegacyLabClamp;
+            words[i] = IccToWord(clamped * kIccLegacyLabFactor);
+        } else {
+            words[i] = IccToWord(v[i] * 65535.0);
+        }
+    }
+    std::memcpy(out, words, sizeof words);
+    return kStatusOk;
+}
+
+StatusCode IccEvalLutAtoB(const IccLutData* data, double* v, uint16_t* out, IccStageFlags flags)
+{
+    int n = data->inputs;
+    if ((flags & kIccPartInput) && data->inputCurves.active) ApplyCurves(data->inputCurves, v, n);
+    // The input part alone leaves every input channel; later parts hold the outputs.
+    if (data->clutPresent && (flags & (kIccPartMiddle | kIccPartOutput))) {
+        if (flags & kIccPartMiddle) EvalClut(data, v);
+        n = data->outputs;
+    }
+    if (flags & kIccPartMiddle) {
+        if (data->middleCurves.active) ApplyCurves(data->middleCurves, v, n);
+        if (data->matrixActive) {
+            if (n != 3) return data->clutPresent ? kStatusMatchOutChanMismatch : kStatusMatchInChanMismatch;
+            ApplyMatrix(data, v);
+        }
+    }
+    if ((flags & kIccPartOutput) && data->outputCurves.active) {
+        if (n != data->outputs) return kStatusMatchOutChanMismatch;
+        ApplyCurves(data->outputCurves, v, n);
+    }
+    for (int i = 0; i < n; ++i) out[i] = IccToWord(v[i] * 65535.0);
+    return kStatusOk;
+}
+
+StatusCode IccEvalLutBtoA(const IccLutData* data, double* v, uint16_t* out, IccStageFlags flags)
+{
+    int n = data->inputs;
+    if ((flags & kIccPartInput) && data->inputCurves.active) ApplyCurves(data->inputCurves, v, n);
+    if (flags & kIccPartMiddle) {
+        if (data->matrixActive) {
+            if (n != 3) return kStatusMatchInChanMismatch;
+            ApplyMatrix(data, v);
+        }
+        if (data->middleCurves.active) ApplyCurves(data->middleCurves, v, n);
+    }
+    // The input part alone leaves every input channel; later parts hold the outputs.
+    if (data->clutPresent && (flags & (kIccPartMiddle | kIccPartOutput))) {
+        if (flags & kIccPartMiddle) EvalClut(data, v);
+        n = data->outputs;
+    }
+    if ((flags & kIccPartOutput) && data->outputCurves.active) {
+        if (n != data->outputs) return kStatusMatchOutChanMismatch;
+        ApplyCurves(data->outputCurves, v, n);
+    }
+    for (int i = 0; i < n; ++i) out[i] = IccToWord(v[i] * 65535.0);
+    return kStatusOk;
+}
+
+StatusCode IccEvalLutStage(const IccMatchStage* stage, const uint16_t* in, uint16_t* out, IccStageFlags flags,
+                           bool skipPerceptualBlack)
+{
+    const IccLutData* data = &stage->data.lut;
+    uint16_t words[kIccStageChannels];
+    std::memcpy(words, in, sizeof words);
+    // The black moves only where the connection side holds colorimetric
+    // words: a device link's second side is a device space.
+    const ColorDataType connection = IccGetPCS(stage->profile);
+    const bool colorimetric = connection == kColorLab || connection == kColorXYZ;
+    const bool black = colorimetric && !skipPerceptualBlack && data->isVersion2 && data->perceptualTag;
+    StatusCode status = IccAdjustPerceptualBlack(black && !data->forward && (flags & kIccPartInput), false,
+                                                 words, connection);
+    if (status == kStatusOk) {
+        if (data->legacy) {
+            ColorDataType inSpace, outSpace;
+            IccGetStageSpaces(stage, flags, &inSpace, &outSpace);
+            status = IccEvalMftStage(data, inSpace, outSpace, words, words, flags);
+        } else {
+            double v[kIccStageChannels];
+            const int n = data->inputs > data->outputs ? data->inputs : data->outputs;
+            for (int i = 0; i < n; ++i) v[i] = words[i] * kIccInverseWord;
+            status = data->forward ? IccEvalLutAtoB(data, v, words, flags) : IccEvalLutBtoA(data, v, words, flags);
+        }
+    }
+    if (status == kStatusOk)
+        status = IccAdjustPerceptualBlack(black && data->forward && (flags & kIccPartOutput), true, words, connection);
+    std::memcpy(out, words, sizeof words);
+    return status;
+}

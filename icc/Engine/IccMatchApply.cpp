@@ -1,0 +1,328 @@
+// Running colours through a linked chain: samples to engine words and back,
+// the wrapper around each stage kernel (space matching, absolute white
+// scaling, black-point compensation, adaptation), the entry points for one
+// colour, pixel rows and colour values, and the curve-split evaluators.
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "colorimetry/Pixels/PixelEncoding.h"
+#include "icc/Engine/IccMatch.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr double kD50[3] = {96.42, 100.0, 82.49};
+
+int Channels(ColorDataType space)
+{
+    const int n = ColorGetChannelCount(space);
+    if (n < 0) return 0;
+    return n < kIccStageChannels ? n : kIccStageChannels;
+}
+
+bool ScalesAbsolute(int16_t intent)
+{
+    return intent == 3 || intent == 1028;
+}
+
+StatusCode ScaleAbsolute(ColorDataType space, uint16_t* words, const double* fromWhite, const double* toWhite)
+{
+    double value[kIccStageChannels];
+    ColorDecode16Scaled(space, words, value);
+    StatusCode status = ColorScaleWhiteIn(space, value, fromWhite, toWhite, value);
+    if (status == kStatusOk) ColorEncode16Scaled(space, value, words);
+    return status;
+}
+
+StatusCode ApplyStageAdaptation(const double* matrix, ColorDataType space, uint16_t* words)
+{
+    double value[kIccStageChannels], xyz[3];
+    ColorDecode16Scaled(space, words, value);
+    StatusCode status = ColorConvertCIE(space, value, kColorXYZ, xyz);
+    if (status != kStatusOk) return status;
+    double adapted[3];
+    for (int r = 0; r < 3; ++r) {
+        adapted[r] = matrix[3 * r] * xyz[0] + matrix[3 * r + 1] * xyz[1] + matrix[3 * r + 2] * xyz[2];
+        if (adapted[r] < 0.0) adapted[r] = 0.0;
+    }
+    status = ColorConvertCIE(kColorXYZ, adapted, space, value);
+    if (status == kStatusOk) ColorEncode16Scaled(space, value, words);
+    return status;
+}
+
+StatusCode EvalStage(const IccMatchStage* stage, uint16_t* words, IccStageFlags parts, bool skipPerceptualBlack)
+{
+    switch (stage->kind) {
+    case kIccStageMatrixTrcForward:
+        return IccEvalMatrixTrcForward(&stage->data.matrixTrc, words, words, parts, skipPerceptualBlack);
+    case kIccStageMatrixTrcInverse:
+        return IccEvalMatrixTrcInverse(&stage->data.matrixTrc, words, words, parts, skipPerceptualBlack);
+    case kIccStageGrayForward:
+        return IccEvalGrayForward(&stage->data.gray, words, words, parts, skipPerceptualBlack);
+    case kIccStageGrayInverse:
+        return IccEvalGrayInverse(&stage->data.gray, words, words, parts, skipPerceptualBlack);
+    case kIccStageLut: return IccEvalLutStage(stage, words, words, parts, skipPerceptualBlack);
+    default: return kStatusMatchFailed;
+    }
+}
+
+// A stage's sides for the parts it runs, worked out once per chain rather
+// than per colour. Unused for conversions and stages without a profile.
+IccMatchStagePlan PlanStage(const IccMatchStage* stage, IccStageFlags parts)
+{
+    IccMatchStagePlan plan{};
+    plan.parts = parts;
+    if (stage->kind == kIccStagePcsConversion || stage->profile == nullptr) return plan;
+    IccGetStageSpaces(stage, parts, &plan.inSide, &plan.outSide);
+    plan.inChannels = int16_t(Channels(plan.inSide));
+    plan.outChannels = int16_t(Channels(plan.outSide));
+    plan.inColorimetric = ColorIsColorimetric(plan.inSide) != 0;
+    plan.outColorimetric = ColorIsColorimetric(plan.outSide) != 0;
+    return plan;
+}
+
+void PlanChain(const IccMatch* match, bool split, IccMatchPlan* plan)
+{
+    plan->match = match;
+    const int count = match->stageCount;
+    for (int s = 0; s < count; ++s) {
+        IccStageFlags parts = kIccPartsAll;
+        if (split && s == 0) parts &= ~kIccPartInput;
+        if (split && s == count - 1) parts &= ~kIccPartOutput;
+        plan->stages[s] = PlanStage(&match->stages[s], parts);
+    }
+}
+
+// One stage on the words; current is the space the words are in and becomes
+// the stage's output side.
+StatusCode RunStage(const IccMatchStage* stage, const IccMatchStagePlan& plan, uint16_t* words,
+                    ColorDataType* current, bool skipPerceptualBlack)
+{
+    const IccStageFlags parts = plan.parts;
+    if (stage->kind == kIccStagePcsConversion) {
+        const IccPcsConversionData& conversion = stage->data.pcsConversion;
+        StatusCode status = kStatusOk;
+        if (conversion.fromSpace != conversion.toSpace) status = IccEvalPcsConversion(&conversion, words, words, parts);
+        *current = stage->data.pcsConversion.toSpace;
+        return status;
+    }
+    if (stage->profile == nullptr) return kStatusOk;
+    const ColorDataType inSide = plan.inSide, outSide = plan.outSide;
+    if (*current == 0) *current = inSide;
+    // The stage sees its input channels and zeros beyond them; the caller's
+    // words beyond the output channels stay as they were. The copies go word
+    // by word: the kernels store single words, and wider loads of words just
+    // stored stall on store forwarding at every stage.
+    uint16_t work[kIccStageChannels];
+    for (int c = 0; c < kIccStageChannels; ++c) work[c] = c < plan.inChannels ? words[c] : uint16_t(0);
+    StatusCode status = kStatusOk;
+    if (*current != inSide) status = IccConvertWords(*current, inSide, work);
+    if (status == kStatusOk && plan.inColorimetric) {
+        if (ScalesAbsolute(stage->intent)) status = ScaleAbsolute(inSide, work, stage->mediaWhite, kD50);
+        if (status == kStatusOk && stage->direction == 1 && stage->intent == 4 && (parts & kIccPartInput))
+            IccAddBlackPointToWords(inSide, work, work, stage->blackPoint);
+    }
+    if (status == kStatusOk) {
+        status = EvalStage(stage, work, parts, skipPerceptualBlack);
+        if (status == kStatusOk && stage->adapt && stage->intent != 0 && stage->intent != 1028 &&
+            plan.outColorimetric)
+            status = ApplyStageAdaptation(stage->adaptMatrix, outSide, work);
+    }
+    if (status == kStatusOk && plan.outColorimetric) {
+        if (ScalesAbsolute(stage->intent)) status = ScaleAbsolute(outSide, work, kD50, stage->mediaWhite);
+        if (status == kStatusOk && stage->direction == 0 && stage->intent == 4 && (parts & kIccPartOutput))
+            IccRemoveBlackPointFromWords(outSide, work, work, stage->blackPoint);
+    }
+    for (int c = 0; c < plan.outChannels; ++c) words[c] = work[c];
+    *current = outSide;
+    return status;
+}
+
+StatusCode RunChain(const IccMatchPlan& plan, const void* in, void* out, int bytesPerSample)
+{
+    const IccMatch* match = plan.match;
+    uint16_t words[kIccStageChannels] = {};
+    IccExpandSamples(in, words, match->sourceSpace, bytesPerSample);
+    ColorDataType current = match->sourceSpace;
+    StatusCode status = kStatusOk;
+    const int count = match->stageCount;
+    for (int s = 0; s < count && status == kStatusOk; ++s) {
+        if (match->stageCallback != nullptr)
+            match->stageCallback(int16_t(s), int16_t(count), current, words, match->userData);
+        status = RunStage(&match->stages[s], plan.stages[s], words, &current, match->singleProfile != 0);
+    }
+    if (status == kStatusOk && match->stageCallback != nullptr)
+        match->stageCallback(int16_t(count), int16_t(count), current, words, match->userData);
+    IccShrinkSamples(words, out, current, bytesPerSample);
+    return status;
+}
+
+StatusCode RunChain(IccMatch* match, const void* in, void* out, int bytesPerSample, bool split)
+{
+    IccMatchPlan plan;
+    PlanChain(match, split, &plan);
+    return RunChain(plan, in, out, bytesPerSample);
+}
+
+// One part of one stage alone, from the samples of space.
+StatusCode RunStagePart(const IccMatch* match, int stageIndex, const IccMatchStagePlan& stagePlan,
+                        ColorDataType space, const void* in, void* out, int inBytes, int outBytes)
+{
+    uint16_t words[kIccStageChannels] = {};
+    IccExpandSamples(in, words, space, inBytes);
+    ColorDataType current = space;
+    StatusCode status = kStatusOk;
+    if (stageIndex >= 0 && stageIndex < match->stageCount)
+        status = RunStage(&match->stages[stageIndex], stagePlan, words, &current, match->singleProfile != 0);
+    IccShrinkSamples(words, out, current, outBytes);
+    return status;
+}
+
+StatusCode RunStagePart(IccMatch* match, int stageIndex, IccStageFlags part, ColorDataType space, const void* in,
+                        void* out, int inBytes, int outBytes)
+{
+    if (match == nullptr || in == nullptr || out == nullptr) return kStatusIllegalArgument;
+    IccMatchStagePlan plan{};
+    if (stageIndex >= 0 && stageIndex < match->stageCount) plan = PlanStage(&match->stages[stageIndex], part);
+    return RunStagePart(match, stageIndex, plan, space, in, out, inBytes, outBytes);
+}
+
+} // namespace
+
+void IccExpandSamples(const void* in, uint16_t* words, ColorDataType space, int bytesPerSample)
+{
+    const int n = Channels(space);
+    if (bytesPerSample == 1) {
+        const auto* bytes = static_cast<const uint8_t*>(in);
+        for (int c = 0; c < n; ++c) words[c] = uint16_t(bytes[c] * 257);
+    } else {
+        // Word by word rather than a library copy of a few bytes per colour;
+        // the samples need not be aligned.
+        const auto* samples = static_cast<const uint8_t*>(in);
+        for (int c = 0; c < n; ++c) std::memcpy(&words[c], samples + 2 * c, 2);
+    }
+}
+
+void IccShrinkSamples(const uint16_t* words, void* out, ColorDataType space, int bytesPerSample)
+{
+    const int n = Channels(space);
+    if (bytesPerSample == 1) {
+        auto* bytes = static_cast<uint8_t*>(out);
+        for (int c = 0; c < n; ++c) bytes[c] = uint8_t(space == kColorLab ? words[c] / 257 : words[c] >> 8);
+    } else {
+        auto* samples = static_cast<uint8_t*>(out);
+        for (int c = 0; c < n; ++c) std::memcpy(samples + 2 * c, &words[c], 2);
+    }
+}
+
+StatusCode IccApplyMatch(const void* in, void* out, IccMatch* match, int bytesPerSample)
+{
+    if (match == nullptr || in == nullptr || out == nullptr) return kStatusIllegalArgument;
+    return RunChain(match, in, out, bytesPerSample, false);
+}
+
+StatusCode IccApplyMatchGridPart(const void* in, void* out, IccMatch* match, int bytesPerSample)
+{
+    if (match == nullptr || in == nullptr || out == nullptr) return kStatusIllegalArgument;
+    return RunChain(match, in, out, bytesPerSample, true);
+}
+
+StatusCode IccApplyMatchInputPart(const void* in, void* out, IccMatch* match, int inBytes, int outBytes)
+{
+    return RunStagePart(match, 0, kIccPartInput, IccGetMatchSourceSpace(match), in, out, inBytes, outBytes);
+}
+
+StatusCode IccApplyMatchOutputPart(const void* in, void* out, IccMatch* match, int inBytes, int outBytes)
+{
+    const int last = match != nullptr ? match->stageCount - 1 : -1;
+    return RunStagePart(match, last, kIccPartOutput, IccGetMatchDestSpace(match), in, out, inBytes, outBytes);
+}
+
+void IccPlanMatch(const IccMatch* match, int split, IccMatchPlan* plan)
+{
+    PlanChain(match, split != 0, plan);
+    const int last = match->stageCount - 1;
+    plan->inputPart = last >= 0 ? PlanStage(&match->stages[0], kIccPartInput) : IccMatchStagePlan{};
+    plan->outputPart = last >= 0 ? PlanStage(&match->stages[last], kIccPartOutput) : IccMatchStagePlan{};
+}
+
+StatusCode IccApplyPlannedMatch(const void* in, void* out, const IccMatchPlan* plan, int bytesPerSample)
+{
+    if (plan == nullptr || in == nullptr || out == nullptr) return kStatusIllegalArgument;
+    return RunChain(*plan, in, out, bytesPerSample);
+}
+
+StatusCode IccApplyPlannedInputPart(const void* in, void* out, const IccMatchPlan* plan, int inBytes, int outBytes)
+{
+    if (plan == nullptr || in == nullptr || out == nullptr) return kStatusIllegalArgument;
+    return RunStagePart(plan->match, 0, plan->inputPart, plan->match->sourceSpace, in, out, inBytes, outBytes);
+}
+
+StatusCode IccApplyPlannedOutputPart(const void* in, void* out, const IccMatchPlan* plan, int inBytes, int outBytes)
+{
+    if (plan == nullptr || in == nullptr || out == nullptr) return kStatusIllegalArgument;
+    return RunStagePart(plan->match, plan->match->stageCount - 1, plan->outputPart, plan->match->destSpace, in, out,
+                        inBytes, outBytes);
+}
+
+StatusCode IccApplyMatchPixels(IccMatch* match, void* reserved, const void* src, void* dst, int32_t count,
+                               int inChannels, int outChannels, int srcExtra, int dstExtra, int bytesPerSample)
+{
+    (void)reserved;
+    if (match == nullptr || src == nullptr || dst == nullptr || count < 0 || srcExtra < 0 || dstExtra < 0 ||
+        (bytesPerSample != 1 && bytesPerSample != 2))
+        return kStatusIllegalArgument;
+    // A pixel narrower than the chain's spaces would be read or written past its end.
+    if (inChannels < Channels(match->sourceSpace)) return kStatusMatchInChanMismatch;
+    if (outChannels < Channels(match->destSpace)) return kStatusMatchOutChanMismatch;
+    const auto* in = static_cast<const uint8_t*>(src);
+    auto* out = static_cast<uint8_t*>(dst);
+    const size_t inStep = size_t(inChannels + srcExtra) * size_t(bytesPerSample);
+    const size_t outStep = size_t(outChannels + dstExtra) * size_t(bytesPerSample);
+    IccMatchPlan plan;
+    PlanChain(match, false, &plan);
+    for (int32_t p = 0; p < count; ++p, in += inStep, out += outStep) {
+        if (StatusCode status = RunChain(plan, in, out, bytesPerSample); status != kStatusOk) return status;
+    }
+    return kStatusOk;
+}
+
+StatusCode IccApplyMatchToValues(IccMatch* match, const double* values, double* out)
+{
+    if (match == nullptr || values == nullptr || out == nullptr) return kStatusIllegalArgument;
+    uint16_t words[kIccStageChannels] = {};
+    IccEncodeWords(match->sourceSpace, values, words);
+    StatusCode status = RunChain(match, words, words, 2, false);
+    IccDecodeWords(match->destSpace, words, out);
+    return status;
+}
+
+StatusCode IccApplyMatchToColor(IccMatch* match, const ColorValue& color, ColorDataType destType, double* out)
+{
+    if (match == nullptr || out == nullptr) return kStatusOk;
+    uint16_t in[kIccStageChannels] = {}, result[kIccStageChannels] = {};
+    IccEncodeWords(color.type, color.values, in);
+    StatusCode status = IccApplyMatchPixels(match, nullptr, in, result, 1, Channels(color.type), Channels(destType),
+                                            0, 0, 2);
+    IccDecodeWords(destType, result, out);
+    return status;
+}
+
+void IccPreserveBlackCallback(int16_t stageIndex, int16_t stageCount, ColorDataType space, uint16_t* words,
+                              void* userData)
+{
+    auto* record = static_cast<IccPreserveBlackRecord*>(userData);
+    if (record == nullptr || record->threshold > 0xFFFF || words == nullptr) return;
+    if (stageIndex == 0) {
+        record->sourceSpace = space;
+        if (space == kColorCMYK && words[3] >= record->threshold) {
+            std::memcpy(record->savedWords, words, sizeof record->savedWords);
+            words[3] = 0;
+        } else {
+            record->savedWords[3] = 0;
+        }
+    }
+    if (stageIndex == stageCount && space == kColorCMYK && record->sourceSpace == kColorCMYK &&
+        record->savedWords[3] >= record->threshold)
+        words[3] = record->savedWords[3];
+}

@@ -1,0 +1,205 @@
+// Creating, describing and filling lookup tables: sizes checked before any
+// allocation, the per-input grid offsets, and sampling of the input tables,
+// the grid nodes and the output tables through evaluator functions.
+#include "icc/Engine/Lut.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+int BitLength(uint32_t v)
+{
+    int n = 0;
+    for (; v != 0; v >>= 1) ++n;
+    return n;
+}
+
+bool ValidGridPoints(uint32_t g)
+{
+    return g == 3 || g == 5 || g == 9 || g == 17 || g == 33 || g == 65;
+}
+
+// Input tables: every channel sampled at the same value, one call per value.
+StatusCode FillInputCurves(Lut* lut, LutTableEvaluator evaluator, void* userData)
+{
+    if (lut == nullptr) return kStatusIllegalArgument;
+    lut->inputTablesSet = 0;
+    if (evaluator == nullptr) return kStatusOk;
+    uint8_t bytes[kLutMaxChannels] = {};
+    uint16_t out[kLutMaxChannels] = {};
+    for (uint32_t v = 0; v < lut->inEntries; ++v) {
+        StatusCode status;
+        if (lut->entrySize == 1) {
+            std::memset(bytes, int(v), sizeof bytes);
+            status = evaluator(bytes, out, userData, 1, 2);
+        } else {
+            for (uint16_t& w : out) w = uint16_t(v);
+            status = evaluator(out, out, userData, 2, 2);
+        }
+        if (status != kStatusOk) return status;
+        for (uint32_t c = 0; c < lut->inputs; ++c) lut->inputTables[c * lut->inEntries + v] = out[c];
+    }
+    lut->inputTablesSet = 1;
+    return kStatusOk;
+}
+
+StatusCode SampleGrid(Lut* lut, LutGridEvaluator evaluator, void* userData)
+{
+    if (lut->grid == nullptr) return kStatusNoObject;
+    if (evaluator == nullptr) return kStatusOk;
+    const uint32_t g = lut->gridPoints;
+    uint64_t nodes = 1;
+    for (uint32_t i = 0; i < lut->inputs; ++i) nodes *= g;
+    // The node coordinates of each grid index, and an index per input that
+    // counts like an odometer, last input fastest, in place of a division
+    // per input and node.
+    uint16_t levels[kLutMaxGridPoints];
+    for (uint32_t h = 0; h < g; ++h) levels[h] = uint16_t((h * 65535u + (g - 1) / 2) / (g - 1));
+    uint32_t index[kLutMaxChannels] = {};
+    uint16_t coordinates[kLutMaxChannels] = {};
+    for (uint32_t i = 0; i < lut->inputs; ++i) coordinates[i] = levels[0];
+    uint16_t out[kLutMaxChannels] = {};
+    uint16_t* node = lut->grid;
+    const int last = int(lut->inputs) - 1;
+    for (uint64_t m = 0; m < nodes; ++m, node += lut->outputs) {
+        if (StatusCode status = evaluator(coordinates, out, userData, 2); status != kStatusOk) return status;
+        for (uint32_t c = 0; c < lut->outputs; ++c) node[c] = out[c];
+        for (int i = last; i >= 0; --i) {
+            if (++index[i] < g) {
+                coordinates[i] = levels[index[i]];
+                break;
+            }
+            index[i] = 0;
+            coordinates[i] = levels[0];
+        }
+    }
+    return kStatusOk;
+}
+
+StatusCode FillOutputCurves(Lut* lut, LutTableEvaluator evaluator, void* userData)
+{
+    if (lut == nullptr) return kStatusIllegalArgument;
+    lut->outputTablesSet = 0;
+    if (evaluator == nullptr) return kStatusOk;
+    uint16_t words[kLutMaxChannels] = {};
+    uint8_t bytes[kLutMaxChannels] = {};
+    for (uint32_t v = 0; v < lut->outEntries; ++v) {
+        for (uint16_t& w : words) w = uint16_t(v);
+        StatusCode status;
+        if (lut->entrySize == 1) {
+            status = evaluator(words, bytes, userData, 2, 1);
+            for (uint32_t c = 0; c < lut->outputs; ++c) lut->outputTables[c * lut->outEntries + v] = bytes[c];
+        } else {
+            status = evaluator(words, words, userData, 2, 2);
+            auto* table = reinterpret_cast<uint16_t*>(lut->outputTables);
+            for (uint32_t c = 0; c < lut->outputs; ++c) table[c * lut->outEntries + v] = words[c];
+        }
+        if (status != kStatusOk) return status;
+    }
+    lut->outputTablesSet = 1;
+    return kStatusOk;
+}
+
+} // namespace
+
+StatusCode LutNew(uint32_t inputs, uint32_t outputs, uint32_t entrySize, uint32_t gridPoints, Lut** out)
+{
+    if (out == nullptr) return kStatusIllegalArgument;
+    *out = nullptr;
+    if (!ValidGridPoints(gridPoints) || inputs == 0 || inputs > kLutMaxChannels || outputs == 0 || outputs > kLutMaxChannels ||
+        (entrySize != 1 && entrySize != 2))
+        return kStatusIllegalArgument;
+    // Every grid offset is a signed 32-bit entry count.
+    uint64_t entries = outputs;
+    for (uint32_t i = 0; i < inputs; ++i) {
+        entries *= gridPoints;
+        if (entries > uint64_t(INT32_MAX)) return kStatusIllegalArgument;
+    }
+    if (uint64_t(outputs) * 65536u * entrySize > uint64_t(INT32_MAX)) return kStatusIllegalArgument;
+
+    Lut* lut = static_cast<Lut*>(std::calloc(1, sizeof(Lut)));
+    if (lut == nullptr) return kStatusOutOfMemory;
+    lut->inEntries = entrySize == 1 ? 256 : 65536;
+    lut->outEntries = 65536;
+    lut->gridPoints = gridPoints;
+    lut->entrySize = entrySize;
+    lut->inputs = inputs;
+    lut->outputs = outputs;
+    // The three tables share one block, input tables first: one allocation
+    // instead of three, which the allocator can hand back for the next table
+    // without returning its pages to the system in between. Each table's
+    // size is a multiple of 512 bytes, so every table stays aligned. The grid
+    // is padded by one node's worth of samples: the vector kernels read four
+    // samples of a node whatever its output count.
+    const size_t inputBytes = size_t(inputs) * lut->inEntries * sizeof(uint16_t);
+    const size_t outputBytes = size_t(outputs) * lut->outEntries * entrySize;
+    const size_t gridBytes = (size_t(entries) + 4) * sizeof(uint16_t);
+    auto* block = static_cast<uint8_t*>(std::calloc(inputBytes + outputBytes + gridBytes, 1));
+    if (block == nullptr) {
+        LutFree(lut);
+        return kStatusOutOfMemory;
+    }
+    lut->inputTables = reinterpret_cast<uint16_t*>(block);
+    lut->outputTables = block + inputBytes;
+    lut->grid = reinterpret_cast<uint16_t*>(block + inputBytes + outputBytes);
+    const int bits = BitLength(gridPoints - 1);
+    lut->shift = int16_t(17 - bits);
+    lut->mask = uint16_t(0xFFFFu >> (bits - 1));
+    for (uint32_t i = 0; i < inputs; ++i) {
+        uint64_t stride = outputs;
+        for (uint32_t k = i + 1; k < inputs; ++k) stride *= gridPoints;
+        for (uint32_t j = 0; j < gridPoints; ++j) lut->offsets[i][j] = int32_t(j * stride);
+    }
+    *out = lut;
+    return kStatusOk;
+}
+
+StatusCode LutFree(Lut* lut)
+{
+    if (lut == nullptr) return kStatusNoObject;
+    std::free(lut->inputTables);  // the block holding all three tables
+    std::free(lut);
+    return kStatusOk;
+}
+
+StatusCode LutGetInfo(const Lut* lut, LutInfo* info)
+{
+    if (lut == nullptr || info == nullptr) return kStatusIllegalArgument;
+    info->inEntries = lut->inEntries;
+    info->outEntries = lut->outEntries;
+    info->gridPoints = uint16_t(lut->gridPoints);
+    info->entrySize = uint16_t(lut->entrySize);
+    info->mask = lut->mask;
+    info->shift = uint16_t(lut->shift);
+    info->inputTablesSet = lut->inputTablesSet;
+    info->outputTablesSet = lut->outputTablesSet;
+    info->inputs = uint16_t(lut->inputs);
+    info->outputs = uint16_t(lut->outputs);
+    info->inputTables = lut->inputTables;
+    info->outputTables = lut->outputTables;
+    info->grid = lut->grid;
+    std::memcpy(info->offsets, lut->offsets, sizeof info->offsets);
+    return kStatusOk;
+}
+
+StatusCode LutFill(Lut* lut, const IccPrecalcParams* params, LutTableEvaluator inputEvaluator,
+                   LutGridEvaluator gridEvaluator, LutTableEvaluator outputEvaluator, void* userData)
+{
+    if (lut == nullptr) return kStatusIllegalArgument;
+    StatusCode status = FillInputCurves(lut, inputEvaluator, userData);
+    if (status != kStatusOk) return status;
+    // The profile-table engine is not part of this build.
+    if (params != nullptr && params->useTableEngine != 0) return kStatusNotDefined;
+    status = SampleGrid(lut, gridEvaluator, userData);
+    if (status != kStatusOk) return status;
+    return FillOutputCurves(lut, outputEvaluator, userData);
+}
+
+StatusCode LutFillFromCallbacks(Lut* lut, LutTableEvaluator inputEvaluator, LutGridEvaluator gridEvaluator,
+                                LutTableEvaluator outputEvaluator, void* userData)
+{
+    const IccPrecalcParams params{};
+    return LutFill(lut, &params, inputEvaluator, gridEvaluator, outputEvaluator, userData);
+}

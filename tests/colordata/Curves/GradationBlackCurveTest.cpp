@@ -1,0 +1,99 @@
+// The separation with a real user black curve: once the curve operations are
+// installed, setting a black curve builds a GRAY gradation curve over the
+// record's own separation of greys, the curve methods follow it, copies own
+// their curve, and the control points read back as given.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "colordata/Curves/GradationCurve.h"
+#include "colorimetry/Separation/SepSettings.h"
+
+namespace {
+
+struct SettingsDeleter {
+    void operator()(SepSettings* s) const { SepFreeSettings(s); }
+};
+using Settings = std::unique_ptr<SepSettings, SettingsDeleter>;
+
+class GradationBlackCurve : public ::testing::Test {
+protected:
+    void SetUp() override { GradationInstallBlackCurveOps(); }
+    void TearDown() override { SepSetBlackCurveOps(nullptr); }
+};
+
+Settings MaxKWithCurve(int16_t n, const double* x, const double* y)
+{
+    Settings s(SepNewSettings());
+    SepSetSettings(s.get(), kSepMaxK, 0, 1, 100, 100, 100, 100, n, x, y);
+    return s;
+}
+
+TEST_F(GradationBlackCurve, BuildsAGrayCurveOverTheSeparationOfGreys)
+{
+    const double x[3] = {0, 40, 100}, y[3] = {0, 20, 100};
+    Settings s = MaxKWithCurve(3, x, y);
+    ASSERT_NE(s->blackCurve, nullptr);
+    const GradationCurve& curve = *s->blackCurve;
+    EXPECT_EQ(curve.colorSpace, kColorGray);
+    EXPECT_EQ(curve.pointCount[0], 3);
+    EXPECT_EQ(curve.controlX[0][1], 40.0);
+    // MaxK from black start 0 blackens each grey by its own level.
+    for (int k : {0, 45, 99}) EXPECT_NEAR(curve.baseTable[0][k], k * 100.0 / 99, 1e-9);
+    EXPECT_NEAR(curve.Evaluate(40, 0), 20.0, 1e-9);
+
+    double px[32], py[32];
+    EXPECT_EQ(GradationBlackCurveOps().controlPoints(s->blackCurve, 32, px, py), 3);
+    EXPECT_EQ(py[1], 20.0);
+    EXPECT_EQ(GradationBlackCurveOps().controlPoints(s->blackCurve, 2, px, py), 2);
+    EXPECT_EQ(GradationBlackCurveOps().controlPoints(s->blackCurve, -1, px, py), 0);
+}
+
+TEST_F(GradationBlackCurve, CurveMethodsFollowTheCurve)
+{
+    // Two points at (0, 0) and (100, 50) over a diagonal base: the curve
+    // halves every black.
+    const double x[2] = {0, 100}, y[2] = {0, 50};
+    const struct {
+        double C, M, Y;
+    } colours[] = {{70, 80, 90}, {20, 20, 20}, {100, 60, 90}, {5, 0, 40}};
+    Settings s = MaxKWithCurve(2, x, y);
+    Settings plain = MaxKWithCurve(0, nullptr, nullptr);
+    for (const auto& c : colours) {
+        SCOPED_TRACE(testing::Message() << c.C << " " << c.M << " " << c.Y);
+        double without[4], with[4], expected[4];
+        SepSeparateColor(plain.get(), c.C, c.M, c.Y, without);
+        SepSeparateColor(s.get(), c.C, c.M, c.Y, with);
+        SepApplyBlack(c.C, c.M, c.Y, without[3] / 2, 100, 100, 100, 100, expected, &s->inkLimit);
+        // The grey behind a black is found by 12 halvings of 0..100.
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(with[i], expected[i], 100.0 / 4096);
+    }
+
+    // The diagonal user curve changes nothing.
+    const double dy[2] = {0, 100};
+    Settings diagonal = MaxKWithCurve(2, x, dy);
+    double a[4], b[4];
+    SepSeparateColor(diagonal.get(), 70, 80, 90, a);
+    SepSeparateColor(plain.get(), 70, 80, 90, b);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 100.0 / 4096);
+}
+
+TEST_F(GradationBlackCurve, CopiesOwnAnEqualCurveAndRebuildsReuseTheBlock)
+{
+    const double x[3] = {0, 50, 100}, y[3] = {0, 30, 90};
+    Settings s = MaxKWithCurve(3, x, y);
+    Settings copy(SepCopySettings(s.get()));
+    ASSERT_NE(copy->blackCurve, nullptr);
+    EXPECT_NE(copy->blackCurve, s->blackCurve);
+    EXPECT_EQ(copy->blackCurve->Equals(*s->blackCurve, -1), 1);
+
+    GradationCurve* block = s->blackCurve;
+    const double y2[3] = {0, 60, 100};
+    SepSetBlackCurve(s.get(), 3, x, y2);
+    EXPECT_EQ(s->blackCurve, block);
+    EXPECT_EQ(copy->blackCurve->Equals(*s->blackCurve, -1), 0);
+    SepSetBlackCurve(s.get(), 0, nullptr, nullptr);
+    EXPECT_EQ(s->blackCurve, nullptr);
+}
+
+}  // namespace

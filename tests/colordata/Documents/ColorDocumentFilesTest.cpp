@@ -1,0 +1,556 @@
+// Colour documents and their files: published measurement files open with
+// the values the reader gives and the device values as second set, a saved
+// document reads back in LittleCMS 2, every save and export writes through a
+// temporary file so that a failure (a file-size limit midway, a missing
+// component, a failing writer) leaves the old file byte for byte, and the
+// imports ask the scripted file dialog.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+
+#include "tests/colordata/DataSetTestSupport.h"
+#include "tests/colordata/DocumentTestSupport.h"
+#include "colordata/Documents/ColorDocument.h"
+#include "colordata/MeasurementText/CxfExchange.h"
+#include "colordata/DataSet/DataSetChooseAndLoad.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
+#include "foundation/Objects/ComponentManager.h"
+#include "colorimetry/Pixels/PixelEncoding.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using namespace document_test;
+
+struct Releaser {
+    void operator()(THandleColor* document) const { document->Release(); }
+};
+template <class T>
+using DocPtr = std::unique_ptr<T, Releaser>;
+
+FileSpec SpecOf(const std::string& path)
+{
+    FileSpec spec;
+    PathSet(&spec, path.c_str());
+    return spec;
+}
+
+DocPtr<THandleTC> DocumentOf(DataSetPtr set, const std::string& path = "")
+{
+    DocPtr<THandleTC> document(new THandleTC);
+    document->SetDataSet(set.release());
+    if (!path.empty()) {
+        const FileSpec spec = SpecOf(path);
+        document->SetPath(&spec);
+    }
+    return document;
+}
+
+// A chart of n Lab patches with distinct values.
+DataSetPtr LabChart(int32_t n, int32_t rowLength = 0)
+{
+    DataSetPtr set = MakeSet(kColorLab, n, rowLength);
+    for (int32_t i = 0; i < n; ++i) {
+        const double values[3] = {i % 100 + 0.25, i % 37 - 18.5, i % 23 - 11.0};
+        DataSetSetValues(set.get(), i, values);
+    }
+    return set;
+}
+
+void ExpectSameValues(const ColorDataSet* a, const ColorDataSet* b)
+{
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(a->colorSpace, b->colorSpace);
+    ASSERT_EQ(a->patchCount, b->patchCount);
+    for (int32_t i = 0; i < a->patchCount * a->channelCount; ++i) ASSERT_EQ(a->values[i], b->values[i]) << i;
+}
+
+// Writes beyond limit bytes fail (SIGXFSZ ignored, so write returns EFBIG)
+// while the scope lasts.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = limit;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int);
+};
+
+std::vector<std::string> PublishedFiles()
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const char* folder : {"/usr/share/color/icc", "/usr/share/color/argyll/ref"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".ti3") files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+struct It8Closer {
+    void operator()(cmsHANDLE handle) const { cmsIT8Free(handle); }
+};
+
+TEST(ColorDocumentFiles, PublishedFilesOpenSaveAndReadBackInLittleCms)
+{
+    const std::vector<std::string> files = PublishedFiles();
+    if (files.empty()) GTEST_SKIP() << "no published measurement files installed";
+    TempFolder folder;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const FileSpec spec = SpecOf(file);
+        DocPtr<THandleTC> document(THandleTC::OpenFile(&spec));
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->IsModified(), 0);
+
+        ColorDataSet* raw = nullptr;
+        ASSERT_EQ(DataSetLoadAnyFile(file.c_str(), kColorLab, true, false, &raw), kStatusOk);
+        DataSetPtr expected(raw);
+        ExpectSameValues(document->GetDataSet(), expected.get());
+        ColorDataSet* rawDevice = nullptr;
+        ASSERT_EQ(DataSetLoadDeviceFile(file.c_str(), 0, true, false, &rawDevice), kStatusOk);
+        DataSetPtr device(rawDevice);
+        EXPECT_EQ(device->colorSpace, kColorCMYK);
+        ExpectSameValues(document->GetSecondDataSet(), device.get());
+
+        const std::string saved = folder.File("saved.txt");
+        const FileSpec target = SpecOf(saved);
+        document->SetModified(1);
+        ASSERT_EQ(document->SaveAs(&target), kStatusOk);
+        EXPECT_EQ(document->IsModified(), 0);
+
+        // LittleCMS 2.14 takes the first line for the sheet type and fails
+        // when that line holds an empty text (ORIGINATOR ""), which the file
+        // may rightly hold; it then gets a sheet type line of its own.
+        std::string bytes = folder.Read("saved.txt");
+        const std::string firstLine = bytes.substr(0, bytes.find('\r'));
+        if (firstLine.find("\"\"") != std::string::npos) bytes = "CGATS.17\r\n" + bytes;
+        std::unique_ptr<void, It8Closer> it8(cmsIT8LoadFromMem(nullptr, bytes.data(), cmsUInt32Number(bytes.size())));
+        ASSERT_NE(it8, nullptr);
+        const ColorDataSet* set = document->GetDataSet();
+        ASSERT_EQ(cmsIT8GetPropertyDbl(it8.get(), "NUMBER_OF_SETS"), set->patchCount);
+        char** names = nullptr;
+        const int fieldCount = cmsIT8EnumDataFormat(it8.get(), &names);
+        auto column = [&](const char* field) {
+            for (int f = 0; f < fieldCount; ++f)
+                if (std::string(names[f]) == field) return f;
+            return -1;
+        };
+        const int labColumn = column("LAB_L");
+        const int cmykColumn = column("CMYK_C");
+        ASSERT_GE(labColumn, 0);
+        ASSERT_GE(cmykColumn, 0);
+        for (int32_t i = 0; i < set->patchCount; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_NEAR(cmsIT8GetDataRowColDbl(it8.get(), i, labColumn + c), set->values[i * 3 + c], 0.005 + 1e-9)
+                    << i;
+            }
+            for (int c = 0; c < 4; ++c) {
+                ASSERT_NEAR(cmsIT8GetDataRowColDbl(it8.get(), i, cmykColumn + c),
+                            document->GetSecondDataSet()->values[i * 4 + c], 0.005 + 1e-9)
+                    << i;
+            }
+        }
+    }
+}
+
+TEST(ColorDocumentFiles, LoadingKeepsTheCxfModeAndReplacesTheDeviceSet)
+{
+    TempFolder folder;
+    const std::string path = folder.File("lab.txt");
+    DataSetPtr lab = LabChart(6);
+    ASSERT_EQ(DataSetSaveFile(lab.get(), nullptr, path.c_str()), kStatusOk);
+    DocPtr<THandleTC> document = DocumentOf(LabChart(3));
+    document->SetSecondDataSet(MakeSet(kColorCMYK, 3).release());
+    document->SetModified(1);
+    CxfSetMode(7);
+    const FileSpec spec = SpecOf(path);
+    ASSERT_EQ(document->SetPathAndLoad(&spec), kStatusOk);
+    EXPECT_EQ(CxfGetMode(), 7);
+    CxfSetMode(0);
+    EXPECT_EQ(document->GetCount(), 6);
+    EXPECT_EQ(document->GetSecondDataSet(), nullptr);  // the file has no device values
+    EXPECT_EQ(document->IsModified(), 0);
+
+    const FileSpec missing = SpecOf(folder.File("missing.txt"));
+    EXPECT_EQ(THandleTC::OpenFile(&missing), nullptr);
+}
+
+// Every way of writing a document, each made to fail midway by a file-size
+// limit; the old target must survive byte for byte with no temporary file
+// left, and a successful run afterwards must write it.
+TEST(ColorDocumentFiles, FailedSavesAndExportsLeaveTheOldFile)
+{
+    FakeImageScope images;
+    ProductNameScope product("Vantaris");
+    struct Writer {
+        const char* name;
+        std::function<StatusCode(THandleTC*, const FileSpec*)> run;
+    };
+    const Writer writers[] = {
+        {"save", [](THandleTC* d, const FileSpec*) { return d->Save(); }},
+        {"save as", [](THandleTC* d, const FileSpec* p) { return d->SaveAs(p); }},
+        {"export text", [](THandleTC* d, const FileSpec* p) { return d->ExportAs(5, p); }},
+        {"swatch file", [](THandleTC* d, const FileSpec*) { return d->WriteSwatchFile(); }},
+    };
+    for (const Writer& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        TempFolder folder;
+        const std::string old(3000, 'o');
+        const std::string path = folder.Write("chart.txt", old);
+        const FileSpec spec = SpecOf(path);
+        DocPtr<THandleTC> document = DocumentOf(LabChart(400), path);
+        document->SetModified(1);
+        {
+            FileSizeLimit limit(4096);
+            EXPECT_NE(writer.run(document.get(), &spec), kStatusOk);
+        }
+        EXPECT_EQ(folder.Read("chart.txt"), old);
+        EXPECT_EQ(folder.EntryCount(), 1u);
+        EXPECT_EQ(document->IsModified(), 1);
+        EXPECT_EQ(writer.run(document.get(), &spec), kStatusOk);
+        EXPECT_NE(folder.Read("chart.txt"), old);
+        EXPECT_EQ(folder.EntryCount(), 1u);
+    }
+}
+
+TEST(ColorDocumentFiles, ExportsThatCannotRunLeaveTheTargetAlone)
+{
+    FakeImageScope images;
+    TempFolder folder;
+    const std::string path = folder.Write("target.cxf", "precious");
+    const FileSpec spec = SpecOf(path);
+    DocPtr<THandleTC> document = DocumentOf(LabChart(4));
+    document->SetModified(1);
+    // No CXF component in this process; no PDF component either.
+    EXPECT_EQ(document->ExportAs(32, &spec), kStatusComponentMissing);
+    EXPECT_EQ(document->ExportAs(20, &spec), kStatusComponentMissing);
+    // A grid position without patch ends the image export.
+    DocPtr<THandleTC> ragged = DocumentOf(LabChart(7, 3), path);
+    EXPECT_EQ(ragged->ExportAs(0, &spec), kStatusColorIllegalArgument);
+    // The picture writer fails halfway.
+    failWrites = true;
+    DocPtr<THandleTC> grid = DocumentOf(LabChart(6, 3));
+    EXPECT_EQ(grid->ExportAs(0, &spec), kStatusFileWriteFailed);
+    failWrites = false;
+
+    EXPECT_EQ(folder.Read("target.cxf"), "precious");
+    EXPECT_EQ(folder.EntryCount(), 1u);
+    // The export took the path and left the document modified.
+    FileSpec now;
+    document->GetPath(&now);
+    EXPECT_EQ(std::string(now.Path()), path);
+    EXPECT_EQ(document->IsModified(), 1);
+}
+
+// A CXF component that writes to whatever path it is given, completely or
+// only half and then fails.
+struct CxfWriteScript {
+    bool fail = false;
+    std::string givenPath;
+};
+CxfWriteScript* cxfScript = nullptr;
+
+class WritingCxf final : public CxfInterface {
+public:
+    StatusCode Release() override
+    {
+        delete this;
+        return kStatusOk;
+    }
+    void SetMode(int32_t) override {}
+    StatusCode ImportFile(const FileSpec*, ColorDataType, ColorDataSet**) override { return kStatusNotDefined; }
+    StatusCode ImportWithMode(const FileSpec*, ColorDataSet**, int32_t) override { return kStatusNotDefined; }
+    StatusCode Export(const FileSpec* spec, const ColorDataSet*, const ColorDataSet*) override
+    {
+        cxfScript->givenPath = spec->Path();
+        FILE* stream = std::fopen(spec->Path(), "wb");
+        if (stream == nullptr) return kStatusFileCannotOpen;
+        std::fputs(cxfScript->fail ? "<cxf" : "<cxf/>", stream);
+        std::fclose(stream);
+        return cxfScript->fail ? kStatusFileWriteFailed : kStatusOk;
+    }
+    void FreeDataSet(ColorDataSet*) override {}
+    StatusCode ImportInk(const FileSpec*, TColorant*) override { return kStatusNotDefined; }
+
+private:
+    ~WritingCxf() override = default;
+};
+
+TEST(ColorDocumentFiles, CxfExportWritesBesideTheTargetAndRenames)
+{
+    // The factory answers null outside this test, as without the component.
+    ASSERT_EQ(ComponentRegister(kCxfComponentName, nullptr,
+                                [](const char*) -> void* {
+                                    return cxfScript != nullptr ? static_cast<CxfInterface*>(new WritingCxf) : nullptr;
+                                }),
+              kStatusOk);
+    CxfWriteScript script;
+    cxfScript = &script;
+    TempFolder folder;
+    const std::string path = folder.Write("out.cxf", "old");
+    const FileSpec spec = SpecOf(path);
+    DocPtr<THandleTC> document = DocumentOf(LabChart(2));
+    script.fail = true;
+    EXPECT_EQ(document->ExportAs(32, &spec), kStatusFileWriteFailed);
+    EXPECT_EQ(folder.Read("out.cxf"), "old");
+    EXPECT_EQ(folder.EntryCount(), 1u);
+    EXPECT_NE(script.givenPath, path);
+    EXPECT_EQ(std::filesystem::path(script.givenPath).parent_path(), std::filesystem::path(path).parent_path());
+    script.fail = false;
+    EXPECT_EQ(document->ExportAs(32, &spec), kStatusOk);
+    EXPECT_EQ(folder.Read("out.cxf"), "<cxf/>");
+    EXPECT_EQ(folder.EntryCount(), 1u);
+    cxfScript = nullptr;
+}
+
+TEST(ColorDocumentFiles, ExportImageLaysPatchesOutOnTheGrid)
+{
+    FakeImageScope images;
+    TempFolder folder;
+    // XYZ patches are converted to Lab pixels; 6 patches in rows of 3 give an
+    // image 2 wide and 3 high.
+    DataSetPtr set = MakeSet(kColorXYZ, 6, 3);
+    for (int32_t i = 0; i < 6; ++i) {
+        const double values[3] = {10.0 + 10 * i, 12.0 + 10 * i, 8.0 + 5 * i};
+        DataSetSetValues(set.get(), i, values);
+    }
+    DataSetPtr copy(DataSetClone(set.get()));
+    DocPtr<THandleTC> document = DocumentOf(std::move(set));
+    const std::string path = folder.File("chart.tif");
+    const FileSpec spec = SpecOf(path);
+    ASSERT_EQ(document->ExportImage(&spec), kStatusOk);
+
+    FakeImage expected{2, 3, kColorLab, 0, 8, 72, 1, std::vector<uint8_t>(18)};
+    for (int32_t y = 0; y < 3; ++y) {
+        for (int32_t x = 0; x < 2; ++x) {
+            int32_t index = -1;
+            ASSERT_EQ(DataSetIndexAtPosition(copy.get(), {int16_t(x), int16_t(y)}, &index), kStatusOk);
+            double xyz[10] = {}, lab[10] = {};
+            DataSetGetColor(copy.get(), index, xyz);
+            ASSERT_EQ(ColorConvertCIE(kColorXYZ, xyz, kColorLab, lab), kStatusOk);
+            ColorEncode8(kColorLab, lab, &expected.samples[size_t(y * 2 + x) * 3]);
+        }
+    }
+    EXPECT_EQ(folder.Read("chart.tif"), FakeImageText(expected));
+    EXPECT_EQ(liveImages, 0);
+    EXPECT_EQ(document->ExportImage(nullptr), kStatusIllegalArgument);
+}
+
+TEST(ColorDocumentFiles, ExportDialogOffersKindsByProduct)
+{
+    TempFolder folder;
+    const std::string chosen = folder.File("chosen.txt");
+    {
+        ProductNameScope product("vantaris");
+        ScriptedDialogScope dialog({{kStatusOk, chosen, 5}});
+        DocPtr<THandleTC> document = DocumentOf(LabChart(4));
+        document->SetModified(1);
+        ASSERT_EQ(document->ExportAs(99, nullptr), kStatusOk);
+        ASSERT_EQ(dialogCalls.size(), 1u);
+        EXPECT_EQ(dialogCalls[0].kinds, (std::vector<int32_t>{5, 32, 0}));
+        EXPECT_EQ(dialogCalls[0].save, 1);
+        FileSpec now;
+        document->GetPath(&now);
+        EXPECT_EQ(std::string(now.Path()), chosen);
+        EXPECT_EQ(document->IsModified(), 0);
+        ColorDataSet* read = nullptr;
+        ASSERT_EQ(DataSetLoadAnyFile(chosen.c_str(), kColorLab, true, false, &read), kStatusOk);
+        DataSetFree(read);
+    }
+    {
+        ProductNameScope product("colordata_tests");
+        ScriptedDialogScope dialog;  // cancels
+        DocPtr<THandleTC> document = DocumentOf(LabChart(4), "/kept/path.txt");
+        EXPECT_EQ(document->ExportAs(5, nullptr), kStatusCancelled);
+        EXPECT_EQ(dialogCalls[0].kinds, (std::vector<int32_t>{5, 32}));
+        FileSpec now;
+        document->GetPath(&now);
+        EXPECT_STREQ(now.Path(), "/kept/path.txt");
+    }
+}
+
+TEST(ColorDocumentFiles, OpenAndSaveAsAskWhenNoPathIsGiven)
+{
+    TempFolder folder;
+    const std::string source = folder.File("source.txt");
+    const std::string copy = folder.File("copy.txt");
+    DataSetPtr set = LabChart(4);
+    ASSERT_EQ(DataSetSaveFile(set.get(), nullptr, source.c_str()), kStatusOk);
+    ScriptedDialogScope dialog({{kStatusOk, source, -1}, {kStatusCancelled, "", -1}, {kStatusOk, copy, 5}});
+    DocPtr<THandleTC> document(new THandleTC);
+    ASSERT_EQ(document->Open(nullptr), kStatusOk);
+    EXPECT_EQ(document->GetCount(), 4);
+    EXPECT_EQ(dialogCalls[0].kinds, (std::vector<int32_t>{-1}));
+    EXPECT_EQ(dialogCalls[0].save, 0);
+
+    EXPECT_EQ(document->SaveAs(nullptr), kStatusCancelled);
+    FileSpec now;
+    document->GetPath(&now);
+    EXPECT_EQ(std::string(now.Path()), source);
+    ASSERT_EQ(document->SaveAs(nullptr), kStatusOk);
+    EXPECT_EQ(dialogCalls[2].kinds, (std::vector<int32_t>{5, -1}));
+    EXPECT_EQ(dialogCalls[2].save, 1);
+    EXPECT_EQ(dialogCalls[2].suggested, source);
+    ColorDataSet* read = nullptr;
+    ASSERT_EQ(DataSetLoadAnyFile(copy.c_str(), kColorLab, true, false, &read), kStatusOk);
+    DataSetPtr copied(read);
+    ExpectSameValues(copied.get(), document->GetDataSet());
+}
+
+TEST(ColorDocumentFiles, ChooseAndLoadAsksForMeasurementText)
+{
+    TempFolder folder;
+    const std::string path = folder.File("set.txt");
+    DataSetPtr set = LabChart(5);
+    DataSetSetPatchName(set.get(), 2, "middle");
+    ASSERT_EQ(DataSetSaveFile(set.get(), nullptr, path.c_str()), kStatusOk);
+
+    ColorDataSet* loaded = reinterpret_cast<ColorDataSet*>(&folder);
+    EXPECT_EQ(DataSetChooseAndLoad(nullptr, 0, true, false, &loaded), kStatusComponentMissing);
+    EXPECT_EQ(loaded, nullptr);
+    {
+        ScriptedDialogScope dialog({{kStatusCancelled, "", -1}});
+        EXPECT_EQ(DataSetChooseAndLoad("Reference", 0, true, false, &loaded), kStatusCancelled);
+        EXPECT_EQ(loaded, nullptr);
+    }
+    {
+        ScriptedDialogScope dialog({{kStatusOk, path, 5}, {kStatusOk, folder.File("none.txt"), 5}});
+        ASSERT_EQ(DataSetChooseAndLoad("Reference", 0, true, false, &loaded), kStatusOk);
+        DataSetPtr owned(loaded);
+        EXPECT_EQ(dialogCalls[0].kinds, (std::vector<int32_t>{5, -1}));
+        EXPECT_EQ(dialogCalls[0].save, 0);
+        ExpectSameValues(owned.get(), set.get());
+        EXPECT_EQ(PatchName(owned.get(), 2), "middle");
+        EXPECT_EQ(DataSetChooseAndLoad(nullptr, 0, true, false, &loaded), kStatusFileCannotOpen);
+        EXPECT_EQ(loaded, nullptr);
+    }
+}
+
+TEST(ColorDocumentFiles, ImportAppendConvertsOrRefuses)
+{
+    TempFolder folder;
+    DataSetPtr xyz = MakeSetOf(kColorXYZ, {{41.24, 21.26, 1.93}, {95.0, 100.0, 108.9}});
+    DataSetPtr cmyk = MakeSetOf(kColorCMYK, {{1, 2, 3, 4}});
+    const std::string xyzPath = folder.File("xyz.txt");
+    const std::string cmykPath = folder.File("cmyk.txt");
+    ASSERT_EQ(DataSetSaveFile(xyz.get(), nullptr, xyzPath.c_str()), kStatusOk);
+    ASSERT_EQ(DataSetSaveFile(cmyk.get(), nullptr, cmykPath.c_str()), kStatusOk);
+
+    ScriptedDialogScope dialog({{kStatusOk, xyzPath, 5}, {kStatusOk, cmykPath, 5}});
+    DocPtr<THandleTC> document = DocumentOf(LabChart(3));
+    ASSERT_EQ(document->ImportAppend(), kStatusOk);
+    EXPECT_EQ(document->GetCount(), 5);
+    EXPECT_EQ(document->IsModified(), 1);
+    double values[10];
+    ASSERT_EQ(document->GetColor(4, values), kStatusOk);
+    double white[3] = {95.0, 100.0, 108.9}, lab[3];
+    ColorConvertCIE(kColorXYZ, white, kColorLab, lab);
+    EXPECT_NEAR(values[0], lab[0], 0.01);
+    EXPECT_NEAR(values[2], lab[2], 0.01);
+
+    document->SetModified(0);
+    EXPECT_EQ(document->ImportAppend(), kStatusIllegalColorType);
+    EXPECT_EQ(document->GetCount(), 5);
+    EXPECT_EQ(document->IsModified(), 0);
+}
+
+TEST(ColorDocumentFiles, ImportAppendBeyondTheLimitChangesNothing)
+{
+    TempFolder folder;
+    const std::string path = folder.File("three.txt");
+    DataSetPtr three = LabChart(3);
+    ASSERT_EQ(DataSetSaveFile(three.get(), nullptr, path.c_str()), kStatusOk);
+    ScriptedDialogScope dialog({{kStatusOk, path, 5}});
+    DocPtr<THandleTC> document = DocumentOf(LabChart(kDataSetMaxPatches - 2));
+    EXPECT_EQ(document->ImportAppend(), kStatusIllegalArgument);
+    EXPECT_EQ(document->GetCount(), kDataSetMaxPatches - 2);
+    EXPECT_EQ(document->IsModified(), 0);
+}
+
+TEST(ColorDocumentFiles, ProfileImportWantsAProfile)
+{
+    TempFolder folder;
+    const std::string text = folder.Write("not-a-profile.txt", "CGATS.17\r\n");
+    const FileSpec spec = SpecOf(text);
+    DocPtr<THandleTC> document(new THandleTC);
+    EXPECT_EQ(document->ImportFromProfile(&spec), kStatusFileFormat);
+    ScriptedDialogScope dialog;  // cancels
+    EXPECT_EQ(document->ImportFromProfile(nullptr), kStatusCancelled);
+    EXPECT_EQ(dialogCalls[0].kinds, (std::vector<int32_t>{4, -1}));
+}
+
+TEST(PictureDocumentFiles, LoadByTypeAndSize)
+{
+    FakeImageScope images;
+    TempFolder folder;
+    const std::string tiff = folder.Write("picture.tif", std::string("II*\0\x08\0\0\0", 8) + std::string(64, '\0'));
+    const std::string text = folder.Write("notes.txt", "hello");
+    const FileSpec tiffSpec = SpecOf(tiff);
+    const FileSpec textSpec = SpecOf(text);
+
+    DocPtr<THandlePict> full(THandlePict::OpenWithSize(&tiffSpec, 0, 0));
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->GetWidth(), 2);
+    DocPtr<THandlePict> scaled(THandlePict::OpenWithSize(&tiffSpec, 8, 6));
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_EQ(reads, (std::vector<std::string>{"full", "scaled 8x6"}));
+    EXPECT_EQ(THandlePict::OpenWithSize(&textSpec, 0, 0), nullptr);
+
+    DocPtr<THandlePict> picture(new THandlePict);
+    EXPECT_EQ(picture->SetPathAndLoad(&textSpec), kStatusFileFormat);
+    {
+        ScriptedDialogScope dialog({{kStatusOk, tiff, 6}});
+        EXPECT_EQ(picture->Open(&textSpec), kStatusOk);
+        EXPECT_EQ(dialogCalls[0].kinds, (std::vector<int32_t>{6, -1}));
+        EXPECT_EQ(dialogCalls[0].suggested, text);
+    }
+    EXPECT_EQ(picture->GetCount(), 6);
+    DocumentSetImageOps(nullptr);
+    EXPECT_EQ(picture->Reload(), kStatusComponentMissing);
+    DocumentSetImageOps(&kFakeImageOps);
+}
+
+TEST(PictureDocumentFiles, FailedSaveLeavesTheOldFile)
+{
+    FakeImageScope images;
+    TempFolder folder;
+    const std::string path = folder.Write("picture.tif", "old picture");
+    const FileSpec spec = SpecOf(path);
+    DocPtr<THandlePict> picture(new THandlePict);
+    ASSERT_EQ(picture->Create(3, 2, 0, kColorRGB), kStatusOk);
+    failWrites = true;
+    EXPECT_EQ(picture->SaveAs(&spec), kStatusFileWriteFailed);
+    EXPECT_EQ(picture->ExportAs(32, &spec), kStatusFileWriteFailed);
+    EXPECT_EQ(folder.Read("picture.tif"), "old picture");
+    EXPECT_EQ(folder.EntryCount(), 1u);
+    EXPECT_EQ(picture->IsModified(), 0);
+    picture->SetModified(1);
+    failWrites = false;
+    EXPECT_EQ(picture->Save(), kStatusOk);
+    EXPECT_EQ(picture->IsModified(), 0);
+    EXPECT_EQ(folder.Read("picture.tif"), FakeImageText(*AsFake(picture->GetImage())));
+    EXPECT_EQ(folder.EntryCount(), 1u);
+}
+
+} // namespace

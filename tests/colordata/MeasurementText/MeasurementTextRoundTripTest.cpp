@@ -1,0 +1,250 @@
+// Written, then read back: every kind of set the writer makes must come back
+// with its patch count, row length, sample numbers, names, header keys,
+// emission block and values to the precision written, and the published
+// characterisation files must survive being read, written and read again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/colordata/MeasurementReaderTestSupport.h"
+#include "tests/colordata/MeasurementTextTestSupport.h"
+#include "colordata/Charts/DataSetLayout.h"
+#include "colorimetry/Spaces/ColorTags.h"
+
+namespace {
+
+using measurement_reader_test::Attribute;
+using measurement_reader_test::FileBytes;
+using measurement_reader_test::ValuesOf;
+
+constexpr double kTwoDecimals = 0.005 + 1e-9;
+constexpr double kFourDecimals = 0.00005 + 1e-9;
+
+std::string CrLfText(const ColorDataSet* set, const ColorDataSet* second = nullptr)
+{
+    char* text = DataSetToTextCRLF(set, second);
+    if (text == nullptr) return "";
+    std::string copy(text);
+    MemDispose(text);
+    return copy;
+}
+
+// The text read back as the program reads documents (names on, post-read
+// rules with the wanted space).
+DataSetPtr ReadBack(const std::string& text, ColorDataType wanted)
+{
+    ColorDataSet* set = nullptr;
+    EXPECT_EQ(DataSetParseTextAs(text.data(), text.size(), wanted, true, false, &set), kStatusOk)
+        << text.substr(0, 400);
+    return DataSetPtr(set);
+}
+
+DataSetPtr ReadDeviceBack(const std::string& text, ColorDataType key)
+{
+    ColorDataSet* set = nullptr;
+    EXPECT_EQ(DataSetParseDeviceText(text.data(), text.size(), key, true, false, &set), kStatusOk);
+    return DataSetPtr(set);
+}
+
+std::string Label(const ColorDataSet* set, int32_t index)
+{
+    std::vector<char> label(set->patches[index].name != nullptr ? std::strlen(set->patches[index].name) + 1 : 64);
+    return DataSetGetPatchLabel(set, index, label.data(), label.size());
+}
+
+// Same space, count, row length, sample numbers and labels; values within
+// the tolerance.
+void ExpectSameSet(const ColorDataSet* original, const ColorDataSet* read, double tolerance)
+{
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->colorSpace, original->colorSpace);
+    ASSERT_EQ(read->patchCount, original->patchCount);
+    EXPECT_EQ(read->rowLength, original->rowLength);
+    for (int32_t i = 0; i < original->patchCount; ++i) {
+        ASSERT_EQ(read->patches[i].sampleNumber, original->patches[i].sampleNumber) << "patch " << i;
+        ASSERT_EQ(Label(read, i), Label(original, i)) << "patch " << i;
+        const std::vector<double> expected = ValuesOf(original, i), got = ValuesOf(read, i);
+        for (size_t c = 0; c < expected.size(); ++c) {
+            ASSERT_NEAR(got[c], expected[c], tolerance) << "patch " << i << " channel " << c;
+        }
+    }
+}
+
+std::mt19937& Random()
+{
+    static std::mt19937 engine(2024);
+    return engine;
+}
+
+DataSetPtr RandomSet(ColorDataType space, int32_t n, double low, double high, int32_t rowLength = 0)
+{
+    DataSetPtr set = MakeSet(space, n, rowLength);
+    std::uniform_real_distribution<double> value(low, high);
+    std::vector<double> values(size_t(set->channelCount));
+    for (int32_t i = 0; i < n; ++i) {
+        for (double& v : values) v = value(Random());
+        DataSetSetValues(set.get(), i, values.data());
+    }
+    return set;
+}
+
+TEST(MeasurementTextRoundTrip, LabWithNamesSampleNumbersAndHeaderKeys)
+{
+    DataSetPtr set = RandomSet(kColorLab, 30, -100, 100, 7);
+    const char* names[] = {"Paper", "Solid Black", "1A1", "Gr\xfcn #2", "", "it's", "100", "#1"};
+    for (int32_t i = 0; i < int32_t(std::size(names)); ++i) DataSetSetPatchName(set.get(), i, names[i]);
+    for (int32_t i = 0; i < 30; ++i) set->patches[i].sampleNumber = 1000 - 3 * i;
+    const std::pair<const char*, const char*> keys[] = {
+        {"KELMCSEPARATION", "GCR heavy with max black"},
+        {"INSTRUMENTATION", "Spectro 45/0 M1"},
+        {"MEASUREMENT_SOURCE", "Illumination=D50\tObserverAngle=2\tWhiteBase=Abs\tFilter=UV"},
+        {"DCTC-ID", "id 7"},
+        {"KELMCCHANNEL01", "{'Name' = 'Cyan'}"},
+        {"KELMCCHANNEL03", "{'Name' = 'Orange ink'}"},
+        {"KELMCOPTIONS", "{'Channels' = 3}"},
+        {"KELMCCMYKSEPARATION", "{'Black' = 'heavy'}"},
+        {"STRIPOLA_CSV", "a;b;c"},
+        {"Measurement_mode", "M2 UV cut"},
+        {"CORR_COLORANTS_COUNT", "3"},
+        {"KELDTP41_51PATCHHEIGHT", "6.5"},
+        {"KELDTP41_51GAPHEIGHT", "1"},
+        {"NumberOfStrips", "5"},
+    };
+    for (const auto& [key, value] : keys) DataSetSetAttribute(set.get(), key, value);
+
+    DataSetPtr read = ReadBack(CrLfText(set.get()), kColorLab);
+    ExpectSameSet(set.get(), read.get(), kTwoDecimals);
+    for (const auto& [key, value] : keys) EXPECT_EQ(Attribute(read.get(), key), value) << key;
+}
+
+TEST(MeasurementTextRoundTrip, ColorimetricSpacesComeBackAsAsked)
+{
+    // XYZ comes back as XYZ when asked for; without a wish the Lab columns win.
+    DataSetPtr xyz = RandomSet(kColorXYZ, 20, 1, 95);
+    const std::string text = CrLfText(xyz.get());
+    ExpectSameSet(xyz.get(), ReadBack(text, kColorXYZ).get(), kTwoDecimals);
+    EXPECT_EQ(ReadBack(text, 0)->colorSpace, kColorLab);
+
+    // 'LCh ' is written as XYZ and Lab and comes back through Lab.
+    DataSetPtr lch = RandomSet(kColorLCh, 20, 10, 90);
+    DataSetPtr asLch = ReadBack(CrLfText(lch.get()), kColorLCh);
+    ExpectSameSet(lch.get(), asLch.get(), 0.05);
+}
+
+TEST(MeasurementTextRoundTrip, DeviceSpacesOfTheirOwn)
+{
+    const ColorDataType spaces[] = {kColorCMYK, kColorRGB, kColorCMY, kColorGray, kColorHSV,
+                                    kColorHLS,  kColorLabK, kColorDens, kColor2CLR, kColor6CLR};
+    for (ColorDataType space : spaces) {
+        char tag[8];
+        SCOPED_TRACE(ColorTagToText(space, tag));
+        DataSetPtr set = RandomSet(space, 24, 1, 100);
+        ExpectSameSet(set.get(), ReadBack(CrLfText(set.get()), space).get(), kTwoDecimals);
+    }
+}
+
+TEST(MeasurementTextRoundTrip, LabWithTheDeviceValuesOfASecondSet)
+{
+    DataSetPtr lab = RandomSet(kColorLab, 50, -50, 100);
+    DataSetPtr cmyk = RandomSet(kColorCMYK, 50, 1, 100);
+    const std::string text = CrLfText(lab.get(), cmyk.get());
+    ExpectSameSet(lab.get(), ReadBack(text, kColorLab).get(), kTwoDecimals);
+    ExpectSameSet(cmyk.get(), ReadDeviceBack(text, kColorCMYK).get(), kTwoDecimals);
+}
+
+TEST(MeasurementTextRoundTrip, SpectraWithTheirEmissionBlock)
+{
+    DataSetPtr set = RandomSet(kColorSpkt, 15, 0, 1.5);
+    DataSetSetAttribute(set.get(), "ILLUMINATION_NAME", "D65");
+    DataSetSetAttribute(set.get(), "OBSERVER_ANGLE", "10");
+    DataSetPtr emission = RandomSet(kColorSpkt, 4, 0, 250);
+    DataSetSetPatchName(emission.get(), 2, "Lamp 3");
+    set->emission = emission.release();
+
+    DataSetPtr read = ReadBack(CrLfText(set.get()), kColorSpkt);
+    ExpectSameSet(set.get(), read.get(), kFourDecimals);
+    EXPECT_EQ(Attribute(read.get(), "ILLUMINATION_NAME"), "D65");
+    EXPECT_EQ(Attribute(read.get(), "OBSERVER_ANGLE"), "10");
+    ASSERT_NE(read->emission, nullptr);
+    ExpectSameSet(set->emission, read->emission, kFourDecimals);
+}
+
+TEST(MeasurementTextRoundTrip, StandardForms)
+{
+    // The ISO chart: FORMAT, sample numbers and the Lab values come back.
+    DataSetPtr iso = RandomSet(kColorLab, 928, -80, 100, 38);
+    DataSetSetAttribute(iso.get(), "FORMAT", "IS12642");
+    DataSetPtr read = ReadBack(CrLfText(iso.get()), kColorLab);
+    ExpectSameSet(iso.get(), read.get(), kTwoDecimals);
+    EXPECT_EQ(Attribute(read.get(), "FORMAT"), "IS12642");
+
+    // Its CMYK values in the standard form.
+    DataSetPtr cmyk = RandomSet(kColorCMYK, 928, 1, 100, 38);
+    DataSetSetAttribute(cmyk.get(), "FORMAT", "IS12642");
+    ExpectSameSet(cmyk.get(), ReadBack(CrLfText(cmyk.get()), kColorCMYK).get(), kTwoDecimals);
+
+    // The ECI chart in rows of 33.
+    DataSetPtr eci = RandomSet(kColorLab, 1485, -80, 100, 33);
+    DataSetSetAttribute(eci.get(), "FORMAT", "ECI2002");
+    read = ReadBack(CrLfText(eci.get()), kColorLab);
+    ExpectSameSet(eci.get(), read.get(), kTwoDecimals);
+    EXPECT_EQ(Attribute(read.get(), "FORMAT"), "ECI2002");
+
+    // A patch the chart does not have: the own form keeps everything.
+    iso->patches[5].sampleNumber = 929;
+    read = ReadBack(CrLfText(iso.get()), kColorLab);
+    ExpectSameSet(iso.get(), read.get(), kTwoDecimals);
+    EXPECT_EQ(Attribute(read.get(), "FORMAT"), "IS12642");
+
+    // The ISO layout without FORMAT: standard header, own columns.
+    DataSetPtr layout = RandomSet(kColorLab, 928, -80, 100, 38);
+    ExpectSameSet(layout.get(), ReadBack(CrLfText(layout.get()), kColorLab).get(), kTwoDecimals);
+}
+
+std::vector<std::string> PublishedCharacterisationFiles()
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/share/color/icc", error)) {
+        if (entry.path().extension() == ".ti3") files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Read as published (Lab and the CMYK device values), written, read again:
+// both sets come back unchanged, and so does the instrumentation ("Unknown"
+// when the file has none).
+TEST(MeasurementTextRoundTrip, PublishedCharacterisationFiles)
+{
+    const std::vector<std::string> files = PublishedCharacterisationFiles();
+    if (files.empty()) GTEST_SKIP() << "icc-profiles-free is not installed";
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        const std::string bytes = FileBytes(path);
+        DataSetPtr lab = ReadBack(bytes, kColorLab);
+        DataSetPtr cmyk = ReadDeviceBack(bytes, 0);
+        ASSERT_NE(lab, nullptr);
+        ASSERT_NE(cmyk, nullptr);
+        ASSERT_EQ(cmyk->colorSpace, kColorCMYK);
+
+        const std::string written = CrLfText(lab.get(), cmyk.get());
+        DataSetPtr labAgain = ReadBack(written, kColorLab);
+        ExpectSameSet(lab.get(), labAgain.get(), 1e-9);
+        ExpectSameSet(cmyk.get(), ReadDeviceBack(written, kColorCMYK).get(), 1e-9);
+        EXPECT_EQ(Attribute(labAgain.get(), "INSTRUMENTATION"),
+                  DataSetGetAttribute(lab.get(), "INSTRUMENTATION", "Unknown"));
+
+        // And once more: the second text equals the first but for its date.
+        const std::string again = CrLfText(labAgain.get(), ReadDeviceBack(written, kColorCMYK).get());
+        EXPECT_EQ(again.substr(again.find("BEGIN_DATA_FORMAT")), written.substr(written.find("BEGIN_DATA_FORMAT")));
+    }
+}
+
+}  // namespace

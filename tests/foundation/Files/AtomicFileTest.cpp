@@ -1,0 +1,236 @@
+// Replacing a file keeps the old one until the new one is complete, keeps
+// what the old file was (permissions, owner, the file a link names), works for
+// every valid name, never touches the process umask, and cleans up after saves
+// that never finished.
+#include "foundation/Files/AtomicFile.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+// Every call of umask in this test program is counted: a save must never
+// change the process umask, not even for a moment, because another thread
+// creating a file in between would get the wrong permissions.
+namespace {
+std::atomic<int> g_umaskCalls{0};
+}
+
+extern "C" mode_t umask(mode_t mask)
+{
+    ++g_umaskCalls;
+    return static_cast<mode_t>(syscall(SYS_umask, mask));
+}
+
+namespace {
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Sets a file's modification time seconds into the past.
+void Age(const std::string& path, int seconds)
+{
+    struct timeval times[2] {};
+    gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(utimes(path.c_str(), times), 0);
+}
+
+} // namespace
+
+TEST(AtomicFile, ReplacesTheTargetOnlyOnCommit)
+{
+    TempFolder folder;
+    const std::string path = folder.File("settings.txt");
+    ASSERT_EQ(AtomicSaveBytes(path.c_str(), "old", 3), kStatusOk);
+
+    AtomicFile file;
+    ASSERT_EQ(file.Open(path.c_str()), kStatusOk);
+    std::fputs("new content", file.Stream());
+    EXPECT_EQ(folder.Read("settings.txt"), "old") << "the target is untouched while writing";
+    file.Abandon();
+    EXPECT_EQ(folder.Read("settings.txt"), "old");
+    EXPECT_EQ(folder.EntryCount(), 1u) << "an abandoned temporary file is removed";
+
+    ASSERT_EQ(file.Open(path.c_str()), kStatusOk);
+    std::fputs("new content", file.Stream());
+    ASSERT_EQ(file.Commit(), kStatusOk);
+    EXPECT_EQ(folder.Read("settings.txt"), "new content");
+    EXPECT_EQ(folder.EntryCount(), 1u);
+}
+
+TEST(AtomicFile, FailuresLeaveNothingBehind)
+{
+    TempFolder folder;
+    EXPECT_EQ(AtomicSaveBytes("", "x", 1), kStatusFileCannotOpen);
+    EXPECT_EQ(AtomicSaveBytes(folder.File("missing/file").c_str(), "x", 1), kStatusFileCannotOpen);
+    EXPECT_EQ(AtomicSaveBytes(folder.File("f").c_str(), nullptr, 1), kStatusIllegalArgument);
+    {
+        AtomicFile dropped;
+        ASSERT_EQ(dropped.Open(folder.File("g").c_str()), kStatusOk);
+        std::fputs("lost", dropped.Stream());
+    }
+    EXPECT_EQ(folder.EntryCount(), 0u) << "destruction without commit abandons";
+}
+
+TEST(AtomicFile, KeepsPermissionsAndTakesNewOnesFromTheUmask)
+{
+    TempFolder folder;
+    const std::string secret = folder.Write("secret.txt", "old");
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    const std::string shared = folder.Write("shared.txt", "old");
+    ASSERT_EQ(chmod(shared.c_str(), 0664), 0);
+    const int callsBefore = g_umaskCalls;
+    EXPECT_EQ(AtomicSaveBytes(secret.c_str(), "new", 3), kStatusOk);
+    EXPECT_EQ(AtomicSaveBytes(shared.c_str(), "new", 3), kStatusOk);
+    EXPECT_EQ(ModeOf(secret), 0600u) << "a private file stays private";
+    EXPECT_EQ(ModeOf(shared), 0664u);
+    EXPECT_EQ(folder.Read("secret.txt"), "new");
+
+    const mode_t old = static_cast<mode_t>(syscall(SYS_umask, 027));
+    EXPECT_EQ(AtomicSaveBytes(folder.File("fresh.txt").c_str(), "x", 1), kStatusOk);
+    syscall(SYS_umask, old);
+    EXPECT_EQ(ModeOf(folder.File("fresh.txt")), 0640u) << "a new file is made as the umask says";
+    EXPECT_EQ(g_umaskCalls, callsBefore) << "saving changed the process umask";
+}
+
+TEST(AtomicFile, KeepsTheOwnerWhereTheProcessMay)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    TempFolder folder;
+    const std::string path = folder.Write("theirs.txt", "old");
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(AtomicSaveBytes(path.c_str(), "new", 3), kStatusOk);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u) << "a file saved by root still belongs to its user";
+    EXPECT_EQ(info.st_gid, 65534u);
+}
+
+TEST(AtomicFile, SavesThroughASymbolicLinkIntoTheFileItNames)
+{
+    TempFolder folder;
+    TempFolder elsewhere;
+    const std::string real = elsewhere.Write("real.txt", "old");
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(symlink(real.c_str(), folder.File("link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("link.txt", folder.File("second.txt").c_str()), 0); // relative, two hops
+    ASSERT_EQ(AtomicSaveBytes(folder.File("second.txt").c_str(), "new", 3), kStatusOk);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("second.txt")));
+    EXPECT_EQ(elsewhere.Read("real.txt"), "new");
+    EXPECT_EQ(ModeOf(real), 0640u);
+    EXPECT_EQ(folder.EntryCount(), 2u) << "the temporary file was made beside the real file";
+    EXPECT_EQ(elsewhere.EntryCount(), 1u);
+
+    // A link to a file that does not exist yet creates that file.
+    ASSERT_EQ(symlink(elsewhere.File("later.txt").c_str(), folder.File("later.txt").c_str()), 0);
+    ASSERT_EQ(AtomicSaveBytes(folder.File("later.txt").c_str(), "made", 4), kStatusOk);
+    EXPECT_EQ(elsewhere.Read("later.txt"), "made");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("later.txt")));
+
+    ASSERT_EQ(symlink("loop-b", folder.File("loop-a").c_str()), 0);
+    ASSERT_EQ(symlink("loop-a", folder.File("loop-b").c_str()), 0);
+    EXPECT_EQ(AtomicSaveBytes(folder.File("loop-a").c_str(), "x", 1), kStatusFileCannotOpen);
+}
+
+TEST(AtomicFile, SavesUnderTheLongestValidName)
+{
+    TempFolder folder;
+    for (size_t length : {249u, 255u}) {
+        const std::string name(length, 'n');
+        EXPECT_EQ(AtomicSaveBytes(folder.File(name).c_str(), "x", 1), kStatusOk) << length;
+        EXPECT_EQ(folder.Read(name), "x");
+    }
+}
+
+TEST(AtomicFile, StreamIsClosedOnExec)
+{
+    TempFolder folder;
+    AtomicFile file;
+    ASSERT_EQ(file.Open(folder.File("a.txt").c_str()), kStatusOk);
+    EXPECT_NE(fcntl(fileno(file.Stream()), F_GETFD) & FD_CLOEXEC, 0);
+}
+
+TEST(AtomicFile, RemovesOnlyTemporaryFilesThatNoSaveIsWriting)
+{
+    TempFolder folder;
+    const std::string prefix = kAtomicTemporaryPrefix;
+    const std::string crashed = folder.Write(prefix + "crashed123", "left by a crash");
+    Age(crashed, 3600);
+    const std::string fresh = folder.Write(prefix + "fresh12345", "being written");
+    const std::string busy = folder.Write(prefix + "busy123456", "written slowly");
+    Age(busy, 3600);
+    const int writer = open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(flock(writer, LOCK_EX), 0); // as a save in another process holds it
+    const std::string foreign = folder.Write("notes.txt.AbC123", "not ours");
+    Age(foreign, 3600);
+
+    ASSERT_EQ(AtomicSaveBytes(folder.File("doc.txt").c_str(), "x", 1), kStatusOk);
+    EXPECT_FALSE(std::filesystem::exists(crashed));
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+    EXPECT_TRUE(std::filesystem::exists(busy));
+    EXPECT_TRUE(std::filesystem::exists(foreign));
+    close(writer);
+}
+
+TEST(AtomicFile, WritersThatOpenAPathGetTheTemporaryOne)
+{
+    TempFolder folder;
+    const std::string path = folder.File("image.tif");
+    ASSERT_EQ(AtomicSaveBytes(path.c_str(), "old", 3), kStatusOk);
+    for (bool commit : {false, true}) {
+        AtomicFile file;
+        EXPECT_EQ(file.HandOverPath(), nullptr) << "nothing to hand over before Open";
+        ASSERT_EQ(file.Open(path.c_str()), kStatusOk);
+        const std::string temporary = file.HandOverPath();
+        EXPECT_EQ(file.Stream(), nullptr);
+        EXPECT_NE(temporary, path);
+        EXPECT_EQ(std::filesystem::path(temporary).parent_path(), std::filesystem::path(path).parent_path());
+        FILE* writer = std::fopen(temporary.c_str(), "wb");
+        ASSERT_NE(writer, nullptr);
+        std::fputs("new", writer);
+        std::fclose(writer);
+        EXPECT_EQ(folder.Read("image.tif"), "old");
+        if (commit) {
+            EXPECT_EQ(file.CommitHandedOver(), kStatusOk);
+        }
+    }
+    EXPECT_EQ(folder.Read("image.tif"), "new") << "only the committed hand-over replaced the target";
+    EXPECT_EQ(folder.EntryCount(), 1u);
+}
+
+// An outside writer may take long: its temporary file stays locked, so a save
+// into the same folder never takes it for a leftover of a crash.
+TEST(AtomicFile, AHandedOverTemporaryFileIsNeverTakenForALeftover)
+{
+    TempFolder folder;
+    const std::string path = folder.File("picture.tif");
+    AtomicFile file;
+    ASSERT_EQ(file.Open(path.c_str()), kStatusOk);
+    const std::string temporary = file.HandOverPath();
+    FILE* writer = std::fopen(temporary.c_str(), "wb");
+    ASSERT_NE(writer, nullptr);
+    std::fputs("slow", writer);
+    std::fclose(writer);
+    Age(temporary, 3600);
+
+    ASSERT_EQ(AtomicSaveBytes(folder.File("other.txt").c_str(), "x", 1), kStatusOk);
+    EXPECT_TRUE(std::filesystem::exists(temporary));
+    EXPECT_EQ(file.CommitHandedOver(), kStatusOk);
+    EXPECT_EQ(folder.Read("picture.tif"), "slow");
+}

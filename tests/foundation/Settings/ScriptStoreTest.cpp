@@ -1,0 +1,94 @@
+// Script folders: the user's folder over the shipped one, texts read on
+// first use and written back only into the user's folder, and names that
+// could leave the folder refused.
+#include "foundation/Settings/ScriptStore.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+TEST(ScriptStore, ListsBothFoldersSortedAndUserFilesHideShippedOnes)
+{
+    TempFolder root;
+    std::filesystem::create_directories(root.File("user"));
+    std::filesystem::create_directories(root.File("shipped"));
+    root.Write("user/b", "user b");
+    root.Write("shipped/b", "shipped b");
+    root.Write("shipped/a", "shipped a");
+    root.Write("shipped/Z.lua", "shipped Z");
+
+    TScriptStore store;
+    ASSERT_EQ(store.SetFolder(root.File("user").c_str(), root.File("shipped").c_str()), kStatusOk);
+    ASSERT_EQ(store.Scan(), kStatusOk);
+    ASSERT_EQ(store.GetCount(), 3);
+    EXPECT_STREQ(store.GetName(0), "Z.lua");  // by bytes: capitals first
+    EXPECT_STREQ(store.GetName(1), "a");
+    EXPECT_STREQ(store.GetName(2), "b");
+    EXPECT_EQ(store.GetName(3), nullptr);
+    EXPECT_EQ(store.GetName(-1), nullptr);
+    EXPECT_STREQ(store.GetText(2), "user b");
+    EXPECT_EQ(store.FindByName("B"), -1);
+    EXPECT_EQ(store.FindByName("a"), 1);
+    EXPECT_EQ(store.GetText(7), nullptr);
+}
+
+TEST(ScriptStore, AnEditedShippedScriptBecomesAUserCopy)
+{
+    TempFolder root;
+    std::filesystem::create_directories(root.File("shipped"));
+    root.Write("shipped/a", "old");
+    TScriptStore store;
+    // The user's folder does not exist yet: the first write creates it.
+    store.SetFolder(root.File("home/Scripts").c_str(), root.File("shipped").c_str());
+    store.Scan();
+    ASSERT_STREQ(store.GetText(0), "old");
+    EXPECT_EQ(store.SetText(0, "new"), kStatusOk);
+    EXPECT_EQ(root.Read("home/Scripts/a"), "new");
+    EXPECT_EQ(root.Read("shipped/a"), "old");
+    EXPECT_EQ(store.GetPath(0), root.File("home/Scripts/a"));
+
+    // The same text again writes nothing.
+    std::filesystem::remove(root.File("home/Scripts/a"));
+    EXPECT_EQ(store.SetText(0, "new"), kStatusOk);
+    EXPECT_FALSE(std::filesystem::exists(root.File("home/Scripts/a")));
+    EXPECT_EQ(store.SetText(0, nullptr), kStatusIllegalArgument);
+    EXPECT_EQ(store.SetText(1, "x"), kStatusIllegalArgument);
+}
+
+TEST(ScriptStore, AddedScriptsAreMadeByTheirFirstWrite)
+{
+    TempFolder root;
+    TScriptStore store;
+    store.SetFolder(root.File("Scripts").c_str());
+    ASSERT_EQ(store.Scan(), kStatusOk);  // neither folder exists
+    EXPECT_EQ(store.GetCount(), 0);
+    ASSERT_EQ(store.AddScript("Default"), kStatusOk);
+    EXPECT_EQ(store.AddScript("Default"), kStatusOk);
+    ASSERT_EQ(store.GetCount(), 1);
+    EXPECT_STREQ(store.GetText(0), "");
+    EXPECT_FALSE(std::filesystem::exists(root.File("Scripts/Default")));
+    EXPECT_EQ(store.SetText(0, "print(1)"), kStatusOk);
+    EXPECT_EQ(root.Read("Scripts/Default"), "print(1)");
+
+    for (const char* name : {"", ".", "..", "../x", "a/b"}) {
+        EXPECT_EQ(store.AddScript(name), kStatusIllegalArgument) << name;
+    }
+    EXPECT_EQ(store.AddScript(nullptr), kStatusIllegalArgument);
+    EXPECT_EQ(store.GetCount(), 1);
+    EXPECT_EQ(store.SetFolder(nullptr), kStatusIllegalArgument);
+}
+
+TEST(ScriptStore, AFailedWriteIsReportedAndKeepsTheText)
+{
+    TempFolder root;
+    root.Write("file", "not a folder");
+    TScriptStore store;
+    store.SetFolder(root.File("file/Scripts").c_str());
+    store.Scan();
+    store.AddScript("x");
+    EXPECT_NE(store.SetText(0, "text"), kStatusOk);
+    EXPECT_STREQ(store.GetText(0), "text");
+}

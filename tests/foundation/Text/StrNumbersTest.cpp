@@ -1,0 +1,97 @@
+// Reals in text: parsing with formats, formatting with the large-value switch
+// to exponent notation, buffer bounds, and independence of the locale.
+#include "foundation/Text/StrUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+
+TEST(StrNumbers, ParseFloatsReadsOneAfterTheOther)
+{
+    double values[4] = {};
+    ASSERT_EQ(StrParseFloats("  0.5 -1.25\t3e2\n7", 4, values), 0);
+    EXPECT_DOUBLE_EQ(values[0], 0.5);
+    EXPECT_DOUBLE_EQ(values[1], -1.25);
+    EXPECT_DOUBLE_EQ(values[2], 300.0);
+    EXPECT_DOUBLE_EQ(values[3], 7.0);
+
+    double rounded = 0;
+    ASSERT_EQ(StrParseFloats("0.1", 1, &rounded), 0);
+    EXPECT_EQ(rounded, static_cast<double>(0.1f)) << "read in single precision";
+
+    EXPECT_EQ(StrParseFloats("1 2", 3, values), 20003) << "the text ends too early";
+    EXPECT_EQ(StrParseFloats("1 x 3", 3, values), 20003);
+    EXPECT_EQ(StrParseFloats(nullptr, 1, values), 20003);
+    EXPECT_EQ(StrParseFloats("", 0, values), 0);
+}
+
+TEST(StrNumbers, ParseFloatsFormatUsesTheCallersSeparators)
+{
+    double values[3] = {};
+    ASSERT_EQ(StrParseFloatsFormat("1.5;2.5;3.5", "%f;", 3, values), 0);
+    EXPECT_DOUBLE_EQ(values[2], 3.5);
+    ASSERT_EQ(StrParseFloatsFormat("4 5", nullptr, 2, values), 0);
+    EXPECT_DOUBLE_EQ(values[1], 5.0);
+}
+
+TEST(StrNumbers, FormatRealsSwitchesToExponentAboveOneMillion)
+{
+    char text[1024];
+    const double values[] = {1.5, -2.25, 1000000.0, 1000000.5, -2500000.0};
+    ASSERT_EQ(StrFormatReals(5, values, "%7.2f", text, sizeof text), 0);
+    EXPECT_STREQ(text, "   1.50  -2.251000000.001.00e+06-2.50e+06");
+    ASSERT_EQ(StrFormatReals(2, values, nullptr, text, sizeof text), 0);
+    EXPECT_STREQ(text, "   1.50  -2.25");
+    ASSERT_EQ(StrFormatReals(1, values + 3, "%g ", text, sizeof text), 0);
+    EXPECT_STREQ(text, "1e+06 ") << "formats without f keep their own notation";
+    ASSERT_EQ(StrFormatReals(0, values, "%f", text, sizeof text), 0);
+    EXPECT_STREQ(text, "");
+}
+
+TEST(StrNumbers, FormatRealsIsBoundedByTheBuffer)
+{
+    const double values[] = {1.0, 2.0};
+    char text[15];
+    ASSERT_EQ(StrFormatReals(2, values, "%7.2f", text, sizeof text), 0);
+    EXPECT_STREQ(text, "   1.00   2.00");
+    char small[14];
+    EXPECT_EQ(StrFormatReals(2, values, "%7.2f", small, sizeof small), 20215);
+    EXPECT_STREQ(small, "");
+    EXPECT_EQ(StrFormatReals(1, values, "%7.2f", small, 0), 20215);
+    EXPECT_EQ(StrFormatReals(1, nullptr, "%7.2f", small, sizeof small), 20003);
+}
+
+TEST(StrNumbers, NumbersIgnoreADecimalCommaLocale)
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    const char* commaLocale = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "nl_NL.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+            commaLocale = name;
+            break;
+        }
+    if (commaLocale == nullptr) GTEST_SKIP() << "no locale with a decimal comma is installed";
+
+    char check[16];
+    std::snprintf(check, sizeof check, "%.1f", 0.5);
+    const bool usesComma = std::string(check) == "0,5";
+
+    char text[64];
+    const double values[] = {0.5, 2500000.0};
+    const StatusCode formatted = StrFormatReals(2, values, "%7.2f", text, sizeof text);
+    double parsed[2] = {};
+    const StatusCode read = StrParseFloats("0.5 1.25", 2, parsed);
+    std::snprintf(check, sizeof check, "%.1f", 0.5);
+    const std::string afterwards = check;
+    std::setlocale(LC_NUMERIC, previous.c_str());
+
+    ASSERT_TRUE(usesComma) << commaLocale << " has no decimal comma";
+    EXPECT_EQ(formatted, 0);
+    EXPECT_STREQ(text, "   0.502.50e+06");
+    EXPECT_EQ(read, 0);
+    EXPECT_DOUBLE_EQ(parsed[0], 0.5);
+    EXPECT_DOUBLE_EQ(parsed[1], 1.25);
+    EXPECT_EQ(afterwards, "0,5") << "the caller's locale is left as it was";
+}

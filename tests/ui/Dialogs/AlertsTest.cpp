@@ -1,0 +1,92 @@
+// The message box's answers, the error alert's texts and online help.
+#include "tests/ui/UiTestSupport.h"
+
+#include "support/TempFolder.h"
+#include "foundation/System/SysUtils.h"
+#include "ui/Dialogs/Alerts.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::vector<std::string> g_opened;
+StatusCode RecordHelp(const std::string& path, const std::string&)
+{
+    g_opened.push_back(path);
+    return kStatusOk;
+}
+
+} // namespace
+
+TEST(Alerts, MessageBoxAnswersByButton)
+{
+    MessageBoxRecorder boxes;
+    const struct {
+        UiButton button;
+        StatusCode answer;
+    } cases[] = {{UiButton::Yes, 0}, {UiButton::No, 20001}, {UiButton::Cancel, 20002}, {UiButton::Ok, 0}};
+    for (const auto& c : cases) {
+        boxes.answer = c.button;
+        EXPECT_EQ(UiMessageBox("Sure?", 3, "Question", nullptr, 0, 0), c.answer);
+    }
+    UiMessageBox("x", 4, nullptr, nullptr, 0, 2);
+    EXPECT_EQ(boxes.shown.back().defaultButton, 3);
+    UiMessageBox("x", 2, nullptr, nullptr, 0, 2);
+    EXPECT_EQ(boxes.shown.back().defaultButton, 2);
+    UiSetAppTitle("Lab");
+    UiMessageBox("x", 1, nullptr, nullptr, 0, 0);
+    EXPECT_EQ(boxes.shown.back().caption, "Lab");
+    EXPECT_TRUE(boxes.shown.back().applicationModal);
+    UiSetAppTitle(nullptr);
+}
+
+TEST(Alerts, ErrorTexts)
+{
+    MessageBoxRecorder boxes;
+    UiShowError(kStatusFileFormat, nullptr);
+    UiShowError(-5, nullptr);
+    UiShowError(31111, nullptr);
+    EXPECT_EQ(UiShowError(kStatusCancelled, nullptr), kStatusOk);
+    EXPECT_EQ(UiShowError(0, nullptr), kStatusOk);
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    EXPECT_EQ(boxes.shown[0].text, "Error in file format. (Error 20203)");
+    EXPECT_EQ(boxes.shown[0].kind, 1);
+    EXPECT_EQ(boxes.shown[1].text, "System error: -5");
+    EXPECT_EQ(boxes.shown[2].text, "Unknown error: 31111");
+}
+
+TEST(Alerts, HelpWithoutTopicTextOpensNothing)
+{
+    g_opened.clear();
+    UiHelpLauncherHook previous = UiSetHelpLauncherHook(RecordHelp);
+    // Help number 1 has no message: nothing opens, whatever the folder holds.
+    EXPECT_EQ(UiShowHelp(1, nullptr, nullptr), kStatusOk);
+    EXPECT_TRUE(g_opened.empty());
+    UiSetHelpLauncherHook(previous);
+}
+
+TEST(Alerts, HelpOpensTheStartPageOrATopicOfTheHelpFolder)
+{
+    char exe[1024];
+    ASSERT_EQ(SysGetExeFolder(exe, sizeof exe), kStatusOk);
+    const std::filesystem::path folder = std::filesystem::path(exe) / "Documentation" / "English";
+    std::error_code ignored;
+    const bool existed = std::filesystem::exists(folder / "index.html");
+    g_opened.clear();
+    UiHelpLauncherHook previous = UiSetHelpLauncherHook(RecordHelp);
+    if (!existed) {
+        // Without the start page nothing opens.
+        EXPECT_EQ(UiShowHelp(0, "colours.html", nullptr), kStatusOk);
+        EXPECT_TRUE(g_opened.empty());
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "index.html") << "<html></html>";
+    }
+    EXPECT_EQ(UiShowHelp(0, nullptr, nullptr), kStatusOk);
+    EXPECT_EQ(UiShowHelp(0, "colours.html", nullptr), kStatusOk);
+    ASSERT_EQ(g_opened.size(), 2u);
+    EXPECT_EQ(g_opened[0], (folder / "index.html").string());
+    EXPECT_EQ(g_opened[1], (folder / "colours.html").string());
+    UiSetHelpLauncherHook(previous);
+    if (!existed) std::filesystem::remove_all(std::filesystem::path(exe) / "Documentation", ignored);
+}

@@ -1,0 +1,174 @@
+// Dialogs open modeless, hidden, anchored and modal, and close, refuse and
+// delete themselves as the framework's protocol says.
+#include "tests/ui/UiTestSupport.h"
+
+#include "foundation/Objects/ObjectChain.h"
+#include "ui/qt/DialogWindow.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+int32_t g_hookCalls = 0;
+bool g_hookSawOpenWindow = false;
+
+int32_t AnswerModal(TDialog* dialog)
+{
+    ++g_hookCalls;
+    g_hookSawOpenWindow = dialog->IsOpen() && WindowWidgetOf(dialog)->isVisible();
+    // Pressing OK: the dialog's handler closes it with a status.
+    dialog->SetItemText(4, "typed");
+    return 0;
+}
+
+class CountingDialog : public RecordingDialog {
+public:
+    explicit CountingDialog(int* destroyed) : destroyed_(destroyed) {}
+    ~CountingDialog() override { ++*destroyed_; }
+
+private:
+    int* destroyed_;
+};
+
+} // namespace
+
+TEST(DialogLifecycle, ModelessShownHiddenAndClosed)
+{
+    RecordingDialog shown;
+    ASSERT_EQ(shown.Create(0, nullptr, 0), kStatusOk);
+    ASSERT_TRUE(shown.IsOpen());
+    EXPECT_TRUE(WindowWidgetOf(&shown)->isVisible());
+    EXPECT_EQ(WindowWidgetOf(&shown)->windowTitle().toStdString(), "Every control");
+    // A second Create does nothing.
+    const UiWindow window = shown.GetWindow();
+    EXPECT_EQ(shown.Create(0, nullptr, 0), kStatusOk);
+    EXPECT_EQ(shown.GetWindow(), window);
+
+    RecordingDialog hidden;
+    ASSERT_EQ(hidden.Create(kDlgHidden, nullptr, 0), kStatusOk);
+    EXPECT_FALSE(WindowWidgetOf(&hidden)->isVisible());
+    hidden.Show();
+    EXPECT_TRUE(WindowWidgetOf(&hidden)->isVisible());
+
+    EXPECT_EQ(KelSendCommandTo(&shown, 404, 0), kStatusOk);
+    EXPECT_FALSE(shown.IsOpen());
+    hidden.Close();
+    ProcessEvents();
+}
+
+TEST(DialogLifecycle, AnchoredChildSitsOverTheAnchorItem)
+{
+    RecordingDialog host;
+    ASSERT_EQ(host.Create(0, nullptr, 0), kStatusOk);
+    RecordingDialog child;
+    ASSERT_EQ(child.Create(kDlgAnchored, host.GetWindow(), 12), kStatusOk);
+    QWidget* childWidget = WindowWidgetOf(&child);
+    EXPECT_EQ(childWidget->parentWidget(), WindowWidgetOf(&host));
+    EXPECT_EQ(childWidget->geometry(), ItemWidgetOf(&host, 12)->geometry());
+    EXPECT_TRUE(childWidget->isVisible());
+    EXPECT_EQ(child.GetAnchorObject(), &host);
+    EXPECT_EQ(child.GetAnchorItem(), 12);
+    child.Close();
+    host.Close();
+    ProcessEvents();
+}
+
+TEST(DialogLifecycle, ModalRunIsAnsweredByTheHookAndReleasesWithFlag1)
+{
+    g_hookCalls = 0;
+    UiRunModalHook previous = UiSetRunModalHook(AnswerModal);
+    int destroyed = 0;
+    auto* dialog = new CountingDialog(&destroyed);
+    dialog->answer = 0;
+    const StatusCode result = dialog->RunModal(kDlgDeleteWhenClosed, nullptr);
+    EXPECT_EQ(result, kStatusOk);
+    EXPECT_EQ(g_hookCalls, 1);
+    EXPECT_TRUE(g_hookSawOpenWindow);
+    EXPECT_EQ(destroyed, 1);
+
+    // Without flag 1 the dialog stays with its creator and keeps its result.
+    RecordingDialog kept;
+    kept.AddFlags(0);
+    EXPECT_EQ(KelSendCommandTo(&kept, 406, 0), kStatusOk);
+    EXPECT_FALSE(kept.IsOpen());
+    EXPECT_TRUE(kept.IsModal());
+    UiSetRunModalHook(previous);
+    ProcessEvents();
+}
+
+TEST(DialogLifecycle, RefusedCloseAnswers20002AndStopsAQuit)
+{
+    RecordingDialog dialog;
+    ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
+    dialog.refuseClose = true;
+    EXPECT_EQ(KelSendCommandTo(&dialog, 404, 210), kStatusCancelled);
+    EXPECT_TRUE(dialog.IsOpen());
+
+    // 404 is enabled for a quit even without flag 0x20.
+    dialog.SetFlags(dialog.GetFlags() & ~kDlgCloseEnabled);
+    TKelEvent event;
+    event.InitCommand(nullptr, 404, 0);
+    EXPECT_FALSE(dialog.IsCommandEnabled(&event));
+    event.InitCommand(nullptr, 404, 210);
+    EXPECT_TRUE(dialog.IsCommandEnabled(&event));
+    dialog.refuseClose = false;
+    dialog.Close();
+    ProcessEvents();
+}
+
+TEST(DialogLifecycle, ModelessWithFlag1IsReleasedByTheNextPurge)
+{
+    TKelObject head; // the head of the chain is never purged: the dialog is not it
+    int destroyed = 0;
+    auto* dialog = new CountingDialog(&destroyed);
+    ASSERT_EQ(dialog->Create(kDlgDeleteWhenClosed, nullptr, 0), kStatusOk);
+    dialog->Close();
+    EXPECT_TRUE(dialog->IsMarkedForDeletion());
+    EXPECT_EQ(destroyed, 0);
+    KelPurgeObjects();
+    EXPECT_EQ(destroyed, 1);
+    ProcessEvents();
+}
+
+TEST(DialogLifecycle, DestroyingAnOpenDialogWarnsAndClosesTheWindow)
+{
+    MessageBoxRecorder boxes;
+    auto* dialog = new RecordingDialog;
+    ASSERT_EQ(dialog->Create(0, nullptr, 0), kStatusOk);
+    QPointer<QWidget> widget = WindowWidgetOf(dialog);
+    dialog->Release();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Attention: TDialog will be deleted, but window is not closed!");
+    ProcessEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(widget.isNull());
+}
+
+TEST(DialogLifecycle, CloseBoxAsksTheDialogAndTimerClosingItsDialogIsSafe)
+{
+    RecordingDialog dialog;
+    ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
+    WindowWidgetOf(&dialog)->close();
+    EXPECT_FALSE(dialog.IsOpen());
+
+    int destroyed = 0;
+    auto* ticking = new CountingDialog(&destroyed);
+    ASSERT_EQ(ticking->Create(0, nullptr, 0), kStatusOk);
+    int ticks = 0;
+    ticking->onIdle = [&ticks](RecordingDialog* self) {
+        ++ticks;
+        self->Close();
+        self->Release();
+    };
+    ticking->StartTimer(1);
+    for (int i = 0; i < 50 && destroyed == 0; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(ticks, 1);
+    ProcessEvents();
+}

@@ -1,0 +1,161 @@
+// The dialog's wider services: help on F1, dropped files, the window menu,
+// pumping one window, the key filter, the clipboard and the cursors.
+#include "tests/ui/UiTestSupport.h"
+
+#include "foundation/System/PlatformServices.h"
+#include "ui/Windows/Menus.h"
+#include "ui/Windows/UiStartup.h"
+#include "ui/Windows/UiWindows.h"
+#include "ui/Dialogs/WinMessages.h"
+#include "ui/qt/Cursors.h"
+#include "ui/qt/QtPlatformServices.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace {
+
+class CommandDialog : public RecordingDialog {
+public:
+    StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override
+    {
+        if (commandCode != 400) commands.push_back(commandCode);
+        return RecordingDialog::DoCommand(event, commandCode);
+    }
+    StatusCode HandleDroppedFile(TKelEvent* event, const char* path) override
+    {
+        kinds.push_back(event->kind);
+        dropped.emplace_back(path);
+        return dropped.size() == 2 ? kStatusCancelled : kStatusOk;
+    }
+    std::vector<int32_t> commands;
+    std::vector<int32_t> kinds;
+    std::vector<std::string> dropped;
+};
+
+} // namespace
+
+TEST(DialogServices, F1AsksForHelpAndDroppedFilesArriveAsKind31)
+{
+    CommandDialog dialog;
+    ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
+    QTest::keyClick(WindowWidgetOf(&dialog), Qt::Key_F1);
+    ASSERT_EQ(dialog.commands.size(), 1u);
+    EXPECT_EQ(dialog.commands[0], 312);
+
+    auto* drop = new KelFileDrop;
+    drop->paths = {"/tmp/a.txt", "/tmp/b.txt", "/tmp/c.txt"};
+    dialog.DialogProc(kWmDropFiles, reinterpret_cast<uintptr_t>(drop), 0);
+    // The walk stops at the first failure.
+    ASSERT_EQ(dialog.dropped.size(), 2u);
+    EXPECT_EQ(dialog.dropped[1], "/tmp/b.txt");
+    EXPECT_EQ(dialog.kinds[0], kKelEventDropFiles);
+    EXPECT_EQ(dialog.GetResult(), kStatusCancelled);
+    dialog.Close();
+    ProcessEvents();
+}
+
+TEST(DialogServices, WindowMenuListsOpenDialogsAndChecksTheFront)
+{
+    RecordingDialog first, second, unlisted;
+    ASSERT_EQ(first.Create(0, nullptr, 0), kStatusOk);
+    ASSERT_EQ(second.Create(0, nullptr, 0), kStatusOk);
+    ASSERT_EQ(unlisted.Create(kDlgNotInWindowMenu, nullptr, 0), kStatusOk);
+    first.SetTitle("Alpha");
+    second.SetTitle("Beta");
+    second.Activate();
+    TWindowMenu menu;
+    ASSERT_EQ(menu.Build(), kStatusOk);
+    menu.AppendItem("Tile", nullptr, nullptr);
+    menu.UpdateItems();
+    ASSERT_EQ(menu.CountItems(), 4);
+    EXPECT_TRUE(menu.GetRecord()->items[1].separator);
+    char text[32];
+    menu.GetItemText(3, text, sizeof text);
+    EXPECT_STREQ(text, "Alpha");
+    menu.GetItemText(4, text, sizeof text);
+    EXPECT_STREQ(text, "Beta");
+    EXPECT_TRUE(menu.GetRecord()->items[3].checked);
+    EXPECT_FALSE(menu.GetRecord()->items[2].checked);
+    // Choosing Alpha brings it to the front.
+    TKelEvent event;
+    menu.InvokeItem(&event, 3);
+    EXPECT_EQ(UiGetFrontDialog(), &first);
+    first.Close();
+    second.Close();
+    unlisted.Close();
+    ProcessEvents();
+}
+
+TEST(DialogServices, PumpingOneWindowDropsOtherWindowsInput)
+{
+    RecordingDialog pumped, other;
+    ASSERT_EQ(pumped.Create(0, nullptr, 0), kStatusOk);
+    ASSERT_EQ(other.Create(0, nullptr, 0), kStatusOk);
+    QWidget* button = ItemWidgetOf(&other, 2);
+    const QPointF centre = QPointF(button->rect().center());
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                                        button->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                                                        Qt::NoModifier));
+    EXPECT_TRUE(UiPumpMessageFor(pumped.GetWindow()));
+    ProcessEvents();
+    EXPECT_TRUE(other.hits.empty());
+    EXPECT_FALSE(UiPumpMessageFor(nullptr));
+    pumped.Close();
+    other.Close();
+    ProcessEvents();
+}
+
+TEST(DialogServices, KeyFilterHandsKeysToTheFrontDialog)
+{
+    PlatformInstall(UiPlatformServices());
+    RecordingDialog dialog;
+    ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
+    dialog.Activate();
+    QWidget* edit = ItemWidgetOf(&dialog, 4);
+    QTest::keyClick(edit, Qt::Key_F5);
+    QTest::keyClick(edit, Qt::Key_ParenLeft, Qt::NoModifier);
+    ASSERT_GE(dialog.keysDown.size(), 2u);
+    EXPECT_EQ(dialog.keysDown[0].first, 26);
+    bool sawParen = false;
+    for (const auto& key : dialog.keysDown) sawParen = sawParen || (key.first == 0 && key.second == '(');
+    EXPECT_TRUE(sawParen);
+    ASSERT_FALSE(dialog.keysUp.empty());
+    EXPECT_EQ(dialog.keysUp[0].first, 26);
+    dialog.Close();
+    UiRemovePlatformServices();
+    ProcessEvents();
+}
+
+TEST(DialogServices, ClipboardFormatsAsMimeTypes)
+{
+    QtPlatformServices services;
+    ASSERT_EQ(services.ClipboardSet("TEXT", "hello", 5), kStatusOk);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "hello");
+    ASSERT_EQ(services.ClipboardSet("CXF", "<cxf/>", 6), kStatusOk);
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat("application/x-kelo-CXF"));
+    EXPECT_TRUE(services.ClipboardHasFormat("CXF"));
+    EXPECT_FALSE(services.ClipboardHasFormat("TEXT"));
+    std::string data;
+    ASSERT_EQ(services.ClipboardGet("CXF", &data), kStatusOk);
+    EXPECT_EQ(data, "<cxf/>");
+    EXPECT_EQ(services.ClipboardGet("TEXT", &data), kStatusNotHandled);
+    EXPECT_FALSE(services.Monitors().empty());
+    EXPECT_TRUE(services.Monitors().front().primary);
+}
+
+TEST(DialogServices, ProgramCursorsComeFromTheResources)
+{
+    const QCursor three = UiCursorOfKind(3);
+    const QCursor twelve = UiCursorOfKind(12);
+    ASSERT_FALSE(three.pixmap().isNull());
+    EXPECT_EQ(three.pixmap().toImage(), twelve.pixmap().toImage());
+    EXPECT_NE(three.pixmap().toImage(), UiCursorOfKind(4).pixmap().toImage());
+    EXPECT_EQ(UiCursorOfKind(99).shape(), Qt::ArrowCursor);
+    EXPECT_EQ(UiCursorOfKind(-1).shape(), Qt::WaitCursor);
+}

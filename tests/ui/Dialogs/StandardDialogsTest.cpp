@@ -1,0 +1,430 @@
+// The text entry dialog and the log window.
+#include "tests/ui/UiTestSupport.h"
+
+#include "foundation/Objects/ObjectChain.h"
+#include "ui/Dialogs/Alerts.h"
+#include "ui/Dialogs/StandardDialogs.h"
+#include "ui/qt/DialogWindow.h"
+#include "ui/qt/QtPlatformServices.h"
+#include "foundation/System/PlatformServices.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// What the entry dialog showed, and how the user answers it.
+struct EntryScript {
+    static inline std::string shownText, selectedText, title, typed;
+    static inline int16_t button = 1;
+
+    static int32_t Answer(TDialog* dialog)
+    {
+        auto* edit = qobject_cast<QLineEdit*>(ItemWidgetOf(dialog, 4));
+        if (edit == nullptr) {
+            return 0;
+        }
+        shownText = edit->text().toStdString();
+        selectedText = edit->selectedText().toStdString();
+        char buffer[256];
+        dialog->GetTitle(buffer, sizeof buffer);
+        title = buffer;
+        if (!typed.empty()) {
+            edit->setText(QString::fromStdString(typed));
+        }
+        QTest::mouseClick(ItemWidgetOf(dialog, button), Qt::LeftButton);
+        return 0;
+    }
+
+    EntryScript() : previous(UiSetRunModalHook(&Answer))
+    {
+        shownText.clear();
+        selectedText.clear();
+        typed.clear();
+        button = 1;
+    }
+    ~EntryScript() { UiSetRunModalHook(previous); }
+    UiRunModalHook previous;
+};
+
+std::vector<std::string> Rows(TDialog* dialog)
+{
+    std::vector<std::string> rows;
+    if (auto* list = qobject_cast<QListWidget*>(ItemWidgetOf(dialog, 1))) {
+        for (int i = 0; i < list->count(); ++i) {
+            rows.push_back(list->item(i)->text().toStdString());
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(StandardDialogs, EnterStringOkAndCancel)
+{
+    EntryScript script;
+    UiSetAppTitle("Lab");
+    char buffer[1024] = "old name";
+    script.typed = "new name";
+    EXPECT_EQ(UiEnterString(buffer, nullptr), kStatusOk);
+    EXPECT_EQ(script.shownText, "old name");
+    EXPECT_EQ(script.selectedText, "old name");
+    EXPECT_EQ(script.title, "Lab");
+    EXPECT_STREQ(buffer, "new name");
+
+    script.typed = "dropped";
+    script.button = 2;
+    EXPECT_EQ(UiEnterString(buffer, nullptr), kStatusCancelled);
+    EXPECT_STREQ(buffer, "new name");
+    UiSetAppTitle(nullptr);
+
+    // The entry is cut to the caller's buffer.
+    char small[6] = "abc";
+    script.typed = "longer text";
+    script.button = 1;
+    EXPECT_EQ(UiEnterString(small, nullptr, sizeof small), kStatusOk);
+    EXPECT_STREQ(small, "longe");
+    EXPECT_EQ(UiEnterString(nullptr, nullptr), kStatusIllegalArgument);
+    ProcessEvents();
+}
+
+TEST(StandardDialogs, LogLines)
+{
+    TLogDialog log;
+    ASSERT_EQ(log.Create(0, nullptr, 0), kStatusOk);
+    // CR LF ends the line and then adds an empty one.
+    log.WriteText("first\r\nsecond");
+    EXPECT_EQ(Rows(&log), (std::vector<std::string>{"first", ""}));
+    log.PutChar('\n');
+    EXPECT_EQ(Rows(&log), (std::vector<std::string>{"first", "", "second"}));
+    log.WriteText(nullptr);
+    log.WriteText("");
+    EXPECT_EQ(Rows(&log).size(), 3u);
+
+    // Lines keep their first 255 characters; formatting has no length limit.
+    const std::string longText(600, 'x');
+    log.Print("%s|%d\n", longText.c_str(), 7);
+    EXPECT_EQ(Rows(&log).back(), std::string(255, 'x'));
+    log.Print("%s", "after\n");
+    EXPECT_EQ(Rows(&log).back(), "after");
+
+    // The commands carry their text in the parameter.
+    const char* status = "Reading";
+    const char* line = "by command\n";
+    EXPECT_EQ(KelSendCommandTo(&log, kCmdLogStatusText, reinterpret_cast<intptr_t>(status)), kStatusOk);
+    EXPECT_EQ(KelSendCommandTo(&log, kCmdLogWriteText, reinterpret_cast<intptr_t>(line)), kStatusOk);
+    char shown[64];
+    log.GetItemText(2, shown, sizeof shown);
+    EXPECT_STREQ(shown, "Reading");
+    EXPECT_EQ(Rows(&log).back(), "by command");
+
+    QTest::mouseClick(ItemWidgetOf(&log, 3), Qt::LeftButton);
+    EXPECT_TRUE(Rows(&log).empty());
+    log.Close();
+    ProcessEvents();
+}
+
+namespace {
+
+// A clock that moves only when the test says so.
+class SteppedClock : public QtPlatformServices {
+public:
+    SteppedClock() { PlatformInstall(this); }
+    ~SteppedClock() override { PlatformInstall(nullptr); }
+    uint64_t TickCount() override { return now; }
+    void PumpMessages() override
+    {
+        ++pumps;
+        QtPlatformServices::PumpMessages();
+    }
+    uint64_t now = 1000;
+    int pumps = 0;
+};
+
+class CountingProgress : public TStdProgressDlg {
+public:
+    StatusCode DrawBar(uint32_t value) override
+    {
+        drawn.push_back(value);
+        return TStdProgressDlg::DrawBar(value);
+    }
+    std::vector<uint32_t> drawn;
+};
+
+// The colour of the bar's pixel at a distance from the left of its inside.
+QColor BarPixel(TDialog* dialog, int32_t fromLeft)
+{
+    GfxRect bar;
+    dialog->GetItemRect(1, &bar);
+    return UiDialogWindowOf(dialog->GetWindow())->Backing().pixelColor(bar.left + 1 + fromLeft, (bar.top + bar.bottom) / 2);
+}
+
+} // namespace
+
+TEST(StandardDialogs, ProgressDrawsAtMostEvery50Ms)
+{
+    SteppedClock clock;
+    auto* progress = new CountingProgress;
+    ASSERT_EQ(progress->Create(kDlgHidden | kDlgDeleteWhenClosed, nullptr, 0), kStatusOk);
+    EXPECT_FALSE(WindowWidgetOf(progress)->isVisible());
+    char title[64];
+    progress->GetTitle(title, sizeof title);
+    EXPECT_STREQ(title, "Progress");
+    progress->drawn.clear();
+
+    const struct {
+        uint64_t at;
+        uint32_t value;
+        bool draws;
+    } steps[] = {{1020, 1, false}, {1050, 2, true}, {1080, 3, false}, {1099, 4, false}, {1100, 5, true}};
+    for (const auto& step : steps) {
+        clock.now = step.at;
+        const int pumpsBefore = clock.pumps;
+        EXPECT_EQ(UiProgressUpdate(step.value), kStatusOk);
+        const bool drawn = std::find(progress->drawn.begin(), progress->drawn.end(), step.value) != progress->drawn.end();
+        EXPECT_EQ(drawn, step.draws) << step.at;
+        EXPECT_EQ(clock.pumps - pumpsBefore, step.draws ? 1 : 0) << step.at;
+    }
+    // The first non-zero update showed the dialog.
+    EXPECT_TRUE(WindowWidgetOf(progress)->isVisible());
+    UiCloseProgress();
+    // A closed dialog is no cancel.
+    EXPECT_EQ(UiProgressUpdate(6), kStatusOk);
+    ProcessEvents();
+}
+
+TEST(StandardDialogs, ProgressStopsOnlyOnCancel)
+{
+    SteppedClock clock;
+    ASSERT_EQ(UiOpenProgress(false), kStatusOk);
+    UiProgressSetText("Reading patches");
+    clock.now += 100;
+    EXPECT_EQ(UiProgressUpdate(10), kStatusOk);
+    TDialog* dialog = UiGetFrontDialog();
+    ASSERT_NE(dialog, nullptr);
+    char text[64];
+    dialog->GetItemText(3, text, sizeof text);
+    EXPECT_STREQ(text, "Reading patches");
+    QTest::mouseClick(ItemWidgetOf(dialog, 2), Qt::LeftButton);
+    clock.now += 100;
+    EXPECT_EQ(UiProgressUpdate(11), kStatusCancelled);
+    EXPECT_EQ(UiProgressUpdate(12), kStatusCancelled);
+    UiCloseProgress();
+    ProcessEvents();
+    KelPurgeObjects();
+    // A new dialog starts uncancelled.
+    ASSERT_EQ(UiOpenProgress(false), kStatusOk);
+    EXPECT_EQ(UiProgressUpdate(1), kStatusOk);
+    UiCloseProgress();
+    ProcessEvents();
+    KelPurgeObjects();
+}
+
+TEST(StandardDialogs, ProgressBarFill)
+{
+    SteppedClock clock;
+    TStdProgressDlg progress;
+    ASSERT_EQ(progress.Create(kDlgHidden, nullptr, 0), kStatusOk);
+    GfxRect bar;
+    progress.GetItemRect(1, &bar);
+    const int32_t width = bar.right - bar.left - 2;
+    const QColor white(255, 255, 255), highlight(10, 36, 106);
+
+    // Maximum 0 is an empty bar, not a division by zero.
+    progress.SetMaximum(0);
+    progress.DrawBar(5);
+    EXPECT_EQ(BarPixel(&progress, 0), white);
+    // A small share still shows the first two pixels.
+    progress.SetMaximum(10000);
+    progress.DrawBar(11);
+    EXPECT_EQ(BarPixel(&progress, 1), highlight);
+    EXPECT_EQ(BarPixel(&progress, 3), white);
+    // Width times value beyond 32 bits fills the whole bar.
+    progress.SetMaximum(0xffffffffu);
+    progress.DrawBar(0xffffffffu);
+    EXPECT_EQ(BarPixel(&progress, width - 1), highlight);
+    progress.DrawBar(0x7fffffffu);
+    EXPECT_EQ(BarPixel(&progress, width / 2 - 3), highlight);
+    EXPECT_EQ(BarPixel(&progress, width / 2 + 3), white);
+    progress.DrawBar(0);
+    EXPECT_EQ(BarPixel(&progress, 0), white);
+    progress.Close();
+    ProcessEvents();
+}
+
+namespace {
+
+// Types into the row/column dialog and reports whether OK was enabled after
+// each text, then presses a key or a button.
+struct RowColScript {
+    static inline std::vector<std::pair<std::string, bool>> typed;
+    static inline std::string initialColumns, initialRows, title;
+    static inline Qt::Key key = Qt::Key_Return;
+
+    static int32_t Answer(TDialog* dialog)
+    {
+        auto* columns = qobject_cast<QLineEdit*>(ItemWidgetOf(dialog, 4));
+        auto* rows = qobject_cast<QLineEdit*>(ItemWidgetOf(dialog, 6));
+        if (columns == nullptr || rows == nullptr) {
+            return 0;
+        }
+        initialColumns = columns->text().toStdString();
+        initialRows = rows->text().toStdString();
+        char buffer[128];
+        dialog->GetTitle(buffer, sizeof buffer);
+        title = buffer;
+        for (auto& [text, enabled] : typed) {
+            columns->selectAll();
+            QTest::keyClicks(columns, QString::fromStdString(text));
+            if (text.empty()) {
+                QTest::keyClick(columns, Qt::Key_Backspace);
+            }
+            enabled = ItemWidgetOf(dialog, 1)->isEnabled();
+        }
+        QTest::keyClick(columns, key);
+        return 0;
+    }
+
+    RowColScript() : previous(UiSetRunModalHook(&Answer)) {}
+    ~RowColScript() { UiSetRunModalHook(previous); }
+    UiRunModalHook previous;
+};
+
+} // namespace
+
+TEST(StandardDialogs, RowColEntry)
+{
+    RowColScript script;
+    script.typed = {{"2a", false}, {"0", false}, {"", false}, {"99999999999", false}, {"30", true}};
+    script.key = Qt::Key_Return;
+    int32_t count = -1, rows = -1;
+    EXPECT_EQ(UiSelectRowCol(&count, &rows, nullptr), kStatusOk);
+    EXPECT_EQ(script.initialColumns, "24");
+    EXPECT_EQ(script.initialRows, "18");
+    EXPECT_EQ(script.title, "Testchart Dimension");
+    for (const auto& [text, enabled] : script.typed) {
+        EXPECT_EQ(enabled, text == "30") << text;
+    }
+    EXPECT_EQ(count, 30 * 18);
+    EXPECT_EQ(rows, 18);
+
+    // Enter on a disabled OK does nothing; Escape cancels.
+    script.typed = {{"x", false}};
+    script.key = Qt::Key_Return;
+    EXPECT_EQ(UiSelectRowCol(&count, &rows, nullptr), kStatusCancelled);
+    script.typed = {};
+    script.key = Qt::Key_Escape;
+    EXPECT_EQ(UiSelectRowCol(&count, &rows, nullptr), kStatusCancelled);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(rows, 0);
+    ProcessEvents();
+}
+
+namespace {
+
+// Shows the rows of the document choice, then picks one by OK or by a
+// double click, or cancels.
+struct DocumentScript {
+    static inline std::vector<std::string> rows;
+    static inline int row = -1;
+    static inline bool doubleClick = false;
+    static inline int16_t button = 1;
+
+    static int32_t Answer(TDialog* dialog)
+    {
+        auto* list = qobject_cast<QListWidget*>(ItemWidgetOf(dialog, 3));
+        if (list == nullptr) {
+            return 0;
+        }
+        rows = Rows3(list);
+        if (row >= 0) {
+            list->setCurrentRow(row);
+            if (doubleClick) {
+                emit list->itemDoubleClicked(list->item(row));
+                return 0;
+            }
+        }
+        QTest::mouseClick(ItemWidgetOf(dialog, button), Qt::LeftButton);
+        return 0;
+    }
+    static std::vector<std::string> Rows3(QListWidget* list)
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < list->count(); ++i) {
+            texts.push_back(list->item(i)->text().toStdString());
+        }
+        return texts;
+    }
+
+    DocumentScript() : previous(UiSetRunModalHook(&Answer)) {}
+    ~DocumentScript() { UiSetRunModalHook(previous); }
+    UiRunModalHook previous;
+};
+
+bool NotBeta(TDialog* dialog)
+{
+    char title[64];
+    dialog->GetTitle(title, sizeof title);
+    return std::strcmp(title, "Beta") != 0;
+}
+
+} // namespace
+
+TEST(StandardDialogs, SelectDocument)
+{
+    RecordingDialog alpha, beta, gamma, closed;
+    for (auto [dialog, title] : {std::pair{&alpha, "Alpha"}, {&beta, "Beta"}, {&gamma, "Gamma"}}) {
+        ASSERT_EQ(dialog->Create(0, nullptr, 0), kStatusOk);
+        dialog->SetTitle(title);
+    }
+    DocumentScript script;
+    const struct {
+        int row;
+        bool doubleClick;
+        int16_t button;
+        TDialog* chosen;
+    } cases[] = {
+        {1, false, 1, &gamma}, {0, true, 1, &alpha}, {-1, false, 1, nullptr}, {0, false, 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        script.row = c.row;
+        script.doubleClick = c.doubleClick;
+        script.button = c.button;
+        EXPECT_EQ(UiSelectDocument(&NotBeta, nullptr), c.chosen) << c.row << c.button;
+        // Open dialogs in chain order; the filtered and the closed ones are left out.
+        EXPECT_EQ(script.rows, (std::vector<std::string>{"Alpha", "Gamma"}));
+    }
+    alpha.Close();
+    beta.Close();
+    gamma.Close();
+    ProcessEvents();
+}
+
+TEST(StandardDialogs, EntryDialogsLookAsStored)
+{
+    // A steady text cursor: a blinking one would make the screenshot vary.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    char text[1024] = "Lab values";
+    TEnterStrDialog entry(text, sizeof text);
+    ASSERT_EQ(entry.Create(0, nullptr, 0), kStatusOk);
+    TSelectRowColDialog rowCol;
+    ASSERT_EQ(rowCol.Create(0, nullptr, 0), kStatusOk);
+    // A letter in the columns leaves OK disabled.
+    QTest::keyClicks(ItemWidgetOf(&rowCol, 4), "a");
+    EXPECT_FALSE(ItemWidgetOf(&rowCol, 1)->isEnabled());
+    if (WindowWidgetOf(&entry)->devicePixelRatioF() == 1.0) {
+        ProcessEvents();
+        EXPECT_EQ(DifferingPixelsFromStored(WindowWidgetOf(&entry), VANTARIS_SOURCE_DIR "/tests/ui/data/701.png"), 0);
+        EXPECT_EQ(DifferingPixelsFromStored(WindowWidgetOf(&rowCol), VANTARIS_SOURCE_DIR "/tests/ui/data/305.png"), 0);
+    }
+    entry.Close();
+    rowCol.Close();
+    ProcessEvents();
+    QApplication::setCursorFlashTime(flashTime);
+}

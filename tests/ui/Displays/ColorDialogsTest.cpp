@@ -1,0 +1,337 @@
+// The colour views: grid geometry, caption, selection and highlight, the
+// RGB cache limit and the plane view, drawn into the window's backing image.
+#include "tests/ui/UiTestSupport.h"
+
+#include "colordata/Documents/ColorDocument.h"
+#include "colordata/DataSet/DataSet.h"
+#include "foundation/Objects/KelEvent.h"
+#include "foundation/System/PlatformServices.h"
+#include "ui/Displays/ColorDialogs.h"
+#include "ui/Windows/Gfx.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace {
+
+// A document of count patches in rows of rowLength; patch i gets colour(i).
+THandleTC* MakeDocument(ColorDataType space, int32_t count, int32_t rowLength,
+                        const std::function<std::vector<double>(int32_t)>& colour)
+{
+    auto* document = new THandleTC();
+    EXPECT_EQ(document->Create(0, rowLength, count, space), kStatusOk);
+    for (int32_t i = 0; i < count; ++i) {
+        ColorValue value{};
+        const std::vector<double> v = colour(i);
+        std::copy(v.begin(), v.end(), value.values);
+        value.type = space;
+        EXPECT_EQ(document->SetColor(i, value), kStatusOk);
+    }
+    return document;
+}
+
+THandleTC* GreyLabDocument(int32_t count, int32_t rowLength)
+{
+    return MakeDocument(kColorLab, count, rowLength, [count](int32_t i) {
+        return std::vector<double>{100.0 * i / std::max(1, count - 1), 0, 0};
+    });
+}
+
+GfxColor PixelAt(TDialog* dialog, int x, int y)
+{
+    GfxColor c{};
+    GfxGetPixelOf(dialog->GetWindow(), x, y, &c);
+    return c;
+}
+
+// A view opened on a document, closed at the end of the test.
+template <class View>
+struct OpenView {
+    explicit OpenView(THandleColor* document)
+    {
+        view.SetDocument(document);
+        EXPECT_EQ(view.Create(0, nullptr, 0), kStatusOk);
+        ProcessEvents();
+    }
+    ~OpenView()
+    {
+        view.Close();
+        ProcessEvents();
+    }
+    View view;
+};
+
+bool Enabled(TDialog* dialog, int16_t command)
+{
+    TKelEvent event;
+    event.InitCommand(nullptr, command, 0);
+    return dialog->IsCommandEnabled(&event);
+}
+
+StatusCode Command(TDialog* dialog, int16_t command, intptr_t parameter)
+{
+    TKelEvent event;
+    event.InitCommand(nullptr, command, parameter);
+    return dialog->DoCommand(&event, command);
+}
+
+} // namespace
+
+class ColorDialogs : public ::testing::Test {
+protected:
+    // No display profile is found on the test machine: colours go through
+    // plain conversion unless a test installs a match.
+    void SetUp() override { TBasicColorDlg::ResetSharedDisplayTransform(); }
+    void TearDown() override { TBasicColorDlg::ResetSharedDisplayTransform(); }
+};
+
+TEST_F(ColorDialogs, CaptionNamesSpaceAndCount)
+{
+    OpenView<TViewColorDlg> open(MakeDocument(kColorCMYK, 928, 38, [](int32_t i) {
+        return std::vector<double>{double(i % 101), double(i * 7 % 101), double(i * 13 % 101), double(i % 3 * 20)};
+    }));
+    char caption[256] = {};
+    open.view.GetItemText(open.view.GetNameItem(), caption, sizeof caption);
+    EXPECT_STREQ(caption, "CMYK / 928 Patches");
+    EXPECT_EQ(open.view.GetCellsWide() * open.view.GetCellsHigh() >= 928, true);
+}
+
+TEST_F(ColorDialogs, GridGeometry)
+{
+    TBasicColorDlg dialog;
+    const GfxRect area{10, 20, 110, 320}; // 300 x 100
+    GfxRect grid{};
+    // Without document the grid is the given rectangle.
+    ASSERT_EQ(dialog.ComputeGridRect(&area, &grid), kStatusOk);
+    EXPECT_EQ(grid, area);
+    dialog.SetDocument(GreyLabDocument(12, 3)); // 4 rows of 3: 4 x 3 cells
+    ASSERT_EQ(dialog.GetCellsWide(), 4);
+    ASSERT_EQ(dialog.GetCellsHigh(), 3);
+    struct Case {
+        bool keepAspect, integerZoom, centreH, centreV;
+        GfxRect area, expected;
+    };
+    const Case cases[] = {
+        // Aspect 4:3 in 300 x 100: 133 x 100, centred horizontally.
+        {true, false, true, false, area, GfxRect{10, 103, 110, 236}},
+        {true, false, false, false, area, GfxRect{10, 20, 110, 153}},
+        // In 100 x 300: 100 x 75 at the top, centred vertically when asked.
+        {true, false, true, false, GfxRect{0, 0, 300, 100}, GfxRect{0, 0, 75, 100}},
+        {true, false, true, true, GfxRect{0, 0, 300, 100}, GfxRect{112, 0, 187, 100}},
+        // Alt held during a resize: the whole rectangle.
+        {false, false, true, false, area, area},
+        // Integer zoom: d = max(4/300 + 1, 3/100 + 1) = 1, so 4 x 3 pixels centred.
+        {true, true, true, false, area, GfxRect{58, 168, 61, 172}},
+        // An empty rectangle stays empty.
+        {true, false, true, false, GfxRect{5, 5, 5, 50}, GfxRect{5, 5, 5, 5}},
+    };
+    for (const Case& c : cases) {
+        dialog.SetKeepAspect(c.keepAspect);
+        dialog.SetIntegerZoom(c.integerZoom);
+        dialog.SetCentring(c.centreH, c.centreV);
+        ASSERT_EQ(dialog.ComputeGridRect(&c.area, &grid), kStatusOk);
+        EXPECT_EQ(grid, c.expected) << c.area.right << " " << c.keepAspect << c.integerZoom << c.centreV;
+    }
+}
+
+TEST_F(ColorDialogs, CellsOfOnePixelGridAndEmptyLayout)
+{
+    TBasicColorDlg dialog;
+    int32_t column = -1, row = -1;
+    EXPECT_EQ(dialog.CellAtPoint(GfxMakePoint(0, 0), &column, &row), kStatusCancelled);
+    GfxRect rect{};
+    EXPECT_EQ(dialog.CellRect(0, 0, &rect), kStatusIllegalArgument);
+    dialog.SetDocument(GreyLabDocument(12, 4));
+    dialog.SetKeepAspect(false);
+    // A grid one pixel wide and high: every point inside is cell (0, 0).
+    const GfxRect tiny{7, 9, 8, 10};
+    dialog.SetGridItemRect(tiny);
+    dialog.LayoutGrid();
+    ASSERT_EQ(dialog.CellAtPoint(GfxMakePoint(9, 7), &column, &row), kStatusOk);
+    EXPECT_EQ(column, 0);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(dialog.CellAtPoint(GfxMakePoint(10, 7), &column, &row), kStatusCancelled);
+
+    // A document without patches has no layout: the grid is the given
+    // rectangle even with the aspect kept, and the update reports it.
+    TBasicColorDlg empty;
+    auto* none = new THandleTC();
+    ASSERT_EQ(none->Create(0, 0, 0, kColorLab), kStatusOk);
+    EXPECT_EQ(empty.SetDocument(none), kStatusCancelled);
+    ASSERT_EQ(empty.GetCellsWide() * empty.GetCellsHigh(), 0);
+    const GfxRect area{0, 0, 80, 120};
+    GfxRect grid{};
+    ASSERT_EQ(empty.ComputeGridRect(&area, &grid), kStatusOk);
+    EXPECT_EQ(grid, area);
+    EXPECT_EQ(empty.CellRect(0, 0, &grid), kStatusIllegalArgument);
+}
+
+TEST_F(ColorDialogs, DoubleHeightRowOnlyForTheChartLayout)
+{
+    TBasicColorDlg chart;
+    chart.SetDocument(GreyLabDocument(288, 22));
+    EXPECT_EQ(chart.GetCellsWide(), 24);
+    EXPECT_EQ(chart.GetCellsHigh(), 15);
+    EXPECT_TRUE(chart.HasDoubleHeightRow());
+    chart.SetGridItemRect(GfxRect{0, 0, 150, 240});
+    chart.SetKeepAspect(false);
+    chart.LayoutGrid();
+    GfxRect normal{}, strip{};
+    chart.CellRect(3, 12, &normal);
+    chart.CellRect(3, 13, &strip);
+    EXPECT_EQ(normal.bottom - normal.top, 10);
+    EXPECT_EQ(strip.bottom - strip.top, 20);
+
+    TBasicColorDlg plain;
+    plain.SetDocument(GreyLabDocument(288, 24));
+    EXPECT_FALSE(plain.HasDoubleHeightRow());
+}
+
+TEST_F(ColorDialogs, SelectionHighlightAndReadout)
+{
+    // Patch 0 black, patch 3 white.
+    OpenView<TBasicColorDlg> open(GreyLabDocument(4, 2));
+    TBasicColorDlg& view = open.view;
+    ASSERT_EQ(view.SelectPatch(0), kStatusOk);
+    EXPECT_EQ(view.SelectPatch(0), kStatusCancelled);
+    EXPECT_EQ(view.GetSelection(), 0);
+    char text[256] = {};
+    view.GetItemText(view.GetValueItem(), text, sizeof text);
+    EXPECT_STREQ(text, "A1      0.0   0.0   0.0");
+    ProcessEvents();
+    GfxRect dark{}, light{};
+    view.GetPatchRect(0, &dark);
+    view.GetPatchRect(3, &light);
+    // The dark patch's frame is white, its inside black.
+    EXPECT_EQ(PixelAt(&view, dark.left, dark.top), (GfxColor{255, 255, 255}));
+    EXPECT_EQ(PixelAt(&view, dark.left + 3, dark.top + 3), (GfxColor{0, 0, 0}));
+    ASSERT_EQ(Command(&view, kCmdSelectPatch, 3), kStatusOk);
+    ProcessEvents();
+    EXPECT_EQ(PixelAt(&view, light.left, light.top), (GfxColor{0, 0, 0}));
+    uint8_t white[3] = {};
+    view.GetPatchRGB(3, white);
+    EXPECT_EQ(PixelAt(&view, light.left + 3, light.top + 3), (GfxColor{white[0], white[1], white[2]}));
+    EXPECT_EQ(PixelAt(&view, dark.left, dark.top), (GfxColor{0, 0, 0}));
+    // Outside the patches: empty read-out, no selection.
+    ASSERT_EQ(view.SelectPatch(7), kStatusOk);
+    EXPECT_EQ(view.GetSelection(), -1);
+    view.GetItemText(view.GetValueItem(), text, sizeof text);
+    EXPECT_STREQ(text, "");
+}
+
+TEST_F(ColorDialogs, RGBCacheStopsAt25000Patches)
+{
+    auto colour = [](int32_t i) { return std::vector<double>{double(i % 256), 10, 20}; };
+    OpenView<TViewColorDlg> small(MakeDocument(kColorRGB, kColorRGBCacheLimit, 250, colour));
+    EXPECT_TRUE(small.view.HasRGBCache());
+    OpenView<TViewColorDlg> large(MakeDocument(kColorRGB, kColorRGBCacheLimit + 1, 250, colour));
+    EXPECT_FALSE(large.view.HasRGBCache());
+    uint8_t rgb[3] = {};
+    ASSERT_EQ(large.view.GetPatchRGB(25000, rgb), kStatusOk);
+    EXPECT_EQ(rgb[0], 25000 % 256);
+    EXPECT_EQ(rgb[2], 20);
+}
+
+TEST_F(ColorDialogs, PlaneViewCommand)
+{
+    OpenView<TViewColorDlg> cmyk(MakeDocument(kColorCMYK, 4, 2, [](int32_t i) {
+        return std::vector<double>{double(i * 20), 0, 0, 0};
+    }));
+    EXPECT_FALSE(Enabled(&cmyk.view, kCmdPlaneView));
+    OpenView<TViewColorDlg> lab(GreyLabDocument(6, 3));
+    ASSERT_TRUE(Enabled(&lab.view, kCmdPlaneView));
+    GfxRect cell{};
+    lab.view.GetPatchRect(5, &cell);
+    ASSERT_EQ(Command(&lab.view, kCmdPlaneView, 0), kStatusOk);
+    ASSERT_TRUE(lab.view.IsPlaneView());
+    GfxRect square{};
+    ASSERT_EQ(lab.view.GetPatchRect(5, &square), kStatusOk);
+    EXPECT_EQ(square.right - square.left, kPlaneSquareSize);
+    EXPECT_EQ(lab.view.PatchAtPoint(GfxMakePoint(square.left + 3, square.top + 3)), 5);
+    ProcessEvents();
+    ASSERT_EQ(Command(&lab.view, kCmdPlaneView, 0), kStatusOk);
+    EXPECT_FALSE(lab.view.IsPlaneView());
+    GfxRect again{};
+    lab.view.GetPatchRect(5, &again);
+    EXPECT_EQ(again, cell);
+    // The idle command answers at once.
+    EXPECT_EQ(Command(&lab.view, kCmdColorIgnore, 0), kStatusOk);
+}
+
+namespace {
+
+// The platform's key state with Alt held or not.
+class AltKey : public PlatformServices {
+public:
+    bool IsKeyDown(int key) override { return held && (key == 8 || key == 13); }
+    bool held = false;
+};
+
+} // namespace
+
+TEST_F(ColorDialogs, ResizingGrowsTheGridAndAltDropsTheAspect)
+{
+    PlatformServices* previous = &Platform();
+    AltKey keys;
+    PlatformInstall(&keys);
+    {
+        OpenView<TViewColorDlg> open(GreyLabDocument(12, 3)); // 4 x 3 cells
+        TViewColorDlg& view = open.view;
+        const GfxRect item = view.GetGridItemRect();
+        GfxRect window{};
+        view.GetClientRect(&window);
+        const int32_t width = window.right - window.left, height = window.bottom - window.top;
+        ASSERT_EQ(view.ResizeClamped(GfxMakePoint(width + 60, height + 40)), kStatusOk);
+        GfxRect grown = item;
+        grown.right = int16_t(grown.right + 60);
+        grown.bottom = int16_t(grown.bottom + 40);
+        EXPECT_EQ(view.GetGridItemRect(), grown);
+        EXPECT_TRUE(view.KeepsAspect());
+        const GfxRect& grid = view.GetGridRect();
+        EXPECT_NEAR((grid.right - grid.left) * 3 / 4.0, grid.bottom - grid.top, 1.0);
+        keys.held = true;
+        ASSERT_EQ(view.ResizeClamped(GfxMakePoint(width + 80, height + 40)), kStatusOk);
+        EXPECT_FALSE(view.KeepsAspect());
+        EXPECT_EQ(view.GetGridRect(), view.GetGridItemRect());
+    }
+    PlatformInstall(previous);
+}
+
+TEST_F(ColorDialogs, SpectralPatchesAndViewingWhite)
+{
+    // A reflectance of 1.0 in every band is the white of the illuminant,
+    // with or without one set, and reads as L* 100 (within a code: the
+    // integrated white and the tabulated one differ in the fourth digit).
+    auto* spectral = new THandleTC();
+    ASSERT_EQ(spectral->Create(0, 2, 2, kColorSpkt), kStatusOk);
+    Spectrum white{};
+    white.fill(1.0);
+    ASSERT_EQ(spectral->SetSpectrum(0, white.data()), kStatusOk);
+    TBasicColorDlg view;
+    view.SetDocument(spectral);
+    const double labWhite[kColorValueChannels] = {100, 0, 0};
+    uint8_t expected[3] = {}, rgb[3] = {};
+    ASSERT_EQ(view.ColorToRGB(kColorLab, labWhite, expected), kStatusOk);
+    ASSERT_EQ(view.GetPatchRGB(0, rgb), kStatusOk);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb[c], expected[c], 1);
+    view.SetIlluminant(&kIlluminantD65);
+    view.PrepareSpectralDisplay();
+    ASSERT_EQ(view.GetPatchRGB(0, rgb), kStatusOk);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb[c], expected[c], 1);
+    char text[256] = {};
+    ASSERT_EQ(view.GetPatchValueText(0, text, sizeof text), kStatusOk);
+    EXPECT_STREQ(text, "A1    100.0   0.0   0.0");
+
+    // Command 1119: under a D65 viewing white the D65 white shows as white,
+    // and the D50 white turns bluish; null returns to D50.
+    TBasicColorDlg lab;
+    lab.SetDocument(MakeDocument(kColorXYZ, 1, 1, [](int32_t) { return std::vector<double>{95.047, 100, 108.883}; }));
+    const double d65[3] = {95.047, 100, 108.883};
+    ASSERT_EQ(Command(&lab, kCmdViewingWhite, reinterpret_cast<intptr_t>(d65)), kStatusOk);
+    ASSERT_EQ(lab.GetPatchRGB(0, rgb), kStatusOk);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb[c], expected[c], 1);
+    ASSERT_EQ(Command(&lab, kCmdViewingWhite, 0), kStatusOk);
+    ASSERT_EQ(lab.GetPatchRGB(0, rgb), kStatusOk);
+    EXPECT_GT(rgb[2], rgb[0]);
+}

@@ -1,0 +1,260 @@
+// The histogram and the spectral bars: counting documents and pictures, the
+// statistics and read-outs, the zoom, and how both look.
+#include "tests/ui/UiTestSupport.h"
+
+#include "colordata/Documents/ColorDocument.h"
+#include "imageio/ImageBuffer.h"
+#include "ui/Displays/HistogramDisplay.h"
+#include "ui/Displays/SpectralColorDisplay.h"
+#include "ui/Windows/Gfx.h"
+
+#include <QComboBox>
+#include <QWidget>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+const char kStoredHistogram[] = VANTARIS_SOURCE_DIR "/tests/ui/data/807-histogram.png";
+const char kStoredSpectrum[] = VANTARIS_SOURCE_DIR "/tests/ui/data/801-spectrum.png";
+
+struct Releaser {
+    void operator()(THandleColor* document) const { document->Release(); }
+};
+template <class T>
+using DocPtr = std::unique_ptr<T, Releaser>;
+
+// A document of patches of one space, one colour per patch.
+DocPtr<THandleTC> Patches(ColorDataType space, const std::vector<std::vector<double>>& colors)
+{
+    DocPtr<THandleTC> document(new THandleTC);
+    ColorDataSet* set = DataSetCreate(space, int32_t(colors.size()), 0);
+    for (size_t i = 0; i < colors.size(); ++i) {
+        double values[kColorValueChannels] = {};
+        std::copy(colors[i].begin(), colors[i].end(), values);
+        DataSetSetColor(set, int32_t(i), values);
+    }
+    document->SetDataSet(set);
+    return document;
+}
+
+std::string Text(TDialog& dialog, int16_t item)
+{
+    char text[128] = {};
+    dialog.GetItemText(item, text, sizeof text);
+    return text;
+}
+
+GfxColor Pixel(TDialog& dialog, int x, int y)
+{
+    GfxColor color{};
+    GfxGetPixelOf(dialog.GetWindow(), x, y, &color);
+    return color;
+}
+
+void Step(TDialog& dialog, uint32_t code)
+{
+    TKelEvent event;
+    event.SetNotifyCode(code);
+    dialog.ItemHit(&event, 2);
+}
+
+} // namespace
+
+TEST(HistogramDisplay, OnePatchHasNoDeviationAndItsMedianOnTheGrid)
+{
+    THistogramDisplay display;
+    ASSERT_EQ(display.Create(0, nullptr, 0), kStatusOk);
+    GfxRect plot{};
+    display.GetItemRect(1, &plot);
+    EXPECT_EQ(plot.right - plot.left, kHistogramBins);
+    const auto document = Patches(kColorCMYK, {{37, 0, 0, 0}});
+    ASSERT_EQ(display.SetDocument(document.get()), kStatusOk);
+    EXPECT_EQ(display.GetChannelCount(), 4);
+    auto* chooser = static_cast<QComboBox*>(ItemWidgetOf(&display, 3));
+    ASSERT_EQ(chooser->count(), 4);
+    EXPECT_EQ(chooser->currentIndex(), 0);
+    // 37 % is byte 94, which is 36.86 % on the 255-step grid.
+    EXPECT_EQ(display.GetStatistics().count, 1u);
+    EXPECT_NEAR(display.GetStatistics().median, 100.0 * 94 / 255, 1e-9);
+    EXPECT_EQ(display.GetStatistics().deviation, 0.0);
+    EXPECT_EQ(Text(display, 13), "1");
+    EXPECT_EQ(Text(display, 11), " 37");
+    EXPECT_EQ(Text(display, 7), "36.86");
+    EXPECT_EQ(Text(display, 9), "0.00");
+    // The last column holds everything up to it.
+    display.ShowReadout(GfxMakePoint(plot.left + 255, plot.top + 5));
+    EXPECT_EQ(Text(display, 19), "100.00");
+    EXPECT_EQ(Text(display, 15), "100.00");
+    display.ShowReadout(GfxMakePoint(plot.left + 93, plot.top + 5));
+    EXPECT_EQ(Text(display, 19), "0.00");
+    display.ShowReadout(GfxMakePoint(plot.left + 94, plot.top + 5));
+    EXPECT_EQ(Text(display, 17), "1");
+    // Another channel: all at 0.
+    chooser->setCurrentIndex(3);
+    display.ItemHit(nullptr, 3);
+    EXPECT_EQ(display.GetShownChannel(), 3);
+    EXPECT_EQ(Text(display, 11), "  0");
+    display.Close();
+    ProcessEvents();
+}
+
+TEST(HistogramDisplay, AnEmptyDocumentHasNoStatisticsAndNoBars)
+{
+    THistogramDisplay display;
+    ASSERT_EQ(display.Create(0, nullptr, 0), kStatusOk);
+    const auto full = Patches(kColorRGB, {{10, 20, 30}, {200, 100, 0}});
+    display.SetDocument(full.get());
+    EXPECT_EQ(Text(display, 13), "2");
+    EXPECT_GT(display.BarsDrawn(), 0);
+    const auto empty = Patches(kColorRGB, {});
+    ASSERT_EQ(display.SetDocument(empty.get()), kStatusOk);
+    EXPECT_EQ(display.GetStatistics().count, 0u);
+    EXPECT_EQ(display.BarsDrawn(), 0);
+    for (const int16_t item : {7, 9, 11, 13}) EXPECT_EQ(Text(display, item), "") << item;
+    GfxRect plot{};
+    display.GetItemRect(1, &plot);
+    display.ShowReadout(GfxMakePoint(plot.left + 10, plot.top + 5));
+    EXPECT_EQ(Text(display, 19), "");
+    EXPECT_EQ(display.SetDocument(nullptr), kStatusOk);
+    EXPECT_EQ(display.GetBins(0), nullptr);
+    display.Close();
+    ProcessEvents();
+}
+
+TEST(HistogramDisplay, PicturesCountEveryPixelAndSixteenBitsTheirHighByte)
+{
+    for (const int32_t bits : {8, 16}) {
+        DocPtr<THandlePict> picture(new THandlePict);
+        ImageBuffer* image = nullptr;
+        ASSERT_EQ(ImageBufferAllocate(&image, 2, 3, 0, kColorRGB, bits), kStatusOk);
+        auto* pixels = static_cast<uint8_t*>(ImageBufferLock(image));
+        if (bits == 16) {
+            const uint16_t word = 0x1234;
+            for (int i = 0; i < 18; ++i) std::memcpy(pixels + 2 * i, &word, 2);
+        } else {
+            std::memset(pixels, 0x12, 18);
+        }
+        ImageBufferUnlock(image);
+        picture->SetImage(image);
+        THistogramDisplay display;
+        ASSERT_EQ(display.SetDocument(picture.get()), kStatusOk);
+        ASSERT_EQ(display.GetChannelCount(), 3);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(display.GetBins(c)[0x12], 6u) << bits;
+    }
+}
+
+TEST(HistogramDisplay, TheUpArrowEnlarges)
+{
+    THistogramDisplay display;
+    Step(display, kKelNotifySpinDown);  // the up arrow
+    EXPECT_DOUBLE_EQ(display.GetScale(), 1.25);
+    Step(display, kKelNotifySpinUp);
+    EXPECT_DOUBLE_EQ(display.GetScale(), 1.0);
+}
+
+TEST(HistogramDisplay, LooksAsStored)
+{
+    std::vector<std::vector<double>> colors;
+    // Red the sum of three even spreads (a bell), green and blue even.
+    std::minstd_rand random(7);
+    for (int i = 0; i < 4000; ++i) {
+        const double red = double(random() % 86 + random() % 86 + random() % 86);
+        colors.push_back({red, double(random() % 256), double(random() % 256)});
+    }
+    const auto document = Patches(kColorRGB, colors);
+    THistogramDisplay display;
+    ASSERT_EQ(display.Create(0, nullptr, 0), kStatusOk);
+    display.Show();
+    display.SetDocument(document.get());
+    QWidget* window = WindowWidgetOf(&display);
+    if (window->devicePixelRatioF() != 1.0) {
+        display.Close();
+        GTEST_SKIP() << "the stored screenshot is at scale 1";
+    }
+    GfxRect plot{};
+    display.GetItemRect(1, &plot);
+    display.ShowReadout(GfxMakePoint(plot.left + 128, plot.top + 5));
+    window->update();
+    ProcessEvents();
+    EXPECT_EQ(DifferingPixelsFromStored(window, kStoredHistogram), 0);
+    display.Close();
+    ProcessEvents();
+}
+
+TEST(SpectralColorDisplay, BandColoursFollowTheRamp)
+{
+    EXPECT_EQ(SpectralBandColor(0), (GfxColor{102, 0, 102}));
+    // t = 1/36 lies between the first two stops: 87.8 and 123.3, truncated
+    // as RGB bytes are.
+    EXPECT_EQ(SpectralBandColor(1), (GfxColor{87, 0, 123}));
+    // t = 0.5 between green (0.46) and yellow (0.57).
+    EXPECT_EQ(SpectralBandColor(18).green, 255);
+    EXPECT_EQ(SpectralBandColor(35).blue, 0);
+}
+
+TEST(SpectralColorDisplay, AllOnesFillNinetyPercentThenClipAndReadOut)
+{
+    TSpectralColorDisplay display;
+    ASSERT_EQ(display.Create(0, nullptr, 0), kStatusOk);
+    display.Show();
+    EXPECT_EQ(Text(display, 3), "1.0");
+    std::array<double, kSpectrumBands> ones;
+    ones.fill(1.0);
+    display.SetSpectrum(ones.data());
+    display.Draw();
+    GfxRect inner{};
+    display.GetItemRect(1, &inner);
+    GfxInsetRect(&inner, 2, 2);
+    const int h = inner.bottom - inner.top;
+    const int top = inner.bottom - int(h * 0.9);
+    const int x = inner.left + 3;
+    EXPECT_EQ(Pixel(display, x, top + 1), SpectralBandColor(0));
+    EXPECT_NE(Pixel(display, x, top - 3), SpectralBandColor(0));
+    EXPECT_TRUE(display.BarFitsBelowTop());
+    // One step up: 112.5 %, clipped at the top, and no further step up.
+    Step(display, kKelNotifySpinDown);
+    EXPECT_DOUBLE_EQ(display.GetScale(), 1.25);
+    EXPECT_EQ(Text(display, 3), "1.25");
+    EXPECT_EQ(Pixel(display, x, inner.top), SpectralBandColor(0));
+    EXPECT_FALSE(display.BarFitsBelowTop());
+    Step(display, kKelNotifySpinDown);
+    EXPECT_DOUBLE_EQ(display.GetScale(), 1.25);
+    Step(display, kKelNotifySpinUp);
+    EXPECT_DOUBLE_EQ(display.GetScale(), 1.0);
+
+    GfxRect plot{};
+    display.GetItemRect(1, &plot);
+    display.ShowReadout(GfxMakePoint(plot.right - 1, plot.top + 10));
+    EXPECT_EQ(Text(display, 4), "730nm: 100.0%");
+    display.ShowReadout(GfxMakePoint(plot.left, plot.top + 10));
+    EXPECT_EQ(Text(display, 4), "380nm: 100.0%");
+    display.Close();
+    ProcessEvents();
+}
+
+TEST(SpectralColorDisplay, AllOnesLookAsStored)
+{
+    TSpectralColorDisplay display;
+    ASSERT_EQ(display.Create(0, nullptr, 0), kStatusOk);
+    display.Show();
+    QWidget* window = WindowWidgetOf(&display);
+    if (window->devicePixelRatioF() != 1.0) {
+        display.Close();
+        GTEST_SKIP() << "the stored screenshot is at scale 1";
+    }
+    std::array<double, kSpectrumBands> ones;
+    ones.fill(1.0);
+    display.SetSpectrum(ones.data());
+    GfxRect plot{};
+    display.GetItemRect(1, &plot);
+    display.ShowReadout(GfxMakePoint(plot.right - 1, plot.top + 10));
+    window->update();
+    ProcessEvents();
+    EXPECT_EQ(DifferingPixelsFromStored(window, kStoredSpectrum), 0);
+    display.Close();
+    ProcessEvents();
+}

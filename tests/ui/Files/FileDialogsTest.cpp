@@ -1,0 +1,398 @@
+// File selection: the filter list, the dialog wrapper through its hook, and
+// the remembered file choices.
+#include "tests/ui/UiTestSupport.h"
+
+#include "support/TempFolder.h"
+#include "foundation/Resources/Languages.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "ui/Files/FileDialogs.h"
+#include "ui/Files/DocumentFileDialog.h"
+#include "colordata/Documents/DocumentServices.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QListView>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+// Answers file dialogs in tests: records the request, then accepts with the
+// given path and filter or cancels.
+struct FileDialogScript {
+    static inline std::vector<UiFileDialogRequest> requests;
+    static inline bool accept = true;
+    static inline std::string path;
+    static inline int32_t filterIndex = 0;
+    static inline std::string changeFolderTo;
+
+    static bool Answer(const UiFileDialogRequest& request, UiFileDialogAnswer* answer)
+    {
+        requests.push_back(request);
+        if (!changeFolderTo.empty() && chdir(changeFolderTo.c_str()) != 0) {
+            return false;
+        }
+        answer->path = path;
+        answer->filterIndex = filterIndex;
+        return accept;
+    }
+
+    FileDialogScript()
+    {
+        requests.clear();
+        accept = true;
+        path.clear();
+        filterIndex = 0;
+        changeFolderTo.clear();
+        previous = UiSetFileDialogHook(&Answer);
+    }
+    ~FileDialogScript() { UiSetFileDialogHook(previous); }
+    UiFileDialogHook previous;
+};
+
+std::string FilterList(std::vector<int32_t> codes)
+{
+    char buffer[1024];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(UiBuildFileFilterList(static_cast<int32_t>(codes.size()), codes.data(), buffer, sizeof buffer), 0);
+    size_t length = 0;
+    while (length + 1 < sizeof buffer && !(buffer[length] == '\0' && buffer[length + 1] == '\0')) {
+        ++length;
+    }
+    return std::string(buffer, length + 2);
+}
+
+} // namespace
+
+TEST(FileDialogs, FilterListBytes)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::vector<int32_t> codes;
+        std::string bytes;
+    } cases[] = {
+        {{4, -1}, "ICC profiles (*.icc *.icm)\0*.icc;*.icm\0All Files (*.*)\0*.*\0\0"s},
+        {{1, 24}, "PostScript Files (*.ps *.eps)\0*.ps;*.eps\0Encapsulated Postscript Files (*.ps *.eps)\0*.ps;*.eps\0\0"s},
+        {{33}, LangGetString(1034) + " (*.tif *.tiff *.jpg *.jpeg, *.sct, *.png, *.gif, *.bmp)\0*.tif;*.tiff;*.jpg;*.jpeg;*.sct;*.png;*.gif;*.bmp\0\0"s},
+        {{34}, "Text Files (*.txt *.text *.cxf)\0*.txt;*.text;*.cxf\0\0"s},
+        // Types without patterns of their own list all files under their name.
+        {{3, 7}, "PICT\0*.*\0DATA\0*.*\0\0"s},
+        // Other codes take the table's extension; unknown ones are left out.
+        {{15, 9999, 0}, "PNG Files (*.png)\0*.png\0TIFF images (*.tif *.tiff)\0*.tif;*.tiff\0\0"s},
+        {{}, "\0\0"s},
+    };
+    for (const auto& c : cases) {
+        if (c.codes.empty()) {
+            char buffer[4] = "xxx";
+            EXPECT_EQ(UiBuildFileFilterList(0, nullptr, buffer, sizeof buffer), 0);
+            EXPECT_EQ(buffer[0], '\0');
+            continue;
+        }
+        EXPECT_EQ(FilterList(c.codes), c.bytes) << c.codes.front();
+    }
+}
+
+TEST(FileDialogs, FilterListSizeLimit)
+{
+    const int32_t codes[] = {4, -1};
+    const size_t needed = std::strlen("ICC profiles (*.icc *.icm)") + std::strlen("*.icc;*.icm") +
+                          std::strlen("All Files (*.*)") + std::strlen("*.*") + 5;
+    std::vector<char> buffer(needed);
+    EXPECT_EQ(UiBuildFileFilterList(2, codes, buffer.data(), needed), 0);
+    EXPECT_EQ(buffer[needed - 1], '\0');
+    EXPECT_EQ(buffer[needed - 2], '\0');
+    EXPECT_EQ(UiBuildFileFilterList(2, codes, buffer.data(), needed - 1), kStatusIllegalArgument);
+    EXPECT_EQ(UiBuildFileFilterList(2, nullptr, buffer.data(), needed), kStatusIllegalArgument);
+    EXPECT_EQ(UiBuildFileFilterList(2, codes, nullptr, needed), kStatusIllegalArgument);
+    char entry[256];
+    EXPECT_NE(UiBuildFileFilter(entry, 9999), 0);
+}
+
+TEST(FileDialogs, OpenDialogRequestAndAnswer)
+{
+    FileDialogScript script;
+    script.path = "/data/profiles/Print.ICM";
+    script.filterIndex = 0;
+    char path[1024] = "/elsewhere/old.icc";
+    char folder[1024] = "/data/start";
+    int32_t type = 99;
+    const int32_t codes[] = {4, -1};
+    ASSERT_EQ(UiFileDialog(path, "Open profile", 2, codes, &type, nullptr, false, folder), 0);
+    ASSERT_EQ(script.requests.size(), 1u);
+    const UiFileDialogRequest& request = script.requests[0];
+    EXPECT_EQ(request.filters, (std::vector<std::string>{"ICC profiles (*.icc *.icm)", "All Files (*.*)"}));
+    // A folder without trailing separator is a folder, not a file.
+    EXPECT_EQ(request.folder, "/data/start/");
+    EXPECT_EQ(request.fileName, "old.icc");
+    // The default suffix is the file-type table's extension of the first type.
+    EXPECT_EQ(request.defaultSuffix, "icm");
+    EXPECT_EQ(request.title, "Open profile");
+    EXPECT_FALSE(request.save);
+    EXPECT_STREQ(path, "/data/profiles/Print.ICM");
+    EXPECT_STREQ(folder, "/data/profiles/");
+    EXPECT_EQ(type, 4);
+
+    // The chosen filter gives the type; one outside the list gives -1.
+    const struct {
+        int32_t index;
+        int32_t type;
+    } indexes[] = {{1, -1}, {2, -1}, {-1, -1}};
+    for (const auto& c : indexes) {
+        script.filterIndex = c.index;
+        ASSERT_EQ(UiFileDialog(path, nullptr, 2, codes, &type, nullptr, true, nullptr), 0);
+        EXPECT_EQ(type, c.type) << c.index;
+    }
+    EXPECT_TRUE(script.requests.back().save);
+    EXPECT_EQ(script.requests.back().folder, "");
+}
+
+TEST(FileDialogs, FilterTypesFollowListedEntries)
+{
+    FileDialogScript script;
+    script.path = "/x/a.tif";
+    script.filterIndex = 1;
+    // The unknown code takes no place, so the second filter is all files.
+    const int32_t codes[] = {9999, 0, -1};
+    int32_t type = 99;
+    ASSERT_EQ(UiFileDialog(nullptr, nullptr, 3, codes, &type, nullptr, false, nullptr), 0);
+    EXPECT_EQ(type, -1);
+    EXPECT_EQ(script.requests[0].filters.size(), 2u);
+    // Qt reads the patterns blank-separated: the commas of the display name go.
+    const int32_t images[] = {33};
+    script.filterIndex = 0;
+    ASSERT_EQ(UiFileDialog(nullptr, nullptr, 1, images, &type, nullptr, false, nullptr), 0);
+    EXPECT_EQ(script.requests.back().filters,
+              (std::vector<std::string>{LangGetString(1034) + std::string(" (*.tif *.tiff *.jpg *.jpeg *.sct *.png *.gif *.bmp)")}));
+    EXPECT_EQ(type, 33);
+}
+
+TEST(FileDialogs, CancelAndTooLongLeaveBuffersAlone)
+{
+    FileDialogScript script;
+    char path[1024] = "/keep/me.txt";
+    char folder[1024] = "/keep/";
+    int32_t type = 7;
+    const int32_t codes[] = {5};
+    script.accept = false;
+    script.path = "/other/file.txt";
+    EXPECT_EQ(UiFileDialog(path, nullptr, 1, codes, &type, nullptr, false, folder), kStatusCancelled);
+    script.accept = true;
+    script.path = "/" + std::string(1023, 'a');
+    EXPECT_EQ(UiFileDialog(path, nullptr, 1, codes, &type, nullptr, false, folder), kStatusBufferTooSmall);
+    EXPECT_STREQ(path, "/keep/me.txt");
+    EXPECT_STREQ(folder, "/keep/");
+    EXPECT_EQ(type, 7);
+    // A path of 1023 characters still fits.
+    script.path = "/" + std::string(1022, 'a');
+    EXPECT_EQ(UiFileDialog(path, nullptr, 1, codes, &type, nullptr, false, folder), 0);
+    EXPECT_EQ(std::strlen(path), 1023u);
+}
+
+TEST(FileDialogs, CurrentFolderUnchanged)
+{
+    FileDialogScript script;
+    const std::string before = std::filesystem::current_path().string();
+    script.changeFolderTo = "/";
+    script.path = "/tmp/x.txt";
+    EXPECT_EQ(UiGetOpenFileName(nullptr, 5, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(std::filesystem::current_path().string(), before);
+    // The single-type dialogs offer the type and all files.
+    EXPECT_EQ(script.requests[0].filters.size(), 2u);
+}
+
+TEST(FileDialogs, OpenForReadingKeepsPathOnFailure)
+{
+    FileDialogScript script;
+    TempFolder temp;
+    const std::string existing = temp.File("in.txt");
+    FILE* created = std::fopen(existing.c_str(), "wb");
+    ASSERT_NE(created, nullptr);
+    std::fclose(created);
+
+    char path[1024] = "start.txt";
+    FILE* file = nullptr;
+    script.path = temp.File("missing.txt");
+    EXPECT_EQ(UiOpenFileForReading(&file, path, 5, nullptr, nullptr), kStatusFileCannotOpen);
+    EXPECT_EQ(file, nullptr);
+    EXPECT_STREQ(path, "start.txt");
+    script.path = existing;
+    ASSERT_EQ(UiOpenFileForReading(&file, path, 5, nullptr, nullptr), 0);
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_EQ(path, existing);
+    EXPECT_EQ(UiOpenFileForReading(nullptr, path, 5, nullptr, nullptr), kStatusIllegalArgument);
+
+    script.path = temp.File("out.txt");
+    ASSERT_EQ(UiCreateFileForWriting(&file, path, "Save", 5, nullptr, nullptr), 0);
+    std::fclose(file);
+    EXPECT_TRUE(std::filesystem::exists(temp.File("out.txt")));
+}
+
+TEST(FileDialogs, RememberedChoiceCommitAndRevert)
+{
+    FileDialogScript script;
+    PropertyList* prefs = PListCreate();
+    ASSERT_NE(prefs, nullptr);
+    TSelectDstSrcFileDialog choice;
+    choice.Setup("/a/first.txt", "Export", 0, 5, nullptr, "/a", "Export", prefs);
+    EXPECT_STREQ(choice.GetPath(), "/a/first.txt");
+    EXPECT_STREQ(choice.GetFileName(), "first.txt");
+
+    script.path = "/b/second.txt";
+    ASSERT_EQ(choice.ChooseSaveFile(nullptr), 0);
+    EXPECT_EQ(script.requests.back().fileName, "first.txt");
+    EXPECT_STREQ(choice.GetPath(), "/b/second.txt");
+    EXPECT_STREQ(choice.GetFolder(), "/b/");
+    EXPECT_STREQ(choice.GetSavedPath(), "/a/first.txt");
+    EXPECT_STREQ(PListGetString(prefs, "ExportFile", ""), "/b/second.txt");
+    EXPECT_STREQ(PListGetString(prefs, "ExportFolder", ""), "/b/");
+
+    // Cancel after a new name: the working path is the current one again.
+    script.accept = false;
+    EXPECT_EQ(choice.ChooseSaveFileAs("/c/third.txt"), kStatusCancelled);
+    EXPECT_EQ(script.requests.back().fileName, "third.txt");
+    EXPECT_STREQ(choice.GetWorkingPath(), "/b/second.txt");
+    EXPECT_STREQ(choice.GetPath(), "/b/second.txt");
+
+    choice.Revert();
+    EXPECT_STREQ(choice.GetPath(), "/a/first.txt");
+    EXPECT_STREQ(choice.GetFolder(), "/a");
+
+    // A new choice on the same key starts from the stored one.
+    TSelectFileBase again;
+    again.Setup(nullptr, nullptr, nullptr, "/z", "Export", prefs);
+    EXPECT_STREQ(again.GetPath(), "/b/second.txt");
+    EXPECT_STREQ(again.GetFolder(), "/b/");
+    PListFree(prefs, true);
+}
+
+TEST(FileDialogs, SaveAsTypes)
+{
+    FileDialogScript script;
+    TSelectSaveAsDialog choice;
+    const int32_t types[] = {0, 2, 15};
+    choice.Setup("/img/picture.tif", nullptr, 3, types, 0, nullptr, "/img", nullptr, nullptr);
+    EXPECT_EQ(choice.GetType(), 0);
+
+    script.path = "/img/picture.jpg";
+    script.filterIndex = 1;
+    ASSERT_EQ(choice.Choose(), 0);
+    // The offered name loses its extension; the chosen filter gives the type.
+    EXPECT_EQ(script.requests.back().fileName, "picture");
+    EXPECT_EQ(script.requests.back().filters.size(), 3u);
+    EXPECT_EQ(choice.GetType(), 2);
+
+    script.accept = false;
+    EXPECT_EQ(choice.Choose(), kStatusCancelled);
+    EXPECT_EQ(choice.GetType(), 2);
+    EXPECT_STREQ(choice.GetWorkingPath(), "/img/picture.jpg");
+
+    // The current type among the new codes stays; force replaces it.
+    const int32_t others[] = {2, 4};
+    choice.SetTypeList(2, others, 4, false);
+    EXPECT_EQ(choice.GetType(), 2);
+    choice.SetTypeList(2, others, 4, true);
+    EXPECT_EQ(choice.GetType(), 4);
+    const int32_t none[] = {5};
+    choice.SetTypeList(1, none, 5, false);
+    EXPECT_EQ(choice.GetType(), 5);
+
+    choice.Revert();
+    EXPECT_EQ(choice.GetType(), 0);
+    EXPECT_STREQ(choice.GetPath(), "/img/picture.tif");
+}
+
+TEST(FileDialogs, QtDialogOffersFiltersAndAnswers)
+{
+    TempFolder temp;
+    for (const char* name : {"PROFILE.ICM", "notes.txt"}) {
+        FILE* file = std::fopen(temp.File(name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    UiFileDialogHook previous = UiSetFileDialogHook(nullptr);
+    QStringList filters;
+    QString directory;
+    QStringList listed;
+    bool cancel = false;
+    // Answers the dialog once it runs: the second filter and the profile, or Cancel.
+    std::function<void()> answer = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        filters = dialog->nameFilters();
+        directory = dialog->directory().absolutePath();
+        // The files the first filter lists, once the folder has been read.
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        if (cancel && view != nullptr) {
+            QElapsedTimer waited;
+            waited.start();
+            while (listed.isEmpty() && waited.elapsed() < 5000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                    listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            }
+        }
+        if (cancel) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectNameFilter(filters.value(1));
+        dialog->selectFile(QString::fromStdString(temp.File("PROFILE.ICM")));
+        static_cast<QDialog*>(dialog)->accept();
+    };
+    char path[1024] = "";
+    char folder[1024];
+    std::snprintf(folder, sizeof folder, "%s", temp.File("").c_str());
+    folder[std::strlen(folder) - 1] = '\0';
+    int32_t type = 99;
+    const int32_t codes[] = {4, -1};
+    QTimer::singleShot(0, answer);
+    ASSERT_EQ(UiFileDialog(path, "Open", 2, codes, &type, nullptr, false, folder), 0);
+    EXPECT_EQ(filters, (QStringList{"ICC profiles (*.icc *.icm)", "All Files (*.*)"}));
+    EXPECT_EQ(directory.toStdString() + "/", temp.File(""));
+    EXPECT_EQ(path, temp.File("PROFILE.ICM"));
+    EXPECT_EQ(folder, temp.File(""));
+    EXPECT_EQ(type, -1);
+
+    cancel = true;
+    QTimer::singleShot(0, answer);
+    EXPECT_EQ(UiFileDialog(path, "Open", 2, codes, &type, nullptr, false, folder), kStatusCancelled);
+    // Patterns match ignoring case; the other file is not listed.
+    EXPECT_EQ(listed, QStringList{"PROFILE.ICM"});
+    UiSetFileDialogHook(previous);
+}
+
+// Colour documents ask through their own hook; once installed, it is the
+// framework's dialog, with the kinds offered and the chosen path handed back.
+TEST(FileDialogs, DocumentsAskThroughTheFrameworkDialog)
+{
+    FileDialogScript script;
+    UiInstallDocumentFileDialog();
+    FileSpec path;
+    ASSERT_EQ(PathSet(&path, "/tmp/suggested.txt"), 0);
+    const int32_t kinds[] = {5, -1};
+    int32_t chosen = 99;
+    FileDialogScript::path = "/tmp/chosen.txt";
+    FileDialogScript::filterIndex = 0;
+    EXPECT_EQ(DocumentRunFileDialog(&path, nullptr, 2, kinds, &chosen, 0), kStatusOk);
+    EXPECT_STREQ(path.Path(), "/tmp/chosen.txt");
+    EXPECT_EQ(chosen, 5);
+    ASSERT_EQ(FileDialogScript::requests.size(), 1u);
+    EXPECT_FALSE(FileDialogScript::requests[0].save);
+    EXPECT_EQ(FileDialogScript::requests[0].fileName, "suggested.txt");
+
+    FileDialogScript::accept = false;
+    EXPECT_EQ(DocumentRunFileDialog(&path, nullptr, 2, kinds, &chosen, 1), kStatusCancelled);
+    EXPECT_STREQ(path.Path(), "/tmp/chosen.txt");
+    DocumentSetFileDialog(nullptr);
+}

@@ -1,0 +1,133 @@
+// The application-object base: names, About text, command-line files, the
+// quit protocol and the preference lists.
+#include "tests/ui/UiTestSupport.h"
+
+#include "support/TempFolder.h"
+#include "ui/Windows/MainObj.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class OpeningMain : public TMainObj {
+public:
+    StatusCode OpenFile(const char* path) override
+    {
+        opened.emplace_back(path);
+        return kStatusOk;
+    }
+    std::vector<std::string> opened;
+    // The state a failing user load leaves: empty lists, neither read.
+    void SimulateFailedUserLoad()
+    {
+        userPrefs_ = PListCreate();
+        machinePrefs_ = PListCreate();
+        userLoaded_ = false;
+        machineLoaded_ = false;
+    }
+};
+
+} // namespace
+
+TEST(MainObj, NamesAndAboutText)
+{
+    TKelObject* head = KelGetFirstObject();
+    {
+        OpeningMain app;
+        EXPECT_EQ(KelGetFirstObject(), &app);
+        EXPECT_EQ(UiGetMainObject(), &app);
+        char name[4];
+        EXPECT_STREQ(app.GetName(name, sizeof name), "Kel");
+        EXPECT_EQ(app.GetName(nullptr, 4), nullptr);
+        char about[256];
+        app.GetAboutText(about, 255);
+        EXPECT_EQ(std::string(about).rfind("KeloApp", 0), 0u);
+        EXPECT_EQ(app.GetFlags(), 15u);
+        char tiny[3];
+        app.GetAboutText(tiny, sizeof tiny);
+        EXPECT_STREQ(tiny, "");
+    }
+    KelSetFirstObject(head);
+}
+
+TEST(MainObj, CommandLineOpensFilesAndReportsTheFirstFailure)
+{
+    TempFolder folder;
+    for (const char* name : {"a.txt", "b.icc", "c.icc"}) std::ofstream(folder.File(name)) << "x";
+    TKelObject* head = KelGetFirstObject();
+    {
+        OpeningMain app;
+        const std::string line = "prog /p -x \"" + folder.File("a.txt") + "\" \"" + folder.File("*.icc") + "\" \"" +
+                                 folder.File("missing.txt") + "\" \"" + folder.File("a.txt") + "\"";
+        EXPECT_EQ(app.OpenCommandLineFiles(line.c_str()), kStatusFileNotFound);
+        ASSERT_EQ(app.opened.size(), 3u);
+        EXPECT_EQ(app.opened[0], folder.File("a.txt"));
+        EXPECT_EQ(app.opened[1], folder.File("b.icc"));
+        EXPECT_EQ(app.opened[2], folder.File("a.txt"));
+        const std::string tooLong = "prog " + std::string(1100, 'q');
+        EXPECT_EQ(app.OpenCommandLineFiles(tooLong.c_str()), kStatusBufferTooSmall);
+    }
+    KelSetFirstObject(head);
+}
+
+TEST(MainObj, QuitStopsWhenAWindowRefuses)
+{
+    TKelObject* head = KelGetFirstObject();
+    {
+        OpeningMain app;
+        RecordingDialog dialog;
+        ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
+        dialog.refuseClose = true;
+        EXPECT_EQ(KelDispatchCommand(nullptr, 210, 0), kStatusCancelled);
+        EXPECT_TRUE(dialog.IsOpen());
+        dialog.refuseClose = false;
+        EXPECT_EQ(KelDispatchCommand(nullptr, 210, 0), kStatusOk);
+        EXPECT_FALSE(dialog.IsOpen());
+        TKelEvent event;
+        event.InitCommand(nullptr, 307, 0);
+        EXPECT_TRUE(app.IsCommandEnabled(&event));
+        event.InitCommand(nullptr, 211, 0);
+        EXPECT_FALSE(app.IsCommandEnabled(&event));
+    }
+    ProcessEvents();
+    KelSetFirstObject(head);
+}
+
+TEST(MainObj, AnUnreadableUserTreeIsNeverOverwritten)
+{
+    TempFolder config;
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("XDG_CONFIG_HOME", config.File("").c_str(), 1);
+    TKelObject* head = KelGetFirstObject();
+    {
+        OpeningMain app;
+        app.SetName("PrefsTestApp");
+        // First run: nothing stored yet, so both lists are saved.
+        ASSERT_EQ(app.LoadPrefs(), kStatusOk);
+        PListSetInt(app.GetPrefs(), "Answer", 42);
+        PListSetInt(app.GetMachinePrefs(), "Machine", 7);
+        app.SavePrefs();
+        ASSERT_EQ(app.LoadPrefs(), kStatusOk);
+        EXPECT_EQ(PListGetInt(app.GetPrefs(), "Answer", 0), 42);
+        EXPECT_EQ(PListGetInt(app.GetMachinePrefs(), "Machine", 0), 7);
+        app.SavePrefs();
+        // A failed user load leaves the machine list unloaded: saving must
+        // not replace the stored machine tree with that empty list.
+        app.SimulateFailedUserLoad();
+        PListSetInt(app.GetPrefs(), "Answer", 43);
+        app.SavePrefs();
+        ASSERT_EQ(app.LoadPrefs(), kStatusOk);
+        EXPECT_EQ(PListGetInt(app.GetMachinePrefs(), "Machine", 0), 7);
+        EXPECT_EQ(PListGetInt(app.GetPrefs(), "Answer", 0), 42);
+        app.SavePrefs();
+    }
+    KelSetFirstObject(head);
+    if (old != nullptr)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}

@@ -1,0 +1,248 @@
+// The bridge from user actions to ItemHit and events: per control and action
+// the item, event kind and flags the dialog sees, and what it must not see.
+#include "tests/ui/UiTestSupport.h"
+
+#include "ui/Dialogs/WinMessages.h"
+#include "ui/qt/ItemWidgets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace {
+
+class Bridge : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
+        dialog.SetMouseEvents(true);
+        dialog.AddListItem(10, "first", false);
+        dialog.AddListItem(10, "second", false);
+        dialog.AddListItem(11, "one", false);
+        dialog.AddListItem(11, "two", false);
+        WindowWidgetOf(&dialog)->activateWindow();
+        ProcessEvents();
+        dialog.hits.clear();
+    }
+    void TearDown() override
+    {
+        dialog.Close();
+        ProcessEvents();
+    }
+public:
+    QPoint Centre(int16_t item) { return ItemWidgetOf(&dialog, item)->geometry().center(); }
+
+    RecordingDialog dialog;
+};
+
+} // namespace
+
+TEST_F(Bridge, UserActionsReachItemHit)
+{
+    struct Case {
+        const char* action;
+        std::function<void(Bridge*)> act;
+        int16_t item;
+        bool hasEvent;
+        int32_t kind;
+        uint32_t notify;
+        bool doubleClick;
+    };
+    const Case cases[] = {
+        {"push button click", [](Bridge* b) { QTest::mouseClick(ItemWidgetOf(&b->dialog, 2), Qt::LeftButton); }, 2,
+         false, 0, 0, false},
+        {"check box click", [](Bridge* b) { QTest::mouseClick(ItemWidgetOf(&b->dialog, 5), Qt::LeftButton); }, 5,
+         false, 0, 0, false},
+        {"radio click", [](Bridge* b) { QTest::mouseClick(ItemWidgetOf(&b->dialog, 8), Qt::LeftButton); }, 8, false,
+         0, 0, false},
+        {"typing into an edit",
+         [](Bridge* b) { QTest::keyClick(ItemWidgetOf(&b->dialog, 4), Qt::Key_X); }, 4, false, 0, 0, false},
+        {"list box selection",
+         [](Bridge* b) {
+             auto* list = static_cast<QListWidget*>(ItemWidgetOf(&b->dialog, 10));
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+         },
+         10, false, 0, 0, false},
+        {"combo box choice",
+         [](Bridge* b) {
+             auto* combo = static_cast<QComboBox*>(ItemWidgetOf(&b->dialog, 11));
+             combo->setFocus();
+             emit combo->activated(1);
+         },
+         11, false, 0, 0, false},
+        {"trackbar move",
+         [](Bridge* b) {
+             static_cast<QSlider*>(ItemWidgetOf(&b->dialog, 13))->triggerAction(QAbstractSlider::SliderPageStepAdd);
+         },
+         13, false, 0, 0, false},
+        {"up arrow",
+         [](Bridge* b) {
+             QTest::mouseClick(static_cast<UpDownWidget*>(ItemWidgetOf(&b->dialog, 15))->UpButton(), Qt::LeftButton);
+         },
+         15, true, 0, kKelNotifySpinDown, false},
+        {"down arrow",
+         [](Bridge* b) {
+             QTest::mouseClick(static_cast<UpDownWidget*>(ItemWidgetOf(&b->dialog, 15))->DownButton(),
+                               Qt::LeftButton);
+         },
+         15, true, 0, kKelNotifySpinUp, false},
+        {"static click passes to the dialog",
+         [](Bridge* b) { QTest::mousePress(WindowWidgetOf(&b->dialog), Qt::LeftButton, {}, b->Centre(3)); }, 3, true,
+         kKelEventMouseDown, 0, false},
+        {"hidden item still found under the point",
+         [](Bridge* b) { QTest::mousePress(WindowWidgetOf(&b->dialog), Qt::LeftButton, {}, b->Centre(18)); }, 18,
+         true, kKelEventMouseDown, 0, false},
+        {"Enter presses the default button",
+         [](Bridge* b) { QTest::keyClick(WindowWidgetOf(&b->dialog), Qt::Key_Return); }, 1, false, 0, 0, false},
+        {"Escape is item 2", [](Bridge* b) { QTest::keyClick(WindowWidgetOf(&b->dialog), Qt::Key_Escape); }, 2,
+         false, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        dialog.hits.clear();
+        c.act(this);
+        ProcessEvents();
+        QTest::mouseRelease(WindowWidgetOf(&dialog), Qt::LeftButton, {}, QPoint(1, 1));
+        ASSERT_GE(dialog.hits.size(), 1u) << c.action;
+        const ItemHitRecord& hit = dialog.hits.front();
+        EXPECT_EQ(hit.item, c.item) << c.action;
+        EXPECT_EQ(hit.hasEvent, c.hasEvent) << c.action;
+        if (c.hasEvent) {
+            EXPECT_EQ(hit.kind, c.kind) << c.action;
+            EXPECT_EQ(hit.notifyCode, c.notify) << c.action;
+            EXPECT_EQ(hit.doubleClick, c.doubleClick) << c.action;
+        }
+    }
+}
+
+TEST_F(Bridge, ProgramChangesRaiseNoNotifications)
+{
+    dialog.SetItemText(4, "set by the program");
+    dialog.SetItemValue(10, 1);
+    dialog.SetItemValue(11, 2);
+    dialog.SetItemValue(13, 40);
+    dialog.SetItemValue(5, 1);
+    ProcessEvents();
+    EXPECT_TRUE(dialog.hits.empty());
+    // A raw text change is a change: EN_CHANGE reaches the dialog.
+    dialog.SetItemTextRaw(4, "raw");
+    ASSERT_EQ(dialog.hits.size(), 1u);
+    EXPECT_EQ(dialog.hits[0].item, 4);
+}
+
+TEST_F(Bridge, ManualCheckBoxesAndRadiosKeepTheirState)
+{
+    QTest::mouseClick(ItemWidgetOf(&dialog, 6), Qt::LeftButton);
+    QTest::mouseClick(ItemWidgetOf(&dialog, 9), Qt::LeftButton);
+    EXPECT_EQ(dialog.GetItemValue(6), 0);
+    EXPECT_EQ(dialog.GetItemValue(9), 0);
+    QTest::mouseClick(ItemWidgetOf(&dialog, 5), Qt::LeftButton);
+    EXPECT_EQ(dialog.GetItemValue(5), 1);
+    QTest::mouseClick(ItemWidgetOf(&dialog, 7), Qt::LeftButton);
+    QTest::mouseClick(ItemWidgetOf(&dialog, 8), Qt::LeftButton);
+    EXPECT_EQ(dialog.GetItemValue(7), 0);
+    EXPECT_EQ(dialog.GetItemValue(8), 1);
+    ASSERT_EQ(dialog.hits.size(), 5u);
+}
+
+TEST_F(Bridge, ReleaseCountsOnlyOverThePressedItem)
+{
+    QWidget* window = WindowWidgetOf(&dialog);
+    QTest::mousePress(window, Qt::LeftButton, {}, Centre(3));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, Centre(17));
+    ASSERT_EQ(dialog.hits.size(), 1u);
+    EXPECT_EQ(dialog.hits[0].kind, kKelEventMouseDown);
+    dialog.hits.clear();
+    QTest::mousePress(window, Qt::LeftButton, {}, Centre(3));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, Centre(3));
+    ASSERT_EQ(dialog.hits.size(), 2u);
+    EXPECT_EQ(dialog.hits[1].kind, kKelEventMouseUp);
+    EXPECT_EQ(dialog.hits[1].item, 3);
+    EXPECT_EQ(dialog.GetPressedItem(), -1);
+}
+
+TEST_F(Bridge, KeysAndCharactersReachTheKeyHandlers)
+{
+    dialog.HandleKey(kWmKeyDown, 0x74, 0); // F5
+    dialog.HandleKey(kWmKeyUp, 0x74, 0);
+    dialog.HandleKey(kWmChar, '(', 0);     // never arrow down
+    dialog.HandleKey(kWmKeyDown, 0x41, 0); // 'A' has no framework code
+    ASSERT_EQ(dialog.keysDown.size(), 3u);
+    EXPECT_EQ(dialog.keysDown[0].first, 26);
+    EXPECT_EQ(dialog.keysDown[1].first, 0);
+    EXPECT_EQ(dialog.keysDown[1].second, '(');
+    EXPECT_EQ(dialog.keysDown[2].first, 0);
+    ASSERT_EQ(dialog.keysUp.size(), 1u);
+    EXPECT_EQ(dialog.keysUp[0].first, 26);
+}
+
+TEST_F(Bridge, TooltipTextIsCutTo79Characters)
+{
+    dialog.helpText = std::string(100, 'x');
+    UiNotifyRecord record;
+    record.item = 4;
+    record.code = kTtnGetDispInfo;
+    EXPECT_EQ(dialog.DialogProc(kWmNotify, 4, reinterpret_cast<intptr_t>(&record)), 1);
+    EXPECT_EQ(record.text, std::string(79, 'x'));
+}
+
+TEST_F(Bridge, MenuCommandBecomesKind27)
+{
+    struct MenuCatcher : TKelObject {
+        StatusCode OnMenuCommand(TKelEvent* event) override
+        {
+            menu = event->GetMenu();
+            item = event->GetItem();
+            return kStatusOk;
+        }
+        int16_t menu = 0, item = 0;
+    } catcher;
+    dialog.DialogProc(kWmCommand, 30502, 0);
+    EXPECT_EQ(catcher.menu, 305);
+    EXPECT_EQ(catcher.item, 2);
+}
+
+TEST_F(Bridge, HandlerFailuresAreRecordedAndShownOnce)
+{
+    MessageBoxRecorder boxes;
+    dialog.answer = kStatusCancelled;
+    QTest::mouseClick(ItemWidgetOf(&dialog, 2), Qt::LeftButton);
+    EXPECT_EQ(dialog.GetResult(), kStatusCancelled);
+    EXPECT_TRUE(boxes.shown.empty());
+    dialog.answer = kStatusHandled;
+    QTest::mouseClick(ItemWidgetOf(&dialog, 2), Qt::LeftButton);
+    EXPECT_EQ(dialog.GetResult(), kStatusCancelled);
+    dialog.answer = kStatusFileFormat;
+    QTest::mouseClick(ItemWidgetOf(&dialog, 2), Qt::LeftButton);
+    EXPECT_EQ(dialog.GetResult(), kStatusFileFormat);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].kind, 1);
+}
+
+TEST_F(Bridge, ListViewNotifications)
+{
+    auto* view = static_cast<QTreeWidget*>(ItemWidgetOf(&dialog, 12));
+    {
+        QSignalBlocker blocker(view);
+        view->addTopLevelItem(new QTreeWidgetItem(QStringList{"row"}));
+    }
+    const QPoint row = view->visualItemRect(view->topLevelItem(0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row);
+    ProcessEvents();
+    bool sawChange = false, sawClick = false;
+    for (const ItemHitRecord& hit : dialog.hits) {
+        EXPECT_EQ(hit.item, 12);
+        sawChange = sawChange || hit.listNotification == kKelListItemChanged;
+        sawClick = sawClick || !hit.hasEvent;
+    }
+    EXPECT_TRUE(sawChange);
+    EXPECT_TRUE(sawClick);
+}

@@ -1,0 +1,104 @@
+// Message boxes, the error alert, the idle broadcast and online help. The
+// dialogs themselves are answered by the message-box and help hooks.
+#include "ui/Dialogs/Alerts.h"
+
+#include "foundation/Files/FileUtils.h"
+#include "foundation/Objects/KelEvent.h"
+#include "foundation/Resources/Languages.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/Files/PathLimits.h"
+#include "foundation/System/SysUtils.h"
+#include "ui/Windows/UiHooks.h"
+#include "ui/Windows/UiWindows.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const char* g_appTitle = nullptr;
+
+constexpr int32_t kHelpFolderMessage = 2000000;
+
+} // namespace
+
+void UiSetAppTitle(const char* title)
+{
+    g_appTitle = title;
+}
+
+const char* UiGetAppTitle() { return g_appTitle; }
+
+StatusCode UiMessageBox(const char* text, int32_t kind, const char* caption, UiWindow owner, int32_t,
+                        int32_t defaultButton)
+{
+    UiMessageBoxRequest request;
+    request.text = text != nullptr ? text : "";
+    request.caption = caption != nullptr ? caption : g_appTitle != nullptr ? g_appTitle : SysGetProductName();
+    request.owner = owner != nullptr ? owner : UiGetOwnerWindow();
+    request.kind = kind;
+    // The second default button is the third for boxes of three buttons.
+    request.defaultButton = defaultButton == 2 ? (kind == 2 ? 2 : 3) : defaultButton == 4 ? 2 : 1;
+    request.applicationModal = kind == 1;
+    switch (UiRunMessageBox(request)) {
+    case UiButton::Cancel: return kStatusCancelled;
+    case UiButton::No: return kStatusGeneralError;
+    default: return kStatusOk;
+    }
+}
+
+StatusCode UiShowError(StatusCode status, UiWindow owner)
+{
+    if (status == kStatusOk || status == kStatusCancelled) return kStatusOk;
+    std::string text;
+    char buffer[256];
+    if (status < 0) {
+        std::snprintf(buffer, sizeof buffer, "System error: %hd", status);
+        text = buffer;
+    } else {
+        if (LangCopyString(status, buffer, sizeof buffer) == kStatusMiscError ||
+            std::string(buffer) == "-") {
+            std::snprintf(buffer, sizeof buffer, "Unknown error: %hd", status);
+            return UiMessageBox(buffer, 1, nullptr, owner, 0, 0);
+        }
+        text = buffer;
+        std::snprintf(buffer, sizeof buffer, " (Error %d)", status);
+        text += buffer;
+    }
+    return UiMessageBox(text.c_str(), 1, nullptr, owner, 0, 0);
+}
+
+StatusCode KelBroadcastIdle()
+{
+    TKelEvent event;
+    event.kind = kKelEventIdle;
+    const StatusCode status = KelDispatchEvent(&event);
+    if (status != kStatusOk && status != kStatusCancelled) UiShowError(status, nullptr);
+    return status;
+}
+
+StatusCode UiShowHelp(int32_t helpNumber, const char* topic, UiWindow owner)
+{
+    char exeFolder[kPathBufferSize];
+    StatusCode status = SysGetExeFolder(exeFolder, sizeof exeFolder);
+    if (status != kStatusOk) {
+        UiShowError(status, owner);
+        return status;
+    }
+    // The help folder's index.html is the help file's start page; a topic is
+    // a page of that folder.
+    const std::string folder = std::string(exeFolder) + "/" + LangGetString(kHelpFolderMessage);
+    const std::string start = folder + "/index.html";
+    std::string page;
+    if (helpNumber != 0) {
+        const std::string message = LangGetString(kHelpFolderMessage + helpNumber);
+        if (message == "-") return kStatusOk;
+        page = message;
+    } else if (topic != nullptr && topic[0] != '\0') {
+        page = topic;
+    }
+    if (!FileExists(start.c_str())) return kStatusOk;
+    status = UiLaunchHelp(page.empty() ? start : folder + "/" + page, page);
+    if (status != kStatusOk) UiShowError(status, owner);
+    return status;
+}

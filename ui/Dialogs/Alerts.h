@@ -1,0 +1,22 @@
+// Alerts: the message box, the error alert that shows a status code by its
+// message text, the idle broadcast that reports its failures, and the online
+// help viewer.
+#pragma once
+#include "foundation/System/StatusCode.h"
+#include "ui/Windows/UiTypes.h"
+
+#include <cstdint>
+
+// Remembers the application title (the text is not copied).
+void UiSetAppTitle(const char* title);
+// The application title; null when none was set.
+const char* UiGetAppTitle();
+// Shows a message box; 20002 for Cancel, 20001 for No, 0 for any other button.
+StatusCode UiMessageBox(const char* text, int32_t kind, const char* caption, UiWindow owner, int32_t ignored,
+                        int32_t defaultButton);
+// Shows a status code's message text; nothing for 0 and 20002.
+StatusCode UiShowError(StatusCode status, UiWindow owner);
+// Offers an idle event to the object chain and shows a failure.
+StatusCode KelBroadcastIdle();
+// Opens the help topic of a help number, or a topic text, or the start page.
+StatusCode UiShowHelp(int32_t helpNumber, const char* topic, UiWindow owner);

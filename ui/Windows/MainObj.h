@@ -1,0 +1,67 @@
+// TMainObj: the base of the application object. The head of the object
+// chain and the last receiver of broadcast commands, the holder of the user
+// and machine preferences, and the source of the application's name, version
+// and About text; it opens the files named on the command line.
+#pragma once
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/PropertyLists/PropertyList.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Application flags.
+enum : uint32_t {
+    kAppShowMainWindow = 0x1,
+    kAppStatusBar = 0x2,
+    kAppToolbar = 0x4,
+    kAppSingleInstance = 0x10,
+    kAppAcceptFiles = 0x20,
+};
+
+class TMainObj : public TKelObject {
+public:
+    // Becomes the main object and the head of the chain, named "KeloApp".
+    TMainObj();
+    ~TMainObj() override;
+
+    StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override;
+    bool IsCommandEnabled(TKelEvent* event) override;
+    StatusCode OnIdle(TKelEvent* event) override;
+
+    virtual StatusCode SendEventShowError(TKelEvent* event);
+    virtual StatusCode ReservedMainOp();
+    virtual StatusCode Startup();
+    virtual StatusCode OnFirstIdle();
+    virtual StatusCode Shutdown();
+    virtual StatusCode LoadPrefs();
+    virtual StatusCode SavePrefs();
+    virtual char* GetAboutText(char* buffer, size_t size);
+    virtual StatusCode ShowAbout();
+    virtual int32_t ReservedMainQuery();
+    virtual StatusCode OpenFile(const char* path);
+    virtual StatusCode ReservedMainOp2();
+    virtual char* GetVersion(char* buffer);
+    virtual char* GetName(char* buffer, size_t size);
+    virtual char* GetNameAndVersion(char* buffer, size_t size);
+    virtual uint32_t GetFlags();
+    virtual StatusCode OnCommandLine(const char* commandLine);
+    virtual StatusCode OpenCommandLineFiles(const char* commandLine);
+
+    PropertyList* GetPrefs() const { return userPrefs_; }
+    PropertyList* GetMachinePrefs() const { return machinePrefs_; }
+
+protected:
+    uint32_t reserved_[3] = {0, 1, 1};
+    PropertyList* userPrefs_ = nullptr;
+    PropertyList* machinePrefs_ = nullptr;
+    uint32_t flags_ = 15;
+    // Whether each list was read (or its tree did not exist yet), so a save
+    // never replaces a stored tree that could not be read.
+    bool userLoaded_ = false;
+    bool machineLoaded_ = false;
+};
+
+// The last constructed main object; null when none.
+TMainObj* UiGetMainObject();
+// Its user preferences; null without a main object or preferences.
+PropertyList* UiMainPrefs();
