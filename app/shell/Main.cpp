@@ -4,6 +4,7 @@
 #include "app/KVSMainObj.h"
 #include "app/StatisticsDialogs.h"
 #include "app/documents/DocumentFunctions.h"
+#include "app/documents/FilterBindings.h"
 #include "app/scripting/CmdScript.h"
 #include "app/scripting/ScriptDialog.h"
 #include "app/shell/KeloApp.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
     GradationInstallBlackCurveOps();
     ImageInstallDocumentImageOps();
     DocumentInstallReceivers();
+    InstallFilterBindings();
     ScriptInstallReceivers();
     DocumentSetScriptRunner([](const FileSpec* file) {
         return file != nullptr ? CmdScriptRunFile(*file) : StatusCode{kStatusIllegalArgument};
