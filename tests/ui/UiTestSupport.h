@@ -35,6 +35,21 @@ struct ItemHitRecord {
     intptr_t parameter = 0;
 };
 
+// Puts the object chain's head back when it leaves scope. A test's application
+// object makes itself the head; declared right after that object, this
+// restores the earlier head first, so the object then unlinks itself from the
+// chain it joined instead of leaving the chain pointing at it.
+class ChainHeadRestore {
+public:
+    explicit ChainHeadRestore(TKelObject* head) : head_(head) {}
+    ~ChainHeadRestore() { KelSetFirstObject(head_); }
+    ChainHeadRestore(const ChainHeadRestore&) = delete;
+    ChainHeadRestore& operator=(const ChainHeadRestore&) = delete;
+
+private:
+    TKelObject* head_;
+};
+
 class RecordingDialog : public TDialog {
 public:
     explicit RecordingDialog(int16_t number = 900) { SetDialogNumber(number); }

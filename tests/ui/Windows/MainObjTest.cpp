@@ -37,6 +37,7 @@ TEST(MainObj, NamesAndAboutText)
     TKelObject* head = KelGetFirstObject();
     {
         OpeningMain app;
+        ChainHeadRestore restore(head);
         EXPECT_EQ(KelGetFirstObject(), &app);
         EXPECT_EQ(UiGetMainObject(), &app);
         char name[4];
@@ -50,7 +51,6 @@ TEST(MainObj, NamesAndAboutText)
         app.GetAboutText(tiny, sizeof tiny);
         EXPECT_STREQ(tiny, "");
     }
-    KelSetFirstObject(head);
 }
 
 TEST(MainObj, CommandLineOpensFilesAndReportsTheFirstFailure)
@@ -60,6 +60,7 @@ TEST(MainObj, CommandLineOpensFilesAndReportsTheFirstFailure)
     TKelObject* head = KelGetFirstObject();
     {
         OpeningMain app;
+        ChainHeadRestore restore(head);
         const std::string line = "prog /p -x \"" + folder.File("a.txt") + "\" \"" + folder.File("*.icc") + "\" \"" +
                                  folder.File("missing.txt") + "\" \"" + folder.File("a.txt") + "\"";
         EXPECT_EQ(app.OpenCommandLineFiles(line.c_str()), kStatusFileNotFound);
@@ -70,7 +71,6 @@ TEST(MainObj, CommandLineOpensFilesAndReportsTheFirstFailure)
         const std::string tooLong = "prog " + std::string(1100, 'q');
         EXPECT_EQ(app.OpenCommandLineFiles(tooLong.c_str()), kStatusBufferTooSmall);
     }
-    KelSetFirstObject(head);
 }
 
 TEST(MainObj, QuitStopsWhenAWindowRefuses)
@@ -78,6 +78,7 @@ TEST(MainObj, QuitStopsWhenAWindowRefuses)
     TKelObject* head = KelGetFirstObject();
     {
         OpeningMain app;
+        ChainHeadRestore restore(head);
         RecordingDialog dialog;
         ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
         dialog.refuseClose = true;
@@ -93,7 +94,6 @@ TEST(MainObj, QuitStopsWhenAWindowRefuses)
         EXPECT_FALSE(app.IsCommandEnabled(&event));
     }
     ProcessEvents();
-    KelSetFirstObject(head);
 }
 
 TEST(MainObj, AnUnreadableUserTreeIsNeverOverwritten)
@@ -105,6 +105,7 @@ TEST(MainObj, AnUnreadableUserTreeIsNeverOverwritten)
     TKelObject* head = KelGetFirstObject();
     {
         OpeningMain app;
+        ChainHeadRestore restore(head);
         app.SetName("PrefsTestApp");
         // First run: nothing stored yet, so both lists are saved.
         ASSERT_EQ(app.LoadPrefs(), kStatusOk);
@@ -125,7 +126,6 @@ TEST(MainObj, AnUnreadableUserTreeIsNeverOverwritten)
         EXPECT_EQ(PListGetInt(app.GetPrefs(), "Answer", 0), 42);
         app.SavePrefs();
     }
-    KelSetFirstObject(head);
     if (old != nullptr)
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else

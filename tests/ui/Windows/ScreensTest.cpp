@@ -68,6 +68,7 @@ TEST_F(Screens, AStoredScreenOutsideTheListIsReset)
     TKelObject* head = KelGetFirstObject();
     {
         TMainObj app;
+        ChainHeadRestore restore(head);
         app.LoadPrefs();
         PListSetInt(app.GetPrefs(), "CurrentScreen", 3);
         TLvMultiScreenHandler handler;
@@ -77,5 +78,4 @@ TEST_F(Screens, AStoredScreenOutsideTheListIsReset)
         TLvMultiScreenHandler second;
         EXPECT_EQ(second.GetChosenScreen(), 1);
     }
-    KelSetFirstObject(head);
 }
