@@ -114,6 +114,8 @@ void TSelectICCProfilesDlg::StoreRecent()
 StatusCode TSelectICCProfilesDlg::OnInitDialog()
 {
     const StatusCode status = TDialog::OnInitDialog();
+    // Only OK answers 0: closing the window in any other way cancels.
+    result_ = kStatusCancelled;
     AcceptFiles(true);
     recent_.Load(PListGetList(UiMainPrefs(), kRecentKey));
     recentLoaded_ = true;
