@@ -1,16 +1,56 @@
 // Fuzz target for transforms read from stored settings: arbitrary
 // property-list text becomes a transform through the class registry, which
 // is then checked, written back and applied to a few vectors, colours and
-// pixels (formulas included) without a crash, leak or hang.
+// pixels (formulas included) without a crash, leak or hang. The profiles an
+// ICC transform names are taken from a fixture folder by their file name, so
+// that the input never reaches files outside it.
 #include <cstddef>
 #include <cstdint>
 
 #include "colorimetry/Spaces/ColorTypes.h"
+#include "foundation/Files/PathTail.h"
+#include "icc/Transforms/LTICCProfileTrafo.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include "colorimetry/LT/LTTrafo.h"
 #include "colorimetry/LT/LTTrafoRegistry.h"
 #include "foundation/PropertyLists/PropertyList.h"
 
 namespace {
+
+std::string g_fixture;
+
+// A private folder holding copies of a few installed profiles, removed at exit.
+const std::string& FixtureFolder()
+{
+    if (!g_fixture.empty()) return g_fixture;
+    std::string pattern = (std::filesystem::temp_directory_path() / "vantaris-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    std::error_code ignored;
+    for (const char* name : {"sRGB.icc", "ghostscript/default_cmyk.icc", "ghostscript/ps_cmyk.icc"}) {
+        const std::filesystem::path from = std::filesystem::path("/usr/share/color/icc") / name;
+        std::filesystem::copy_file(from, std::filesystem::path(pattern) / from.filename(), ignored);
+    }
+    g_fixture = pattern + "/";
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_fixture, ignored);
+    });
+    return g_fixture;
+}
+
+// Every profile path of the tree becomes its file name inside the fixture.
+void ConfineProfiles(PropertyList* tree)
+{
+    for (const char* key : {"Profile0", "Profile1", "Profile2"}) {
+        const char* path = PListGetString(tree, key, nullptr);
+        if (path == nullptr) continue;
+        const std::string name = PathGetFileName(path);
+        PListSetString(tree, key, (FixtureFolder() + (name == ".." ? std::string() : name)).c_str());
+    }
+}
 
 void Exercise(LTTrafo* trafo)
 {
@@ -57,12 +97,13 @@ void Exercise(LTTrafo* trafo)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool registered = (RegisterTrafoClasses(), true);
+    static const bool registered = (RegisterTrafoClasses(), RegisterICCProfileTrafo(), true);
     (void)registered;
     if (size > UINT32_MAX) return 0;
     PropertyList* tree = PListCreate();
     if (tree == nullptr) return 0;
     PListReadFromMemory(tree, data, static_cast<uint32_t>(size));
+    ConfineProfiles(tree);
     if (LTTrafo* trafo = CreateTrafoFromTree(tree)) {
         Exercise(trafo);
         trafo->Release();

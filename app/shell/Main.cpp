@@ -1,8 +1,10 @@
 // The program vantaris: one instance per user, every service of the lower
 // layers installed, then the application runs.
+#include "app/AppReceivers.h"
 #include "app/ColorViewReceivers.h"
 #include "app/KVSMainObj.h"
 #include "app/StatisticsDialogs.h"
+#include "app/documents/DeviceLinkCommand.h"
 #include "app/documents/DocumentFunctions.h"
 #include "app/documents/FilterBindings.h"
 #include "app/scripting/CmdScript.h"
@@ -16,6 +18,7 @@
 #include "colordata/Curves/GradationCurve.h"
 #include "icc/Transforms/IccDataSetTransfer.h"
 #include "icc/Profile/IccMeasurementData.h"
+#include "icc/Transforms/LTICCProfileTrafo.h"
 #include "imageio/ImageDocumentServices.h"
 #include "ui/Files/DocumentFileDialog.h"
 #include "ui/Windows/UiHooks.h"
@@ -69,6 +72,8 @@ int main(int argc, char** argv)
         return file != nullptr ? CmdScriptRunFile(*file) : StatusCode{kStatusIllegalArgument};
     });
     RegisterPDFExport();
+    RegisterICCProfileTrafo();
+    AppSetToolReceiver(AppTool::DeviceLinkProfile, CreateDeviceLinkProfile);
     InstallShortcutFilter();
     InstallStatisticsWindows();
     AppInstallColorViewReceivers();

@@ -8,6 +8,7 @@
 #include "foundation/Resources/Languages.h"
 #include "foundation/System/LogChannels.h"
 #include "foundation/System/StatusCode.h"
+#include "ui/Dialogs/Dialog.h"
 #include "ui/Files/FileDialogs.h"
 #include "ui/Windows/UiHooks.h"
 
@@ -35,6 +36,26 @@ UiButton ConfiguredAnswer(const UiMessageBoxRequest& request)
     return UiButton::Ok;
 }
 
+// Save dialogs answer VANTARIS_SAVE_PATH when it is set; every other file
+// dialog is cancelled.
+bool ConfiguredFile(const UiFileDialogRequest& request, UiFileDialogAnswer* answer)
+{
+    const char* path = std::getenv("VANTARIS_SAVE_PATH");
+    if (!request.save || path == nullptr || path[0] == '\0' || answer == nullptr) return false;
+    answer->path = path;
+    return true;
+}
+
+// Modal dialogs are cancelled, or answered with their item 1 (OK) when
+// VANTARIS_MODAL_ANSWER is "ok".
+int32_t ConfiguredModalAnswer(TDialog* dialog)
+{
+    const char* answer = std::getenv("VANTARIS_MODAL_ANSWER");
+    if (dialog == nullptr || answer == nullptr || std::strcmp(answer, "ok") != 0) return kStatusCancelled;
+    const StatusCode status = dialog->ItemHit(nullptr, 1);
+    return status != kStatusOk ? status : dialog->GetResult();
+}
+
 StatusCode PrintingOpener(const char* path)
 {
     std::printf("opened: %s\n", path);
@@ -48,8 +69,8 @@ void TestModeInstall()
 {
     if (IsSet("VANTARIS_NONINTERACTIVE")) {
         UiSetMessageBoxHook(ConfiguredAnswer);
-        UiSetFileDialogHook([](const UiFileDialogRequest&, UiFileDialogAnswer*) { return false; });
-        UiSetRunModalHook([](TDialog*) { return static_cast<int32_t>(kStatusCancelled); });
+        UiSetFileDialogHook(ConfiguredFile);
+        UiSetRunModalHook(ConfiguredModalAnswer);
     }
     if (IsSet("VANTARIS_TEST_OPENER")) AppSetDocumentOpener(PrintingOpener);
     // The log window's texts (a script's echo, unknown words, misses) reach

@@ -6,6 +6,9 @@
 //                                 modal dialogs (text, rows and columns,
 //                                 documents) answer 20002; "started" is
 //                                 printed on stdout once start-up is done.
+//   VANTARIS_MODAL_ANSWER=ok      (with the above) modal dialogs are answered
+//                                 with their item 1, OK, as they load.
+//   VANTARIS_SAVE_PATH=f          (with the above) save dialogs choose f.
 //   VANTARIS_TEST_OPENER=1        documents "open" by printing "opened: <path>"
 //                                 on stdout (until the document windows exist).
 //   VANTARIS_TEST_QUIT_AFTER_MS=n the quit command n ms after start-up.

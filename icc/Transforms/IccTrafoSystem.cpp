@@ -103,7 +103,11 @@ StatusCode IccNewSystemEngine(IccTrafo* trafo, ColorDataType sourceOverride, Col
     if (status != kStatusOk) return status;
     engine->flags = bpc ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0;
     trafo->sourceSpace = sourceOverride != 0 ? sourceOverride : ColorDataType(cmsGetColorSpace(engine->opened.front()));
-    trafo->destSpace = destOverride != 0 ? destOverride : ColorDataType(cmsGetColorSpace(engine->opened.back()));
+    // A profile alone converts to its connection space (a device link's
+    // output space), as the own engine's chain of one profile does.
+    const cmsColorSpaceSignature last =
+        count == 1 ? cmsGetPCS(engine->opened.back()) : cmsGetColorSpace(engine->opened.back());
+    trafo->destSpace = destOverride != 0 ? destOverride : ColorDataType(last);
     const bool widens = WidensToWords(trafo->sourceSpace, trafo->dataFormat) ||
                         WidensToWords(trafo->destSpace, trafo->dataFormat);
     if (widens && (ColorGetChannelCount(trafo->sourceSpace) > kIccStageChannels ||

@@ -7,6 +7,9 @@
 #include "colorimetry/LT/LTColorTrafos.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/PropertyLists/PropertyList.h"
+#include "icc/Engine/IccMatch.h"
+#include "icc/Transforms/IccConversionSettings.h"
+#include "icc/Transforms/IccDeviceLink.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +17,9 @@
 
 #include <QProcess>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -60,15 +65,10 @@ protected:
     TempFolder folder;
 };
 
-// A saved transform from Lab to XYZ as the program writes it, quoted for a
-// script (every backslash and double quote escaped).
-std::string SavedLabToXYZ(const TempFolder& folder)
+// A saved transform as the program writes it, quoted for a script (every
+// backslash and double quote escaped); the tree is freed.
+std::string QuotedTree(const TempFolder& folder, PropertyList* tree)
 {
-    LTDefaultColorTrafo trafo;
-    trafo.SetSrcSpace(kColorLab);
-    trafo.SetDstSpace(kColorXYZ);
-    PropertyList* tree = PListCreate();
-    EXPECT_EQ(trafo.Write(tree), 0);
     EXPECT_EQ(PListWriteToFile(tree, folder.File("trafo.plist").c_str()), kStatusOk);
     PListFree(tree, true);
     std::string quoted = "\"";
@@ -77,6 +77,17 @@ std::string SavedLabToXYZ(const TempFolder& folder)
         quoted += c;
     }
     return quoted + "\"";
+}
+
+// A saved transform from Lab to XYZ.
+std::string SavedLabToXYZ(const TempFolder& folder)
+{
+    LTDefaultColorTrafo trafo;
+    trafo.SetSrcSpace(kColorLab);
+    trafo.SetDstSpace(kColorXYZ);
+    PropertyList* tree = PListCreate();
+    EXPECT_EQ(trafo.Write(tree), 0);
+    return QuotedTree(folder, tree);
 }
 
 struct It8Free {
@@ -189,4 +200,147 @@ TEST_F(ScriptProcess, AScriptThatOpensItselfStopsAtTheDepthLimit)
     size_t echoes = 0;
     for (size_t at = 0; (at = run.standardError.find("log: deeper\n", at)) != std::string::npos; ++at) ++echoes;
     EXPECT_EQ(echoes, static_cast<size_t>(16));
+}
+
+namespace {
+
+constexpr const char* kDefaultCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+constexpr const char* kSrgbProfile = "/usr/share/color/icc/sRGB.icc";
+
+// A saved ICC transform of default_cmyk.icc alone (CMYK to Lab), 16-bit.
+std::string SavedCmykToLab(const TempFolder& folder, int engine)
+{
+    PropertyList* tree = PListCreate();
+    PListSetString(tree, "Type", "LTICCProfileTrafo.1");
+    PListSetString(tree, "Profile0", kDefaultCmyk);
+    PListSetBool(tree, "Valid0", true);
+    PListSetInt(tree, "Engine", engine);
+    PListSetInt(tree, "Quality", 1);
+    PListSetInt(tree, "DataFormat", 1);
+    return QuotedTree(folder, tree);
+}
+
+} // namespace
+
+// The FOGRA39 device values through saved ICC transforms: engine 3 gives what
+// LittleCMS gives for the same 16-bit words, engine 1 stays within the own
+// engine's figures for the pair.
+TEST_F(ScriptProcess, SavedIccTransformsAgreeWithLittleCms)
+{
+    if (!std::filesystem::exists(kFogra39) || !std::filesystem::exists(kDefaultCmyk))
+        GTEST_SKIP() << "icc-profiles-free or libgs-common is not installed";
+    const std::string system = folder.File("system.txt");
+    const std::string own = folder.File("own.txt");
+    const std::string script = folder.Write(
+        "icc.kelo", std::string("#KeloScript\nopen ") + kFogra39 + "\nmenucmd \"Switch to reference\"\nfilter " +
+                        SavedCmykToLab(folder, 3) + "\nexport \"" + system + "\"\nundo\nfilter " +
+                        SavedCmykToLab(folder, 1) + "\nexport \"" + own + "\"\nquit\n");
+    const ProgramRun run = Start(script);
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+
+    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
+    It8Ptr bySystem(cmsIT8LoadFromFile(nullptr, system.c_str()));
+    It8Ptr byOwn(cmsIT8LoadFromFile(nullptr, own.c_str()));
+    ASSERT_TRUE(source && bySystem && byOwn);
+    const int rows = static_cast<int>(cmsIT8GetPropertyDbl(source.get(), "NUMBER_OF_SETS"));
+    ASSERT_EQ(cmsIT8GetPropertyDbl(bySystem.get(), "NUMBER_OF_SETS"), rows);
+    ASSERT_EQ(cmsIT8GetPropertyDbl(byOwn.get(), "NUMBER_OF_SETS"), rows);
+
+    cmsHPROFILE profile = cmsOpenProfileFromFile(kDefaultCmyk, "r");
+    ASSERT_NE(profile, nullptr);
+    cmsHTRANSFORM words = cmsCreateMultiprofileTransform(&profile, 1, TYPE_CMYK_16, TYPE_Lab_16, 0, 0);
+    cmsHTRANSFORM exact = cmsCreateMultiprofileTransform(&profile, 1, TYPE_CMYK_DBL, TYPE_Lab_DBL, 0, 0);
+    cmsCloseProfile(profile);
+    ASSERT_TRUE(words != nullptr && exact != nullptr);
+    const char* cmyk[] = {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"};
+    const char* lab[] = {"LAB_L", "LAB_A", "LAB_B"};
+    double worstSystem = 0, worstOwn = 0, sumOwn = 0;
+    for (int row = 0; row < rows; ++row) {
+        double ink[4];
+        uint16_t in[4], out[3];
+        for (int c = 0; c < 4; ++c) {
+            ink[c] = Value(source.get(), row, cmyk[c]);
+            in[c] = static_cast<uint16_t>(std::floor(ink[c] * 655.35 + 0.5));
+        }
+        cmsDoTransform(words, in, out, 1);
+        const double expected[3] = {out[0] * 100.0 / 65535.0, out[1] * 255.0 / 65535.0 - 128,
+                                    out[2] * 255.0 / 65535.0 - 128};
+        for (int c = 0; c < 3; ++c)
+            worstSystem = std::max(worstSystem, std::fabs(Value(bySystem.get(), row, lab[c]) - expected[c]));
+        cmsCIELab theirs;
+        cmsDoTransform(exact, ink, &theirs, 1);
+        const cmsCIELab ours = {Value(byOwn.get(), row, "LAB_L"), Value(byOwn.get(), row, "LAB_A"),
+                                Value(byOwn.get(), row, "LAB_B")};
+        const double d = cmsCIE2000DeltaE(&ours, &theirs, 1, 1, 1);
+        worstOwn = std::max(worstOwn, d);
+        sumOwn += d;
+    }
+    cmsDeleteTransform(words);
+    cmsDeleteTransform(exact);
+    std::printf("FOGRA39 through default_cmyk.icc: engine 3 largest difference %.4f; engine 1 dE00 mean %.3f max %.3f\n",
+                worstSystem, sumOwn / rows, worstOwn);
+    EXPECT_LE(worstSystem, kWritten);
+    EXPECT_LE(sumOwn / rows, 0.3);
+    EXPECT_LE(worstOwn, 1.5);
+}
+
+// The Special menu's device-link command with the profiles of the stored
+// defaults, answered with OK and a save path: LittleCMS opens the link and
+// applies it, at the grid nodes as the own engine's match of the same pair.
+TEST_F(ScriptProcess, TheDeviceLinkCommandWritesALinkThatLittleCmsApplies)
+{
+    if (!std::filesystem::exists(kDefaultCmyk) || !std::filesystem::exists(kSrgbProfile))
+        GTEST_SKIP() << "sRGB.icc or libgs-common is not installed";
+    IccConversionSettings settings{};
+    IccInitConversionSettings(&settings, 0, 0);
+    PathSet(&settings.profiles[0], kSrgbProfile);
+    PathSet(&settings.profiles[2], kDefaultCmyk);
+    settings.valid[0] = settings.valid[2] = 1;
+    PropertyList* prefs = PListCreate();
+    IccWriteConversionSettings(&settings, PListGetOrAddList(prefs, "SIPDefaults"));
+    std::filesystem::create_directories(folder.File("config/Kelo/Vantaris"));
+    ASSERT_EQ(PListWriteToFile(prefs, folder.File("config/Kelo/Vantaris/Settings.txt").c_str()), kStatusOk);
+    PListFree(prefs, true);
+
+    const std::string link = folder.File("link.icc");
+    const std::string script = folder.Write("link.kelo", "#KeloScript\nmenucmd \"Create Device Link Profile\"\nquit\n");
+    const ProgramRun cancelled = Start(script);
+    EXPECT_EQ(cancelled.exitCode, 0) << cancelled.standardError;
+    EXPECT_FALSE(std::filesystem::exists(link));
+    const ProgramRun run =
+        Start(script, {"VANTARIS_MODAL_ANSWER=ok", "VANTARIS_SAVE_PATH=" + QString::fromStdString(link)});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    ASSERT_TRUE(std::filesystem::exists(link)) << run.standardError;
+
+    cmsHPROFILE profile = cmsOpenProfileFromFile(link.c_str(), "r");
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(cmsGetDeviceClass(profile), cmsSigLinkClass);
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(profile, TYPE_RGB_16, nullptr, TYPE_CMYK_16, 0, cmsFLAGS_NOOPTIMIZE);
+    cmsCloseProfile(profile);
+    ASSERT_NE(transform, nullptr);
+    // The match of the same settings sampled as the writer samples it.
+    IccMatch* match = nullptr;
+    ASSERT_EQ(IccOpenConversionMatch(&settings, &match), kStatusOk);
+    const int grid = 17;
+    uint16_t* table = nullptr;
+    ASSERT_EQ(IccBuildDeviceLinkClut(match, grid, &table, 0, nullptr, nullptr, 0, 1), kStatusOk);
+    IccFreeMatch(match);
+    int worst = 0;
+    const uint16_t* node = table;
+    for (int r = 0; r < grid; ++r)
+        for (int g = 0; g < grid; ++g)
+            for (int b = 0; b < grid; ++b, node += 4) {
+                // The nodes rounded to the nearest word, as the table holds them.
+                const uint16_t in[3] = {uint16_t(std::lround(r * 65535.0 / (grid - 1))),
+                                        uint16_t(std::lround(g * 65535.0 / (grid - 1))),
+                                        uint16_t(std::lround(b * 65535.0 / (grid - 1)))};
+                uint16_t theirs[4];
+                cmsDoTransform(transform, in, theirs, 1);
+                for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(theirs[c]) - int(node[c])));
+            }
+    MemDispose(table);
+    cmsDeleteTransform(transform);
+    std::printf("device link sRGB -> default_cmyk.icc: largest node difference %d / 65535\n", worst);
+    EXPECT_LE(worst, 2);
 }

@@ -210,6 +210,7 @@ TEST_F(Program, StartUpRegistersTheChartExport)
     QProcess* first = Launch({}, {"VANTARIS_TEST_COMPONENTS=1", "VANTARIS_TEST_QUIT_AFTER_MS=200"});
     QString output;
     EXPECT_TRUE(WaitForOutput(first, "component: PDFExport", &output)) << output.toStdString();
+    EXPECT_TRUE(WaitForOutput(first, "component: LTICCProfileTrafo.1", &output)) << output.toStdString();
     EXPECT_EQ(Finish(first), 0);
 }
 

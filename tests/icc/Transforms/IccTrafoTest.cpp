@@ -249,6 +249,8 @@ TEST(IccTrafo, SystemEngineEqualsLcms)
         {{"sRGB.icc", kCmyk, "sRGB.icc"}, {0xFFFF, 1, 0xFFFF}, 1, 0},
         {{kCmyk, "sRGB.icc"}, {}, 0, 0},
         {{"Gray.icc", "sRGB.icc"}, {2, 2}, 2, 0},
+        // A profile alone: to its connection space.
+        {{kCmyk}, {0}, 0, 0},
     };
     for (const Case& c : cases) {
         for (int16_t format : {kIccTrafo8Bit, kIccTrafo16Bit}) {
