@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "gamut/WhiteBlack/WhiteBlackInternal.h"
 
@@ -258,8 +259,9 @@ GamutTransformationPtr NewBlackOffset(const ColorValue* black)
 
 }  // namespace
 
-GamutTransformationPtr GamutTransformationNew(int32_t kind, const ColorValue* black, const ColorValue* white,
-                                              uint8_t flag)
+namespace {
+
+GamutTransformationPtr NewOfKind(int32_t kind, const ColorValue* black, const ColorValue* white, uint8_t flag)
 {
     GamutTransformationPtr transformation;
     switch (kind) {
@@ -293,4 +295,16 @@ GamutTransformationPtr GamutTransformationNew(int32_t kind, const ColorValue* bl
     transformation->version4 = flag;
     transformation->prepared = 0;
     return transformation;
+}
+
+}  // namespace
+
+GamutTransformationPtr GamutTransformationNew(int32_t kind, const ColorValue* black, const ColorValue* white,
+                                              uint8_t flag)
+{
+    try {
+        return NewOfKind(kind, black, white, flag);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }

@@ -304,6 +304,13 @@ TEST(WhiteBlackDegenerate, PointsThatLeaveAClassUndefined)
             EXPECT_EQ(MaxDifference(out, probe), 0.0);
         }
     }
+    // A point that does not convert leaves the one before in place.
+    auto relative = Make(2, kZero, Colour(kColorXYZ, 80.0, 85.0, 60.0));
+    ColorValue unconvertible = Colour(ColorMakeTag('z', 'z', 'z', 'z'), 1.0, 1.0, 1.0);
+    EXPECT_NE(relative->SetWhitePoint(unconvertible), kStatusOk);
+    EXPECT_EQ(relative->whiteXYZ.values[0], 80.0);
+    EXPECT_EQ(relative->Ready(), kStatusOk);
+
     // A linear map keeps a channel whose white equals its black.
     blackWhiteTrans line;
     line.SetTargetPoints(kZero, kD50);
