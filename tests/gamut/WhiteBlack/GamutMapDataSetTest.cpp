@@ -1,0 +1,235 @@
+// Whole data sets through the white and black point transformations: the
+// loop's answers, patch marks, points from the set or from the caller, sets
+// that leave a transformation undefined, and the relative white on measured
+// paper against the ICC media-relative definition computed with LittleCMS.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "colordata/DataSetTestSupport.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "gamut/WhiteBlack/GamutMapDataSet.h"
+#include "WhiteBlackTestSupport.h"
+
+namespace {
+
+constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+constexpr const char* kTr002 = "/usr/share/color/icc/TR002.ti3";
+
+DataSetPtr Load(const char* path)
+{
+    ColorDataSet* set = nullptr;
+    if (DataSetLoadAnyFile(path, kColorLab, false, false, &set) != kStatusOk) return nullptr;
+    return DataSetPtr(set);
+}
+
+ColorValue Patch(const ColorDataSet* set, int32_t i)
+{
+    ColorValue colour{};
+    DataSetGetColorValue(set, i, &colour);
+    return colour;
+}
+
+int16_t Mark(const ColorDataSet* set, int32_t i)
+{
+    int16_t mark = 0;
+    DataSetGetPatchMark(set, i, &mark);
+    return mark;
+}
+
+DataSetPtr PaperSet()
+{
+    return MakeSetOf(kColorLab, {{12.0, 0.8, -1.5}, {95.0, 0.5, -3.0}, {50.0, 30.0, -20.0}, {70.0, -10.0, 40.0},
+                                 {30.0, 5.0, 5.0}});
+}
+
+bool SameValues(const ColorDataSet* a, const ColorDataSet* b)
+{
+    if (a->patchCount != b->patchCount) return false;
+    for (int32_t i = 0; i < a->patchCount; ++i)
+        if (MaxDifference(Patch(a, i), Patch(b, i)) != 0.0) return false;
+    return true;
+}
+
+TEST(GamutMapDataSet, EmptyNullAndKindsWithoutATransformation)
+{
+    DataSetPtr empty = MakeSet(kColorLab, 0);
+    for (int kind : {0, 2, 6, 9, 16, 19}) EXPECT_EQ(GamutMapDataSet(empty.get(), kind, 0, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(GamutMapDataSet(nullptr, 2, 0, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(GamutApplyToDataSet(nullptr, nullptr), 0);
+    EXPECT_EQ(GamutApplyToDataSet(empty.get(), nullptr), kStatusIllegalArgument);
+
+    // The kinds the interpretation filter offers without a class.
+    for (int kind : {3, 8, 17, 18}) {
+        DataSetPtr set = PaperSet();
+        DataSetPtr before(DataSetClone(set.get()));
+        EXPECT_EQ(GamutMapDataSet(set.get(), kind, 0, nullptr, nullptr, 0), kStatusIllegalArgument);
+        EXPECT_TRUE(SameValues(set.get(), before.get()));
+    }
+}
+
+TEST(GamutMapDataSet, EachPatchIsTheTransformationOfItsColour)
+{
+    for (int kind : {0, 1, 2, 4, 5, 6, 7, 9, 11, 14, 15, 16, 19}) {
+        SCOPED_TRACE(kind);
+        DataSetPtr set = PaperSet();
+        DataSetPtr before(DataSetClone(set.get()));
+        ASSERT_EQ(GamutMapDataSet(set.get(), kind, 0, nullptr, nullptr, 1), 0);
+        // The set's darkest and lightest patches are its black and white.
+        ColorValue black = Patch(before.get(), 0);
+        ColorValue white = Patch(before.get(), 1);
+        auto t = GamutTransformationNew(kind, &black, &white, 1);
+        for (int32_t i = 0; i < set->patchCount; ++i) {
+            ColorValue expected{};
+            t->Apply(Patch(before.get(), i), expected);
+            EXPECT_EQ(MaxDifference(Patch(set.get(), i), expected), 0.0) << "patch " << i;
+        }
+    }
+}
+
+TEST(GamutMapDataSet, PointsFromTheCallerInAnotherWorkingSpace)
+{
+    // Points given as Lab of the set, worked in XYZ: the same result as in
+    // the set's own space.
+    const double black[10] = {20.0, 0.0, 0.0};
+    const double white[10] = {90.0, 0.0, 5.0};
+    DataSetPtr own = PaperSet();
+    DataSetPtr xyz = PaperSet();
+    ASSERT_EQ(GamutMapDataSet(own.get(), 16, 0, black, white, 0), 0);
+    ASSERT_EQ(GamutMapDataSet(xyz.get(), 16, kColorXYZ, black, white, 0), 0);
+    for (int32_t i = 0; i < own->patchCount; ++i) EXPECT_LT(MaxDifference(Patch(own.get(), i), Patch(xyz.get(), i)), 1e-9);
+    // The set's own extremes are brought into the working space as well.
+    DataSetPtr ownExtremes = PaperSet();
+    DataSetPtr xyzExtremes = PaperSet();
+    ASSERT_EQ(GamutMapDataSet(ownExtremes.get(), 2, 0, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(GamutMapDataSet(xyzExtremes.get(), 2, kColorXYZ, nullptr, nullptr, 0), 0);
+    for (int32_t i = 0; i < own->patchCount; ++i)
+        EXPECT_LT(MaxDifference(Patch(ownExtremes.get(), i), Patch(xyzExtremes.get(), i)), 1e-9);
+}
+
+TEST(GamutMapDataSet, MarksRecordClippingForCompositeKindsOnly)
+{
+    // Given a black lighter than two of the patches: those are clipped.
+    const double black[10] = {20.0, 0.0, 0.0};
+    const double white[10] = {95.0, 0.5, -3.0};
+    for (int kind : {2, 6, 7, 9, 11, 15, 16, 19}) {
+        SCOPED_TRACE(kind);
+        DataSetPtr set = PaperSet();
+        for (int32_t i = 0; i < set->patchCount; ++i) DataSetSetPatchMark(set.get(), i, int16_t(7 + i));
+        ASSERT_EQ(GamutMapDataSet(set.get(), kind, 0, black, white, 0), 0);
+        const bool composite = kind == 11 || kind == 15 || kind == 16 || kind == 19;
+        for (int32_t i = 0; i < set->patchCount; ++i) {
+            const bool darker = i == 0;
+            const int16_t expected = composite ? int16_t(darker ? -1 : 0) : int16_t(7 + i);
+            EXPECT_EQ(Mark(set.get(), i), expected) << "patch " << i;
+        }
+    }
+}
+
+TEST(GamutMapDataSet, SetsThatLeaveATransformationUndefinedStayUnchanged)
+{
+    // One patch, or all patches alike: the black is the white.
+    for (DataSetPtr (*make)() : {+[] { return MakeSetOf(kColorLab, {{60.0, 10.0, 5.0}}); },
+                                 +[] { return MakeSetOf(kColorLab, {{60.0, 10.0, 5.0}, {60.0, 10.0, 5.0}}); }}) {
+        for (int kind : {4, 5, 6, 7, 11, 15, 16, 19}) {
+            SCOPED_TRACE(kind);
+            DataSetPtr set = make();
+            DataSetPtr before(DataSetClone(set.get()));
+            EXPECT_EQ(GamutMapDataSet(set.get(), kind, 0, nullptr, nullptr, 0), kStatusIllegalArgument);
+            EXPECT_TRUE(SameValues(set.get(), before.get()));
+        }
+        // The scalings and the linear maps are defined there and map.
+        for (int kind : {0, 1, 2, 9, 14}) {
+            DataSetPtr set = make();
+            EXPECT_EQ(GamutMapDataSet(set.get(), kind, 0, nullptr, nullptr, 0), 0) << kind;
+            EXPECT_TRUE(Finite(Patch(set.get(), 0)));
+        }
+    }
+}
+
+TEST(GamutMapDataSet, UnreadableSetAnswersTheReadStatus)
+{
+    // Spectra do not fit a ten-value colour: no points, and the first read
+    // ends the loop.
+    DataSetPtr spectra = MakeSet(kColorSpkt, 3);
+    EXPECT_EQ(GamutMapDataSet(spectra.get(), 2, 0, nullptr, nullptr, 0), 20107);
+}
+
+TEST(GamutMapDataSet, HeaderColourRequestsChromaPrecompression)
+{
+    DataSetPtr set = MakeSetOf(kColorLab, {{50.0, 30.0, 40.0}, {50.0, 6.0, 8.0}});
+    set->headerColor.values[0] = 1.0;
+    ASSERT_EQ(GamutMapDataSet(set.get(), 0, 0, nullptr, nullptr, 0), 0);
+    EXPECT_LT(MaxDifference(Patch(set.get(), 0), Colour(kColorLab, 50.0, 24.0, 32.0)), 1e-9);
+    EXPECT_LT(MaxDifference(Patch(set.get(), 1), Colour(kColorLab, 50.0, 6.0, 8.0)), 1e-9);
+    // Only the low 32 bits of the value count.
+    DataSetPtr high = MakeSetOf(kColorLab, {{50.0, 30.0, 40.0}});
+    high->headerColor.values[0] = 4294967296.0;
+    ASSERT_EQ(GamutMapDataSet(high.get(), 0, 0, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(Patch(high.get(), 0).values[1], 30.0);
+}
+
+// Kind 2 on measured paper is the ICC media-relative colorimetry: XYZ times
+// D50 over the media white, computed here with LittleCMS's conversions.
+TEST(GamutMapDataSet, RelativeWhiteOnMeasuredPaperIsMediaRelativeColorimetry)
+{
+    for (const char* path : {kFogra39, kTr002}) {
+        DataSetPtr set = Load(path);
+        if (set == nullptr) GTEST_SKIP() << path << " is missing";
+        DataSetPtr before(DataSetClone(set.get()));
+        const ColorValue paper = Patch(before.get(), DataSetGetExtremeIndex(before.get(), kExtremeLightest));
+        ASSERT_EQ(GamutMapDataSet(set.get(), 2, 0, nullptr, nullptr, 0), 0);
+
+        const cmsCIELab paperLab{paper.values[0], paper.values[1], paper.values[2]};
+        cmsCIEXYZ media{};
+        cmsLab2XYZ(cmsD50_XYZ(), &media, &paperLab);
+        double worst = 0.0;
+        for (int32_t i = 0; i < set->patchCount; ++i) {
+            const ColorValue in = Patch(before.get(), i);
+            const cmsCIELab lab{in.values[0], in.values[1], in.values[2]};
+            cmsCIEXYZ xyz{};
+            cmsLab2XYZ(cmsD50_XYZ(), &xyz, &lab);
+            xyz.X *= cmsD50_XYZ()->X / media.X;
+            xyz.Y *= cmsD50_XYZ()->Y / media.Y;
+            xyz.Z *= cmsD50_XYZ()->Z / media.Z;
+            cmsCIELab relative{};
+            cmsXYZ2Lab(cmsD50_XYZ(), &relative, &xyz);
+            worst = std::fmax(worst, MaxDifference(Patch(set.get(), i),
+                                                   Colour(kColorLab, relative.L, relative.a, relative.b)));
+        }
+        std::printf("%s, relative white against LittleCMS: worst Lab difference %.2e\n", path, worst);
+        // The colour kernel's Lab toe uses the classic rounded constants
+        // (0.008856, 7.787), LittleCMS the exact ones: the darkest patches
+        // differ by up to 2e-4, the others agree to rounding.
+        EXPECT_LT(worst, 5e-4);
+        // The paper itself becomes the connection-space white.
+        EXPECT_LT(MaxDifference(Patch(set.get(), DataSetGetExtremeIndex(before.get(), kExtremeLightest)),
+                                Colour(kColorLab, 100.0, 0.0, 0.0)),
+                  1e-9);
+    }
+}
+
+// The NB5 mappings on measured paper: the paper's darkest and lightest
+// patches reach the ends of the lightness scale, and no patch is left with
+// anything but a number.
+TEST(GamutMapDataSet, PaperGreyOnMeasuredPaperSpansTheLightnessScale)
+{
+    for (const char* path : {kFogra39, kTr002}) {
+        for (int kind : {11, 15, 16, 19}) {
+            SCOPED_TRACE(testing::Message() << path << " kind " << kind);
+            DataSetPtr set = Load(path);
+            if (set == nullptr) GTEST_SKIP() << path << " is missing";
+            const int32_t darkest = DataSetGetExtremeIndex(set.get(), kExtremeDarkest);
+            const int32_t lightest = DataSetGetExtremeIndex(set.get(), kExtremeLightest);
+            ASSERT_EQ(GamutMapDataSet(set.get(), kind, 0, nullptr, nullptr, 0), 0);
+            EXPECT_NEAR(Patch(set.get(), darkest).values[0], 0.0, 1e-4);
+            EXPECT_NEAR(Patch(set.get(), lightest).values[0], 100.0, 1e-6);
+            for (int32_t i = 0; i < set->patchCount; ++i) ASSERT_TRUE(Finite(Patch(set.get(), i))) << i;
+        }
+    }
+}
+
+}  // namespace
