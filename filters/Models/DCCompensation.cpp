@@ -29,18 +29,7 @@ constexpr double kLightShare = 0.9;
 
 bool Usable(double value) { return std::isfinite(value) && std::fabs(value) > kAboutZero; }
 
-// One channel's linearisation: the three greys (device values and the
-// matching reference component) and the power law fitted through them.
-struct ChannelModel {
-    double rgb[3] = {};  // hi, mid, lo
-    double xyz[3] = {};
-    double gamma = 1;
-    double slope = 1;
-    double offset = 0;
-    double a = 0, b = 0, d = 1; // the plane over (row, column)
-
-    double Linear(double v) const { return slope * std::pow(v, gamma) + offset; }
-};
+using ChannelModel = DCChannelModel;
 
 double GreyRatio(double gamma, void* user)
 {
@@ -149,7 +138,7 @@ std::vector<Place> BorderRing(int32_t rows, int32_t rowLength)
 
 // The light border patches and the plane through their linearised values.
 StatusCode FitPlanes(const Chart& chart, const ColorDataSet* rgbSet, const ColorDataSet* reference, int32_t rows,
-                     int32_t rowLength, ChannelModel* channels, double* mean)
+                     int32_t rowLength, ChannelModel* channels)
 {
     const std::vector<Place> ring = BorderRing(rows, rowLength);
     std::vector<double> ys;
@@ -190,39 +179,42 @@ StatusCode FitPlanes(const Chart& chart, const ColorDataSet* rgbSet, const Color
         }
     }
     for (int c = 0; c < 3; ++c) {
-        mean[c] = sums[c] / m;
+        const double mean = sums[c] / m;
         double plane[3] = {};
         if (NumLeastSquares(3, m, basis.data(), targets[c].data(), weights.data(), plane, false, false) != kStatusOk) {
             return kStatusChartPatchCount;
         }
-        if (!std::isfinite(plane[0]) || !std::isfinite(plane[1]) || !Usable(plane[2]) || !std::isfinite(mean[c])) {
+        if (!std::isfinite(plane[0]) || !std::isfinite(plane[1]) || !Usable(plane[2]) || !std::isfinite(mean)) {
             return kStatusChartPatchCount;
         }
         channels[c].a = plane[0];
         channels[c].b = plane[1];
         channels[c].d = plane[2];
+        channels[c].mean = mean;
     }
     return kStatusOk;
 }
 
 // One device value through the linearisation, the plane and back.
-double Compensate(const ChannelModel& m, double mean, int32_t row, int32_t column, double v)
+double Compensate(const ChannelModel& m, int32_t row, int32_t column, double v)
 {
     const double rgbLo = m.rgb[2], xyzLo = m.xyz[2];
     // At and below the darkest grey the power law is replaced by a straight
     // line through zero, in both directions.
     double lin = v <= rgbLo ? xyzLo / rgbLo * v : m.Linear(v);
     const double p = m.a * row + m.b * column + m.d;
-    if (p > 0) lin = lin * mean / p;
+    if (p > 0) lin = lin * m.mean / p;
     if (lin <= xyzLo || lin <= m.offset) return lin / xyzLo * rgbLo;
     return std::pow((lin - m.offset) / m.slope, 1.0 / m.gamma);
 }
 
 } // namespace
 
-StatusCode DCCompensate(ColorDataSet* rgbSet, const ColorDataSet* reference)
+double DCChannelModel::Linear(double v) const { return slope * std::pow(v, gamma) + offset; }
+
+StatusCode DCCompensationFit(const ColorDataSet* rgbSet, const ColorDataSet* reference, DCChannelModel* channels)
 {
-    if (rgbSet == nullptr) return kStatusIllegalArgument;
+    if (rgbSet == nullptr || channels == nullptr) return kStatusIllegalArgument;
     if (DataSetGetColorSpace(rgbSet) != kColorRGB) return kStatusIllegalColorType;
     const int32_t count = DataSetGetCount(rgbSet);
     const int32_t rowLength = DataSetGetRowLength(rgbSet);
@@ -234,13 +226,22 @@ StatusCode DCCompensate(ColorDataSet* rgbSet, const ColorDataSet* reference)
     // The greys sit in the rows around the middle one.
     if (rows < 3) return kStatusChartPatchCount;
     const Chart chart(count, rowLength);
-    ChannelModel channels[3];
+    for (int c = 0; c < 3; ++c) channels[c] = DCChannelModel{};
     StatusCode status = AddGreys(chart, rgbSet, reference, rows / 2, 0, channels);
     if (status == kStatusOk) status = AddGreys(chart, rgbSet, reference, rows / 2, rowLength - 1, channels);
     for (int c = 0; c < 3 && status == kStatusOk; ++c) status = FitChannel(&channels[c]);
-    double mean[3] = {};
-    if (status == kStatusOk) status = FitPlanes(chart, rgbSet, reference, rows, rowLength, channels, mean);
+    if (status == kStatusOk) status = FitPlanes(chart, rgbSet, reference, rows, rowLength, channels);
+    return status;
+}
+
+StatusCode DCCompensate(ColorDataSet* rgbSet, const ColorDataSet* reference)
+{
+    DCChannelModel channels[3];
+    StatusCode status = DCCompensationFit(rgbSet, reference, channels);
     if (status != kStatusOk) return status;
+    const int32_t rowLength = DataSetGetRowLength(rgbSet);
+    const int32_t rows = DataSetGetCount(rgbSet) / rowLength;
+    const Chart chart(DataSetGetCount(rgbSet), rowLength);
 
     // Everything is worked out before anything is written, so that a value
     // that cannot be computed leaves the set as it was.
@@ -255,7 +256,7 @@ StatusCode DCCompensate(ColorDataSet* rgbSet, const ColorDataSet* reference)
             status = chart.ReadRGB(rgbSet, row, column, result.values);
             if (status != kStatusOk) return status;
             for (int c = 0; c < 3; ++c) {
-                const double v = Compensate(channels[c], mean[c], row, column, result.values[c]);
+                const double v = Compensate(channels[c], row, column, result.values[c]);
                 if (!std::isfinite(v)) return kStatusChartPatchCount;
                 result.values[c] = std::clamp(v, 0.0, 255.0);
             }

@@ -8,6 +8,27 @@
 #include "colordata/DataSet/DataSet.h"
 #include "filters/GenericFilterDialog.h"
 
+// One channel's model (red with X, green with Y, blue with Z): the three
+// greys (device values and the matching reference component, brightest
+// first), the power law lin = slope * v^gamma + offset fitted through them,
+// and the plane a * row + b * column + d over the light border patches,
+// whose mean linearised value is mean.
+struct DCChannelModel {
+    double rgb[3] = {};
+    double xyz[3] = {};
+    double gamma = 1;
+    double slope = 1;
+    double offset = 0;
+    double a = 0, b = 0, d = 1;
+    double mean = 0;
+
+    double Linear(double v) const;
+};
+
+// Fits the three channel models of DCCompensate without changing the set;
+// the same statuses.
+StatusCode DCCompensationFit(const ColorDataSet* rgb, const ColorDataSet* referenceXYZ, DCChannelModel* channels);
+
 // Rewrites the RGB set's values in place. 20003 without an RGB set, 20704
 // for a set of another space; 20719 when the reference does not match the
 // layout or the model cannot be fitted (unusable greys, too few distinct
