@@ -4,61 +4,17 @@
 // right.
 #include <gtest/gtest.h>
 
-#include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "filters/Models/DCCompensation.h"
+#include "support/ColorCheckerSGChart.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace {
 
-constexpr int32_t kColumns = 14;
-constexpr int32_t kRows = 10;
-constexpr double kGamma = 2.2;
-const char* const kChart = "/usr/share/color/argyll/ref/ColorCheckerSG.ti2";
-
-struct SetFree {
-    void operator()(ColorDataSet* set) const { DataSetFree(set); }
-};
-using Set = std::unique_ptr<ColorDataSet, SetFree>;
-
-int32_t At(int32_t row, int32_t column) { return row * kColumns + column; }
-
-// The chart's XYZ, its strips (ten patches each) turned into the columns of
-// a 14 x 10 layout.
-Set Reference()
-{
-    ColorDataSet* loaded = nullptr;
-    if (DataSetLoadAnyFile(kChart, kColorXYZ, false, false, &loaded) != kStatusOk) return nullptr;
-    Set file(loaded);
-    Set reference(DataSetCreate(kColorXYZ, kColumns * kRows, kColumns));
-    for (int32_t i = 0; i < kColumns * kRows; ++i) {
-        double xyz[10] = {};
-        DataSetGetColor(file.get(), i, xyz);
-        DataSetSetColor(reference.get(), At(i % kRows, i / kRows), xyz);
-    }
-    return reference;
-}
-
-// The light falling on a column: 1 at the left edge, 1 + ramp at the right.
-double Lighting(int32_t column, double ramp) { return 1 + ramp * column / (kColumns - 1); }
-
-// Each channel 255 * (component / 100 * lighting)^(1 / gamma).
-Set Capture(const ColorDataSet* reference, double ramp)
-{
-    Set rgb(DataSetCreate(kColorRGB, kColumns * kRows, kColumns));
-    for (int32_t row = 0; row < kRows; ++row) {
-        for (int32_t column = 0; column < kColumns; ++column) {
-            double xyz[10] = {}, values[10] = {};
-            DataSetGetColor(reference, At(row, column), xyz);
-            for (int c = 0; c < 3; ++c) values[c] = 255 * std::pow(xyz[c] / 100 * Lighting(column, ramp), 1 / kGamma);
-            DataSetSetColor(rgb.get(), At(row, column), values);
-        }
-    }
-    return rgb;
-}
+using namespace sg_chart;
 
 std::vector<double> Values(const ColorDataSet* set)
 {
@@ -99,7 +55,7 @@ protected:
     void SetUp() override
     {
         reference = Reference();
-        if (reference == nullptr) GTEST_SKIP() << kChart << " is not installed";
+        if (reference == nullptr) GTEST_SKIP() << kPath << " is not installed";
     }
     Set reference;
 };
