@@ -26,7 +26,11 @@
 #include "ui/Files/FileDialogs.h"
 #include "ui/Windows/MainObj.h"
 
+#include "ui/qt/WindowRegistry.h"
+
 #include <QCoreApplication>
+#include <QImage>
+#include <QWidget>
 #include <lcms2.h>
 
 #include <algorithm>
@@ -476,6 +480,40 @@ TEST_F(ModelFilters, AOneRowDocumentUsesVOverOne)
         double expected[3] = {};
         ASSERT_EQ(HueHexagonColor(i / 30.0, 0.0, kHexagonConvex, 1.0, expected), kStatusOk);
         EXPECT_EQ(ColorOf(window->GetDocument(), i), std::vector<double>(expected, expected + 3)) << i;
+    }
+}
+
+// The window against its stored picture (VANTARIS_UPDATE_SCREENSHOTS=1
+// stores a new one); -1 when there is no picture of the window's size.
+int DifferingFromStoredPicture(TDialog* dialog, const char* name)
+{
+    QWidget* widget = UiWidgetOfHandle(dialog->GetWindow());
+    if (widget == nullptr) return -1;
+    const QString path = QString(VANTARIS_SOURCE_DIR "/tests/app/data/") + name;
+    const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (std::getenv("VANTARIS_UPDATE_SCREENSHOTS") != nullptr) shot.save(path);
+    const QImage stored = QImage(path).convertToFormat(QImage::Format_RGB32);
+    if (stored.isNull() || stored.size() != shot.size()) return -1;
+    int differing = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) differing += shot.pixel(x, y) != stored.pixel(x, y);
+    return differing;
+}
+
+TEST_F(ModelFilters, TheHexagonOnA40By40Document)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeRGBDocument(1600, 40), "Hexagon");
+    auto* filter = Attach(window, new TInterpolationTestPI);
+    ASSERT_EQ(filter->ItemHit(nullptr, 1), kStatusOk); // OK: applied and closed
+    Pump();
+    THandleColor* result = window->GetDocument();
+    // The centre is grey, the corners lie outside the hexagon (grey too).
+    EXPECT_EQ(ColorOf(result, result->IndexFromPosition(20, 20)), std::vector<double>(3, 127.5));
+    EXPECT_EQ(ColorOf(result, 0), std::vector<double>(3, 127.5));
+    if (UiWidgetOfHandle(window->GetWindow())->devicePixelRatioF() == 1.0) {
+        window->Show();
+        Pump();
+        EXPECT_EQ(DifferingFromStoredPicture(window, "1440-hexagon.png"), 0);
     }
 }
 
