@@ -28,7 +28,9 @@
 
 #include "ui/qt/WindowRegistry.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QSignalBlocker>
 #include <QImage>
 #include <QWidget>
 #include <lcms2.h>
@@ -394,6 +396,16 @@ TEST_F(ModelFilters, ThePatchSelectorIsBackAfterEveryRunAndAtClosing)
     filter = Attach(window, new TCTrafoDlg);
     ASSERT_EQ(filter->LoadSource(labList.c_str()), kStatusCancelled);
     ASSERT_EQ(filter->LoadDestination(cmykList.c_str()), kStatusOk);
+    EXPECT_EQ(DataSetGetNeighbourStrategy(), before);
+    // The user's choice of selector is the filter's, not the process's.
+    {
+        auto* combo = qobject_cast<QComboBox*>(UiWidgetOfHandle(filter->GetItemWindow(7)));
+        ASSERT_NE(combo, nullptr);
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(2);
+    }
+    ASSERT_EQ(filter->ItemHit(nullptr, 7), kStatusOk);
+    EXPECT_EQ(filter->GetChosenSelector(), DataSetNeighbourStrategyByChoice(3));
     EXPECT_EQ(DataSetGetNeighbourStrategy(), before);
     filter->Close();
     Pump();
