@@ -2,6 +2,7 @@
 #include "app/shell/TestMode.h"
 
 #include "app/AppReceivers.h"
+#include "app/documents/FilterRegistry.h"
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "foundation/Objects/ComponentManager.h"
@@ -110,6 +111,14 @@ void TestModeAfterStartup()
     }
     if (IsSet("VANTARIS_TEST_COMPONENTS")) {
         for (int32_t i = 0; i < ComponentCount(nullptr); ++i) std::printf("component: %s\n", ComponentGetAt(nullptr, i));
+        // Every filter class with a bound constructor, once each.
+        int32_t rowCount = 0;
+        const FilterRegistryRow* rows = FilterRegistryRows(&rowCount);
+        for (int32_t i = 0; i < rowCount; ++i) {
+            bool listed = FilterRegistryConstructor(rows[i].command) == nullptr;
+            for (int32_t j = 0; j < i && !listed; ++j) listed = std::strcmp(rows[j].className, rows[i].className) == 0;
+            if (!listed) std::printf("filter: %s\n", rows[i].className);
+        }
         std::fflush(stdout);
     }
     const char* path = std::getenv("VANTARIS_TEST_LOAD_DATASET");

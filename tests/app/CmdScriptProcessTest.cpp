@@ -343,4 +343,30 @@ TEST_F(ScriptProcess, TheDeviceLinkCommandWritesALinkThatLittleCmsApplies)
     cmsDeleteTransform(transform);
     std::printf("device link sRGB -> default_cmyk.icc: largest node difference %d / 65535\n", worst);
     EXPECT_LE(worst, 2);
+TEST_F(ScriptProcess, TheModelFiltersOpenWithoutChangingTheDocument)
+{
+    // The grid filters open disabled and the transformation filter waits for
+    // its lists, so the export after each was opened and closed again is the
+    // file itself. DC compensation is for RGB documents only.
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    const std::string exported = folder.File("exported.txt");
+    std::string body = std::string("#KeloScript\nopen ") + kFogra39 + "\n";
+    for (const char* item : {"Test", "Transformation", "Interpolation Test", "Linearization"})
+        body += std::string("menucmd \"") + item + "\"\nmenucmd \"Switch to Filter\"\nclose\n";
+    body += "export \"" + exported + "\"\nquit\n";
+    const ProgramRun run = Start(folder.Write("filters.kelo", body));
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardError.find("not enabled"), std::string::npos) << run.standardError;
+
+    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
+    It8Ptr result(cmsIT8LoadFromFile(nullptr, exported.c_str()));
+    ASSERT_TRUE(source && result);
+    const int rows = static_cast<int>(cmsIT8GetPropertyDbl(source.get(), "NUMBER_OF_SETS"));
+    ASSERT_EQ(cmsIT8GetPropertyDbl(result.get(), "NUMBER_OF_SETS"), rows);
+    double worst = 0;
+    for (int row = 0; row < rows; ++row) {
+        for (const char* column : {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K", "LAB_L", "LAB_A", "LAB_B"})
+            worst = std::max(worst, std::fabs(Value(result.get(), row, column) - Value(source.get(), row, column)));
+    }
+    EXPECT_LE(worst, kWritten);
 }
