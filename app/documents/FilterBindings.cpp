@@ -1,9 +1,21 @@
 #include "app/documents/FilterBindings.h"
 
 #include "app/documents/FilterRegistry.h"
+#include "filters/Appearance/CIECAM97Filter.h"
+#include "filters/Appearance/ColorAppearanceDialog.h"
+
+#include <new>
 
 void InstallFilterBindings()
 {
     // Each filter family binds its classes in a block of its own, in the
     // order of the Filter menu.
+
+    // Colour appearance: "Color Appearance..." and "CIECAM 97...".
+    FilterRegistryBind("TColorAppearanceDialog", [](int32_t, intptr_t) -> TFilterDialog* {
+        return new (std::nothrow) TColorAppearanceDialog;
+    });
+    FilterRegistryBind("TCIECAM97PI", [](int32_t, intptr_t) -> TFilterDialog* {
+        return new (std::nothrow) TCIECAM97PI;
+    });
 }

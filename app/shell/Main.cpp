@@ -1,5 +1,6 @@
 // The program vantaris: one instance per user, every service of the lower
 // layers installed, then the application runs.
+#include "app/ColorCalculatorReceiver.h"
 #include "app/ColorViewReceivers.h"
 #include "app/KVSMainObj.h"
 #include "app/StatisticsDialogs.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
     InstallShortcutFilter();
     InstallStatisticsWindows();
     AppInstallColorViewReceivers();
+    AppInstallColorCalculatorReceiver();
     TestModeInstall();
 
     int code = 0;

@@ -22,7 +22,9 @@
 //                                 window's texts are also printed on stderr
 //                                 after "log: ".
 //   VANTARIS_TEST_COMPONENTS=1    after start-up, prints "component: <name>"
-//                                 for every registered component.
+//                                 for every registered component, then
+//                                 "filter: <class>" for every filter class
+//                                 whose constructor is bound.
 // VANTARIS_INSTANCE (see SingleInstance.h) names or switches off the
 // single-instance socket.
 #pragma once
