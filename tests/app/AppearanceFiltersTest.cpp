@@ -21,6 +21,7 @@
 #include <lcms2.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 
 #include <cmath>
 #include <filesystem>
@@ -264,6 +265,22 @@ TEST_F(AppearanceFilters, ColorAppearanceOpensDisabledAndRefusesDeviceColours)
         EXPECT_EQ(filter->GetModel(), item - 6);
         for (int16_t other = 6; other <= 10; ++other) EXPECT_EQ(filter->GetItemValue(other), other == item ? 1 : 0);
     }
+    // The white of both conditions, and the choosers read by meaning: the
+    // list shows "Emissive" second while the models number it 3.
+    Choose(filter, 4, 2);
+    EXPECT_EQ(Text(filter, 5), "  95.04 100.00 108.89");
+    EXPECT_EQ(filter->GetDestinationConditions().white[2], 108.89);
+    Choose(filter, 19, 2);
+    Choose(filter, 30, 3);
+    Choose(filter, 32, 3);
+    ASSERT_EQ(filter->ReadParameters(), kStatusOk);
+    EXPECT_EQ(filter->GetSourceConditions().medium, kMediumEmissive);
+    EXPECT_EQ(filter->GetDestinationConditions().medium, kMediumTransmissive);
+    EXPECT_EQ(filter->GetDestinationConditions().surround, kSurroundDark);
+    EXPECT_EQ(filter->GetDestinationConditions().white[0], 95.04);
+    for (int16_t item : {19, 30, 32}) Choose(filter, item, 1);
+    Choose(filter, 4, 5);
+
     // Every colour back under equal conditions, within each model's precision.
     const struct { int16_t item; double bound; } models[] = {
         {6, kCiecam97RoundTrip}, {8, kRlabRoundTrip}, {9, kLlabRoundTrip}};
@@ -415,6 +432,23 @@ TEST_F(AppearanceFilters, TypingRerunsAtTheFirstTickASecondAfterTheLastKey)
     tick(lastKey + 1700);
     tick(lastKey + 5000);
     EXPECT_FALSE(filter->IsRerunPending());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppearanceFilters, DialogsLookAsStored)
+{
+    auto* ciecam = Open<TCIECAM97PI>(kCIECAM97Command);
+    ASSERT_NE(ciecam, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(LooksAsStored(ciecam, "877.png"));
+    ciecam->Close();
+    auto* appearance = Open<TColorAppearanceDialog>(kColorAppearanceCommand);
+    ASSERT_NE(appearance, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(LooksAsStored(appearance, "312.png"));
 }
 
 } // namespace

@@ -8,10 +8,12 @@
 #include "ui/qt/WindowRegistry.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
 #include <charconv>
+#include <cstdlib>
 #include <string>
 
 namespace appearance_test {
@@ -61,6 +63,22 @@ inline bool Numbers(const std::string& text, double* out, int count = 3)
         p = result.ptr;
     }
     return true;
+}
+
+} // namespace appearance_test
+
+namespace appearance_test {
+
+// Whether a window looks exactly as its stored picture in tests/app/data;
+// with VANTARIS_UPDATE_SCREENSHOTS set the picture is stored first.
+inline bool LooksAsStored(TDialog* dialog, const char* name)
+{
+    QWidget* widget = UiWidgetOfHandle(dialog->GetWindow());
+    if (widget == nullptr) return false;
+    const QString path = QString(VANTARIS_SOURCE_DIR "/tests/app/data/") + name;
+    const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (std::getenv("VANTARIS_UPDATE_SCREENSHOTS") != nullptr) shot.save(path);
+    return shot == QImage(path).convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace appearance_test

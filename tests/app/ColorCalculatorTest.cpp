@@ -14,6 +14,8 @@
 
 #include <lcms2.h>
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 using namespace appearance_test;
@@ -239,6 +241,17 @@ TEST_F(ColorCalculator, NumbersIgnoreADecimalCommaDesktop)
     ASSERT_EQ(Enter(kCalculatorXYZ, "41.24 21.26 1.93"), kStatusOk);
     EXPECT_NE(Text(calculator, kCalculatorLab).find('.'), std::string::npos);
     EXPECT_EQ(Text(calculator, kCalculatorLab).find(','), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ColorCalculator, LooksAsStoredWithAColourEntered)
+{
+    ASSERT_EQ(Enter(kCalculatorLab, "62.5 18.25 -31"), kStatusOk);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(LooksAsStored(calculator, "330.png"));
 }
 
 } // namespace
