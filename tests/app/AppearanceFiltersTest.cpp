@@ -277,7 +277,7 @@ TEST_F(AppearanceFilters, ColorAppearanceOpensDisabledAndRefusesDeviceColours)
     EXPECT_EQ(filter->GetSourceConditions().medium, kMediumEmissive);
     EXPECT_EQ(filter->GetDestinationConditions().medium, kMediumTransmissive);
     EXPECT_EQ(filter->GetDestinationConditions().surround, kSurroundDark);
-    EXPECT_EQ(filter->GetDestinationConditions().white[0], 95.04);
+    EXPECT_NEAR(filter->GetDestinationConditions().white[0], 95.04, 1e-4); // fields read in single precision
     for (int16_t item : {19, 30, 32}) Choose(filter, item, 1);
     Choose(filter, 4, 5);
 
