@@ -5,6 +5,10 @@
 #include "filters/Models/LinearizeFilter.h"
 #include "filters/Models/TestFilters.h"
 #include "filters/Models/TransformationFilter.h"
+#include "filters/Appearance/CIECAM97Filter.h"
+#include "filters/Appearance/ColorAppearanceDialog.h"
+
+#include <new>
 
 void InstallFilterBindings()
 {
@@ -17,4 +21,11 @@ void InstallFilterBindings()
     FilterRegistryBind("TLinearizePI", NewLinearizeFilter);
     FilterRegistryBind("TDCCompensationPI", NewDCCompensationFilter);
     FilterRegistryBind("TInterpolationTestPI", NewInterpolationTestFilter);
+    // Colour appearance: "Color Appearance..." and "CIECAM 97...".
+    FilterRegistryBind("TColorAppearanceDialog", [](int32_t, intptr_t) -> TFilterDialog* {
+        return new (std::nothrow) TColorAppearanceDialog;
+    });
+    FilterRegistryBind("TCIECAM97PI", [](int32_t, intptr_t) -> TFilterDialog* {
+        return new (std::nothrow) TCIECAM97PI;
+    });
 }

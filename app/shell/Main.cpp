@@ -1,6 +1,7 @@
 // The program vantaris: one instance per user, every service of the lower
 // layers installed, then the application runs.
 #include "app/AppReceivers.h"
+#include "app/ColorCalculatorReceiver.h"
 #include "app/ColorViewReceivers.h"
 #include "app/KVSMainObj.h"
 #include "app/StatisticsDialogs.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
     InstallShortcutFilter();
     InstallStatisticsWindows();
     AppInstallColorViewReceivers();
+    AppInstallColorCalculatorReceiver();
     TestModeInstall();
 
     int code = 0;

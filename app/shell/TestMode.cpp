@@ -103,6 +103,25 @@ int TestModeMilliseconds(const char* name)
     return value != nullptr ? std::atoi(value) : 0;
 }
 
+namespace {
+
+// "filter: <class>" once for every filter class with a bound constructor.
+void PrintBoundFilterClasses()
+{
+    int32_t count = 0;
+    const FilterRegistryRow* rows = FilterRegistryRows(&count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (FilterRegistryConstructor(rows[i].command) == nullptr) continue;
+        bool printed = false;
+        for (int32_t k = 0; k < i && !printed; ++k)
+            printed = std::strcmp(rows[k].className, rows[i].className) == 0 &&
+                      FilterRegistryConstructor(rows[k].command) != nullptr;
+        if (!printed) std::printf("filter: %s\n", rows[i].className);
+    }
+}
+
+} // namespace
+
 void TestModeAfterStartup()
 {
     if (IsSet("VANTARIS_NONINTERACTIVE")) {
@@ -111,14 +130,7 @@ void TestModeAfterStartup()
     }
     if (IsSet("VANTARIS_TEST_COMPONENTS")) {
         for (int32_t i = 0; i < ComponentCount(nullptr); ++i) std::printf("component: %s\n", ComponentGetAt(nullptr, i));
-        // Every filter class with a bound constructor, once each.
-        int32_t rowCount = 0;
-        const FilterRegistryRow* rows = FilterRegistryRows(&rowCount);
-        for (int32_t i = 0; i < rowCount; ++i) {
-            bool listed = FilterRegistryConstructor(rows[i].command) == nullptr;
-            for (int32_t j = 0; j < i && !listed; ++j) listed = std::strcmp(rows[j].className, rows[i].className) == 0;
-            if (!listed) std::printf("filter: %s\n", rows[i].className);
-        }
+        PrintBoundFilterClasses();
         std::fflush(stdout);
     }
     const char* path = std::getenv("VANTARIS_TEST_LOAD_DATASET");

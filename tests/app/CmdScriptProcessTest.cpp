@@ -368,5 +368,32 @@ TEST_F(ScriptProcess, TheModelFiltersOpenWithoutChangingTheDocument)
         for (const char* column : {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K", "LAB_L", "LAB_A", "LAB_B"})
             worst = std::max(worst, std::fabs(Value(result.get(), row, column) - Value(source.get(), row, column)));
     }
+// The colour appearance filters and the calculator in the running program.
+TEST_F(ScriptProcess, TheColorCalculatorOpensFromTheSpecialMenu)
+{
+    const std::string script = folder.Write("calculator.kelo", "#KeloScript\nmenucmd \"Color Calculator\"\nquit\n");
+    const ProgramRun run = Start(script);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardError.find("status "), std::string::npos) << run.standardError;
+}
+
+TEST_F(ScriptProcess, TheCiecam97FilterOpensWithoutChangingTheDocument)
+{
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    const std::string exported = folder.File("unchanged.txt");
+    const std::string script =
+        folder.Write("ciecam.kelo", std::string("#KeloScript\nopen ") + kFogra39 + "\nmenucmd \"CIECAM 97\"\nexport \"" +
+                                        exported + "\"\nclose\nquit\n");
+    const ProgramRun run = Start(script);
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
+    It8Ptr written(cmsIT8LoadFromFile(nullptr, exported.c_str()));
+    ASSERT_TRUE(source && written);
+    const int rows = static_cast<int>(cmsIT8GetPropertyDbl(source.get(), "NUMBER_OF_SETS"));
+    ASSERT_EQ(cmsIT8GetPropertyDbl(written.get(), "NUMBER_OF_SETS"), rows);
+    double worst = 0;
+    for (int row = 0; row < rows; ++row)
+        for (const char* column : {"LAB_L", "LAB_A", "LAB_B", "CMYK_C", "CMYK_K"})
+            worst = std::max(worst, std::fabs(Value(written.get(), row, column) - Value(source.get(), row, column)));
     EXPECT_LE(worst, kWritten);
 }

@@ -215,3 +215,14 @@ TEST_F(Program, StartUpRegistersTheChartExport)
 }
 
 } // namespace
+
+// The program lists the filter classes whose constructors it binds.
+TEST_F(Program, StartUpListsTheBoundAppearanceFilters)
+{
+    QProcess* first = Launch({}, {"VANTARIS_TEST_COMPONENTS=1", "VANTARIS_TEST_QUIT_AFTER_MS=200"});
+    QString output;
+    EXPECT_TRUE(WaitForOutput(first, "filter: TCIECAM97PI", &output)) << output.toStdString();
+    EXPECT_TRUE(output.contains("filter: TColorAppearanceDialog\n")) << output.toStdString();
+    EXPECT_FALSE(output.contains("filter: TCTestPI")) << output.toStdString();
+    EXPECT_EQ(Finish(first), 0);
+}

@@ -1,0 +1,68 @@
+// The choosers of the appearance dialogs and the usability checks.
+#include "filters/Appearance/AppearanceControls.h"
+
+#include "colorimetry/Spaces/ColorConvertTables.h"
+#include "ui/Controls/Controls.h"
+
+#include <cmath>
+
+namespace {
+
+void Fill(TChooser& chooser, const char* const* texts, int32_t count, int32_t selection)
+{
+    chooser.Clear();
+    for (int32_t i = 0; i < count; ++i) chooser.AddItem(texts[i]);
+    chooser.SetSelection(selection);
+}
+
+} // namespace
+
+void AppearanceFillWhiteChooser(TChooser& chooser, int32_t selection)
+{
+    static const char* const kTexts[] = {"D50", "D65", "A", "C", "Ideal"};
+    Fill(chooser, kTexts, 5, selection);
+}
+
+void AppearanceFillMediumChooser(TChooser& chooser)
+{
+    static const char* const kTexts[] = {"Reflective", "Emissive", "Transmissive"};
+    Fill(chooser, kTexts, 3, 1);
+}
+
+void AppearanceFillSurroundChooser(TChooser& chooser)
+{
+    static const char* const kTexts[] = {"Bright", "Medium", "Dark"};
+    Fill(chooser, kTexts, 3, 1);
+}
+
+StatusCode AppearanceChosenWhite(int32_t entry, double* white)
+{
+    if (entry < 1 || entry > kWhitePointCount) return kStatusCancelled;
+    for (int c = 0; c < 3; ++c) white[c] = WhitePointTable[entry - 1][c];
+    return kStatusOk;
+}
+
+int32_t AppearanceMediumOfEntry(int32_t entry)
+{
+    switch (entry) {
+    case 2:
+        return kMediumEmissive;
+    case 3:
+        return kMediumTransmissive;
+    default:
+        return kMediumReflective;
+    }
+}
+
+bool AppearanceWhiteUsable(const double* white)
+{
+    for (int c = 0; c < 3; ++c)
+        if (!std::isfinite(white[c]) || white[c] <= 0) return false;
+    return true;
+}
+
+bool AppearanceConditionsUsable(const ViewingConditions& conditions)
+{
+    return AppearanceWhiteUsable(conditions.white) && std::isfinite(conditions.LA) && conditions.LA > 0 &&
+           std::isfinite(conditions.Yb) && conditions.Yb > 0;
+}

@@ -1,0 +1,33 @@
+// What the colour appearance filters and the colour calculator share: the
+// white-point, medium and surround choosers, and the check that viewing
+// conditions and whites can be put through the appearance models at all.
+#pragma once
+#include "colorimetry/Appearance/ColorAppearance.h"
+#include "foundation/System/StatusCode.h"
+
+#include <cstdint>
+
+class TChooser;
+
+// The entries "D50", "D65", "A", "C", "Ideal" with the given one (from 1)
+// selected.
+void AppearanceFillWhiteChooser(TChooser& chooser, int32_t selection);
+// "Reflective", "Emissive", "Transmissive", selection 1.
+void AppearanceFillMediumChooser(TChooser& chooser);
+// "Bright", "Medium", "Dark", selection 1.
+void AppearanceFillSurroundChooser(TChooser& chooser);
+
+// The white of a white chooser's entry (1 to 5) into white; 20002 for any
+// other entry (white unchanged).
+StatusCode AppearanceChosenWhite(int32_t entry, double* white);
+// The medium code of a medium chooser's entry. The chooser lists emissive
+// before transmissive while the models number them the other way round, so
+// the entry is mapped by meaning; anything else is reflective.
+int32_t AppearanceMediumOfEntry(int32_t entry);
+
+// True when every component of the white is finite and above 0: the models
+// divide by them.
+bool AppearanceWhiteUsable(const double* white);
+// True when the conditions' white is usable and the adapting luminance and
+// the background are finite and above 0.
+bool AppearanceConditionsUsable(const ViewingConditions& conditions);

@@ -1,0 +1,84 @@
+// Shared pieces of the colour appearance tests: the FOGRA39 characterisation
+// as the program opens it, item hits as the user makes them, and the
+// LittleCMS forms of the whites.
+#pragma once
+#include "DocumentTestSupport.h"
+
+#include "ui/Dialogs/Dialog.h"
+#include "ui/qt/WindowRegistry.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
+namespace appearance_test {
+
+constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+
+inline QWidget* ItemWidget(TDialog* dialog, int16_t item) { return UiWidgetOfHandle(dialog->GetItemWindow(item)); }
+
+// A button pressed with the mouse.
+inline void Click(TDialog* dialog, int16_t item) { QTest::mouseClick(ItemWidget(dialog, item), Qt::LeftButton); }
+
+// A chooser's entry (from 1) picked as the user picks it.
+inline void Choose(TDialog* dialog, int16_t item, int entry)
+{
+    auto* combo = qobject_cast<QComboBox*>(ItemWidget(dialog, item));
+    ASSERT_NE(combo, nullptr) << item;
+    combo->setCurrentIndex(entry - 1);
+    emit combo->activated(entry - 1);
+}
+
+// Types a text into an edit field key by key (the field emptied first).
+inline void Type(TDialog* dialog, int16_t item, const std::string& text)
+{
+    auto* edit = qobject_cast<QLineEdit*>(ItemWidget(dialog, item));
+    ASSERT_NE(edit, nullptr) << item;
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, QString::fromStdString(text));
+}
+
+inline std::string Text(TDialog* dialog, int16_t item)
+{
+    char text[1024] = {};
+    dialog->GetItemText(item, text, sizeof text);
+    return text;
+}
+
+// Numbers of a field as the C locale writes them, whatever the locale.
+inline bool Numbers(const std::string& text, double* out, int count = 3)
+{
+    const char* p = text.c_str();
+    const char* end = p + text.size();
+    for (int i = 0; i < count; ++i) {
+        while (p < end && *p == ' ') ++p;
+        const auto result = std::from_chars(p, end, out[i]);
+        if (result.ec != std::errc()) return false;
+        p = result.ptr;
+    }
+    return true;
+}
+
+} // namespace appearance_test
+
+namespace appearance_test {
+
+// Whether a window looks exactly as its stored picture in tests/app/data;
+// with VANTARIS_UPDATE_SCREENSHOTS set the picture is stored first.
+inline bool LooksAsStored(TDialog* dialog, const char* name)
+{
+    QWidget* widget = UiWidgetOfHandle(dialog->GetWindow());
+    if (widget == nullptr) return false;
+    const QString path = QString(VANTARIS_SOURCE_DIR "/tests/app/data/") + name;
+    const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (std::getenv("VANTARIS_UPDATE_SCREENSHOTS") != nullptr) shot.save(path);
+    return shot == QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace appearance_test
