@@ -343,6 +343,8 @@ TEST_F(ScriptProcess, TheDeviceLinkCommandWritesALinkThatLittleCmsApplies)
     cmsDeleteTransform(transform);
     std::printf("device link sRGB -> default_cmyk.icc: largest node difference %d / 65535\n", worst);
     EXPECT_LE(worst, 2);
+}
+
 TEST_F(ScriptProcess, TheModelFiltersOpenWithoutChangingTheDocument)
 {
     // The grid filters open disabled and the transformation filter waits for
@@ -368,6 +370,9 @@ TEST_F(ScriptProcess, TheModelFiltersOpenWithoutChangingTheDocument)
         for (const char* column : {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K", "LAB_L", "LAB_A", "LAB_B"})
             worst = std::max(worst, std::fabs(Value(result.get(), row, column) - Value(source.get(), row, column)));
     }
+    EXPECT_LE(worst, kWritten);
+}
+
 // The colour appearance filters and the calculator in the running program.
 TEST_F(ScriptProcess, TheColorCalculatorOpensFromTheSpecialMenu)
 {
