@@ -59,7 +59,10 @@ HullCell* GamutHull::LocateCell(const double* q, HullCell* start)
                 next = cell->neighbours[i];
                 break;
             }
-            if (t >= 0.9999 || t <= -0.9999) break;
+            // Only the face the line leaves through decides: the face it
+            // enters through may lie farther behind the centroid than q lies
+            // ahead of it (up to three times), which says nothing about q.
+            if (t >= 0.9999) break;
         }
         if (inside) {
             currentCell = cell;
@@ -84,7 +87,9 @@ int GamutHull::IntersectBoundary(const double* a, const double* b, double* hit, 
         double h[3];
         double t = 0;
         result = TestFace(face, a, b, h, &t);
-        if (result == 0) continue;
+        // A hit behind a is no crossing toward b; kept as the nearest it
+        // would hide every crossing of the segment farther from a.
+        if (result == 0 || t < -kOn) continue;
         const double ah[3] = {h[0] - a[0], h[1] - a[1], h[2] - a[2]};
         const double distance = Dot(ah, ah);
         if (!(distance < best)) continue;

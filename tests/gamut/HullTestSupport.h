@@ -40,6 +40,15 @@ inline HullPoints Grid(int steps, double pitch)
     return points;
 }
 
+// A 9x9x9 grid of pitch 5 with the quarter x > 20, y > 20 cut out.
+inline HullPoints NotchedCube()
+{
+    HullPoints points;
+    for (const auto& p : Grid(9, 5))
+        if (!(p[0] > 20 && p[1] > 20)) points.push_back(p);
+    return points;
+}
+
 inline std::set<std::array<int, 4>> CellsOf(const GamutHull& hull)
 {
     std::set<std::array<int, 4>> cells;

@@ -250,15 +250,6 @@ TEST(GamutHull, BuildRefusesWhatItCannotDecompose)
 
 namespace {
 
-// A 9x9x9 grid of pitch 5 with the quarter x > 20, y > 20 cut out.
-HullPoints NotchedCube()
-{
-    HullPoints points;
-    for (const auto& p : Grid(9, 5))
-        if (!(p[0] > 20 && p[1] > 20)) points.push_back(p);
-    return points;
-}
-
 // A C-shaped slab: a ring sector of 270 degrees, 8 units thick.
 HullPoints CShape()
 {
