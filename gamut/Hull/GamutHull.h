@@ -11,7 +11,7 @@
 
 // A point of the decomposition under construction and its input index.
 struct HullPoint {
-    double x, y, z;
+    double xyz[3];
     int32_t index;
 };
 

@@ -21,15 +21,18 @@ constexpr int32_t kArtificial = -1;
 
 class Delaunay {
 public:
-    Delaunay(const double* points, int32_t n) : n_(n), xyz_(static_cast<size_t>(n) * 3)
+    Delaunay(const double* points, int32_t n) : n_(n), points_(static_cast<size_t>(n))
     {
         // Predicates run on a copy scaled by a power of two (exact), so that
         // their products neither overflow nor lose their low bits early.
         double largest = 0;
-        for (size_t i = 0; i < xyz_.size(); ++i) largest = std::max(largest, std::fabs(points[i]));
+        for (size_t i = 0; i < points_.size() * 3; ++i) largest = std::max(largest, std::fabs(points[i]));
         int exponent = 0;
         if (largest > 0) std::frexp(largest, &exponent);
-        for (size_t i = 0; i < xyz_.size(); ++i) xyz_[i] = std::ldexp(points[i], -exponent);
+        for (size_t i = 0; i < points_.size(); ++i) {
+            for (int k = 0; k < 3; ++k) points_[i].xyz[k] = std::ldexp(points[i * 3 + k], -exponent);
+            points_[i].index = static_cast<int32_t>(i);
+        }
     }
 
     void Run()
@@ -54,7 +57,7 @@ public:
     }
 
 private:
-    const double* P(int32_t i) const { return &xyz_[static_cast<size_t>(i) * 3]; }
+    const double* P(int32_t i) const { return points_[static_cast<size_t>(i)].xyz; }
 
     bool Equal(int32_t a, int32_t b) const
     {
@@ -265,6 +268,18 @@ private:
         return -1;
     }
 
+    // The new tetrahedron made from face i of tetra meets its neighbour
+    // across its face j along the edge of the two vertices other than i, j.
+    static uint64_t EdgeKey(const HullTetra& tetra, int i, int j)
+    {
+        int32_t pair[2];
+        int k = 0;
+        for (int m = 0; m < 4; ++m)
+            if (m != i && m != j) pair[k++] = tetra.vertices[m];
+        if (pair[0] > pair[1]) std::swap(pair[0], pair[1]);
+        return (static_cast<uint64_t>(static_cast<uint32_t>(pair[0] + 1)) << 32) | static_cast<uint32_t>(pair[1] + 1);
+    }
+
     void Insert(int32_t p)
     {
         const int32_t start = Locate(p);
@@ -287,12 +302,17 @@ private:
                 if (!other.conflict) border_.emplace_back(t, i);
             }
         }
-        // The region must be star-shaped from p; only rounding in extreme
-        // coordinates can break that, and then the point is left out.
+        // The region must be star-shaped from p and closed; only underflow in
+        // extreme coordinates can break that, and then the point is left out.
+        edges_.clear();
         for (const auto& [t, i] : border_) {
             const HullTetra& tetra = tetras_[static_cast<size_t>(t)];
             if ((tetra.artificialCount == 0 || i == 3) && OrientReplaced(tetra, i, p) <= 0) return;
+            for (int j = 0; j < 4; ++j)
+                if (j != i) ++edges_[EdgeKey(tetra, i, j)].second;
         }
+        for (const auto& entry : edges_)
+            if (entry.second.second != 2) return;
         edges_.clear();
         int32_t newest = -1;
         for (const auto& [t, i] : border_) {
@@ -309,13 +329,7 @@ private:
                 if (nb.neighbours[j] == t) nb.neighbours[j] = fresh;
             for (int j = 0; j < 4; ++j) {
                 if (j == i) continue;
-                int32_t pair[2];
-                int k = 0;
-                for (int m = 0; m < 4; ++m)
-                    if (m != i && m != j) pair[k++] = tetra.vertices[m];
-                if (pair[0] > pair[1]) std::swap(pair[0], pair[1]);
-                const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(pair[0] + 1)) << 32) |
-                                     static_cast<uint32_t>(pair[1] + 1);
+                const uint64_t key = EdgeKey(tetra, i, j);
                 auto found = edges_.find(key);
                 if (found == edges_.end()) {
                     edges_.emplace(key, std::make_pair(fresh, j));
@@ -337,7 +351,7 @@ private:
     }
 
     int32_t n_;
-    std::vector<double> xyz_;
+    std::vector<HullPoint> points_;
     std::vector<HullTetra> tetras_;
     std::vector<int32_t> free_;
     std::vector<int32_t> cavity_;
