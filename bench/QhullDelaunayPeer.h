@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <cstdio>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -52,3 +53,22 @@ private:
     std::vector<coordT> points_;  // Qhull keeps pointing into them
     bool ok_ = false;
 };
+
+// 100000 colours (lightness 5..95, the two other coordinates -60..60), the
+// queries of the location benchmarks.
+inline const std::vector<double>& QueryColours()
+{
+    static const std::vector<double> colours = [] {
+        constexpr int kColours = 100000;
+        std::vector<double> c(kColours * 3);
+        std::mt19937 random(100000);
+        std::uniform_real_distribution<double> lightness(5.0, 95.0), chroma(-60.0, 60.0);
+        for (int i = 0; i < kColours; ++i) {
+            c[i * 3] = lightness(random);
+            c[i * 3 + 1] = chroma(random);
+            c[i * 3 + 2] = chroma(random);
+        }
+        return c;
+    }();
+    return colours;
+}

@@ -52,23 +52,6 @@ const std::vector<double>& Random5000()
     return points;
 }
 
-const std::vector<double>& QueryColours()
-{
-    static const std::vector<double> colours = [] {
-        constexpr int kColours = 100000;
-        std::vector<double> c(kColours * 3);
-        std::mt19937 random(100000);
-        std::uniform_real_distribution<double> J(5.0, 95.0), ab(-60.0, 60.0);
-        for (int i = 0; i < kColours; ++i) {
-            c[i * 3] = J(random);
-            c[i * 3 + 1] = ab(random);
-            c[i * 3 + 2] = ab(random);
-        }
-        return c;
-    }();
-    return colours;
-}
-
 void BuildOurs(benchmark::State& state, const std::vector<double>& points)
 {
     if (points.empty()) return state.SkipWithError("no data");
@@ -97,26 +80,33 @@ void BM_QhullDelaunay_Fogra39Jab(benchmark::State& state) { BuildQhull(state, Fo
 void BM_GamutHullBuild_Random5000(benchmark::State& state) { BuildOurs(state, Random5000()); }
 void BM_QhullDelaunay_Random5000(benchmark::State& state) { BuildQhull(state, Random5000()); }
 
+// The hull of FOGRA39L's colours, built once; null without the data.
+GamutHull* FograHull()
+{
+    static GamutHull hull;
+    static const bool built = [] {
+        const std::vector<double>& points = Fogra39Jab();
+        return !points.empty() && hull.Build(points.data(), static_cast<int32_t>(points.size() / 3)) == kStatusOk;
+    }();
+    return built ? &hull : nullptr;
+}
+
 void BM_GamutHullLocate_100k(benchmark::State& state)
 {
-    GamutHull hull;
-    const std::vector<double>& points = Fogra39Jab();
-    if (points.empty() || hull.Build(points.data(), static_cast<int32_t>(points.size() / 3)) != kStatusOk)
-        return state.SkipWithError("no hull");
+    GamutHull* hull = FograHull();
+    if (hull == nullptr) return state.SkipWithError("no hull");
     const std::vector<double>& colours = QueryColours();
     const size_t n = colours.size() / 3;
     for (auto _ : state) {
-        for (size_t i = 0; i < n; ++i) benchmark::DoNotOptimize(hull.LocateCell(&colours[i * 3]));
+        for (size_t i = 0; i < n; ++i) benchmark::DoNotOptimize(hull->LocateCell(&colours[i * 3]));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
 }
 
 void BM_GamutHullIntersect_100k(benchmark::State& state)
 {
-    GamutHull hull;
-    const std::vector<double>& points = Fogra39Jab();
-    if (points.empty() || hull.Build(points.data(), static_cast<int32_t>(points.size() / 3)) != kStatusOk)
-        return state.SkipWithError("no hull");
+    GamutHull* hull = FograHull();
+    if (hull == nullptr) return state.SkipWithError("no hull");
     const std::vector<double>& colours = QueryColours();
     const size_t n = colours.size() / 3;
     for (auto _ : state) {
@@ -125,7 +115,7 @@ void BM_GamutHullIntersect_100k(benchmark::State& state)
             const double axis[3] = {c[0], 0, 0};
             double hit[3];
             int found = 0;
-            benchmark::DoNotOptimize(hull.IntersectBoundary(c, axis, hit, &found));
+            benchmark::DoNotOptimize(hull->IntersectBoundary(c, axis, hit, &found));
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));

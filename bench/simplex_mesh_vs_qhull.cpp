@@ -74,23 +74,6 @@ void BuildQhull(benchmark::State& state, const Cloud& cloud)
     state.SetItemsProcessed(state.iterations() * cloud.set->patchCount);
 }
 
-const std::vector<double>& QueryColours()
-{
-    static const std::vector<double> colours = [] {
-        constexpr int kColours = 100000;
-        std::vector<double> c(kColours * 3);
-        std::mt19937 random(100000);
-        std::uniform_real_distribution<double> L(5.0, 95.0), ab(-60.0, 60.0);
-        for (int i = 0; i < kColours; ++i) {
-            c[i * 3] = L(random);
-            c[i * 3 + 1] = ab(random);
-            c[i * 3 + 2] = ab(random);
-        }
-        return c;
-    }();
-    return colours;
-}
-
 void BM_SimplexMeshBuild_Fogra39L(benchmark::State& state)
 {
     BuildOurs(state, Fogra39Lab());
