@@ -6,15 +6,12 @@
 // lifted points).
 #include <benchmark/benchmark.h>
 
-extern "C" {
-#include <libqhull_r/qhull_ra.h>
-}
-
 #include <random>
 #include <vector>
 
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colordata/Mesh/SimplexMesh.h"
+#include "bench/QhullDelaunayPeer.h"
 
 namespace {
 
@@ -66,74 +63,15 @@ void BuildOurs(benchmark::State& state, const Cloud& cloud)
     state.SetItemsProcessed(state.iterations() * cloud.set->patchCount);
 }
 
-// Qhull's Delaunay triangulation of the same points; the triangulation is
-// counted so that it is complete.
-class Qhull {
-public:
-    explicit Qhull(const Cloud& cloud)
-    {
-        qh_zero(&qh_, stderr);
-        std::vector<coordT> points(cloud.coordinates.begin(), cloud.coordinates.end());
-        ok_ = qh_new_qhull(&qh_, 3, static_cast<int>(points.size() / 3), points.data(), False,
-                           const_cast<char*>("qhull d Qt Qbb Qz"), nullptr, stderr) == 0;
-        points_ = std::move(points);
-    }
-    ~Qhull()
-    {
-        qh_freeqhull(&qh_, !qh_ALL);
-        int curlong = 0, totlong = 0;
-        qh_memfreeshort(&qh_, &curlong, &totlong);
-    }
-    bool ok() const { return ok_; }
-    int Simplices()
-    {
-        int count = 0;
-        for (facetT* facet = qh_.facet_list; facet != nullptr && facet->next != nullptr; facet = facet->next)
-            count += facet->upperdelaunay ? 0 : 1;
-        return count;
-    }
-    // The Delaunay facet nearest the colour (lifted onto the paraboloid).
-    facetT* Locate(const double* colour)
-    {
-        coordT point[4] = {colour[0], colour[1], colour[2], 0.0};
-        qh_setdelaunay(&qh_, 4, 1, point);
-        realT distance = 0;
-        boolT outside = False;
-        return qh_findbestfacet(&qh_, point, qh_ALL, &distance, &outside);
-    }
-
-private:
-    qhT qh_;
-    std::vector<coordT> points_;  // Qhull keeps pointing into them
-    bool ok_ = false;
-};
-
 void BuildQhull(benchmark::State& state, const Cloud& cloud)
 {
     if (cloud.set == nullptr) return state.SkipWithError("no data");
     for (auto _ : state) {
-        Qhull qhull(cloud);
+        QhullDelaunay qhull(cloud.coordinates);
         if (!qhull.ok()) return state.SkipWithError("qhull failed");
         benchmark::DoNotOptimize(qhull.Simplices());
     }
     state.SetItemsProcessed(state.iterations() * cloud.set->patchCount);
-}
-
-const std::vector<double>& QueryColours()
-{
-    static const std::vector<double> colours = [] {
-        constexpr int kColours = 100000;
-        std::vector<double> c(kColours * 3);
-        std::mt19937 random(100000);
-        std::uniform_real_distribution<double> L(5.0, 95.0), ab(-60.0, 60.0);
-        for (int i = 0; i < kColours; ++i) {
-            c[i * 3] = L(random);
-            c[i * 3 + 1] = ab(random);
-            c[i * 3 + 2] = ab(random);
-        }
-        return c;
-    }();
-    return colours;
 }
 
 void BM_SimplexMeshBuild_Fogra39L(benchmark::State& state)
@@ -178,7 +116,7 @@ void BM_QhullLocate_100k(benchmark::State& state)
 {
     const Cloud& cloud = Fogra39Lab();
     if (cloud.set == nullptr) return state.SkipWithError("no data");
-    Qhull qhull(cloud);
+    QhullDelaunay qhull(cloud.coordinates);
     if (!qhull.ok()) return state.SkipWithError("qhull failed");
     const std::vector<double>& colours = QueryColours();
     const size_t n = colours.size() / 3;

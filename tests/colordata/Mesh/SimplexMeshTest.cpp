@@ -22,7 +22,7 @@
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colordata/Mesh/SimplexMesh.h"
 #include "colorimetry/Spaces/ColorTags.h"
-#include "support/TempFolder.h"
+#include "support/QhullPrograms.h"
 
 namespace {
 
@@ -125,35 +125,6 @@ double VolumeOf(const Simplices& simplices, const Points& points, int d)
     return total;
 }
 
-bool HaveQhull()
-{
-    return std::system("command -v qdelaunay >/dev/null 2>&1 && command -v qconvex >/dev/null 2>&1") == 0;
-}
-
-// Runs a Qhull program on the points (Qhull's input format) and answers what
-// it prints.
-std::string RunQhull(const std::string& command, const Points& points, int d)
-{
-    TempFolder folder;
-    const std::string input = folder.File("points.txt");
-    {
-        std::ofstream out(input);
-        out.precision(17);
-        out << d << "\n" << points.size() << "\n";
-        for (const auto& p : points) {
-            for (int i = 0; i < d; ++i) out << p[i] << (i + 1 < d ? " " : "\n");
-        }
-    }
-    std::string output;
-    FILE* pipe = popen((command + " < '" + input + "' 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    pclose(pipe);
-    return output;
-}
-
 Simplices QhullDelaunay(const Points& points, int d)
 {
     std::istringstream in(RunQhull("qdelaunay Qt i", points, d));
@@ -167,17 +138,6 @@ Simplices QhullDelaunay(const Points& points, int d)
         result.insert(simplex);
     }
     return result;
-}
-
-double QhullVolume(const Points& points, int d)
-{
-    // With merged (coplanar) facets Qhull calls its exact volume approximate.
-    const std::string text = RunQhull("qconvex FA", points, d);
-    for (const std::string label : {"Total volume:", "Approximate volume:"}) {
-        const size_t at = text.find(label);
-        if (at != std::string::npos) return std::stod(text.substr(at + label.size()));
-    }
-    return -1.0;
 }
 
 struct Interpolation {

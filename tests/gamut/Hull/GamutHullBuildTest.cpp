@@ -1,0 +1,346 @@
+// The hull's decomposition against Qhull and against its own definition:
+// random clouds give qdelaunay's cells and qconvex's facets; grids, layers,
+// duplicates and a printed chart's colours give cells that fill the hull with
+// empty circumspheres; the pruning takes the bridges out of concave clouds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "gamut/Hull/HullPredicates.h"
+#include "tests/gamut/HullTestSupport.h"
+
+namespace {
+
+GamutHull BuiltHull(const HullPoints& points, bool prune = false)
+{
+    GamutHull hull;
+    hull.handleConcave = prune ? 1 : 0;
+    const std::vector<double> flat = Flatten(points);
+    EXPECT_EQ(hull.Build(flat.data(), static_cast<int32_t>(points.size())), kStatusOk);
+    return hull;
+}
+
+// No point lies inside a cell's circumsphere beyond a relative tolerance, and
+// every point that repeats none is a vertex of some cell.
+void ExpectDelaunay(const GamutHull& hull, const HullPoints& points)
+{
+    std::vector<uint8_t> used(points.size(), 0);
+    for (const HullCell& cell : hull.cells) {
+        const double* p[4];
+        for (int i = 0; i < 4; ++i) {
+            p[i] = hull.points[cell.points[i]].xyz;
+            used[cell.points[i]] = 1;
+        }
+        // Centre c solves 2 (pi - p0) . c = |pi|^2 - |p0|^2.
+        double m[3][3], r[3];
+        for (int i = 0; i < 3; ++i) {
+            for (int k = 0; k < 3; ++k) m[i][k] = 2 * (p[i + 1][k] - p[0][k]);
+            r[i] = 0;
+            for (int k = 0; k < 3; ++k) r[i] += p[i + 1][k] * p[i + 1][k] - p[0][k] * p[0][k];
+        }
+        const double det = Det3(m[0], m[1], m[2]);
+        ASSERT_NE(det, 0.0);
+        double c[3];
+        for (int col = 0; col < 3; ++col) {
+            double mc[3][3];
+            for (int row = 0; row < 3; ++row)
+                for (int k = 0; k < 3; ++k) mc[row][k] = k == col ? r[row] : m[row][k];
+            c[col] = Det3(mc[0], mc[1], mc[2]) / det;
+        }
+        double radius = 0;
+        for (int k = 0; k < 3; ++k) radius += (p[0][k] - c[k]) * (p[0][k] - c[k]);
+        for (const auto& q : points) {
+            double d = 0;
+            for (int k = 0; k < 3; ++k) d += (q[k] - c[k]) * (q[k] - c[k]);
+            ASSERT_GE(d, radius * (1 - 1e-9)) << "a point inside a circumsphere";
+        }
+    }
+    for (size_t i = 0; i < points.size(); ++i) {
+        bool repeats = false;
+        for (size_t j = 0; j < i && !repeats; ++j) repeats = points[j] == points[i];
+        EXPECT_EQ(used[i] != 0, !repeats) << "point " << i;
+    }
+}
+
+void ExpectFillsHull(const GamutHull& hull, const HullPoints& points, double tolerance)
+{
+    double volume = 0;
+    for (const HullCell& cell : hull.cells) {
+        const double v = CellVolume(hull, cell);
+        EXPECT_GT(v, 0);
+        volume += v;
+    }
+    // Every face is shared by two cells or lies on the hull.
+    for (const HullCell& cell : hull.cells)
+        for (const HullCell* nb : cell.neighbours)
+            if (nb != nullptr) {
+                const auto& n = nb->neighbours;
+                EXPECT_NE(std::find(n, n + 4, &cell), n + 4);
+            }
+    if (!HaveQhull()) return;
+    const double expected = QhullVolume(points, 3);
+    ASSERT_GT(expected, 0);
+    EXPECT_NEAR(volume, expected, tolerance * expected);
+}
+
+HullPoints PlanarLayers()
+{
+    // Four layers of random points on the planes z = 0, 10, 20, 30, and a
+    // few points of each layer repeated in the next one's place.
+    HullPoints points;
+    for (int layer = 0; layer < 4; ++layer) {
+        HullPoints flat = RandomCloud(60, 17u + static_cast<unsigned>(layer));
+        for (auto& p : flat) {
+            p[2] = 10.0 * layer;
+            points.push_back(p);
+        }
+    }
+    return points;
+}
+
+HullPoints WithDuplicates()
+{
+    HullPoints points = RandomCloud(200, 5);
+    for (int i = 0; i < 200; i += 7) points.push_back(points[static_cast<size_t>(i)]);
+    std::mt19937 random(9);
+    std::shuffle(points.begin() + 100, points.end(), random);
+    return points;
+}
+
+HullPoints ChartColours(ColorDataType space)
+{
+    const char* path = "/usr/share/color/icc/FOGRA39L.ti3";
+    HullPoints points;
+    if (!std::filesystem::exists(path)) return points;
+    ColorDataSet* loaded = nullptr;
+    if (DataSetLoadAnyFile(path, kColorLab, false, false, &loaded) != kStatusOk) return points;
+    for (int i = 0; i < loaded->patchCount; ++i) {
+        ColorValue value{};
+        std::copy(loaded->values + i * 3, loaded->values + i * 3 + 3, value.values);
+        double out[kColorValueChannels] = {};
+        EXPECT_EQ(ColorConvert(kColorLab, value, space, out), kStatusOk);
+        points.push_back({out[0], out[1], out[2]});
+    }
+    DataSetFree(loaded);
+    return points;
+}
+
+}  // namespace
+
+TEST(HullPredicates, DecideExactlyWhereRoundingCannot)
+{
+    // Coordinates far from the origin make the floating estimate useless; the
+    // answers must still be exact.
+    const double big = 1 << 30;
+    const double o[3] = {big, big, big};
+    const double x[3] = {big + 1, big, big};
+    const double y[3] = {big, big + 1, big};
+    const double z[3] = {big, big, big + 1};
+    const double onPlane[3] = {big + 3, big - 7, big};
+    const double above[3] = {big + 3, big - 7, big + 0x1p-20};
+    const double onSphere[3] = {big + 1, big + 1, big};
+    const double inside[3] = {big + 0.5, big + 0.5, big + 0.5};
+    const double outside[3] = {big + 1, big + 1, big - 0x1p-20};
+    EXPECT_EQ(HullOrient(o, x, y, z), 1);
+    EXPECT_EQ(HullOrient(o, y, x, z), -1);
+    EXPECT_EQ(HullOrient(o, x, y, onPlane), 0);
+    EXPECT_EQ(HullOrient(o, x, y, above), 1);
+    EXPECT_EQ(HullInSphere(o, x, y, z, onSphere), 0);
+    EXPECT_EQ(HullInSphere(o, x, y, z, inside), 1);
+    EXPECT_EQ(HullInSphere(o, y, x, z, inside), -1);
+    EXPECT_EQ(HullInSphere(o, x, y, z, outside), -1);
+}
+
+TEST(GamutHull, RandomCloudsGiveQhullsCellsAndFacets)
+{
+    if (!HaveQhull()) GTEST_SKIP() << "qhull-bin is not installed";
+    for (int n : {5, 12, 100, 1000, 5000}) {
+        SCOPED_TRACE(n);
+        const HullPoints points = RandomCloud(n, static_cast<unsigned>(n));
+        const GamutHull hull = BuiltHull(points);
+        EXPECT_EQ(CellsOf(hull), QhullCells(points));
+        std::set<std::array<int, 3>> facets;
+        for (const HullFace& f : hull.allBoundaryFaces) {
+            std::array<int, 3> t = {f.points[0], f.points[1], f.points[2]};
+            std::sort(t.begin(), t.end());
+            facets.insert(t);
+        }
+        EXPECT_EQ(facets, QhullFacets(points));
+    }
+}
+
+TEST(GamutHull, DegenerateAndRealSetsFillTheirHull)
+{
+    struct Case {
+        const char* name;
+        HullPoints points;
+        double tolerance;
+    };
+    std::vector<Case> cases = {
+        {"5x5x5 grid", Grid(5, 25), 1e-9},
+        {"9x9x9 grid", Grid(9, 12.5), 1e-9},
+        {"planar layers", PlanarLayers(), 1e-7},
+        {"duplicates", WithDuplicates(), 1e-7},
+        {"FOGRA39L Lab", ChartColours(kColorLab), 1e-7},  // Qhull prints 8 digits
+        {"FOGRA39L Jab2", ChartColours(kColorJab2), 1e-7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.points.empty()) continue;  // icc-profiles-free is not installed
+        const GamutHull hull = BuiltHull(c.points);
+        ASSERT_FALSE(hull.cells.empty());
+        ExpectFillsHull(hull, c.points, c.tolerance);
+        ExpectDelaunay(hull, c.points);
+    }
+}
+
+TEST(GamutHull, EqualPointsAndTheRegularTetrahedron)
+{
+    // The second of two equal points is left out.
+    HullPoints points = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}, {10, 0, 0}, {3, 3, 3}};
+    GamutHull hull = BuiltHull(points, true);
+    for (const HullCell& cell : hull.cells) EXPECT_EQ(std::count(cell.points, cell.points + 4, 4), 0);
+    EXPECT_EQ(hull.points[4].cellCount, 0);
+
+    const double s = 10;
+    points = {{s, s, s}, {s, -s, -s}, {-s, s, -s}, {-s, -s, s}};
+    hull = BuiltHull(points, true);
+    ASSERT_EQ(hull.cells.size(), 1u);
+    EXPECT_EQ(hull.allBoundaryFaces.size(), 4u);
+    EXPECT_EQ(hull.boundaryFaceCount, 4);
+    EXPECT_EQ(hull.cells[0].kept, 1);
+    EXPECT_EQ(hull.surfaceIndices.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        // Each face's normal points to the opposite vertex; its share is a quarter.
+        const HullFace& f = hull.cells[0].faces[i];
+        const double* opposite = hull.points[hull.cells[0].points[i]].xyz;
+        EXPECT_GT(f.plane.n[0] * opposite[0] + f.plane.n[1] * opposite[1] + f.plane.n[2] * opposite[2] + f.plane.d, 0);
+        EXPECT_NEAR(hull.cells[0].faceShare[i], 0.25, 1e-12);
+    }
+}
+
+TEST(GamutHull, BuildRefusesWhatItCannotDecompose)
+{
+    GamutHull hull;
+    const double good[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    ASSERT_EQ(hull.Build(good, 4), kStatusOk);
+    EXPECT_EQ(hull.Build(good, 0), kStatusIllegalArgument);
+    EXPECT_EQ(hull.Build(nullptr, 4), kStatusIllegalArgument);
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        double points[12];
+        std::copy(good, good + 12, points);
+        points[7] = bad;
+        GamutHull fresh;
+        EXPECT_EQ(fresh.Build(points, 4), kStatusIllegalArgument);
+        EXPECT_TRUE(fresh.cells.empty());
+        EXPECT_TRUE(fresh.points.empty());
+    }
+    // Coplanar points have no cells but build.
+    const double flat[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+    EXPECT_EQ(hull.Build(flat, 4), kStatusOk);
+    EXPECT_TRUE(hull.cells.empty());
+    EXPECT_EQ(hull.LocateCell(good), nullptr);
+    EXPECT_EQ(hull.outsideFlag, 2);
+}
+
+namespace {
+
+// A C-shaped slab: a ring sector of 270 degrees, 8 units thick.
+HullPoints CShape()
+{
+    HullPoints points;
+    for (int a = 0; a <= 27; ++a) {
+        const double angle = a * 10.0 * M_PI / 180.0;
+        for (double r : {40.0, 44.0, 48.0})
+            for (double z : {0.0, 4.0, 8.0}) points.push_back({r * std::cos(angle), r * std::sin(angle), z});
+    }
+    return points;
+}
+
+}  // namespace
+
+TEST(GamutHull, PruningRemovesBridgesOfConcaveCloudsOnly)
+{
+    // Notched cube: the cube's own cells stay; of the bridges only the small
+    // ones at the notch's inner edge, shorter than the concavity limit, stay.
+    GamutHull hull = BuiltHull(NotchedCube(), true);
+    EXPECT_EQ(hull.sideUpperLimit, 400);
+    int removed = 0;
+    for (const HullCell& cell : hull.cells) {
+        const double* c = cell.centroid;
+        if (c[0] < 20 || c[1] < 20) {
+            EXPECT_EQ(cell.kept, 1) << c[0] << " " << c[1];
+        }
+        if (c[0] > 25 && c[1] > 25) {
+            EXPECT_EQ(cell.kept, 0) << c[0] << " " << c[1];
+        }
+        if (!cell.kept) {
+            EXPECT_GT(cell.longestEdge, hull.concavitySideLimit);
+        }
+        removed += cell.kept ? 0 : 1;
+    }
+    EXPECT_GT(removed, 0);
+
+    // C shape: nothing of the kept part crosses the opening's inside.
+    hull = BuiltHull(CShape(), true);
+    removed = 0;
+    for (const HullCell& cell : hull.cells) {
+        const double r = std::hypot(cell.centroid[0], cell.centroid[1]);
+        double angle = std::atan2(cell.centroid[1], cell.centroid[0]) * 180 / M_PI;
+        if (angle < 0) angle += 360;
+        if (cell.kept) {
+            EXPECT_GT(r, 38.0);
+            EXPECT_FALSE(angle > 275 && angle < 355) << angle;
+        }
+        removed += cell.kept ? 0 : 1;
+    }
+    EXPECT_GT(removed, 0);
+    for (const HullFace& f : hull.boundaryFaces) EXPECT_LE(f.longestEdge, hull.workingSideLimit);
+
+    // Convex clouds keep every cell.
+    for (const HullPoints& convex : {Grid(5, 4), Grid(6, 7)}) {
+        hull = BuiltHull(convex, true);
+        for (const HullCell& cell : hull.cells) EXPECT_EQ(cell.kept, 1);
+        EXPECT_EQ(hull.boundaryFaces.size(), hull.allBoundaryFaces.size());
+    }
+}
+
+TEST(GamutHull, PruningStopsAfterFifteenRounds)
+{
+    // Parameters that remove every boundary cell peel one layer per round: a
+    // small grid loses all but a cell whose points no other cell holds, a
+    // large one keeps its core after the fifteenth round (further rounds
+    // would peel it down to one cell as well).
+    auto peel = [](int steps) {
+        GamutHull hull;
+        hull.volumeLimit = 5;  // clamped to 1
+        hull.concavitySideLimit = 0;
+        hull.faceSurfaceLimit = 0;
+        const std::vector<double> flat = Flatten(Grid(steps, 10));
+        EXPECT_EQ(hull.Build(flat.data(), static_cast<int32_t>(flat.size() / 3)), kStatusOk);
+        EXPECT_EQ(hull.volumeLimit, 1);
+        return hull;
+    };
+    GamutHull small = peel(6);
+    size_t kept = 0;
+    for (const HullCell& cell : small.cells) kept += cell.kept;
+    EXPECT_LE(kept, 2u);
+
+    GamutHull large = peel(16);
+    kept = 0;
+    for (const HullCell& cell : large.cells) {
+        kept += cell.kept;
+        if (!cell.kept) continue;
+        // What survives lies in the grid's core.
+        for (double c : cell.centroid) {
+            EXPECT_GT(c, 20);
+            EXPECT_LT(c, 130);
+        }
+    }
+    EXPECT_GT(kept, large.cells.size() / 50);
+}
