@@ -223,6 +223,8 @@ TEST_F(Program, StartUpListsTheBoundAppearanceFilters)
     QString output;
     EXPECT_TRUE(WaitForOutput(first, "filter: TCIECAM97PI", &output)) << output.toStdString();
     EXPECT_TRUE(output.contains("filter: TColorAppearanceDialog\n")) << output.toStdString();
-    EXPECT_FALSE(output.contains("filter: TCTestPI")) << output.toStdString();
+    EXPECT_TRUE(output.contains("filter: TCTestPI\n")) << output.toStdString();
+    // A class without a constructor yet is not listed.
+    EXPECT_FALSE(output.contains("filter: TCGamutMapDialog")) << output.toStdString();
     EXPECT_EQ(Finish(first), 0);
 }
