@@ -7,6 +7,7 @@
 #include "foundation/Streams/ByteOrder.h"
 #include "imageio/ImageBuffer.h"
 
+#include <cmath>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -354,8 +355,9 @@ StatusCode TPngWriter::WriteHeader(ImageFileInfo* info)
         const double scale = info->resolutionUnit == kImageUnitPerMillimetre ? 1000.0 : 39.37007874015747;
         const double x = info->xResolution * scale;
         const double y = info->yResolution * scale;
-        png_set_pHYs(png_, pngInfo_, x > 0 && x < 2147483647.0 ? png_uint_32(x) : 0,
-                     y > 0 && y < 2147483647.0 ? png_uint_32(y) : 0, PNG_RESOLUTION_METER);
+        // Rounded, not cut: 254 dpi is 9999.99... px/m in binary and 10000 in the file.
+        png_set_pHYs(png_, pngInfo_, x > 0 && x < 2147483647.0 ? png_uint_32(std::lround(x)) : 0,
+                     y > 0 && y < 2147483647.0 ? png_uint_32(std::lround(y)) : 0, PNG_RESOLUTION_METER);
     }
     png_write_info(png_, pngInfo_);
     // libpng takes these two transformations only once the header is out:

@@ -72,7 +72,8 @@ bool OrvikParseInt(const char* token, int32_t* out)
 {
     if (token == nullptr || *token == '\0') return false;
     const char* end = token + std::strlen(token);
-    if (*token == '+') ++token;
+    // from_chars takes no plus sign: it is skipped, but not before a minus.
+    if (*token == '+' && token[1] != '-') ++token;
     int32_t value = 0;
     const auto result = std::from_chars(token, end, value);
     if (result.ec != std::errc() || result.ptr != end) return false;
@@ -84,7 +85,8 @@ bool OrvikParseNumber(const char* token, double* out)
 {
     if (token == nullptr || *token == '\0') return false;
     const char* end = token + std::strlen(token);
-    if (*token == '+') ++token;
+    // from_chars takes no plus sign: it is skipped, but not before a minus.
+    if (*token == '+' && token[1] != '-') ++token;
     double value = 0;
     const auto result = std::from_chars(token, end, value);
     if (result.ec != std::errc() || result.ptr != end) return false;

@@ -157,6 +157,9 @@ TEST(CmdScriptRun, TurnsStatementsIntoCommands)
         {"sendcmd 311 0 ready\nsendcmd 1116 7 \"1281450528\"\nsendcmd 201 2 /x/y\n", 0,
          {{0, 311, "ready"}, {0, 1116, "1281450528"}, {2, 201, "/x/y"}}, ""},
         {"sendcmd +1510 -1 -3xyz\n", 0, {{0, 1510, "-3"}}, ""},
+        // Numbers beyond 32 bits stop at the nearest end.
+        {"sendcmd 1510 0 2147483648\nsendcmd 1510 0 99999999999999999999\nsendcmd 1510 0 -2147483649\n", 0,
+         {{0, 1510, "2147483647"}, {0, 1510, "2147483647"}, {0, 1510, "-2147483648"}}, ""},
         // Commands whose receivers expect records or objects are not sent.
         {"sendcmd 1201 1 5\nquit\n", kStatusIllegalArgument, {}, "Command not allowed in a script: 1201\n"},
         {"sendcmd 1511 0 0\n", kStatusIllegalArgument, {}, "Command not allowed in a script: 1511\n"},

@@ -3,7 +3,9 @@
 // 1449) with real LT transforms.
 #include "DocumentTestSupport.h"
 
+#include "app/documents/DocumentFunctions.h"
 #include "app/documents/FilterRegistry.h"
+#include "colordata/DataSet/DataSet.h"
 #include "colorimetry/LT/LTColorTrafos.h"
 #include "colorimetry/LT/LTConvertColor.h"
 #include "colorimetry/LT/LTTrafoRegistry.h"
@@ -12,6 +14,7 @@
 #include "foundation/PropertyLists/PropertyList.h"
 #include "support/TempFolder.h"
 #include "support/TestGridFilter.h"
+#include "ui/Windows/UiHooks.h"
 
 #include <QCoreApplication>
 
@@ -266,6 +269,154 @@ TEST_F(DocumentFilterLink, SavedFilterWithOneSpectralSideMakesANewSet)
     EXPECT_EQ(DataSetGetRowLength(set), 2);
     // Lighter spectra give lighter colours.
     EXPECT_LT(ColorOf(spectralWindow->GetDocument(), 0)[0], ColorOf(spectralWindow->GetDocument(), 3)[0]);
+}
+
+// A Lab document whose colour read fails at one patch while a test arms it;
+// its copies are of its own kind, so that the window's kept source fails too.
+int32_t g_readFailsAt = -1;
+class FailingReadDocument : public THandleTC {
+public:
+    StatusCode GetColor(int32_t index, double* values) const override
+    {
+        if (index == g_readFailsAt) return kStatusFileReadFailed;
+        return THandleTC::GetColor(index, values);
+    }
+    THandleColor* NewInstance() const override { return new FailingReadDocument; }
+    THandleColor* Clone() const override
+    {
+        auto* copy = new FailingReadDocument;
+        copy->SetDataSet(DataSetClone(GetDataSet()));
+        return copy;
+    }
+};
+
+TEST_F(DocumentFilterLink, ASourceReadFailureEndsTheRunWithItsStatus)
+{
+    THandleTC* lab = MakeLabDocument(20, 5);
+    auto* failing = new FailingReadDocument;
+    failing->SetDataSet(DataSetClone(lab->GetDataSet()));
+    lab->Release();
+    TTestChartDialog* failingWindow = OpenWindowOn(failing, "failing");
+    auto* filter = new TestGridFilter;
+    filter->Retain();
+    held.push_back(filter);
+    filter->SetEnabled(true);
+    ASSERT_EQ(failingWindow->AttachFilter(filter, false), kStatusOk);
+    filter->SetItemText(13, "50");
+    g_readFailsAt = 5;
+    const StatusCode status = filter->Apply();
+    g_readFailsAt = -1;
+    EXPECT_EQ(status, kStatusFileReadFailed);
+    EXPECT_EQ(filter->patches, 5);
+    EXPECT_FALSE(failingWindow->ShowsFilterResult());
+    THandleTC* expected = MakeLabDocument(20, 5);
+    for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(ColorOf(failingWindow->GetDocument(), i), ColorOf(expected, i)) << i;
+    expected->Release();
+    EXPECT_EQ(failingWindow->GetDocument()->IsModified(), 0);
+}
+
+TEST_F(DocumentFilterLink, ClosingTheFilterReleasesTheDocumentWindow)
+{
+    const uint32_t retained = window->GetRetainCount();
+    TestGridFilter* filter = Attach();
+    EXPECT_GT(window->GetRetainCount(), retained);
+    ASSERT_EQ(filter->Apply(), kStatusOk);
+    filter->Close();
+    ProcessEventsForTest();
+    EXPECT_EQ(window->GetFilter(), nullptr);
+    EXPECT_EQ(window->GetRetainCount(), retained);
+}
+
+TEST_F(DocumentFilterLink, RegistryFindsOnlyItsOwnRows)
+{
+    int32_t count = 0;
+    const FilterRegistryRow* rows = FilterRegistryRows(&count);
+    ASSERT_GT(count, 2);
+    // Every row is found as itself; commands between rows, before the first
+    // and after the last are not filters.
+    for (int32_t i = 0; i < count; ++i) EXPECT_EQ(FilterRegistryFind(rows[i].command), &rows[i]);
+    for (const int32_t command : {1115, rows[0].command - 1, rows[count - 1].command + 1, 0, -1})
+        EXPECT_EQ(FilterRegistryFind(command), nullptr) << command;
+    EXPECT_NE(FilterRegistryFind(1114), nullptr);
+    EXPECT_NE(FilterRegistryFind(1116), nullptr);
+    EXPECT_EQ(FilterRegistryConstructor(1115), nullptr);
+    TFilterDialog* made = reinterpret_cast<TFilterDialog*>(1);
+    EXPECT_EQ(FilterRegistryCreate(1115, 0, &made, nullptr), kStatusNotDefined);
+    EXPECT_EQ(made, nullptr);
+}
+
+// A document that counts its ends.
+int32_t g_trackedFreed = 0;
+class TrackedDocument : public THandleTC {
+public:
+    ~TrackedDocument() override { ++g_trackedFreed; }
+};
+
+// The test filter whose destination is a TrackedDocument, or whose prepare
+// step refuses the run.
+class TrackingFilter : public TestGridFilter {
+public:
+    StatusCode Prepare(FilterIORecord* record) override
+    {
+        const StatusCode status = TestGridFilter::Prepare(record);
+        return refusePrepare ? kStatusIllegalColorType : status;
+    }
+    StatusCode CreateDestination(FilterIORecord* record) override
+    {
+        if (record != nullptr && record->destination == nullptr) record->destination = new TrackedDocument;
+        return TestGridFilter::CreateDestination(record);
+    }
+    bool refusePrepare = false;
+};
+
+TEST_F(DocumentFilterLink, AFailedRunFreesItsDestinationAndARefusedPrepareChangesNothing)
+{
+    auto* filter = new TrackingFilter;
+    filter->Retain();
+    held.push_back(filter);
+    filter->SetEnabled(true);
+    ASSERT_EQ(window->AttachFilter(filter, false), kStatusOk);
+    filter->SetItemText(13, "50");
+
+    g_trackedFreed = 0;
+    filter->switches.failAtPatch = 7;
+    EXPECT_EQ(filter->Apply(), kStatusMiscError);
+    EXPECT_EQ(g_trackedFreed, 1);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 3), before);
+
+    filter->switches.failAtPatch = -1;
+    filter->refusePrepare = true;
+    THandleColor* shown = window->GetDocument();
+    filter->patches = 0;
+    EXPECT_EQ(filter->Apply(), kStatusIllegalColorType);
+    EXPECT_EQ(filter->patches, 0);
+    EXPECT_EQ(window->GetDocument(), shown);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 3), before);
+    EXPECT_EQ(window->GetDocument()->IsModified(), 0);
+    EXPECT_FALSE(window->ShowsFilterResult());
+}
+
+StatusCode RefuseChartWindows(TDialog* dialog)
+{
+    return dynamic_cast<TTestChartDialog*>(dialog) != nullptr ? kStatusOutOfMemory : kStatusOk;
+}
+
+TEST_F(DocumentFilterLink, AWindowThatCannotBeMadeReleasesItsDocument)
+{
+    const size_t open = OpenChartWindows().size();
+    THandleTC* lab = MakeLabDocument(4, 2);
+    auto* document = new TrackedDocument;
+    document->SetDataSet(DataSetClone(lab->GetDataSet()));
+    lab->Release();
+    g_trackedFreed = 0;
+    const UiCreateDialogHook previous = UiSetCreateDialogHook(RefuseChartWindows);
+    const StatusCode status = OpenPatchListWindow(document, "refused");
+    UiSetCreateDialogHook(previous);
+    EXPECT_EQ(status, kStatusOutOfMemory);
+    EXPECT_EQ(g_trackedFreed, 1);
+    ProcessEventsForTest();
+    KelPurgeObjects();
+    EXPECT_EQ(OpenChartWindows().size(), open);
 }
 
 } // namespace

@@ -124,6 +124,7 @@ TEST_F(LuaBindings, ChannelsNewDocumentsAndTitles)
     // A height of 0 takes the default row length; a count out of range or an
     // unknown data type is a wrong call.
     EXPECT_EQ(Run("print(getcount(newdoc('RGB', 7, 0)))"), "7\n");
+    EXPECT_EQ(Run("print(getcount(newdoc('RGB ', 32767, 1)))"), "32767\n"); // the largest count
     for (const char* call : {"newdoc('Lab', -2, 5)", "newdoc('Lab', 32768, 5)", "newdoc('Qqqq', 1, 1)",
                              "newdoc('Lab', 0/0, 1)"}) {
         EXPECT_EQ(Run(call), "[string \"Text\"]:1: usage: doc = newdoc( datatype, count, height [,title])\n")

@@ -6,6 +6,7 @@
 #include "DocumentTestSupport.h"
 
 #include "app/KVSMainObj.h"
+#include "colordata/Charts/DataSetLayout.h"
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "foundation/Objects/KelEvent.h"
@@ -404,6 +405,31 @@ TEST_F(TestChartWindow, ABlockMovesAlongItsLargerDisplacement)
     MouseRelease(services, ragged, 6);
     EXPECT_EQ(ragged->GetDocument()->GetCount(), 7);
     EXPECT_EQ(ColorOf(ragged->GetDocument(), 4), r1);
+}
+
+TEST_F(TestChartWindow, AMovedPatchTakesItsStoredNameAndOnlyThat)
+{
+    // Patch 2 has no stored name: moving patch 1 one place right exchanges
+    // the two, and "P1" goes along while place 1 shows its layout label.
+    THandleTC* document = MakeLabDocument(10, 5);
+    DataSetSetPatchName(document->GetDataSet(), 2, nullptr);
+    TTestChartDialog* window = OpenWindowOn(document, "names");
+    window->SetSelected(1, true);
+    MousePress(services, window, 1);
+    MouseMove(services, window, 2);
+    MouseRelease(services, window, 2);
+    const ColorDataSet* set = window->GetDocument()->GetDataSet();
+    struct Expected {
+        int32_t index;
+        const char* name; // null: no stored name
+    } expected[] = {{0, "P0"}, {1, nullptr}, {2, "P1"}, {3, "P3"}};
+    for (const Expected& e : expected) {
+        char label[64] = "";
+        int32_t flag = -1;
+        DataSetMakePatchLabel(set, 10, e.index, 5, label, sizeof label, &flag);
+        EXPECT_EQ(flag, e.name != nullptr ? 0 : 1) << e.index;
+        if (e.name != nullptr) EXPECT_STREQ(label, e.name) << e.index;
+    }
 }
 
 TEST_F(TestChartWindow, RotateDeleteRenameAndDuplicate)

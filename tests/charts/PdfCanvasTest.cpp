@@ -176,6 +176,31 @@ TEST(PdfCanvas, TextsAreEscapedWinAnsiAlignedByHelveticaWidths)
     }
 }
 
+TEST(PdfCanvas, LongTextsAreCutToTheTextBufferWithoutPartingAnEscape)
+{
+    // The text buffer holds 2000 bytes with its NUL: 1999 string bytes at
+    // most, and an escape pair that would not fit is left out whole.
+    const struct {
+        std::string text;
+        std::string body;
+    } cases[] = {
+        {std::string(2500, 'a'), std::string(1999, 'a')},
+        {std::string(1998, 'a') + "((", std::string(1998, 'a')},
+        {std::string(1997, 'a') + "\\", std::string(1997, 'a') + "\\\\"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        Page page(kColorRGB, {0, 0, 0}, kA4Width, kA4Height, "t");
+        ASSERT_EQ(page.canvas.DrawText(c.text.c_str(), 0.1, 1, 1, kCanvasAlignLeft, kCanvasAlignTop, 0, 0), kStatusOk);
+        const std::string content = PlainContent(ReadBytes(page.Write(folder)));
+        const size_t open = content.find("Tm\n(");
+        ASSERT_NE(open, std::string::npos);
+        const size_t close = content.find(")Tj\n", open);
+        ASSERT_NE(close, std::string::npos);
+        EXPECT_EQ(content.substr(open + 4, close - open - 4), c.body) << c.text.size();
+    }
+}
+
 TEST(PdfCanvas, WinAnsiFromUtf8)
 {
     struct Case {

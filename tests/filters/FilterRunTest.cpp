@@ -142,6 +142,36 @@ TEST_F(FilterRun, RefusedColourPassesAndFailingPatchEndsTheRun)
     filter->Close();
 }
 
+TEST_F(FilterRun, CancelDuringARunIsRefusedAndLeavesTheKeptSource)
+{
+    // After a first result, a second run whose transform asks to cancel at
+    // patch 3: the cancel answers 20002 and nothing swaps under the run, so
+    // the full second result shows and the kept source is still the original.
+    auto document = MakeDocumentDouble(LabDocument(20));
+    DocumentPtr source(document->ShownData()->Clone());
+    auto* filter = new TestGridFilter;
+    filter->SetEnabled(true);
+    ASSERT_EQ(document->AttachFilter(filter, false), kStatusOk);
+    filter->SetItemText(13, "90");
+    ASSERT_EQ(filter->Apply(), kStatusOk);
+    StatusCode cancelled = kStatusOk;
+    filter->switches.onPatch = [filter, &cancelled](int32_t index) {
+        if (index == 3) cancelled = filter->Cancel();
+    };
+    filter->SetItemText(13, "60");
+    ASSERT_EQ(filter->Apply(), kStatusOk);
+    EXPECT_EQ(cancelled, kStatusCancelled);
+    DocumentPtr expected(Expected(source.get(), 60));
+    EXPECT_TRUE(SameColours(document->ShownData(), expected.get()));
+    EXPECT_TRUE(document->ShowsFilterResult());
+    EXPECT_TRUE(SameColours(filter->GetSourceData(), source.get()));
+    // Out of a run the same cancel goes through and shows the source.
+    filter->switches.onPatch = nullptr;
+    EXPECT_EQ(filter->Cancel(), kStatusOk);
+    EXPECT_TRUE(SameColours(document->ShownData(), source.get()));
+    filter->Close();
+}
+
 TEST_F(FilterRun, DisabledFilterIsRefusedSilently)
 {
     MessageBoxRecorder boxes;

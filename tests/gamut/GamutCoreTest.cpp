@@ -206,3 +206,61 @@ TEST(GamutCore, CoreWithoutGamutPassesColoursAndHullDistanceIsExact)
     EXPECT_NEAR(out[0], 50, 0.05);
     EXPECT_NEAR(out[1], 10, 0.05);
 }
+
+namespace {
+
+// The tests' cube gamut: L 40 to 60, a* and b* from -10 to 10, its corners
+// first and then `inner` points strictly inside.
+DataSetPtr CubeGamut(int inner)
+{
+    DataSetPtr cube = MakeSet(kColorLab, 8 + inner);
+    for (int i = 0; i < 8; ++i) {
+        const double corner[kColorValueChannels] = {40.0 + 20 * (i & 1), -10.0 + 20 * ((i >> 1) & 1),
+                                                    -10.0 + 20 * ((i >> 2) & 1)};
+        DataSetSetColor(cube.get(), i, corner);
+    }
+    for (int i = 0; i < inner; ++i) {
+        // Close under the a* = 10 face, so that they are the nearest
+        // neighbours of colours beyond it.
+        const double point[kColorValueChannels] = {44.0 + (i % 7) * 2.0, 9.0 - (i / 21) * 2.0, -5.0 + (i / 7 % 3) * 5.0};
+        DataSetSetColor(cube.get(), 8 + i, point);
+    }
+    return cube;
+}
+
+}  // namespace
+
+TEST(GamutCore, MappedColourLandsInsideTheCubeNotOnItsFarCorner)
+{
+    // Lab (80, 30, 0) is compressed toward L 50 until it just fits: it lands
+    // on the cube's top face with a* about 5, well inside, not on the edge
+    // (60, 10, 0) that clipping would give.
+    CorePtr core = NewCore();
+    DataSetPtr cube = CubeGamut(0);
+    GamutCoreSetup(core.get(), 1.0, cube.get(), kColorLab);
+    ASSERT_NE(core->mesh, nullptr);
+    const double outside[kColorValueChannels] = {80, 30, 0};
+    double out[kColorValueChannels] = {};
+    ASSERT_EQ(GamutMapColor(core.get(), kColorLab, outside, out), kStatusOk);
+    EXPECT_GE(out[0], 40 - 1e-6);
+    EXPECT_LE(out[0], 60 + 1e-6);
+    EXPECT_GT(out[1], 4.0);
+    EXPECT_LT(out[1], 6.0);
+    EXPECT_NEAR(out[2], 0, 1.0);
+}
+
+TEST(GamutCore, HullFitServesGamutsUpToFiftyColours)
+{
+    // Exactly 50 colours without a mesh still take the exact hull, not the
+    // interpolation through the gamut.
+    DataSetPtr cube = CubeGamut(42);
+    ASSERT_EQ(DataSetGetCount(cube.get()), 50);
+    const double outside[kColorValueChannels] = {50, 30, 0};
+    double nearest[kColorValueChannels] = {};
+    double distance = 0;
+    ASSERT_EQ(GamutDistance(nullptr, kColorLab, outside, cube.get(), nearest, &distance), kStatusOk);
+    EXPECT_NEAR(nearest[0], 50, 0.05);
+    EXPECT_NEAR(nearest[1], 10, 0.05);
+    EXPECT_NEAR(nearest[2], 0, 0.05);
+    EXPECT_NEAR(distance, 400, 2);
+}

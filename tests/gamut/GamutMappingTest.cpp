@@ -369,3 +369,50 @@ TEST(GamutMapping, MappingsOnFogra39AgainstItsConvexHull)
         }
     }
 }
+
+TEST(GamutMapping, ChromaPlusTargetLightnessLooksTowardTheLightSideAboveTheCusp)
+{
+    // Cusp L 50 C 60 at hue 90, dark point L 5, light point L 95, no
+    // strictness. LCh (60, 55, 90) lies above the cusp, so the light point is
+    // the reference: the line through the colour and its projection on the
+    // cusp-to-light edge falls below the dark half-way mark, 32.5.
+    TChromaPlusGamutMapping plus;
+    plus.cuspTable = MakeSetOf(kColorLCh, {{50, 60, 0}, {50, 60, 180}, {50, 60, 360}}).release();
+    plus.darkPoint = ColorValue{{5, 0, 0}, kColorLab};
+    plus.lightPoint = ColorValue{{95, 0, 0}, kColorLab};
+    plus.lightnessStrictness = 0;
+    const double above[3] = {60, 55, 90};
+    EXPECT_NEAR(plus.TargetLightness(above), 32.5, 1e-9);
+    // Inside the cusp's chroma the target stays the colour's own lightness.
+    const double grey[3] = {60, 10, 90};
+    EXPECT_NEAR(plus.TargetLightness(grey), 60, 1e-9);
+}
+
+TEST(GamutMapping, ChromaPlusCuspTableWrapsAroundZeroHue)
+{
+    // Gamut colours at C 60 on hues 20 to 340: the cusp at 355 lies between
+    // the 340 cusp and the 20 cusp taken again at 380, 15/40 of the way.
+    const double hues[] = {20, 80, 140, 200, 260, 340};
+    DataSetPtr gamut = MakeSet(kColorLab, 6);
+    for (int i = 0; i < 6; ++i) {
+        const double lightness = 30.0 + 8 * i;
+        const double lab[kColorValueChannels] = {lightness, 60 * std::cos(hues[i] * M_PI / 180),
+                                                 60 * std::sin(hues[i] * M_PI / 180)};
+        DataSetSetColor(gamut.get(), i, lab);
+    }
+    MappingPtr mapping(GamutMappingCreate("NewGamutMapping L0.3"));
+    auto* plus = As<TChromaPlusGamutMapping>(mapping);
+    ASSERT_NE(plus, nullptr);
+    mapping->SetGamut(gamut.get());
+    ASSERT_EQ(mapping->Prepare(), kStatusOk);
+    ASSERT_NE(plus->cuspTable, nullptr);
+    double cusp[kColorValueChannels] = {};
+    ASSERT_EQ(plus->GetCusp(355, cusp), kStatusOk);
+    const double w = 15.0 / 40.0;
+    EXPECT_NEAR(cusp[0], (1 - w) * 70 + w * 30, 1e-6);
+    EXPECT_NEAR(cusp[1], 60, 1e-6);
+    EXPECT_NEAR(cusp[2], 355, 1e-6);
+    // And on the other side of zero, 5 is 25/40 of the way from -20 to 20.
+    ASSERT_EQ(plus->GetCusp(5, cusp), kStatusOk);
+    EXPECT_NEAR(cusp[0], w * 70 + (1 - w) * 30, 1e-6);
+}

@@ -97,6 +97,30 @@ TEST(OrvikParse, AnswersByKind)
     EXPECT_EQ(OrvikParseTableState("@ 37 0 1"), 0);
 }
 
+TEST(OrvikParse, WholeTokensAsNumbers)
+{
+    const struct {
+        const char* token;
+        bool isNumber;
+        double number;
+        bool isInt;
+        int32_t integer;
+    } cases[] = {
+        {"+12.5", true, 12.5, false, 0}, {"-3", true, -3, true, -3},   {"+7", true, 7, true, 7},
+        {"3e1", true, 30, false, 0},     {"+", false, 0, false, 0},    {"+-3", false, 0, false, 0},
+        {"--3", false, 0, false, 0},     {"12.5x", false, 0, false, 0}, {"", false, 0, false, 0},
+        {"2147483648", true, 2147483648.0, false, 0},
+    };
+    for (const auto& c : cases) {
+        double number = -99;
+        int32_t integer = -99;
+        EXPECT_EQ(OrvikParseNumber(c.token, &number), c.isNumber) << c.token;
+        EXPECT_EQ(number, c.isNumber ? c.number : -99) << c.token;
+        EXPECT_EQ(OrvikParseInt(c.token, &integer), c.isInt) << c.token;
+        EXPECT_EQ(integer, c.isInt ? c.integer : -99) << c.token;
+    }
+}
+
 TEST(OrvikParse, NumbersAreReadInTheCLocale)
 {
     DecimalCommaLocale german;

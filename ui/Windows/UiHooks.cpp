@@ -15,6 +15,7 @@ UiHelpLauncherHook g_helpLauncher = nullptr;
 UiBeepHook g_beep = nullptr;
 UiFindChildFrameHook g_findChildFrame = nullptr;
 UiFrontColorDialogHook g_frontColorDialog = nullptr;
+UiCreateDialogHook g_createDialog = nullptr;
 
 template <typename Hook>
 Hook Swap(Hook* slot, Hook hook)
@@ -35,6 +36,10 @@ UiFrontColorDialogHook UiSetFrontColorDialogHook(UiFrontColorDialogHook hook)
 {
     return Swap(&g_frontColorDialog, hook);
 }
+
+UiCreateDialogHook UiSetCreateDialogHook(UiCreateDialogHook hook) { return Swap(&g_createDialog, hook); }
+
+StatusCode UiAskCreateDialog(TDialog* dialog) { return g_createDialog != nullptr ? g_createDialog(dialog) : kStatusOk; }
 
 UiButton UiRunMessageBox(const UiMessageBoxRequest& request)
 {

@@ -34,6 +34,10 @@ using UiBeepHook = void (*)();
 using UiFindChildFrameHook = UiWindow (*)(TDialog* dialog);
 // The front colour-document window of the shell; null when there is none.
 using UiFrontColorDialogHook = TBasicColorDlg* (*)();
+// Asked before a dialog's window is made from its resource; a status other
+// than 0 refuses the window with that status (tests use it to make window
+// creation fail).
+using UiCreateDialogHook = StatusCode (*)(TDialog* dialog);
 
 // Each setter answers the previous hook; null restores the default.
 UiMessageBoxHook UiSetMessageBoxHook(UiMessageBoxHook hook);
@@ -42,6 +46,7 @@ UiHelpLauncherHook UiSetHelpLauncherHook(UiHelpLauncherHook hook);
 UiBeepHook UiSetBeepHook(UiBeepHook hook);
 UiFindChildFrameHook UiSetFindChildFrameHook(UiFindChildFrameHook hook);
 UiFrontColorDialogHook UiSetFrontColorDialogHook(UiFrontColorDialogHook hook);
+UiCreateDialogHook UiSetCreateDialogHook(UiCreateDialogHook hook);
 
 UiButton UiRunMessageBox(const UiMessageBoxRequest& request);
 UiRunModalHook UiGetRunModalHook();
@@ -52,3 +57,5 @@ UiWindow FindChildFrameWindow(TDialog* dialog);
 // The shell's front colour-document window; null until the shell installs
 // its lookup, and whenever it has none.
 TBasicColorDlg* UiGetFrontColorDialog();
+// 0 without a hook, else the hook's answer for the dialog.
+StatusCode UiAskCreateDialog(TDialog* dialog);

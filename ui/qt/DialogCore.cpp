@@ -237,8 +237,10 @@ StatusCode TDialog::Create(uint32_t extraFlags, UiWindow ownerOrAnchor, int16_t 
 
 StatusCode TDialog::CreateFromResource(int16_t number, UiWindow owner, bool modal)
 {
+    StatusCode status = UiAskCreateDialog(this);
+    if (status != kStatusOk) return status;
     DialogTemplate dialogTemplate;
-    StatusCode status = DialogTemplateLoad(number, &dialogTemplate);
+    status = DialogTemplateLoad(number, &dialogTemplate);
     if (status != kStatusOk) return status;
     // Dialogs for the Japanese language take the system's GUI font at 8
     // points; a template that cannot be rewritten stays as it is.

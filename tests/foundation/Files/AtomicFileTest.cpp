@@ -15,7 +15,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <grp.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // Every call of umask in this test program is counted: a save must never
@@ -47,6 +49,14 @@ void Age(const std::string& path, int seconds)
     times[0].tv_sec -= seconds;
     times[1] = times[0];
     ASSERT_EQ(utimes(path.c_str(), times), 0);
+}
+
+// The descriptors this process holds open.
+size_t OpenDescriptors()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
 }
 
 } // namespace
@@ -120,6 +130,36 @@ TEST(AtomicFile, KeepsTheOwnerWhereTheProcessMay)
     EXPECT_EQ(info.st_gid, 65534u);
 }
 
+TEST(AtomicFile, ASetGroupIdFileWhoseGroupCannotBeKeptLosesTheBit)
+{
+    // An ordinary user (nobody, in no other group) replaces its own set-gid
+    // file of group 0, which it may not give to new files: the new file has
+    // the user's group, and the set-gid bit must not pass to that group.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to set up a file of a foreign group";
+    TempFolder folder;
+    const std::string path = folder.Write("tool.sh", "old");
+    ASSERT_EQ(chown(folder.Path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(path.c_str(), 65534, 0), 0);
+    // Without group execute, so that the kernel keeps the bit on writes and
+    // only the save decides whether it stays.
+    ASSERT_EQ(chmod(path.c_str(), 02664), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        _exit(AtomicSaveBytes(path.c_str(), "new", 3) == kStatusOk ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(folder.Read("tool.sh"), "new");
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+}
+
 TEST(AtomicFile, SavesThroughASymbolicLinkIntoTheFileItNames)
 {
     TempFolder folder;
@@ -180,11 +220,14 @@ TEST(AtomicFile, RemovesOnlyTemporaryFilesThatNoSaveIsWriting)
     const std::string foreign = folder.Write("notes.txt.AbC123", "not ours");
     Age(foreign, 3600);
 
+    const size_t descriptors = OpenDescriptors();
     ASSERT_EQ(AtomicSaveBytes(folder.File("doc.txt").c_str(), "x", 1), kStatusOk);
     EXPECT_FALSE(std::filesystem::exists(crashed));
     EXPECT_TRUE(std::filesystem::exists(fresh));
     EXPECT_TRUE(std::filesystem::exists(busy));
     EXPECT_TRUE(std::filesystem::exists(foreign));
+    // Every file the scan looked at was closed again.
+    EXPECT_EQ(OpenDescriptors(), descriptors);
     close(writer);
 }
 

@@ -441,6 +441,15 @@ TEST(IccBlackPoint, ByClass)
     double lab[3] = {10, 0, 0}, xyz[3];
     ColorConvertCIE(kColorLab, lab, kColorXYZ, xyz);
     EXPECT_NEAR(black[1], xyz[1], 0.05);
+
+    // Gray counts as ink: a gray scanner's black is full gray, the dark end
+    // of its curve (Y 0x0200 / 0xFFFF), not the white it reads at zero.
+    OpenedProfile grayScanner(StageProfile("scnr", "GRAY", "XYZ ", 0x02400000,
+                                           {{IccSig("wtpt"), XYZTag(0.9642, 1, 0.8249)},
+                                            {IccSig("kTRC"), CurvTag({0x0200, 0xFFFF})}}));
+    ASSERT_EQ(IccGetProfileBlackPoint(grayScanner.profile, black), kStatusOk);
+    EXPECT_LT(black[1], 1.0);
+    EXPECT_GT(black[1], 0.5);
 }
 
 TEST(IccBlackPoint, AddAndRemoveAreInverse)

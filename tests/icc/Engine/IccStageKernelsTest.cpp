@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -57,6 +61,12 @@ TEST(IccStageKernels, TableCurvesForwardAndInverse)
     EXPECT_EQ(IccEvalInverseTableCurve(1.5, 4, falling.data()), 0.0);
     EXPECT_EQ(IccEvalTableCurve(-3.0, 4, rising.data()), 0.0);
     EXPECT_EQ(IccEvalTableCurve(7.0, 4, rising.data()), 1.0);
+    // At exactly 1.0 the last step is used: the value after the table is
+    // never read, not even multiplied by zero.
+    const double guarded[] = {0.0, 0.5, 1.0, std::nan("")};
+    EXPECT_EQ(IccEvalTableCurve(1.0, 3, guarded), 1.0);
+    EXPECT_EQ(IccEvalTableCurve(1.5, 3, guarded), 1.0);
+    EXPECT_EQ(IccEvalTableCurve(0.75, 3, guarded), 0.75);
 }
 
 TEST(IccStageKernels, InverseTableSearchHandlesTablesAbove32767Entries)
@@ -404,6 +414,75 @@ TEST(IccStageKernels, ClutMatchesAMultilinearReference)
         const uint64_t last = data.clutEntries - c.outputs;
         const double top = c.precision == 2 ? entries[last] / 65535.0 : entries[last] / 255.0;
         EXPECT_NEAR(out[0], top, 1e-15);
+    }
+}
+
+// A CLUT that ends exactly where readable memory ends: the page after it is
+// closed, so any read past its last entry stops the test in every build.
+class ClutAtPageEnd {
+public:
+    explicit ClutAtPageEnd(size_t bytes) : page_(size_t(sysconf(_SC_PAGESIZE)))
+    {
+        mapped_ = static_cast<uint8_t*>(mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (mapped_ == MAP_FAILED) {
+            mapped_ = nullptr;
+            return;
+        }
+        mprotect(mapped_ + page_, page_, PROT_NONE);
+        data = mapped_ + page_ - bytes;
+    }
+    ~ClutAtPageEnd()
+    {
+        if (mapped_ != nullptr) munmap(mapped_, 2 * page_);
+    }
+    uint8_t* data = nullptr;
+
+private:
+    size_t page_;
+    uint8_t* mapped_ = nullptr;
+};
+
+TEST(IccStageKernels, ClutAtTheUpperEndReadsNothingPastTheTable)
+{
+    struct Case {
+        std::vector<uint8_t> grid;
+        bool sixteenBit;
+        bool tetrahedral;
+    };
+    const Case cases[] = {{{2, 2, 2}, true, true},   {{2, 2, 2}, false, true}, {{3, 2, 4}, true, false},
+                          {{3, 2, 4}, false, false}, {{5}, true, false},       {{2, 3, 2, 2}, false, false}};
+    for (const Case& c : cases) {
+        IccLutData data{};
+        data.inputs = uint8_t(c.grid.size());
+        data.outputs = 3;
+        uint32_t entries = data.outputs;
+        for (int j = data.inputs - 1; j >= 0; --j) {
+            data.gridPoints[j] = c.grid[size_t(j)];
+            data.strides[j] = entries;
+            entries *= c.grid[size_t(j)];
+        }
+        data.clutPresent = 1;
+        data.clutEntries = entries;
+        data.clutSixteenBit = c.sixteenBit ? 1 : 0;
+        data.tetrahedral = c.tetrahedral ? 1 : 0;
+        const size_t bytes = size_t(entries) * (c.sixteenBit ? 2 : 1);
+        ClutAtPageEnd table(bytes);
+        ASSERT_NE(table.data, nullptr);
+        // Every entry its own index, so the last node is recognisable.
+        for (uint32_t e = 0; e < entries; ++e) {
+            if (c.sixteenBit) {
+                const uint16_t word = uint16_t(e * 100);
+                std::memcpy(table.data + 2 * e, &word, 2);
+            } else {
+                table.data[e] = uint8_t(e);
+            }
+        }
+        data.clutData = table.data;
+        const std::vector<double> ones(c.grid.size(), 1.0);
+        double out[kIccStageChannels] = {};
+        IccEvalStageClut(&data, ones.data(), out);
+        const double last = double(entries - 1);
+        EXPECT_NEAR(out[2], c.sixteenBit ? last * 100 / 65535.0 : last / 255.0, 1e-12) << c.grid.size();
     }
 }
 

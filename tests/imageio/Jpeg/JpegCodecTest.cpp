@@ -280,6 +280,24 @@ TEST(JpegCodec, ResolutionUnits)
         ASSERT_EQ(back.status, kStatusOk);
         EXPECT_EQ(back.info.resolutionUnit, c.unitBack);
         EXPECT_EQ(back.info.xResolution, c.resolutionBack);
+        EXPECT_EQ(back.info.yResolution, c.resolutionBack);
+    }
+    // The two directions keep densities of their own.
+    const struct {
+        int32_t unit;
+        double x, y;
+    } directions[] = {{kImageUnitPerInch, 300, 150}, {kImageUnitPerMillimetre, 10, 5}};
+    for (const auto& d : directions) {
+        SCOPED_TRACE(d.unit);
+        const std::string path = folder.File("xy.jpg");
+        ImageFileInfo info = InfoFor(raster, kColorGray, d.unit, d.x);
+        info.yResolution = d.y;
+        ASSERT_EQ(WriteJpeg(path, info, raster), kStatusOk);
+        const ReaderResult back = ReadWithReader(path);
+        ASSERT_EQ(back.status, kStatusOk);
+        EXPECT_EQ(back.info.resolutionUnit, d.unit);
+        EXPECT_EQ(back.info.xResolution, d.x);
+        EXPECT_EQ(back.info.yResolution, d.y);
     }
 }
 

@@ -292,6 +292,78 @@ TEST(PngRead, ResolutionAndProfileReachTheInformation)
     file.Close();
 }
 
+namespace {
+
+// The header information the PNG reader gives for a file.
+ImageFileInfo ReadPngHeader(const std::string& path)
+{
+    ImageFileInfo read{};
+    TImageReader* reader = nullptr;
+    EXPECT_EQ(ImageReaderCreate(kImageFilePng, &reader), kStatusOk);
+    if (reader == nullptr) return read;
+    SpecialKelFile file;
+    file.SetSpec(SpecOf(path));
+    EXPECT_EQ(file.Open(1), kStatusOk);
+    ImageSourceInfo source;
+    if (reader->Open(&file, &source) == kStatusOk) EXPECT_EQ(reader->ReadHeader(&read), kStatusOk);
+    reader->Close();
+    reader->Release();
+    file.Close();
+    return read;
+}
+
+} // namespace
+
+TEST(PngWrite, ResolutionIsStoredAsTheNearestWholePixelsPerMetre)
+{
+    TempFolder folder;
+    const std::string path = folder.File("res.png");
+    const struct {
+        int32_t unit;
+        double resolution;
+        uint32_t perMetre;
+        double perMillimetre; // read back
+    } cases[] = {
+        {kImageUnitPerMillimetre, 10, 10000, 10},
+        {kImageUnitPerInch, 254, 10000, 10},  // 9999.99... before rounding
+        {kImageUnitPerInch, 300, 11811, 11.811},
+        {kImageUnitPerInch, 72, 2835, 2.835}, // 2834.65
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.resolution) + (c.unit == kImageUnitPerInch ? " dpi" : " px/mm"));
+        Raster raster = NoiseRaster(3, 2, 3, 8);
+        ASSERT_EQ(WriteWithWriter(path, InfoFor(raster, kColorRGB, c.unit, c.resolution), raster), kStatusOk);
+        const LibpngRead r = ReadWithLibpng(path);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.xPerMetre, c.perMetre);
+        EXPECT_EQ(r.yPerMetre, c.perMetre);
+        const ImageFileInfo read = ReadPngHeader(path);
+        EXPECT_EQ(read.resolutionUnit, kImageUnitPerMillimetre);
+        EXPECT_DOUBLE_EQ(read.xResolution, c.perMillimetre);
+        EXPECT_DOUBLE_EQ(read.yResolution, c.perMillimetre);
+    }
+}
+
+TEST(PngRead, PaletteWithTransparencyHasFourSamplesPerPixel)
+{
+    TempFolder folder;
+    const std::string path = folder.File("palette.png");
+    PngSpec spec;
+    spec.colorType = PNG_COLOR_TYPE_PALETTE;
+    spec.width = 2;
+    spec.height = 1;
+    spec.palette = {png_color{10, 20, 30}, png_color{200, 100, 50}};
+    spec.transparency = {0};
+    spec.samples = {0, 1};
+    ASSERT_TRUE(WriteWithLibpng(path, spec));
+    const ImageFileInfo read = ReadPngHeader(path);
+    EXPECT_EQ(read.colorSpace, kColorRGB);
+    EXPECT_EQ(read.samplesPerPixel, 4);
+    BufferPtr buffer = ReadImage(path);
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(PixelBytes(buffer.get()), (std::vector<uint8_t>{10, 20, 30, 0, 200, 100, 50, 255}));
+}
+
 // What the writer makes, read by libpng: header, inverted grey, alpha, 16-bit
 // byte order, packed low depths, pHYs and the interlace option.
 TEST(PngWrite, LibpngReadsTheWrittenSamplesAndChunks)
