@@ -14,6 +14,7 @@
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/Resources/Languages.h"
 #include "icc/Transforms/IccDataSetTransfer.h"
 #include "icc/Profile/IccProfileStatistics.h"
 #include "ui/Displays/ColorDialogs.h"
@@ -332,14 +333,17 @@ TEST_F(StatisticsWindows, ComparisonsThatCannotBeMadeShowNothing)
 {
     LogRecorder log;
     const SetPtr three(LabSet({0, 1, 2})), four(LabSet({0, 1, 2, 3})), empty(LabSet({}));
+    const std::string countsDiffer = LangGetString(kStatusChartPatchCount);
     const struct {
         const ColorDataSet* reference;
         const ColorDataSet* sample;
         StatusCode status;
+        std::string valueLine;  // why there are no figures
     } cases[] = {
-        {three.get(), four.get(), kStatusChartPatchCount},
-        {empty.get(), empty.get(), kStatusCancelled},
-        {three.get(), nullptr, kStatusCancelled},
+        {three.get(), four.get(), kStatusChartPatchCount, countsDiffer},
+        {four.get(), three.get(), kStatusChartPatchCount, countsDiffer},
+        {empty.get(), empty.get(), kStatusCancelled, ""},
+        {three.get(), nullptr, kStatusCancelled, ""},
     };
     TStatisticsDlg window;
     ASSERT_EQ(window.Create(0, nullptr, 0), kStatusOk);
@@ -349,7 +353,9 @@ TEST_F(StatisticsWindows, ComparisonsThatCannotBeMadeShowNothing)
         log.lines.clear();
         EXPECT_EQ(window.SetDataSets(c.reference, c.sample), c.status);
         EXPECT_EQ(window.GetStatisticsSet(), nullptr);
-        EXPECT_EQ(TableOf(&window), std::vector<std::string>(9, "   0.00"));
+        // No figures at all: zeros would read as two identical sets.
+        EXPECT_EQ(TableOf(&window), std::vector<std::string>(9, ""));
+        EXPECT_EQ(ItemText(&window, 19), c.valueLine);
         EXPECT_FALSE(window.IsItemEnabled(17));
         EXPECT_FALSE(window.IsItemEnabled(1));
         EXPECT_TRUE(log.lines.empty());
