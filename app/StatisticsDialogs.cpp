@@ -74,6 +74,8 @@ TStatisticsDlg::TStatisticsDlg()
     SetDialogNumber(kStatisticsDialog);
     AddFlags(kDlgCloseEnabled);
     SetItemNumbers(kItemGrid, 0, kItemValueLine);
+    // The patch under the mouse and the clicked one are read out.
+    SetMouseEvents(true);
     formula_ = StatisticsFormulaFromPrefs(UiMainPrefs());
 }
 
