@@ -7,9 +7,11 @@
 #include "app/MeasuringHost.h"
 #include "app/RecentFiles.h"
 #include "app/SettingsDialog.h"
+#include "app/documents/VSColorDialog.h"
 #include "colorimetry/LT/LTTrafoRegistry.h"
 #include "foundation/Objects/ComponentManager.h"
 #include "foundation/Objects/KelEvent.h"
+#include "foundation/Objects/ObjectChain.h"
 #include "foundation/Resources/Languages.h"
 #include "foundation/System/LogChannels.h"
 #include "foundation/Files/PathLimits.h"
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +65,30 @@ void HostLogWindow()
     log->Create(kDlgDeleteWhenClosed | kDlgHidden, nullptr, 0);
 }
 
+// Calls the function for every open document window until it answers
+// false; false then. The list is taken first and each window looked up
+// again, as a question asked on the way may close windows.
+template <typename Function>
+bool ForEachDocumentWindow(Function function)
+{
+    std::vector<TKelObject*> objects;
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object))
+        objects.push_back(object);
+    for (TKelObject* object : objects) {
+        auto* window = dynamic_cast<TVSColorDialog*>(KelFindObject(object));
+        if (window != nullptr && window->IsOpen() && !function(window)) return false;
+    }
+    return true;
+}
+
+void ForgetQuitAnswers()
+{
+    ForEachDocumentWindow([](TVSColorDialog* window) {
+        window->QuitRefused();
+        return true;
+    });
+}
+
 } // namespace
 
 void AppSetDialogHost(AppDialogHost host) { g_dialogHost = host; }
@@ -93,6 +120,17 @@ StatusCode TKVSMainObj::DoCommand(TKelEvent* event, int32_t commandCode)
         return RunSettingsDialog();
     case 308:
         return AppRunTool(AppTool::DocumentInfo);
+    case 210: {
+        // Every document answers before any window closes, so that a refusal
+        // leaves all windows (the log window too) open and as they were.
+        if (!ForEachDocumentWindow([](TVSColorDialog* window) { return window->AgreeToQuit(); })) {
+            ForgetQuitAnswers();
+            return kStatusCancelled;
+        }
+        const StatusCode status = TMainObj::DoCommand(event, commandCode);
+        if (status == kStatusCancelled) ForgetQuitAnswers();
+        return status;
+    }
     default:
         return TMainObj::DoCommand(event, commandCode);
     }

@@ -74,6 +74,8 @@ TStatisticsDlg::TStatisticsDlg()
     SetDialogNumber(kStatisticsDialog);
     AddFlags(kDlgCloseEnabled);
     SetItemNumbers(kItemGrid, 0, kItemValueLine);
+    // The patch under the mouse and the clicked one are read out.
+    SetMouseEvents(true);
     formula_ = StatisticsFormulaFromPrefs(UiMainPrefs());
 }
 
@@ -277,6 +279,12 @@ StatusCode TStatisticsDlg::Recompute()
         FreeStatistics();
     }
     ShowStatistics();
+    // Figures left out would read as two identical sets; the value line says
+    // why there are none (differing patch counts above all).
+    if (status != kStatusOk && status != kStatusCancelled && referenceTextNumber_ == 0) {
+        char reason[kDlgTextLimit] = {};
+        if (LangCopyString(status, reason, sizeof reason) == kStatusOk) SetItemText(kItemValueLine, reason);
+    }
     InvalidateItem(kItemGrid);
     InvalidateItem(kItemSwatch);
     if (status == kStatusOk) {
@@ -352,8 +360,12 @@ void TStatisticsDlg::ShowStatistics()
     CLocaleScope cLocale;
     for (int16_t row = 0; row < 3; ++row) {
         const double values[3] = {groups[row]->average, groups[row]->sigma, groups[row]->maximum};
-        for (int16_t column = 0; column < 3; ++column)
-            SetItemTextF(static_cast<int16_t>(kItemFirstValue + 3 * row + column), "%7.2f", values[column]);
+        for (int16_t column = 0; column < 3; ++column) {
+            const auto item = static_cast<int16_t>(kItemFirstValue + 3 * row + column);
+            // Without a comparison there are no figures: zeros would claim a match.
+            if (statistics_ == nullptr) SetItemText(item, "");
+            else SetItemTextF(item, "%7.2f", values[column]);
+        }
     }
     SetItemEnabled(kItemSaveReport, statistics_ != nullptr);
     SetItemEnabled(kItemFormula, statistics_ != nullptr);

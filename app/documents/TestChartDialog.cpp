@@ -153,6 +153,9 @@ StatusCode TTestChartDialog::Close()
     return TVSColorDialog::Close();
 }
 
+// A window that is rotating its chart refuses to close, so it refuses the quit.
+bool TTestChartDialog::AgreeToQuit() { return rotating_ == 0 && TVSColorDialog::AgreeToQuit(); }
+
 StatusCode TTestChartDialog::UnsupportedCommand() { return kStatusNotDefined; }
 
 StatusCode TTestChartDialog::TestItem() { return kStatusOk; }

@@ -50,6 +50,7 @@ public:
     StatusCode OnPaint(TKelEvent* event) override;
     StatusCode OnInitDialog() override;
     StatusCode Close() override;
+    bool AgreeToQuit() override;
     StatusCode HandleDroppedFile(TKelEvent* event, const char* path) override;
     StatusCode GetPatchValueText(int32_t index, char* text, size_t size) override;
     StatusCode DrawPatch(int32_t index) override;

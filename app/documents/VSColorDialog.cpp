@@ -236,12 +236,21 @@ StatusCode TVSColorDialog::EditPatch(bool doubleClick)
 int32_t TVSColorDialog::AskSaveBeforeClose(TDialog* owner)
 {
     if (owner == nullptr) owner = this;
+    if (discardOnClose_) return 1;
     if (PListGetInt(UiMainPrefs(), kPrefAskBeforeClose, 1) == 0) return 1;
     if (document_ == nullptr || document_->IsModified() == 0) return 1;
-    const StatusCode answer = UiMessageBox(LangGetString(kTextAskSave), 5, LangGetString(kTextUnsavedDocument),
-                                           owner->GetWindow(), 0, 1);
+    // With several documents open the question must say which one it means.
+    char title[kDlgTextLimit] = {};
+    GetTitle(title, sizeof title);
+    std::string question = LangGetString(kTextAskSave);
+    if (title[0] != '\0') question += std::string("\n\n") + title;
+    const StatusCode answer =
+        UiMessageBox(question.c_str(), 5, LangGetString(kTextUnsavedDocument), owner->GetWindow(), 0, 1);
     if (answer == kStatusGeneralError) { // No
-        SetModified(false);
+        // A quit may still be refused by another window: the changes stay
+        // until the window really closes.
+        if (askingForQuit_) discardOnClose_ = true;
+        else SetModified(false);
         return 1;
     }
     if (answer == kStatusCancelled) return 0;
@@ -249,6 +258,16 @@ int32_t TVSColorDialog::AskSaveBeforeClose(TDialog* owner)
     if (status != kStatusOk && status != kStatusCancelled) UiShowError(status, owner->GetWindow());
     return status == kStatusOk ? 1 : 0;
 }
+
+bool TVSColorDialog::AgreeToQuit()
+{
+    askingForQuit_ = true;
+    const int32_t answer = AskSaveBeforeClose(this);
+    askingForQuit_ = false;
+    return answer != 0;
+}
+
+void TVSColorDialog::QuitRefused() { discardOnClose_ = false; }
 
 StatusCode TVSColorDialog::Close()
 {

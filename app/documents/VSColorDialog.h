@@ -31,6 +31,11 @@ public:
     StatusCode OnActivate(TKelEvent* event) override;
     StatusCode OnInitDialog() override;
     StatusCode Close() override;
+    // Asked by a quit before any window closes: a modified document asks
+    // whether to save; false keeps the program and every window as they are.
+    // A "No" holds for the close that follows, until QuitRefused forgets it.
+    virtual bool AgreeToQuit();
+    virtual void QuitRefused();
     StatusCode ItemHit(TKelEvent* event, int16_t item) override;
     StatusCode HandleDroppedFile(TKelEvent* event, const char* path) override;
     StatusCode GetPatchName(int32_t index, char* text, size_t size) override;
@@ -90,4 +95,7 @@ protected:
 
     int32_t patchEditing_ = 0;
     TSpectralColorDisplay* spectral_ = nullptr; // not owned; re-checked before use
+    // Set while a quit asks; a "No" then holds until the quit closes the window.
+    bool askingForQuit_ = false;
+    bool discardOnClose_ = false;
 };

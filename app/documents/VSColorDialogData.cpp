@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -74,12 +75,28 @@ StatusCode TVSColorDialog::OpenDocument()
     return SetDocument(document.release());
 }
 
+namespace {
+
+// A save starts beside the document's own file; a document without one
+// starts in the folder last used.
+void StartBesideDocument(TSelectFileBase* chooser, const THandleColor* document)
+{
+    FileSpec file;
+    document->GetPath(&file);
+    const std::string path = file.Path();
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) chooser->SetFolder(path.substr(0, slash + 1).c_str());
+}
+
+} // namespace
+
 StatusCode TVSColorDialog::SaveDocument()
 {
     if (document_ == nullptr) return kStatusOk;
     char title[kDlgTextLimit] = "";
     GetTitle(title, sizeof title);
     TSelectDstSrcFileDialog* chooser = SaveDialog();
+    StartBesideDocument(chooser, document_);
     StatusCode status = chooser->ChooseSaveFileAs(title);
     if (status != kStatusOk) return status;
     FileSpec file;
@@ -104,6 +121,7 @@ StatusCode TVSColorDialog::SaveDocumentAs(const char* path)
         document_->GetExportKinds(&count, kinds);
         chooser->SetTypeList(std::clamp<int32_t>(count, 0, 4), kinds, count > 0 ? kinds[0] : 5, false);
         chooser->SetPath(title);
+        StartBesideDocument(chooser, document_);
         const StatusCode status = chooser->Choose();
         if (status != kStatusOk) return status;
         target = chooser->GetPath();

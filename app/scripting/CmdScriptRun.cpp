@@ -161,8 +161,9 @@ StatusCode CmdScriptRun(SpecialFile* stream)
             status = statement.Next(argument);
             if (status == kStatusOk) LogPrintf(0, "%s\n", argument);
         } else {
+            // An unknown word ends the script quietly: the log says which.
             LogPrintf(0, "Unknown command: %s\n", word);
-            return kStatusFileFormat;
+            return kStatusOk;
         }
         if (status != kStatusOk) return status;
     }

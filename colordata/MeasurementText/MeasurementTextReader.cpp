@@ -16,6 +16,7 @@
 #include "colordata/Charts/ChartReferences.h"
 #include "colordata/MeasurementText/MeasurementTextNumbers.h"
 #include "colordata/MeasurementText/MeasurementReaderTables.h"
+#include "colordata/MeasurementText/MeasurementTextTables.h"
 #include "colordata/MeasurementText/MeasurementTextTokens.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Resources/Descrambler.h"
@@ -31,6 +32,10 @@ constexpr int32_t kEciSetCount = 1485;
 constexpr double kDeviceTolerance = 0.01;
 // An emission block may hold no emission block of its own.
 constexpr int kMaxEmissionDepth = 1;
+// The largest value a reflectance spectrum may hold as a fraction: optical
+// brighteners lift paper white a little above 1, while percent values (a
+// white of about 90) lie far beyond.
+constexpr double kMaxReflectance = 1.5;
 
 enum class NamedChart { None, Eci, Iso, Wedge, KeloIso, KeloEci };
 enum class Family { None, Eci, Iso };
@@ -93,6 +98,27 @@ std::string_view InfoBlockSuffix(std::string_view token)
     return {};
 }
 
+// Keywords that describe the text's own structure, or the scale its spectra
+// are written in (the set keeps them as fractions): the writer makes its own,
+// so none is kept as an attribute.
+bool IsStructureKeyword(std::string_view token)
+{
+    static const char* const kKeywords[] = {"KEYWORD", "NUMBER_OF_FIELDS", "SPECTRAL_NORM"};
+    for (const char* keyword : kKeywords)
+        if (EqualsNoCase(token, keyword)) return true;
+    return token.substr(0, 6) == "BEGIN_" || token.substr(0, 4) == "END_";
+}
+
+// A header keyword worth keeping: a letter, then letters, digits and "_-./".
+bool IsKeywordToken(std::string_view token)
+{
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (token.empty() || !letter(token[0])) return false;
+    for (char c : token)
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '-' && c != '.' && c != '/') return false;
+    return true;
+}
+
 struct DataSetDeleter {
     void operator()(ColorDataSet* set) const { DataSetFree(set); }
 };
@@ -131,13 +157,16 @@ public:
         if (status == kStatusOk) status = CreateSet();
         if (status == kStatusOk) status = RunPass(2);
         if (status == kStatusOk && chart_ == NamedChart::Wedge) status = AddReferenceCopy();
+        if (status == kStatusOk) status = ScaleSpectra();
         if (status != kStatusOk) return status;
         *outSet = set_.release();
         return kStatusOk;
     }
 
 private:
-    enum class State { Header, UnknownValue, HeaderValue, RowLength, SetCount, FieldList, Data, AfterData, Done };
+    enum class State {
+        Header, UnknownValue, HeaderValue, SpectralNorm, RowLength, SetCount, FieldList, Data, AfterData, Done
+    };
 
     void ReadFirstToken()
     {
@@ -152,6 +181,8 @@ private:
     {
         pass_ = pass;
         state_ = State::Header;
+        firstToken_ = true;
+        unknownKey_.clear();
         classified_.clear();
         fieldCount_ = 0;
         MeasurementTextTokenizer tokens(begin_, end_);
@@ -182,7 +213,12 @@ private:
             // The value of an unknown keyword shares its line; a token on a
             // new line is a keyword of its own.
             state_ = State::Header;
-            return tokens.StartsLine() ? OnHeaderToken(tokens, token) : StatusCode{kStatusOk};
+            return tokens.StartsLine() ? OnHeaderToken(tokens, token) : KeepUnknownKeyword(token);
+        case State::SpectralNorm:
+            state_ = State::Header;
+            // A norm that is no positive number leaves the values as they are.
+            if (double norm = 0; MeasurementParseValue(token, &norm) && norm > 0) spectralNorm_ = norm;
+            return kStatusOk;
         case State::RowLength:
             state_ = State::Header;
             rowLength_ = MeasurementLeadingDigits(token, kDataSetMaxPatches);
@@ -205,6 +241,9 @@ private:
 
     StatusCode OnHeaderToken(MeasurementTextTokenizer& tokens, std::string_view token)
     {
+        // Only the very first token of the text may be its identifier.
+        const bool first = firstToken_;
+        firstToken_ = false;
         if (EqualsNoCase(token, "BEGIN_DATA_FORMAT")) {
             classified_.clear();
             fieldCount_ = 0;
@@ -218,12 +257,48 @@ private:
             state_ = State::SetCount;
         } else if (std::string_view suffix = InfoBlockSuffix(token); !suffix.empty()) {
             return ReadInfoBlock(tokens, suffix);
+        } else if (EqualsNoCase(token, "SPECTRAL_NORM")) {
+            state_ = State::SpectralNorm;
         } else if ((headerKey_ = HeaderKeyIndex(token)) >= 0) {
             state_ = State::HeaderValue;
         } else {
             state_ = State::UnknownValue;
+            // Other keywords are kept as they are spelt, so that a saved
+            // file carries the header of the file read.
+            unknownKey_ = tokens.StartsLine() && IsKeywordToken(token) && !IsStructureKeyword(token)
+                              ? std::string(token)
+                              : std::string();
+            if (first && AloneOnItsLine(tokens)) {
+                state_ = State::Header;
+                return KeepIdentifier();
+            }
         }
         return kStatusOk;
+    }
+
+    bool AloneOnItsLine(const MeasurementTextTokenizer& tokens) const
+    {
+        const char* p = tokens.Position();
+        while (p != end_ && (*p == ' ' || *p == '\t')) ++p;
+        return p == end_ || *p == '\r' || *p == '\n' || *p == '#';
+    }
+
+    // The first token of the text, alone on its line, is the text's
+    // identifier (a named chart is kept as FORMAT instead).
+    StatusCode KeepIdentifier()
+    {
+        std::string identifier = std::move(unknownKey_);
+        unknownKey_.clear();
+        if (pass_ != 2 || chart_ != NamedChart::None || identifier.empty()) return kStatusOk;
+        return DataSetSetAttribute(set_.get(), kMeasurementIdentifierAttribute, identifier.c_str());
+    }
+
+    StatusCode KeepUnknownKeyword(std::string_view value)
+    {
+        if (pass_ != 2 || unknownKey_.empty()) return kStatusOk;
+        const std::string key = std::move(unknownKey_);
+        unknownKey_.clear();
+        return DataSetSetAttribute(set_.get(), key.c_str(), std::string(value).c_str());
     }
 
     StatusCode OnSetCount(std::string_view token)
@@ -491,6 +566,22 @@ private:
         return kStatusOk;
     }
 
+    // Spectra are kept as fractions: values in the scale of a stated norm are
+    // divided by it, and a reflectance set still beyond any reflectance (a
+    // percent file without its norm) is refused rather than shown wrong.
+    // Emission spectra are radiances and have no such bound.
+    StatusCode ScaleSpectra()
+    {
+        if (set_->colorSpace != kColorSpkt || set_->values == nullptr) return kStatusOk;
+        const size_t count = size_t(set_->patchCount) * size_t(set_->channelCount);
+        if (spectralNorm_ != 1.0)
+            for (size_t i = 0; i < count; ++i) set_->values[i] /= spectralNorm_;
+        if (depth_ > 0 || DataSetIsEmission(set_.get())) return kStatusOk;
+        for (size_t i = 0; i < count; ++i)
+            if (set_->values[i] > kMaxReflectance) return kStatusMeasurementDataError;
+        return kStatusOk;
+    }
+
     StatusCode AddReferenceCopy()
     {
         DataSetPtr copy(DataSetCreate(set_->colorSpace, set_->patchCount, set_->rowLength));
@@ -523,6 +614,9 @@ private:
     int pass_ = 0;
     State state_ = State::Header;
     int32_t headerKey_ = -1;
+    std::string unknownKey_;
+    bool firstToken_ = true;
+    double spectralNorm_ = 1.0;
     std::vector<ClassifiedField> classified_;
     int32_t fieldCount_ = 0;
     std::vector<FieldRole> roles_;

@@ -27,3 +27,8 @@ extern const char* const kMeasurementChannelKeys[kMeasurementChannelKeyCount];
 // The attributes written, each when present, after the multicolour keys.
 inline constexpr int32_t kMeasurementTrailingKeyCount = 9;
 extern const char* const kMeasurementTrailingKeys[kMeasurementTrailingKeyCount];
+
+// The attribute that keeps the identifier line of a text read (its first
+// token alone on the first line), written back as the first line when the
+// set names no chart format. The blank keeps it apart from every keyword.
+inline constexpr const char* kMeasurementIdentifierAttribute = "FILE IDENTIFIER";

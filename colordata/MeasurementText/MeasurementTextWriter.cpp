@@ -166,10 +166,14 @@ bool ChooseForm(const ColorDataSet* set, const ColorDataSet* second, TextForm* f
     return true;
 }
 
+// The chart format names the text; without one, the identifier line of the
+// text the set was read from, which other tools may require.
 void AppendFormatLine(std::string& out, const ColorDataSet* set)
 {
     const char* format = DataSetGetAttribute(set, "FORMAT", "");
-    if (format[0] == '\0' || std::strcmp(format, kFormatMediaWedge) == 0) return;
+    if (std::strcmp(format, kFormatMediaWedge) == 0) return;
+    if (format[0] == '\0') format = DataSetGetAttribute(set, kMeasurementIdentifierAttribute, "");
+    if (format[0] == '\0') return;
     out += format;
     out += '\r';
 }
@@ -181,8 +185,13 @@ void AppendMulticolourKeys(std::string& out, const ColorDataSet* set)
     AppendAttributeLine(out, set, "KELMCOPTIONS");
 }
 
-void AppendCreatedLine(std::string& out)
+// The date of the data as read, else now.
+void AppendCreatedLine(std::string& out, const ColorDataSet* set)
 {
+    if (const char* created = Attribute(set, "CREATED")) {
+        AppendKeyLine(out, "CREATED", '\t', created);
+        return;
+    }
     DateTimeRecord now;
     SysGetDateTime(&now);
     char line[96];
@@ -206,7 +215,9 @@ void AppendMeasurementLines(std::string& out, const ColorDataSet* set)
 void AppendHeaderBlock(std::string& out, const ColorDataSet* set, const TextForm& form)
 {
     if (form.standard || (set->patchCount == 928 && set->rowLength == 38)) {
-        out += "ORIGINATOR\t\"\"\rDESCRIPTOR\t\"Output Characterisation\"\rPRINT_CONDITIONS\t\"\"\r";
+        AppendKeyLine(out, "ORIGINATOR", '\t', DataSetGetAttribute(set, "ORIGINATOR", ""));
+        AppendKeyLine(out, "DESCRIPTOR", '\t', DataSetGetAttribute(set, "DESCRIPTOR", "Output Characterisation"));
+        AppendKeyLine(out, "PRINT_CONDITIONS", '\t', DataSetGetAttribute(set, "PRINT_CONDITIONS", ""));
     } else {
         out += "KELROWLENGTH\t";
         AppendInt(out, set->rowLength);
@@ -220,8 +231,70 @@ void AppendHeaderBlock(std::string& out, const ColorDataSet* set, const TextForm
     if (id != nullptr && id[0] != '\0') AppendKeyLine(out, "DCTC-ID", '\t', id);
     AppendMulticolourKeys(out, set);
     for (const char* key : kMeasurementTrailingKeys) AppendAttributeLine(out, set, key);
-    AppendCreatedLine(out);
+    AppendCreatedLine(out, set);
     AppendMeasurementLines(out, set);
+}
+
+// True when the header written from headerStart on has a line of the key.
+bool HeaderHasKey(const std::string& out, size_t headerStart, std::string_view key)
+{
+    for (size_t at = out.find(key, headerStart); at != std::string::npos; at = out.find(key, at + 1)) {
+        const size_t after = at + key.size();
+        if ((at == headerStart || out[at - 1] == '\r') && after < out.size() &&
+            (out[after] == '\t' || out[after] == ' '))
+            return true;
+    }
+    return false;
+}
+
+// Attributes the writer decides on itself, whether it writes them or not.
+bool IsWriterManagedKey(std::string_view key)
+{
+    static const char* const kManaged[] = {"FORMAT", "NumberOfStrips", "KELMCSEPARATION", "DCTC-ID", "KELMCOPTIONS"};
+    for (const char* managed : kManaged)
+        if (key == managed) return true;
+    for (const char* channel : kMeasurementChannelKeys)
+        if (key == channel) return true;
+    return key.substr(0, 10) == "FOGRA_INFO";
+}
+
+// Keywords every reader of the format knows; any other keyword is declared.
+bool IsStandardKeyword(std::string_view key)
+{
+    static const char* const kStandard[] = {
+        "ORIGINATOR", "DESCRIPTOR", "CREATED", "MANUFACTURER", "MANUFACTURE", "PROD_DATE", "SERIAL", "MATERIAL",
+        "INSTRUMENTATION", "MEASUREMENT_SOURCE", "PRINT_CONDITIONS", "SAMPLE_BACKING", "CHISQ_DOF",
+        "WEIGHTING_FUNCTION", "COMPUTATIONAL_PARAMETER", "TARGET_TYPE", "COLORANT", "TABLE_DESCRIPTOR", "FILTER",
+        "POLARIZATION"};
+    for (const char* standard : kStandard)
+        if (key == standard) return true;
+    return false;
+}
+
+// A key that reads back as one keyword token.
+bool IsKeywordKey(std::string_view key)
+{
+    if (key.empty()) return false;
+    for (char c : key)
+        if (IsTokenBreak(c) || c == '"' || c == '#' || c == '\'') return false;
+    return true;
+}
+
+// The header keywords of the text the set was read from that the writer did
+// not write itself, in the order they were read, so that a saved file keeps
+// its header.
+void AppendKeptKeywords(std::string& out, size_t headerStart, const ColorDataSet* set)
+{
+    const PropertyList* attributes = set->attributes;
+    if (attributes == nullptr) return;
+    for (int32_t i = 0; i < attributes->count; ++i) {
+        const char* key = PListGetNameAt(attributes, i);
+        if (key == nullptr || PListGetKindAt(attributes, i) != kPListString || !IsKeywordKey(key) ||
+            IsWriterManagedKey(key) || HeaderHasKey(out, headerStart, key))
+            continue;
+        if (!IsStandardKeyword(key)) AppendKeyLine(out, "KEYWORD", '\t', key);
+        AppendKeyLine(out, key, '\t', reinterpret_cast<const char*>(PListGetValueAt(attributes, i)));
+    }
 }
 
 void AppendStripsLine(std::string& out, const ColorDataSet* set)
@@ -371,11 +444,11 @@ bool MeasurementTextCompose(const ColorDataSet* set, const ColorDataSet* second,
     out.reserve(out.size() + EstimatedSize(set, fieldCount));
 
     AppendFormatLine(out, set);
+    const size_t headerStart = out.size();
     if (!emission) AppendHeaderBlock(out, set, form);
-    if (!form.standard) {
-        AppendStripsLine(out, set);
-        out += "KEYWORD\t\"SampleID\"\r";
-    }
+    if (!form.standard) AppendStripsLine(out, set);
+    if (!emission) AppendKeptKeywords(out, headerStart, set);
+    if (!form.standard) out += "KEYWORD\t\"SampleID\"\r";
     out += "KEYWORD\t\"SAMPLE_NAME\"\rNUMBER_OF_FIELDS\t";
     AppendInt(out, fieldCount);
     out += "\rBEGIN_DATA_FORMAT\r";

@@ -155,7 +155,6 @@ TEST_F(ScriptProcess, AFailingScriptEndsTheRunWithItsStatus)
         const char* log;
     } cases[] = {
         {"echo working\nexport /tmp/nothing.txt\nquit\n", "status 20004: ", "log: Command not enabled: 213\n"},
-        {"Quit\n", "status 20203: ", "log: Unknown command: Quit\n"},
         {"sendcmd 1201 1 5\n", "status 20003: ", "log: Command not allowed in a script: 1201\n"},
         {"open\n", "status 20207: ", ""},
     };
@@ -173,6 +172,17 @@ TEST_F(ScriptProcess, AScriptWithoutQuitEndsThroughTheQuitCommand)
     const ProgramRun run = Start(folder.Write("echo.kelo", "#!KeloScript\necho \"all done\""));
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_NE(run.standardError.find("log: all done\n"), std::string::npos) << run.standardError;
+}
+
+TEST_F(ScriptProcess, AnUnknownLastWordIsLoggedAndTheRunSucceeds)
+{
+    for (const char* body : {"Quit\n", "echo before\nQuit\necho never\n"}) {
+        SCOPED_TRACE(body);
+        const ProgramRun run = Start(folder.Write("unknown.kelo", std::string("#KeloScript\n") + body));
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_NE(run.standardError.find("log: Unknown command: Quit\n"), std::string::npos) << run.standardError;
+        EXPECT_EQ(run.standardError.find("message: "), std::string::npos) << run.standardError;
+    }
 }
 
 TEST_F(ScriptProcess, TheQuitAsksBeforeClosingAModifiedDocument)

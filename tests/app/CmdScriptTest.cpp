@@ -164,12 +164,13 @@ TEST(CmdScriptRun, TurnsStatementsIntoCommands)
         {"sendcmd 1201 1 5\nquit\n", kStatusIllegalArgument, {}, "Command not allowed in a script: 1201\n"},
         {"sendcmd 1511 0 0\n", kStatusIllegalArgument, {}, "Command not allowed in a script: 1511\n"},
         {"sendcmd x\n", kStatusUnexpectedEof, {}, ""},
-        {"Quit\nquit\n", kStatusFileFormat, {}, "Unknown command: Quit\n"},
+        // An unknown word ends the script with success; the rest is not run.
+        {"Quit\nquit\n", 0, {}, "Unknown command: Quit\n"},
         {"\"quit\"", 0, {{2, 210, "0"}}, ""},
         {"\n\n  \nnew\r\nquit", 0, {{2, 211, "0"}, {2, 210, "0"}}, ""},
         {"export", kStatusUnexpectedEof, {}, ""},
         {"export \"/tmp/cut off", kStatusUnexpectedEof, {}, ""},
-        {"echo \"%s %n done\"\necho two words\n", kStatusFileFormat, {}, "%s %n done\ntwo\nUnknown command: words\n"},
+        {"echo \"%s %n done\"\necho two words\n", 0, {}, "%s %n done\ntwo\nUnknown command: words\n"},
         {"open " + std::string(1100, 'p') + "\nquit\n", kStatusBufferTooSmall, {}, ""},
         {"close\n# nothing more\n", 0, {{1, 404, "0"}}, ""},
     };

@@ -164,8 +164,11 @@ TEST_F(ScriptDialog, ResetRerunsTheStartupScriptAndHashRunsCommands)
     dialog->SetItemText(2, "# a command script\necho \"from commands\"\n");
     EXPECT_EQ(dialog->ItemHit(nullptr, 1), kStatusOk);
     EXPECT_EQ(log, "from commands\n");
-    dialog->SetItemText(2, "#\nnosuchword\n");
-    EXPECT_EQ(dialog->ItemHit(nullptr, 1), kStatusFileFormat);
+    // An unknown word is logged and ends the commands without an error.
+    log.clear();
+    dialog->SetItemText(2, "#\nnosuchword\necho never\n");
+    EXPECT_EQ(dialog->ItemHit(nullptr, 1), kStatusOk);
+    EXPECT_EQ(log, "Unknown command: nosuchword\n");
     dialog->Close();
 }
 

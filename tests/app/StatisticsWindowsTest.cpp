@@ -14,6 +14,7 @@
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/Resources/Languages.h"
 #include "icc/Transforms/IccDataSetTransfer.h"
 #include "icc/Profile/IccProfileStatistics.h"
 #include "ui/Displays/ColorDialogs.h"
@@ -332,14 +333,17 @@ TEST_F(StatisticsWindows, ComparisonsThatCannotBeMadeShowNothing)
 {
     LogRecorder log;
     const SetPtr three(LabSet({0, 1, 2})), four(LabSet({0, 1, 2, 3})), empty(LabSet({}));
+    const std::string countsDiffer = LangGetString(kStatusChartPatchCount);
     const struct {
         const ColorDataSet* reference;
         const ColorDataSet* sample;
         StatusCode status;
+        std::string valueLine;  // why there are no figures
     } cases[] = {
-        {three.get(), four.get(), kStatusChartPatchCount},
-        {empty.get(), empty.get(), kStatusCancelled},
-        {three.get(), nullptr, kStatusCancelled},
+        {three.get(), four.get(), kStatusChartPatchCount, countsDiffer},
+        {four.get(), three.get(), kStatusChartPatchCount, countsDiffer},
+        {empty.get(), empty.get(), kStatusCancelled, ""},
+        {three.get(), nullptr, kStatusCancelled, ""},
     };
     TStatisticsDlg window;
     ASSERT_EQ(window.Create(0, nullptr, 0), kStatusOk);
@@ -349,7 +353,9 @@ TEST_F(StatisticsWindows, ComparisonsThatCannotBeMadeShowNothing)
         log.lines.clear();
         EXPECT_EQ(window.SetDataSets(c.reference, c.sample), c.status);
         EXPECT_EQ(window.GetStatisticsSet(), nullptr);
-        EXPECT_EQ(TableOf(&window), std::vector<std::string>(9, "   0.00"));
+        // No figures at all: zeros would read as two identical sets.
+        EXPECT_EQ(TableOf(&window), std::vector<std::string>(9, ""));
+        EXPECT_EQ(ItemText(&window, 19), c.valueLine);
         EXPECT_FALSE(window.IsItemEnabled(17));
         EXPECT_FALSE(window.IsItemEnabled(1));
         EXPECT_TRUE(log.lines.empty());
@@ -495,6 +501,51 @@ TEST_F(StatisticsWindows, RedAmberAndPlainPatchesWithASelection)
     Pump();
     EXPECT_EQ(DifferingFromStored(&window, "805.png"), 0);
     window.Close();
+}
+
+TEST_F(StatisticsWindows, MouseMovesAndClicksOnTheGridShowThePatch)
+{
+    const SetPtr reference(LabSet({0, 0, 0, 0, 0, 0}, 3)), sample(LabSet({1, 2, 3, 4, 5, 6}, 3));
+    TStatisticsDlg window;
+    ASSERT_EQ(window.Create(0, nullptr, 0), kStatusOk);
+    ASSERT_EQ(window.SetDataSets(reference.get(), sample.get()), kStatusOk);
+    Pump();
+    QWidget* widget = UiWidgetOfHandle(window.GetWindow());
+    // Only this window lies under the mouse, as a window the user points at.
+    std::vector<QWidget*> hidden;
+    for (QWidget* other : QApplication::topLevelWidgets())
+        if (other != widget->window() && other->isVisible()) {
+            other->hide();
+            hidden.push_back(other);
+        }
+    const auto centre = [&](int32_t index) {
+        GfxRect rect{};
+        EXPECT_EQ(window.GetPatchRect(index, &rect), kStatusOk);
+        return GfxMakePoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    };
+    // The events a user makes: the mouse over a patch, then a click on another.
+    MouseServices mouse;
+    const GfxPoint over = centre(4);
+    mouse.at = window.LocalToGlobal(over);
+    QWidget* target = widget->childAt(GfxPointH(over), GfxPointV(over));
+    if (target == nullptr) target = widget;
+    // From a corner first, so that the move onto the patch is a move.
+    QTest::mouseMove(widget, QPoint(1, 1));
+    QTest::mouseMove(target, target->mapFrom(widget, QPoint(GfxPointH(over), GfxPointV(over))));
+    Pump();
+    EXPECT_NE(ItemText(&window, 19).find("Delta =  5.00"), std::string::npos) << ItemText(&window, 19);
+
+    const GfxPoint click = centre(2);
+    mouse.at = window.LocalToGlobal(click);
+    target = widget->childAt(GfxPointH(click), GfxPointV(click));
+    if (target == nullptr) target = widget;
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier,
+                      target->mapFrom(widget, QPoint(GfxPointH(click), GfxPointV(click))));
+    Pump();
+    EXPECT_EQ(window.GetSelectedComparison(), 2);
+    EXPECT_NE(ItemText(&window, 21).find("Delta =  3.00"), std::string::npos) << ItemText(&window, 21);
+    window.Close();
+    for (QWidget* other : hidden) other->show();
 }
 
 TEST_F(StatisticsWindows, ComparingFollowsTheOpenDocumentWindows)

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -148,17 +149,38 @@ TEST_F(TestChartWindow, EnablingFollowsTheTableOfConditions)
 struct FileAnswer {
     explicit FileAnswer(std::string chosen) : previous(UiSetFileDialogHook(Answer)) { path = std::move(chosen); }
     ~FileAnswer() { UiSetFileDialogHook(previous); }
-    static bool Answer(const UiFileDialogRequest&, UiFileDialogAnswer* answer)
+    static bool Answer(const UiFileDialogRequest& request, UiFileDialogAnswer* answer)
     {
+        startFolders.push_back(request.folder);
         if (path.empty()) return false;
         answer->path = path;
         answer->filterIndex = 0;
         return true;
     }
     static std::string path;
+    static inline std::vector<std::string> startFolders;
     UiFileDialogHook previous;
 };
 std::string FileAnswer::path;
+
+TEST_F(TestChartWindow, SavingStartsBesideTheDocumentsFile)
+{
+    const std::string path = folder.File("beside.txt");
+    TTestChartDialog* untitled = OpenWindowOn(MakeLabDocument(4, 2), "untitled");
+    ASSERT_EQ(Send(untitled, 213, reinterpret_cast<intptr_t>(path.c_str())), kStatusOk);
+    FileSpec spec;
+    ASSERT_EQ(PathSet(&spec, path.c_str()), kStatusOk);
+    THandleTC* saved = THandleTC::OpenFile(&spec);
+    ASSERT_NE(saved, nullptr);
+    TTestChartDialog* window = OpenWindowOn(saved, "beside.txt");
+
+    FileAnswer cancel("");
+    FileAnswer::startFolders.clear();
+    EXPECT_EQ(window->SaveDocument(), kStatusCancelled);
+    EXPECT_EQ(window->SaveDocumentAs(nullptr), kStatusCancelled);
+    const std::string expected = path.substr(0, path.rfind('/') + 1);
+    EXPECT_EQ(FileAnswer::startFolders, (std::vector<std::string>{expected, expected}));
+}
 
 TEST_F(TestChartWindow, ExportWritesTextThatLittleCmsReadsBack)
 {
@@ -313,7 +335,8 @@ TEST_F(TestChartWindow, AskingBeforeCloseYesNoAndCancel)
     EXPECT_EQ(Send(window, 404), kStatusCancelled);
     EXPECT_TRUE(window->IsOpen());
     ASSERT_FALSE(MessageBoxes::shown.empty());
-    EXPECT_EQ(MessageBoxes::shown.back().text, "Do you wish to save changes before closing?");
+    // The question names the document it means.
+    EXPECT_EQ(MessageBoxes::shown.back().text, "Do you wish to save changes before closing?\n\nask");
     EXPECT_EQ(MessageBoxes::shown.back().caption, "Unsaved Document");
 
     // Yes exports first; a cancelled export keeps the window open.
@@ -333,6 +356,42 @@ TEST_F(TestChartWindow, AskingBeforeCloseYesNoAndCancel)
     window->SetModified(true);
     EXPECT_EQ(Send(window, 404), kStatusOk);
     EXPECT_TRUE(OpenChartWindows().empty());
+}
+
+// A quit asks every modified document before any window closes: "No" for
+// the document named "keep", Cancel for "stop".
+UiButton AnswerByDocument(const UiMessageBoxRequest& request)
+{
+    MessageBoxes::shown.push_back(request);
+    const bool stop = request.text.find("\n\nstop") != std::string::npos;
+    return stop ? UiButton::Cancel : UiButton::No;
+}
+
+TEST_F(TestChartWindow, ACancelledQuitClosesNothingAndKeepsEveryChange)
+{
+    TTestChartDialog* keep = OpenWindowOn(MakeLabDocument(4, 2), "keep");
+    TTestChartDialog* clean = OpenWindowOn(MakeLabDocument(4, 2), "clean");
+    TTestChartDialog* stop = OpenWindowOn(MakeLabDocument(4, 2), "stop");
+    keep->SetModified(true);
+    stop->SetModified(true);
+    const UiMessageBoxHook previous = UiSetMessageBoxHook(AnswerByDocument);
+
+    EXPECT_EQ(KelDispatchCommand(main_.get(), 210, 0), kStatusCancelled);
+    EXPECT_EQ(OpenChartWindows().size(), 3u);
+    EXPECT_TRUE(keep->IsOpen() && clean->IsOpen() && stop->IsOpen());
+    // "No" for one document holds only for a quit that happens.
+    EXPECT_EQ(keep->GetDocument()->IsModified(), 1);
+    EXPECT_EQ(stop->GetDocument()->IsModified(), 1);
+    std::vector<std::string> asked;
+    for (const UiMessageBoxRequest& box : MessageBoxes::shown) asked.push_back(box.text.substr(box.text.rfind('\n') + 1));
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"keep", "stop"}));
+
+    // Closing the kept document later asks again.
+    MessageBoxes::shown.clear();
+    EXPECT_EQ(Send(keep, 404), kStatusOk);
+    EXPECT_EQ(MessageBoxes::shown.size(), 1u);
+    UiSetMessageBoxHook(previous);
 }
 
 // ---- selection editing with the mouse and the keyboard ------------------------------

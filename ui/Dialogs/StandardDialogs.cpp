@@ -107,7 +107,12 @@ StatusCode TLogDialog::ItemHit(TKelEvent* event, int16_t item)
 
 StatusCode TLogDialog::OnResize()
 {
+    // The lines take the room; the status line and the Clear button stay
+    // under them, on the bottom edge.
     StretchItem(kItemLogList, 3);
+    MoveItem(kItemLogStatus, 2);
+    StretchItem(kItemLogStatus, 1);
+    MoveItem(kItemLogClear, 3);
     return TDialog::OnResize();
 }
 

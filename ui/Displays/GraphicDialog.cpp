@@ -107,7 +107,9 @@ double TGraphicDialog::AutoTickStep(double range)
 StatusCode TGraphicDialog::OnPaint(TKelEvent* event)
 {
     const StatusCode status = TDialog::OnPaint(event);
-    Redraw();
+    // Paint only draws: writing the axis fields here would change items,
+    // which asks for the next paint, and an idle window would never rest.
+    DrawPlot();
     return status;
 }
 
@@ -344,6 +346,11 @@ void TGraphicDialog::DrawMarkers(TCurveObject* curve)
 StatusCode TGraphicDialog::Redraw()
 {
     WriteAxisFields();
+    return DrawPlot();
+}
+
+StatusCode TGraphicDialog::DrawPlot()
+{
     const StatusCode status = ClearPlot();
     if (!BeginDrawing()) return status;
     UiClipRegion* saved = GfxSaveClip();

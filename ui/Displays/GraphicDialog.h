@@ -78,6 +78,8 @@ public:
 private:
     // Draws one curve's markers at all of its points.
     void DrawMarkers(TCurveObject* curve);
+    // The plot area: cleared, the grid, every registered curve.
+    StatusCode DrawPlot();
     void DrawCircle(double x, double y);
 
     double xMin_ = 0, xMax_ = 1, yMin_ = 0, yMax_ = 1;

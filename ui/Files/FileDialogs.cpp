@@ -4,11 +4,13 @@
 #include "foundation/Streams/FileStream.h"
 #include "foundation/Files/FileTypes.h"
 #include "foundation/Resources/Languages.h"
+#include "foundation/System/SysUtils.h"
 #include "ui/Windows/UiWindows.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 // The Qt dialog lives in ui/qt/.
@@ -120,6 +122,25 @@ private:
     std::string folder_;
 };
 
+// The folder a save dialog opens in. The program never writes into its own
+// folder, so neither an unknown folder (the process's current one is the
+// program's) nor the program's folder or one below it is offered: the home
+// folder stands in for them.
+std::string SaveStartFolder(const std::string& folder)
+{
+    char exeFolder[kPathBufferSize] = {};
+    std::string program;
+    if (SysGetExeFolder(exeFolder, sizeof exeFolder) == kStatusOk && exeFolder[0] != '\0') {
+        program = exeFolder;
+        if (program.back() != '/') program += '/';
+    }
+    const bool inProgram = !program.empty() && (folder + (folder.empty() || folder.back() == '/' ? "" : "/"))
+                                                       .compare(0, program.size(), program) == 0;
+    if (!folder.empty() && !inProgram) return folder;
+    const char* home = std::getenv("HOME");
+    return home != nullptr && home[0] == '/' ? std::string(home) + "/" : std::string();
+}
+
 StatusCode SingleTypeDialog(char* path, const char* title, int32_t code, UiWindow owner, bool save, char* folder)
 {
     // The type and all files; all files alone once.
@@ -214,6 +235,7 @@ StatusCode UiFileDialog(char* path, const char* title, int32_t count, const int3
             request.folder += '/';
         }
     }
+    if (save) request.folder = SaveStartFolder(request.folder);
     if (path != nullptr) {
         std::string given(path, strnlen(path, kPathMaxLength));
         size_t slash = given.rfind('/');

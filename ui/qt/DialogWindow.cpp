@@ -82,6 +82,9 @@ DialogWindow::DialogWindow(const DialogTemplate& dialogTemplate, QWidget* owner,
 {
     handle_ = UiHandleOfWidget(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Moves without a button pressed reach the dialog too: windows that take
+    // mouse events read out what lies under the mouse.
+    setMouseTracking(true);
     setFont(DialogFont(dialogTemplate.pointSize));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(kUiDefaultDialogColor.red, kUiDefaultDialogColor.green,

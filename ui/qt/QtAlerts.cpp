@@ -1,4 +1,5 @@
 // The Qt defaults of the message-box and help hooks.
+#include "foundation/System/SysUtils.h"
 #include "ui/Windows/UiHooks.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/WindowRegistry.h"
@@ -16,7 +17,9 @@ UiButton UiQtMessageBox(const UiMessageBoxRequest& request)
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return UiButton::Cancel;
     QMessageBox box(UiWidgetOfHandle(request.owner));
     box.setText(UiTextToQt(request.text));
-    box.setWindowTitle(UiTextToQt(request.caption));
+    // A box without a caption of its own is titled with the product's name,
+    // not the name of the program file.
+    box.setWindowTitle(UiTextToQt(request.caption.empty() ? SysGetProductName() : request.caption));
     // Errors hold the whole program until they are seen.
     box.setWindowModality(request.applicationModal || request.owner == nullptr ? Qt::ApplicationModal
                                                                                : Qt::WindowModal);

@@ -19,6 +19,8 @@
 #include "colordata/Charts/ChartReferences.h"
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/MeasurementText/MeasurementReaderTables.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
+#include "foundation/System/Memory.h"
 
 namespace {
 
@@ -89,6 +91,7 @@ public:
         return text != nullptr ? text : "";
     }
     const char* Property(const char* key) const { return cmsIT8GetProperty(it8_.get(), key); }
+    cmsHANDLE Handle() const { return it8_.get(); }
 
 private:
     std::string path_;
@@ -217,3 +220,44 @@ TEST(MeasurementTextPeerFiles, RecognisesTheEci2002RandomChart)
 }
 
 }  // namespace
+
+// A published file saved and read again keeps its identifier line and every
+// header keyword with its value, for this program and for LittleCMS.
+TEST(MeasurementTextPeerFiles, SavedFilesKeepTheirHeader)
+{
+    int saved = 0;
+    for (const char* path : {"/usr/share/color/icc/FOGRA39L.ti3", "/usr/share/color/icc/TR002.ti3"}) {
+        const PeerFile original(path);
+        if (!original.Loaded()) continue;
+        SCOPED_TRACE(path);
+        const ParseResult read = Parse(original.Bytes());
+        ASSERT_EQ(read.status, kStatusOk);
+        char* block = DataSetToTextCRLF(read.set.get(), nullptr);
+        ASSERT_NE(block, nullptr);
+        const std::string text = block;
+        MemDispose(block);
+
+        const ParseResult again = Parse(text);
+        ASSERT_EQ(again.status, kStatusOk);
+        It8Ptr theirs(cmsIT8LoadFromMem(nullptr, text.data(), cmsUInt32Number(text.size())));
+        ASSERT_NE(theirs, nullptr) << text.substr(0, 2000);
+        EXPECT_STREQ(cmsIT8GetSheetType(theirs.get()), "CTI3");
+
+        char** keys = nullptr;
+        const int count = cmsIT8EnumProperties(original.Handle(), &keys);
+        int compared = 0;
+        for (int k = 0; k < count; ++k) {
+            const std::string key = keys[k];
+            // The writer counts its own fields and sets.
+            if (key == "NUMBER_OF_FIELDS" || key == "NUMBER_OF_SETS") continue;
+            const std::string value = original.Property(key.c_str());
+            EXPECT_EQ(Attribute(again.set.get(), key.c_str()), value) << key;
+            const char* lcms = cmsIT8GetProperty(theirs.get(), key.c_str());
+            EXPECT_EQ(lcms != nullptr ? lcms : "(absent)", value) << key;
+            ++compared;
+        }
+        EXPECT_GE(compared, 5);
+        ++saved;
+    }
+    if (saved == 0) GTEST_SKIP() << "icc-profiles-free is not installed";
+}

@@ -54,14 +54,14 @@ std::string CmykText(int32_t n, Cmyk cmyk, const std::string& header = "")
     return text + "END_DATA\r\n";
 }
 
-std::string SpectralText(const std::string& fieldPrefix, int32_t rows, double base)
+std::string SpectralText(const std::string& fieldPrefix, int32_t rows, double base, double rowStep = 1.0)
 {
     std::string text = "BEGIN_DATA_FORMAT\r\nSampleID SAMPLE_NAME";
     for (int nm = 380; nm <= 730; nm += 10) text += " " + fieldPrefix + std::to_string(nm);
     text += "\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n";
     for (int32_t i = 0; i < rows; ++i) {
         text += std::to_string(i + 1) + " S" + std::to_string(i + 1);
-        for (int band = 0; band < 36; ++band) text += " " + std::to_string(base + i + band * 0.001);
+        for (int band = 0; band < 36; ++band) text += " " + std::to_string(base + i * rowStep + band * 0.001);
         text += "\r\n";
     }
     return text + "END_DATA\r\n";
@@ -83,8 +83,8 @@ TEST(MeasurementTextReader, ReadsTheProgramsOwnLabFile)
     EXPECT_EQ(Attribute(set, "INSTRUMENTATION"), "Unknown");
     EXPECT_EQ(Attribute(set, "MEASUREMENT_SOURCE"),
               "Illumination=Unknown\tObserverAngle=Unknown\tWhiteBase=Abs\tFilter=Unknown");
-    // CREATED is no header key: neither it nor its date nor the comment stays.
-    EXPECT_EQ(Attribute(set, "CREATED"), "(absent)");
+    // CREATED keeps its date for saving; the comment after it is no value.
+    EXPECT_EQ(Attribute(set, "CREATED"), "3/14/2025");
     EXPECT_EQ(Attribute(set, "FORMAT"), "(absent)");
 }
 
@@ -205,6 +205,54 @@ TEST(MeasurementTextReader, UnknownKeywordsTakeOnlyAValueOnTheirOwnLine)
     ASSERT_EQ(result.status, kStatusOk);
     EXPECT_EQ(result.set->patchCount, 1);
     EXPECT_EQ(Attribute(result.set.get(), "ORIGINATOR"), "Fogra");
+    // Every keyword is kept for saving, the identifier line too; the
+    // declarations and the text's structure are not.
+    EXPECT_EQ(Attribute(result.set.get(), "DEVICE_CLASS"), "OUTPUT");
+    EXPECT_EQ(Attribute(result.set.get(), "FILE IDENTIFIER"), "CTI3");
+    for (const char* key : {"KEYWORD", "NUMBER_OF_FIELDS", "NUMBER_OF_SETS", "CTI3"})
+        EXPECT_EQ(Attribute(result.set.get(), key), "(absent)") << key;
+
+    // A first token with a value on its line is a keyword, not an identifier;
+    // a token after the value on the same line is no keyword.
+    const ParseResult keyed = Parse(TextOf({"LGOROWLENGTH 12 extra", "BEGIN_DATA_FORMAT", "LAB_L LAB_A LAB_B",
+                                            "END_DATA_FORMAT", "BEGIN_DATA", "50 1 2", "END_DATA"}));
+    ASSERT_EQ(keyed.status, kStatusOk);
+    EXPECT_EQ(Attribute(keyed.set.get(), "LGOROWLENGTH"), "12");
+    EXPECT_EQ(Attribute(keyed.set.get(), "FILE IDENTIFIER"), "(absent)");
+    EXPECT_EQ(Attribute(keyed.set.get(), "extra"), "(absent)");
+}
+
+TEST(MeasurementTextReader, SpectraInPercentAreScaledOrRefused)
+{
+    const auto withHeader = [](const std::string& header, double base) {
+        return header + SpectralText("SPECTRAL_NM_", 2, base, 0.0);
+    };
+    const struct {
+        std::string text;
+        StatusCode status;
+        double first;  // the first band of the first patch, as a fraction
+    } cases[] = {
+        {withHeader("SPECTRAL_NORM \"100\"\r\n", 50.0), kStatusOk, 0.5},
+        {withHeader("SPECTRAL_NORM 100.0\r\n", 50.0), kStatusOk, 0.5},
+        {withHeader("SPECTRAL_NORM 1\r\n", 0.5), kStatusOk, 0.5},
+        // Brightened paper reflects a little more than the white standard.
+        {withHeader("", 1.2), kStatusOk, 1.2},
+        // Percent values without their norm, and a norm that is no number.
+        {withHeader("", 50.0), kStatusMeasurementDataError, 0},
+        {withHeader("SPECTRAL_NORM none\r\n", 50.0), kStatusMeasurementDataError, 0},
+        {withHeader("SPECTRAL_NORM 0\r\n", 50.0), kStatusMeasurementDataError, 0},
+        // Emission spectra are radiances, not bounded by 1.
+        {withHeader("ILLUMINATION_NAME \"Emission\"\r\n", 50.0), kStatusOk, 50.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        const ParseResult result = Parse(c.text);
+        ASSERT_EQ(result.status, c.status);
+        if (c.status != kStatusOk) continue;
+        ASSERT_EQ(result.set->colorSpace, kColorSpkt);
+        EXPECT_NEAR(ValuesOf(result.set.get(), 0)[0], c.first, 1e-12);
+        EXPECT_EQ(Attribute(result.set.get(), "SPECTRAL_NORM"), "(absent)");
+    }
 }
 
 TEST(MeasurementTextReader, SampleNumbersAndNames)
@@ -313,7 +361,7 @@ TEST(MeasurementTextReader, EveryPrefixOfAFileIsReadOrRefused)
 TEST(MeasurementTextReader, EmissionBlocks)
 {
     const std::string emission = SpectralText("SPECTRAL_NM_", 2, 5.0);
-    const std::string reflectance = SpectralText("nm", 3, 0.1);
+    const std::string reflectance = SpectralText("nm", 3, 0.1, 0.1);
     const ParseResult spectral = Parse(reflectance + "BEGIN_DATA_EMISSION\r\n" + emission + "END_DATA_EMISSION\r\n");
     ASSERT_EQ(spectral.status, kStatusOk);
     ASSERT_EQ(spectral.set->colorSpace, kColorSpkt);

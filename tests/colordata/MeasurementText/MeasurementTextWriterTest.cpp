@@ -331,6 +331,9 @@ TEST(MeasurementTextWriter, HeaderKeysInTheirOrder)
         "INSTRUMENTATION\t\"v INSTRUMENTATION\"",
         "MEASUREMENT_SOURCE\t\"Illumination=D65  WhiteBase=Abs\"",
         "NumberOfStrips\t4",
+        // Keywords the writer has no place of its own for follow its block.
+        "KEYWORD\t\"Paperwhite\"",
+        "Paperwhite\t\"v Paperwhite\"",
         "KEYWORD\t\"SampleID\"",
     };
     ASSERT_GT(lines.size(), expected.size());

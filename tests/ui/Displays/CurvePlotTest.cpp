@@ -11,6 +11,8 @@
 #include "ui/qt/DialogWindow.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QTest>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -213,6 +215,51 @@ TEST(GraphicDialog, OpensWithChoosersAndFieldsAndAutoRanges)
     dialog.ItemHit(nullptr, 14);
     EXPECT_EQ(curve.GetColorIndex(), 3);
     EXPECT_EQ(curve.GetColor(), (GfxColor{0, 255, 0}));
+}
+
+namespace {
+
+class CountingPlot : public TGraphicDialog {
+public:
+    StatusCode OnPaint(TKelEvent* event) override
+    {
+        ++paints;
+        return TGraphicDialog::OnPaint(event);
+    }
+    int paints = 0;
+};
+
+} // namespace
+
+TEST(GraphicDialog, AnIdlePlotIsNotPaintedAgainAndAgain)
+{
+    // With and without a curve: an empty plot still draws its axes.
+    for (const bool withCurve : {false, true}) {
+        SCOPED_TRACE(withCurve);
+        TCurveObject curve;
+        if (withCurve) {
+            curve.Register();
+            curve.SetCount(2);
+            curve.SetPoint(0, 0, 0);
+            curve.SetPoint(1, 1, 1);
+        }
+        CountingPlot dialog;
+        ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
+        ProcessEvents();
+        dialog.Redraw();
+        ProcessEvents();
+        EXPECT_GT(dialog.paints, 0);
+        // Idle: a paint that asked for the next one would show up here on
+        // every round of the event loop.
+        dialog.paints = 0;
+        for (int round = 0; round < 40; ++round) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QTest::qWait(5);
+        }
+        EXPECT_LE(dialog.paints, 2);
+        dialog.Close();
+        ProcessEvents();
+    }
 }
 
 TEST(GraphicDialog, EmptyRangesAndBadTicksDrawNothing)

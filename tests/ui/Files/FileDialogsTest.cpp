@@ -5,6 +5,7 @@
 #include "support/TempFolder.h"
 #include "foundation/Resources/Languages.h"
 #include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/System/SysUtils.h"
 #include "ui/Files/FileDialogs.h"
 #include "ui/Files/DocumentFileDialog.h"
 #include "colordata/Documents/DocumentServices.h"
@@ -18,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -150,7 +152,44 @@ TEST(FileDialogs, OpenDialogRequestAndAnswer)
         EXPECT_EQ(type, c.type) << c.index;
     }
     EXPECT_TRUE(script.requests.back().save);
-    EXPECT_EQ(script.requests.back().folder, "");
+    // A save without a folder never starts in the program's folder.
+    EXPECT_EQ(script.requests.back().folder, std::string(std::getenv("HOME")) + "/");
+}
+
+TEST(FileDialogs, SavesNeverStartInTheProgramFolder)
+{
+    FileDialogScript script;
+    script.path = "/data/out/report.txt";
+    char exeFolder[1024] = {};
+    ASSERT_EQ(SysGetExeFolder(exeFolder, sizeof exeFolder), kStatusOk);
+    const std::string program = exeFolder;
+    const std::string home = std::string(std::getenv("HOME")) + "/";
+    const int32_t codes[] = {5};
+    const struct {
+        std::string folder;
+        bool save;
+        std::string start;
+    } cases[] = {
+        {"", true, home},
+        {program, true, home},
+        {program + "/", true, home},
+        {program + "/Measurement Files", true, home},
+        {"/data/start", true, "/data/start/"},
+        // A folder that only begins with the program folder's name is another.
+        {program + "-copies", true, program + "-copies/"},
+        // Opening reads, and may start anywhere.
+        {"", false, ""},
+        {program, false, program + "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder + (c.save ? " save" : " open"));
+        char path[1024] = "Untitled";
+        char folder[1024] = {};
+        std::strcpy(folder, c.folder.c_str());
+        ASSERT_EQ(UiFileDialog(path, nullptr, 1, codes, nullptr, nullptr, c.save, folder), kStatusOk);
+        EXPECT_EQ(script.requests.back().folder, c.start);
+        EXPECT_EQ(script.requests.back().fileName, "Untitled");
+    }
 }
 
 TEST(FileDialogs, FilterTypesFollowListedEntries)
