@@ -126,7 +126,7 @@ TEST_F(RecentMenu, ChoosingAnItemOpensItsFileAndMovesItUp)
     ASSERT_EQ(main_->OpenFile("/x/R&D & Co.icc"), kStatusOk);
     char raw[64];
     ASSERT_EQ(MenuGetItemTextRaw(menu->GetRecord(), 1, raw, sizeof raw), kStatusOk);
-    EXPECT_STREQ(raw, "R&&D && Co.icc");
+    EXPECT_STREQ(raw, "&R&&D && Co.icc");  // the menu's own mnemonic on R
     EXPECT_EQ(MenuTexts(menu)[0], "R&D & Co.icc");
     EXPECT_EQ(MenuFindMnemonic(menu->GetRecord(), 'd'), -1);
     // A failed open joins no list.

@@ -97,8 +97,9 @@ TEST(MainObj, ArgumentsAreOpenedWholeAsOnePathEach)
         for (const std::string& name : names) expected.push_back(folder.File(name));
         if (topMade) expected.push_back(top);
         EXPECT_EQ(app.opened, expected);
+        // The earlier head back first, so that the object unlinks itself.
+        KelSetFirstObject(head);
     }
-    KelSetFirstObject(head);
     if (topMade) std::remove(top.c_str());
 }
 
