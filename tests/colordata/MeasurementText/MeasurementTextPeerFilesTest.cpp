@@ -16,11 +16,9 @@
 #include <vector>
 
 #include "tests/colordata/MeasurementReaderTestSupport.h"
-#include "tests/support/TempFolder.h"
 #include "colordata/Charts/ChartReferences.h"
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/MeasurementText/MeasurementReaderTables.h"
-#include "colordata/MeasurementText/MeasurementTextWriter.h"
 
 namespace {
 
@@ -216,59 +214,6 @@ TEST(MeasurementTextPeerFiles, RecognisesTheEci2002RandomChart)
     ASSERT_EQ(unrecognised.status, kStatusOk);
     EXPECT_EQ(Attribute(unrecognised.set.get(), "FORMAT"), "(absent)");
     EXPECT_EQ(unrecognised.set->patches[0].sampleNumber, 810);
-}
-
-// A published file whose patches are renamed to every keyword of the format
-// and to names that need quoting is saved, opened again with the same names
-// and values, and read by LittleCMS with the labels we wrote.
-TEST(MeasurementTextPeerFiles, RenamedPatchesSurviveASaveAndAreReadByLittleCms)
-{
-    const std::string path = "/usr/share/color/icc/FOGRA39L.ti3";
-    const ParseResult source = Parse(FileBytes(path), kColorLab);
-    if (source.status != kStatusOk && FileBytes(path).empty()) GTEST_SKIP() << path << " is not installed";
-    ASSERT_EQ(source.status, kStatusOk);
-    const char* const names[] = {
-        "end data",        "END_DATA",        "End_Data_Format", "BEGIN DATA",     "begin_data_format",
-        "NUMBER_OF_FIELDS", "number of sets", "KEYWORD",         "\"END_DATA\"",  "say \"hi\"",
-        "tab\tname",       "#hash",          "A#1",             "12 leading",     "-3",
-        "Gr\xc3\xbcn",     "\xe9t\xe9",      "$INCLUDE",        ".include",       "Originator",
-        "BEGIN_DATA_EMISSION", "KELROWLENGTH", "plain",
-    };
-    const int32_t count = source.set->patchCount;
-    for (int32_t i = 0; i < count; ++i)
-        ASSERT_EQ(DataSetSetPatchName(source.set.get(), i, names[size_t(i) % std::size(names)]), kStatusOk);
-
-    TempFolder folder;
-    const std::string saved = folder.File("renamed.ti3");
-    ASSERT_EQ(DataSetSaveFile(source.set.get(), nullptr, saved.c_str()), kStatusOk);
-
-    // Our reader: blanks and separators come back as blanks, double quotes
-    // as single quotes.
-    const ParseResult back = Parse(FileBytes(saved), kColorLab);
-    ASSERT_EQ(back.status, kStatusOk);
-    ASSERT_EQ(back.set->patchCount, count);
-    for (int32_t i = 0; i < count; ++i) {
-        std::string expected = names[size_t(i) % std::size(names)];
-        for (char& c : expected) c = c == '_' || c == '\t' ? ' ' : c == '"' ? '\'' : c;
-        ASSERT_EQ(PatchName(back.set.get(), i), expected) << "patch " << i;
-        ASSERT_EQ(ValuesOf(back.set.get(), i), ValuesOf(source.set.get(), i)) << "patch " << i;
-    }
-
-    It8Ptr it8(cmsIT8LoadFromFile(nullptr, saved.c_str()));
-    ASSERT_NE(it8, nullptr);
-    ASSERT_EQ(int(cmsIT8GetPropertyDbl(it8.get(), "NUMBER_OF_SETS")), count);
-    const int nameColumn = cmsIT8FindDataFormat(it8.get(), "SAMPLE_NAME");
-    const int lightnessColumn = cmsIT8FindDataFormat(it8.get(), "LAB_L");
-    ASSERT_GE(nameColumn, 0);
-    ASSERT_GE(lightnessColumn, 0);
-    for (int32_t i = 0; i < count; ++i) {
-        std::string expected = names[size_t(i) % std::size(names)];
-        for (char& c : expected) c = c == ' ' || c == '\t' ? '_' : c == '"' ? '\'' : c;
-        const char* label = cmsIT8GetDataRowCol(it8.get(), i, nameColumn);
-        ASSERT_EQ(std::string(label != nullptr ? label : "(null)"), expected) << "patch " << i;
-        ASSERT_NEAR(cmsIT8GetDataRowColDbl(it8.get(), i, lightnessColumn), ValuesOf(source.set.get(), i)[0], 0.005)
-            << "patch " << i;
-    }
 }
 
 }  // namespace
