@@ -39,7 +39,13 @@ StatusCode TOpenRecentMenu::Fill()
     if (record_ == nullptr) return kStatusOk;
     for (int32_t n = CountItems(); n >= 1; --n) DeleteItem(n);
     for (int32_t i = files_.Count() - 1; i >= 0; --i) {
-        const StatusCode status = AppendItem(PathGetFileName(files_.Get(i)), nullptr, nullptr);
+        // A '&' of a file name is shown, not taken for the mnemonic mark.
+        std::string name;
+        for (const char* c = PathGetFileName(files_.Get(i)); *c != '\0'; ++c) {
+            if (*c == '&') name += '&';
+            name += *c;
+        }
+        const StatusCode status = AppendItem(name.c_str(), nullptr, nullptr);
         if (status != kStatusOk) break;
     }
     return kStatusOk;

@@ -325,8 +325,9 @@ int Run(lua_State* state)
 {
     const char* path = ToText(state, 1, "usage: run( filename)");
     bool opened = false;
-    ScriptRunFile(state, path, &opened);
+    const int ran = ScriptRunFile(state, path, &opened);
     if (!opened) luaL_error(state, "can't open %s", path);
+    if (ran < 0) luaL_error(state, "%s: precompiled chunks are not loaded", path);
     return 0;
 }
 

@@ -58,8 +58,9 @@ struct ScriptStateOptions {
     size_t memoryLimit = 0;
     // Instructions a chunk may run before it raises an error; 0: no limit.
     int32_t instructionLimit = 0;
-    // Leaves out io, the os functions that change the system, dynamic
-    // loading, and the loading of files by name.
+    // Leaves out io, os, debug, string.dump, dynamic loading and the loading
+    // of files by name (also through require), and refuses precompiled
+    // chunks in loadstring, load, run and the texts it runs.
     bool withoutSystemAccess = false;
     // When set, run opens only files below this folder.
     std::string fileFolder;

@@ -13,7 +13,8 @@ int ScriptCallProtected(lua_State* state, int arguments);
 // and logs a load or run error; 0.
 StatusCode ScriptRunChunk(lua_State* state, int loaded);
 // Loads and runs a Lua file, chunk name "@" and the path; opened tells
-// whether the file could be opened (nothing ran when not). 0.
+// whether the file could be opened (nothing ran when not). 0; -1 (nothing
+// ran) for a precompiled file in a state without system access.
 int ScriptRunFile(lua_State* state, const char* path, bool* opened);
 // Frees the documents that newdoc made without a window and that no window
 // took over; their handles die with the state that held them.

@@ -72,6 +72,90 @@ void RemoveGlobal(lua_State* state, const char* table, const char* name)
     lua_pop(state, 1);
 }
 
+// Lua takes a chunk whose first byte is ESC for precompiled code and runs it
+// unchecked: a crafted one reads and writes outside the state.
+bool IsPrecompiled(const char* data, size_t size)
+{
+    return size > 0 && data[0] == LUA_SIGNATURE[0];
+}
+
+constexpr const char* kPrecompiledRefused = "precompiled chunks are not loaded";
+
+// luaL_loadbuffer that refuses precompiled chunks in a state without system
+// access.
+int LoadText(lua_State* state, const char* text, size_t size, const char* name)
+{
+    if (gOptions.withoutSystemAccess && IsPrecompiled(text, size)) {
+        lua_pushstring(state, kPrecompiledRefused);
+        return LUA_ERRSYNTAX;
+    }
+    return luaL_loadbuffer(state, text, size, name);
+}
+
+// Answers a load: the function, or nil and the message.
+int LoadAnswer(lua_State* state, int loaded)
+{
+    if (loaded == 0) return 1;
+    lua_pushnil(state);
+    lua_insert(state, -2);
+    return 2;
+}
+
+// loadstring(text [, chunkname]) of a state without system access.
+int CheckedLoadString(lua_State* state)
+{
+    size_t size = 0;
+    const char* text = luaL_checklstring(state, 1, &size);
+    const char* name = luaL_optstring(state, 2, text);
+    return LoadAnswer(state, LoadText(state, text, size, name));
+}
+
+// load(function [, chunkname]) of a state without system access: the pieces
+// are joined first, so that the first byte can be checked.
+int CheckedLoad(lua_State* state)
+{
+    luaL_checktype(state, 1, LUA_TFUNCTION);
+    const char* name = luaL_optstring(state, 2, "=(load)");
+    lua_settop(state, 2);
+    luaL_Buffer joined;
+    luaL_buffinit(state, &joined);
+    for (;;) {
+        lua_pushvalue(state, 1);
+        lua_call(state, 0, 1);
+        if (lua_isnil(state, -1)) {
+            lua_pop(state, 1);
+            break;
+        }
+        if (!lua_isstring(state, -1)) luaL_error(state, "reader function must return a string");
+        if (lua_objlen(state, -1) == 0) {
+            lua_pop(state, 1);
+            break;
+        }
+        luaL_addvalue(&joined);
+    }
+    luaL_pushresult(&joined);
+    size_t size = 0;
+    const char* text = lua_tolstring(state, -1, &size);
+    return LoadAnswer(state, LoadText(state, text, size, name));
+}
+
+// Removes a library from the globals and from package.loaded, so that
+// require cannot hand it back.
+void RemoveLibrary(lua_State* state, const char* name)
+{
+    RemoveGlobal(state, nullptr, name);
+    lua_getglobal(state, "package");
+    if (lua_istable(state, -1)) {
+        lua_getfield(state, -1, "loaded");
+        if (lua_istable(state, -1)) {
+            lua_pushnil(state);
+            lua_setfield(state, -2, name);
+        }
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+}
+
 // Everything that raises: the libraries, print, the document functions.
 int SetUpState(lua_State* state)
 {
@@ -84,9 +168,14 @@ int SetUpState(lua_State* state)
     lua_register(state, "print", ScriptPrint);
     ScriptRegisterBindings(state);
     if (gOptions.withoutSystemAccess) {
-        for (const char* name : {"execute", "remove", "rename", "exit", "tmpname"}) RemoveGlobal(state, "os", name);
-        for (const char* name : {"io", "loadlib", "dofile", "loadfile"}) RemoveGlobal(state, nullptr, name);
+        // io and os reach files and the shell, debug clears the instruction
+        // limit and reads any value, string.dump makes precompiled chunks.
+        for (const char* name : {"io", "os", "debug"}) RemoveLibrary(state, name);
+        for (const char* name : {"loadlib", "dofile", "loadfile"}) RemoveGlobal(state, nullptr, name);
         RemoveGlobal(state, "package", "loadlib");
+        RemoveGlobal(state, "string", "dump");
+        lua_register(state, "loadstring", CheckedLoadString);
+        lua_register(state, "load", CheckedLoad);
         // Only the loader of preloaded modules stays.
         lua_getglobal(state, "package");
         lua_newtable(state);
@@ -180,7 +269,7 @@ StatusCode ScriptRunText(const char* text)
     lua_State* state = ScriptGetState();
     if (state == nullptr) return kStatusOutOfMemory;
     if (text == nullptr) return kStatusIllegalArgument;
-    return ScriptRunChunk(state, luaL_loadbuffer(state, text, std::strlen(text), "Text"));
+    return ScriptRunChunk(state, LoadText(state, text, std::strlen(text), "Text"));
 }
 
 int ScriptRunFile(lua_State* state, const char* path, bool* opened)
@@ -192,6 +281,14 @@ int ScriptRunFile(lua_State* state, const char* path, bool* opened)
     FILE* file = allowed ? std::fopen(path, "rb") : nullptr;
     if (opened != nullptr) *opened = file != nullptr;
     if (file == nullptr) return 0;
+    if (gOptions.withoutSystemAccess) {
+        const int first = std::getc(file);
+        if (first == static_cast<unsigned char>(LUA_SIGNATURE[0])) {
+            std::fclose(file);
+            return -1;
+        }
+        if (first != EOF) std::ungetc(first, file);
+    }
     struct Reader {
         FILE* file;
         char buffer[4096];

@@ -110,7 +110,9 @@ bool CKeloApp::InitInstance(const std::vector<std::string>& args, SingleInstance
         status = main_->Startup();
     }
     UiUpdateMenus(true);
-    if (status == kStatusOk) status = KelSendCommandTo(main_, 1512, reinterpret_cast<std::intptr_t>(commandLine.c_str()));
+    // The files are opened from the argument list itself: joined into one
+    // text, a name holding quotes and blanks would split into several.
+    if (status == kStatusOk) status = main_->OpenCommandLineArgs(args);
     startStatus_ = status;
     ShowStartStatus(status);
     if (status != kStatusOk) {
@@ -127,8 +129,7 @@ bool CKeloApp::InitInstance(const std::vector<std::string>& args, SingleInstance
                 frame->raise();
                 frame->activateWindow();
             }
-            const std::string line = HandOverCommandLine(handed);
-            ShowStartStatus(main_->OpenCommandLineFiles(line.c_str()));
+            ShowStartStatus(main_->OpenCommandLineArgs(handed));
             UiUpdateMenus(true);
         });
     }

@@ -25,6 +25,9 @@ namespace {
 constexpr const char* kDefaultName = "Kelo-Vantaris";
 constexpr int kConnectMs = 2000;
 constexpr int kClaimRounds = 5;
+// A hand-over is a few bytes sent at once: a peer that has not sent its whole
+// message by then is dropped, so that none can hold a connection for ever.
+constexpr int kHandOverReadMs = 3000;
 
 } // namespace
 
@@ -122,14 +125,22 @@ void SingleInstance::Accept()
             socket->abort();
             continue;
         }
+        auto* deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        deadline->start(kHandOverReadMs);
         auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, deadline] {
             buffer->append(socket->readAll());
             std::vector<std::string> args;
             size_t consumed = 0;
             const HandOverResult result = HandOverDecode(reinterpret_cast<const uint8_t*>(buffer->constData()),
                                                          static_cast<size_t>(buffer->size()), &args, &consumed);
             if (result == HandOverResult::NeedMore) return;
+            deadline->stop();
             if (result == HandOverResult::Invalid) {
                 socket->abort();
                 return;

@@ -197,7 +197,7 @@ private:
     {
         switch (state_) {
         case State::Data:
-            return OnDataToken(token);
+            return OnDataToken(token, tokens.Quoted());
         case State::FieldList:
             if (EqualsNoCase(token, "END_DATA_FORMAT")) {
                 state_ = State::Header;
@@ -400,9 +400,11 @@ private:
             roles_[size_t(group.index + c)].*slot = int16_t(c);
     }
 
-    StatusCode OnDataToken(std::string_view token)
+    // A quoted token is a value even when it spells END_DATA: a patch may be
+    // named so.
+    StatusCode OnDataToken(std::string_view token, bool quoted)
     {
-        if (EqualsNoCase(token, "END_DATA")) {
+        if (!quoted && EqualsNoCase(token, "END_DATA")) {
             state_ = State::AfterData;
             return kStatusOk;
         }

@@ -16,12 +16,19 @@ public:
     bool Next(std::string_view* token)
     {
         startsLine_ = position_ == lineStartHint_;
+        quoted_ = false;
         if (!SkipSeparatorsAndComments()) return false;
         tokenStart_ = position_;
-        if (*position_ == '"') return NextQuoted(token);
+        if (*position_ == '"') {
+            quoted_ = true;
+            return NextQuoted(token);
+        }
         const char* p = position_;
         while (p != end_ && !IsSeparator(*p) && *p != '"') ++p;
-        if (p != end_ && *p == '"') return NextMixed(token);
+        if (p != end_ && *p == '"') {
+            quoted_ = true;
+            return NextMixed(token);
+        }
         *token = std::string_view(position_, size_t(p - position_));
         position_ = p;
         return true;
@@ -32,6 +39,7 @@ public:
     bool NextRaw(std::string_view* word)
     {
         startsLine_ = position_ == lineStartHint_;
+        quoted_ = false;
         while (position_ != end_ && IsSeparator(*position_)) {
             if (IsLineEnd(*position_)) startsLine_ = true;
             ++position_;
@@ -47,6 +55,9 @@ public:
 
     // True when the last token is the first of its line.
     bool StartsLine() const { return startsLine_; }
+    // True when the last token (of Next) held a quote: it is a value, never a
+    // keyword.
+    bool Quoted() const { return quoted_; }
     // Where the last token began (its opening quote included).
     const char* TokenStart() const { return tokenStart_; }
     // Just after the last token.
@@ -116,5 +127,6 @@ private:
     const char* tokenStart_ = nullptr;
     const char* lineStartHint_ = position_;  // the text's first byte starts a line
     bool startsLine_ = false;
+    bool quoted_ = false;
     std::string scratch_;
 };

@@ -13,6 +13,7 @@
 #include "colordata/Charts/ChartReferences.h"
 #include "colordata/DataSet/DataSetInternal.h"
 #include "colordata/Charts/DataSetLayout.h"
+#include "colordata/MeasurementText/MeasurementReaderTables.h"
 #include "colordata/MeasurementText/MeasurementTextFields.h"
 #include "colordata/MeasurementText/MeasurementTextTables.h"
 #include "colordata/MeasurementText/MeasurementTextWriting.h"
@@ -334,13 +335,50 @@ int32_t AppendValueFields(std::string& fields, const ColorDataSet* set, const Te
     return MeasurementTextAppendFieldNames(fields, set->colorSpace, form.standard);
 }
 
+char AsciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    return true;
+}
+
+// True when a bare token reads as a keyword of the format to this program's
+// reader or to another reader of the format (any case): a label such as
+// END_DATA would end the data block early, $INCLUDE would make LittleCMS open
+// a file, and a header key could be taken for a header line.
+bool IsKeywordLike(std::string_view label)
+{
+    static constexpr std::string_view kKeywords[] = {
+        "BEGIN_DATA",        "END_DATA",          "BEGIN_DATA_FORMAT",      "END_DATA_FORMAT",
+        "NUMBER_OF_FIELDS",  "NUMBER_OF_SETS",    "KEYWORD",                "DATA_FORMAT_IDENTIFIER",
+        "BEGIN_DATA_EMISSION", "END_DATA_EMISSION", "KELROWLENGTH",         "$INCLUDE",
+        ".INCLUDE",
+    };
+    for (std::string_view keyword : kKeywords)
+        if (EqualsIgnoringCase(label, keyword)) return true;
+    for (const char* key : kMeasurementHeaderKeys)
+        if (EqualsIgnoringCase(label, key)) return true;
+    constexpr std::string_view kInfoBlocks[] = {"BEGIN_FOGRA_INFO", "END_FOGRA_INFO"};
+    for (std::string_view prefix : kInfoBlocks)
+        if (label.size() >= prefix.size() && EqualsIgnoringCase(label.substr(0, prefix.size()), prefix)) return true;
+    return false;
+}
+
 // True when LittleCMS reads the label as one identifier and this program's
 // reader as one token: not empty, not beginning with a digit or a minus (the
-// former makes LittleCMS 2.14 glue the token to the one before it), and only
-// printable ASCII other than '#' (a comment), '"' and '\'' (quotes).
+// former makes LittleCMS 2.14 glue the token to the one before it), only
+// printable ASCII other than '#' (a comment), '"' and '\'' (quotes), and no
+// keyword of the format.
 bool IsPlainLabel(std::string_view label)
 {
     if (label.empty() || label[0] == '-' || (label[0] >= '0' && label[0] <= '9')) return false;
+    if (IsKeywordLike(label)) return false;
     for (char c : label) {
         const unsigned char u = static_cast<unsigned char>(c);
         if (u <= 32 || u >= 127 || c == '#' || c == '"' || c == '\'') return false;

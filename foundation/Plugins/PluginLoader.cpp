@@ -96,6 +96,14 @@ bool EndsWith(const std::string& text, const char* end)
     return text.size() >= length && text.compare(text.size() - length, length, end) == 0;
 }
 
+// Why a file (its lstat) may not be loaded as code: not a regular file, or
+// not trusted; null when it may.
+const char* FileRefusal(const struct stat& info, const char* linkReason)
+{
+    if (!S_ISREG(info.st_mode)) return S_ISLNK(info.st_mode) ? linkReason : "not a regular file";
+    return UntrustedReason(info);
+}
+
 void LogRefused(const std::string& path, const char* reason)
 {
     LogPrintf(0, "Plug-in %s not loaded: %s", path.c_str(), reason);
@@ -131,12 +139,7 @@ std::string PluginFileOf(const char* entry)
         LogRefused(path, "the name does not end in .so");
         return {};
     }
-    if (!S_ISREG(info.st_mode)) {
-        LogRefused(path, S_ISLNK(info.st_mode) ? "a symbolic link (only .lnk shortcuts are followed)"
-                                               : "not a regular file");
-        return {};
-    }
-    if (const char* reason = UntrustedReason(info)) {
+    if (const char* reason = FileRefusal(info, "a symbolic link (only .lnk shortcuts are followed)")) {
         LogRefused(path, reason);
         return {};
     }
@@ -171,6 +174,27 @@ StatusCode PluginLoadLibrary(const char* path, PluginHandle* outHandle)
     record->module = module;
     *outHandle = record;
     return kStatusOk;
+}
+
+StatusCode PluginLoadTrustedLibrary(const char* path, PluginHandle* outHandle)
+{
+    if (outHandle == nullptr || path == nullptr) return kStatusIllegalArgument;
+    *outHandle = nullptr;
+    std::string full;
+    const StatusCode status = InProgramFolder(path, &full);
+    if (status != kStatusOk) return status;
+    struct stat info {};
+    if (stat(FolderOf(full).c_str(), &info) != 0) return StatusFromLastError(0);
+    if (const char* reason = UntrustedReason(info)) {
+        LogRefused(full, (std::string("its folder is ") + reason).c_str());
+        return kStatusPermission;
+    }
+    if (lstat(full.c_str(), &info) != 0) return StatusFromLastError(0);  // no library: nothing to refuse
+    if (const char* reason = FileRefusal(info, "a symbolic link")) {
+        LogRefused(full, reason);
+        return kStatusPermission;
+    }
+    return PluginLoadLibrary(full.c_str(), outHandle);
 }
 
 void PluginFreeLibrary(PluginHandle handle)

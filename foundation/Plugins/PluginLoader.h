@@ -26,6 +26,13 @@ using PluginHandle = PluginRecord*;
 // loadable library); 21002 without memory (the
 // library is then closed again); 20003 for null arguments.
 StatusCode PluginLoadLibrary(const char* path, PluginHandle* outHandle);
+// PluginLoadLibrary for a library that is code from outside the program: it
+// is opened only when it is a regular file (no symbolic link) that neither
+// group nor others may write, owned by this user or root, in a folder that
+// meets the same ownership and permission terms, as plug-ins of the Modules
+// folder. A refusal is logged on channel 0 and answers 20211; a missing file
+// answers minus errno without a log line.
+StatusCode PluginLoadTrustedLibrary(const char* path, PluginHandle* outHandle);
 // Closes the library and frees the handle (also one whose module was
 // attached); null does nothing.
 void PluginFreeLibrary(PluginHandle handle);

@@ -24,7 +24,13 @@ StatusCode ListFolder(const std::string& folder, std::vector<std::pair<std::stri
     StatusCode status;
     while ((status = DirNext(scan, path)) != kStatusDirEnd) {
         if (status != kStatusOk) continue;  // a path too long to keep is skipped
-        out->emplace_back(PathGetFileName(path), path);
+        // Scripts are regular files; a leading '.' marks hidden files and
+        // the temporary files of a save that was cut short.
+        const char* name = PathGetFileName(path);
+        std::error_code error;
+        static_assert(kAtomicTemporaryPrefix[0] == '.');
+        if (name[0] == '.' || !std::filesystem::is_regular_file(path, error)) continue;
+        out->emplace_back(name, path);
     }
     DirClose(scan);
     return kStatusOk;
@@ -99,8 +105,11 @@ StatusCode TScriptStore::SetText(int32_t index, const char* text)
 {
     if (index < 0 || index >= GetCount() || text == nullptr) return kStatusIllegalArgument;
     Item& item = items_[static_cast<size_t>(index)];
-    if (item.text && *item.text == text) return kStatusOk;
+    // Only a text whose write succeeded counts as saved: after a failure the
+    // same text is written again.
+    if (item.text && !item.unsaved && *item.text == text) return kStatusOk;
     item.text = std::string(text);
+    item.unsaved = true;
     std::error_code error;
     std::filesystem::create_directories(userFolder_, error);
     if (error) return kStatusFileCannotCreate;
@@ -109,6 +118,7 @@ StatusCode TScriptStore::SetText(int32_t index, const char* text)
     if (status == kStatusOk) {
         item.path = target;
         item.inUser = true;
+        item.unsaved = false;
     }
     return status;
 }

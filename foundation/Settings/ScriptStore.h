@@ -21,8 +21,9 @@ public:
     // folder (may be null or missing) and forgets every listed script.
     // 20003 for a null or empty user folder.
     StatusCode SetFolder(const char* userFolder, const char* shippedFolder = nullptr);
-    // Lists both folders anew, names sorted by their bytes; the texts are not
-    // read. 0 also when a folder is missing; the scan's failure otherwise.
+    // Lists the regular files of both folders anew (hidden files and
+    // leftover temporary files of a save excluded), names sorted by their
+    // bytes; the texts are not read. 0 also when a folder is missing; the scan's failure otherwise.
     StatusCode Scan();
 
     int32_t GetCount() const { return static_cast<int32_t>(items_.size()); }
@@ -36,9 +37,10 @@ public:
     // cannot be read (the next call tries again). A script added but never
     // written has an empty text.
     const char* GetText(int32_t index);
-    // Keeps the text and writes it into the user's folder when it differs
-    // from the kept one. 20003 for a bad index or a null text; the write's
-    // status otherwise (the new text stays kept even when the write failed).
+    // Keeps the text and writes it into the user's folder unless it equals
+    // the text last written or read. 20003 for a bad index or a null text;
+    // the write's status otherwise (the new text stays kept when the write
+    // failed, and the next SetText writes it even when it is the same).
     StatusCode SetText(int32_t index, const char* text);
     // Adds a script of that name (its file is made by the first SetText) and
     // answers 0; 0 also when the name exists already. 20003 for a name that
@@ -51,6 +53,7 @@ private:
         std::string path;     // where the text is read from
         bool inUser = false;  // the path is in the user's folder
         std::optional<std::string> text;
+        bool unsaved = false;  // text differs from the file (a write failed)
     };
 
     std::string userFolder_;

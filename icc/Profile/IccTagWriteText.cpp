@@ -54,6 +54,38 @@ void StoreU32(std::vector<uint8_t>& buffer, size_t at, uint32_t value)
     std::memcpy(buffer.data() + at, &value, 4);
 }
 
+uint32_t LoadU32(const uint8_t* data, uint64_t at)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, data + at, 4);
+    return value;
+}
+
+// The length of the 'desc' or 'mluc' structure at the start of a host-order
+// tag of size bytes: a 'desc' holds 90 bytes besides its ASCII and UTF-16
+// texts, an 'mluc' ends where its farthest string ends. The whole size for
+// another type or a structure that does not fit.
+uint32_t EmbeddedTextLength(const uint8_t* tag, uint32_t size)
+{
+    if (size < 16) return size;
+    uint64_t length = size;
+    const IccSignature type = LoadU32(tag, 0);
+    if (type == IccSig("desc")) {
+        const uint64_t ascii = LoadU32(tag, 8);
+        if (ascii > size || 20 + ascii > size) return size;
+        length = 90 + ascii + 2 * uint64_t(LoadU32(tag, 16 + ascii));
+    } else if (type == IccSig("mluc")) {
+        const uint64_t records = LoadU32(tag, 8);
+        if (records > (size - 16) / 12) return size;
+        length = 16 + 12 * records;
+        for (uint64_t i = 0; i < records; ++i) {
+            const uint64_t end = uint64_t(LoadU32(tag, 24 + 12 * i)) + LoadU32(tag, 20 + 12 * i);
+            length = std::max(length, end);
+        }
+    }
+    return length <= size ? uint32_t(length) : size;
+}
+
 } // namespace
 
 bool IccIsVersion4(const IccProfile* profile)
@@ -189,15 +221,33 @@ StatusCode IccWritePseqTag(IccProfile* profile, IccProfile* const* profiles, uin
     if (profile == nullptr) return kStatusColorIllegalArgument;
     if (count > 0 && profiles == nullptr) return kStatusIllegalArgument;
     const IccSignature manufacturerDesc = IccSig("dmnd"), modelDesc = IccSig("dmdd");
-    // The size first: every description is either copied whole or a
-    // minimal 'desc' structure.
+    // Every description is the text structure of the profile's tag, without
+    // the padding a tag may carry after it (readers of the sequence step
+    // from one structure to the next by the structure's own length), or a
+    // minimal 'desc' structure when the profile has none.
+    std::vector<std::vector<uint8_t>> texts;
     uint64_t size = 12 + 20 * uint64_t(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        if (profiles[i] == nullptr) return kStatusIllegalArgument;
-        for (IccSignature description : {manufacturerDesc, modelDesc}) {
-            const uint32_t tagSize = IccGetTagSize(profiles[i], description);
-            size += tagSize != 0 ? tagSize : kIccMinimalDescSize;
+    try {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (profiles[i] == nullptr) return kStatusIllegalArgument;
+            for (IccSignature description : {manufacturerDesc, modelDesc}) {
+                uint32_t tagSize = IccGetTagSize(profiles[i], description);
+                std::vector<uint8_t>& text = texts.emplace_back();
+                if (tagSize != 0) {
+                    text.assign(tagSize, 0);
+                    const StatusCode status = IccReadTag(profiles[i], description, &tagSize, text.data());
+                    if (status != kStatusOk) return status;
+                    text.resize(EmbeddedTextLength(text.data(), tagSize));
+                } else {
+                    text.assign(kIccMinimalDescSize, 0);
+                    StoreU32(text, 0, IccSig("desc"));
+                    StoreU32(text, 8, 1);  // the ASCII count of the empty text
+                }
+                size += text.size();
+            }
         }
+    } catch (const std::bad_alloc&) {
+        return kStatusOutOfMemory;
     }
     if (size > UINT32_MAX) return kStatusIllegalArgument;
     std::vector<uint8_t> buffer;
@@ -209,6 +259,7 @@ StatusCode IccWritePseqTag(IccProfile* profile, IccProfile* const* profiles, uin
     StoreU32(buffer, 0, IccSig("pseq"));
     StoreU32(buffer, 8, count);
     size_t p = 12;
+    size_t next = 0;
     for (uint32_t i = 0; i < count; ++i) {
         IccHeader header;
         IccGetHeader(profiles[i], &header);
@@ -221,17 +272,10 @@ StatusCode IccWritePseqTag(IccProfile* profile, IccProfile* const* profiles, uin
         if (IccReadTagPart(profiles[i], IccSig("tech"), 8, &length, &technology) != kStatusOk) technology = 0;
         StoreU32(buffer, p + 16, technology);
         p += 20;
-        for (IccSignature description : {manufacturerDesc, modelDesc}) {
-            uint32_t tagSize = IccGetTagSize(profiles[i], description);
-            if (tagSize != 0) {
-                StatusCode status = IccReadTag(profiles[i], description, &tagSize, buffer.data() + p);
-                if (status != kStatusOk) return status;
-                p += IccGetTagSize(profiles[i], description);
-            } else {
-                StoreU32(buffer, p, IccSig("desc"));
-                StoreU32(buffer, p + 8, 1); // the ASCII count of the empty text
-                p += kIccMinimalDescSize;
-            }
+        for (int d = 0; d < 2; ++d) {
+            const std::vector<uint8_t>& text = texts[next++];
+            std::memcpy(buffer.data() + p, text.data(), text.size());
+            p += text.size();
         }
     }
     bool exists = false;

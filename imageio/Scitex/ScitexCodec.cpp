@@ -196,26 +196,27 @@ StatusCode TScitexCTWriter::WriteHeader(ImageFileInfo* info)
     head[81] = 'T';
 
     uint8_t block[kBlockOffset] = {};
-    if (source_ != nullptr && source_->fileType == kImageFileScitexCT && source_->data != nullptr) {
+    // The block of a Scitex source keeps the fields this writer does not
+    // interpret; the unit, sizes and counts always describe the image written,
+    // or the file would claim the source's size.
+    if (source_ != nullptr && source_->fileType == kImageFileScitexCT && source_->data != nullptr)
         std::memcpy(block, source_->data, kBlockSize);
-    } else {
-        const bool inch = info->resolutionUnit == kImageUnitPerInch;
-        block[0] = inch ? 1 : 0;
-        // Without a resolution, 72 pixels per inch in either unit.
-        const double fallback = inch ? 72.0 : 72.0 / 25.4;
-        const auto size = [&](uint32_t pixels, double resolution) {
-            return double(pixels) / (resolution > 0 ? resolution : fallback);
-        };
-        char text[16];
-        ScitexSizeField(size(info->height, info->yResolution), text);
-        std::memcpy(block + 4, text, 14);
-        ScitexSizeField(size(info->width, info->xResolution), text);
-        std::memcpy(block + 18, text, 14);
-        std::snprintf(text, sizeof text, "+%011u", info->height);
-        std::memcpy(block + 32, text, 12);
-        std::snprintf(text, sizeof text, "+%011u", info->width);
-        std::memcpy(block + 44, text, 12);
-    }
+    const bool inch = info->resolutionUnit == kImageUnitPerInch;
+    block[0] = inch ? 1 : 0;
+    // Without a resolution, 72 pixels per inch in either unit.
+    const double fallback = inch ? 72.0 : 72.0 / 25.4;
+    const auto size = [&](uint32_t pixels, double resolution) {
+        return double(pixels) / (resolution > 0 ? resolution : fallback);
+    };
+    char text[16];
+    ScitexSizeField(size(info->height, info->yResolution), text);
+    std::memcpy(block + 4, text, 14);
+    ScitexSizeField(size(info->width, info->xResolution), text);
+    std::memcpy(block + 18, text, 14);
+    std::snprintf(text, sizeof text, "+%011u", info->height);
+    std::memcpy(block + 32, text, 12);
+    std::snprintf(text, sizeof text, "+%011u", info->width);
+    std::memcpy(block + 44, text, 12);
     block[1] = layout->separations;
     block[2] = 0;
     block[3] = layout->mask;

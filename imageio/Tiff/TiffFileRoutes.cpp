@@ -124,6 +124,10 @@ StatusCode ReadSampled(TiffImage* image, ImageBuffer* buffer, double horizontalM
     if (status == kStatusOk) status = AllocateFor(image, geometry.outHeight, geometry.outWidth, buffer);
     if (status == kStatusOk) status = TiffStripsBegin(image);
     if (status != kStatusOk) return status;
+    // Rows without bytes, or a sample without pixels, leave nothing to read:
+    // walking the rows one by one would cost as many steps as the header
+    // claims rows (hundreds of millions in a file of a few bytes) for no data.
+    if (rowBytes == 0 || uint64_t(geometry.outWidth) * geometry.outHeight == 0) return kStatusOk;
     std::vector<uint8_t> row;
     try {
         row.resize(size_t(rowBytes));

@@ -61,9 +61,10 @@ const LumivisSdk* LumivisSdkGet()
     Binding& binding = TheBinding();
     if (!binding.tried) {
         binding.tried = true;
-        // A relative name is taken below the program folder only.
+        // A relative name is taken below the program folder only, and only
+        // a file that no one else could have replaced.
         if (binding.file.find('/') == std::string::npos &&
-            PluginLoadLibrary(binding.file.c_str(), &binding.handle) == kStatusOk)
+            PluginLoadTrustedLibrary(binding.file.c_str(), &binding.handle) == kStatusOk)
             binding.complete = BindAll(binding.handle, &binding.sdk);
     }
     return binding.complete ? &binding.sdk : nullptr;

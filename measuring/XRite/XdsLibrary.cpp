@@ -3,29 +3,24 @@
 // that no other file of that name can be slipped in.
 #include "measuring/XRite/XdsLibrary.h"
 
-#include "foundation/System/SysUtils.h"
-
-#include <dlfcn.h>
-
-#include <string>
+#include "foundation/Plugins/PluginLoader.h"
 
 namespace {
 
 template <class Proc>
-bool Bind(void* handle, const char* name, Proc* out)
+bool Bind(PluginHandle handle, const char* name, Proc* out)
 {
-    *out = reinterpret_cast<Proc>(dlsym(handle, name));
+    *out = reinterpret_cast<Proc>(PluginGetProcAddress(handle, name));
     return *out != nullptr;
 }
 
 XdsLibrary LoadLibrary()
 {
     XdsLibrary library;
-    char folder[1024];
-    if (SysGetExeFolder(folder, sizeof folder) != kStatusOk || folder[0] != '/') return library;
-    const std::string path = std::string(folder) + "/" + kXdsLibraryFileName;
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return library;
+    PluginHandle handle = nullptr;
+    // Checked as the Modules folder's plug-ins are: code that others could
+    // have replaced is not run.
+    if (PluginLoadTrustedLibrary(kXdsLibraryFileName, &handle) != kStatusOk) return library;
     const bool complete = Bind(handle, "CreateUSBConnection", &library.CreateUSBConnection) &&
                           Bind(handle, "Connect", &library.Connect) &&
                           Bind(handle, "SetMsgTerminator", &library.SetMsgTerminator) &&
@@ -35,7 +30,7 @@ XdsLibrary LoadLibrary()
                           Bind(handle, "Disconnect", &library.Disconnect) &&
                           Bind(handle, "DestroyConnection", &library.DestroyConnection);
     if (!complete) {
-        dlclose(handle);
+        PluginFreeLibrary(handle);
         return XdsLibrary{};
     }
     library.handle = handle;

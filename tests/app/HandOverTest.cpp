@@ -7,8 +7,17 @@
 #include "foundation/System/Memory.h"
 #include "foundation/Text/StrUtils.h"
 
+#include "support/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -78,6 +87,77 @@ TEST(SingleInstancePeer, OnlyThisUsersPeersAreTrusted)
     close(pair[0]);
     close(pair[1]);
     EXPECT_FALSE(SingleInstance::PeerIsThisUser(-1));
+}
+
+// Connects a plain socket to the path; -1 on failure.
+int ConnectTo(const std::string& path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Runs the event loop until the peer's socket reads end of file, at most
+// the given time; true when it did.
+bool ClosedWithin(int fd, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        char byte = 0;
+        const ssize_t got = recv(fd, &byte, 1, MSG_DONTWAIT);
+        if (got == 0) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+TEST(SingleInstanceServer, ASilentOrSlowPeerIsDroppedAfterADeadline)
+{
+    TempFolder folder;
+    const std::string path = folder.File("instance");
+    setenv("VANTARIS_INSTANCE", path.c_str(), 1);
+    {
+        SingleInstance instance;
+        std::string error;
+        ASSERT_EQ(instance.Start({"prog"}, 1000, &error), SingleInstance::Claim::First) << error;
+        std::vector<std::vector<std::string>> received;
+        instance.SetReceiver([&received](const std::vector<std::string>& args) { received.push_back(args); });
+
+        const int silent = ConnectTo(path);
+        ASSERT_GE(silent, 0);
+        // Half a message, then nothing more.
+        const int slow = ConnectTo(path);
+        ASSERT_GE(slow, 0);
+        const std::string message = HandOverEncode({"prog", "/a.txt"});
+        ASSERT_EQ(send(slow, message.data(), 6, 0), 6);
+        EXPECT_TRUE(ClosedWithin(silent, 15000));
+        EXPECT_TRUE(ClosedWithin(slow, 5000));
+
+        // A whole message still gets through and is acknowledged.
+        const int good = ConnectTo(path);
+        ASSERT_GE(good, 0);
+        ASSERT_EQ(send(good, message.data(), message.size(), 0), ssize_t(message.size()));
+        QElapsedTimer clock;
+        clock.start();
+        while (received.empty() && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0], (std::vector<std::string>{"prog", "/a.txt"}));
+        char ack = 0;
+        EXPECT_EQ(recv(good, &ack, 1, MSG_DONTWAIT), 1);
+        EXPECT_EQ(ack, kHandOverAck);
+        close(silent);
+        close(slow);
+        close(good);
+    }
+    unsetenv("VANTARIS_INSTANCE");
 }
 
 } // namespace

@@ -115,6 +115,23 @@ TEST_F(Program, ASecondStartHandsItsAbsoluteFilesToTheFirst)
     for (const QString& path : many) EXPECT_TRUE(output.contains("opened: " + path + "\n")) << path.toStdString();
 }
 
+TEST_F(Program, NamesWithQuotesAndBlanksStayOnePathAtStartAndHandOver)
+{
+    TempFolder work;
+    const std::string atStart = work.Write("first \"quoted\" name.txt", "x");
+    const std::string decoy = work.Write("quoted", "d");  // a piece of the name, if it were split
+    QProcess* first = Launch({QString::fromStdString(atStart)}, {}, work.File(""));
+    QString output;
+    ASSERT_TRUE(WaitForOutput(first, QString::fromStdString("opened: " + atStart), &output)) << output.toStdString();
+
+    const std::string handed = work.Write("say \"hi\" there.txt", "y");
+    QProcess* second = Launch({QString::fromStdString(handed)}, {}, work.File(""));
+    EXPECT_EQ(Finish(second), 0) << second->readAllStandardError().toStdString();
+    EXPECT_TRUE(WaitForOutput(first, QString::fromStdString("opened: " + handed), &output)) << output.toStdString();
+    EXPECT_FALSE(output.contains(QString::fromStdString("opened: " + decoy))) << output.toStdString();
+    EXPECT_EQ(output.count("opened:"), 2) << output.toStdString();
+}
+
 TEST_F(Program, FilesHandedOverDuringStartUpAreOpenedAfterIt)
 {
     QProcess* first = Launch({}, {"VANTARIS_TEST_STARTUP_MS=3000"});

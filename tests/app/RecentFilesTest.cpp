@@ -122,10 +122,17 @@ TEST_F(RecentMenu, ChoosingAnItemOpensItsFileAndMovesItUp)
     EXPECT_EQ(opened.back(), "/x/first.icc");
     EXPECT_EQ(MenuTexts(menu), (std::vector<std::string>{"first.icc", "third.tif", "second.txt"}));
     EXPECT_TRUE(menu->IsItemEnabled(1));
+    // A '&' in a name is shown as it is and marks no mnemonic.
+    ASSERT_EQ(main_->OpenFile("/x/R&D & Co.icc"), kStatusOk);
+    char raw[64];
+    ASSERT_EQ(MenuGetItemTextRaw(menu->GetRecord(), 1, raw, sizeof raw), kStatusOk);
+    EXPECT_STREQ(raw, "&R&&D && Co.icc");  // the menu's own mnemonic on R
+    EXPECT_EQ(MenuTexts(menu)[0], "R&D & Co.icc");
+    EXPECT_EQ(MenuFindMnemonic(menu->GetRecord(), 'd'), -1);
     // A failed open joins no list.
     AppSetDocumentOpener([](const char*) { return StatusCode{kStatusFileFormat}; });
     EXPECT_EQ(main_->OpenFile("/x/bad.bin"), kStatusFileFormat);
-    EXPECT_EQ(menu->CountItems(), 3);
+    EXPECT_EQ(menu->CountItems(), 4);
 }
 
 // Dialog 898 run with a hook that acts as the user.

@@ -17,7 +17,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -235,21 +237,36 @@ StatusCode TMainObj::OpenCommandLineFiles(const char* commandLine)
     char** args = nullptr;
     StatusCode status = StrSplitArgs(commandLine != nullptr ? commandLine : "", &count, &args);
     if (status != kStatusOk) return status;
-    // The first failure is reported, after every argument was tried.
-    StatusCode first = kStatusOk;
-    for (int32_t i = 1; i < count; ++i) {
-        const char* argument = args[i];
-        // Here "/" also begins every absolute path: an argument is an option
-        // when it begins with "-", or with "/" and holds no further "/".
-        if (argument == nullptr || argument[0] == '-' ||
-            (argument[0] == '/' && std::strchr(argument + 1, '/') == nullptr))
-            continue;
-        std::string path = argument;
-        status = PathResolveWildcard(&path);
-        if (status == kStatusOk) status = OpenFile(path.c_str());
-        if (status != kStatusOk && first == kStatusOk) first = status;
-    }
+    std::vector<std::string> arguments;
+    for (int32_t i = 0; i < count; ++i) arguments.emplace_back(args[i] != nullptr ? args[i] : "");
     for (int32_t i = 0; i < count; ++i) MemDispose(args[i]);
     MemDispose(args);
+    return OpenCommandLineArgs(arguments);
+}
+
+StatusCode TMainObj::OpenCommandLineArgs(const std::vector<std::string>& args)
+{
+    // The first failure is reported, after every argument was tried.
+    StatusCode first = kStatusOk;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& argument = args[i];
+        // An existing file is opened as it is named, even when its name reads
+        // as an option or a pattern. Otherwise an argument is an option when
+        // it begins with "-", or with "/" and holds no further "/" (every
+        // absolute path begins with "/" too).
+        StatusCode status = kStatusOk;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(argument, error)) {
+            status = OpenFile(argument.c_str());
+        } else {
+            if (argument.empty() || argument[0] == '-' ||
+                (argument[0] == '/' && argument.find('/', 1) == std::string::npos))
+                continue;
+            std::string path = argument;
+            status = PathResolveWildcard(&path);
+            if (status == kStatusOk) status = OpenFile(path.c_str());
+        }
+        if (status != kStatusOk && first == kStatusOk) first = status;
+    }
     return first;
 }

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Application flags.
 enum : uint32_t {
@@ -46,6 +48,9 @@ public:
     virtual uint32_t GetFlags();
     virtual StatusCode OnCommandLine(const char* commandLine);
     virtual StatusCode OpenCommandLineFiles(const char* commandLine);
+    // Opens the files of an argument list (the program's name first), each
+    // argument taken whole as one path or option; the first failure.
+    StatusCode OpenCommandLineArgs(const std::vector<std::string>& args);
 
     PropertyList* GetPrefs() const { return userPrefs_; }
     PropertyList* GetMachinePrefs() const { return machinePrefs_; }

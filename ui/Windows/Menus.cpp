@@ -102,8 +102,14 @@ int32_t MenuFindMnemonic(const MenuRecord* record, char letter)
     if (record == nullptr || LangIsLoaded("Japanese")) return -1;
     for (size_t i = 0; i < record->items.size(); ++i) {
         const std::string& text = record->items[i].text;
-        for (size_t k = 0; k + 1 < text.size(); ++k)
-            if (text[k] == '&' && Lower(text[k + 1]) == letter) return static_cast<int32_t>(i + 1);
+        for (size_t k = 0; k + 1 < text.size(); ++k) {
+            if (text[k] != '&') continue;
+            if (text[k + 1] == '&') {  // "&&" is a literal '&'
+                ++k;
+                continue;
+            }
+            if (Lower(text[k + 1]) == letter) return static_cast<int32_t>(i + 1);
+        }
     }
     return -1;
 }
@@ -211,8 +217,11 @@ StatusCode MenuGetItemText(const MenuRecord* record, int32_t item, char* buffer,
         record != nullptr ? FindCommand(const_cast<MenuRecord*>(record), record->number * 100 + item) : nullptr;
     std::string text;
     if (entry != nullptr)
-        for (char c : entry->text)
-            if (c != '&') text += c;
+        for (size_t k = 0; k < entry->text.size(); ++k) {
+            // '&' marks the mnemonic; "&&" stands for one '&'.
+            if (entry->text[k] != '&') text += entry->text[k];
+            else if (k + 1 < entry->text.size() && entry->text[k + 1] == '&') text += entry->text[++k];
+        }
     CopyOut(text, buffer, size);
     return entry != nullptr ? kStatusOk : kStatusGeneralError;
 }

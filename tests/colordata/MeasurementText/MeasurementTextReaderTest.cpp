@@ -281,6 +281,32 @@ TEST(MeasurementTextReader, SampleNumbersAndNames)
     EXPECT_EQ(PatchName(unnamed.set.get(), 2), "(none)");
 }
 
+TEST(MeasurementTextReader, QuotedKeywordsInTheDataBlockAreValues)
+{
+    // Only a bare END_DATA ends the block; quoted, in any case or half
+    // quoted, it is a patch name like any other.
+    const std::string text = TextOf({
+        "BEGIN_DATA_FORMAT",
+        "SAMPLE_ID SAMPLE_NAME GRAY",
+        "END_DATA_FORMAT",
+        "BEGIN_DATA",
+        "1 \"END_DATA\" 50",
+        "2 \"end_data\" 60",
+        "3 END_\"DATA\" 70",
+        "4 \"BEGIN_DATA_FORMAT\" 80",
+        "end_data",
+        "5 after 90",
+    });
+    const ParseResult result = Parse(text);
+    ASSERT_EQ(result.status, kStatusOk);
+    ASSERT_EQ(result.set->patchCount, 4);
+    EXPECT_EQ(PatchName(result.set.get(), 0), "END DATA");
+    EXPECT_EQ(PatchName(result.set.get(), 1), "end data");
+    EXPECT_EQ(PatchName(result.set.get(), 2), "END DATA");
+    EXPECT_EQ(PatchName(result.set.get(), 3), "BEGIN DATA FORMAT");
+    EXPECT_EQ(ValuesOf(result.set.get(), 3)[0], 80);
+}
+
 TEST(MeasurementTextReader, RefusesMalformedTexts)
 {
     const struct {

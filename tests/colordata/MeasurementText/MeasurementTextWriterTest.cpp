@@ -378,6 +378,15 @@ TEST(MeasurementTextWriter, LabelsStayOneTokenEach)
         {"Gr\xfcn", "\"Gr\xfcn\""},      // bytes beyond ASCII
         {"it's", "\"it's\""},
         {"say \"hi\"", "\"say_'hi'\""},
+        {"end data", "\"end_data\""},  // keywords of the format, in any case
+        {"END_DATA", "\"END_DATA\""},
+        {"Begin Data Format", "\"Begin_Data_Format\""},
+        {"number_of_sets", "\"number_of_sets\""},
+        {"Keyword", "\"Keyword\""},
+        {"$include", "\"$include\""},  // LittleCMS would open a file
+        {"Originator", "\"Originator\""},
+        {"END_FOGRA_INFO1_EN", "\"END_FOGRA_INFO1_EN\""},
+        {"END DATAX", "END_DATAX"},     // a longer word is no keyword
     };
     DataSetPtr set = MakeSet(kColorGray, int32_t(std::size(cases)));
     for (size_t i = 0; i < std::size(cases); ++i) DataSetSetPatchName(set.get(), int32_t(i), cases[i].first);

@@ -206,3 +206,52 @@ TEST_F(PluginLoader, FolderRefusesCodeFromOutsideOrThatOthersCouldChange)
     ASSERT_EQ(logged_.size(), 1u);
     EXPECT_NE(logged_[0].find("writable by group or others"), std::string::npos) << logged_[0];
 }
+
+TEST_F(PluginLoader, TrustedLibrariesMeetTheTermsOfTheModulesFolder)
+{
+    TempFolder elsewhere;
+    const std::string full = std::filesystem::canonical(folder_.Path()).string();
+    const std::string good = CopyPlugin("NoAttachPlugin.so", full + "/good.so");
+    const std::string shared = CopyPlugin("NoAttachPlugin.so", full + "/shared.so");
+    ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
+    const std::string outside = CopyPlugin("NoAttachPlugin.so", elsewhere.File("outside.so"));
+    ASSERT_EQ(symlink(outside.c_str(), (full + "/linked.so").c_str()), 0);
+    TempFolder everyone;
+    ASSERT_EQ(chmod(everyone.Path().c_str(), 01777), 0);
+    const std::string dropped = CopyPlugin("NoAttachPlugin.so", everyone.File("dropped.so"));
+    std::string foreign;
+    if (geteuid() == 0) {
+        foreign = CopyPlugin("NoAttachPlugin.so", full + "/foreign.so");
+        ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    }
+
+    const struct {
+        std::string path;
+        StatusCode status;
+        std::string logged;  // "" for none
+    } cases[] = {
+        {shared, kStatusPermission, "Plug-in " + shared + " not loaded: writable by group or others"},
+        {full + "/linked.so", kStatusPermission, "Plug-in " + full + "/linked.so not loaded: a symbolic link"},
+        {dropped, kStatusPermission,
+         "Plug-in " + dropped + " not loaded: its folder is writable by group or others"},
+        {foreign, kStatusPermission, "Plug-in " + foreign + " not loaded: owned by another user"},
+        {full + "/missing.so", -ENOENT, ""},
+    };
+    for (const auto& c : cases) {
+        if (c.path.empty()) continue;  // not root: no file of another user
+        logged_.clear();
+        PluginHandle handle = reinterpret_cast<PluginHandle>(1);
+        EXPECT_EQ(PluginLoadTrustedLibrary(c.path.c_str(), &handle), c.status) << c.path;
+        EXPECT_EQ(handle, nullptr);
+        EXPECT_FALSE(IsLoaded(c.path)) << c.path << " was opened, so its constructors ran";
+        EXPECT_EQ(logged_, c.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logged});
+    }
+    EXPECT_FALSE(IsLoaded(outside));
+
+    logged_.clear();
+    PluginHandle handle = nullptr;
+    ASSERT_EQ(PluginLoadTrustedLibrary(good.c_str(), &handle), kStatusOk);
+    EXPECT_NE(PluginGetProcAddress(handle, "TestPluginWithoutAttach"), nullptr);
+    EXPECT_TRUE(logged_.empty());
+    PluginFreeLibrary(handle);
+}

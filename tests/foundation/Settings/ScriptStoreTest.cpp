@@ -92,3 +92,41 @@ TEST(ScriptStore, AFailedWriteIsReportedAndKeepsTheText)
     EXPECT_NE(store.SetText(0, "text"), kStatusOk);
     EXPECT_STREQ(store.GetText(0), "text");
 }
+
+TEST(ScriptStore, ARetryAfterAFailedWriteWrites)
+{
+    TempFolder root;
+    root.Write("blocker", "not a folder");
+    TScriptStore store;
+    store.SetFolder(root.File("blocker/Scripts").c_str());
+    store.Scan();
+    store.AddScript("x");
+    ASSERT_NE(store.SetText(0, "text"), kStatusOk);
+    EXPECT_NE(store.SetText(0, "text"), kStatusOk);  // not saved: the same text is no success
+
+    // Once the folder can be made, the same text is written.
+    std::filesystem::remove(root.File("blocker"));
+    std::filesystem::create_directories(root.File("blocker"));
+    EXPECT_EQ(store.SetText(0, "text"), kStatusOk);
+    EXPECT_EQ(root.Read("blocker/Scripts/x"), "text");
+}
+
+TEST(ScriptStore, ListsRegularFilesOnly)
+{
+    TempFolder root;
+    std::filesystem::create_directories(root.File("user/folder"));
+    root.Write("user/script", "s");
+    root.Write("user/.hidden", "h");
+    root.Write("user/.kelsave-a1b2c3", "left by a crash");
+    std::filesystem::create_directories(root.File("shipped/sub"));
+    root.Write("shipped/shipped.lua", "t");
+    std::filesystem::create_symlink(root.File("user/script"), root.File("user/link"));
+    std::filesystem::create_symlink(root.File("user/folder"), root.File("user/folderlink"));
+    TScriptStore store;
+    store.SetFolder(root.File("user").c_str(), root.File("shipped").c_str());
+    ASSERT_EQ(store.Scan(), kStatusOk);
+    ASSERT_EQ(store.GetCount(), 3);
+    EXPECT_STREQ(store.GetName(0), "link");  // a link to a file is a file
+    EXPECT_STREQ(store.GetName(1), "script");
+    EXPECT_STREQ(store.GetName(2), "shipped.lua");
+}

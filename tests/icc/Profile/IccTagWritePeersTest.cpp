@@ -163,6 +163,59 @@ void ExpectEngineReadsNodes(const std::string& path, const std::vector<uint16_t>
 
 } // namespace
 
+// Descriptions whose tags carry bytes after their structure (installed
+// profiles pad a 95-byte 'desc' to 104 bytes) go into a sequence as their
+// structure alone, so the sequence saves and LittleCMS reads every entry.
+TEST(IccTagWritePeers, SequencesOfPaddedDescriptionsSaveAndReadInPeers)
+{
+    TempFolder folder;
+    std::vector<Profile> members;
+    std::vector<std::string> models;
+    for (const char* path : {"/usr/share/color/icc/sRGB.icc", "/usr/share/color/icc/colord/sRGB.icc"}) {
+        FileSpec spec;
+        PathSet(&spec, path);
+        IccProfile* opened = nullptr;
+        if (IccOpenProfile(&opened, &spec) != kStatusOk) continue;
+        members.emplace_back(opened);
+        const LcmsProfile theirs = LcmsOpen(ReadBytes(path));
+        ASSERT_NE(theirs, nullptr);
+        models.push_back(MluText(static_cast<const cmsMLU*>(cmsReadTag(theirs.get(), cmsSigDeviceModelDescTag))));
+    }
+    // Made here as well, so the test runs without the installed profiles:
+    // a 'desc' padded by 9 zero bytes and an 'mluc' padded by 6.
+    const Profile padded = NewPrinter(0x02400000, folder.File("padded.icc"));
+    ASSERT_EQ(IccWriteDescTag(padded.get(), "padded model"), kStatusOk);
+    const Profile localized = NewPrinter(0x04200000, folder.File("localized.icc"));
+    ASSERT_EQ(IccWriteDescTag(localized.get(), "localized model"), kStatusOk);
+    for (IccProfile* p : {padded.get(), localized.get()}) {
+        uint32_t size = IccGetTagSize(p, IccSig("desc"));
+        std::vector<uint8_t> text(size);
+        ASSERT_EQ(IccReadTag(p, IccSig("desc"), &size, text.data()), kStatusOk);
+        text.resize(text.size() + (p == padded.get() ? 9 : 6), 0);
+        ASSERT_EQ(IccSetTag(p, IccSig("dmdd"), uint32_t(text.size()), text.data()), kStatusOk);
+        ASSERT_EQ(IccSetTag(p, IccSig("dmnd"), uint32_t(text.size()), text.data()), kStatusOk);
+    }
+    std::vector<IccProfile*> sequence;
+    for (const Profile& member : members) sequence.push_back(member.get());
+    sequence.push_back(padded.get());
+    sequence.push_back(localized.get());
+    models.push_back("padded model");
+    models.push_back("localized model");
+
+    const std::string path = folder.File("link.icc");
+    const Profile profile = NewPrinter(0x02400000, path);
+    ASSERT_EQ(IccWriteDescTag(profile.get(), "link"), kStatusOk);
+    ASSERT_EQ(IccWritePseqTag(profile.get(), sequence.data(), uint32_t(sequence.size())), kStatusOk);
+    ASSERT_EQ(IccUpdateProfile(profile.get()), kStatusOk);
+
+    const LcmsProfile theirs = LcmsOpen(ReadBytes(path));
+    ASSERT_NE(theirs, nullptr);
+    const auto* read = static_cast<const cmsSEQ*>(cmsReadTag(theirs.get(), cmsSigProfileSequenceDescTag));
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->n, sequence.size());
+    for (size_t i = 0; i < sequence.size(); ++i) EXPECT_EQ(MluText(read->seq[i].Model), models[i]) << i;
+}
+
 TEST(IccTagWritePeers, Version2ProfileOfEveryWriterReadsInPeers)
 {
     TempFolder folder;

@@ -123,7 +123,7 @@ TEST(ScitexWrite, OddWidthsPadEachSeparationLine)
     }
 }
 
-TEST(ScitexWrite, RewriteKeepsTheParameterBlockOfTheSource)
+TEST(ScitexWrite, RewriteKeepsTheSourcesOtherFieldsButDescribesTheImageWritten)
 {
     TempFolder folder;
     const Raster cmyk = NoiseRaster(4, 2, 4, 8);
@@ -147,8 +147,10 @@ TEST(ScitexWrite, RewriteKeepsTheParameterBlockOfTheSource)
     EXPECT_EQ(read.resolutionUnit, kImageUnitPerInch);
     EXPECT_NEAR(read.xResolution, 200, 1e-4);
 
-    // A grey image written with the source's block: all but bytes 1 to 3 kept.
-    const Raster gray = NoiseRaster(4, 2, 1, 8);
+    // A grey image of another size and unit written with the source's block:
+    // the fields the writer does not interpret are kept, the unit, sizes and
+    // counts are the written image's.
+    const Raster gray = NoiseRaster(6, 3, 1, 8);
     ImageFileInfo grayInfo = InfoFor(gray, kColorGray, kImageUnitPerMillimetre, 1);
     TImageWriter* writer = nullptr;
     ASSERT_EQ(ImageWriterCreate(kImageFileScitexCT, &writer), kStatusOk);
@@ -157,7 +159,7 @@ TEST(ScitexWrite, RewriteKeepsTheParameterBlockOfTheSource)
     ASSERT_EQ(out.Open(2), kStatusOk);
     ASSERT_EQ(writer->Open(&out, &source, nullptr), kStatusOk);
     ASSERT_EQ(writer->WriteHeader(&grayInfo), kStatusOk);
-    ASSERT_EQ(writer->WriteRows(gray.bytes.data(), 2), kStatusOk);
+    ASSERT_EQ(writer->WriteRows(gray.bytes.data(), 3), kStatusOk);
     writer->Close();
     writer->Release();
     out.Close();
@@ -167,10 +169,12 @@ TEST(ScitexWrite, RewriteKeepsTheParameterBlockOfTheSource)
 
     const std::string second = folder.Read("second.sct");
     std::string expected = bytes.substr(1024, 256);
-    expected[1] = 1;
-    expected[2] = 0;
-    expected[3] = 0x08;
+    expected.replace(0, 56, HeaderOf(folder, 6, 3, kImageUnitPerMillimetre, 1).substr(1024, 56));
     EXPECT_EQ(second.substr(1024, 256), expected);
+    EXPECT_EQ(uint8_t(second[1024 + 100]), 0x55);
+    BufferPtr back = ReadImage(folder.File("second.sct"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(PixelBytes(back.get()), gray.bytes);
 }
 
 TEST(ScitexWrite, RefusedInformation)

@@ -120,3 +120,34 @@ TEST(TiffSampledRead, NonTiffFilesAreReadAtFullSize)
     EXPECT_EQ(ImageFileReadScaled(&text, &raw, 10, 10, nullptr, 0), kStatusFileFormat);
     EXPECT_EQ(raw, nullptr);
 }
+
+namespace {
+
+// Counts the progress reports of a read and cancels it after a thousand: a
+// read reports once per row it walks.
+StatusCode CountSteps(intptr_t user, int32_t)
+{
+    return ++*reinterpret_cast<int64_t*>(user) > 1000 ? kStatusCancelled : kStatusOk;
+}
+
+}  // namespace
+
+TEST(TiffSampledRead, APictureWithoutPixelBytesIsNotWalkedRowByRow)
+{
+    // 361 bytes: width 0, 285 212 824 rows.
+    const FileSpec spec = SpecOf(std::string(VANTARIS_TEST_DATA_DIR) + "/imageio/zero-width-many-rows.tif");
+    int64_t steps = 0;
+    ImageBuffer* scaled = nullptr;
+    EXPECT_EQ(ImageFileReadScaled(&spec, &scaled, 40, 30, CountSteps, reinterpret_cast<intptr_t>(&steps)), kStatusOk);
+    BufferPtr owned(scaled);
+    EXPECT_LE(steps, 2);
+
+    steps = 0;
+    BufferPtr sampled(ImageBufferNew());
+    sampled->width = 17;
+    sampled->height = 9;
+    EXPECT_EQ(TiffFileReadSampled(&spec, sampled.get(), 0.1, 0.05, CountSteps, reinterpret_cast<intptr_t>(&steps)),
+              kStatusOk);
+    EXPECT_LE(steps, 2);
+    EXPECT_EQ(ImageBufferByteSize(sampled.get()), 0);
+}

@@ -5,10 +5,13 @@
 #include "support/TempFolder.h"
 #include "ui/Windows/MainObj.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +74,33 @@ TEST(MainObj, CommandLineOpensFilesAndReportsTheFirstFailure)
         const std::string tooLong = "prog " + std::string(1100, 'q');
         EXPECT_EQ(app.OpenCommandLineFiles(tooLong.c_str()), kStatusBufferTooSmall);
     }
+}
+
+TEST(MainObj, ArgumentsAreOpenedWholeAsOnePathEach)
+{
+    TempFolder folder;
+    const std::vector<std::string> names = {"say \"hi\" there.txt", "two  blanks \".txt", "[1].txt", "-dash.txt"};
+    for (const std::string& name : names) std::ofstream(folder.File(name)) << "x";
+    std::vector<std::string> args = {"prog", "-x", "/p"};
+    for (const std::string& name : names) args.push_back(folder.File(name));
+    // A file at the top of the tree reads as an option unless it exists.
+    const std::string top = "/vantaris-argument-" + std::to_string(getpid()) + ".txt";
+    const bool topMade = static_cast<bool>(std::ofstream(top) << "x");
+    if (topMade) args.push_back(top);
+    args.push_back(folder.File("x*.none"));
+
+    TKelObject* head = KelGetFirstObject();
+    {
+        OpeningMain app;
+        EXPECT_EQ(app.OpenCommandLineArgs(args), kStatusFileNotFound);
+        std::vector<std::string> expected;
+        for (const std::string& name : names) expected.push_back(folder.File(name));
+        if (topMade) expected.push_back(top);
+        EXPECT_EQ(app.opened, expected);
+        // The earlier head back first, so that the object unlinks itself.
+        KelSetFirstObject(head);
+    }
+    if (topMade) std::remove(top.c_str());
 }
 
 TEST(MainObj, QuitStopsWhenAWindowRefuses)
