@@ -45,6 +45,8 @@ public:
         QtPlatformServices::PumpMessages();
         if (++looks_ == steps_.size()) UiDialogWindowOf(dialog_->GetWindow())->Send(kWmLButtonUp, 0, 0);
     }
+    // Whether the scripted drag has ended with its release.
+    bool Released() const { return looks_ >= steps_.size(); }
 
 private:
     const Step& Current() const { return steps_[std::min(looks_, steps_.size() - 1)]; }
@@ -122,12 +124,22 @@ TEST(Rotate3DView, ALateReleaseStopsAtOnceAndAQuickOneKeepsTurning)
         // Released 5 ms after the last movement: the view keeps turning
         // until the button goes down again.
         ScriptedMouse mouse(&dialog, {{0, 0, 0}, {100, 0, 10}, {100, 0, 15}});
+        // The next press comes a while after the drag's release, however
+        // slowly the drag itself ran, so the turning has begun by then.
         bool pressedAgain = false;
-        QTimer::singleShot(120, [&] {
-            UiDialogWindowOf(dialog.GetWindow())->Send(kWmLButtonDown, 1, 0);
-            pressedAgain = true;
+        int ticksAfterRelease = 0;
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            if (!mouse.Released() || ++ticksAfterRelease < 6) return;
+            if (!pressedAgain) {
+                UiDialogWindowOf(dialog.GetWindow())->Send(kWmLButtonDown, 1, 0);
+                pressedAgain = true;
+            } else {
+                UiDialogWindowOf(dialog.GetWindow())->Send(kWmLButtonUp, 0, 0);
+                press.stop();
+            }
         });
-        QTimer::singleShot(200, [&] { UiDialogWindowOf(dialog.GetWindow())->Send(kWmLButtonUp, 0, 0); });
+        press.start(20);
         EXPECT_EQ(Rotate3DView(&dialog, &kView, quick.camera, kRotateInertia), kStatusOk);
         EXPECT_TRUE(pressedAgain);
     }
