@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/gamut/Ciecam/CiecamTestSupport.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+
+// A small sRGB gamut keeps the parameter tests quick.
+Chart SmallGamut() { return SrgbCube(5); }
+
+CiecamPtr PreparedOn(const Chart& chart, std::initializer_list<std::pair<const char*, const char*>> settings = {},
+                     const char* name = "CIECAM02 GamutMapping", StatusCode expected = kStatusOk)
+{
+    CiecamPtr m = NewCiecam(name);
+    EXPECT_NE(m, nullptr);
+    if (m == nullptr) return m;
+    m->SetGamut(chart.colors.get());
+    if (chart.device) m->SetGamutDeviceData(chart.device.get());
+    for (const auto& [key, value] : settings) m->SetParameter(key, value);
+    EXPECT_EQ(m->Prepare(), expected);
+    return m;
+}
+
+void WriteLabFile(const std::string& path, int patches)
+{
+    std::ofstream out(path);
+    out << "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n";
+    out << "NUMBER_OF_SETS " << patches << "\nBEGIN_DATA\n";
+    const double lab[7][3] = {{50, 70, 50}, {90, -5, 85}, {60, -65, 50}, {65, -40, -35},
+                              {30, 55, -90}, {50, 80, -50}, {40, 10, 10}};
+    for (int i = 0; i < patches; ++i) out << i + 1 << " " << lab[i][0] << " " << lab[i][1] << " " << lab[i][2] << "\n";
+    out << "END_DATA\n";
+}
+
+}  // namespace
+
+TEST(CiecamMapping, FactoryMakesBothClasses)
+{
+    struct Case {
+        const char* name;
+        double type;
+        bool providesDeviceValues;
+    };
+    for (const Case& c : {Case{"CIECAM02 GamutMapping", 5.0, true}, Case{"Combined GamutMapping", 6.0, false}}) {
+        CiecamPtr m = NewCiecam(c.name);
+        ASSERT_NE(m, nullptr) << c.name;
+        EXPECT_EQ(m->GetTypeNumber(), c.type);
+        EXPECT_EQ(m->ProvidesDeviceValues(), c.providesDeviceValues);
+        EXPECT_TRUE(m->CapabilityA());
+        EXPECT_FALSE(m->CapabilityB());
+        EXPECT_TRUE(m->CapabilityC());
+        EXPECT_TRUE(m->CapabilityD());
+        EXPECT_TRUE(m->CapabilityE());
+        EXPECT_FALSE(m->HasColorTransform());
+        EXPECT_EQ(m->SetColorTransform(nullptr), kStatusIllegalArgument);
+        EXPECT_EQ(m->Prepare(), kStatusIllegalArgument);  // no gamut
+        ColorValue in{{50, 0, 0}, kColorLab}, out{};
+        // The colour kernels are not part of the preparation.
+        EXPECT_EQ(m->MapColor(&in, &out, nullptr), kStatusGamutNotProvided);
+        EXPECT_EQ(m->MapColorToDevice(&in, &out, nullptr, nullptr, nullptr, nullptr), kStatusGamutNotProvided);
+    }
+    for (const char* name : {"ciecam02 gamutmapping", "combined gamutmapping", "CIECAM02 GamutMapping With Reference"})
+        EXPECT_EQ(GamutMappingCreate(name), nullptr) << name;
+}
+
+TEST(CiecamMapping, CombinedHueCorrectionTable)
+{
+    CiecamPtr m = NewCiecam("Combined GamutMapping");
+    ASSERT_NE(m, nullptr);
+    const struct {
+        double hue, factor, expected;
+    } cases[] = {{20, 0, 20}, {60, 0, 40}, {60, 1, 60}, {60, 0.5, 50}, {295, 0, 250}, {312.5, 0, 290}, {70, 0, 60}};
+    for (const auto& c : cases) EXPECT_NEAR(m->CorrectHue(c.hue, c.factor), c.expected, 1e-9) << c.hue;
+}
+
+TEST(CiecamMapping, SmallOperations)
+{
+    CiecamPtr m = NewCiecam();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->BlendLightness(40, 40, 0.3), 40);
+    EXPECT_NEAR(m->BlendLightness(40, 60, 0.5), 45, 1e-12);
+    EXPECT_NEAR(m->BlendLightness(40, 60, 1.0), 60, 1e-12);
+
+    double d = -1;
+    EXPECT_TRUE(m->DistanceToNearestCorner(ColorValue{{99, 1, 0}, kColorJab2}, &d));
+    EXPECT_NEAR(d, std::sqrt(2.0), 1e-9);
+    EXPECT_FALSE(m->DistanceToNearestCorner(ColorValue{{50, 0, 0}, kColorJab2}, &d));
+
+    // The black point follows the ICC version parameter.
+    const ColorValue black0{{0, 0, 0}, kColorLab};
+    const ColorValue black4{{kIccV4PerceptualBlackL, 0, 0}, kColorLab};
+    EXPECT_TRUE(m->IsBlackPoint(black0));
+    EXPECT_FALSE(m->IsBlackPoint(black4));
+    EXPECT_FALSE(m->IsBlackPoint(ColorValue{{0, 0.00001, 0}, kColorLab}));
+    m->parameters.iccProfileVersion = 4;
+    EXPECT_TRUE(m->IsBlackPoint(black4));
+    EXPECT_FALSE(m->IsBlackPoint(black0));
+
+    EXPECT_EQ(m->SetAuxiliaryColor(ColorValue{{0, 0, 0, 100}, kColorCMYK}), kStatusOk);
+    EXPECT_EQ(m->deviceBlack.values[3], 100);
+}
