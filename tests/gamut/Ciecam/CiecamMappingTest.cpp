@@ -106,3 +106,43 @@ TEST(CiecamMapping, SmallOperations)
     EXPECT_EQ(m->SetAuxiliaryColor(ColorValue{{0, 0, 0, 100}, kColorCMYK}), kStatusOk);
     EXPECT_EQ(m->deviceBlack.values[3], 100);
 }
+
+TEST(CiecamPrepare, RealGamutsGiveFiniteTables)
+{
+    struct Case {
+        const char* label;
+        Chart chart;
+    };
+    std::vector<Case> cases;
+    for (const char* path : {kFogra39, "/usr/share/color/icc/FOGRA40L.ti3", "/usr/share/color/icc/TR002.ti3"})
+        cases.push_back({path, LoadChart(path, kColorCMYK)});
+    cases.push_back({"sRGB 9x9x9", SrgbCube(9)});
+    for (const Case& c : cases) {
+        if (!c.chart.colors || !c.chart.device) {
+            ADD_FAILURE() << "missing " << c.label;
+            continue;
+        }
+        CiecamPtr m = PreparedOn(c.chart);
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(TablesFinite(*m)) << c.label;
+        EXPECT_TRUE(m->gamutCornersFromDevice) << c.label;
+        EXPECT_TRUE(m->hullBuilt) << c.label;
+        EXPECT_GT(m->gamutTable.meanColourfulness, 10) << c.label;
+        EXPECT_EQ(m->workingGamut, nullptr);  // freed at the end
+        // The neutral-axis ends, in order up the grey axis.
+        const double jb = m->gamutBlackJab.values[0], jw = m->gamutWhiteJab.values[0];
+        EXPECT_LE(m->neutralBottom.values[0], m->neutralBottomAdjusted.values[0] + 1e-9) << c.label;
+        EXPECT_LT(m->neutralBottomAdjusted.values[0], m->neutralTopAdjusted.values[0]) << c.label;
+        EXPECT_LE(m->neutralTopAdjusted.values[0], m->neutralTop.values[0] + 1e-9) << c.label;
+        EXPECT_NEAR(m->midGrey.values[0], (jw + jb) / 2, 1e-12);
+        // The inverse hue map undoes the base row at every table hue (flat
+        // stretches of the row, where a corner takes a range of hues, included).
+        int checked = 0;
+        for (int k = 0; k < kHueTableCount - 1; ++k) {
+            const double y = 0.1 * k;
+            EXPECT_NEAR(Wrap180(m->targetTable.BaseValue(m->InverseHue(y)) - y), 0, 0.02) << c.label << " at " << y;
+            ++checked;
+        }
+        EXPECT_EQ(checked, 3600) << c.label;
+    }
+}
