@@ -359,8 +359,12 @@ StatusCode TCIECAMGamutMapping::BuildTargetColorfulness(const HueTable& gamutHue
     status = targetColourfulnessCurve.BuildPeriodic(samples.data(), kHueTableCount - 1);
     if (status == kStatusOk) status = targetColourfulnessCurve.SetRange(360.0);
     if (status != kStatusOk) return status;
-    for (int k = 0; k < kHueTableCount; ++k)
+    double sum = 0.0;
+    for (int k = 0; k < kHueTableCount; ++k) {
         target->colourfulness[k] = targetColourfulnessCurve.LookupClamped(Wrap360(TableHue(k)));
+        sum += target->colourfulness[k];
+    }
+    target->meanColourfulness = sum / kHueTableCount;
     SetRowEnd(target->colourfulness);
     return kStatusOk;
 }

@@ -339,14 +339,18 @@ StatusCode TCIECAMGamutMapping::PrepareSteps()
     if (!parameters.alwaysUseMulticolorGamutMapping && gamutDeviceSpace == kColorRGB && gamutDeviceData != nullptr)
         parameters.maxHueShift *= parameters.rgbHueShiftFactor;
 
-    status = BuildHueShifts(&targetTable);
-    if (status == kStatusOk)
-        status = BuildTargetLightness(gamutCornersFromDevice ? cornerCandidateTable : gamutTable, referenceCornerTable,
-                                      &targetTable);
-    if (status == kStatusOk) status = BuildTargetColorfulness(gamutTable, referenceCornerTable, &targetTable);
-    if (status == kStatusOk) status = BuildInverseHueMap();
-    if (status != kStatusOk) return status;
-    return remembered;
+    // Every table is built even when one step reports; the first report wins.
+    const StatusCode steps[4] = {
+        BuildHueShifts(&targetTable),
+        BuildTargetLightness(gamutCornersFromDevice ? cornerCandidateTable : gamutTable, referenceCornerTable,
+                             &targetTable),
+        BuildTargetColorfulness(gamutTable, referenceCornerTable, &targetTable),
+        BuildInverseHueMap(),
+    };
+    if (remembered != kStatusOk) return remembered;
+    for (const StatusCode step : steps)
+        if (step != kStatusOk) return step;
+    return kStatusOk;
 }
 
 StatusCode TCIECAMGamutMapping::Prepare()

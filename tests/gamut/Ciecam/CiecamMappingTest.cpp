@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -145,4 +146,120 @@ TEST(CiecamPrepare, RealGamutsGiveFiniteTables)
         }
         EXPECT_EQ(checked, 3600) << c.label;
     }
+}
+
+TEST(CiecamPrepare, WithoutDeviceSetBuildsEveryTableAndReports)
+{
+    Chart chart = SmallGamut();
+    chart.device.reset();
+    for (const char* name : {"CIECAM02 GamutMapping", "Combined GamutMapping"}) {
+        CiecamPtr m = PreparedOn(chart, {}, name, kStatusIllegalArgument);
+        ASSERT_NE(m, nullptr);
+        EXPECT_FALSE(m->gamutCornersFromDevice) << name;
+        EXPECT_TRUE(TablesFinite(*m)) << name;
+        EXPECT_GT(m->gamutTable.meanColourfulness, 10) << name;
+        EXPECT_GT(m->targetTable.meanColourfulness, 10) << name;
+    }
+}
+
+TEST(CiecamPrepare, ParameterConversions)
+{
+    const Chart chart = SmallGamut();
+    struct Case {
+        const char* name;
+        const char* value;
+        double CiecamParameters::*field;
+        double expected;
+    };
+    const Case cases[] = {
+        {"MinGamutBorderSlope", "0", &CiecamParameters::minGamutBorderSlope, 100},
+        {"MinGamutBorderSlope", "0.25", &CiecamParameters::minGamutBorderSlope, 4},
+        {"MinGamutBorderSlope", "x", &CiecamParameters::minGamutBorderSlope, 2},
+        {"MaxClipping", "1.5", &CiecamParameters::maxClipping, 1},
+        {"MaxClipping", "-1", &CiecamParameters::maxClipping, 0},
+        {"MinClipping", "-0.5", &CiecamParameters::minClipping, 0},
+        {"MinClipping", "0.95", &CiecamParameters::minClipping, 0.9},  // lowered to MaxClipping
+        {"MinClipping", "3", &CiecamParameters::minClipping, 0.9},
+        {"MaxChromaReduction", "-2", &CiecamParameters::maxChromaReduction, 0},
+        {"HueCorrectionWidth", "", &CiecamParameters::hueCorrectionWidth, 8},
+    };
+    for (const Case& c : cases) {
+        CiecamPtr m = PreparedOn(chart, {{c.name, c.value}});
+        ASSERT_NE(m, nullptr);
+        EXPECT_DOUBLE_EQ(m->parameters.*c.field, c.expected) << c.name << " " << c.value;
+    }
+    // Both clipping bounds at once: the lower one never exceeds the upper one.
+    CiecamPtr both = PreparedOn(chart, {{"MinClipping", "0.7"}, {"MaxClipping", "0.4"}});
+    EXPECT_DOUBLE_EQ(both->parameters.minClipping, 0.4);
+    EXPECT_DOUBLE_EQ(both->parameters.maxClipping, 0.4);
+
+    const struct {
+        const char* value;
+        int32_t method;
+    } methods[] = {{"1.01", 1}, {"1.9", 1}, {"0.5", 0}, {"", 1}};
+    for (const auto& c : methods) {
+        CiecamPtr m = PreparedOn(chart, {{"ClippingMethod", c.value}});
+        EXPECT_EQ(m->parameters.clippingMethod, c.method) << c.value;
+    }
+}
+
+TEST(CiecamPrepare, StrictnessIsScaledOncePerPrepare)
+{
+    const Chart chart = SmallGamut();
+    CiecamPtr m = PreparedOn(chart);
+    EXPECT_DOUBLE_EQ(m->lightnessStrictness, 0.3);
+    ASSERT_EQ(m->Prepare(), kStatusOk);
+    EXPECT_DOUBLE_EQ(m->lightnessStrictness, 0.3);
+    m->SetParameter("LightnessStrictness", "1");
+    ASSERT_EQ(m->Prepare(), kStatusOk);
+    ASSERT_EQ(m->Prepare(), kStatusOk);
+    EXPECT_DOUBLE_EQ(m->lightnessStrictness, 0.6);
+}
+
+TEST(CiecamPrepare, MulticolourSwitchTurnsTheCornerPathOff)
+{
+    const Chart chart = SmallGamut();
+    CiecamPtr corners = PreparedOn(chart);
+    CiecamPtr multi = PreparedOn(chart, {{"AlwaysUseMulticolorGamutMapping", "1"}});
+    EXPECT_TRUE(corners->gamutCornersFromDevice);
+    EXPECT_FALSE(multi->gamutCornersFromDevice);
+    EXPECT_TRUE(TablesFinite(*multi));
+    // An RGB device gamut halves the corner hue shift, unless forced multicolour.
+    EXPECT_DOUBLE_EQ(corners->parameters.maxHueShift, 10);
+    EXPECT_DOUBLE_EQ(multi->parameters.maxHueShift, 20);
+    CiecamPtr factor = PreparedOn(chart, {{"RGBHueShiftFactor", "0.25"}});
+    EXPECT_DOUBLE_EQ(factor->parameters.maxHueShift, 5);
+}
+
+TEST(CiecamPrepare, ReferenceGamutSources)
+{
+    const Chart chart = SmallGamut();
+    TempFolder folder;
+    const std::string five = folder.File("five.txt"), six = folder.File("six.txt"), seven = folder.File("seven.txt");
+    WriteLabFile(five, 5);
+    WriteLabFile(six, 6);
+    WriteLabFile(seven, 7);
+    CiecamPtr builtIn = PreparedOn(chart);
+    const double builtInH[6] = {33, 103, 141.8, 198, 255, 332};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(builtIn->referenceCorners[i].values[2], builtInH[i], 1e-9);
+    EXPECT_DOUBLE_EQ(builtIn->referenceHalfWidths[4], 5.1);
+    for (const std::string& name : {folder.File("missing.icc"), five, seven}) {
+        CiecamPtr m = PreparedOn(chart, {{"ReferenceGamut", name.c_str()}});
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_EQ(m->referenceCorners[i].values[j], builtIn->referenceCorners[i].values[j]) << name;
+        EXPECT_EQ(std::memcmp(m->targetTable.base, builtIn->targetTable.base, sizeof builtIn->targetTable.base), 0);
+        EXPECT_EQ(std::memcmp(m->targetTable.lightness, builtIn->targetTable.lightness,
+                              sizeof builtIn->targetTable.lightness), 0) << name;
+    }
+    CiecamPtr read = PreparedOn(chart, {{"ReferenceGamut", six.c_str()}});
+    EXPECT_DOUBLE_EQ(read->referenceHalfWidths[0], 0.01);
+    ColorDataSet* corners = read->GetReferenceCornerSet();
+    ASSERT_NE(corners, nullptr);
+    ASSERT_EQ(DataSetGetCount(corners), 6);
+    double lab[kColorValueChannels];
+    DataSetGetColor(corners, 4, lab);
+    EXPECT_NEAR(lab[0], 30, 1e-6);
+    EXPECT_NEAR(lab[1], 55, 1e-6);
+    EXPECT_NEAR(lab[2], -90, 1e-6);
 }
