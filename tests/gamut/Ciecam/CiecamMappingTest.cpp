@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/gamut/Ciecam/CiecamTestSupport.h"
@@ -262,4 +263,182 @@ TEST(CiecamPrepare, ReferenceGamutSources)
     EXPECT_NEAR(lab[0], 30, 1e-6);
     EXPECT_NEAR(lab[1], 55, 1e-6);
     EXPECT_NEAR(lab[2], -90, 1e-6);
+}
+
+namespace {
+
+// A mapping prepared on the small gamut, its gamut corners then set to the
+// reference corners (hue moved by offsets), at lightness 60 unless the
+// reference is lighter.
+CiecamPtr WithCornersAtReference(const Chart& chart, const double (&hueOffsets)[6])
+{
+    CiecamPtr m = PreparedOn(chart);
+    for (int i = 0; i < 6; ++i) {
+        m->gamutCorners[i] = m->referenceCorners[i];
+        m->gamutCorners[i].values[2] = Wrap360(m->gamutCorners[i].values[2] + hueOffsets[i]);
+        m->peakLow[i] = m->peakHigh[i] = 2;
+    }
+    m->gamutCornersFromDevice = 1;
+    m->parameters.hueCorrectionWidth = 2;
+    return m;
+}
+
+}  // namespace
+
+TEST(CiecamHueTables, NoHueShiftKeepsTheBaseRow)
+{
+    Chart chart = SmallGamut();
+    for (const char* multi : {"0", "1"}) {
+        CiecamPtr m = PreparedOn(chart, {{"ApplyHueShift", "0"}, {"AlwaysUseMulticolorGamutMapping", multi}});
+        for (int k = 0; k < kHueTableCount; ++k) ASSERT_EQ(m->targetTable.base[k], 0.1 * k) << multi << " " << k;
+    }
+    // With shifts the row moves somewhere.
+    CiecamPtr shifted = PreparedOn(chart);
+    int moved = 0;
+    for (int k = 0; k < kHueTableCount; ++k) moved += std::fabs(shifted->targetTable.base[k] - 0.1 * k) > 0.01;
+    EXPECT_GT(moved, 100);
+}
+
+TEST(CiecamHueTables, FlatteningLandsOnTheCornerHue)
+{
+    const Chart chart = SmallGamut();
+    CiecamPtr m = WithCornersAtReference(chart, {0, 0, 0, 0, 0, 0});
+    HueTable table;
+    ASSERT_EQ(m->BuildHueShiftsFromCorners(&table), kStatusOk);
+    for (int i = 0; i < 6; ++i) {
+        const double hr = m->referenceCorners[i].values[2];
+        const double w = m->referenceHalfWidths[i];
+        for (double t = -w + 0.05; t < w - 0.05; t += 0.1) {
+            const double h = Wrap360(hr + t);
+            const double expected = i == 4 ? h : hr;  // blue keeps its hues
+            EXPECT_NEAR(Wrap180(table.BaseValue(h) - expected), 0, 1e-6) << "corner " << i << " t " << t;
+        }
+    }
+}
+
+TEST(CiecamHueTables, BlueIsNeverShifted)
+{
+    const Chart chart = SmallGamut();
+    for (const uint8_t flatten : {0, 1}) {
+        for (const double blueOffset : {0.0, 15.0, -12.0}) {
+            CiecamPtr m = WithCornersAtReference(chart, {3, 3, 3, 3, blueOffset, 3});
+            m->parameters.applyHueFlattening = flatten;
+            HueTable table;
+            ASSERT_EQ(m->BuildHueShiftsFromCorners(&table), kStatusOk);
+            int shiftedElsewhere = 0;
+            for (int k = 0; k < kHueTableCount; ++k) {
+                const double h = 0.1 * k;
+                if (std::fabs(Wrap180(h - 255)) < 20)
+                    ASSERT_EQ(table.base[k], h) << int(flatten) << " " << blueOffset << " at " << h;
+                else
+                    shiftedElsewhere += std::fabs(table.base[k] - h) > 0.01;
+            }
+            EXPECT_GT(shiftedElsewhere, 10);
+        }
+    }
+}
+
+TEST(CiecamHueTables, EqualLightnessesGiveTheReferenceLightnessRow)
+{
+    const Chart chart = SmallGamut();
+    CiecamPtr m = WithCornersAtReference(chart, {0, 0, 0, 0, 0, 0});
+    HueTable target;
+    ASSERT_EQ(m->BuildTargetLightness(m->cornerCandidateTable, m->referenceCornerTable, &target), kStatusOk);
+    for (int k = 0; k < kHueTableCount; ++k) ASSERT_EQ(target.lightness[k], m->referenceCornerTable.lightness[k]) << k;
+    // A darker gamut corner pulls the row down around its hue only.
+    m->gamutCorners[0].values[0] -= 10;
+    ASSERT_EQ(m->BuildTargetLightness(m->cornerCandidateTable, m->referenceCornerTable, &target), kStatusOk);
+    EXPECT_LT(target.Lightness(33), m->referenceCornerTable.Lightness(33) - 1);
+    EXPECT_EQ(target.Lightness(198), m->referenceCornerTable.Lightness(198));
+}
+
+TEST(CiecamHueTables, LightnessRateAtOrBelowZeroEnds)
+{
+    const Chart chart = SmallGamut();
+    for (const char* rate : {"0", "-1", "0.0000001"}) {
+        for (const char* multi : {"0", "1"}) {
+            CiecamPtr m = PreparedOn(chart, {{"MaxLightnessCorrectionRate", rate}, {"AlwaysUseMulticolorGamutMapping", multi}});
+            EXPECT_TRUE(TablesFinite(*m)) << rate;
+        }
+    }
+}
+
+TEST(CiecamSplines, LimitedSmoothingFitsOnlyWhenNeeded)
+{
+    std::vector<double> smooth(3600), rough(3600);
+    for (int k = 0; k < 3600; ++k) {
+        const double h = 0.1 * k;
+        smooth[k] = 50 + 5 * std::sin(h * M_PI / 180);
+        rough[k] = 50 + 2 * std::sin(30 * h * M_PI / 180);  // slope up to 0.105 per step
+    }
+    splineLookupTable1D fitted, interpolating;
+    ASSERT_EQ(FitLimitedSmoothingSpline(smooth.data(), 3600, 0.1, 360, &fitted, 0.65, 1), kStatusOk);
+    ASSERT_EQ(interpolating.BuildPeriodic(smooth.data(), 3600), kStatusOk);
+    ASSERT_EQ(fitted.Size(), interpolating.Size());
+    for (int i = 0; i < fitted.Size(); ++i) ASSERT_NEAR(fitted[i], interpolating[i], 1e-12) << i;
+    EXPECT_DOUBLE_EQ(fitted.range, 360);
+    EXPECT_NEAR(fitted.Lookup(90), 55, 1e-9);
+
+    ASSERT_EQ(FitLimitedSmoothingSpline(rough.data(), 3600, 0.1, 360, &fitted, 0.65, 1), kStatusOk);
+    const kelVectorG<double> first = fitted.FirstDifferences();
+    double largest = 0;
+    for (int i = 0; i < first.Size(); ++i) largest = std::max(largest, std::fabs(first[i]));
+    EXPECT_LE(largest, 0.065 * 1.01);
+    EXPECT_GT(largest, 0.065 * 0.5);  // no more smoothing than needed
+}
+
+TEST(CiecamSplines, InvertsAPeriodicMap)
+{
+    const auto f = [](double x) { return x + 10 * std::sin(x * M_PI / 180); };
+    splineLookupTable1D inverse;
+    ASSERT_EQ(InvertPeriodicFunction(f, 3601, 360, &inverse, 0.01), kStatusOk);
+    for (double y = 0; y < 360; y += 0.37) {
+        const double x = y + inverse.LookupClamped(y);
+        EXPECT_NEAR(Wrap180(f(x) - y), 0, 0.02) << y;
+    }
+    EXPECT_EQ(InvertPeriodicFunction(nullptr, 3601, 360, &inverse, 0.01), kStatusIllegalArgument);
+    EXPECT_EQ(InvertPeriodicFunction(f, 1, 360, &inverse, 0.01), kStatusIllegalArgument);
+}
+
+TEST(CiecamCombined, BuildsTheChromaPlusGamutWithoutHull)
+{
+    const Chart chart = SmallGamut();
+    CiecamPtr m = PreparedOn(chart, {}, "Combined GamutMapping");
+    EXPECT_FALSE(m->useHull);
+    EXPECT_FALSE(m->hullBuilt);
+    EXPECT_NE(m->labGamut, nullptr);
+    EXPECT_NE(m->mesh, nullptr);
+    EXPECT_NE(m->cuspTable, nullptr);
+    EXPECT_DOUBLE_EQ(m->lightnessStrictness, 0.3);
+    ASSERT_EQ(m->Prepare(), kStatusOk);
+    EXPECT_DOUBLE_EQ(m->lightnessStrictness, 0.3);
+    // The working gamut of the cusp patches gives a gamut table near the hull's.
+    CiecamPtr hulled = PreparedOn(chart);
+    EXPECT_GT(m->gamutTable.meanColourfulness, 0.8 * hulled->gamutTable.meanColourfulness);
+    EXPECT_LT(m->gamutTable.meanColourfulness, 1.2 * hulled->gamutTable.meanColourfulness);
+    EXPECT_TRUE(TablesFinite(*m));
+}
+
+TEST(CiecamPrepare, TwoThreadsGiveTheTablesOfOne)
+{
+    const Chart chart = SmallGamut();
+    CiecamPtr alone = PreparedOn(chart);
+    CiecamPtr a = NewCiecam(), b = NewCiecam();
+    for (TCIECAMGamutMapping* m : {a.get(), b.get()}) {
+        m->SetGamut(chart.colors.get());
+        m->SetGamutDeviceData(chart.device.get());
+    }
+    StatusCode sa = -1, sb = -1;
+    std::thread ta([&] { sa = a->Prepare(); });
+    std::thread tb([&] { sb = b->Prepare(); });
+    ta.join();
+    tb.join();
+    EXPECT_EQ(sa, kStatusOk);
+    EXPECT_EQ(sb, kStatusOk);
+    for (TCIECAMGamutMapping* m : {a.get(), b.get()}) {
+        EXPECT_EQ(std::memcmp(m->targetTable.base, alone->targetTable.base, sizeof m->targetTable.base), 0);
+        EXPECT_EQ(std::memcmp(m->targetTable.lightness, alone->targetTable.lightness, sizeof m->targetTable.lightness), 0);
+        EXPECT_EQ(std::memcmp(m->targetTable.colourfulness, alone->targetTable.colourfulness,
+                              sizeof m->targetTable.colourfulness), 0);
+    }
 }
