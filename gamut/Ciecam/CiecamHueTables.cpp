@@ -23,11 +23,8 @@ double TableHue(int k) { return 0.1 * k; }
 int Previous(int i) { return (i + 5) % 6; }
 int Next(int i) { return (i + 1) % 6; }
 
-std::vector<double> HueRow(const HueTable& table, const double* row)
-{
-    (void)table;
-    return std::vector<double>(row, row + kHueTableCount - 1);
-}
+// One period of a row: the samples at 0 .. 359.9 degrees.
+std::vector<double> HueRow(const double* row) { return std::vector<double>(row, row + kHueTableCount - 1); }
 
 void SetRowEnd(double* row) { row[kHueTableCount] = row[1]; }
 
@@ -290,7 +287,7 @@ StatusCode TCIECAMGamutMapping::BuildTargetLightness(const HueTable& source, con
 
     std::vector<double> samples;
     try {
-        samples = HueRow(source, source.lightness);
+        samples = HueRow(source.lightness);
     } catch (const std::bad_alloc&) {
         return kStatusOutOfMemory;
     }
@@ -334,7 +331,7 @@ StatusCode TCIECAMGamutMapping::BuildTargetColorfulness(const HueTable& gamutHue
     if (target == nullptr) return kStatusIllegalArgument;
     std::vector<double> samples;
     try {
-        samples = HueRow(gamutHues, gamutHues.colourfulness);
+        samples = HueRow(gamutHues.colourfulness);
     } catch (const std::bad_alloc&) {
         return kStatusOutOfMemory;
     }
