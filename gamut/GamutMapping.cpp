@@ -7,6 +7,7 @@
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Text/CLocaleScope.h"
 #include "foundation/Objects/ComponentManager.h"
+#include "gamut/Ciecam/CiecamMapping.h"
 #include "gamut/GamutDefaultMappings.h"
 
 #include <cmath>
@@ -387,13 +388,13 @@ TGamutMapping* GamutMappingCreate(const char* name)
 {
     if (name == nullptr) return nullptr;
     // The mapping classes in the order of their names; the last name is known
-    // but makes nothing, as do the CIECAM02 classes not built yet.
+    // but makes nothing.
     if (std::strcmp(name, "DefaultGamutMapping") == 0) return CreateOnCore<TDefaultGamutMapping>();
     if (std::strcmp(name, "NewGamutMapping L0.3") == 0) return CreateOnCore<TChromaPlusGamutMapping>();
     if (std::strcmp(name, "Kelo Classic CIECAM02 mapping") == 0)
         return CreateOnCore<TDefaultGamutMappingInCIECAM>();
-    if (std::strcmp(name, "CIECAM02 GamutMapping") == 0) return nullptr;
-    if (std::strcmp(name, "Combined GamutMapping") == 0) return nullptr;
+    if (std::strcmp(name, "CIECAM02 GamutMapping") == 0) return CreateOnCore<TCIECAMGamutMapping>();
+    if (std::strcmp(name, "Combined GamutMapping") == 0) return CreateOnCore<TChromaPlusGamutMapping2>();
     if (std::strcmp(name, "Min DeltaE Mapping") == 0) return CreateOnCore<TMinDeltaEMapping>();
     return nullptr;  // "CIECAM02 GamutMapping With Reference" and anything else
 }

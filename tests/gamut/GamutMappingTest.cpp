@@ -185,8 +185,6 @@ TEST(GamutMapping, FactoryNamesAndClassAnswers)
         {"NewGamutMapping L0.3", 4.0, true},
         {"Kelo Classic CIECAM02 mapping", 3.5, true},
         {"Min DeltaE Mapping", 2.0, true},
-        {"CIECAM02 GamutMapping", 0, false},  // its class comes later
-        {"Combined GamutMapping", 0, false},
         {"CIECAM02 GamutMapping With Reference", 0, false},
         {"defaultgamutmapping", 0, false},
         {"DefaultGamutMapping ", 0, false},

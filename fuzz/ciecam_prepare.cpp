@@ -1,0 +1,76 @@
+// Fuzz target for the CIECAM02 mapping's preparation: gamut sets come from
+// measurement files, so a few hundred 'Lab ' points (duplicates, coplanar
+// grids, a single point, huge or not-finite values) with optional 'CMYK'
+// values are prepared by both CIECAM classes and their tables read at
+// arbitrary hues. A preparation that answers 0 must leave no NaN in a table.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "fuzz/FuzzPointInput.h"
+#include "gamut/Ciecam/CiecamMapping.h"
+
+namespace {
+
+constexpr int kMaxPoints = 300;
+
+bool Finite(const double* row)
+{
+    for (int k = 0; k < kHueTableEntries; ++k)
+        if (!std::isfinite(row[k])) return false;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2) return 0;
+    const uint8_t* end = data + size;
+    const uint8_t flags = *data++;
+    const uint8_t scale = *data++;
+    const bool withDevice = flags & 1;
+    ColorDataSet* lab = CiecamEmptySet(kColorLab, kMaxPoints);
+    ColorDataSet* cmyk = withDevice ? CiecamEmptySet(kColorCMYK, kMaxPoints) : nullptr;
+    std::vector<double> hues;
+    while (data < end && DataSetGetCount(lab) < kMaxPoints) {
+        double v[kColorValueChannels] = {};
+        // Grid steps scaled to the Lab range, so that real gamut shapes occur.
+        v[0] = 50 + NextCoordinate(data, end) * (1 + scale % 13);
+        v[1] = NextCoordinate(data, end) * (1 + scale % 31);
+        v[2] = NextCoordinate(data, end) * (1 + scale % 31);
+        DataSetAddPatch(lab, v);
+        hues.push_back(v[1] * 37);
+        if (cmyk != nullptr) {
+            double d[kColorValueChannels] = {};
+            for (int j = 0; j < 4; ++j) d[j] = (NextCoordinate(data, end) + 4) * 12.5;
+            DataSetAddPatch(cmyk, d);
+        }
+    }
+    hues.insert(hues.end(), {NAN, 1e9, -1e9, INFINITY, -0.0, 359.99999});
+    for (const char* name : {"CIECAM02 GamutMapping", "Combined GamutMapping"}) {
+        auto* m = static_cast<TCIECAMGamutMapping*>(GamutMappingCreate(name));
+        if (m == nullptr) continue;
+        m->SetGamut(lab);
+        if (cmyk != nullptr) m->SetGamutDeviceData(cmyk);
+        if (flags & 2) m->SetParameter("AlwaysUseMulticolorGamutMapping", "1");
+        if (flags & 4) m->SetParameter("MaxLightnessCorrectionRate", "0");
+        const StatusCode status = m->Prepare();
+        for (const HueTable* t : {&m->gamutTable, &m->referenceCornerTable, &m->cornerCandidateTable, &m->targetTable}) {
+            if (status == kStatusOk && (!Finite(t->base) || !Finite(t->lightness) || !Finite(t->colourfulness)))
+                std::abort();
+            for (const double h : hues) {
+                t->Lightness(h);
+                t->Colourfulness(h);
+                t->BaseValue(h);
+            }
+        }
+        for (const double h : hues) m->InverseHue(h);
+        m->Release();
+    }
+    DataSetFree(lab);
+    DataSetFree(cmyk);
+    return 0;
+}

@@ -1,0 +1,181 @@
+// The gamut mappings that work in the CIECAM02 appearance space ('JMh2' and
+// its Cartesian form 'Jab2'): they keep, for every hue, where the most
+// colourful colour of the reference gamut and of the target gamut lies, and
+// prepare per-hue tables of the mapped hue, the target cusp lightness and the
+// target cusp colourfulness. The combined mapping is the same preparation
+// followed by the chroma-plus step instead of the hull-based kernels.
+#pragma once
+#include <functional>
+
+#include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/Numerics/Splines/SplineLookupTable.h"
+#include "gamut/GamutDefaultMappings.h"
+#include "gamut/Hull/GamutHull.h"
+#include "gamut/Hull/HueTable.h"
+
+// The parameters a preparation reads, after their conversions.
+struct CiecamParameters {
+    double mappingTolerance = 1.0;
+    uint8_t handleConcaveGamuts = 1;
+    int32_t iccProfileVersion = 2;
+    double colorfOflightCorrectionThreshold = 0.25;
+    double canChangeAnyColor = 1.0;
+    double maxLightnessCorrection = 40.0;
+    double minLightnessCorrection = -40.0;
+    double maxLightnessCorrectionRate = 0.7;
+    double maxLightnessVsColorfulnessRate = 0.6;
+    double normalLightnessVsColorfulnessRate = 0.25;
+    double hueCorrectionWidth = 5.0;
+    double hueCorrectionFactor15 = 0.0;
+    double hueCorrectionFactor40 = 1.0;
+    double hueCorrectionFactor85 = 2.0;
+    double maxHueShift = 20.0;
+    double minPrimaryLuminance = 25.0;
+    uint8_t applyHueShift = 1;
+    uint8_t applyHueFlattening = 1;
+    double rgbHueShiftFactor = 0.5;
+    int32_t mappingMethod = 3;
+    uint8_t controlHueShifts = 1;
+    uint8_t doesTheMapping = 1;
+    double cuspPivot = 0.5;
+    double minGamutBorderSlope = 2.0;  // stored as 1 / max(value, 0.01)
+    double minClipping = 0.2;
+    double maxClipping = 0.9;
+    double maxChromaReduction = 2.5;
+    uint8_t interpolateSmooth = 0;
+    int32_t clippingMethod = 1;
+    uint8_t controlLightnessCorrection = 0;
+    uint8_t forceDeviceBlackUse = 0;
+    uint8_t alwaysUseMulticolorGamutMapping = 0;
+    double tetraSideLowerLimitForConcavity = 8.0;
+    double tetraSideUpperLimit = 20.0;
+    double tetraLowerVolumeLimit = 0.15;
+    double tetraFaceLowerSurfaceLimit = 0.25;
+};
+
+// L* of the black point under ICC version 4 perceptual rendering.
+inline constexpr double kIccV4PerceptualBlackL = 3.1373;
+
+class TCIECAMGamutMapping : public TChromaPlusGamutMapping {
+public:
+    ColorDataSet* gamutCopy = nullptr;           // owned, 'Jab2'
+    ColorDataSet* workingGamut = nullptr;        // owned, only during Prepare
+    ColorDataSet* referenceCornerSet = nullptr;  // owned
+    ColorValue gamutWhiteJab{{}, kColorJab2};
+    ColorValue gamutWhiteJMh{{}, kColorJMh2};
+    ColorValue gamutBlackJab{{}, kColorJab2};
+    ColorValue gamutBlackJMh{{}, kColorJMh2};
+    ColorValue neutralTop{{}, kColorJab2};
+    ColorValue neutralTopAdjusted{{}, kColorJab2};
+    ColorValue neutralBottom{{}, kColorJab2};
+    ColorValue neutralBottomAdjusted{{}, kColorJab2};
+    ColorValue deviceBlack{{}, 0};
+    ColorValue midGrey{{}, kColorJab2};
+    HueTable gamutTable;
+    HueTable referenceCornerTable;
+    HueTable cornerCandidateTable;
+    HueTable targetTable;
+    splineLookupTable1D inverseHueMap;  // periodic: inverse hue minus hue
+    splineLookupTable1D smoothedGamutColourfulness;
+    splineLookupTable1D targetColourfulnessCurve;
+    CiecamParameters parameters;
+    double referenceHalfWidths[6];
+    IccMatch* colorTransform = nullptr;  // borrowed
+    ColorDataType transformDestSpace = 0;
+    ColorDataType gamutSpace = kColorJab2;
+    ColorDataType hullSpace = kColorJab2;
+    ColorDataType mappingSpace = kColorJMh2;
+    uint8_t darkSide = 0;
+    double peakAll[6] = {};
+    double peakLow[6] = {};
+    double peakHigh[6] = {};
+    GamutHull hull;
+    uint8_t useHull = 1;
+    uint8_t hullBuilt = 0;
+    ColorValue lastMapped{{}, kColorJab2};
+    ColorValue lastFocus{{}, kColorJab2};
+
+    TCIECAMGamutMapping();
+    ~TCIECAMGamutMapping() override;
+
+    StatusCode SetAuxiliaryColor(const ColorValue& color) override;
+    StatusCode Prepare() override;
+    // The per-colour kernels come with the mapping at work; until then the
+    // colour operations answer "not provided".
+    StatusCode MapColor(const ColorValue* in, ColorValue* out, ColorValue* inCopy) override;
+    StatusCode SetColorTransform(IccMatch* match) override;
+    // first: ten doubles of device values; second: ColorValue in 'Jab2'.
+    StatusCode ConvertThroughTransform(void* first, void* second) override;
+    // first: ten doubles in 'Jab2'; second: three device values.
+    StatusCode TransformToDevice(void* first, void* second) override;
+    double GetTypeNumber() override { return 5.0; }
+    bool ProvidesDeviceValues() override { return true; }
+    bool CapabilityA() override { return true; }
+    bool CapabilityB() override { return false; }
+    bool CapabilityC() override { return true; }
+    ColorDataSet* GetReferenceCornerSet() override;
+    bool HasColorTransform() override { return colorTransform != nullptr; }
+    bool CapabilityD() override { return true; }
+    bool CapabilityE() override { return true; }
+
+    virtual StatusCode FindNeutralAxisEnds();
+    virtual bool DistanceToNearestCorner(const ColorValue& color, double* distance);
+    virtual StatusCode BuildHueShifts(HueTable* target);
+    virtual StatusCode BuildHueShiftsFromCorners(HueTable* target);
+    virtual StatusCode MeasureCornerPeaks(const HueTable& gamutHues);
+    virtual StatusCode BuildTargetLightness(const HueTable& source, const HueTable& reference, HueTable* target);
+    virtual StatusCode BuildTargetColorfulness(const HueTable& gamutHues, const HueTable& reference, HueTable* target);
+    virtual void SetUseGamutHull(uint8_t on) { useHull = on; }
+    virtual StatusCode BuildInverseHueMap();
+    virtual double BlendLightness(double j, double target, double weight);
+
+    // The parameters in table order with their conversions.
+    void ReadParameters();
+    // The lightness factor of the hue shifts at lightness J.
+    double HueShiftFactor(double j) const;
+    // The hue that the target base row maps to h (wrapped into 0..360).
+    double InverseHue(double hue) const;
+    // True for the black point in 'Lab ' (per the ICC version parameter).
+    bool IsBlackPoint(const ColorValue& color) const;
+    ColorValue BlackPoint() const;
+
+private:
+    StatusCode PrepareSteps();
+    StatusCode SetUpReferenceCorners();
+    StatusCode BuildWorkingGamut();
+};
+
+class TChromaPlusGamutMapping2 : public TCIECAMGamutMapping {
+public:
+    StatusCode Prepare() override;
+    double GetTypeNumber() override { return 6.0; }
+    bool ProvidesDeviceValues() override { return false; }
+    double CorrectHue(double hue, double factor) override;
+};
+
+// The six reference corners read from an RGB or CMYK profile (the six device
+// colours converted to 'Lab '), else from a six-patch data file, converted to
+// space; *out is null on failure.
+StatusCode ReadReferenceGamut(const char* name, ColorDataType space, ColorDataSet** out);
+// The set converted through the one profile (to 'Lab ', then to space).
+StatusCode ConvertDataSetThroughProfile(const ColorDataSet* set, ColorDataSet** out, const char* profile,
+                                        ColorDataType space);
+// Patch values (first three channels) into a hue table of the given type.
+StatusCode FillHueTableFromDataSet(HueTable* table, const ColorDataSet* set, ColorDataType space);
+
+// An empty set of the space with room for n patches; null without memory.
+ColorDataSet* CiecamEmptySet(ColorDataType space, int32_t n);
+
+// Periodic smoothing spline of n samples one step apart (one period), with
+// the smallest smoothing weight whose coefficient first and second
+// differences stay within limit1 x step and limit2 x step; range of the result.
+StatusCode FitLimitedSmoothingSpline(const double* samples, int n, double step, double range,
+                                     splineLookupTable1D* out, double limit1, double limit2);
+// The inverse of a rising periodic function f over one period, sampled at n
+// points 0..period; out holds inverse(y) - y periodically.
+StatusCode InvertPeriodicFunction(const std::function<double(double)>& f, int n, double period,
+                                  splineLookupTable1D* out, double tolerance);
+
+// Angles into (-180, 180] and [0, 360).
+double Wrap180(double angle);
+double Wrap360(double angle);

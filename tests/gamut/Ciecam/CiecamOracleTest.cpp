@@ -1,0 +1,157 @@
+// The CIECAM mappings against independent implementations: LittleCMS for the
+// appearance coordinates and the profile conversions, Qhull for the hull.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "tests/gamut/Ciecam/CiecamTestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/QhullPrograms.h"
+
+namespace {
+
+// J, C, h by LittleCMS under the default conditions of the colour kernel.
+struct LcmsCiecam {
+    cmsHANDLE model = nullptr;
+    LcmsCiecam()
+    {
+        cmsViewingConditions vc{};
+        vc.whitePoint = {96.42, 100.0, 82.49};
+        vc.Yb = 20;
+        vc.La = 31.83;
+        vc.surround = AVG_SURROUND;
+        vc.D_value = 1.0;
+        model = cmsCIECAM02Init(nullptr, &vc);
+    }
+    ~LcmsCiecam() { cmsCIECAM02Done(model); }
+    cmsJCh FromLab(const double* lab) const
+    {
+        const cmsCIELab in{lab[0], lab[1], lab[2]};
+        cmsCIEXYZ xyz;
+        cmsLab2XYZ(cmsD50_XYZ(), &xyz, &in);
+        xyz.X *= 100;
+        xyz.Y *= 100;
+        xyz.Z *= 100;
+        cmsJCh jch;
+        cmsCIECAM02Forward(model, &xyz, &jch);
+        return jch;
+    }
+};
+
+}  // namespace
+
+TEST(CiecamOracle, CornersAgreeWithLittleCms)
+{
+    const Chart chart = LoadChart("/usr/share/color/icc/FOGRA39L.ti3", kColorCMYK);
+    ASSERT_TRUE(chart.colors && chart.device);
+    CiecamPtr m = NewCiecam();
+    m->SetGamut(chart.colors.get());
+    m->SetGamutDeviceData(chart.device.get());
+    ASSERT_EQ(m->Prepare(), kStatusOk);
+    const LcmsCiecam lcms;
+    double ratio = 0;
+    for (const ColorValue* corners : {m->gamutCorners, m->referenceCorners}) {
+        for (int i = 0; i < 6; ++i) {
+            ASSERT_EQ(corners[i].type, kColorJMh2);
+            ColorValue lab{};
+            ASSERT_EQ(ColorValueConvertTo(&corners[i], kColorLab, &lab), kStatusOk);
+            const cmsJCh jch = lcms.FromLab(lab.values);
+            // The colour engine's CIECAM02 departs from LittleCMS's (which
+            // reproduces the published worked examples) on saturated colours:
+            // up to 1.4 in J, 2.1 degrees in h and 18 % in M / C on these
+            // corners. The bounds catch corners in the wrong space or order.
+            EXPECT_NEAR(corners[i].values[0], jch.J, 1.5) << i;
+            EXPECT_NEAR(Wrap180(corners[i].values[2] - jch.h), 0, 2.5) << i;
+            const double r = corners[i].values[1] / jch.C;
+            if (ratio == 0) ratio = r;
+            EXPECT_NEAR(r, ratio, 0.2 * ratio) << i;
+        }
+    }
+}
+
+TEST(CiecamOracle, ReferenceGamutThroughProfiles)
+{
+    struct Case {
+        const char* path;
+        double limit;
+    };
+    for (const Case& c : {Case{"/usr/share/color/icc/colord/AdobeRGB1998.icc", 0.05},
+                          Case{"/usr/share/color/icc/ghostscript/default_cmyk.icc", 0.5}}) {
+        cmsHPROFILE profile = cmsOpenProfileFromFile(c.path, "r");
+        if (profile == nullptr) {
+            ADD_FAILURE() << "missing " << c.path;
+            continue;
+        }
+        const bool cmyk = cmsGetColorSpace(profile) == cmsSigCmykData;
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        cmsHTRANSFORM transform = cmsCreateTransform(profile, cmyk ? TYPE_CMYK_DBL : TYPE_RGB_DBL, lab, TYPE_Lab_DBL,
+                                                     INTENT_RELATIVE_COLORIMETRIC, 0);  // the match's intent
+        cmsCloseProfile(profile);
+        cmsCloseProfile(lab);
+        ASSERT_NE(transform, nullptr);
+        ColorDataSet* read = nullptr;
+        ASSERT_EQ(ReadReferenceGamut(c.path, kColorLab, &read), kStatusOk) << c.path;
+        DataSetPtr owned(read);
+        ASSERT_EQ(DataSetGetCount(read), 6);
+        const double rgb[6][3] = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}, {1, 0, 1}};
+        const double cmykCorners[6][4] = {{0, 100, 100, 0}, {0, 0, 100, 0}, {100, 0, 100, 0},
+                                          {100, 0, 0, 0},   {100, 100, 0, 0}, {0, 100, 0, 0}};
+        double worst = 0;
+        for (int i = 0; i < 6; ++i) {
+            cmsCIELab expected;
+            cmsDoTransform(transform, cmyk ? cmykCorners[i] : rgb[i], &expected, 1);
+            // The engine's Lab output stops at the encodable range (Adobe RGB's
+            // green lies beyond a* -128).
+            expected.a = std::clamp(expected.a, -128.0, 127.0);
+            expected.b = std::clamp(expected.b, -128.0, 127.0);
+            double got[kColorValueChannels];
+            DataSetGetColor(read, i, got);
+            const cmsCIELab ours{got[0], got[1], got[2]};
+            worst = std::max(worst, cmsCIE2000DeltaE(&expected, &ours, 1, 1, 1));
+        }
+        cmsDeleteTransform(transform);
+        EXPECT_LE(worst, c.limit) << c.path;
+    }
+    // Neither a profile nor a data file: no set.
+    ColorDataSet* none = reinterpret_cast<ColorDataSet*>(1);
+    EXPECT_NE(ReadReferenceGamut("/nonexistent/reference.icc", kColorLab, &none), kStatusOk);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST(CiecamOracle, NeutralEndsInsideTheConvexHull)
+{
+    if (!HaveQhull()) GTEST_SKIP() << "no qconvex";
+    for (const char* path : {"/usr/share/color/icc/FOGRA39L.ti3", "/usr/share/color/icc/TR002.ti3"}) {
+        const Chart chart = LoadChart(path, kColorCMYK);
+        ASSERT_TRUE(chart.colors && chart.device) << path;
+        CiecamPtr m = NewCiecam();
+        m->SetGamut(chart.colors.get());
+        m->SetGamutDeviceData(chart.device.get());
+        ASSERT_EQ(m->Prepare(), kStatusOk);
+        std::vector<std::vector<double>> points;
+        for (int32_t i = 0; i < DataSetGetCount(chart.colors.get()); ++i) {
+            ColorValue c{};
+            DataSetGetColorValue(chart.colors.get(), i, &c);
+            ColorValueConvert(&c, kColorJab2);
+            points.push_back({c.values[0], c.values[1], c.values[2]});
+        }
+        // Facet planes n.x + d <= 0 inside; on the grey axis n0 J + d <= 0.
+        std::istringstream planes(RunQhull("qconvex n", points, 3));
+        int dim = 0, count = 0;
+        planes >> dim >> count;
+        ASSERT_GT(count, 10) << path;
+        double lo = -1e9, hi = 1e9;
+        for (int f = 0; f < count; ++f) {
+            double n0, n1, n2, d;
+            planes >> n0 >> n1 >> n2 >> d;
+            if (n0 > 1e-12) hi = std::min(hi, -d / n0);
+            if (n0 < -1e-12) lo = std::max(lo, -d / n0);
+        }
+        for (const ColorValue* end : {&m->neutralTop, &m->neutralBottom, &m->neutralTopAdjusted, &m->neutralBottomAdjusted}) {
+            EXPECT_GE(end->values[0], lo - 1e-6) << path;
+            EXPECT_LE(end->values[0], hi + 1e-6) << path;
+        }
+    }
+}
