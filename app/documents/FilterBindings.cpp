@@ -8,6 +8,7 @@
 #include "filters/Appearance/CIECAM97Filter.h"
 #include "filters/Appearance/ColorAppearanceDialog.h"
 #include "filters/Colorimetric/CIEBlackWhiteTrafo.h"
+#include "filters/Colorimetric/CalcPI.h"
 #include "filters/Colorimetric/EditColorPI.h"
 #include "filters/Colorimetric/MatrixTrafo.h"
 #include "filters/Colorimetric/RelativeCIEDialog.h"
@@ -49,4 +50,5 @@ void InstallFilterBindings()
     FilterRegistryBind("TEditColorPI", [](int32_t, intptr_t) -> TFilterDialog* {
         return new (std::nothrow) TEditColorPI;
     });
+    FilterRegistryBind("TCalcPI", [](int32_t, intptr_t) -> TFilterDialog* { return new (std::nothrow) TCalcPI; });
 }

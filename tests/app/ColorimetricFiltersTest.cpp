@@ -9,6 +9,7 @@
 #include "app/documents/FilterRegistry.h"
 #include "colordata/DataSet/DataSet.h"
 #include "filters/Colorimetric/CIEBlackWhiteTrafo.h"
+#include "filters/Colorimetric/CalcPI.h"
 #include "filters/Colorimetric/EditColorPI.h"
 #include "filters/Colorimetric/MatrixTrafo.h"
 #include "filters/Colorimetric/RelativeCIEDialog.h"
@@ -41,6 +42,7 @@ enum : int32_t {
     kEditColors = 1416,
     kCIEMatrix = 1424,
     kMatrixConversion = 1431,
+    kFormulas = 1414,
 };
 
 StatusCode Send(TKelObject* window, int32_t command) { return KelSendCommandTo(window, static_cast<int16_t>(command), 0); }
@@ -143,7 +145,7 @@ protected:
 TEST_F(ColorimetricFilters, EveryCommandIsBoundAndEnabledOnADocument)
 {
     for (int32_t command : {kInterpretation, kMoreInterpretation, kBlackWhite, kEditColors, kCIEMatrix,
-                            kMatrixConversion}) {
+                            kMatrixConversion, kFormulas}) {
         EXPECT_NE(FilterRegistryConstructor(command), nullptr) << command;
         EXPECT_TRUE(Enabled(window, command)) << command;
     }
@@ -454,6 +456,7 @@ TEST_F(ColorimetricFilters, WindowsLookAsStored)
     } shots[] = {
         {kInterpretation, "303.png"}, {kMoreInterpretation, "303-more.png"}, {kBlackWhite, "307.png"},
         {kMatrixConversion, "812.png"}, {kCIEMatrix, "812-cie.png"},           {kEditColors, "319.png"},
+        {kFormulas, "318.png"},
     };
     for (const Shot& shot : shots) {
         auto* filter = Open<TFilterDialog>(shot.command);
@@ -464,6 +467,133 @@ TEST_F(ColorimetricFilters, WindowsLookAsStored)
         filter->Close();
         QCoreApplication::processEvents();
     }
+}
+
+} // namespace
+
+// ---- the formula filter ----------------------------------------------------------
+
+namespace {
+
+constexpr const char* kFogra40 = "/usr/share/color/icc/FOGRA40L.ti3";
+
+class FormulaFilter : public ColorimetricFilters {
+protected:
+    TCalcPI* OpenFormulas(TTestChartDialog* on)
+    {
+        // Attached without running: the document stays as it is.
+        EXPECT_EQ(KelSendCommandTo(on, kFormulas, 0), kStatusOk);
+        auto* filter = dynamic_cast<TCalcPI*>(on->GetFilter());
+        EXPECT_NE(filter, nullptr);
+        return filter;
+    }
+};
+
+TEST_F(FormulaFilter, EnableWithoutEditsReproducesTheSource)
+{
+    TCalcPI* filter = OpenFormulas(window);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_FALSE(window->ShowsFilterResult());
+    EXPECT_EQ(Text(filter, 15), "L");
+    EXPECT_EQ(Text(filter, 17), "b");
+    EXPECT_EQ(Text(filter, 18), "0");
+    EXPECT_TRUE(filter->IsItemWindowEnabled(17));
+    EXPECT_FALSE(filter->IsItemWindowEnabled(18));
+    auto* combo = qobject_cast<QComboBox*>(ItemWidget(filter, 26));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 29);
+    EXPECT_EQ(combo->itemText(0).toStdString(), "the same");
+    EXPECT_EQ(combo->itemText(18).toStdString(), "Lab");
+    EXPECT_EQ(combo->itemText(25).toStdString(), "Lab");
+    Click(filter, 4);
+    ASSERT_TRUE(window->ShowsFilterResult());
+    EXPECT_TRUE(Unchanged());
+}
+
+TEST_F(FormulaFilter, FormulasComputeTheChannelsAndFailuresRestoreTheSource)
+{
+    TCalcPI* filter = OpenFormulas(window);
+    ASSERT_NE(filter, nullptr);
+    filter->SetItemText(15, "L 0.9 *");
+    filter->SetItemText(17, "b 2 / i 0 * +");
+    filter->SetEnabled(true);
+    ASSERT_EQ(filter->Apply(), kStatusOk);
+    for (int32_t i = 0; i < count; i += 17) {
+        const auto colour = Colour(i);
+        EXPECT_NEAR(colour[0], lab[i][0] * 0.9, 1e-4) << i;
+        EXPECT_NEAR(colour[1], lab[i][1], 1e-4) << i;
+        EXPECT_NEAR(colour[2], lab[i][2] / 2, 1e-4) << i;
+    }
+    // "L'" without another document is the patch's own L.
+    filter->SetItemText(16, "L' L -");
+    ASSERT_EQ(filter->Apply(), kStatusOk);
+    for (int32_t i = 0; i < count; i += 17) EXPECT_NEAR(Colour(i)[1], 0, 1e-9) << i;
+
+    filter->SetItemText(16, "nosuchname");
+    EXPECT_NE(filter->Apply(), kStatusOk);
+    EXPECT_FALSE(window->ShowsFilterResult());
+    EXPECT_TRUE(Unchanged());
+}
+
+TEST_F(FormulaFilter, ASmallerOutputDisablesTheSurplusFields)
+{
+    TCalcPI* filter = OpenFormulas(window);
+    ASSERT_NE(filter, nullptr);
+    filter->SetItemText(15, "L 100 /");
+    filter->SetItemText(16, "nosuchname");
+    filter->SetEnabled(true);
+    // Entry 7 is 'GRAY': one channel.
+    Choose(filter, 26, 7);
+    EXPECT_TRUE(filter->IsItemWindowEnabled(15));
+    EXPECT_FALSE(filter->IsItemWindowEnabled(16));
+    ASSERT_TRUE(window->ShowsFilterResult());
+    EXPECT_EQ(window->GetDocument()->GetColorDataType(), ColorMakeTag('G', 'R', 'A', 'Y'));
+    EXPECT_NEAR(ColorOf(window->GetDocument(), 5, 1)[0], lab[5][0] / 100, 1e-6);
+}
+
+TEST_F(FormulaFilter, ASecondDocumentIsTheComparison)
+{
+    if (!std::filesystem::exists(kFogra40)) GTEST_SKIP() << "FOGRA40L.ti3 is not installed";
+    ASSERT_EQ(OpenDocumentFile(kFogra40), kStatusOk);
+    const auto windows = OpenChartWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    TTestChartDialog* fogra40 = windows[1];
+    TCalcPI* filter = OpenFormulas(window);
+    ASSERT_NE(filter, nullptr);
+    filter->SetItemText(15, "L'");
+    auto* combo = qobject_cast<QComboBox*>(ItemWidget(filter, 29));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 2);
+    const int other = combo->currentIndex() == 0 ? 2 : 1;
+    Choose(filter, 29, other);
+    filter->SetEnabled(true);
+    ASSERT_EQ(filter->Apply(), kStatusOk);
+    const int32_t shared = std::min(count, fogra40->GetDocument()->GetCount());
+    for (int32_t i = 0; i < shared; i += 19)
+        EXPECT_NEAR(Colour(i)[0], ColorOf(fogra40->GetDocument(), i)[0], 1e-9) << i;
+}
+
+TEST_F(FormulaFilter, ADigitLetteredSpaceUsesNumberedNames)
+{
+    const ColorDataType sixColours = ColorMakeTag('6', 'C', 'L', 'R');
+    auto* document = new THandleTC;
+    ASSERT_EQ(document->Create(0, 4, 12, sixColours), kStatusOk);
+    for (int32_t i = 0; i < 12; ++i) {
+        ColorValue value{};
+        value.type = sixColours;
+        for (int c = 0; c < 6; ++c) value.values[c] = 10 * c + i;
+        document->SetColor(i, value);
+    }
+    TTestChartDialog* six = OpenWindowOn(document, "six");
+    TCalcPI* filter = OpenFormulas(six);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(Text(filter, 15), "x0");
+    EXPECT_EQ(Text(filter, 20), "x5");
+    EXPECT_EQ(Text(filter, 21), "0");
+    filter->SetItemText(15, "y5 x0 -");
+    filter->SetEnabled(true);
+    ASSERT_EQ(filter->Apply(), kStatusOk);
+    for (int32_t i = 0; i < 12; ++i) EXPECT_NEAR(ColorOf(six->GetDocument(), i, 6)[0], 50, 1e-6) << i;
 }
 
 } // namespace
