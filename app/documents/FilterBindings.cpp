@@ -8,6 +8,7 @@
 #include "filters/Appearance/CIECAM97Filter.h"
 #include "filters/Appearance/ColorAppearanceDialog.h"
 #include "filters/Colorimetric/CIEBlackWhiteTrafo.h"
+#include "filters/Colorimetric/CIECorrDialog.h"
 #include "filters/Colorimetric/CalcPI.h"
 #include "filters/Colorimetric/EditColorPI.h"
 #include "filters/Colorimetric/MatrixTrafo.h"
@@ -51,4 +52,7 @@ void InstallFilterBindings()
         return new (std::nothrow) TEditColorPI;
     });
     FilterRegistryBind("TCalcPI", [](int32_t, intptr_t) -> TFilterDialog* { return new (std::nothrow) TCalcPI; });
+    FilterRegistryBind("TCCIECorrDialog", [](int32_t, intptr_t) -> TFilterDialog* {
+        return new (std::nothrow) TCCIECorrDialog;
+    });
 }
