@@ -27,9 +27,6 @@ const NumBasisFunction kBasis[kCIECorrBasisCount] = {
     [](const double* p) { return SignedSquare(p[2]); },
 };
 
-// The samples of one set in the model space. An unreadable sample keeps the
-// values of the one before it; the first starts from zero rather than from
-// whatever the caller's buffer held.
 struct Samples {
     ColorDataSet* set;
     double last[kColorValueChannels] = {};
@@ -38,17 +35,22 @@ struct Samples {
 StatusCode ModelSample(int sample, double* values, void* user)
 {
     auto* samples = static_cast<Samples*>(user);
-    ColorValue colour{};
-    double model[kColorValueChannels] = {};
-    if (DataSetGetColorValue(samples->set, sample, &colour) == kStatusOk &&
-        ColorConvert(DataSetGetColorSpace(samples->set), colour, kColorKelx, model) == kStatusOk) {
-        for (int c = 0; c < kColorValueChannels; ++c) samples->last[c] = model[c];
-    }
-    for (int c = 0; c < 3; ++c) values[c] = samples->last[c];
-    return kStatusOk;
+    return CIECorrModelSample(samples->set, sample, samples->last, values);
 }
 
 } // namespace
+
+StatusCode CIECorrModelSample(ColorDataSet* set, int32_t index, double* last, double* values)
+{
+    ColorValue colour{};
+    double model[kColorValueChannels] = {};
+    if (DataSetGetColorValue(set, index, &colour) == kStatusOk &&
+        ColorConvert(DataSetGetColorSpace(set), colour, kColorKelx, model) == kStatusOk) {
+        for (int c = 0; c < kColorValueChannels; ++c) last[c] = model[c];
+    }
+    for (int c = 0; c < 3; ++c) values[c] = last[c];
+    return kStatusOk;
+}
 
 TCCIECorrDialog::TCCIECorrDialog() { SetDialogNumber(kCIECorrDialog); }
 

@@ -15,6 +15,13 @@ struct IccMatch;
 inline constexpr int16_t kCIECorrDialog = 314;
 inline constexpr int16_t kCIECorrBasisCount = 6;
 
+// One fit sample: patch index of the set in the model space ('Kelx'), three
+// values. An unreadable patch repeats last (the previous sample's values,
+// kColorValueChannels of them, which the caller starts at zero so that an
+// unreadable first patch enters the fit as zero, not as stale memory);
+// always 0.
+StatusCode CIECorrModelSample(ColorDataSet* set, int32_t index, double* last, double* values);
+
 class TCCIECorrDialog : public TFilterDialog {
 public:
     TCCIECorrDialog();

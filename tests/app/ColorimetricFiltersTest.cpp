@@ -10,6 +10,8 @@
 #include "colordata/DataSet/DataSet.h"
 #include "filters/Colorimetric/CIEBlackWhiteTrafo.h"
 #include "filters/Colorimetric/CalcPI.h"
+#include "filters/Colorimetric/CIECorrDialog.h"
+#include "colorimetry/Spaces/ColorDifference.h"
 #include "filters/Colorimetric/EditColorPI.h"
 #include "filters/Colorimetric/MatrixTrafo.h"
 #include "filters/Colorimetric/RelativeCIEDialog.h"
@@ -17,6 +19,10 @@
 #include "foundation/PropertyLists/PropertyList.h"
 #include "gamut/WhiteBlack/GamutMapDataSet.h"
 #include "support/TempFolder.h"
+#include "colordata/DataSet/DataSetUtilities.h"
+#include "colordata/Documents/DocumentServices.h"
+#include "icc/Transforms/IccDataSetTransfer.h"
+#include "ui/Files/DocumentFileDialog.h"
 #include "ui/Files/FileDialogs.h"
 #include "ui/Windows/MainObj.h"
 
@@ -26,6 +32,8 @@
 #include <QSlider>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +51,7 @@ enum : int32_t {
     kCIEMatrix = 1424,
     kMatrixConversion = 1431,
     kFormulas = 1414,
+    kCorrection = 1403,
 };
 
 StatusCode Send(TKelObject* window, int32_t command) { return KelSendCommandTo(window, static_cast<int16_t>(command), 0); }
@@ -145,7 +154,7 @@ protected:
 TEST_F(ColorimetricFilters, EveryCommandIsBoundAndEnabledOnADocument)
 {
     for (int32_t command : {kInterpretation, kMoreInterpretation, kBlackWhite, kEditColors, kCIEMatrix,
-                            kMatrixConversion, kFormulas}) {
+                            kMatrixConversion, kFormulas, kCorrection}) {
         EXPECT_NE(FilterRegistryConstructor(command), nullptr) << command;
         EXPECT_TRUE(Enabled(window, command)) << command;
     }
@@ -456,7 +465,7 @@ TEST_F(ColorimetricFilters, WindowsLookAsStored)
     } shots[] = {
         {kInterpretation, "303.png"}, {kMoreInterpretation, "303-more.png"}, {kBlackWhite, "307.png"},
         {kMatrixConversion, "812.png"}, {kCIEMatrix, "812-cie.png"},           {kEditColors, "319.png"},
-        {kFormulas, "318.png"},
+        {kFormulas, "318.png"},        {kCorrection, "314.png"},
     };
     for (const Shot& shot : shots) {
         auto* filter = Open<TFilterDialog>(shot.command);
@@ -597,3 +606,191 @@ TEST_F(FormulaFilter, ADigitLetteredSpaceUsesNumberedNames)
 }
 
 } // namespace
+
+// ---- the CIE correction filter ---------------------------------------------------
+
+#ifdef VANTARIS_FOGRA39_PROFILE
+namespace {
+
+constexpr int32_t kCIECorrection = 1403;
+constexpr int32_t kSwitchToReference = 1140;
+
+class CIECorrection : public ColorimetricFilters {
+protected:
+    void SetUp() override
+    {
+        ColorimetricFilters::SetUp();
+        if (window == nullptr) return;
+        // The profile and reference pickers go through the program's file
+        // dialog, which the test answers through its hook.
+        UiInstallDocumentFileDialog();
+        previousRunner = DataSetGetMatchRunner();
+        IccInstallDataSetMatchRunner();
+        ASSERT_EQ(KelSendCommandTo(window, kSwitchToReference, 0), kStatusOk);
+        ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorCMYK);
+        for (int32_t i = 0; i < count; ++i) cmyk.push_back(ColorOf(window->GetDocument(), i, 4));
+        KelSendCommandTo(window, kCIECorrection, 0);
+        filter = dynamic_cast<TCCIECorrDialog*>(window->GetFilter());
+        ASSERT_NE(filter, nullptr);
+    }
+    void TearDown() override
+    {
+        DataSetSetMatchRunner(previousRunner);
+        DocumentSetFileDialog(nullptr);
+        ColorimetricFilters::TearDown();
+    }
+    bool DeviceValuesKept()
+    {
+        if (window->GetDocument()->GetColorDataType() != kColorCMYK) return false;
+        for (int32_t i = 0; i < count; ++i)
+            if (ColorOf(window->GetDocument(), i, 4) != cmyk[i]) return false;
+        return true;
+    }
+    // A reference file of the Lab colours, one per patch.
+    std::string WriteReference(const std::vector<std::array<double, 3>>& colours)
+    {
+        std::string text = "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\n"
+                           "END_DATA_FORMAT\nNUMBER_OF_SETS " +
+                           std::to_string(colours.size()) + "\nBEGIN_DATA\n";
+        char line[128];
+        for (size_t i = 0; i < colours.size(); ++i) {
+            std::snprintf(line, sizeof line, "%zu %.6f %.6f %.6f\n", i + 1, colours[i][0], colours[i][1],
+                          colours[i][2]);
+            text += line;
+        }
+        return files.Write("reference.txt", text + "END_DATA\n");
+    }
+    // LittleCMS's absolute-intent Lab of the document's CMYK through the profile.
+    std::vector<std::array<double, 3>> LittleCmsLab()
+    {
+        std::vector<std::array<double, 3>> out;
+        cmsHPROFILE profile = cmsOpenProfileFromFile(VANTARIS_FOGRA39_PROFILE, "r");
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        cmsHTRANSFORM transform =
+            cmsCreateTransform(profile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC, 0);
+        EXPECT_NE(transform, nullptr);
+        for (const auto& device : cmyk) {
+            double result[3] = {};
+            if (transform != nullptr) cmsDoTransform(transform, device.data(), result, 1);
+            out.push_back({result[0], result[1], result[2]});
+        }
+        if (transform != nullptr) cmsDeleteTransform(transform);
+        cmsCloseProfile(lab);
+        cmsCloseProfile(profile);
+        return out;
+    }
+    // Delta E 2000 of the result from the colours: mean and max.
+    std::pair<double, double> DeltaE00(const std::vector<std::array<double, 3>>& colours)
+    {
+        double mean = 0, max = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const double d = ColorDeltaE2000(kColorLab, Colour(i).data(), colours[i].data());
+            mean += d;
+            max = std::max(max, d);
+        }
+        return {mean / count, max};
+    }
+
+    TCCIECorrDialog* filter = nullptr;
+    const DataSetMatchRunner* previousRunner = nullptr;
+    std::vector<std::vector<double>> cmyk;
+    TempFolder files;
+};
+
+TEST_F(CIECorrection, AProfileAloneChangesNothingAndACancelledChoiceLeavesNone)
+{
+    {
+        ChosenFile chosen(VANTARIS_FOGRA39_PROFILE);
+        EXPECT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
+    }
+    EXPECT_TRUE(filter->HasProfile());
+    EXPECT_FALSE(window->ShowsFilterResult());
+    EXPECT_TRUE(DeviceValuesKept());
+    {
+        ChosenFile cancelled("");
+        EXPECT_EQ(filter->ItemHit(nullptr, 4), kStatusCancelled);
+    }
+    EXPECT_FALSE(filter->HasProfile());
+    {
+        ChosenFile chosen(WriteReference(LittleCmsLab()));
+        EXPECT_EQ(filter->ItemHit(nullptr, 5), kStatusCancelled);
+    }
+    EXPECT_TRUE(filter->HasReference());
+    EXPECT_EQ(filter->Apply(), kStatusCancelled);
+    EXPECT_TRUE(DeviceValuesKept());
+}
+
+TEST_F(CIECorrection, TheFitReproducesTheProfilesReadingOfTheReference)
+{
+    const auto theirs = LittleCmsLab();
+    {
+        ChosenFile chosen(VANTARIS_FOGRA39_PROFILE);
+        ASSERT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
+    }
+    {
+        ChosenFile chosen(WriteReference(theirs));
+        ASSERT_EQ(filter->ItemHit(nullptr, 5), kStatusOk);
+    }
+    ASSERT_TRUE(window->ShowsFilterResult());
+    ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorLab);
+    const auto [mean, max] = DeltaE00(theirs);
+    std::printf("CIE correction against LittleCMS's absolute Lab: dE00 mean %.4f, max %.4f\n", mean, max);
+    // The engine against LittleCMS through the same profile (seen: mean
+    // 0.028, max 0.054).
+    EXPECT_LT(mean, 0.1);
+    EXPECT_LT(max, 0.2);
+
+    // The measured Lab as the reference: the profile's reading, smoothed.
+    std::vector<std::array<double, 3>> measured;
+    for (const auto& c : lab) measured.push_back({c[0], c[1], c[2]});
+    {
+        ChosenFile chosen(kFogra39);
+        ASSERT_EQ(filter->ItemHit(nullptr, 5), kStatusOk);
+    }
+    const auto [measuredMean, measuredMax] = DeltaE00(measured);
+    std::printf("CIE correction against FOGRA39L's measured Lab: dE00 mean %.4f, max %.4f\n", measuredMean,
+                measuredMax);
+    RecordProperty("measured_dE00_mean", std::to_string(measuredMean));
+    RecordProperty("measured_dE00_max", std::to_string(measuredMax));
+    // Seen: mean 0.11, max 0.46.
+    EXPECT_LT(measuredMean, 0.5);
+    EXPECT_LT(measuredMax, 1.0);
+}
+
+TEST_F(CIECorrection, AShortReferenceFailsTheRunAndKeepsTheDevice)
+{
+    auto theirs = LittleCmsLab();
+    theirs.resize(theirs.size() / 2);
+    {
+        ChosenFile chosen(VANTARIS_FOGRA39_PROFILE);
+        ASSERT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
+    }
+    ChosenFile chosen(WriteReference(theirs));
+    EXPECT_EQ(filter->ItemHit(nullptr, 5), kStatusColorIllegalArgument);
+    EXPECT_FALSE(window->ShowsFilterResult());
+    EXPECT_TRUE(DeviceValuesKept());
+}
+
+} // namespace
+#endif
+
+// An unreadable first sample enters the fit as zero; later ones repeat the
+// sample before them.
+TEST(CIECorrectionSamples, UnreadableSamplesRepeatTheOneBeforeStartingFromZero)
+{
+    // A patch past the end of the set cannot be read.
+    ColorDataSet* lab = DataSetCreate(kColorLab, 1, 0);
+    ASSERT_NE(lab, nullptr);
+    const double colour[10] = {50, 10, -10};
+    ASSERT_EQ(DataSetSetColor(lab, 0, colour), kStatusOk);
+    double last[10] = {0};
+    double values[3] = {7, 7, 7};
+    EXPECT_EQ(CIECorrModelSample(lab, 5, last, values), kStatusOk);
+    EXPECT_EQ(std::vector<double>(values, values + 3), std::vector<double>(3, 0.0));
+    EXPECT_EQ(CIECorrModelSample(lab, 0, last, values), kStatusOk);
+    const std::vector<double> read(values, values + 3);
+    EXPECT_NE(read, std::vector<double>(3, 0.0));
+    EXPECT_EQ(CIECorrModelSample(lab, 6, last, values), kStatusOk);
+    EXPECT_EQ(std::vector<double>(values, values + 3), read);
+    DataSetFree(lab);
+}
