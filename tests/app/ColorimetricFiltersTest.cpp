@@ -18,6 +18,7 @@
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "gamut/WhiteBlack/GamutMapDataSet.h"
+#include "support/DecimalCommaLocale.h"
 #include "support/TempFolder.h"
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colordata/Documents/DocumentServices.h"
@@ -287,6 +288,23 @@ TEST_F(ColorimetricFilters, BlackWhiteMapsTheWhiteAndRefusesShortFields)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("LTCIEBlackWhiteTrafo"), std::string::npos) << text.str();
+}
+
+// The fields are written and read in the C locale under a decimal comma.
+TEST_F(ColorimetricFilters, BlackWhiteFieldsRoundTripUnderADecimalComma)
+{
+    DecimalCommaLocale locale;
+    if (!locale.active()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    auto* filter = Open<TCIEBlackWhiteTrafo>(kBlackWhite);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(Text(filter, 12), " 100.00   0.00   0.00");
+    filter->SetItemText(10, "  95.25   0.50   2.75");
+    ASSERT_EQ(filter->ReadParameters(), kStatusOk);
+    LTColor white;
+    ASSERT_EQ(filter->Trafo().GetSrcWhite(white), 0);
+    char text[256] = {};
+    ASSERT_EQ(white.ToText(text, sizeof text), 0);
+    EXPECT_STREQ(text, "  95.25   0.50   2.75");
 }
 
 // ---- the matrix filters ---------------------------------------------------------
