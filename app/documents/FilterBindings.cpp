@@ -7,6 +7,12 @@
 #include "filters/Models/TransformationFilter.h"
 #include "filters/Appearance/CIECAM97Filter.h"
 #include "filters/Appearance/ColorAppearanceDialog.h"
+#include "filters/Colorimetric/CIEBlackWhiteTrafo.h"
+#include "filters/Colorimetric/CIECorrDialog.h"
+#include "filters/Colorimetric/CalcPI.h"
+#include "filters/Colorimetric/EditColorPI.h"
+#include "filters/Colorimetric/MatrixTrafo.h"
+#include "filters/Colorimetric/RelativeCIEDialog.h"
 
 #include <new>
 
@@ -27,5 +33,26 @@ void InstallFilterBindings()
     });
     FilterRegistryBind("TCIECAM97PI", [](int32_t, intptr_t) -> TFilterDialog* {
         return new (std::nothrow) TCIECAM97PI;
+    });
+    // Colorimetric re-interpretation and correction; 1401 and 1402 pass
+    // their variant as the argument.
+    FilterRegistryBind("TRelativeCIEDialog", [](int32_t, intptr_t variant) -> TFilterDialog* {
+        return new (std::nothrow) TRelativeCIEDialog(static_cast<int32_t>(variant));
+    });
+    FilterRegistryBind("TCIEBlackWhiteTrafo", [](int32_t, intptr_t) -> TFilterDialog* {
+        return new (std::nothrow) TCIEBlackWhiteTrafo;
+    });
+    FilterRegistryBind("TMatrixTrafo", [](int32_t, intptr_t) -> TFilterDialog* {
+        return new (std::nothrow) TMatrixTrafo;
+    });
+    FilterRegistryBind("TCIEMatrixTrafo", [](int32_t, intptr_t) -> TFilterDialog* {
+        return new (std::nothrow) TCIEMatrixTrafo;
+    });
+    FilterRegistryBind("TEditColorPI", [](int32_t, intptr_t) -> TFilterDialog* {
+        return new (std::nothrow) TEditColorPI;
+    });
+    FilterRegistryBind("TCalcPI", [](int32_t, intptr_t) -> TFilterDialog* { return new (std::nothrow) TCalcPI; });
+    FilterRegistryBind("TCCIECorrDialog", [](int32_t, intptr_t) -> TFilterDialog* {
+        return new (std::nothrow) TCCIECorrDialog;
     });
 }

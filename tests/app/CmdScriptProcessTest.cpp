@@ -6,6 +6,8 @@
 // stops at the depth limit.
 #include "colorimetry/LT/LTColorTrafos.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "colordata/DataSet/DataSet.h"
+#include "gamut/WhiteBlack/GamutMapDataSet.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "icc/Engine/IccMatch.h"
 #include "icc/Transforms/IccConversionSettings.h"
@@ -18,6 +20,8 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -411,4 +415,136 @@ TEST_F(ScriptProcess, TheCiecam97FilterOpensWithoutChangingTheDocument)
         for (const char* column : {"LAB_L", "LAB_A", "LAB_B", "CMYK_C", "CMYK_K"})
             worst = std::max(worst, std::fabs(Value(written.get(), row, column) - Value(source.get(), row, column)));
     EXPECT_LE(worst, kWritten);
+}
+
+// ---- the colorimetric filters in the running program --------------------------
+
+namespace {
+
+// FOGRA39L's Lab as LittleCMS reads it, patch by patch.
+std::vector<std::array<double, 3>> Fogra39Lab(cmsHANDLE it8)
+{
+    std::vector<std::array<double, 3>> lab;
+    const int rows = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+    for (int row = 0; row < rows; ++row)
+        lab.push_back({Value(it8, row, "LAB_L"), Value(it8, row, "LAB_A"), Value(it8, row, "LAB_B")});
+    return lab;
+}
+
+// The largest difference of the export's Lab from the expected colours.
+double WorstLab(cmsHANDLE exported, const std::vector<std::array<double, 3>>& expected)
+{
+    double worst = 0;
+    const char* columns[3] = {"LAB_L", "LAB_A", "LAB_B"};
+    for (size_t row = 0; row < expected.size(); ++row)
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::fabs(Value(exported, static_cast<int>(row), columns[c]) - expected[row][c]));
+    return worst;
+}
+
+} // namespace
+
+// Saved formula and black/white filters applied with "filter" and exported.
+TEST_F(ScriptProcess, SavedColorimetricFiltersAgreeWithTheirClosedForms)
+{
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    LTUPNColorTrafo formulas;
+    ASSERT_EQ(formulas.SetSrcSpace(kColorLab), 0);
+    ASSERT_EQ(formulas.SetDstSpace(kColorLab), 0);
+    const char* texts[3] = {"L 0.9 *", "a", "b 2 /"};
+    for (uint32_t i = 0; i < 3; ++i) ASSERT_EQ(formulas.GetUPNTrafo()->SetFormula(i, texts[i]), 0);
+    PropertyList* formulaTree = PListCreate();
+    ASSERT_EQ(formulas.Write(formulaTree), 0);
+    const std::string savedFormulas = QuotedTree(folder, formulaTree);
+
+    LTCIEBlackWhiteTrafo blackWhite;
+    LTColor oldWhite;
+    ASSERT_EQ(oldWhite.SetColorVarArgs(kColorLab, {95, 0, 2}), 0);
+    ASSERT_EQ(blackWhite.SetSrcWhite(oldWhite), 0);
+    PropertyList* blackWhiteTree = PListCreate();
+    ASSERT_EQ(blackWhite.Write(blackWhiteTree), 0);
+    const std::string savedBlackWhite = QuotedTree(folder, blackWhiteTree);
+
+    const std::string first = folder.File("formulas.txt");
+    const std::string second = folder.File("blackwhite.txt");
+    const ProgramRun run = Start(folder.Write(
+        "colorimetric.kelo", std::string("#KeloScript\nopen ") + kFogra39 + "\nfilter " + savedFormulas +
+                                 "\nexport \"" + first + "\"\nundo\nfilter " + savedBlackWhite + "\nexport \"" +
+                                 second + "\"\nquit\n"));
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+
+    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
+    It8Ptr computed(cmsIT8LoadFromFile(nullptr, first.c_str()));
+    It8Ptr mapped(cmsIT8LoadFromFile(nullptr, second.c_str()));
+    ASSERT_TRUE(source && computed && mapped);
+    const auto lab = Fogra39Lab(source.get());
+    ASSERT_EQ(cmsIT8GetPropertyDbl(computed.get(), "NUMBER_OF_SETS"), lab.size());
+    std::vector<std::array<double, 3>> expected;
+    for (const auto& c : lab) expected.push_back({c[0] * 0.9, c[1], c[2] / 2});
+    // Halves of the last written digit round either way.
+    EXPECT_LE(WorstLab(computed.get(), expected), kWritten + 1e-9);
+
+    // Per XYZ axis the old white onto the new one, black 0 kept.
+    const cmsCIELab from{95, 0, 2}, to{100, 0, 0};
+    cmsCIEXYZ fromXYZ, toXYZ;
+    cmsLab2XYZ(cmsD50_XYZ(), &fromXYZ, &from);
+    cmsLab2XYZ(cmsD50_XYZ(), &toXYZ, &to);
+    expected.clear();
+    for (const auto& c : lab) {
+        const cmsCIELab in{c[0], c[1], c[2]};
+        cmsCIEXYZ xyz;
+        cmsLab2XYZ(cmsD50_XYZ(), &xyz, &in);
+        xyz.X *= toXYZ.X / fromXYZ.X;
+        xyz.Y *= toXYZ.Y / fromXYZ.Y;
+        xyz.Z *= toXYZ.Z / fromXYZ.Z;
+        cmsCIELab out;
+        cmsXYZ2Lab(cmsD50_XYZ(), &out, &xyz);
+        expected.push_back({out.L, out.a, out.b});
+    }
+    // The darkest patches fall on the linear segment, where LittleCMS's
+    // constants and ours part by about 2e-4.
+    EXPECT_LE(WorstLab(mapped.get(), expected), kWritten + 5e-4);
+}
+
+// "More Colorimetric Interpretation" runs the stored kind as it opens;
+// the export equals the set mapping of that kind made in this process.
+TEST_F(ScriptProcess, TheInterpretationFilterRunsTheStoredKind)
+{
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
+    ASSERT_TRUE(source);
+    const auto lab = Fogra39Lab(source.get());
+    for (int32_t kind : {2, 9, 6, 16}) {
+        PropertyList* prefs = PListCreate();
+        PListSetInt(prefs, "TCRelativeCIEPITransType", kind);
+        std::filesystem::create_directories(folder.File("config/Kelo/Vantaris"));
+        ASSERT_EQ(PListWriteToFile(prefs, folder.File("config/Kelo/Vantaris/Settings.txt").c_str()), kStatusOk);
+        PListFree(prefs, true);
+
+        const std::string exported = folder.File("interpreted.txt");
+        const ProgramRun run = Start(folder.Write(
+            "interpret.kelo", std::string("#KeloScript\nopen ") + kFogra39 +
+                                  "\nmenucmd \"More Colorimetric Interpretation\"\nexport \"" + exported +
+                                  "\"\nquit\n"));
+        ASSERT_EQ(run.exitCode, 0) << kind << run.standardError;
+
+        ColorDataSet* set = DataSetCreate(kColorLab, static_cast<int32_t>(lab.size()), 0);
+        ASSERT_NE(set, nullptr);
+        for (size_t i = 0; i < lab.size(); ++i)
+            ASSERT_EQ(DataSetSetColor(set, static_cast<int32_t>(i), lab[i].data()), kStatusOk);
+        ASSERT_EQ(GamutMapDataSet(set, kind, 0, nullptr, nullptr, 0), kStatusOk) << kind;
+        std::vector<std::array<double, 3>> expected;
+        for (size_t i = 0; i < lab.size(); ++i) {
+            ColorValue value{};
+            DataSetGetColorValue(set, static_cast<int32_t>(i), &value);
+            expected.push_back({value.values[0], value.values[1], value.values[2]});
+        }
+        DataSetFree(set);
+        It8Ptr result(cmsIT8LoadFromFile(nullptr, exported.c_str()));
+        ASSERT_TRUE(result) << kind;
+        ASSERT_EQ(cmsIT8GetPropertyDbl(result.get(), "NUMBER_OF_SETS"), lab.size());
+        EXPECT_LE(WorstLab(result.get(), expected), kWritten) << kind;
+        // The transformation moved the colours: the check is not the file itself.
+        EXPECT_GT(WorstLab(result.get(), lab), 0.1) << kind;
+    }
 }

@@ -5,6 +5,8 @@
 // settings; the running program's services are installed.
 #include "AppTestSupport.h"
 
+#include "app/documents/FilterBindings.h"
+#include "app/documents/FilterRegistry.h"
 #include "app/shell/SingleInstance.h"
 #include "support/TempFolder.h"
 
@@ -240,8 +242,25 @@ TEST_F(Program, StartUpListsTheBoundAppearanceFilters)
     QString output;
     EXPECT_TRUE(WaitForOutput(first, "filter: TCIECAM97PI", &output)) << output.toStdString();
     EXPECT_TRUE(output.contains("filter: TColorAppearanceDialog\n")) << output.toStdString();
-    EXPECT_TRUE(output.contains("filter: TCTestPI\n")) << output.toStdString();
-    // A class without a constructor yet is not listed.
-    EXPECT_FALSE(output.contains("filter: TCGamutMapDialog")) << output.toStdString();
+    // A class without a bound constructor is not listed.
+    InstallFilterBindings();
+    int32_t rows = 0;
+    const FilterRegistryRow* row = FilterRegistryRows(&rows);
+    for (int32_t i = 0; i < rows; ++i) {
+        if (FilterRegistryConstructor(row[i].command) != nullptr) continue;
+        EXPECT_FALSE(output.contains(QString("filter: ") + row[i].className + "\n")) << row[i].className;
+    }
+    EXPECT_EQ(Finish(first), 0);
+}
+
+// The colorimetric filter classes are bound in the running program.
+TEST_F(Program, StartUpListsTheBoundColorimetricFilters)
+{
+    QProcess* first = Launch({}, {"VANTARIS_TEST_COMPONENTS=1", "VANTARIS_TEST_QUIT_AFTER_MS=200"});
+    QString output;
+    EXPECT_TRUE(WaitForOutput(first, "filter: TMatrixTrafo", &output)) << output.toStdString();
+    for (const char* name : {"TRelativeCIEDialog", "TCIEBlackWhiteTrafo", "TMatrixTrafo", "TCIEMatrixTrafo",
+                             "TEditColorPI", "TCalcPI", "TCCIECorrDialog"})
+        EXPECT_TRUE(output.contains(QString("filter: ") + name + "\n")) << name << output.toStdString();
     EXPECT_EQ(Finish(first), 0);
 }
