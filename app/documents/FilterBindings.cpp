@@ -7,6 +7,8 @@
 #include "filters/Models/TransformationFilter.h"
 #include "filters/Appearance/CIECAM97Filter.h"
 #include "filters/Appearance/ColorAppearanceDialog.h"
+#include "filters/Spectral/Spectral2CIEFilter.h"
+#include "filters/Spectral/SpectralDocumentFilters.h"
 
 #include <new>
 
@@ -28,4 +30,8 @@ void InstallFilterBindings()
     FilterRegistryBind("TCIECAM97PI", [](int32_t, intptr_t) -> TFilterDialog* {
         return new (std::nothrow) TCIECAM97PI;
     });
+    // Spectral filters: spectra to CIE, emission normalisation, colours to spectra.
+    FilterRegistryBind("TSpectral2CIEPI", NewSpectral2CIEFilter);
+    FilterRegistryBind("TColor2SpectralPI", NewColor2SpectralFilter);
+    FilterRegistryBind("TCNormalizeEmissionPI", NewNormalizeEmissionFilter);
 }
