@@ -39,6 +39,7 @@ public:
     virtual StatusCode DeviceColorToSpectra(FilterIORecord* record);
 
     int16_t GetMethod() const { return method_; }
+    TChooser& MethodChooser() { return methodChooser_; }
 
 private:
     StatusCode ColorimetricToSpectra(FilterIORecord* record);
