@@ -60,13 +60,6 @@ protected:
     TSpectral2CIEPI* filter = nullptr;
 };
 
-Spectrum Flat(double value)
-{
-    Spectrum s;
-    s.fill(value);
-    return s;
-}
-
 TEST_F(Spectral2CIE, TestColoursAgreeWithSpec2cie)
 {
     if (!HaveSpec2cie()) GTEST_SKIP() << "spec2cie (ArgyllCMS) is not installed";

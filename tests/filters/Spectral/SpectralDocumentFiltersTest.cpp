@@ -40,13 +40,6 @@ protected:
     TFilterDialog* filter = nullptr;
 };
 
-Spectrum Flat(double value)
-{
-    Spectrum s;
-    s.fill(value);
-    return s;
-}
-
 // The y-bar weighted mean of a spectrum.
 double WeightedMean(const Spectrum& s)
 {

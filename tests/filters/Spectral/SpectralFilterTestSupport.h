@@ -67,6 +67,14 @@ inline std::vector<Spectrum> ReadArgyllSpectra(const char* path)
     return rows;
 }
 
+// The same value in every band.
+inline Spectrum Flat(double value)
+{
+    Spectrum s;
+    s.fill(value);
+    return s;
+}
+
 // The spectra as the program's spectral measurement text, patches named
 // S1, S2 and so on; emission spectra (light sources) are marked as such.
 inline std::string MeasurementText(const std::vector<Spectrum>& spectra, bool emission = false)
