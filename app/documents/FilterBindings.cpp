@@ -7,6 +7,7 @@
 #include "filters/Models/TransformationFilter.h"
 #include "filters/Appearance/CIECAM97Filter.h"
 #include "filters/Appearance/ColorAppearanceDialog.h"
+#include "filters/Spectral/CameraFilter.h"
 #include "filters/Spectral/Spectral2CIEFilter.h"
 #include "filters/Spectral/SpectralDocumentFilters.h"
 
@@ -34,4 +35,5 @@ void InstallFilterBindings()
     FilterRegistryBind("TSpectral2CIEPI", NewSpectral2CIEFilter);
     FilterRegistryBind("TColor2SpectralPI", NewColor2SpectralFilter);
     FilterRegistryBind("TCNormalizeEmissionPI", NewNormalizeEmissionFilter);
+    FilterRegistryBind("TCameraPI", NewCameraFilter);
 }

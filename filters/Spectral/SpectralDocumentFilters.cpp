@@ -2,6 +2,8 @@
 // reconstructions and the device-spectra mixing.
 #include "filters/Spectral/SpectralDocumentFilters.h"
 
+#include "filters/Spectral/SpectralDataFiles.h"
+
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/Documents/ColorDocument.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
@@ -9,15 +11,11 @@
 #include "colorimetry/Spaces/ColorTags.h"
 #include "colorimetry/Spectra/Spectrum.h"
 #include "foundation/Files/PathLimits.h"
-#include "foundation/Files/PathNames.h"
 #include "foundation/Numerics/Splines/NumTableLookup.h"
-#include "foundation/System/SysUtils.h"
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <new>
-#include <string>
 #include <vector>
 
 namespace {
@@ -32,30 +30,16 @@ constexpr int32_t kSampleCapacity = 1000;
 constexpr double kBlockLevels[4][3] = {{1.0, 1.0, 0.1}, {1.0, 0.1, 1.0}, {0.1, 1.0, 1.0}, {0.1, 0.1, 0.1}};
 constexpr int kBlockEnds[2] = {10, 20};
 
-std::string g_deviceSpectraFolder;
-
 struct SetDeleter {
     void operator()(ColorDataSet* set) const { DataSetFree(set); }
 };
 using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
 
-StatusCode DeviceSpectraPath(char* path)
-{
-    char folder[kPathBufferSize] = "";
-    if (!g_deviceSpectraFolder.empty()) {
-        std::snprintf(folder, sizeof folder, "%s", g_deviceSpectraFolder.c_str());
-    } else {
-        const StatusCode status = SysGetExeFolder(folder, sizeof folder);
-        if (status != kStatusOk) return status;
-    }
-    return PathJoin(path, folder, kDeviceSpectraFile);
-}
-
 // The spectra of patches 0 to count - 1 of "DeviceSpectra.txt".
 StatusCode LoadDeviceSpectra(int32_t count, Spectrum* spectra)
 {
     char path[kPathBufferSize] = "";
-    StatusCode status = DeviceSpectraPath(path);
+    StatusCode status = SpectralDataPath(kDeviceSpectraFile, path);
     ColorDataSet* loaded = nullptr;
     if (status == kStatusOk) status = DataSetLoadAnyFile(path, kColorSpkt, false, false, &loaded);
     SetPtr set(loaded);
@@ -69,8 +53,6 @@ StatusCode LoadDeviceSpectra(int32_t count, Spectrum* spectra)
 }
 
 } // namespace
-
-void SpectralSetDeviceSpectraFolder(const char* folder) { g_deviceSpectraFolder = folder != nullptr ? folder : ""; }
 
 void SpectralBlockSpectra(Spectrum* spectra)
 {

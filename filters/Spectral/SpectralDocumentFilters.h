@@ -55,9 +55,6 @@ private:
 StatusCode DeviceColorToSpectrum(ColorDataType type, const Spectrum* spectra, const double* colour, Spectrum* out);
 // The block spectra of cyan, magenta, yellow and black for CMY and CMYK.
 void SpectralBlockSpectra(Spectrum* spectra);
-// The folder "DeviceSpectra.txt" is read from: the program folder unless a
-// folder was set here (tests use this; null returns to the program folder).
-void SpectralSetDeviceSpectraFolder(const char* folder);
 
 TFilterDialog* NewNormalizeEmissionFilter(int32_t command, intptr_t argument);
 TFilterDialog* NewColor2SpectralFilter(int32_t command, intptr_t argument);

@@ -4,6 +4,7 @@
 #include "filters/FilterTestData.h"
 #include "filters/Spectral/SpectralFilterTestSupport.h"
 #include "colorimetry/Spectra/Spectrum.h"
+#include "filters/Spectral/SpectralDataFiles.h"
 #include "filters/Spectral/SpectralDocumentFilters.h"
 
 #include <cmath>
@@ -17,7 +18,7 @@ class SpectralDocuments : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        SpectralSetDeviceSpectraFolder(nullptr);
+        SpectralSetDataFolder(nullptr);
         SpectrumSetSampleFolder(nullptr);
         Reset();
     }
@@ -96,7 +97,7 @@ TEST_F(SpectralDocuments, SubtractiveColoursMixTheBlockSpectra)
 {
     // No device spectra file is needed for these spaces.
     TempFolder empty;
-    SpectralSetDeviceSpectraFolder(empty.Path().c_str());
+    SpectralSetDataFolder(empty.Path().c_str());
     Spectrum cyan, block[4];
     SpectralBlockSpectra(block);
     for (int b = 0; b < kSpectrumBands; ++b) cyan[size_t(b)] = b < 20 ? 1.0 : 0.1;
@@ -138,7 +139,7 @@ TEST_F(SpectralDocuments, RGBAddsTheDeviceSpectra)
         blue[size_t(b)] = b < 10 ? 0.9 : 0.05;
     }
     folder.Write(kDeviceSpectraFile, MeasurementText({red, green, blue}));
-    SpectralSetDeviceSpectraFolder(folder.Path().c_str());
+    SpectralSetDataFolder(folder.Path().c_str());
     ASSERT_EQ(Open(ColourDocument(kColorRGB, {{255, 255, 255}, {0, 0, 0}, {255, 0, 127.5}}), new TColor2SpectralPI),
               kStatusOk);
     Spectrum sum{}, mixed{};
@@ -154,7 +155,7 @@ TEST_F(SpectralDocuments, RGBAddsTheDeviceSpectra)
 TEST_F(SpectralDocuments, MissingDataFilesFailAndKeepTheSource)
 {
     TempFolder empty;
-    SpectralSetDeviceSpectraFolder(empty.Path().c_str());
+    SpectralSetDataFolder(empty.Path().c_str());
     SpectrumSetSampleFolder(empty.Path().c_str());
     // RGB needs the device spectra.
     THandleColor* rgb = ColourDocument(kColorRGB, {{10, 20, 30}});
