@@ -73,7 +73,7 @@ void LoadInto(const char* name, SetPtr* set)
     char path[kPathBufferSize] = "";
     if (SpectralDataPath(name, path) != kStatusOk) return;
     ColorDataSet* loaded = nullptr;
-    if (DataSetLoadAnyFile(path, kColorSpkt, false, false, &loaded) == kStatusOk && loaded != nullptr) {
+    if (DataSetLoadAnyFile(path, kColorSpkt, true, false, &loaded) == kStatusOk && loaded != nullptr) {
         set->reset(loaded);
     } else {
         DataSetFree(loaded);
