@@ -13,6 +13,9 @@
 #include "filters/Colorimetric/EditColorPI.h"
 #include "filters/Colorimetric/MatrixTrafo.h"
 #include "filters/Colorimetric/RelativeCIEDialog.h"
+#include "filters/Spectral/CameraFilter.h"
+#include "filters/Spectral/Spectral2CIEFilter.h"
+#include "filters/Spectral/SpectralDocumentFilters.h"
 
 #include <new>
 
@@ -55,4 +58,9 @@ void InstallFilterBindings()
     FilterRegistryBind("TCCIECorrDialog", [](int32_t, intptr_t) -> TFilterDialog* {
         return new (std::nothrow) TCCIECorrDialog;
     });
+    // Spectral filters: spectra to CIE, emission normalisation, colours to spectra.
+    FilterRegistryBind("TSpectral2CIEPI", NewSpectral2CIEFilter);
+    FilterRegistryBind("TColor2SpectralPI", NewColor2SpectralFilter);
+    FilterRegistryBind("TCNormalizeEmissionPI", NewNormalizeEmissionFilter);
+    FilterRegistryBind("TCameraPI", NewCameraFilter);
 }

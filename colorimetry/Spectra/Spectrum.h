@@ -44,6 +44,11 @@ extern const Spectrum kIlluminantF2;
 extern const Spectrum kIlluminantF7;
 extern const Spectrum kIlluminantF8;
 extern const Spectrum kIlluminantF11;
+// Daylight D70; the D50 simulator booth "Normlight" (the F8 band values);
+// the white of a colour monitor's phosphors.
+extern const Spectrum kIlluminantD70;
+const Spectrum& IlluminantNormlight();
+extern const Spectrum kIlluminantPhosphors;
 
 // Four 36-sample density weighting tables in channel order: red (cyan
 // density), green (magenta), blue (yellow), visual (black). Every row sums
