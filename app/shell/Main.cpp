@@ -8,6 +8,7 @@
 #include "app/documents/DeviceLinkCommand.h"
 #include "app/documents/DocumentFunctions.h"
 #include "app/documents/FilterBindings.h"
+#include "app/documents/TestChartDataTools.h"
 #include "app/scripting/CmdScript.h"
 #include "app/scripting/ScriptDialog.h"
 #include "app/shell/KeloApp.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
     InstallStatisticsWindows();
     AppInstallColorViewReceivers();
     AppInstallColorCalculatorReceiver();
+    InstallTestChartDataTools();
     TestModeInstall();
 
     int code = 0;
