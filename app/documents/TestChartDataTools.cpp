@@ -1,13 +1,18 @@
 #include "app/documents/TestChartDataTools.h"
 
 #include "colordata/Charts/DataSetLayout.h"
+#include "colordata/Colorants/Colorant.h"
+#include "colordata/Colorants/ColorantList.h"
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colordata/Documents/ColorDocument.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Files/FileSpec.h"
 #include "foundation/System/SysUtils.h"
+#include "icc/Profile/DotGain.h"
 #include "icc/Profile/IccProfileStatistics.h"
+#include "ui/Controls/SettingsViewer.h"
+#include "ui/Dialogs/Alerts.h"
 #include "ui/Dialogs/EnterGradientDialog.h"
 #include "ui/Displays/HistogramDisplay.h"
 #include "ui/Displays/ICCGamutDisplay.h"
@@ -285,8 +290,73 @@ StatusCode TestChartFindColorants(TTestChartDialog* window, intptr_t)
     return kStatusOk;
 }
 
+namespace {
+
+// A values window that owns the list it shows.
+class TGradationValuesDialog : public TKelValuesDialog {
+public:
+    explicit TGradationValuesDialog(PropertyList* list) : list_(list) {}
+    ~TGradationValuesDialog() override { PListFree(list_, true); }
+
+private:
+    PropertyList* list_;
+};
+
+StatusCode ShowGradationWindow(const InkGradation& gradation, const char* title)
+{
+    PropertyList* list = PListCreate();
+    if (list == nullptr) return kStatusOutOfMemory;
+    StatusCode status = gradation.Save(list);
+    if (status != kStatusOk) {
+        PListFree(list, true);
+        return status;
+    }
+    auto* window = new (std::nothrow) TGradationValuesDialog(list);
+    if (window == nullptr) {
+        PListFree(list, true);
+        return kStatusOutOfMemory;
+    }
+    status = window->SetValues(list);
+    if (status == kStatusOk) status = window->Create(kDlgDeleteWhenClosed, nullptr, 0);
+    if (status != kStatusOk) {
+        window->Release();
+        return kStatusOutOfMemory;
+    }
+    return window->SetTitle(title);
+}
+
+} // namespace
+
+StatusCode TestChartShowDotGains(TTestChartDialog* window, intptr_t)
+{
+    THandleColor* document = DocumentOf(window);
+    const ColorDataSet* measured = MainSetOf(window);
+    if (measured == nullptr) return kStatusCancelled;
+    const ColorDataSet* reference = document->GetSecondDataSet();
+    if (reference == nullptr) {
+        UiMessageBox("Das geht nur, wenn das Dokument Referenzdaten enthält.", 0, "", window->GetWindow(), 0, 0);
+        return kStatusCancelled;
+    }
+    auto curve = std::make_unique<GradationCurve>();
+    StatusCode status = CalcDotGainFromWedges(measured, reference, curve.get());
+    if (status != kStatusOk) return status;
+    auto colorants = std::make_unique<TColorantList>();
+    status = colorants->InitFromDataSet(reference);
+    if (status != kStatusOk) return status;
+    const int32_t channels = ColorGetChannelCount(DataSetGetColorSpace(reference));
+    for (int32_t c = 0; c < channels && status == kStatusOk; ++c) {
+        TColorant* colorant = colorants->GetColorant(int16_t(c));
+        if (colorant == nullptr) return kStatusGeneralError;
+        InkGradation* gradation = colorant->GetGradation();
+        gradation->Set(curve->controlX[c], curve->controlY[c], curve->pointCount[c]);
+        status = ShowGradationWindow(*gradation, colorant->InkName());
+    }
+    return status;
+}
+
 void InstallTestChartDataTools()
 {
+    TestChartBindOperation(1141, TestChartShowDotGains);
     TestChartBindOperation(1502, TestChartSetRowLength);
     TestChartBindOperation(1113, TestChartSort);
     TestChartBindOperation(1115, TestChartCalculateScope);

@@ -20,6 +20,9 @@ StatusCode TestChartShowGamut(TTestChartDialog* window, intptr_t);
 StatusCode TestChartShowHistogram(TTestChartDialog* window, intptr_t);
 StatusCode TestChartAddGradient(TTestChartDialog* window, intptr_t);
 StatusCode TestChartFindColorants(TTestChartDialog* window, intptr_t);
+// Dot-gain curves of the measured main set along the reference set's wedges,
+// one values window per colorant.
+StatusCode TestChartShowDotGains(TTestChartDialog* window, intptr_t);
 
 // The patches of a gradient from start to end (ten values each) in count
 // steps, or with grid every combination of the channels' steps (channel 0

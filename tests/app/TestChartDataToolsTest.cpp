@@ -20,6 +20,9 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <filesystem>
+#include "icc/Profile/DotGain.h"
+#include "ui/Controls/SettingsViewer.h"
 
 namespace {
 
@@ -54,6 +57,13 @@ protected:
     {
         DocumentFixture::SetUp();
         InstallTestChartDataTools();
+    }
+    void TearDown() override
+    {
+        // Other suites of the program see the window without its tools.
+        for (const int32_t command : {1113, 1115, 1120, 1121, 1126, 1130, 1131, 1137, 1139, 1141, 1502, 1525})
+            TestChartBindOperation(command, nullptr);
+        DocumentFixture::TearDown();
     }
 };
 
@@ -396,6 +406,65 @@ TEST_F(TestChartDataTools, ProfileStatisticsAsksForTheProfileAndTakesAltAsAbsolu
     services.alt = false;
     IccSetStatisticsWindowOpener(nullptr);
     DocumentSetFileDialog(nullptr);
+#endif
+}
+
+} // namespace
+
+namespace {
+
+std::vector<TKelValuesDialog*> OpenValuesWindows()
+{
+    std::vector<TKelValuesDialog*> windows;
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
+        auto* window = dynamic_cast<TKelValuesDialog*>(object);
+        if (window != nullptr && window->IsOpen() && !window->IsMarkedForDeletion()) windows.push_back(window);
+    }
+    return windows;
+}
+
+TEST_F(TestChartDataTools, DotGainsNeedReferenceDataAndSayItInGerman)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(20, 5), "no reference");
+    MessageBoxes::shown.clear();
+    EXPECT_EQ(Send(window, 1141), kStatusCancelled);
+    ASSERT_EQ(MessageBoxes::shown.size(), 1u);
+    EXPECT_EQ(MessageBoxes::shown[0].text, "Das geht nur, wenn das Dokument Referenzdaten enthält.");
+    EXPECT_TRUE(OpenValuesWindows().empty());
+}
+
+TEST_F(TestChartDataTools, DotGainsOfFogra39AgreeWithItsProfile)
+{
+    const char* data = "/usr/share/color/icc/FOGRA39L.ti3";
+#ifndef VANTARIS_FOGRA39_PROFILE
+    GTEST_SKIP() << "no FOGRA39 profile";
+#else
+    if (!std::filesystem::exists(data)) GTEST_SKIP() << "no FOGRA39L.ti3";
+    FileSpec file;
+    PathSet(&file, data);
+    THandleTC* document = THandleTC::OpenFile(&file);
+    ASSERT_NE(document, nullptr);
+    ASSERT_NE(document->GetSecondDataSet(), nullptr);
+    TTestChartDialog* window = OpenWindowOn(document, "FOGRA39L");
+    ASSERT_EQ(Send(window, 1141), kStatusOk);
+    const std::vector<TKelValuesDialog*> windows = OpenValuesWindows();
+    ASSERT_EQ(windows.size(), 4u);
+
+    FileSpec profile;
+    PathSet(&profile, VANTARIS_FOGRA39_PROFILE);
+    GradationCurve fromProfile{};
+    ASSERT_EQ(CalcToneCurvesFromProfileFile(&profile, kToneDensityDotGain, &fromProfile), kStatusOk);
+    for (int32_t c = 0; c < 4; ++c) {
+        const PropertyList* list = windows[size_t(c)]->GetValues();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(PListGetInt(list, "GradationSamplingPointsCount", 0), 11);
+        const PropertyList* coverages = PListGetList(list, "GradationInkCoverages");
+        ASSERT_NE(coverages, nullptr);
+        for (int32_t j = 0; j <= 10; ++j) {
+            const double area = PListGetReal(coverages, std::to_string(j).c_str(), -1);
+            EXPECT_NEAR(area - 10.0 * j, fromProfile.BaseValue(c, 10.0 * j), 2.0) << c << " " << j;
+        }
+    }
 #endif
 }
 
