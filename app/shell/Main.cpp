@@ -25,8 +25,10 @@
 #include "ui/Files/DocumentFileDialog.h"
 #include "ui/Windows/UiHooks.h"
 #include "ui/Windows/UiStartup.h"
+#include "ui/Displays/DotGainDialog.h"
 
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -81,6 +83,7 @@ int main(int argc, char** argv)
     AppInstallColorViewReceivers();
     AppInstallColorCalculatorReceiver();
     InstallTestChartDataTools();
+    AppSetToolReceiver(AppTool::DotGain, [] { return AppOpenToolWindow(new (std::nothrow) TDotGainDialog); });
     TestModeInstall();
 
     int code = 0;
