@@ -98,6 +98,8 @@ public:
     void SetHistogramWindow(THistogramDisplay* window) { histogram_ = window; }
     THistogramDisplay* HistogramWindow() const;
     bool IsRotating() const { return rotating_ != 0; }
+    // The data tools change the document and lay the grid out anew.
+    using TVSColorDialog::Rebuild;
 
 protected:
     // The mouse tools: one drag at a time, driven by press, move and release.

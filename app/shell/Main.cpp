@@ -8,6 +8,7 @@
 #include "app/documents/DeviceLinkCommand.h"
 #include "app/documents/DocumentFunctions.h"
 #include "app/documents/FilterBindings.h"
+#include "app/documents/TestChartDataTools.h"
 #include "app/scripting/CmdScript.h"
 #include "app/scripting/ScriptDialog.h"
 #include "app/shell/KeloApp.h"
@@ -24,8 +25,10 @@
 #include "ui/Files/DocumentFileDialog.h"
 #include "ui/Windows/UiHooks.h"
 #include "ui/Windows/UiStartup.h"
+#include "ui/Displays/DotGainDialog.h"
 
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -79,6 +82,8 @@ int main(int argc, char** argv)
     InstallStatisticsWindows();
     AppInstallColorViewReceivers();
     AppInstallColorCalculatorReceiver();
+    InstallTestChartDataTools();
+    AppSetToolReceiver(AppTool::DotGain, [] { return AppOpenToolWindow(new (std::nothrow) TDotGainDialog); });
     TestModeInstall();
 
     int code = 0;

@@ -548,3 +548,33 @@ TEST_F(ScriptProcess, TheInterpretationFilterRunsTheStoredKind)
         EXPECT_GT(WorstLab(result.get(), lab), 0.1) << kind;
     }
 }
+
+// The sort driven by a script: its export equals the file ordered by a
+// stable sort.
+TEST_F(ScriptProcess, ChartSortExportsTheStablyOrderedChart)
+{
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    const std::string sorted = folder.File("sorted.txt");
+    const std::string script = folder.Write(
+        "tools.kelo", std::string("#KeloScript\nopen ") + kFogra39 + "\nmenucmd \"Sort\"\nexport \"" + sorted +
+                          "\"\nclose\nquit\n");
+    const ProgramRun run = Start(script, {"VANTARIS_MESSAGEBOX_ANSWER=no"});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+
+    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
+    It8Ptr result(cmsIT8LoadFromFile(nullptr, sorted.c_str()));
+    ASSERT_TRUE(source && result);
+    const int rows = static_cast<int>(cmsIT8GetPropertyDbl(source.get(), "NUMBER_OF_SETS"));
+    ASSERT_EQ(cmsIT8GetPropertyDbl(result.get(), "NUMBER_OF_SETS"), rows);
+    const char* lab[] = {"LAB_L", "LAB_A", "LAB_B"};
+    std::vector<std::array<double, 3>> expected;
+    for (int row = 0; row < rows; ++row)
+        expected.push_back({Value(source.get(), row, lab[0]), Value(source.get(), row, lab[1]),
+                            Value(source.get(), row, lab[2])});
+    std::stable_sort(expected.begin(), expected.end());
+    double worst = 0;
+    for (int row = 0; row < rows; ++row)
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::fabs(Value(result.get(), row, lab[c]) - expected[size_t(row)][size_t(c)]));
+    EXPECT_LE(worst, kWritten);
+}
