@@ -5,6 +5,7 @@
 #include "app/ColorViewReceivers.h"
 #include "app/KVSMainObj.h"
 #include "app/StatisticsDialogs.h"
+#include "app/ToolWindowReceivers.h"
 #include "app/documents/DeviceLinkCommand.h"
 #include "app/documents/DocumentFunctions.h"
 #include "app/documents/FilterBindings.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
     InstallStatisticsWindows();
     AppInstallColorViewReceivers();
     AppInstallColorCalculatorReceiver();
+    AppInstallToolWindowReceivers();
     TestModeInstall();
 
     int code = 0;
