@@ -2,6 +2,7 @@
 #include "app/ToolWindowReceivers.h"
 
 #include "app/AppReceivers.h"
+#include "app/FunctionPlotterDialog.h"
 #include "filters/Tools/GammaCurveDialog.h"
 #include "filters/Tools/UPNCalculatorDialog.h"
 
@@ -21,4 +22,5 @@ void AppInstallToolWindowReceivers()
 {
     AppSetToolReceiver(AppTool::UpnCalculator, OpenToolWindow<TUPNCalculatorDialog>);
     AppSetToolReceiver(AppTool::GammaTester, OpenToolWindow<TGammaCurveDlg>);
+    AppSetToolReceiver(AppTool::FunctionPlotter, OpenToolWindow<TFunctionPlotterDialog>);
 }

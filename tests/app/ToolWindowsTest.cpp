@@ -4,10 +4,12 @@
 #include "AppearanceTestSupport.h"
 
 #include "app/AppReceivers.h"
+#include "app/FunctionPlotterDialog.h"
 #include "app/ToolWindowReceivers.h"
 #include "filters/Tools/GammaCurveDialog.h"
 #include "filters/Tools/UPNCalculatorDialog.h"
 #include "foundation/Objects/ObjectChain.h"
+#include "ui/Displays/CurveObject.h"
 #include "ui/Windows/Gfx.h"
 
 #include <cmath>
@@ -224,6 +226,112 @@ TEST_F(GammaTestWindow, LooksAsStoredAtGamma22InRed)
     gamma->ItemHit(nullptr, 6);
     Choose(gamma, 7, 2);
     EXPECT_TRUE(LooksAsStored(gamma, "gamma-test-858.png"));
+}
+
+} // namespace
+
+// ---- the function plotter --------------------------------------------------
+
+namespace {
+
+class FunctionPlotterWindow : public ToolWindows {
+protected:
+    void SetUp() override
+    {
+        ToolWindows::SetUp();
+        plotter = Open<TFunctionPlotterDialog>(AppTool::FunctionPlotter);
+        ASSERT_NE(plotter, nullptr);
+    }
+    void TearDown() override
+    {
+        // The curves stay in the process-wide list after the window.
+        while (TCurveObject::RegisteredCount() > 0) delete TCurveObject::Registered(0);
+        ToolWindows::TearDown();
+    }
+    StatusCode Press(int16_t item, const char* formula)
+    {
+        plotter->SetItemText(1, formula);
+        return plotter->ItemHit(nullptr, item);
+    }
+    TFunctionPlotterDialog* plotter = nullptr;
+};
+
+TEST_F(FunctionPlotterWindow, SamplesTheFormulaOverTheRange)
+{
+    EXPECT_EQ(Text(plotter, 5), "0");
+    EXPECT_EQ(Text(plotter, 6), "1");
+    EXPECT_EQ(Text(plotter, 9), "10");
+    ASSERT_EQ(Press(3, "x x *"), kStatusOk);
+    TCurveObject* curve = plotter->GetCurve();
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(TCurveObject::Registered(0), curve);
+    ASSERT_EQ(curve->GetCount(), 10);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_DOUBLE_EQ(curve->GetX(i), i / 9.0) << i;
+        EXPECT_NEAR(curve->GetY(i), (i / 9.0) * (i / 9.0), 1e-15) << i;
+    }
+    EXPECT_EQ(Text(plotter, 8), "Function Curve");
+}
+
+TEST_F(FunctionPlotterWindow, CountsAndRangesOutsideTheirFields)
+{
+    const struct {
+        const char* first;
+        const char* last;
+        const char* count;
+        int points;
+        double x0, x1;
+    } cases[] = {
+        {"0", "1", "1", 2, 0, 1},   {"0", "1", "0", 2, 0, 1},   {"-2", "4", "-5", 2, -2, 4},
+        {"abc", "", "3", 3, 0, 1},  {"2", "1", "x", 2, 2, 1},
+    };
+    for (const auto& c : cases) {
+        plotter->SetItemText(5, c.first);
+        plotter->SetItemText(6, c.last);
+        plotter->SetItemText(9, c.count);
+        ASSERT_EQ(Press(2, "x 2 *"), kStatusOk) << c.count;
+        TCurveObject* curve = plotter->GetCurve();
+        ASSERT_EQ(curve->GetCount(), c.points) << c.count;
+        EXPECT_DOUBLE_EQ(curve->GetX(0), c.x0) << c.count;
+        EXPECT_DOUBLE_EQ(curve->GetX(c.points - 1), c.x1) << c.count;
+        EXPECT_DOUBLE_EQ(curve->GetY(c.points - 1), 2 * c.x1) << c.count;
+    }
+    // More points than the window plots are refused before anything changes.
+    plotter->SetItemText(9, "100001");
+    EXPECT_EQ(Press(2, "x"), kStatusIllegalArgument);
+    EXPECT_EQ(plotter->GetCurve()->GetCount(), 2);
+}
+
+TEST_F(FunctionPlotterWindow, NewMakesAnotherCurveAndUpdateReplacesTheCurrent)
+{
+    plotter->SetItemText(8, "Square");
+    ASSERT_EQ(Press(3, "x x *"), kStatusOk);
+    TCurveObject* first = plotter->GetCurve();
+    ASSERT_EQ(Press(3, "x x *"), kStatusOk);
+    TCurveObject* second = plotter->GetCurve();
+    ASSERT_NE(first, second);
+    EXPECT_STREQ(first->GetName(), "Square");
+    EXPECT_STREQ(second->GetName(), "Square 1");
+    EXPECT_EQ(Text(plotter, 8), "Square 1");
+    EXPECT_EQ(TCurveObject::RegisteredCount(), 2);
+    ASSERT_EQ(Press(2, "1 x -"), kStatusOk);
+    EXPECT_EQ(plotter->GetCurve(), second);
+    EXPECT_EQ(TCurveObject::RegisteredCount(), 2);
+    EXPECT_DOUBLE_EQ(second->GetY(0), 1.0);
+    EXPECT_DOUBLE_EQ(first->GetY(0), 0.0);
+}
+
+TEST_F(FunctionPlotterWindow, TheFirstFailureFreezesTheRemainingPoints)
+{
+    // A name other than x fails at the first point, before any value.
+    EXPECT_EQ(Press(3, "y 2 *"), kStatusKeywordNotFound);
+    TCurveObject* curve = plotter->GetCurve();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(curve->GetY(i), 0.0) << i;
+    // A failure further on keeps the last value computed.
+    EXPECT_EQ(Press(2, "0.5 x - sqrt"), kStatusMathError);
+    EXPECT_DOUBLE_EQ(curve->GetY(4), std::sqrt(0.5 - 4 / 9.0));
+    for (int i = 5; i < 10; ++i) EXPECT_EQ(curve->GetY(i), curve->GetY(4)) << i;
+    EXPECT_DOUBLE_EQ(curve->GetX(9), 1.0);
 }
 
 } // namespace
