@@ -3,6 +3,7 @@
 
 #include "app/AppReceivers.h"
 #include "app/FunctionPlotterDialog.h"
+#include "filters/Tools/ColorDepDialog.h"
 #include "filters/Tools/GammaCurveDialog.h"
 #include "filters/Tools/UPNCalculatorDialog.h"
 
@@ -22,5 +23,6 @@ void AppInstallToolWindowReceivers()
 {
     AppSetToolReceiver(AppTool::UpnCalculator, OpenToolWindow<TUPNCalculatorDialog>);
     AppSetToolReceiver(AppTool::GammaTester, OpenToolWindow<TGammaCurveDlg>);
+    AppSetToolReceiver(AppTool::ColorDependancy, OpenToolWindow<TColorDepDialog>);
     AppSetToolReceiver(AppTool::FunctionPlotter, OpenToolWindow<TFunctionPlotterDialog>);
 }

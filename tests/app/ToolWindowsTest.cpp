@@ -6,6 +6,8 @@
 #include "app/AppReceivers.h"
 #include "app/FunctionPlotterDialog.h"
 #include "app/ToolWindowReceivers.h"
+#include "colorimetry/Pixels/PixelEncoding.h"
+#include "filters/Tools/ColorDepDialog.h"
 #include "filters/Tools/GammaCurveDialog.h"
 #include "filters/Tools/UPNCalculatorDialog.h"
 #include "foundation/Objects/ObjectChain.h"
@@ -332,6 +334,93 @@ TEST_F(FunctionPlotterWindow, TheFirstFailureFreezesTheRemainingPoints)
     EXPECT_DOUBLE_EQ(curve->GetY(4), std::sqrt(0.5 - 4 / 9.0));
     for (int i = 5; i < 10; ++i) EXPECT_EQ(curve->GetY(i), curve->GetY(4)) << i;
     EXPECT_DOUBLE_EQ(curve->GetX(9), 1.0);
+}
+
+} // namespace
+
+// ---- the colour dependency view --------------------------------------------
+
+namespace {
+
+class ColorDependencyWindow : public ToolWindows {
+protected:
+    void SetUp() override
+    {
+        ToolWindows::SetUp();
+        // L* = 10 + i: the longer document first, the shorter second.
+        longer = MakeLabDocument(20, 5);
+        shorter = MakeLabDocument(5, 5);
+        ASSERT_NE(OpenWindowOn(longer, "Long"), nullptr);
+        ASSERT_NE(OpenWindowOn(shorter, "Short"), nullptr);
+        view = Open<TColorDepDialog>(AppTool::ColorDependancy);
+        ASSERT_NE(view, nullptr);
+    }
+    void TearDown() override
+    {
+        CloseAllDocumentWindows();
+        ToolWindows::TearDown();
+    }
+    // Where the view puts a pair of 8-bit values.
+    std::pair<int32_t, int32_t> Spot(int32_t x, int32_t y)
+    {
+        GfxRect plot;
+        view->GetItemRect(1, &plot);
+        GfxInsetRect(&plot, 1, 1);
+        return {plot.left + (plot.right - plot.left) * x / 256, plot.bottom - (plot.bottom - plot.top) * y / 256};
+    }
+    bool Dotted(std::pair<int32_t, int32_t> spot)
+    {
+        GfxColor color{};
+        return GfxGetPixelOf(view->GetWindow(), spot.first, spot.second, &color) && color.red < 128;
+    }
+    static int32_t LByte(int32_t i)
+    {
+        const double lab[3] = {10.0 + i, 0, 0};
+        uint8_t bytes[3] = {};
+        ColorEncode8(kColorLab, lab, bytes);
+        return bytes[0];
+    }
+    THandleTC* longer = nullptr;
+    THandleTC* shorter = nullptr;
+    TColorDepDialog* view = nullptr;
+};
+
+TEST_F(ColorDependencyWindow, ChoosesTwoDocumentsAndNamesTheirChannels)
+{
+    EXPECT_EQ(view->GetXData(), longer);
+    EXPECT_EQ(view->GetYData(), shorter);
+    auto* channels = qobject_cast<QComboBox*>(ItemWidget(view, 2));
+    ASSERT_NE(channels, nullptr);
+    ASSERT_EQ(channels->count(), 3);
+    EXPECT_EQ(channels->itemText(0).toStdString(), "L");
+    EXPECT_EQ(channels->currentIndex(), 0);
+}
+
+TEST_F(ColorDependencyWindow, TheSameChannelOfOneDocumentIsTheDiagonal)
+{
+    Choose(view, 6, 1);
+    EXPECT_EQ(view->GetYData(), longer);
+    // Choosing a document refills its list but does not draw.
+    EXPECT_FALSE(Dotted(Spot(LByte(3), LByte(3))));
+    ASSERT_EQ(view->ItemHit(nullptr, 4), kStatusOk);
+    for (int32_t i = 0; i < 20; ++i) EXPECT_TRUE(Dotted(Spot(LByte(i), LByte(i)))) << i;
+    EXPECT_FALSE(Dotted(Spot(LByte(3), LByte(12))));
+}
+
+TEST_F(ColorDependencyWindow, PatchesMissingInTheSecondDocumentAreLeftOut)
+{
+    view->OnPaint(nullptr);
+    for (int32_t i = 0; i < 5; ++i) EXPECT_TRUE(Dotted(Spot(LByte(i), LByte(i)))) << i;
+    for (int32_t i = 5; i < 20; ++i) EXPECT_FALSE(Dotted(Spot(LByte(i), LByte(i)))) << i;
+}
+
+TEST_F(ColorDependencyWindow, NoChannelChosenDrawsNothing)
+{
+    Choose(view, 6, 1);
+    auto* channels = qobject_cast<QComboBox*>(ItemWidget(view, 3));
+    channels->setCurrentIndex(-1);
+    view->OnPaint(nullptr);
+    for (int32_t i = 0; i < 20; ++i) EXPECT_FALSE(Dotted(Spot(LByte(i), LByte(i)))) << i;
 }
 
 } // namespace
