@@ -424,3 +424,21 @@ TEST_F(ColorDependencyWindow, NoChannelChosenDrawsNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ColorDependencyWindow, LooksAsStoredWithTwoDocuments)
+{
+    Choose(view, 3, 1);
+    view->OnPaint(nullptr);
+    EXPECT_TRUE(LooksAsStored(view, "color-dependency-816.png"));
+}
+
+TEST_F(FunctionPlotterWindow, LooksAsStoredAfterAPlot)
+{
+    plotter->SetItemText(8, "Square");
+    ASSERT_EQ(Press(3, "x x *"), kStatusOk);
+    EXPECT_TRUE(LooksAsStored(plotter, "function-plotter-887.png"));
+}
+
+} // namespace
