@@ -9,7 +9,7 @@ VANTARIS_PACKAGES=(
   liblcms2-dev liblcms2-utils libeigen3-dev libgsl-dev
   icc-profiles-free colord-data libgs-common argyll argyll-ref
   locales
-  qt6-base-dev qt6-qpa-plugins libqt6test6 fonts-dejavu-core libxcb1-dev xvfb xauth x11-utils
+  qt6-base-dev qt6-qpa-plugins libqt6test6 fonts-dejavu-core libxcb1-dev libxcb-randr0-dev xvfb xauth x11-utils
   libtiff-tools libtiff-dev libtiff-doc libjpeg-turbo-progs libimage-exiftool-perl
   qhull-bin libqhull-dev
   liblua5.1-0-dev

@@ -5,6 +5,7 @@
 #include "app/ColorViewReceivers.h"
 #include "app/KVSMainObj.h"
 #include "app/StatisticsDialogs.h"
+#include "app/ToolWindowReceivers.h"
 #include "app/documents/DeviceLinkCommand.h"
 #include "app/documents/DocumentFunctions.h"
 #include "app/documents/FilterBindings.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
     AppInstallColorCalculatorReceiver();
     InstallTestChartDataTools();
     AppSetToolReceiver(AppTool::DotGain, [] { return AppOpenToolWindow(new (std::nothrow) TDotGainDialog); });
+    AppInstallToolWindowReceivers();
     TestModeInstall();
 
     int code = 0;

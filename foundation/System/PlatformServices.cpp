@@ -205,6 +205,12 @@ StatusCode PlatformServices::DisplayProfile(int, std::string*)
     return kStatusFileNotFound;
 }
 
+StatusCode PlatformServices::DisplayGammaRamp(const char*, std::vector<uint16_t>*, std::vector<uint16_t>*,
+                                              std::vector<uint16_t>*)
+{
+    return kStatusNotDefined;
+}
+
 PlatformServices& Platform()
 {
     return g_installed != nullptr ? *g_installed : HeadlessServices();

@@ -52,6 +52,10 @@ public:
     // The ICC profile the desktop assigns to a screen (-1 the main one);
     // 20206 when it names none.
     virtual StatusCode DisplayProfile(int screen, std::string* path);
+    // The video card's gamma ramp of the display output of that device name,
+    // at the card's own size; 20005 where the desktop does not tell it.
+    virtual StatusCode DisplayGammaRamp(const char* output, std::vector<uint16_t>* red, std::vector<uint16_t>* green,
+                                        std::vector<uint16_t>* blue);
 };
 
 // The installed services (the headless default until something is installed).

@@ -578,3 +578,14 @@ TEST_F(ScriptProcess, ChartSortExportsTheStablyOrderedChart)
             worst = std::max(worst, std::fabs(Value(result.get(), row, lab[c]) - expected[size_t(row)][size_t(c)]));
     EXPECT_LE(worst, kWritten);
 }
+
+// The tool windows of the Special menu open from a command script.
+TEST_F(ScriptProcess, TheSpecialToolWindowsOpenFromAScript)
+{
+    const std::string script = folder.Write(
+        "tools.kelo", "#KeloScript\nmenucmd \"UPN Calculator\"\nmenucmd \"Gamma Tester\"\n"
+                      "menucmd \"Color Dependancy\"\nmenucmd \"Function Plotter\"\nquit\n");
+    const ProgramRun run = Start(script);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardError.find("Menu item not found or not enabled"), std::string::npos) << run.standardError;
+}

@@ -3,11 +3,14 @@
 
 #include "foundation/Numerics/Arithmetic/NumQuantize.h"
 #include "foundation/Files/PathLimits.h"
+#include "foundation/System/PlatformServices.h"
 #include "foundation/System/SysUtils.h"
 #include "ui/Dialogs/Dialog.h"
+#include "ui/Windows/Screens.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -230,6 +233,9 @@ GammaRamp* GammaRampNew(int32_t count)
         delete ramp;
         return nullptr;
     }
+    for (int32_t channel = 0; channel < 3; ++channel)
+        for (int32_t i = 0; i < count; ++i)
+            ramp->entries[static_cast<size_t>(channel) * count + i] = static_cast<uint16_t>(std::min(i * 256, 65535));
     return ramp;
 }
 
@@ -244,6 +250,48 @@ uint16_t GammaRampGetEntry(const GammaRamp* ramp, int32_t channel, int32_t index
 {
     if (ramp == nullptr || channel < 0 || channel > 2 || index < 0 || index >= ramp->count) return 0;
     return ramp->entries[static_cast<size_t>(channel) * ramp->count + index];
+}
+
+namespace {
+
+// A card table resampled linearly onto count entries.
+void ResampleRamp(const std::vector<uint16_t>& table, uint16_t* out, int32_t count)
+{
+    const size_t size = table.size();
+    for (int32_t i = 0; i < count; ++i) {
+        if (size == static_cast<size_t>(count)) {
+            out[i] = table[static_cast<size_t>(i)];
+            continue;
+        }
+        const double position = count > 1 ? static_cast<double>(i) * static_cast<double>(size - 1) / (count - 1) : 0.0;
+        const auto below = static_cast<size_t>(position);
+        const size_t above = std::min(below + 1, size - 1);
+        const double fraction = position - static_cast<double>(below);
+        out[i] = static_cast<uint16_t>(std::lround(table[below] + (table[above] - table[below]) * fraction));
+    }
+}
+
+} // namespace
+
+StatusCode GammaRampRead(GammaRamp* ramp, int32_t screen)
+{
+    if (ramp == nullptr || ramp->count <= 0 || ramp->entries == nullptr) return kStatusIllegalArgument;
+    TMultiScreenHandler screens;
+    UiDC dc = screens.CreateScreenDC(screens.FindScreen(screen));
+    if (dc == nullptr) return kStatusNotDefined;
+    const int32_t position = GfxScreenOfDC(dc);
+    const auto& list = TMultiScreenHandler::Screens();
+    const std::string device =
+        position >= 0 && static_cast<size_t>(position) < list.size() ? list[position].deviceName.c_str() : "";
+    GfxDeleteDC(dc);
+    std::vector<uint16_t> tables[3];
+    const StatusCode status = Platform().DisplayGammaRamp(device.c_str(), &tables[0], &tables[1], &tables[2]);
+    if (status != kStatusOk) return status;
+    for (const auto& table : tables)
+        if (table.empty()) return kStatusNotDefined;
+    for (int channel = 0; channel < 3; ++channel)
+        ResampleRamp(tables[channel], ramp->entries + static_cast<size_t>(channel) * ramp->count, ramp->count);
+    return kStatusOk;
 }
 
 StatusCode ApplyRgbCurves(double* out, const GammaRamp* ramp, const double* in)

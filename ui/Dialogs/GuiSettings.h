@@ -45,9 +45,15 @@ struct GammaRamp {
     int32_t count = 0;
     uint16_t* entries = nullptr; // 3 * count entries, channel 0 first
 };
-GammaRamp* GammaRampNew(int32_t count);
+// The identity ramp (entry i is i x 256) of count entries per channel; null
+// when memory is short or the count is outside 0 to 65536.
+GammaRamp* GammaRampNew(int32_t count = 256);
 void GammaRampFree(GammaRamp* ramp);
 // 0 for a null ramp, a channel outside 0 to 2 or an index outside 0 to n - 1.
 uint16_t GammaRampGetEntry(const GammaRamp* ramp, int32_t channel, int32_t index);
+// Reads the current ramp of the screen with that number into the ramp,
+// resampled linearly to its count when the card's size differs; 20005 where
+// the desktop does not tell it, 20003 for a null or empty ramp.
+StatusCode GammaRampRead(GammaRamp* ramp, int32_t screen);
 // Passes three components (0..255) through the ramp.
 StatusCode ApplyRgbCurves(double* out, const GammaRamp* ramp, const double* in);

@@ -21,6 +21,9 @@
 #include <QWidget>
 
 #include <xcb/xcb.h>
+#ifdef VANTARIS_HAVE_XCB_RANDR
+#include <xcb/randr.h>
+#endif
 
 #include <cstdlib>
 #include <memory>
@@ -301,6 +304,51 @@ StatusCode QtPlatformServices::DisplayProfile(int screen, std::string* path)
     if (status != kStatusOk) return status;
     *path = file;
     return kStatusOk;
+}
+
+StatusCode QtPlatformServices::DisplayGammaRamp(const char* output, std::vector<uint16_t>* red,
+                                                std::vector<uint16_t>* green, std::vector<uint16_t>* blue)
+{
+    if (output == nullptr || red == nullptr || green == nullptr || blue == nullptr) return kStatusIllegalArgument;
+#ifdef VANTARIS_HAVE_XCB_RANDR
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr) return kStatusNotDefined;
+    xcb_connection_t* connection = x11->connection();
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    if (screens.rem == 0) return kStatusNotDefined;
+    // The output of that name, then its CRTC, then the CRTC's ramp.
+    xcb_randr_get_screen_resources_current_reply_t* resources = xcb_randr_get_screen_resources_current_reply(
+        connection, xcb_randr_get_screen_resources_current(connection, screens.data->root), nullptr);
+    if (resources == nullptr) return kStatusNotDefined;
+    const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources);
+    const int outputCount = xcb_randr_get_screen_resources_current_outputs_length(resources);
+    xcb_randr_crtc_t crtc = XCB_NONE;
+    for (int i = 0; i < outputCount && crtc == XCB_NONE; ++i) {
+        xcb_randr_get_output_info_reply_t* info = xcb_randr_get_output_info_reply(
+            connection, xcb_randr_get_output_info(connection, outputs[i], resources->config_timestamp), nullptr);
+        if (info == nullptr) continue;
+        const QByteArray name(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info)),
+                              xcb_randr_get_output_info_name_length(info));
+        if (name == output && info->crtc != XCB_NONE) crtc = info->crtc;
+        free(info);
+    }
+    free(resources);
+    if (crtc == XCB_NONE) return kStatusNotDefined;
+    xcb_randr_get_crtc_gamma_reply_t* gamma =
+        xcb_randr_get_crtc_gamma_reply(connection, xcb_randr_get_crtc_gamma(connection, crtc), nullptr);
+    if (gamma == nullptr) return kStatusNotDefined;
+    const uint16_t* r = xcb_randr_get_crtc_gamma_red(gamma);
+    const uint16_t* g = xcb_randr_get_crtc_gamma_green(gamma);
+    const uint16_t* b = xcb_randr_get_crtc_gamma_blue(gamma);
+    const size_t size = gamma->size;
+    red->assign(r, r + size);
+    green->assign(g, g + size);
+    blue->assign(b, b + size);
+    free(gamma);
+    return size > 0 ? StatusCode{kStatusOk} : StatusCode{kStatusNotDefined};
+#else
+    return kStatusNotDefined;
+#endif
 }
 
 void UiChooseWindowSystem()

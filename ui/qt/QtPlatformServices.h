@@ -18,6 +18,8 @@ public:
     std::vector<PlatformMonitor> Monitors() override;
     int MonitorOfWindow(const void* window) override;
     StatusCode DisplayProfile(int screen, std::string* path) override;
+    StatusCode DisplayGammaRamp(const char* output, std::vector<uint16_t>* red, std::vector<uint16_t>* green,
+                                std::vector<uint16_t>* blue) override;
 
     // The key filter notes the keys held down (framework key codes).
     std::set<int> keysDown;
