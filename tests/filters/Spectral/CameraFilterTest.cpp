@@ -21,7 +21,7 @@ protected:
         for (int b = 0; b < kSpectrumBands; ++b) warm[size_t(b)] = 10 + 3 * b;
         // Light only below 480 nm, where the 2 degree green curve is nearly 0
         // but not quite; the one after it is no light at all.
-        folder.Write(kIlluminationsFile, MeasurementText({warm, Flat(0)}));
+        folder.Write(kIlluminationsFile, MeasurementText({warm, Flat(0)}, true));
         std::vector<Spectrum> curves;
         for (int k = 0; k < 7; ++k) {
             Spectrum curve{};

@@ -95,7 +95,7 @@ TEST_F(SpectralSettings, ALightFromAFileOrACancelledChoice)
     TempFolder folder;
     Spectrum light{};
     for (int b = 0; b < kSpectrumBands; ++b) light[size_t(b)] = 50 + b;
-    const std::string path = folder.Write("light.txt", MeasurementText({light, Flat(7)}));
+    const std::string path = folder.Write("light.txt", MeasurementText({light, Flat(7)}, true));
     TSpectral2CIEDialog2 dialog;
     g_whileOpen = [&](TDialog* d) {
         EXPECT_EQ(d->ItemHit(nullptr, 11), kStatusOk);
