@@ -73,6 +73,8 @@ TEST(DotGainDialog, DroppedProfilesGiveOneFamilyOfCurvesEach)
     if (TGraphicDialog* graph = TGraphicDialog::GetInstance()) graph->Close();
     dialog.Close();
     ProcessEvents();
+    // The curves belong to the process-wide list, which never frees them.
+    while (TCurveObject::RegisteredCount() > before) delete TCurveObject::Registered(before);
     std::filesystem::remove(copy);
 }
 
