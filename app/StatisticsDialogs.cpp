@@ -109,6 +109,18 @@ StatusCode TStatisticsDlg::OnInitDialog()
     return status;
 }
 
+StatusCode TStatisticsDlg::OnResize()
+{
+    // The grid takes the new room; the second text line stays under the
+    // value line, and the formula, the table, the report button and the
+    // swatch stay on the right edge, clear of the grid.
+    MoveItem(kItemPatchLine, 2);
+    StretchItem(kItemPatchLine, 1);
+    for (int16_t item = kItemFormula; item <= kItemSaveReport; ++item) MoveItem(item, 1);
+    MoveItem(kItemSwatch, 1);
+    return TBasicColorDlg::OnResize();
+}
+
 StatusCode TStatisticsDlg::ItemHit(TKelEvent* event, int16_t item)
 {
     switch (item) {

@@ -23,6 +23,7 @@ public:
     StatusCode OnMouseMove(TKelEvent* event) override;
     StatusCode OnPaint(TKelEvent* event) override;
     StatusCode OnInitDialog() override;
+    StatusCode OnResize() override;
     StatusCode ItemHit(TKelEvent* event, int16_t item) override;
     StatusCode GetPatchValueText(int32_t index, char* text, size_t size) override;
     StatusCode DrawPatch(int32_t index) override;

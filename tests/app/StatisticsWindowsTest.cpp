@@ -548,6 +548,39 @@ TEST_F(StatisticsWindows, MouseMovesAndClicksOnTheGridShowThePatch)
     for (QWidget* other : hidden) other->show();
 }
 
+TEST_F(StatisticsWindows, AnEnlargedWindowKeepsEveryItemClearOfTheGrid)
+{
+    const SetPtr reference(LabSet({0, 0, 0, 0, 0, 0}, 3)), sample(LabSet({1, 2, 3, 4, 5, 6}, 3));
+    TStatisticsDlg window;
+    ASSERT_EQ(window.Create(0, nullptr, 0), kStatusOk);
+    ASSERT_EQ(window.SetDataSets(reference.get(), sample.get()), kStatusOk);
+    Pump();
+    const auto rect = [&](int16_t item) {
+        GfxRect r{};
+        window.GetItemRect(item, &r);
+        return r;
+    };
+    const GfxRect formula = rect(1), valueLine = rect(19), patchLine = rect(21);
+    GfxRect client{};
+    window.GetClientRect(&client);
+    // Twice, so that the second resize starts from the places of the first.
+    for (const int grow : {80, 140}) {
+        ASSERT_EQ(window.ResizeClamped(GfxMakePoint(client.right - client.left + grow,
+                                                    client.bottom - client.top + grow / 2)),
+                  kStatusOk);
+        const GfxRect grid = window.GetGridItemRect();
+        EXPECT_EQ(rect(19).top, valueLine.top + grow / 2) << grow;
+        EXPECT_EQ(rect(21).top, patchLine.top + grow / 2) << grow;
+        EXPECT_GE(rect(19).top, grid.bottom) << grow;
+        EXPECT_GE(rect(21).top, rect(19).bottom) << grow;
+        EXPECT_EQ(rect(21).right, patchLine.right + grow) << grow;
+        EXPECT_EQ(rect(1).left, formula.left + grow) << grow;
+        // The formula, the table, the report button and the swatch.
+        for (const int16_t item : {1, 2, 7, 16, 17, 20}) EXPECT_GE(rect(item).left, grid.right) << item;
+    }
+    window.Close();
+}
+
 TEST_F(StatisticsWindows, ComparingFollowsTheOpenDocumentWindows)
 {
     BuildMenus();

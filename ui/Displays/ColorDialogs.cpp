@@ -623,6 +623,17 @@ StatusCode TBasicColorDlg::OnResize()
     GetWindowRect(&now);
     const int32_t dw = Width(now) - Width(rememberedRect_);
     const int32_t dh = Height(now) - Height(rememberedRect_);
+    // The caption and read-out lines under the grid hang on the bottom edge:
+    // they go down as far as the grid grows and take the new width.
+    const int16_t gridBottom = gridItemRect_.bottom;
+    for (const int16_t item : {nameItem_, valueItem_}) {
+        GfxRect line{};
+        if (item == 0 || gridItem_ == 0 || GetItemRect(item, &line) != kStatusOk || line.bottom <= line.top ||
+            line.top < gridBottom)
+            continue;
+        MoveItem(item, 2);
+        if (item != valueItem_) StretchItem(item, 1);
+    }
     if (gridItem_ != 0 && (dw != 0 || dh != 0)) {
         gridItemRect_.right = static_cast<int16_t>(std::max<int32_t>(gridItemRect_.left, gridItemRect_.right + dw));
         gridItemRect_.bottom = static_cast<int16_t>(std::max<int32_t>(gridItemRect_.top, gridItemRect_.bottom + dh));

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -282,11 +283,26 @@ TEST_F(ColorDialogs, ResizingGrowsTheGridAndAltDropsTheAspect)
         GfxRect window{};
         view.GetClientRect(&window);
         const int32_t width = window.right - window.left, height = window.bottom - window.top;
+        // The caption and the read-out line under the grid.
+        GfxRect caption{}, readOut{};
+        view.GetItemRect(2, &caption);
+        view.GetItemRect(3, &readOut);
+        ASSERT_GE(caption.top, item.bottom);
         ASSERT_EQ(view.ResizeClamped(GfxMakePoint(width + 60, height + 40)), kStatusOk);
         GfxRect grown = item;
         grown.right = int16_t(grown.right + 60);
         grown.bottom = int16_t(grown.bottom + 40);
         EXPECT_EQ(view.GetGridItemRect(), grown);
+        // They go down with the bottom edge, keep their gap under the grid
+        // and take the new width; a second resize moves them on from there.
+        for (const auto& [number, before] : {std::pair<int16_t, GfxRect>{2, caption}, {3, readOut}}) {
+            GfxRect after{};
+            view.GetItemRect(number, &after);
+            EXPECT_EQ(after.top, before.top + 40) << number;
+            EXPECT_EQ(after.bottom, before.bottom + 40) << number;
+            EXPECT_EQ(after.left, before.left) << number;
+            EXPECT_EQ(after.right, before.right + 60) << number;
+        }
         EXPECT_TRUE(view.KeepsAspect());
         const GfxRect& grid = view.GetGridRect();
         EXPECT_NEAR((grid.right - grid.left) * 3 / 4.0, grid.bottom - grid.top, 1.0);
@@ -294,6 +310,10 @@ TEST_F(ColorDialogs, ResizingGrowsTheGridAndAltDropsTheAspect)
         ASSERT_EQ(view.ResizeClamped(GfxMakePoint(width + 80, height + 40)), kStatusOk);
         EXPECT_FALSE(view.KeepsAspect());
         EXPECT_EQ(view.GetGridRect(), view.GetGridItemRect());
+        GfxRect last{};
+        view.GetItemRect(3, &last);
+        EXPECT_EQ(last.top, readOut.top + 40);
+        EXPECT_EQ(last.right, readOut.right + 80);
     }
     PlatformInstall(previous);
 }
