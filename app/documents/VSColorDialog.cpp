@@ -254,8 +254,9 @@ int32_t TVSColorDialog::AskSaveBeforeClose(TDialog* owner)
         return 1;
     }
     if (answer == kStatusCancelled) return 0;
-    const StatusCode status = SaveDocumentAs(nullptr);
-    if (status != kStatusOk && status != kStatusCancelled) UiShowError(status, owner->GetWindow());
+    std::string target;
+    const StatusCode status = SaveDocumentAs(nullptr, &target);
+    if (status != kStatusOk && status != kStatusCancelled) UiShowFileError(status, target.c_str(), owner->GetWindow());
     return status == kStatusOk ? 1 : 0;
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 #include "app/documents/PIColorDialog.h"
 
+#include <string>
+
 class TSelectDstSrcFileDialog;
 class TSelectSaveAsDialog;
 
@@ -49,6 +51,9 @@ public:
     virtual StatusCode SaveDocument();
     // Exports to path with the export dialog's current type; null asks.
     virtual StatusCode SaveDocumentAs(const char* path);
+    // As SaveDocumentAs; target receives the path written to (or tried),
+    // empty when no file was chosen.
+    StatusCode SaveDocumentAs(const char* path, std::string* target);
     virtual StatusCode Revert();
     virtual StatusCode CopyAndClear();
     virtual StatusCode CopyToClipboard();

@@ -108,10 +108,16 @@ StatusCode TVSColorDialog::SaveDocument()
 
 StatusCode TVSColorDialog::SaveDocumentAs(const char* path)
 {
-    TSelectSaveAsDialog* chooser = ExportDialog();
     std::string target;
+    return SaveDocumentAs(path, &target);
+}
+
+StatusCode TVSColorDialog::SaveDocumentAs(const char* path, std::string* target)
+{
+    TSelectSaveAsDialog* chooser = ExportDialog();
+    target->clear();
     if (path != nullptr) {
-        target = path;
+        *target = path;
     } else {
         if (document_ == nullptr) return kStatusOk;
         char title[kDlgTextLimit] = "";
@@ -124,11 +130,11 @@ StatusCode TVSColorDialog::SaveDocumentAs(const char* path)
         StartBesideDocument(chooser, document_);
         const StatusCode status = chooser->Choose();
         if (status != kStatusOk) return status;
-        target = chooser->GetPath();
+        *target = chooser->GetPath();
     }
     if (document_ == nullptr) return kStatusOk;
     FileSpec file;
-    StatusCode status = PathSet(&file, target);
+    StatusCode status = PathSet(&file, *target);
     if (status == kStatusOk) status = document_->ExportAs(chooser->GetType(), &file);
     SyncModified();
     return status;

@@ -329,17 +329,18 @@ void CMainFrame::dropEvent(QDropEvent* event)
 {
     activateWindow();
     StatusCode status = kStatusOk;
+    std::string path;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (!url.isLocalFile()) continue;
-        const std::string path = QFile::encodeName(url.toLocalFile()).toStdString();
+        path = QFile::encodeName(url.toLocalFile()).toStdString();
         TMainObj* main = UiGetMainObject();
         status = path.size() > kPathMaxLength ? StatusCode{kStatusBufferTooSmall}
                  : main != nullptr          ? main->OpenFile(path.c_str())
                                             : StatusCode{kStatusOk};
     }
     event->acceptProposedAction();
-    // Only the last file's failure is shown.
-    if (status != kStatusOk) UiShowError(status, handle_);
+    // Only the last file's failure is shown, with that file's name.
+    if (status != kStatusOk) UiShowFileError(status, path.c_str(), handle_);
 }
 
 // ---- functions -------------------------------------------------------------

@@ -15,6 +15,9 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QUrl>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -135,3 +138,19 @@ TEST_F(Shell, TheCloseButtonAsksEveryWindow)
 }
 
 } // namespace
+
+TEST_F(Shell, AFailedDropNamesTheFileInItsAlert)
+{
+    MessageBoxes boxes;
+    MessageBoxes::shown.clear();
+    const std::string path = "/no such folder/FOGRA39L.ti3";
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // Offscreen, no drag precedes the drop: the event goes to the frame itself.
+    static_cast<QObject*>(frame_)->event(&drop);
+    ASSERT_EQ(MessageBoxes::shown.size(), 1u);
+    const std::string& alert = MessageBoxes::shown[0].text;
+    EXPECT_NE(alert.find("(Error "), std::string::npos) << alert;
+    EXPECT_EQ(alert.substr(alert.find('\n') + 1), path);
+}

@@ -346,6 +346,15 @@ TEST_F(TestChartWindow, AskingBeforeCloseYesNoAndCancel)
         EXPECT_EQ(window->AskSaveBeforeClose(nullptr), 0);
     }
     {
+        // A save that fails keeps the window open and names the file it tried.
+        const std::string unwritable = folder.File("no such folder/saved.txt");
+        FileAnswer chosen(unwritable);
+        EXPECT_EQ(window->AskSaveBeforeClose(nullptr), 0);
+        const std::string& alert = MessageBoxes::shown.back().text;
+        EXPECT_NE(alert.find(" (Error "), std::string::npos) << alert;
+        EXPECT_EQ(alert.substr(alert.find('\n') + 1), unwritable);
+    }
+    {
         FileAnswer chosen(folder.File("saved.txt"));
         EXPECT_EQ(window->AskSaveBeforeClose(nullptr), 1);
         EXPECT_TRUE(std::filesystem::exists(folder.File("saved.txt")));

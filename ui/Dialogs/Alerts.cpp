@@ -47,7 +47,9 @@ StatusCode UiMessageBox(const char* text, int32_t kind, const char* caption, UiW
     }
 }
 
-StatusCode UiShowError(StatusCode status, UiWindow owner)
+StatusCode UiShowError(StatusCode status, UiWindow owner) { return UiShowFileError(status, nullptr, owner); }
+
+StatusCode UiShowFileError(StatusCode status, const char* path, UiWindow owner)
 {
     if (status == kStatusOk || status == kStatusCancelled) return kStatusOk;
     std::string text;
@@ -55,16 +57,15 @@ StatusCode UiShowError(StatusCode status, UiWindow owner)
     if (status < 0) {
         std::snprintf(buffer, sizeof buffer, "System error: %hd", status);
         text = buffer;
+    } else if (LangCopyString(status, buffer, sizeof buffer) == kStatusMiscError || std::string(buffer) == "-") {
+        std::snprintf(buffer, sizeof buffer, "Unknown error: %hd", status);
+        text = buffer;
     } else {
-        if (LangCopyString(status, buffer, sizeof buffer) == kStatusMiscError ||
-            std::string(buffer) == "-") {
-            std::snprintf(buffer, sizeof buffer, "Unknown error: %hd", status);
-            return UiMessageBox(buffer, 1, nullptr, owner, 0, 0);
-        }
         text = buffer;
         std::snprintf(buffer, sizeof buffer, " (Error %d)", status);
         text += buffer;
     }
+    if (path != nullptr && path[0] != '\0') text += std::string("\n") + path;
     return UiMessageBox(text.c_str(), 1, nullptr, owner, 0, 0);
 }
 

@@ -16,6 +16,9 @@ StatusCode UiMessageBox(const char* text, int32_t kind, const char* caption, UiW
                         int32_t defaultButton);
 // Shows a status code's message text; nothing for 0 and 20002.
 StatusCode UiShowError(StatusCode status, UiWindow owner);
+// As UiShowError, with the file's path on a line of its own below the text
+// when one is given, so that the user knows which file failed.
+StatusCode UiShowFileError(StatusCode status, const char* path, UiWindow owner);
 // Offers an idle event to the object chain and shows a failure.
 StatusCode KelBroadcastIdle();
 // Opens the help topic of a help number, or a topic text, or the start page.

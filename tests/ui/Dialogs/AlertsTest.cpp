@@ -56,6 +56,34 @@ TEST(Alerts, ErrorTexts)
     EXPECT_EQ(boxes.shown[2].text, "Unknown error: 31111");
 }
 
+TEST(Alerts, FileErrorsNameTheFileBelowTheText)
+{
+    MessageBoxRecorder boxes;
+    const struct {
+        StatusCode status;
+        const char* path;
+        const char* text;
+    } cases[] = {
+        {kStatusFileFormat, "/data/FOGRA39L.ti3", "Error in file format. (Error 20203)\n/data/FOGRA39L.ti3"},
+        {kStatusFileFormat, "", "Error in file format. (Error 20203)"},
+        {kStatusFileFormat, nullptr, "Error in file format. (Error 20203)"},
+        {-5, "/data/a.txt", "System error: -5\n/data/a.txt"},
+        {31111, "/data/a.txt", "Unknown error: 31111\n/data/a.txt"},
+    };
+    for (const auto& c : cases) {
+        boxes.shown.clear();
+        UiShowFileError(c.status, c.path, nullptr);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, c.text);
+    }
+    // A later alert without a file names none.
+    UiShowError(kStatusFileFormat, nullptr);
+    EXPECT_EQ(boxes.shown.back().text, "Error in file format. (Error 20203)");
+    boxes.shown.clear();
+    EXPECT_EQ(UiShowFileError(kStatusCancelled, "/data/a.txt", nullptr), kStatusOk);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST(Alerts, HelpWithoutTopicTextOpensNothing)
 {
     g_opened.clear();
