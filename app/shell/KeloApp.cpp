@@ -52,10 +52,12 @@ void RunEventsFor(int milliseconds)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-void ShowStartStatus(StatusCode status)
+// file names the command-line argument that failed; empty for a failure of
+// the start itself.
+void ShowStartStatus(StatusCode status, const std::string& file)
 {
     if (status == kStatusOk || status == kStatusCancelled) return;
-    UiShowError(status == -2 ? StatusCode{kStatusFileNotFound} : status, nullptr);
+    UiShowFileError(status == -2 ? StatusCode{kStatusFileNotFound} : status, file.c_str(), nullptr);
 }
 
 } // namespace
@@ -112,9 +114,10 @@ bool CKeloApp::InitInstance(const std::vector<std::string>& args, SingleInstance
     UiUpdateMenus(true);
     // The files are opened from the argument list itself: joined into one
     // text, a name holding quotes and blanks would split into several.
-    if (status == kStatusOk) status = main_->OpenCommandLineArgs(args);
+    std::string failedFile;
+    if (status == kStatusOk) status = main_->OpenCommandLineArgs(args, &failedFile);
     startStatus_ = status;
-    ShowStartStatus(status);
+    ShowStartStatus(status, failedFile);
     if (status != kStatusOk) {
         if (TestModeEndsWithCommandLine()) TestModeReportStatus(status);
         return false;
@@ -129,7 +132,9 @@ bool CKeloApp::InitInstance(const std::vector<std::string>& args, SingleInstance
                 frame->raise();
                 frame->activateWindow();
             }
-            ShowStartStatus(main_->OpenCommandLineArgs(handed));
+            std::string failed;
+            const StatusCode opened = main_->OpenCommandLineArgs(handed, &failed);
+            ShowStartStatus(opened, failed);
             UiUpdateMenus(true);
         });
     }

@@ -244,8 +244,9 @@ StatusCode TMainObj::OpenCommandLineFiles(const char* commandLine)
     return OpenCommandLineArgs(arguments);
 }
 
-StatusCode TMainObj::OpenCommandLineArgs(const std::vector<std::string>& args)
+StatusCode TMainObj::OpenCommandLineArgs(const std::vector<std::string>& args, std::string* failedFile)
 {
+    if (failedFile != nullptr) failedFile->clear();
     // The first failure is reported, after every argument was tried.
     StatusCode first = kStatusOk;
     for (size_t i = 1; i < args.size(); ++i) {
@@ -266,7 +267,10 @@ StatusCode TMainObj::OpenCommandLineArgs(const std::vector<std::string>& args)
             status = PathResolveWildcard(&path);
             if (status == kStatusOk) status = OpenFile(path.c_str());
         }
-        if (status != kStatusOk && first == kStatusOk) first = status;
+        if (status != kStatusOk && first == kStatusOk) {
+            first = status;
+            if (failedFile != nullptr) *failedFile = argument;
+        }
     }
     return first;
 }

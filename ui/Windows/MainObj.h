@@ -49,8 +49,9 @@ public:
     virtual StatusCode OnCommandLine(const char* commandLine);
     virtual StatusCode OpenCommandLineFiles(const char* commandLine);
     // Opens the files of an argument list (the program's name first), each
-    // argument taken whole as one path or option; the first failure.
-    StatusCode OpenCommandLineArgs(const std::vector<std::string>& args);
+    // argument taken whole as one path or option; the first failure, whose
+    // argument goes to failedFile when one is given.
+    StatusCode OpenCommandLineArgs(const std::vector<std::string>& args, std::string* failedFile = nullptr);
 
     PropertyList* GetPrefs() const { return userPrefs_; }
     PropertyList* GetMachinePrefs() const { return machinePrefs_; }

@@ -92,7 +92,10 @@ TEST(MainObj, ArgumentsAreOpenedWholeAsOnePathEach)
     TKelObject* head = KelGetFirstObject();
     {
         OpeningMain app;
-        EXPECT_EQ(app.OpenCommandLineArgs(args), kStatusFileNotFound);
+        std::string failed = "stale";
+        EXPECT_EQ(app.OpenCommandLineArgs(args, &failed), kStatusFileNotFound);
+        // The failure's alert names the argument that failed.
+        EXPECT_EQ(failed, folder.File("x*.none"));
         std::vector<std::string> expected;
         for (const std::string& name : names) expected.push_back(folder.File(name));
         if (topMade) expected.push_back(top);
