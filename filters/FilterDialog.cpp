@@ -141,3 +141,18 @@ StatusCode TFilterDialog::ReadParameters() { return kStatusOk; }
 StatusCode TFilterDialog::AfterRun(FilterIORecord*) { return kStatusOk; }
 
 LTColorTrafo* TFilterDialog::GetTrafo() { return nullptr; }
+
+StatusCode TFilterDialog::AcceptAndClose()
+{
+    enabled_ = 1;
+    const StatusCode status = Apply();
+    Close();
+    return status;
+}
+
+StatusCode TFilterDialog::CancelAndClose()
+{
+    Cancel();
+    Close();
+    return kStatusCancelled;
+}

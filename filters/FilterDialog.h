@@ -68,6 +68,11 @@ protected:
     // The link when its document window is still in the object chain; null otherwise.
     TKelObject* LiveLink() const;
     void CancelRerun() { rerunPending_ = false; }
+    // What OK and Cancel of a filter window do: OK enables the filter, applies
+    // it and closes (the run's status); Cancel takes the source back and
+    // closes (20002).
+    StatusCode AcceptAndClose();
+    StatusCode CancelAndClose();
 
     TKelObject* link_ = nullptr; // a reference is held while linked
     ColorDataType sourceType_ = kColorNone;

@@ -44,16 +44,10 @@ StatusCode TCGenericFilterDialog::ItemHit(TKelEvent* event, int16_t item)
         return kStatusOk;
     }
     switch (item) {
-    case kItemOk: {
-        enabled_ = 1;
-        const StatusCode status = Apply();
-        Close();
-        return status;
-    }
+    case kItemOk:
+        return AcceptAndClose();
     case kItemCancel:
-        Cancel();
-        Close();
-        return kStatusCancelled;
+        return CancelAndClose();
     case kItemEnable:
         enabled_ = enabled_ != 0 ? 0 : 1;
         SetItemValue(kItemEnable, enabled_);

@@ -113,16 +113,10 @@ StatusCode TColorAppearanceDialog::ItemHit(TKelEvent* event, int16_t item)
 {
     (void)event;
     switch (item) {
-    case kItemOk: {
-        enabled_ = 1;
-        const StatusCode status = Apply();
-        Close();
-        return status;
-    }
+    case kItemOk:
+        return AcceptAndClose();
     case kItemCancel:
-        Cancel();
-        Close();
-        return kStatusCancelled;
+        return CancelAndClose();
     case kItemConditionsWhiteChooser: {
         const StatusCode status = ChooseWhite(conditionsWhiteChooser_, sourceConditions_.white, kItemConditionsWhite);
         if (status == kStatusOk)

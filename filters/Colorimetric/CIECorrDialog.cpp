@@ -77,16 +77,10 @@ StatusCode TCCIECorrDialog::ItemHit(TKelEvent* event, int16_t item)
 {
     (void)event;
     switch (item) {
-    case kItemOk: {
-        enabled_ = 1;
-        const StatusCode status = Apply();
-        Close();
-        return status;
-    }
+    case kItemOk:
+        return AcceptAndClose();
     case kItemCancel:
-        Cancel();
-        Close();
-        return kStatusCancelled;
+        return CancelAndClose();
     case kItemProfile: {
         FreeMatch();
         const StatusCode status = IccChooseProfileMatch(kColorNone, kColorLab, 0, kAbsoluteColorimetric, &match_);

@@ -61,16 +61,10 @@ StatusCode TRelativeCIEDialog::OnInitDialog()
 StatusCode TRelativeCIEDialog::ItemHit(TKelEvent* event, int16_t item)
 {
     switch (item) {
-    case kItemOk: {
-        enabled_ = 1;
-        const StatusCode status = Apply();
-        Close();
-        return status;
-    }
+    case kItemOk:
+        return AcceptAndClose();
     case kItemCancel:
-        Cancel();
-        Close();
-        return kStatusCancelled;
+        return CancelAndClose();
     case kItemKind: {
         const int32_t entry = chooser_.GetSelection();
         if (entry < 1 || entry > kRelativeCIEAllEntries) return kStatusOk;

@@ -141,16 +141,10 @@ StatusCode TCTrafoDlg::ChooseAndLoad(bool source)
 StatusCode TCTrafoDlg::ItemHit(TKelEvent*, int16_t item)
 {
     switch (item) {
-    case kItemOk: {
-        enabled_ = 1;
-        const StatusCode status = Apply();
-        Close();
-        return status;
-    }
+    case kItemOk:
+        return AcceptAndClose();
     case kItemCancel:
-        Cancel();
-        Close();
-        return kStatusCancelled;
+        return CancelAndClose();
     case kItemSourceButton:
     case kItemDestinationButton:
         return ChooseAndLoad(item == kItemSourceButton);

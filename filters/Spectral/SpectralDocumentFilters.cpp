@@ -132,16 +132,10 @@ StatusCode TColor2SpectralPI::OnInitDialog()
 StatusCode TColor2SpectralPI::ItemHit(TKelEvent* event, int16_t item)
 {
     switch (item) {
-    case kItemOk: {
-        enabled_ = 1;
-        const StatusCode status = Apply();
-        Close();
-        return status;
-    }
+    case kItemOk:
+        return AcceptAndClose();
     case kItemCancel:
-        Cancel();
-        Close();
-        return kStatusCancelled;
+        return CancelAndClose();
     case kItemMethod:
         method_ = static_cast<int16_t>(methodChooser_.GetSelection());
         return Apply();

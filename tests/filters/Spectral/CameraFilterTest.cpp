@@ -17,7 +17,7 @@ class Camera : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Spectrum warm{}, dark{};
+        Spectrum warm{};
         for (int b = 0; b < kSpectrumBands; ++b) warm[size_t(b)] = 10 + 3 * b;
         // Light only below 480 nm, where the 2 degree green curve is nearly 0
         // but not quite; the one after it is no light at all.

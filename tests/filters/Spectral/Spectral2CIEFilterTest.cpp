@@ -105,7 +105,6 @@ TEST_F(Spectral2CIE, PerfectWhiteIsY100OrTheD50White)
 // source white and back under D50, both at D = 1.
 std::array<double, 3> LcmsCAT02(const double* xyz, const double* from, const double* to)
 {
-    std::array<double, 3> out{};
     cmsViewingConditions conditions{};
     conditions.Yb = 20;
     conditions.La = 64;
