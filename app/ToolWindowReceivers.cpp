@@ -3,6 +3,7 @@
 
 #include "app/AppReceivers.h"
 #include "app/FunctionPlotterDialog.h"
+#include "app/MonitorSimulatorDialog.h"
 #include "filters/Tools/ColorDepDialog.h"
 #include "filters/Tools/GammaCurveDialog.h"
 #include "filters/Tools/UPNCalculatorDialog.h"
@@ -25,4 +26,5 @@ void AppInstallToolWindowReceivers()
     AppSetToolReceiver(AppTool::GammaTester, OpenToolWindow<TGammaCurveDlg>);
     AppSetToolReceiver(AppTool::ColorDependancy, OpenToolWindow<TColorDepDialog>);
     AppSetToolReceiver(AppTool::FunctionPlotter, OpenToolWindow<TFunctionPlotterDialog>);
+    AppSetToolReceiver(AppTool::MonitorSimulator, OpenToolWindow<TMonitorSimulatorDialog>);
 }

@@ -5,16 +5,22 @@
 
 #include "app/AppReceivers.h"
 #include "app/FunctionPlotterDialog.h"
+#include "app/MonitorSimulatorDialog.h"
 #include "app/ToolWindowReceivers.h"
+#include "colordata/Documents/DocumentServices.h"
 #include "colorimetry/Pixels/PixelEncoding.h"
 #include "filters/Tools/ColorDepDialog.h"
 #include "filters/Tools/GammaCurveDialog.h"
 #include "filters/Tools/UPNCalculatorDialog.h"
 #include "foundation/Objects/ObjectChain.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "ui/Windows/MainObj.h"
 #include "ui/Displays/CurveObject.h"
 #include "ui/Windows/Gfx.h"
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <numbers>
 
 using namespace appearance_test;
@@ -439,6 +445,189 @@ TEST_F(FunctionPlotterWindow, LooksAsStoredAfterAPlot)
     plotter->SetItemText(8, "Square");
     ASSERT_EQ(Press(3, "x x *"), kStatusOk);
     EXPECT_TRUE(LooksAsStored(plotter, "function-plotter-887.png"));
+}
+
+} // namespace
+
+// ---- the monitor simulator -------------------------------------------------
+
+namespace {
+
+std::string g_chosenProfile;
+
+StatusCode AnswerProfile(FileSpec* path, const char*, int32_t, const int32_t*, int32_t*, int32_t)
+{
+    if (g_chosenProfile.empty()) return kStatusCancelled;
+    return PathSet(path, g_chosenProfile);
+}
+
+class MonitorSimulatorWindow : public ToolWindows {
+protected:
+    void SetUp() override
+    {
+        ToolWindows::SetUp();
+        DocumentSetFileDialog(&AnswerProfile);
+        g_chosenProfile.clear();
+        simulator = Open<TMonitorSimulatorDialog>(AppTool::MonitorSimulator);
+        ASSERT_NE(simulator, nullptr);
+        panel = &simulator->Panel();
+    }
+    void TearDown() override
+    {
+        DocumentSetFileDialog(nullptr);
+        ToolWindows::TearDown();
+    }
+    // A check box of the panel clicked by the user.
+    void Tick(int16_t item)
+    {
+        panel->SetItemValue(item, panel->GetItemValue(item) != 0 ? 0 : 1);
+        EXPECT_EQ(panel->ItemHit(nullptr, item), kStatusOk) << item;
+    }
+    StatusCode Calculate(const char* rgb)
+    {
+        simulator->SetItemText(3, rgb);
+        return simulator->ItemHit(nullptr, 9);
+    }
+    TMonitorSimulatorDialog* simulator = nullptr;
+    TMonitorSimulatorSettingsDialog* panel = nullptr;
+};
+
+TEST_F(MonitorSimulatorWindow, OpensWithThePanelOverItsFrame)
+{
+    ASSERT_TRUE(panel->IsOpen());
+    QWidget* panelWidget = UiWidgetOfHandle(panel->GetWindow());
+    EXPECT_EQ(panelWidget->parentWidget(), UiWidgetOfHandle(simulator->GetWindow()));
+    EXPECT_EQ(panelWidget->geometry(), ItemWidget(simulator, 8)->geometry());
+    EXPECT_TRUE(panelWidget->isVisible());
+    EXPECT_EQ(panel->GetItemValue(1), 1);
+    EXPECT_EQ(panel->GetItemValue(19), 0);
+    for (int16_t field : {3, 5, 7, 9, 11}) EXPECT_EQ(Text(panel, field), "50") << field;
+    for (int16_t slider = 12; slider <= 16; ++slider) {
+        EXPECT_EQ(panel->GetTrackbarMin(slider), 0);
+        EXPECT_EQ(panel->GetTrackbarMax(slider), 100);
+        EXPECT_EQ(panel->GetItemValue(slider), 50);
+    }
+    EXPECT_EQ(Text(panel, 18), "100.00");
+    EXPECT_EQ(Text(simulator, 11), "0");
+    EXPECT_EQ(Text(simulator, 3), "0 0 0");
+}
+
+TEST_F(MonitorSimulatorWindow, CalculatesTheColourOfTheField)
+{
+    Tick(1);
+    EXPECT_FALSE(simulator->Simulator().useGamma);
+    ASSERT_EQ(Calculate("255 255 255"), kStatusOk);
+    EXPECT_EQ(Text(simulator, 5), "96.42 100.00 82.49");
+    EXPECT_EQ(Text(simulator, 7), "100.00 0.00 0.00");
+    ASSERT_EQ(Calculate("128 128 128"), kStatusOk);
+    const double f = (128.0 / 255) * (128.0 / 255);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.2f %.2f %.2f", 96.42 * f, 100 * f, 82.49 * f);
+    EXPECT_EQ(Text(simulator, 5), expected);
+    EXPECT_DOUBLE_EQ(simulator->CurrentRgb()[0], 128);
+    // Two numbers are refused and leave what is shown.
+    EXPECT_EQ(Calculate("10 20"), kStatusIllegalArgument);
+    EXPECT_EQ(Text(simulator, 5), expected);
+    EXPECT_DOUBLE_EQ(simulator->CurrentRgb()[0], 128);
+}
+
+TEST_F(MonitorSimulatorWindow, ASliderSetsItsFieldAndRecalculates)
+{
+    Tick(1);
+    ASSERT_EQ(Calculate("200 200 200"), kStatusOk);
+    const std::string before = Text(simulator, 5);
+    panel->SetItemValue(14, 100);
+    ASSERT_EQ(panel->ItemHit(nullptr, 14), kStatusOk);
+    EXPECT_EQ(Text(panel, 7), "100");
+    EXPECT_EQ(simulator->Simulator().gain[0], 100);
+    EXPECT_NE(Text(simulator, 5), before);
+    // A typed field counts at the next calculation.
+    panel->SetItemText(3, "0");
+    panel->SetItemText(18, "50");
+    ASSERT_EQ(Calculate("0 0 0"), kStatusOk);
+    EXPECT_EQ(simulator->Simulator().brightness, 0);
+    EXPECT_DOUBLE_EQ(simulator->Simulator().luminance, 50);
+}
+
+TEST_F(MonitorSimulatorWindow, SettingsSurviveClosingAndReopening)
+{
+    Tick(1);
+    panel->SetItemValue(12, 30);
+    ASSERT_EQ(panel->ItemHit(nullptr, 12), kStatusOk);
+    panel->SetItemText(18, "80.5");
+    ASSERT_EQ(Calculate("1 2 3"), kStatusOk);
+    ASSERT_EQ(KelSendCommandTo(simulator, 404, 0), kStatusOk);
+    KelPurgeObjects();
+    const PropertyList* saved = PListGetList(UiMainPrefs(), "MonitorSimulator");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(PListGetInt(saved, "Brightness", 0), 30);
+    EXPECT_DOUBLE_EQ(PListGetReal(saved, "Luminance", 0), 80.5);
+    EXPECT_EQ(PListGetBool(saved, "UseGamma", 1), 0);
+
+    simulator = Open<TMonitorSimulatorDialog>(AppTool::MonitorSimulator);
+    ASSERT_NE(simulator, nullptr);
+    panel = &simulator->Panel();
+    EXPECT_EQ(Text(panel, 3), "30");
+    EXPECT_EQ(panel->GetItemValue(12), 30);
+    EXPECT_EQ(Text(panel, 18), "80.50");
+    EXPECT_EQ(panel->GetItemValue(1), 0);
+}
+
+TEST_F(MonitorSimulatorWindow, TheProfileCountsOnceChosen)
+{
+    const char* srgb = "/usr/share/color/icc/colord/sRGB.icc";
+    if (!std::filesystem::exists(srgb)) GTEST_SKIP() << srgb << " is not installed";
+    Tick(1);
+    Tick(19);
+    // Ticked alone, the matrix model stays.
+    EXPECT_TRUE(simulator->Simulator().useProfile);
+    EXPECT_FALSE(simulator->Simulator().HasProfileTransform());
+    ASSERT_EQ(Calculate("255 0 0"), kStatusOk);
+    const std::string matrixRed = Text(simulator, 5);
+    // A cancelled choice changes nothing.
+    EXPECT_EQ(panel->ItemHit(nullptr, 21), kStatusCancelled);
+    EXPECT_FALSE(simulator->Simulator().HasProfileTransform());
+    g_chosenProfile = srgb;
+    ASSERT_EQ(panel->ItemHit(nullptr, 21), kStatusOk);
+    EXPECT_TRUE(simulator->Simulator().HasProfileTransform());
+    EXPECT_EQ(Text(panel, 20), "sRGB.icc");
+    EXPECT_NE(Text(simulator, 5), matrixRed);
+    ASSERT_EQ(Calculate("255 255 255"), kStatusOk);
+    double xyz[3] = {};
+    ASSERT_TRUE(Numbers(Text(simulator, 5), xyz));
+    EXPECT_NEAR(xyz[1], 100, 0.005);
+}
+
+TEST_F(MonitorSimulatorWindow, SimulatesAColourForAnotherWindow)
+{
+    Tick(1);
+    ColorValue white{};
+    white.values[0] = white.values[1] = white.values[2] = 255;
+    white.type = kColorLab;
+    double lab[3] = {};
+    ASSERT_EQ(simulator->SimulateColor(white, lab), kStatusOk);
+    EXPECT_NEAR(lab[0], 100, 1e-9);
+    EXPECT_NEAR(lab[1], 0, 1e-9);
+    EXPECT_EQ(Text(simulator, 3), "255 255 255");
+    EXPECT_EQ(Text(simulator, 5), "96.42 100.00 82.49");
+    // A negative delay waits nothing.
+    simulator->SetItemText(11, "-100");
+    ColorValue grey{};
+    grey.values[0] = grey.values[1] = grey.values[2] = 128;
+    grey.type = kColorXYZ;
+    double xyz[3] = {};
+    ASSERT_EQ(simulator->SimulateColor(grey, xyz), kStatusOk);
+    EXPECT_EQ(simulator->GetDelay(), -100);
+    EXPECT_NEAR(xyz[1], 100 * (128.0 / 255) * (128.0 / 255), 1e-9);
+    EXPECT_EQ(simulator->SimulateColor(grey, nullptr), kStatusIllegalArgument);
+}
+
+TEST_F(MonitorSimulatorWindow, LooksAsStoredWithItsPanel)
+{
+    Tick(1);
+    ASSERT_EQ(Calculate("200 120 40"), kStatusOk);
+    simulator->OnPaint(nullptr);
+    EXPECT_TRUE(LooksAsStored(simulator, "monitor-simulator-883.png"));
 }
 
 } // namespace
