@@ -584,7 +584,8 @@ TEST_F(ScriptProcess, TheSpecialToolWindowsOpenFromAScript)
 {
     const std::string script = folder.Write(
         "tools.kelo", "#KeloScript\nmenucmd \"UPN Calculator\"\nmenucmd \"Gamma Tester\"\n"
-                      "menucmd \"Color Dependancy\"\nmenucmd \"Function Plotter\"\nquit\n");
+                      "menucmd \"Color Dependancy\"\nmenucmd \"Function Plotter\"\n"
+                      "menucmd \"Monitor Simulator\"\nquit\n");
     const ProgramRun run = Start(script);
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_EQ(run.standardError.find("Menu item not found or not enabled"), std::string::npos) << run.standardError;
