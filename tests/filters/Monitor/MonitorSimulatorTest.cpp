@@ -121,7 +121,8 @@ TEST_F(PlainSimulator, ControlsActBeforeThePrimaries)
         simulator.gain[0] = c.red, simulator.gain[1] = c.green, simulator.gain[2] = c.blue;
         const std::vector<double> drive = Drive(c.in, c.in, c.in);
         for (int ch = 0; ch < 3; ++ch)
-            EXPECT_NEAR(drive[ch], c.expected[ch], 1e-9) << c.brightness << "/" << c.contrast << " " << c.in << " " << ch;
+            EXPECT_NEAR(drive[ch], c.expected[ch], 1e-9)
+                << c.brightness << "/" << c.contrast << " " << c.in << " " << ch;
     }
 }
 
@@ -330,3 +331,41 @@ TEST(MonitorSimulator, ProfileFileNameFollowsTheLastSeparator)
     EXPECT_STREQ(MonitorProfileFileName(""), "");
     EXPECT_STREQ(MonitorProfileFileName(nullptr), "");
 }
+
+#ifdef VANTARIS_HAVE_XCB_RANDR
+#include "support/X11CrtcGamma.h"
+#include "ui/qt/QtPlatformServices.h"
+
+// With the gamma table in use, the ramp set on the X server's CRTC is the
+// one applied (run under a private X server; skipped elsewhere).
+TEST(MonitorSimulatorX11, TheCrtcRampIsApplied)
+{
+    using namespace x11_gamma;
+    const CrtcOutput output = FirstCrtcOutput();
+    if (output.crtc == XCB_NONE || output.size != 256) GTEST_SKIP() << "needs an X server with a 256-entry CRTC ramp";
+    QtPlatformServices services;
+    PlatformInstall(&services);
+    TMultiScreenHandler::ResetScreenList();
+    std::vector<uint16_t> saved[3];
+    ASSERT_EQ(services.DisplayGammaRamp(output.name.c_str(), &saved[0], &saved[1], &saved[2]), kStatusOk);
+    // Red at full, green at half, blue off.
+    auto entry = [](int channel, int i) -> uint16_t {
+        return static_cast<uint16_t>(channel == 2 ? 0 : i * (channel == 0 ? 257 : 128));
+    };
+    ASSERT_TRUE(SetCrtcRamp(output, Table(output, 0, entry), Table(output, 1, entry), Table(output, 2, entry)));
+
+    TMonitorSimulator simulator;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) simulator.matrix[row][column] = row == column ? 1 : 0;
+        simulator.white[row] = 100;
+    }
+    const ColorValue xyz = Simulate(simulator, 255, 255, 255);
+    const double green = 255 * 128 / 65535.0;
+    EXPECT_NEAR(xyz.values[0], 100, 1e-9);
+    EXPECT_NEAR(xyz.values[1], 100 * green * green, 1e-9);
+    EXPECT_NEAR(xyz.values[2], 0, 1e-9);
+    SetCrtcRamp(output, saved[0], saved[1], saved[2]);
+    PlatformInstall(nullptr);
+    TMultiScreenHandler::ResetScreenList();
+}
+#endif

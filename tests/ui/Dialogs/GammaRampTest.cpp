@@ -121,3 +121,42 @@ TEST_F(GammaRampRead_, AnEmptyCardTableIsUnknown)
     desktop.size = 0;
     EXPECT_EQ(GammaRampRead(ramp, 0), kStatusNotDefined);
 }
+
+#ifdef VANTARIS_HAVE_XCB_RANDR
+#include "support/X11CrtcGamma.h"
+#include "ui/qt/QtPlatformServices.h"
+
+// A ramp set on the X server's CRTC reads back entry for entry through the
+// screen's RandR output (run under a private X server; skipped elsewhere).
+// Other CRTC sizes are resampled, which the fake desktops above check.
+TEST(X11GammaRamp, ACrtcRampReadsBackExactly)
+{
+    using namespace x11_gamma;
+    const CrtcOutput output = FirstCrtcOutput();
+    if (output.crtc == XCB_NONE || output.size != 256) GTEST_SKIP() << "needs an X server with a 256-entry CRTC ramp";
+    QtPlatformServices services;
+    PlatformInstall(&services);
+    TMultiScreenHandler::ResetScreenList();
+    std::vector<uint16_t> saved[3];
+    ASSERT_EQ(services.DisplayGammaRamp(output.name.c_str(), &saved[0], &saved[1], &saved[2]), kStatusOk);
+
+    auto entry = [](int channel, int i) -> uint16_t {
+        const double x = i / 255.0;
+        if (channel == 0) return static_cast<uint16_t>(x * 65535 + 0.5);
+        if (channel == 1) return static_cast<uint16_t>((1 - x) * 60000 + 0.5);
+        return static_cast<uint16_t>(x * x * 65535 + 0.5);
+    };
+    const std::vector<uint16_t> set[3] = {Table(output, 0, entry), Table(output, 1, entry), Table(output, 2, entry)};
+    ASSERT_TRUE(SetCrtcRamp(output, set[0], set[1], set[2]));
+
+    GammaRamp* ramp = GammaRampNew();
+    ASSERT_EQ(GammaRampRead(ramp, 0), kStatusOk);
+    for (int channel = 0; channel < 3; ++channel)
+        for (int i = 0; i < 256; ++i)
+            EXPECT_EQ(GammaRampGetEntry(ramp, channel, i), set[channel][i]) << channel << " " << i;
+    GammaRampFree(ramp);
+    SetCrtcRamp(output, saved[0], saved[1], saved[2]);
+    PlatformInstall(nullptr);
+    TMultiScreenHandler::ResetScreenList();
+}
+#endif
