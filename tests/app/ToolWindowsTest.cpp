@@ -7,6 +7,7 @@
 #include "app/FunctionPlotterDialog.h"
 #include "app/MonitorSimulatorDialog.h"
 #include "app/ToolWindowReceivers.h"
+#include "app/documents/DocumentFunctions.h"
 #include "colordata/Documents/DocumentServices.h"
 #include "colorimetry/Pixels/PixelEncoding.h"
 #include "filters/Tools/ColorDepDialog.h"
@@ -18,10 +19,14 @@
 #include "ui/Displays/CurveObject.h"
 #include "ui/Windows/Gfx.h"
 
+#include <lcms2.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
+#include <set>
+#include <vector>
 
 using namespace appearance_test;
 
@@ -628,6 +633,81 @@ TEST_F(MonitorSimulatorWindow, LooksAsStoredWithItsPanel)
     ASSERT_EQ(Calculate("200 120 40"), kStatusOk);
     simulator->OnPaint(nullptr);
     EXPECT_TRUE(LooksAsStored(simulator, "monitor-simulator-883.png"));
+}
+
+} // namespace
+
+// ---- the colour dependency view on published data --------------------------
+
+namespace {
+
+constexpr const char* kFogra39Path = "/usr/share/color/icc/FOGRA39L.ti3";
+constexpr const char* kFogra40Path = "/usr/share/color/icc/FOGRA40L.ti3";
+
+// The L* column of a measurement file as LittleCMS reads it.
+std::vector<double> LightnessOf(const char* path)
+{
+    std::vector<double> lightness;
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path);
+    if (it8 == nullptr) return lightness;
+    const int column = cmsIT8FindDataFormat(it8, "LAB_L");
+    const int rows = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+    for (int row = 0; column >= 0 && row < rows; ++row) lightness.push_back(cmsIT8GetDataRowColDbl(it8, row, column));
+    cmsIT8Free(it8);
+    return lightness;
+}
+
+class ColorDependencyOnFogra : public ColorDependencyWindow {
+protected:
+    void SetUp() override
+    {
+        ToolWindows::SetUp();
+        if (!std::filesystem::exists(kFogra39Path) || !std::filesystem::exists(kFogra40Path))
+            GTEST_SKIP() << "icc-profiles-free is not installed";
+        DocumentInstallReceivers();
+        ASSERT_EQ(OpenDocumentFile(kFogra39Path), kStatusOk);
+        ASSERT_EQ(OpenDocumentFile(kFogra40Path), kStatusOk);
+        view = Open<TColorDepDialog>(AppTool::ColorDependancy);
+        ASSERT_NE(view, nullptr);
+    }
+};
+
+TEST_F(ColorDependencyOnFogra, EveryDotLiesWhereLittleCmsValuesPutIt)
+{
+    const std::vector<double> first = LightnessOf(kFogra39Path), second = LightnessOf(kFogra40Path);
+    ASSERT_EQ(first.size(), 1617u);
+    ASSERT_EQ(second.size(), 1617u);
+    // The first chooser holds FOGRA39, the second FOGRA40; L* on both sides.
+    ASSERT_NEAR(ColorOf(view->GetXData(), 0)[0], first[0], 1e-9);
+    ASSERT_NEAR(ColorOf(view->GetYData(), 0)[0], second[0], 1e-9);
+    view->OnPaint(nullptr);
+    std::set<std::pair<int32_t, int32_t>> expected;
+    for (size_t i = 0; i < first.size(); ++i) {
+        const double a[3] = {first[i], 0, 0}, b[3] = {second[i], 0, 0};
+        uint8_t bytesA[3] = {}, bytesB[3] = {};
+        ColorEncode8(kColorLab, a, bytesA);
+        ColorEncode8(kColorLab, b, bytesB);
+        expected.insert(Spot(bytesA[0], bytesB[0]));
+    }
+    for (const auto& spot : expected) EXPECT_TRUE(Dotted(spot)) << spot.first << "," << spot.second;
+    // Nothing else in the plot is dark.
+    GfxRect plot;
+    view->GetItemRect(1, &plot);
+    GfxInsetRect(&plot, 1, 1);
+    int32_t dots = 0;
+    for (int32_t x = plot.left; x < plot.right; ++x)
+        for (int32_t y = plot.top; y <= plot.bottom; ++y)
+            if (Dotted({x, y})) {
+                ++dots;
+                EXPECT_EQ(expected.count({x, y}), 1u) << x << "," << y;
+            }
+    EXPECT_EQ(dots, static_cast<int32_t>(expected.size()));
+}
+
+TEST_F(ColorDependencyOnFogra, LooksAsStoredWithFogra39AgainstFogra40)
+{
+    view->OnPaint(nullptr);
+    EXPECT_TRUE(LooksAsStored(view, "color-dependency-816-fogra.png"));
 }
 
 } // namespace
