@@ -15,15 +15,19 @@
 #include "filters/Tools/UPNCalculatorDialog.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/PropertyLists/PropertyList.h"
+#include "imageio/ImageBuffer.h"
+#include "imageio/ImageDocumentServices.h"
 #include "ui/Windows/MainObj.h"
 #include "ui/Displays/CurveObject.h"
 #include "ui/Windows/Gfx.h"
 
 #include <lcms2.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <numbers>
 #include <set>
 #include <vector>
@@ -708,6 +712,71 @@ TEST_F(ColorDependencyOnFogra, LooksAsStoredWithFogra39AgainstFogra40)
 {
     view->OnPaint(nullptr);
     EXPECT_TRUE(LooksAsStored(view, "color-dependency-816-fogra.png"));
+}
+
+} // namespace
+
+// ---- the colour dependency view on two pictures -----------------------------
+
+namespace {
+
+// A picture whose pixel (row, column) is (red, green, blue) of the function.
+template <class Pixel>
+THandlePict* MakePicture(int32_t width, int32_t height, Pixel pixel)
+{
+    auto* picture = new THandlePict;
+    EXPECT_EQ(picture->Create(width, height, 0, kColorRGB), kStatusOk);
+    for (int32_t row = 0; row < height; ++row)
+        for (int32_t column = 0; column < width; ++column) {
+            const std::array<uint8_t, 3> rgb = pixel(row, column);
+            EXPECT_EQ(ImageBufferSetPixel(picture->GetImage(), static_cast<int16_t>(row),
+                                          static_cast<int16_t>(column), rgb.data()),
+                      kStatusOk);
+        }
+    return picture;
+}
+
+class ColorDependencyOnPictures : public ColorDependencyWindow {
+protected:
+    void SetUp() override
+    {
+        ToolWindows::SetUp();
+        ImageInstallDocumentImageOps();
+        // Red of the first picture rises with the column and the row; green
+        // of the second, a smaller one, with its own row and column.
+        first = MakePicture(5, 4, [](int32_t row, int32_t column) {
+            return std::array<uint8_t, 3>{static_cast<uint8_t>(20 + 40 * column + 7 * row), 0, 0};
+        });
+        second = MakePicture(3, 2, [](int32_t row, int32_t column) {
+            return std::array<uint8_t, 3>{0, static_cast<uint8_t>(10 + 60 * column + 100 * row), 0};
+        });
+        ASSERT_NE(OpenWindowOn(first, "First"), nullptr);
+        ASSERT_NE(OpenWindowOn(second, "Second"), nullptr);
+        view = Open<TColorDepDialog>(AppTool::ColorDependancy);
+        ASSERT_NE(view, nullptr);
+    }
+    THandlePict* first = nullptr;
+    THandlePict* second = nullptr;
+};
+
+TEST_F(ColorDependencyOnPictures, PlotsEveryPixelAgainstTheSamePlaceOfTheOther)
+{
+    ASSERT_EQ(view->GetXData(), first);
+    ASSERT_EQ(view->GetYData(), second);
+    Choose(view, 3, 2);
+    ASSERT_EQ(view->ItemHit(nullptr, 4), kStatusOk);
+    // Rows and columns beyond the second picture take its last ones.
+    std::set<std::pair<int32_t, int32_t>> expected;
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t column = 0; column < 5; ++column)
+            expected.insert(Spot(20 + 40 * column + 7 * row, 10 + 60 * std::min(column, 2) + 100 * std::min(row, 1)));
+    ASSERT_EQ(expected.size(), 20u);
+    for (const auto& spot : expected) EXPECT_TRUE(Dotted(spot)) << spot.first << "," << spot.second;
+    // Red of the second picture is 0 throughout: that plot is one row.
+    Choose(view, 3, 1);
+    ASSERT_EQ(view->ItemHit(nullptr, 4), kStatusOk);
+    for (int32_t column = 0; column < 5; ++column) EXPECT_TRUE(Dotted(Spot(20 + 40 * column, 0))) << column;
+    EXPECT_FALSE(Dotted(*expected.begin()));
 }
 
 } // namespace
