@@ -3,10 +3,12 @@
 // rendering a 4-megapixel Lab picture through the shared precalculated table
 // into a display bitmap, beside LittleCMS 2 converting the same colours
 // (TYPE_Lab_DBL) and pixels (TYPE_Lab_8) to RGB bytes for the same display
-// profile (colord's sRGB.icc) at its header intent. Items per second are
-// patches, or pixels, per second. The per-colour conversion alone (Lab
-// doubles to display RGB bytes, colour by colour through the shared match as
-// the views convert a patch) is measured beside the same LittleCMS call.
+// profile (colord's sRGB.icc) at its header intent; and the colour dependency
+// view plotting two 4-megapixel pictures against each other pixel by pixel.
+// Items per second are patches, or pixels, per second. The per-colour
+// conversion alone (Lab doubles to display RGB bytes, colour by colour
+// through the shared match as the views convert a patch) is measured beside
+// the same LittleCMS call.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "colordata/Documents/ColorDocument.h"
+#include "filters/Tools/ColorDepDialog.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/Settings/SettingsStore.h"
 #include "imageio/ImageBuffer.h"
@@ -196,6 +199,40 @@ void BM_LcmsPictureToDisplay(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(kPictureSide) * kPictureSide);
 }
 
+// The colour dependency view plotting one channel of a 4-megapixel picture
+// against one of another, pixel by pixel, beside the render above.
+THandlePict* RandomPicture(unsigned seed)
+{
+    auto* picture = new THandlePict;
+    if (picture->Create(kPictureSide, kPictureSide, 0, kColorRGB) != kStatusOk) return picture;
+    std::mt19937 engine(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    auto* pixels = static_cast<uint8_t*>(ImageBufferLock(picture->GetImage()));
+    for (size_t i = 0; i < 3 * size_t(kPictureSide) * kPictureSide; ++i) pixels[i] = uint8_t(byte(engine));
+    ImageBufferUnlock(picture->GetImage());
+    return picture;
+}
+
+void BM_ColorDependencyTwoPictures(benchmark::State& state)
+{
+    EnsureApplication();
+    TBasicColorDlg first, second;
+    first.SetDocument(RandomPicture(41));
+    second.SetDocument(RandomPicture(43));
+    TColorDepDialog view;
+    if (first.Create(kDlgHidden, nullptr, 0) != kStatusOk || second.Create(kDlgHidden, nullptr, 0) != kStatusOk ||
+        view.Create(kDlgHidden, nullptr, 0) != kStatusOk || view.GetXData() == nullptr ||
+        view.GetXData()->GetImage() == nullptr || view.GetYData() == nullptr) {
+        state.SkipWithError("no two pictures to plot");
+        return;
+    }
+    for (auto _ : state) view.Draw();
+    state.SetItemsProcessed(state.iterations() * int64_t(kPictureSide) * kPictureSide);
+    view.Close();
+    first.Close();
+    second.Close();
+}
+
 } // namespace
 
 BENCHMARK(BM_RepaintFromRGBCache)->Unit(benchmark::kMillisecond);
@@ -204,3 +241,4 @@ BENCHMARK(BM_LcmsPatchesToDisplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabToDisplayThroughSharedMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureThroughSharedPrecalc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LcmsPictureToDisplay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColorDependencyTwoPictures)->Unit(benchmark::kMillisecond);
