@@ -219,12 +219,18 @@ TEST(MonitorSimulator, SettingsRoundTripUnderTheirKeys)
     EXPECT_EQ(loaded.Load(nullptr), kStatusIllegalArgument);
 }
 
-TEST(MonitorSimulator, AProfileThatCannotBeOpenedLeavesTheMatrixModel)
+TEST(MonitorSimulator, LoadingPreparesTheProfileInUse)
 {
     TMonitorSimulator simulator;
     simulator.useGamma = false;
     ListPtr list(PListCreate());
     PListSetBool(list.get(), "UseICCProfile", true);
+    if (std::filesystem::exists(kSrgb)) {
+        PListSetString(list.get(), "ICCProfile", kSrgb);
+        ASSERT_EQ(simulator.Load(list.get()), kStatusOk);
+        EXPECT_TRUE(simulator.HasProfileTransform());
+    }
+    // A profile that cannot be opened leaves no transform: the matrix model.
     PListSetString(list.get(), "ICCProfile", "/nowhere/display.icc");
     EXPECT_NE(simulator.Load(list.get()), kStatusOk);
     EXPECT_FALSE(simulator.HasProfileTransform());
