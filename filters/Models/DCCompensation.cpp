@@ -2,9 +2,9 @@
 #include "filters/Models/DCCompensation.h"
 
 #include "colordata/Charts/DataSetLayout.h"
-#include "colordata/DataSet/DataSetChooseAndLoad.h"
 #include "colordata/Documents/ColorDocument.h"
 #include "colorimetry/Spaces/ColorConvert.h"
+#include "filters/FilterReference.h"
 #include "foundation/Numerics/Fitting/NumRootFind.h"
 #include "foundation/Numerics/Matrices/NumLeastSquares.h"
 
@@ -290,15 +290,9 @@ StatusCode TDCCompensationPI::OnInitDialog()
     StatusCode status = TCGenericFilterDialog::OnInitDialog();
     if (status != kStatusOk) return status;
     ColorDataSet* reference = nullptr;
-    status = DataSetChooseAndLoad(nullptr, kColorXYZ, false, false, &reference);
-    if (status != kStatusOk) return status;
-    if (reference == nullptr) return kStatusChartPatchCount;
-    if (DataSetGetColorSpace(reference) != kColorXYZ) {
-        DataSetFree(reference);
-        return kStatusIllegalColorType;
-    }
-    SetReference(reference);
-    return kStatusOk;
+    status = FilterChooseReference(kColorXYZ, &reference);
+    if (status == kStatusOk) SetReference(reference);
+    return status;
 }
 
 StatusCode TDCCompensationPI::Prepare(FilterIORecord* record)

@@ -2,11 +2,11 @@
 #include "filters/Multicolour/MultiColorFilters.h"
 
 #include "colordata/Colorants/ColorantMix.h"
-#include "colordata/DataSet/DataSetChooseAndLoad.h"
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colordata/Documents/ColorDocument.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "filters/FilterReference.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/Text/StrUtils.h"
 #include "ui/Windows/MainObj.h"
@@ -270,15 +270,9 @@ StatusCode TCheckSmoothnessPI::OnInitDialog()
     StatusCode status = TCGenericFilterDialog::OnInitDialog();
     if (status != kStatusOk) return status;
     ColorDataSet* reference = nullptr;
-    status = DataSetChooseAndLoad(nullptr, kColorLab, false, false, &reference);
-    if (status != kStatusOk) return status;
-    if (reference == nullptr) return kStatusChartPatchCount;
-    if (DataSetGetColorSpace(reference) != kColorLab) {
-        DataSetFree(reference);
-        return kStatusIllegalColorType;
-    }
-    SetReference(reference);
-    return kStatusOk;
+    status = FilterChooseReference(kColorLab, &reference);
+    if (status == kStatusOk) SetReference(reference);
+    return status;
 }
 
 StatusCode TCheckSmoothnessPI::Prepare(FilterIORecord* record)
