@@ -295,13 +295,15 @@ TEST_F(MulticolourFilters, SeparationEdgeCases)
     SetSeparationRow(0, "100 0 0");
     SetSeparationRow(1, "0 100 0");
     SetSeparationRow(2, "0 0 100");
-    SetSeparationRow(4, "0 50 100");
+    SetSeparationRow(4, "0 50.5 100");
     PListSetInt(UiMainPrefs(), kMCColorSpaceKey, 2);
+    const DecimalCommaLocale german;
     TTestChartDialog* window = OpenWindowOn(document(kColorCMY));
     auto* filter = Attach(window, new TMCSeparationPI);
     ASSERT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
     THandleColor* result = window->GetDocument();
     ASSERT_EQ(result->GetColorDataType(), kColor4CLR);
+    EXPECT_EQ(filter->GetModel()->colours[3][1], 50.5);
     double out[10] = {};
     result->GetColor(0, out); // a neutral grey: C, M, Y alone
     EXPECT_EQ(std::vector<double>(out, out + 4), std::vector<double>({40, 40, 40, 0}));
@@ -357,11 +359,15 @@ TEST_F(MulticolourFilters, PredictionOfFograFromItsSolids)
 {
     NEED_FOGRA();
     for (int c = 0; c < 4; ++c) SetColorantField(c, LabText(Solid(c)));
+    const std::string cyan = LabText(Solid(0));
     TTestChartDialog* window = OpenWindowOn(DocumentOf(Set(DataSetClone(cmyk.get()))));
     StatusCode status = kStatusCancelled;
+    // The fields are read as the C locale does, whatever the desktop's.
+    const DecimalCommaLocale german;
+    ASSERT_TRUE(german.active());
     auto* filter = Attach(window, new TMultiColor2CIEPI, &status);
     ASSERT_EQ(status, kStatusOk); // runs as it opens
-    EXPECT_EQ(Text(filter, 6), LabText(Solid(0)));
+    EXPECT_EQ(Text(filter, 6), cyan);
     char title[64];
     filter->GetTitle(title, sizeof title);
     EXPECT_STREQ(title, "MultiColorConversion");
