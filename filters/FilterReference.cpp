@@ -1,20 +1,29 @@
-// Choosing and checking a filter's reference chart.
+// Choosing, checking and holding a filter's reference chart.
 #include "filters/FilterReference.h"
 
 #include "colordata/DataSet/DataSetChooseAndLoad.h"
 
-StatusCode FilterChooseReference(ColorDataType space, ColorDataSet** outSet)
+TReferenceChartFilter::~TReferenceChartFilter() { DataSetFree(reference_); }
+
+void TReferenceChartFilter::SetReference(ColorDataSet* reference)
 {
-    if (outSet == nullptr) return kStatusIllegalArgument;
-    *outSet = nullptr;
+    if (reference == reference_) return;
+    DataSetFree(reference_);
+    reference_ = reference;
+}
+
+StatusCode TReferenceChartFilter::OnInitDialog()
+{
+    StatusCode status = TCGenericFilterDialog::OnInitDialog();
+    if (status != kStatusOk) return status;
     ColorDataSet* reference = nullptr;
-    const StatusCode status = DataSetChooseAndLoad(nullptr, space, false, false, &reference);
+    status = DataSetChooseAndLoad(nullptr, space_, false, false, &reference);
     if (status != kStatusOk) return status;
     if (reference == nullptr) return kStatusChartPatchCount;
-    if (DataSetGetColorSpace(reference) != space) {
+    if (DataSetGetColorSpace(reference) != space_) {
         DataSetFree(reference);
         return kStatusIllegalColorType;
     }
-    *outSet = reference;
+    SetReference(reference);
     return kStatusOk;
 }

@@ -4,7 +4,6 @@
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/Documents/ColorDocument.h"
 #include "colorimetry/Spaces/ColorConvert.h"
-#include "filters/FilterReference.h"
 #include "foundation/Numerics/Fitting/NumRootFind.h"
 #include "foundation/Numerics/Matrices/NumLeastSquares.h"
 
@@ -270,34 +269,15 @@ StatusCode DCCompensate(ColorDataSet* rgbSet, const ColorDataSet* reference)
     return kStatusOk;
 }
 
-TDCCompensationPI::TDCCompensationPI()
+TDCCompensationPI::TDCCompensationPI() : TReferenceChartFilter(kColorXYZ)
 {
     SetItemRange(13, 20);
     parameters_[1] = 1.0;
 }
 
-TDCCompensationPI::~TDCCompensationPI() { DataSetFree(reference_); }
-
-void TDCCompensationPI::SetReference(ColorDataSet* reference)
-{
-    if (reference == reference_) return;
-    DataSetFree(reference_);
-    reference_ = reference;
-}
-
-StatusCode TDCCompensationPI::OnInitDialog()
-{
-    StatusCode status = TCGenericFilterDialog::OnInitDialog();
-    if (status != kStatusOk) return status;
-    ColorDataSet* reference = nullptr;
-    status = FilterChooseReference(kColorXYZ, &reference);
-    if (status == kStatusOk) SetReference(reference);
-    return status;
-}
-
 StatusCode TDCCompensationPI::Prepare(FilterIORecord* record)
 {
-    const StatusCode status = TCGenericFilterDialog::Prepare(record);
+    const StatusCode status = TReferenceChartFilter::Prepare(record);
     destinationType_ = kColorRGB;
     return status;
 }

@@ -6,7 +6,6 @@
 #include "colordata/Documents/ColorDocument.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colorimetry/Spaces/ColorTags.h"
-#include "filters/FilterReference.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/Text/StrUtils.h"
 #include "ui/Windows/MainObj.h"
@@ -53,7 +52,7 @@ OwnedSet LoadAs(const char* path, ColorDataType space)
 
 // ---- the colorant fields ------------------------------------------------------
 
-TMultiColorFieldsPI::TMultiColorFieldsPI()
+TMultiColorFieldsPI::TMultiColorFieldsPI(const char* title) : title_(title)
 {
     SetDialogNumber(kMultiColorDialog);
     SetItemRange(kItemFirstField, kItemFirstField + kMultiColorFields - 1);
@@ -66,6 +65,7 @@ StatusCode TMultiColorFieldsPI::OnInitDialog()
     const StatusCode status = TCGenericFilterDialog::OnInitDialog();
     if (status != kStatusOk) return status;
     AcceptFiles(true);
+    SetTitle(title_);
     const PropertyList* prefs = UiMainPrefs();
     for (int32_t field = 0; field < kMultiColorFields; ++field) {
         SetItemText(static_cast<int16_t>(kItemFirstField + field), PListGetString(prefs, Key(field).c_str(), "0 0 0"));
@@ -107,16 +107,9 @@ int32_t TMultiColorFieldsPI::ColorantCount() const
 
 // ---- the prediction -------------------------------------------------------------
 
-TMultiColor2CIEPI::TMultiColor2CIEPI() = default;
+TMultiColor2CIEPI::TMultiColor2CIEPI() : TMultiColorFieldsPI("MultiColorConversion") {}
 
 TMultiColor2CIEPI::~TMultiColor2CIEPI() { MultiColorPredictorFree(predictor_); }
-
-StatusCode TMultiColor2CIEPI::OnInitDialog()
-{
-    const StatusCode status = TMultiColorFieldsPI::OnInitDialog();
-    if (status == kStatusOk) SetTitle("MultiColorConversion");
-    return status;
-}
 
 StatusCode TMultiColor2CIEPI::HandleDroppedFile(TKelEvent*, const char* path)
 {
@@ -179,21 +172,15 @@ StatusCode TMultiColor2CIEPI::AfterRun(FilterIORecord* record)
 
 // ---- the sensitivity check --------------------------------------------------------
 
-TCheckSensitivityPI::TCheckSensitivityPI() = default;
+TCheckSensitivityPI::TCheckSensitivityPI() : TMultiColorFieldsPI("Sensitivity: MultiColorConversion") {}
 
 TCheckSensitivityPI::~TCheckSensitivityPI() { DataSetFree(colorants_); }
-
-StatusCode TCheckSensitivityPI::OnInitDialog()
-{
-    const StatusCode status = TMultiColorFieldsPI::OnInitDialog();
-    if (status == kStatusOk) SetTitle("Sensitivity: MultiColorConversion");
-    return status;
-}
 
 StatusCode TCheckSensitivityPI::HandleDroppedFile(TKelEvent*, const char* path)
 {
     OwnedSet lab = LoadAs(path, kColorLab);
-    return lab != nullptr ? FillFields(lab.get(), kSensitivityRows, 3, "%8.2f") : kStatusFileFormat;
+    if (lab == nullptr) return kStatusFileFormat;
+    return FillFields(lab.get(), kSensitivityRows, 3, "%8.2f");
 }
 
 StatusCode TCheckSensitivityPI::Prepare(FilterIORecord* record)
@@ -254,30 +241,11 @@ StatusCode TCheckSensitivityPI::AfterRun(FilterIORecord* record)
 
 // ---- the smoothness check -----------------------------------------------------------
 
-TCheckSmoothnessPI::TCheckSmoothnessPI() = default;
-
-TCheckSmoothnessPI::~TCheckSmoothnessPI() { DataSetFree(reference_); }
-
-void TCheckSmoothnessPI::SetReference(ColorDataSet* reference)
-{
-    if (reference == reference_) return;
-    DataSetFree(reference_);
-    reference_ = reference;
-}
-
-StatusCode TCheckSmoothnessPI::OnInitDialog()
-{
-    StatusCode status = TCGenericFilterDialog::OnInitDialog();
-    if (status != kStatusOk) return status;
-    ColorDataSet* reference = nullptr;
-    status = FilterChooseReference(kColorLab, &reference);
-    if (status == kStatusOk) SetReference(reference);
-    return status;
-}
+TCheckSmoothnessPI::TCheckSmoothnessPI() : TReferenceChartFilter(kColorLab) {}
 
 StatusCode TCheckSmoothnessPI::Prepare(FilterIORecord* record)
 {
-    const StatusCode status = TCGenericFilterDialog::Prepare(record);
+    const StatusCode status = TReferenceChartFilter::Prepare(record);
     if (status != kStatusOk) return status;
     // A reference of other patches has nothing to compare with: the run
     // fails, and the document keeps its source.

@@ -4,6 +4,7 @@
 // and how smoothly device values follow a measured reference chart.
 #pragma once
 #include "colordata/DataSet/DataSet.h"
+#include "filters/FilterReference.h"
 #include "filters/GenericFilterDialog.h"
 #include "filters/Multicolour/MultiColorPredictor.h"
 
@@ -18,13 +19,15 @@ inline constexpr char kMCMultiColorKey[] = "MCMultiColor%d";
 // The colorant fields (items 6 to 15) of dialog 841 and their preferences.
 class TMultiColorFieldsPI : public TCGenericFilterDialog {
 public:
-    TMultiColorFieldsPI();
+    // The window takes the title as it opens.
+    explicit TMultiColorFieldsPI(const char* title);
 
     StatusCode OnInitDialog() override;
     StatusCode ReadParameters() override;
     StatusCode WriteParameters() override;
 
 protected:
+    const char* title_;
     // Field i's text, stored under its preference key.
     void TakeFieldText(int32_t field, char* text, int32_t size);
     // Writes up to maxRows patches of the set into the fields, each with the
@@ -39,7 +42,6 @@ public:
     TMultiColor2CIEPI();
     ~TMultiColor2CIEPI() override;
 
-    StatusCode OnInitDialog() override;
     // Reads the file as spectra, failing that as Lab, into the fields.
     StatusCode HandleDroppedFile(TKelEvent* event, const char* path) override;
     StatusCode Prepare(FilterIORecord* record) override;
@@ -57,7 +59,6 @@ public:
     TCheckSensitivityPI();
     ~TCheckSensitivityPI() override;
 
-    StatusCode OnInitDialog() override;
     StatusCode HandleDroppedFile(TKelEvent* event, const char* path) override;
     StatusCode Prepare(FilterIORecord* record) override;
     // Ten times the summed squared Lab steps of one percent less of each
@@ -71,24 +72,14 @@ private:
     ColorDataSet* colorants_ = nullptr;
 };
 
-class TCheckSmoothnessPI : public TCGenericFilterDialog {
+class TCheckSmoothnessPI : public TReferenceChartFilter {
 public:
+    // The reference is a Lab chart.
     TCheckSmoothnessPI();
-    ~TCheckSmoothnessPI() override;
 
-    // The generic initialisation, then the Lab reference chart chosen by the
-    // user.
-    StatusCode OnInitDialog() override;
     // Needs a source of as many patches as the reference (20719 otherwise).
     StatusCode Prepare(FilterIORecord* record) override;
     StatusCode Run(FilterIORecord* record) override;
-
-    // Takes the set over (replacing the one held).
-    void SetReference(ColorDataSet* reference);
-    const ColorDataSet* GetReference() const { return reference_; }
-
-private:
-    ColorDataSet* reference_ = nullptr;
 };
 
 // Constructors for the filter registry.
