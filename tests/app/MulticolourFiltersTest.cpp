@@ -16,9 +16,9 @@
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "support/DecimalCommaLocale.h"
+#include "support/FileDialogAnswer.h"
 #include "support/TempFolder.h"
 #include "ui/Files/DocumentFileDialog.h"
-#include "ui/Files/FileDialogs.h"
 #include "ui/Windows/MainObj.h"
 
 #include <QCoreApplication>
@@ -60,21 +60,6 @@ THandleTC* DocumentOf(Set set)
     document->SetModified(0);
     return document;
 }
-
-// Answers the file dialog with a path ("" cancels).
-struct ChosenFile {
-    explicit ChosenFile(std::string chosen) : previous(UiSetFileDialogHook(Answer)) { path = std::move(chosen); }
-    ~ChosenFile() { UiSetFileDialogHook(previous); }
-    static bool Answer(const UiFileDialogRequest&, UiFileDialogAnswer* answer)
-    {
-        if (path.empty()) return false;
-        answer->path = path;
-        return true;
-    }
-    static std::string path;
-    UiFileDialogHook previous;
-};
-std::string ChosenFile::path;
 
 std::string Text(TDialog* dialog, int16_t item)
 {
@@ -489,7 +474,7 @@ TEST_F(MulticolourFilters, SmoothnessAgainstTheMeasuredChart)
     NEED_FOGRA();
     TTestChartDialog* window = OpenWindowOn(DocumentOf(Set(DataSetClone(cmyk.get()))));
     {
-        const ChosenFile cancel("");
+        const FileDialogAnswer cancel("");
         StatusCode status = kStatusOk;
         auto* filter = Attach(window, new TCheckSmoothnessPI, &status);
         EXPECT_EQ(status, kStatusCancelled);
@@ -497,7 +482,7 @@ TEST_F(MulticolourFilters, SmoothnessAgainstTheMeasuredChart)
         filter->Close();
         QCoreApplication::processEvents();
     }
-    const ChosenFile chosen(kFogra39);
+    const FileDialogAnswer chosen(kFogra39);
     auto* filter = Attach(window, new TCheckSmoothnessPI);
     ASSERT_NE(filter->GetReference(), nullptr);
     ASSERT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
@@ -538,7 +523,7 @@ TEST_F(MulticolourFilters, SmoothnessAgainstAChartOfOtherPatchesFailsAndKeepsThe
     NEED_FOGRA();
     if (!std::filesystem::exists(kTR002)) GTEST_SKIP() << kTR002 << " is not installed";
     TTestChartDialog* window = OpenWindowOn(DocumentOf(Set(DataSetClone(cmyk.get()))));
-    const ChosenFile chosen(kTR002);
+    const FileDialogAnswer chosen(kTR002);
     auto* filter = Attach(window, new TCheckSmoothnessPI);
     ASSERT_NE(filter->GetReference(), nullptr);
     EXPECT_EQ(DataSetGetCount(filter->GetReference()), 928);

@@ -8,9 +8,9 @@
 #include "filters/Multicolour/MultiColorFilters.h"
 #include "filters/Multicolour/OptimizerPI.h"
 #include "foundation/Objects/ObjectChain.h"
+#include "support/FileDialogAnswer.h"
 #include "support/TempFolder.h"
 #include "ui/Files/DocumentFileDialog.h"
-#include "ui/Files/FileDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -87,34 +87,15 @@ TEST(MulticolourScreenshots, Optimizer)
     ExpectLooksAsStored(filter, "316.png");
 }
 
-// Answers the file dialog with one path.
-struct ChosenFile {
-    explicit ChosenFile(std::string chosen) : previous(UiSetFileDialogHook(Answer))
-    {
-        path = std::move(chosen);
-        UiInstallDocumentFileDialog();
-    }
-    ~ChosenFile()
-    {
-        UiSetFileDialogHook(previous);
-        DocumentSetFileDialog(nullptr);
-    }
-    static bool Answer(const UiFileDialogRequest&, UiFileDialogAnswer* answer)
-    {
-        answer->path = path;
-        return true;
-    }
-    static std::string path;
-    UiFileDialogHook previous;
-};
-std::string ChosenFile::path;
-
 TEST(MulticolourScreenshots, SmoothnessOnTheParameterGrid)
 {
     if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << kFogra39 << " is not installed";
-    const ChosenFile chosen(kFogra39);
+    const FileDialogAnswer chosen(kFogra39);
+    UiInstallDocumentFileDialog();
     auto* filter = new TCheckSmoothnessPI;
-    ASSERT_EQ(filter->Create(kDlgDeleteWhenClosed, nullptr, 0), kStatusOk);
+    const StatusCode created = filter->Create(kDlgDeleteWhenClosed, nullptr, 0);
+    DocumentSetFileDialog(nullptr);
+    ASSERT_EQ(created, kStatusOk);
     ASSERT_NE(filter->GetReference(), nullptr);
     EXPECT_EQ(DataSetGetCount(filter->GetReference()), 1617);
     ExpectLooksAsStored(filter, "302-smoothness.png");
