@@ -13,6 +13,9 @@
 #include "filters/Colorimetric/EditColorPI.h"
 #include "filters/Colorimetric/MatrixTrafo.h"
 #include "filters/Colorimetric/RelativeCIEDialog.h"
+#include "filters/Multicolour/MCSeparationPI.h"
+#include "filters/Multicolour/MultiColorFilters.h"
+#include "filters/Multicolour/OptimizerPI.h"
 #include "filters/Spectral/CameraFilter.h"
 #include "filters/Spectral/Spectral2CIEFilter.h"
 #include "filters/Spectral/SpectralDocumentFilters.h"
@@ -63,4 +66,11 @@ void InstallFilterBindings()
     FilterRegistryBind("TColor2SpectralPI", NewColor2SpectralFilter);
     FilterRegistryBind("TCNormalizeEmissionPI", NewNormalizeEmissionFilter);
     FilterRegistryBind("TCameraPI", NewCameraFilter);
+    // Multicolour separation and prediction, the model checks and the
+    // automatic tone and colour-balance optimiser.
+    FilterRegistryBind("TMCSeparationPI", NewMCSeparationFilter);
+    FilterRegistryBind("TMultiColor2CIEPI", NewMultiColor2CIEFilter);
+    FilterRegistryBind("TCheckSensitivityPI", NewCheckSensitivityFilter);
+    FilterRegistryBind("TCheckSmoothnessPI", NewCheckSmoothnessFilter);
+    FilterRegistryBind("TOptimizerPI", NewOptimizerFilter);
 }

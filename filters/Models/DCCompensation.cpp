@@ -2,7 +2,6 @@
 #include "filters/Models/DCCompensation.h"
 
 #include "colordata/Charts/DataSetLayout.h"
-#include "colordata/DataSet/DataSetChooseAndLoad.h"
 #include "colordata/Documents/ColorDocument.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "foundation/Numerics/Fitting/NumRootFind.h"
@@ -270,40 +269,15 @@ StatusCode DCCompensate(ColorDataSet* rgbSet, const ColorDataSet* reference)
     return kStatusOk;
 }
 
-TDCCompensationPI::TDCCompensationPI()
+TDCCompensationPI::TDCCompensationPI() : TReferenceChartFilter(kColorXYZ)
 {
     SetItemRange(13, 20);
     parameters_[1] = 1.0;
 }
 
-TDCCompensationPI::~TDCCompensationPI() { DataSetFree(reference_); }
-
-void TDCCompensationPI::SetReference(ColorDataSet* reference)
-{
-    if (reference == reference_) return;
-    DataSetFree(reference_);
-    reference_ = reference;
-}
-
-StatusCode TDCCompensationPI::OnInitDialog()
-{
-    StatusCode status = TCGenericFilterDialog::OnInitDialog();
-    if (status != kStatusOk) return status;
-    ColorDataSet* reference = nullptr;
-    status = DataSetChooseAndLoad(nullptr, kColorXYZ, false, false, &reference);
-    if (status != kStatusOk) return status;
-    if (reference == nullptr) return kStatusChartPatchCount;
-    if (DataSetGetColorSpace(reference) != kColorXYZ) {
-        DataSetFree(reference);
-        return kStatusIllegalColorType;
-    }
-    SetReference(reference);
-    return kStatusOk;
-}
-
 StatusCode TDCCompensationPI::Prepare(FilterIORecord* record)
 {
-    const StatusCode status = TCGenericFilterDialog::Prepare(record);
+    const StatusCode status = TReferenceChartFilter::Prepare(record);
     destinationType_ = kColorRGB;
     return status;
 }

@@ -6,7 +6,7 @@
 // to its mean) before it is encoded again.
 #pragma once
 #include "colordata/DataSet/DataSet.h"
-#include "filters/GenericFilterDialog.h"
+#include "filters/FilterReference.h"
 
 // One channel's model (red with X, green with Y, blue with Z): the three
 // greys (device values and the matching reference component, brightest
@@ -37,23 +37,13 @@ StatusCode DCCompensationFit(const ColorDataSet* rgb, const ColorDataSet* refere
 // unless every value could be computed.
 StatusCode DCCompensate(ColorDataSet* rgb, const ColorDataSet* referenceXYZ);
 
-class TDCCompensationPI : public TCGenericFilterDialog {
+class TDCCompensationPI : public TReferenceChartFilter {
 public:
+    // The reference is the chart's measured XYZ.
     TDCCompensationPI();
-    ~TDCCompensationPI() override;
 
-    // The generic initialisation, then the reference measurement file chosen
-    // by the user and read as XYZ.
-    StatusCode OnInitDialog() override;
     StatusCode Prepare(FilterIORecord* record) override;
     StatusCode Run(FilterIORecord* record) override;
-
-    // Takes the set over (replacing the one held).
-    void SetReference(ColorDataSet* reference);
-    const ColorDataSet* GetReference() const { return reference_; }
-
-private:
-    ColorDataSet* reference_ = nullptr;
 };
 
 // Constructor for the filter registry.

@@ -9,6 +9,7 @@
 #include "colordata/DataSet/DataSet.h"
 #include "gamut/WhiteBlack/GamutMapDataSet.h"
 #include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/Settings/SettingsStore.h"
 #include "icc/Engine/IccMatch.h"
 #include "icc/Transforms/IccConversionSettings.h"
 #include "icc/Transforms/IccDeviceLink.h"
@@ -24,6 +25,7 @@
 #include <vector>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -589,4 +591,127 @@ TEST_F(ScriptProcess, TheSpecialToolWindowsOpenFromAScript)
     const ProgramRun run = Start(script);
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_EQ(run.standardError.find("Menu item not found or not enabled"), std::string::npos) << run.standardError;
+}
+
+// The multicolour prediction and sensitivity check run from a script on
+// FOGRA39L's device values, with its four solids in the stored colorant
+// fields.
+class MulticolourScript : public ScriptProcess {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+        source.reset(cmsIT8LoadFromFile(nullptr, kFogra39));
+        ASSERT_TRUE(source);
+        rows = static_cast<int>(cmsIT8GetPropertyDbl(source.get(), "NUMBER_OF_SETS"));
+        PropertyList* prefs = PListCreate();
+        for (int c = 0; c < 4; ++c) {
+            const int row = RowOf(c);
+            ASSERT_GE(row, 0);
+            char key[32], text[64];
+            std::snprintf(key, sizeof key, "MCMultiColor%d", c);
+            std::snprintf(text, sizeof text, "%.2f %.2f %.2f", Value(source.get(), row, "LAB_L"),
+                          Value(source.get(), row, "LAB_A"), Value(source.get(), row, "LAB_B"));
+            PListSetString(prefs, key, text);
+            solids[c] = {Value(source.get(), row, "LAB_L"), Value(source.get(), row, "LAB_A"),
+                         Value(source.get(), row, "LAB_B")};
+        }
+        // The program's settings store under the run's configuration home.
+        const char* previous = std::getenv("XDG_CONFIG_HOME");
+        const std::string kept = previous != nullptr ? previous : "";
+        std::filesystem::create_directories(folder.File("config"));
+        setenv("XDG_CONFIG_HOME", folder.File("config").c_str(), 1);
+        EXPECT_EQ(PrefsSaveUser(prefs, "Vantaris", nullptr), kStatusOk);
+        if (previous != nullptr) setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+        else unsetenv("XDG_CONFIG_HOME");
+        PListFree(prefs, true);
+    }
+    // The row of the solid of channel c (4: the paper).
+    int RowOf(int c) const
+    {
+        const char* columns[] = {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"};
+        for (int row = 0; row < rows; ++row) {
+            bool match = true;
+            for (int k = 0; k < 4; ++k) match = match && Value(source.get(), row, columns[k]) == (k == c ? 100 : 0);
+            if (match) return row;
+        }
+        return -1;
+    }
+    It8Ptr Run(int command, const std::string& exported)
+    {
+        const std::string script = folder.Write(
+            "multicolour.kelo", std::string("#KeloScript\nopen ") + kFogra39 + "\nmenucmd \"Switch to reference\"\n" +
+                                    "sendcmd " + std::to_string(command) + " 1 0\nexport \"" + exported + "\"\nquit\n");
+        const ProgramRun run = Start(script);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        return It8Ptr(cmsIT8LoadFromFile(nullptr, exported.c_str()));
+    }
+
+    It8Ptr source;
+    int rows = 0;
+    std::array<std::array<double, 3>, 4> solids{};
+};
+
+TEST_F(MulticolourScript, PredictionGivesTheSolidsAndThePaper)
+{
+    It8Ptr result = Run(1436, folder.File("predicted.txt"));
+    ASSERT_TRUE(result);
+    ASSERT_EQ(cmsIT8GetPropertyDbl(result.get(), "NUMBER_OF_SETS"), rows);
+    const cmsCIEXYZ d50 = {0.9642, 1.0, 0.8249};
+    auto lab = [&](int row) {
+        return cmsCIELab{Value(result.get(), row, "LAB_L"), Value(result.get(), row, "LAB_A"),
+                         Value(result.get(), row, "LAB_B")};
+    };
+    for (int c = 0; c < 4; ++c) {
+        const cmsCIELab measured = {solids[c][0], solids[c][1], solids[c][2]};
+        cmsCIEXYZ xyz;
+        cmsLab2XYZ(&d50, &xyz, &measured);
+        xyz = {0.995 * xyz.X + 0.005 * d50.X, 0.995 * xyz.Y + 0.005 * d50.Y, 0.995 * xyz.Z + 0.005 * d50.Z};
+        cmsCIELab expected;
+        cmsXYZ2Lab(&d50, &expected, &xyz);
+        const cmsCIELab got = lab(RowOf(c));
+        EXPECT_NEAR(got.L, expected.L, 0.01) << c;
+        EXPECT_NEAR(got.a, expected.a, 0.01) << c;
+        EXPECT_NEAR(got.b, expected.b, 0.01) << c;
+    }
+    const cmsCIELab paper = lab(RowOf(4));
+    EXPECT_NEAR(paper.L, 100, 0.01);
+    EXPECT_NEAR(paper.a, 0, 0.01);
+    EXPECT_NEAR(paper.b, 0, 0.01);
+    // How far the simple model is from the measured chart, as figures.
+    double mean = 0, max = 0;
+    for (int row = 0; row < rows; ++row) {
+        cmsCIELab measured = {Value(source.get(), row, "LAB_L"), Value(source.get(), row, "LAB_A"),
+                              Value(source.get(), row, "LAB_B")};
+        cmsCIELab predicted = lab(row);
+        const double d = cmsCIE2000DeltaE(&measured, &predicted, 1, 1, 1);
+        mean += d;
+        max = std::max(max, d);
+    }
+    std::printf("MultiColor2CIE on FOGRA39L against the measured Lab: dE00 mean %.2f, max %.2f over %d patches\n",
+                mean / rows, max, rows);
+}
+
+TEST_F(MulticolourScript, SensitivityIsNeverNegativeAndZeroWithoutInk)
+{
+    It8Ptr result = Run(1451, folder.File("sensitivity.txt"));
+    ASSERT_TRUE(result);
+    ASSERT_EQ(cmsIT8GetPropertyDbl(result.get(), "NUMBER_OF_SETS"), rows);
+    const char* grey = nullptr;
+    for (const char* name : {"GRAY", "D_VIS", "GRAY_G"})
+        if (cmsIT8FindDataFormat(result.get(), name) >= 0) grey = name;
+    ASSERT_NE(grey, nullptr);
+    const char* columns[] = {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"};
+    int zeros = 0;
+    for (int row = 0; row < rows; ++row) {
+        double most = 0;
+        for (const char* column : columns) most = std::max(most, Value(source.get(), row, column));
+        const double value = Value(result.get(), row, grey);
+        EXPECT_GE(value, 0) << row;
+        if (most <= 1) {
+            EXPECT_EQ(value, 0) << row;
+            ++zeros;
+        }
+    }
+    EXPECT_GT(zeros, 0);
 }

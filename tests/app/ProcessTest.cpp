@@ -264,3 +264,15 @@ TEST_F(Program, StartUpListsTheBoundColorimetricFilters)
         EXPECT_TRUE(output.contains(QString("filter: ") + name + "\n")) << name << output.toStdString();
     EXPECT_EQ(Finish(first), 0);
 }
+
+// The multicolour filters and the optimiser are bound in the running program.
+TEST_F(Program, StartUpListsTheBoundMulticolourFilters)
+{
+    QProcess* first = Launch({}, {"VANTARIS_TEST_COMPONENTS=1", "VANTARIS_TEST_QUIT_AFTER_MS=200"});
+    QString output;
+    EXPECT_TRUE(WaitForOutput(first, "filter: TOptimizerPI", &output)) << output.toStdString();
+    for (const char* name :
+         {"TOptimizerPI", "TMCSeparationPI", "TMultiColor2CIEPI", "TCheckSmoothnessPI", "TCheckSensitivityPI"})
+        EXPECT_TRUE(output.contains(QString("filter: ") + name + "\n")) << name << output.toStdString();
+    EXPECT_EQ(Finish(first), 0);
+}
