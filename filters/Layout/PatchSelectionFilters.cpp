@@ -391,14 +391,25 @@ TDeleteNearPatchesPI::~TDeleteNearPatchesPI()
 StatusCode TDeleteNearPatchesPI::OnInitDialog()
 {
     auto* chosen = dynamic_cast<TBasicColorDlg*>(UiSelectDocument(ShowsDocument, nullptr));
-    if (chosen == nullptr || chosen->GetDocument() == nullptr) return kStatusCancelled;
     if (reference_ != nullptr) reference_->Release();
-    reference_ = chosen->GetDocument()->Clone();
-    if (reference_ == nullptr) return kStatusOutOfMemory;
+    reference_ = chosen != nullptr && chosen->GetDocument() != nullptr ? chosen->GetDocument()->Clone() : nullptr;
+    if (reference_ == nullptr) {
+        // Without a reference there is nothing to do: the filter goes at
+        // once instead of staying linked, unseen, to the document.
+        Close();
+        return chosen == nullptr ? kStatusCancelled : kStatusOutOfMemory;
+    }
     const StatusCode status = TCGenericFilterDialog::OnInitDialog();
     SetItemText(5, "min");
     SetItemText(6, "max");
     return status;
+}
+
+StatusCode TDeleteNearPatchesPI::Apply()
+{
+    // Only a cancelled choice (or a closed filter) leaves no reference.
+    if (reference_ == nullptr) return kStatusCancelled;
+    return TCGenericFilterDialog::Apply();
 }
 
 StatusCode TDeleteNearPatchesPI::Close()

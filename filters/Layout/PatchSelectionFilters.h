@@ -89,8 +89,10 @@ public:
     TDeleteNearPatchesPI();
     ~TDeleteNearPatchesPI() override;
 
-    // Asks for the reference document first: 20002 when none is chosen.
+    // Asks for the reference document first; without one the filter closes
+    // at once and its run answers 20002.
     StatusCode OnInitDialog() override;
+    StatusCode Apply() override;
     StatusCode Close() override;
     // Zeroes the colour when some reference colour lies within min..max.
     StatusCode TransformColor(double* values) override;
