@@ -517,6 +517,20 @@ TEST_F(PatchTools, PatchSelectorReplacesEachPatchByItsNearestSourcePatch)
     EXPECT_EQ(filter->GetDestinationSet(), nullptr);
 }
 
+// A file dropped on a button chooses that list; dropped elsewhere, nothing.
+StatusCode DropOn(TDialog* dialog, int16_t item, const char* path)
+{
+    GfxRect rect{};
+    if (item != 0) dialog->GetItemRect(item, &rect);
+    // The event owns its drop record.
+    auto* drop = new KelFileDrop{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, {path}};
+    if (item == 0) drop->x = drop->y = 1;
+    TKelEvent event;
+    event.kind = kKelEventDropFiles;
+    event.SetParameter(reinterpret_cast<intptr_t>(drop));
+    return dialog->HandleDroppedFile(&event, path);
+}
+
 TEST_F(PatchTools, PatchSelectorShowsNoDeviationForASubset)
 {
     TTestChartDialog* window = OpenFile(kFogra40);
@@ -524,8 +538,13 @@ TEST_F(PatchTools, PatchSelectorShowsNoDeviationForASubset)
     EXPECT_EQ(Send(window, kSelectPatches), kStatusOk);
     auto* filter = FilterOf<TCSubsetPI>(window);
     ASSERT_NE(filter, nullptr);
-    ASSERT_EQ(filter->SetSource(kFogra40), kStatusOk);
+    EXPECT_EQ(DropOn(filter, 0, kFogra40), kStatusOk);
+    EXPECT_EQ(filter->GetSourceSet(), nullptr);
+    EXPECT_EQ(DropOn(filter, 4, kFogra40), kStatusOk);
+    ASSERT_NE(filter->GetSourceSet(), nullptr);
     EXPECT_EQ(Text(filter, 13), "Deviation: 0");
+    EXPECT_EQ(DropOn(filter, 5, kFogra40), kStatusOk);
+    EXPECT_EQ(Text(filter, 8), "FOGRA40L.ti3");
 }
 
 // Values of different spaces are compared only when both are colorimetric.
