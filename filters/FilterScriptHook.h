@@ -7,7 +7,8 @@
 class THandleColor;
 
 struct FilterScriptHooks {
-    // Runs a text in the shared state; errors are logged.
+    // Runs a text in the shared state; 20004 when it fails to compile or
+    // raises (logged).
     StatusCode (*runText)(const char* text);
     // Calls the global dofilter(source, destination) the text defined and
     // clears it again. 20202 when the text defined none; 20004 (logged) when

@@ -19,8 +19,27 @@
 #include "filters/Spectral/CameraFilter.h"
 #include "filters/Spectral/Spectral2CIEFilter.h"
 #include "filters/Spectral/SpectralDocumentFilters.h"
+#include "app/documents/TestChartDialog.h"
+#include "filters/DocumentWindowOps.h"
+#include "filters/Layout/ChaotifyFilter.h"
+#include "filters/Layout/PatchSelectionFilters.h"
+#include "filters/Layout/ReshapeFilters.h"
+#include "filters/Scripting/LuaFilter.h"
 
 #include <new>
+
+namespace {
+
+// What the filters may ask of the test-chart window they are linked to.
+StatusCode SetPatchSelected(TKelObject* window, int32_t index, bool on)
+{
+    auto* chart = dynamic_cast<TTestChartDialog*>(window);
+    return chart != nullptr ? chart->SetSelected(index, on) : StatusCode{kStatusIllegalArgument};
+}
+
+const FilterDocumentWindowOps kDocumentWindowOps = {SetPatchSelected};
+
+} // namespace
 
 void InstallFilterBindings()
 {
@@ -73,4 +92,15 @@ void InstallFilterBindings()
     FilterRegistryBind("TCheckSensitivityPI", NewCheckSensitivityFilter);
     FilterRegistryBind("TCheckSmoothnessPI", NewCheckSmoothnessFilter);
     FilterRegistryBind("TOptimizerPI", NewOptimizerFilter);
+    // Patch tools: shuffling, reshaping and resampling, region search,
+    // nearest-patch replacement, near-patch deletion, and the scripted filter.
+    FilterSetDocumentWindowOps(&kDocumentWindowOps);
+    FilterRegistryBind("TChaotifyPI", NewChaotifyFilter);
+    FilterRegistryBind("TChangeTypePI", NewChangeTypeFilter);
+    FilterRegistryBind("TSwapRowColumnPI", NewSwapRowColumnFilter);
+    FilterRegistryBind("TMirrorColumnsPI", NewMirrorColumnsFilter);
+    FilterRegistryBind("TCSearchPI", NewFindRegionFilter);
+    FilterRegistryBind("TCSubsetPI", NewPatchSelectorFilter);
+    FilterRegistryBind("TDeleteNearPatchesPI", NewDeleteNearPatchesFilter);
+    FilterRegistryBind("TLUAFilter", NewLuaFilter);
 }

@@ -80,6 +80,10 @@ StatusCode ScriptResetState();
 // Runs the text as a chunk named "Text"; errors go to log channel 0. 0 also
 // when the chunk fails; 21002 when no state can be built.
 StatusCode ScriptRunText(const char* text);
+// As ScriptRunText, but a chunk that fails to compile or raises answers
+// 20004 (logged): the scripted filter's run-text operation, which must not
+// go on with a text that did not run.
+StatusCode ScriptRunFilterText(const char* text);
 // Registers the 21 document functions as globals of the state.
 void ScriptRegisterBindings(lua_State* state);
 

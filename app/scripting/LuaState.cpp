@@ -272,6 +272,18 @@ StatusCode ScriptRunText(const char* text)
     return ScriptRunChunk(state, LoadText(state, text, std::strlen(text), "Text"));
 }
 
+StatusCode ScriptRunFilterText(const char* text)
+{
+    lua_State* state = ScriptGetState();
+    if (state == nullptr) return kStatusOutOfMemory;
+    if (text == nullptr) return kStatusIllegalArgument;
+    int loaded = LoadText(state, text, std::strlen(text), "Text");
+    if (loaded == 0) loaded = ScriptCallProtected(state, 0);
+    if (loaded == 0) return kStatusOk;
+    LogError(state);
+    return kStatusMiscError;
+}
+
 int ScriptRunFile(lua_State* state, const char* path, bool* opened)
 {
     const std::string& folder = gOptions.fileFolder;
@@ -327,6 +339,6 @@ StatusCode ScriptCallFilter(THandleColor* source, THandleColor* destination)
 
 void ScriptInstallFilterHooks()
 {
-    static const FilterScriptHooks hooks = {ScriptRunText, ScriptCallFilter};
+    static const FilterScriptHooks hooks = {ScriptRunFilterText, ScriptCallFilter};
     FilterSetScriptHooks(&hooks);
 }

@@ -7,6 +7,8 @@
 #include "colorimetry/LT/LTColorTrafos.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "colordata/DataSet/DataSet.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "gamut/WhiteBlack/GamutMapDataSet.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/Settings/SettingsStore.h"
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -714,4 +717,71 @@ TEST_F(MulticolourScript, SensitivityIsNeverNegativeAndZeroWithoutInk)
         }
     }
     EXPECT_GT(zeros, 0);
+}
+
+// ---- the patch tools, headless, on FOGRA39L laid out 49 x 33 ----------------
+
+namespace {
+
+constexpr int32_t kRewriteWidth = 49;
+constexpr int32_t kRewriteHeight = 33;
+
+// FOGRA39L.ti3 written again with its 1617 patches in 49 columns of 33.
+std::string Fogra39Rewrite(const TempFolder& folder)
+{
+    ColorDataSet* set = nullptr;
+    EXPECT_EQ(DataSetLoadAnyFile(kFogra39, kColorLab, true, false, &set), kStatusOk);
+    EXPECT_EQ(DataSetGetCount(set), kRewriteWidth * kRewriteHeight);
+    EXPECT_EQ(DataSetSetRowLength(set, kRewriteHeight), kStatusOk);
+    const std::string path = folder.File("fogra39-49x33.txt");
+    EXPECT_EQ(DataSetSaveFile(set, nullptr, path.c_str()), kStatusOk);
+    DataSetFree(set);
+    return path;
+}
+
+} // namespace
+
+TEST_F(ScriptProcess, MirrorAndSwapMovePatchesByTheirPlaces)
+{
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    const std::string source = Fogra39Rewrite(folder);
+    const struct {
+        int command;
+        // The index the patch at column x, row y of the source goes to.
+        std::function<int(int x, int y)> to;
+    } cases[] = {
+        {1433, [](int x, int y) { return (kRewriteWidth - 1 - x) * kRewriteHeight + y; }},
+        {1432, [](int x, int y) { return y * kRewriteWidth + x; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string out = folder.File("moved.txt");
+        const std::string script = folder.Write(
+            "move.kelo", "#KeloScript\nopen \"" + source + "\"\nsendcmd " + std::to_string(c.command) +
+                             " 1 0\nexport \"" + out + "\"\nquit\n");
+        const ProgramRun run = Start(script);
+        ASSERT_EQ(run.exitCode, 0) << run.standardError;
+        It8Ptr before(cmsIT8LoadFromFile(nullptr, source.c_str()));
+        It8Ptr after(cmsIT8LoadFromFile(nullptr, out.c_str()));
+        ASSERT_TRUE(before && after);
+        ASSERT_EQ(cmsIT8GetPropertyDbl(after.get(), "NUMBER_OF_SETS"), kRewriteWidth * kRewriteHeight);
+        double worst = 0;
+        for (int x = 0; x < kRewriteWidth; ++x)
+            for (int y = 0; y < kRewriteHeight; ++y)
+                for (const char* column : {"LAB_L", "LAB_A", "LAB_B"})
+                    worst = std::max(worst, std::fabs(Value(after.get(), c.to(x, y), column) -
+                                                      Value(before.get(), x * kRewriteHeight + y, column)));
+        EXPECT_LE(worst, kWritten);
+    }
+}
+
+// The shuffle opens disabled and waits for OK: the command's run answers 20002.
+TEST_F(ScriptProcess, TheShuffleWaitsForOk)
+{
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    const std::string script = folder.Write(
+        "chaos.kelo", "#KeloScript\nopen \"" + Fogra39Rewrite(folder) + "\"\nsendcmd 1441 1 0\nquit\n");
+    const ProgramRun run = Start(script);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.standardError.find("status 20002: "), std::string::npos) << run.standardError;
 }

@@ -264,4 +264,23 @@ TEST_F(LuaBindings, TheFiltersCallDofilterOnceAndItIsCleared)
     FilterSetScriptHooks(nullptr);
 }
 
+// The filters learn that a text failed; the script dialog's runner still
+// answers 0 and only logs.
+TEST_F(LuaBindings, TheFiltersTextRunnerReportsAFailingChunk)
+{
+    ScriptInstallFilterHooks();
+    const FilterScriptHooks* hooks = FilterGetScriptHooks();
+    ASSERT_NE(hooks, nullptr);
+    for (const char* text : {"this is no Lua", "error('stop')"}) {
+        log.clear();
+        EXPECT_EQ(hooks->runText(text), kStatusMiscError) << text;
+        EXPECT_FALSE(log.empty()) << text;
+        log.clear();
+        EXPECT_EQ(ScriptRunText(text), kStatusOk) << text;
+        EXPECT_FALSE(log.empty()) << text;
+    }
+    EXPECT_EQ(hooks->runText("x = 1"), kStatusOk);
+    FilterSetScriptHooks(nullptr);
+}
+
 } // namespace

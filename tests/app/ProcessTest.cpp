@@ -276,3 +276,15 @@ TEST_F(Program, StartUpListsTheBoundMulticolourFilters)
         EXPECT_TRUE(output.contains(QString("filter: ") + name + "\n")) << name << output.toStdString();
     EXPECT_EQ(Finish(first), 0);
 }
+
+// The patch tools and the scripted filter are bound in the running program.
+TEST_F(Program, StartUpListsTheBoundPatchTools)
+{
+    QProcess* first = Launch({}, {"VANTARIS_TEST_COMPONENTS=1", "VANTARIS_TEST_QUIT_AFTER_MS=200"});
+    QString output;
+    EXPECT_TRUE(WaitForOutput(first, "filter: TLUAFilter", &output)) << output.toStdString();
+    for (const char* name : {"TChaotifyPI", "TChangeTypePI", "TSwapRowColumnPI", "TMirrorColumnsPI", "TCSearchPI",
+                             "TCSubsetPI", "TDeleteNearPatchesPI", "TLUAFilter"})
+        EXPECT_TRUE(output.contains(QString("filter: ") + name + "\n")) << name << output.toStdString();
+    EXPECT_EQ(Finish(first), 0);
+}

@@ -1,0 +1,827 @@
+// The patch tools on the test-chart window: the shuffle, the reshaping
+// filters, Find Region, the patch selector, Delete Near Patches and the
+// scripted filter, on FOGRA39L.ti3 and FOGRA40L.ti3 where real data matter,
+// with LittleCMS's reading of the files and brute-force distances as the
+// oracle.
+#include "AppearanceTestSupport.h"
+
+#include "app/AppReceivers.h"
+#include "app/documents/FilterBindings.h"
+#include "app/scripting/LuaScript.h"
+#include "colordata/DataSet/DataSet.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "filters/DocumentWindowOps.h"
+#include "filters/FilterScriptHook.h"
+#include "filters/Layout/ChaotifyFilter.h"
+#include "filters/Layout/PatchSelectionFilters.h"
+#include "filters/Layout/ReshapeFilters.h"
+#include "filters/Scripting/LuaFilter.h"
+#include "foundation/Numerics/Arithmetic/NumRandom.h"
+#include "foundation/Objects/KelEvent.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "support/TempFolder.h"
+#include "ui/Dialogs/StandardDialogs.h"
+#include "ui/Windows/MainObj.h"
+
+#include <lcms2.h>
+
+#include <QCoreApplication>
+#include <QListWidget>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+using namespace appearance_test;
+
+namespace {
+
+constexpr const char* kFogra40 = "/usr/share/color/icc/FOGRA40L.ti3";
+
+enum : int32_t {
+    kChaotify = 1441,
+    kChangeType = 1417,
+    kSwap = 1432,
+    kMirror = 1433,
+    kDeleteNear = 1434,
+    kSelectPatches = 1412,
+    kFindRegion = 1413,
+    kLua = 1447,
+};
+
+StatusCode Send(TKelObject* window, int32_t command, intptr_t argument = 0)
+{
+    return KelSendCommandTo(window, static_cast<int16_t>(command), argument);
+}
+
+using Lab = std::array<double, 3>;
+
+// The Lab rows of a measurement file as LittleCMS reads them.
+std::vector<Lab> LcmsLab(const char* path)
+{
+    std::vector<Lab> rows;
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path);
+    if (it8 == nullptr) return rows;
+    const int count = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+    const int l = cmsIT8FindDataFormat(it8, "LAB_L"), a = cmsIT8FindDataFormat(it8, "LAB_A"),
+              b = cmsIT8FindDataFormat(it8, "LAB_B");
+    for (int row = 0; row < count; ++row)
+        rows.push_back({cmsIT8GetDataRowColDbl(it8, row, l), cmsIT8GetDataRowColDbl(it8, row, a),
+                        cmsIT8GetDataRowColDbl(it8, row, b)});
+    cmsIT8Free(it8);
+    return rows;
+}
+
+double DeltaE(const Lab& x, const Lab& y)
+{
+    const cmsCIELab p{x[0], x[1], x[2]}, q{y[0], y[1], y[2]};
+    return cmsDeltaE(&p, &q);
+}
+
+// Equal up to the last bits of two readers' decimal conversions.
+::testing::AssertionResult Same(const Lab& x, const Lab& y)
+{
+    if (DeltaE(x, y) < 1e-9) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << x[0] << " " << x[1] << " " << x[2] << " vs " << y[0] << " " << y[1]
+                                         << " " << y[2];
+}
+
+Lab LabOf(THandleColor* document, int32_t i)
+{
+    double values[kColorValueChannels] = {};
+    document->GetColor(i, values);
+    return {values[0], values[1], values[2]};
+}
+
+std::string NameOf(THandleColor* document, int32_t i)
+{
+    char name[256] = "";
+    document->GetPatchName(i, name, sizeof name);
+    return name;
+}
+
+double SmallestNeighbourDistance(THandleColor* document)
+{
+    double smallest = 1e300;
+    for (int32_t i = 0; i + 1 < document->GetCount(); ++i)
+        smallest = std::min(smallest, DeltaE(LabOf(document, i), LabOf(document, i + 1)));
+    return smallest;
+}
+
+// A Lab chart of the colours, in columns of rowLength, named "P<i>".
+THandleTC* LabChart(const std::vector<Lab>& colours, int32_t rowLength)
+{
+    auto* document = new THandleTC;
+    EXPECT_EQ(document->Create(0, rowLength, int32_t(colours.size()), kColorLab), kStatusOk);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        document->SetColor(int32_t(i), ColorValue{{colours[i][0], colours[i][1], colours[i][2]}, kColorLab});
+        document->SetPatchName(int32_t(i), ("P" + std::to_string(i)).c_str());
+    }
+    document->SetModified(0);
+    return document;
+}
+
+// Answers the document chooser with the window of that title (none: cancel).
+struct ChosenWindow {
+    ChosenWindow() : previous(UiSetRunModalHook(Answer)) {}
+    ~ChosenWindow() { UiSetRunModalHook(previous); }
+    static int32_t Answer(TDialog* dialog)
+    {
+        auto* list = qobject_cast<QListWidget*>(ItemWidget(dialog, 3));
+        const auto found = list != nullptr ? list->findItems(QString::fromStdString(title), Qt::MatchExactly)
+                                           : QList<QListWidgetItem*>{};
+        if (found.isEmpty()) {
+            dialog->ItemHit(nullptr, 2);
+            return kStatusCancelled;
+        }
+        list->setCurrentItem(found.front());
+        dialog->ItemHit(nullptr, 1);
+        return 0;
+    }
+    static inline std::string title;
+    UiRunModalHook previous;
+};
+
+int64_t FixedClock() { return 1234567; }
+
+class PatchTools : public DocumentFixture {
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        InstallFilterBindings();
+        NumRandomSetClock(FixedClock);
+        TChaotifyPI::SetProfileFolder(folder.File("no-profile").c_str());
+    }
+    void TearDown() override
+    {
+        NumRandomSetClock(nullptr);
+        TChaotifyPI::SetProfileFolder(nullptr);
+        DocumentFixture::TearDown();
+    }
+    TTestChartDialog* OpenFile(const char* path)
+    {
+        if (!std::filesystem::exists(path)) return nullptr;
+        EXPECT_EQ(OpenDocumentFile(path), kStatusOk);
+        const auto windows = OpenChartWindows();
+        return windows.empty() ? nullptr : windows.back();
+    }
+    template <class Filter>
+    Filter* FilterOf(TTestChartDialog* window)
+    {
+        auto* filter = dynamic_cast<Filter*>(window->GetFilter());
+        EXPECT_NE(filter, nullptr);
+        return filter;
+    }
+    TempFolder folder;
+};
+
+// ---- the shuffle ------------------------------------------------------------
+
+TEST_F(PatchTools, ChaotifyMovesSimilarColoursApartOnFogra39)
+{
+    TTestChartDialog* window = OpenFile(kFogra39);
+    if (window == nullptr) GTEST_SKIP() << "icc-profiles-free is not installed";
+    THandleColor* before = window->GetDocument()->Clone();
+    const int32_t count = before->GetCount();
+    // The filter waits, disabled, for OK.
+    EXPECT_EQ(Send(window, kChaotify), kStatusCancelled);
+    auto* filter = FilterOf<TChaotifyPI>(window);
+    ASSERT_NE(filter, nullptr);
+    MessageBoxes::shown.clear();
+    EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusOk);
+    ASSERT_EQ(MessageBoxes::shown.size(), 1u);
+    EXPECT_EQ(MessageBoxes::shown[0].text, "Profile 'Chaotify.icc' not found, DefaultConversion will be used.");
+
+    THandleColor* after = window->GetDocument();
+    ASSERT_EQ(after->GetCount(), count);
+    EXPECT_GT(SmallestNeighbourDistance(after), SmallestNeighbourDistance(before));
+    std::multiset<Lab> original, shuffled;
+    int32_t moved = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        original.insert(LabOf(before, i));
+        shuffled.insert(LabOf(after, i));
+        EXPECT_EQ(NameOf(after, i), NameOf(before, i)) << i;
+        if (LabOf(after, i) != LabOf(before, i)) ++moved;
+    }
+    EXPECT_EQ(original, shuffled);
+    EXPECT_GT(moved, 0);
+    before->Release();
+}
+
+TEST_F(PatchTools, ChaotifySplitsTwinsAndLeavesAFarApartChartAlone)
+{
+    const struct {
+        std::vector<Lab> colours;
+        bool changes;
+    } cases[] = {
+        // Two equal neighbours: one of them moves away.
+        {{{10, 0, 0}, {10, 0, 0}, {50, 0, 0}, {90, 0, 0}, {30, 0, 0}, {70, 0, 0}}, true},
+        // Every pair of neighbours is as far apart as any exchange could make it.
+        {{{0, 0, 0}, {100, 0, 0}, {0, 0, 0}, {100, 0, 0}, {0, 0, 0}, {100, 0, 0}, {0, 0, 0}}, false},
+        // Too few patches to exchange anything.
+        {{{10, 0, 0}, {10, 0, 0}}, false},
+        {{{10, 0, 0}}, false},
+    };
+    for (const auto& c : cases) {
+        TTestChartDialog* window = OpenWindowOn(LabChart(c.colours, 1));
+        ASSERT_EQ(Send(window, kChaotify), kStatusCancelled);
+        auto* filter = FilterOf<TChaotifyPI>(window);
+        ASSERT_NE(filter, nullptr);
+        EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusOk);
+        THandleColor* after = window->GetDocument();
+        bool changed = false;
+        for (size_t i = 0; i < c.colours.size(); ++i) changed = changed || LabOf(after, int32_t(i)) != c.colours[i];
+        EXPECT_EQ(changed, c.changes) << c.colours.size();
+        if (c.changes) EXPECT_GT(SmallestNeighbourDistance(after), 0);
+        CloseAllDocumentWindows();
+    }
+}
+
+// Keeps the working copy's Lab values of the first step and shuffles nothing.
+class LabCapture : public TChaotifyPI {
+public:
+    StatusCode ShuffleStep(THandleColor*, THandleColor* lab) override
+    {
+        for (int32_t i = 0; i < lab->GetCount(); ++i) labs.push_back(LabOf(lab, i));
+        return kStatusGeneralError;
+    }
+    std::vector<Lab> labs;
+};
+
+// A profile for RGB data converts an RGB chart through it (absolute
+// colorimetric, as LittleCMS converts); given a Lab chart it is not used (the
+// box says so) instead of reading L*a*b* as RGB.
+TEST_F(PatchTools, ChaotifyConvertsThroughItsProfileOnlyForItsOwnKindOfData)
+{
+    const char* srgb = "/usr/share/color/icc/colord/sRGB.icc";
+    if (!std::filesystem::exists(srgb)) GTEST_SKIP() << "colord-data is not installed";
+    std::filesystem::create_directories(folder.File("profile"));
+    std::filesystem::copy_file(srgb, folder.File("profile/Chaotify.icc"));
+    TChaotifyPI::SetProfileFolder(folder.File("profile").c_str());
+
+    for (const ColorDataType type : {kColorRGB, kColorLab}) {
+        std::vector<Lab> colours = {{250, 10, 10}, {250, 10, 10}, {10, 200, 30}, {30, 30, 200}, {128, 128, 128}};
+        THandleTC* chart = LabChart(colours, 1);
+        ASSERT_EQ(chart->SetColorDataType(type), kStatusOk);
+        TTestChartDialog* window = OpenWindowOn(chart);
+        auto* filter = new LabCapture;
+        filter->Retain();
+        ASSERT_EQ(window->AttachFilter(filter, false), kStatusOk);
+        MessageBoxes::shown.clear();
+        EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusOk);
+        EXPECT_EQ(MessageBoxes::shown.size(), type == kColorRGB ? 0u : 1u);
+        ASSERT_EQ(filter->labs.size(), colours.size());
+        if (type == kColorRGB) {
+            cmsHPROFILE rgb = cmsOpenProfileFromFile(srgb, "r");
+            cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+            cmsHTRANSFORM transform =
+                cmsCreateTransform(rgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC, 0);
+            ASSERT_NE(transform, nullptr);
+            double worst = 0;
+            for (size_t i = 0; i < colours.size(); ++i) {
+                const double in[3] = {colours[i][0] / 255, colours[i][1] / 255, colours[i][2] / 255};
+                cmsCIELab out;
+                cmsDoTransform(transform, in, &out, 1);
+                worst = std::max(worst, DeltaE(filter->labs[i], {out.L, out.a, out.b}));
+            }
+            EXPECT_LT(worst, 0.1);
+            cmsDeleteTransform(transform);
+            cmsCloseProfile(rgb);
+            cmsCloseProfile(lab);
+        } else {
+            EXPECT_EQ(filter->labs, colours);
+        }
+        filter->Release();
+        CloseAllDocumentWindows();
+    }
+}
+
+// ---- reshaping --------------------------------------------------------------
+
+TEST_F(PatchTools, ImageOfTheDocumentsSizeWritesTheSizeBack)
+{
+    std::vector<Lab> colours;
+    for (int i = 0; i < 12 * 22; ++i) colours.push_back({double(i % 100), double(i % 41) - 20, double(i % 23) - 11});
+    TTestChartDialog* window = OpenWindowOn(LabChart(colours, 22));
+    ASSERT_EQ(window->GetDocument()->GetWidth(), 12);
+    ASSERT_EQ(Send(window, kChangeType, kChangeTypePicture), kStatusCancelled);
+    auto* filter = FilterOf<TChangeTypePI>(window);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->TargetKind(), kChangeTypePicture);
+    EXPECT_EQ(filter->ItemHit(nullptr, 4), kStatusOk); // "Enable" runs it
+    EXPECT_EQ(Text(filter, 7), "  22");
+    EXPECT_EQ(Text(filter, 8), "  12");
+    THandleColor* picture = window->GetDocument();
+    ASSERT_NE(picture->GetImage(), nullptr);
+    ASSERT_EQ(picture->GetWidth(), 12);
+    ASSERT_EQ(picture->GetHeight(), 22);
+    THandleColor* source = window->GetFilterSource();
+    double worst = 0;
+    for (int32_t x = 0; x < 12; ++x)
+        for (int32_t y = 0; y < 22; ++y) {
+            const Lab expected = LabOf(source, source->IndexFromPosition(x, y));
+            const Lab got = LabOf(picture, picture->IndexFromPosition(x, y));
+            worst = std::max(worst, DeltaE(expected, got));
+        }
+    // Eight bits per sample.
+    EXPECT_LT(worst, 0.5);
+}
+
+TEST_F(PatchTools, FewerColumnsTakeTheNearestSourceColumns)
+{
+    std::vector<Lab> colours;
+    for (int i = 0; i < 20; ++i) colours.push_back({double(i), 0, 0});
+    TTestChartDialog* window = OpenWindowOn(LabChart(colours, 2));
+    ASSERT_EQ(window->GetDocument()->GetWidth(), 10);
+    ASSERT_EQ(Send(window, kChangeType, kChangeTypeChart), kStatusCancelled);
+    auto* filter = FilterOf<TChangeTypePI>(window);
+    ASSERT_NE(filter, nullptr);
+    filter->SetItemText(7, "2");
+    filter->SetItemText(8, "4");
+    EXPECT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
+    THandleColor* result = window->GetDocument();
+    THandleColor* source = window->GetFilterSource();
+    ASSERT_EQ(result->GetWidth(), 4);
+    ASSERT_EQ(result->GetHeight(), 2);
+    const int32_t columns[] = {1, 3, 6, 8};
+    for (int32_t x = 0; x < 4; ++x)
+        for (int32_t y = 0; y < 2; ++y)
+            EXPECT_EQ(LabOf(result, result->IndexFromPosition(x, y)),
+                      LabOf(source, source->IndexFromPosition(columns[x], y)))
+                << x << "," << y;
+    // A size beyond the layout's 16 bits, or below 0, is refused before anything is made.
+    for (const char* height : {"-1", "40000"}) {
+        filter->SetItemText(7, height);
+        EXPECT_EQ(filter->Apply(), kStatusIllegalArgument) << height;
+        EXPECT_EQ(window->GetDocument()->GetCount(), 20) << height;
+    }
+}
+
+TEST_F(PatchTools, SwapAndMirrorMovePatchesByPosition)
+{
+    std::vector<Lab> colours;
+    for (int i = 0; i < 6; ++i) colours.push_back({double(10 * i), 0, 0});
+    const struct {
+        int32_t command;
+        int32_t rowLength;
+        int32_t width, height;
+    } cases[] = {{kSwap, 2, 2, 3}, {kMirror, 2, 3, 2}, {kMirror, 6, 1, 6}};
+    for (const auto& c : cases) {
+        TTestChartDialog* window = OpenWindowOn(LabChart(colours, c.rowLength));
+        THandleColor* source = window->GetDocument()->Clone();
+        EXPECT_EQ(Send(window, c.command), kStatusOk);
+        // Filters without a window run once and go.
+        EXPECT_EQ(window->GetFilter(), nullptr);
+        THandleColor* result = window->GetDocument();
+        ASSERT_EQ(result->GetWidth(), c.width);
+        ASSERT_EQ(result->GetHeight(), c.height);
+        for (int32_t x = 0; x < source->GetWidth(); ++x)
+            for (int32_t y = 0; y < source->GetHeight(); ++y) {
+                const int32_t to = c.command == kSwap ? result->IndexFromPosition(y, x)
+                                                      : result->IndexFromPosition(source->GetWidth() - 1 - x, y);
+                EXPECT_EQ(LabOf(result, to), LabOf(source, source->IndexFromPosition(x, y)));
+            }
+        source->Release();
+        CloseAllDocumentWindows();
+    }
+}
+
+// ---- Find Region --------------------------------------------------------------
+
+class FindRegion : public PatchTools {
+protected:
+    TCSearchPI* Open(const char* reference, const char* range)
+    {
+        PropertyList* prefs = PListGetOrAddList(UiMainPrefs(), kFindRegionPrefs);
+        PListSetString(prefs, kFindRegionReferenceKey, reference);
+        PListSetString(prefs, kFindRegionRangeKey, range);
+        window = OpenFile(kFogra39);
+        if (window == nullptr) return nullptr;
+        EXPECT_EQ(Send(window, kFindRegion), kStatusCancelled);
+        return FilterOf<TCSearchPI>(window);
+    }
+    std::set<int32_t> Selected()
+    {
+        std::set<int32_t> selected;
+        for (int32_t i = 0; i < window->GetDocument()->GetCount(); ++i) {
+            bool on = false;
+            if (window->IsSelected(i, &on) == kStatusOk && on) selected.insert(i);
+        }
+        return selected;
+    }
+    TTestChartDialog* window = nullptr;
+};
+
+TEST_F(FindRegion, SelectsThePatchesInsideTheRegion)
+{
+    const std::vector<Lab> lab = LcmsLab(kFogra39);
+    const Lab grey{50, 0, 0};
+    const struct {
+        const char* range;
+        std::function<bool(const Lab&)> inside;
+    } cases[] = {
+        {"10", [&](const Lab& v) { return DeltaE(v, grey) <= 10; }},
+        {"10 -1 -1", [](const Lab& v) { return v[0] >= 40 && v[0] <= 60; }},
+    };
+    for (const auto& c : cases) {
+        TCSearchPI* filter = Open("50 0 0", c.range);
+        if (filter == nullptr) GTEST_SKIP() << "icc-profiles-free is not installed";
+        ASSERT_EQ(lab.size(), size_t(window->GetDocument()->GetCount()));
+        EXPECT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
+        std::set<int32_t> expected;
+        for (size_t i = 0; i < lab.size(); ++i)
+            if (c.inside(lab[i])) expected.insert(int32_t(i));
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(Selected(), expected) << c.range;
+        // The colours stay.
+        EXPECT_TRUE(Same(LabOf(window->GetDocument(), 7), lab[7]));
+        filter->ItemHit(nullptr, 1);
+        // The fields are remembered for the next time.
+        EXPECT_STREQ(PListGetString(PListGetList(UiMainPrefs(), kFindRegionPrefs), kFindRegionRangeKey, ""), c.range);
+        CloseAllDocumentWindows();
+    }
+}
+
+TEST_F(FindRegion, InvertedWithRemoveKeepsTheOutsidePatchesWithTheirNames)
+{
+    TCSearchPI* filter = Open("50 0 0", "10");
+    if (filter == nullptr) GTEST_SKIP() << "icc-profiles-free is not installed";
+    THandleColor* source = window->GetDocument()->Clone();
+    EXPECT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
+    EXPECT_EQ(filter->ItemHit(nullptr, 9), kStatusOk);
+    EXPECT_EQ(filter->ItemHit(nullptr, 10), kStatusOk);
+    THandleColor* result = window->GetDocument();
+    int32_t next = 0;
+    for (int32_t i = 0; i < source->GetCount(); ++i) {
+        if (DeltaE(LabOf(source, i), {50, 0, 0}) <= 10) continue;
+        ASSERT_LT(next, result->GetCount());
+        EXPECT_EQ(LabOf(result, next), LabOf(source, i));
+        EXPECT_EQ(NameOf(result, next), NameOf(source, i));
+        ++next;
+    }
+    EXPECT_EQ(next, result->GetCount());
+    EXPECT_LT(next, source->GetCount());
+    source->Release();
+}
+
+TEST_F(FindRegion, WithoutTheWindowsOperationTheRunFails)
+{
+    TCSearchPI* filter = Open("50 0 0", "10");
+    if (filter == nullptr) GTEST_SKIP() << "icc-profiles-free is not installed";
+    const FilterDocumentWindowOps* installed = FilterSetDocumentWindowOps(nullptr);
+    EXPECT_EQ(filter->ItemHit(nullptr, 4), kStatusNotDefined);
+    FilterSetDocumentWindowOps(installed);
+}
+
+// ---- the patch selector ---------------------------------------------------------
+
+TEST_F(PatchTools, PatchSelectorReplacesEachPatchByItsNearestSourcePatch)
+{
+    TTestChartDialog* window = OpenFile(kFogra39);
+    if (window == nullptr || !std::filesystem::exists(kFogra40)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    // Attached without running: the document is untouched until a list is chosen.
+    EXPECT_EQ(Send(window, kSelectPatches), kStatusOk);
+    auto* filter = FilterOf<TCSubsetPI>(window);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_FALSE(filter->IsItemEnabled(6));
+    const std::vector<Lab> document = LcmsLab(kFogra39), list = LcmsLab(kFogra40);
+    ASSERT_EQ(filter->SetSource(kFogra40), kStatusOk);
+    EXPECT_EQ(Text(filter, 7), "FOGRA40L.ti3");
+    EXPECT_TRUE(filter->IsItemEnabled(6));
+    double largest = 0;
+    for (size_t i = 0; i < document.size(); ++i) {
+        size_t nearest = 0;
+        for (size_t j = 1; j < list.size(); ++j)
+            if (DeltaE(document[i], list[j]) < DeltaE(document[i], list[nearest])) nearest = j;
+        largest = std::max(largest, DeltaE(document[i], list[nearest]));
+        ASSERT_TRUE(Same(LabOf(window->GetDocument(), int32_t(i)), list[nearest])) << i;
+    }
+    double shown = 0;
+    ASSERT_EQ(std::sscanf(Text(filter, 13).c_str(), "Deviation: %lf", &shown), 1) << Text(filter, 13);
+    EXPECT_NEAR(shown, largest, 1e-5 * largest);
+
+    // A destination list of another patch count is refused and not named.
+    std::vector<Lab> few(10, Lab{50, 0, 0});
+    THandleTC* small = LabChart(few, 10);
+    ASSERT_EQ(DataSetSaveFile(small->GetDataSet(), nullptr, folder.File("ten.txt").c_str()), kStatusOk);
+    small->Release();
+    EXPECT_EQ(filter->SetDestination(folder.File("ten.txt").c_str()), kStatusChartPatchCount);
+    EXPECT_EQ(Text(filter, 8), "");
+    EXPECT_EQ(filter->GetDestinationSet(), nullptr);
+}
+
+// A file dropped on a button chooses that list; dropped elsewhere, nothing.
+StatusCode DropOn(TDialog* dialog, int16_t item, const char* path)
+{
+    GfxRect rect{};
+    if (item != 0) dialog->GetItemRect(item, &rect);
+    // The event owns its drop record.
+    auto* drop = new KelFileDrop{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, {path}};
+    if (item == 0) drop->x = drop->y = 1;
+    TKelEvent event;
+    event.kind = kKelEventDropFiles;
+    event.SetParameter(reinterpret_cast<intptr_t>(drop));
+    return dialog->HandleDroppedFile(&event, path);
+}
+
+TEST_F(PatchTools, PatchSelectorShowsNoDeviationForASubset)
+{
+    TTestChartDialog* window = OpenFile(kFogra40);
+    if (window == nullptr) GTEST_SKIP() << "icc-profiles-free is not installed";
+    EXPECT_EQ(Send(window, kSelectPatches), kStatusOk);
+    auto* filter = FilterOf<TCSubsetPI>(window);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(DropOn(filter, 0, kFogra40), kStatusOk);
+    EXPECT_EQ(filter->GetSourceSet(), nullptr);
+    EXPECT_EQ(DropOn(filter, 4, kFogra40), kStatusOk);
+    ASSERT_NE(filter->GetSourceSet(), nullptr);
+    EXPECT_EQ(Text(filter, 13), "Deviation: 0");
+    EXPECT_EQ(DropOn(filter, 5, kFogra40), kStatusOk);
+    EXPECT_EQ(Text(filter, 8), "FOGRA40L.ti3");
+}
+
+// Values of different spaces are compared only when both are colorimetric.
+TEST_F(PatchTools, PatchSelectorConvertsColorimetricDocumentsOnly)
+{
+    std::vector<Lab> colours = {{50, 10, 10}, {70, -20, 5}, {30, 0, -30}};
+    THandleTC* list = LabChart(colours, 3);
+    ASSERT_EQ(DataSetSaveFile(list->GetDataSet(), nullptr, folder.File("list.txt").c_str()), kStatusOk);
+    list->Release();
+    for (const ColorDataType type : {kColorXYZ, kColorRGB}) {
+        const std::vector<Lab> near = {{70, -20, 5}, {31, 1, -29}};
+        THandleTC* chart = LabChart(near, 2);
+        ASSERT_EQ(chart->SetColorDataType(type), kStatusOk);
+        for (int32_t i = 0; type == kColorXYZ && i < 2; ++i) {
+            ColorValue xyz{};
+            ASSERT_EQ(ColorConvert(kColorLab, ColorValue{{near[i][0], near[i][1], near[i][2]}, kColorLab}, kColorXYZ,
+                                   xyz.values),
+                      kStatusOk);
+            chart->SetColor(i, xyz);
+        }
+        TTestChartDialog* window = OpenWindowOn(chart);
+        EXPECT_EQ(Send(window, kSelectPatches), kStatusOk);
+        auto* filter = FilterOf<TCSubsetPI>(window);
+        ASSERT_NE(filter, nullptr);
+        const StatusCode status = filter->SetSource(folder.File("list.txt").c_str());
+        if (type == kColorXYZ) {
+            ASSERT_EQ(status, kStatusOk);
+            EXPECT_EQ(LabOf(window->GetDocument(), 0), colours[1]);
+            EXPECT_EQ(LabOf(window->GetDocument(), 1), colours[2]);
+        } else {
+            EXPECT_EQ(status, kStatusIllegalColorType);
+            EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorRGB);
+        }
+        CloseAllDocumentWindows();
+    }
+}
+
+// ---- Delete Near Patches ----------------------------------------------------------
+
+TEST_F(PatchTools, DeleteNearPatchesZeroesThePatchesWithinTheBand)
+{
+    TTestChartDialog* reference = OpenFile(kFogra40);
+    if (reference == nullptr) GTEST_SKIP() << "icc-profiles-free is not installed";
+    reference->SetTitle("Reference");
+    TTestChartDialog* window = OpenFile(kFogra39);
+    ASSERT_NE(window, nullptr);
+    ChosenWindow chosen;
+    ChosenWindow::title = "Reference";
+    EXPECT_EQ(Send(window, kDeleteNear), kStatusCancelled);
+    auto* filter = FilterOf<TDeleteNearPatchesPI>(window);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(Text(filter, 5), "min");
+    EXPECT_EQ(Text(filter, 6), "max");
+    EXPECT_EQ(Text(filter, 14), "20.00");
+    filter->SetItemText(13, "1");
+    filter->SetItemText(14, "1.5");
+    EXPECT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
+    const std::vector<Lab> document = LcmsLab(kFogra39), list = LcmsLab(kFogra40);
+    int32_t zeroed = 0;
+    for (size_t i = 0; i < document.size(); ++i) {
+        // Distances this close to the band's ends are decided by rounding alone.
+        bool near = false, edge = false;
+        for (const Lab& other : list) {
+            const double d = DeltaE(document[i], other);
+            near = near || (d >= 1 && d <= 1.5);
+            edge = edge || std::fabs(d - 1) < 1e-9 || std::fabs(d - 1.5) < 1e-9;
+        }
+        if (edge) continue;
+        const Lab expected = near ? Lab{0, 0, 0} : document[i];
+        EXPECT_TRUE(Same(LabOf(window->GetDocument(), int32_t(i)), expected)) << i;
+        zeroed += near ? 1 : 0;
+    }
+    EXPECT_GT(zeroed, 0);
+    EXPECT_LT(zeroed, int32_t(document.size()));
+}
+
+TEST_F(PatchTools, DeleteNearPatchesWithoutBandZeroesEqualColoursOnly)
+{
+    OpenWindowOn(LabChart({{50, 10, 10}, {20, 0, 0}}, 2), "Reference");
+    TTestChartDialog* window = OpenWindowOn(LabChart({{50, 10, 10}, {50, 10, 10.001}, {20, 0, 0}, {21, 0, 0}}, 4));
+    ChosenWindow chosen;
+    ChosenWindow::title = "Reference";
+    EXPECT_EQ(Send(window, kDeleteNear), kStatusCancelled);
+    auto* filter = FilterOf<TDeleteNearPatchesPI>(window);
+    ASSERT_NE(filter, nullptr);
+    filter->SetItemText(14, "0");
+    EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusOk);
+    const Lab zero{0, 0, 0};
+    EXPECT_EQ(LabOf(window->GetDocument(), 0), zero);
+    EXPECT_EQ(LabOf(window->GetDocument(), 1), (Lab{50, 10, 10.001}));
+    EXPECT_EQ(LabOf(window->GetDocument(), 2), zero);
+    EXPECT_EQ(LabOf(window->GetDocument(), 3), (Lab{21, 0, 0}));
+
+    // No reference chosen: no filter.
+    ChosenWindow::title = "";
+    EXPECT_EQ(Send(window, kDeleteNear), kStatusCancelled);
+    EXPECT_EQ(window->GetFilter(), nullptr);
+}
+
+// ---- the scripted filter ----------------------------------------------------------
+
+class LuaFilter : public PatchTools {
+protected:
+    void SetUp() override
+    {
+        PatchTools::SetUp();
+        std::filesystem::create_directories(folder.File("shipped"));
+        FilterScriptStore().SetFolder(folder.File("user").c_str(), folder.File("shipped").c_str());
+        FilterScriptStore().Scan();
+        ScriptInstallFilterHooks();
+    }
+    void TearDown() override
+    {
+        FilterSetScriptHooks(nullptr);
+        PatchTools::TearDown();
+    }
+    void Ship(const char* name, const char* text)
+    {
+        std::ofstream(folder.File(std::string("shipped/") + name)) << text;
+        FilterScriptStore().Scan();
+    }
+    TLUAFilter* Open(TTestChartDialog* on)
+    {
+        EXPECT_EQ(Send(on, kLua), kStatusCancelled);
+        return FilterOf<TLUAFilter>(on);
+    }
+    std::string UserFile(const char* name)
+    {
+        std::ifstream file(folder.File(std::string("user/") + name));
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+};
+
+constexpr const char* kInvertLightness =
+    "function dofilter(s, d)\n"
+    "  for i = 0, getcount(s) - 1 do local c = {}; getcolor(s, i, c); c[0] = 100 - c[0]; setcolor(d, i, c) end\n"
+    "end\n";
+
+TEST_F(LuaFilter, AScriptSetsLightnessTo100MinusLightness)
+{
+    std::vector<Lab> colours = {{20, 5, -5}, {60, 0, 10}, {95, -3, 2}};
+    TTestChartDialog* window = OpenWindowOn(LabChart(colours, 3));
+    TLUAFilter* filter = Open(window);
+    ASSERT_NE(filter, nullptr);
+    // An empty store offers "Default" with an empty text.
+    EXPECT_STREQ(filter->CurrentName(), "Default");
+    EXPECT_EQ(Text(filter, 5), "");
+    filter->SetItemText(5, kInvertLightness);
+    EXPECT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const Lab got = LabOf(window->GetDocument(), int32_t(i));
+        EXPECT_DOUBLE_EQ(got[0], 100 - colours[i][0]);
+        EXPECT_EQ(got[1], colours[i][1]);
+    }
+    // The text was stored under its name.
+    EXPECT_EQ(UserFile("Default"), kInvertLightness);
+    EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusOk);
+    EXPECT_STREQ(PListGetString(UiMainPrefs(), kPrefCurrentFilterScript, ""), "Default");
+}
+
+TEST_F(LuaFilter, AFailingScriptLeavesTheDocumentWithItsStatus)
+{
+    std::vector<Lab> colours = {{20, 5, -5}, {60, 0, 10}};
+    const struct {
+        const char* text;
+        StatusCode status;
+    } cases[] = {
+        {"this is no Lua", kStatusMiscError},
+        {"error('stop')", kStatusMiscError},
+        {"x = 1", kStatusKeywordNotFound},
+        {"function dofilter(s, d) error('inside') end", kStatusMiscError},
+    };
+    for (const auto& c : cases) {
+        TTestChartDialog* window = OpenWindowOn(LabChart(colours, 2));
+        TLUAFilter* filter = Open(window);
+        ASSERT_NE(filter, nullptr);
+        // A good run first, so that a failing one has a result to take back.
+        filter->SetItemText(5, kInvertLightness);
+        EXPECT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
+        filter->SetItemText(5, c.text);
+        EXPECT_EQ(filter->ItemHit(nullptr, 6), c.status) << c.text;
+        for (size_t i = 0; i < colours.size(); ++i) EXPECT_EQ(LabOf(window->GetDocument(), int32_t(i)), colours[i]);
+        // dofilter never outlives a run.
+        ASSERT_EQ(ScriptRunText("defined = dofilter ~= nil"), kStatusOk);
+        ASSERT_EQ(ScriptRunFilterText("assert(not defined)"), kStatusOk) << c.text;
+        filter->ItemHit(nullptr, 2);
+        CloseAllDocumentWindows();
+    }
+}
+
+TEST_F(LuaFilter, ScriptsAreSwitchedCreatedAndChosenByName)
+{
+    Ship("A", "-- a\n");
+    Ship("B", "-- b\n");
+    PListSetString(UiMainPrefs(), kPrefCurrentFilterScript, "A");
+    TTestChartDialog* window = OpenWindowOn(LabChart({{50, 0, 0}}, 1));
+    TLUAFilter* filter = Open(window);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_STREQ(filter->CurrentName(), "A");
+    EXPECT_EQ(Text(filter, 5), "-- a\n");
+
+    // Switching stores the edited text of the script left.
+    filter->SetItemText(5, "-- a, edited\n");
+    Choose(filter, 7, 2);
+    EXPECT_STREQ(filter->CurrentName(), "B");
+    EXPECT_EQ(Text(filter, 5), "-- b\n");
+    EXPECT_EQ(UserFile("A"), "-- a, edited\n");
+
+    ModalScript modal;
+    // An existing name switches to that script.
+    ModalScript::answers = {ModalScript::Text("A")};
+    EXPECT_EQ(filter->ItemHit(nullptr, 8), kStatusOk);
+    EXPECT_STREQ(filter->CurrentName(), "A");
+    EXPECT_EQ(Text(filter, 5), "-- a, edited\n");
+    EXPECT_EQ(FilterScriptStore().GetCount(), 2);
+    // A new name is a new empty script.
+    ModalScript::answers = {ModalScript::Text("C")};
+    EXPECT_EQ(filter->ItemHit(nullptr, 8), kStatusOk);
+    EXPECT_STREQ(filter->CurrentName(), "C");
+    EXPECT_EQ(Text(filter, 5), "");
+    EXPECT_EQ(FilterScriptStore().GetCount(), 3);
+    // A name that leaves the folder is refused.
+    ModalScript::answers = {ModalScript::Text("../x")};
+    EXPECT_EQ(filter->ItemHit(nullptr, 8), kStatusIllegalArgument);
+    EXPECT_STREQ(filter->CurrentName(), "C");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("x")));
+    // Cancel.
+    ModalScript::answers.clear();
+    EXPECT_EQ(filter->ItemHit(nullptr, 8), kStatusCancelled);
+    filter->ItemHit(nullptr, 2);
+}
+
+TEST_F(LuaFilter, APreferenceNamingADeletedScriptFallsBackToDefault)
+{
+    Ship("A", "-- a\n");
+    PListSetString(UiMainPrefs(), kPrefCurrentFilterScript, "Gone");
+    TLUAFilter* filter = Open(OpenWindowOn(LabChart({{50, 0, 0}}, 1)));
+    ASSERT_NE(filter, nullptr);
+    EXPECT_STREQ(filter->CurrentName(), "Default");
+    filter->ItemHit(nullptr, 2);
+}
+
+// ---- the windows ------------------------------------------------------------------
+
+TEST_F(PatchTools, WindowsLookAsStored)
+{
+    std::filesystem::create_directories(folder.File("shipped"));
+    FilterScriptStore().SetFolder(folder.File("user").c_str(), folder.File("shipped").c_str());
+    std::ofstream(folder.File("shipped/Default")) << kInvertLightness;
+    FilterScriptStore().Scan();
+    OpenWindowOn(LabChart({{50, 10, 10}, {20, 0, 0}}, 2), "Reference");
+    std::vector<Lab> colours;
+    for (int i = 0; i < 12; ++i) colours.push_back({double(8 * i), 0, 0});
+    TTestChartDialog* window = OpenWindowOn(LabChart(colours, 3));
+    ChosenWindow chosen;
+    ChosenWindow::title = "Reference";
+    const struct {
+        int32_t command;
+        intptr_t argument;
+        const char* name;
+    } shots[] = {
+        {kChaotify, 0, "872.png"},    {kChangeType, kChangeTypePicture, "321.png"},
+        {kFindRegion, 0, "317.png"},  {kSelectPatches, 0, "876.png"},
+        {kDeleteNear, 0, "302-delete-near.png"}, {kLua, 0, "893.png"},
+    };
+    for (const auto& shot : shots) {
+        Send(window, shot.command, shot.argument);
+        auto* filter = window->GetFilter();
+        ASSERT_NE(filter, nullptr) << shot.name;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(LooksAsStored(filter, shot.name)) << shot.name;
+        filter->Cancel();
+        filter->Close();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
