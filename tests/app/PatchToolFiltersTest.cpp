@@ -239,7 +239,9 @@ TEST_F(PatchTools, ChaotifySplitsTwinsAndLeavesAFarApartChartAlone)
         bool changed = false;
         for (size_t i = 0; i < c.colours.size(); ++i) changed = changed || LabOf(after, int32_t(i)) != c.colours[i];
         EXPECT_EQ(changed, c.changes) << c.colours.size();
-        if (c.changes) EXPECT_GT(SmallestNeighbourDistance(after), 0);
+        if (c.changes) {
+            EXPECT_GT(SmallestNeighbourDistance(after), 0);
+        }
         CloseAllDocumentWindows();
     }
 }

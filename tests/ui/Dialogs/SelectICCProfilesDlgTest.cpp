@@ -104,7 +104,7 @@ protected:
         g_act = [&](TDialog* dialog) {
             auto* select = dynamic_cast<TSelectICCProfilesDlg*>(dialog);
             act(select);
-            return static_cast<int32_t>(select->IsOpen() ? kStatusCancelled : select->GetResult());
+            return select->IsOpen() ? static_cast<int32_t>(kStatusCancelled) : static_cast<int32_t>(select->GetResult());
         };
         return RunSelectICCProfilesDlg(&settings_);
     }
