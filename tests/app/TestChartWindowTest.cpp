@@ -6,6 +6,7 @@
 #include "DocumentTestSupport.h"
 
 #include "app/KVSMainObj.h"
+#include "app/documents/DocumentFunctions.h"
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/DataSet/DataSetUtilities.h"
@@ -222,6 +223,33 @@ TEST_F(TestChartWindow, ExportWritesTextThatLittleCmsReadsBack)
     EXPECT_EQ(ColorOf(reopened->GetDocument(), 0), (std::vector<double>{10, 0, 0}));
     ASSERT_EQ(Send(reopened, cmdEditUndo), kStatusOk); // the change before the revert
     EXPECT_EQ(ColorOf(reopened->GetDocument(), 0)[0], 1);
+}
+
+TEST_F(TestChartWindow, RevertLaysTheGridOutAsAFreshOpenDoes)
+{
+    // Twenty patches a row, three rows: a grid that keeps its cells'
+    // proportions differs plainly from one filling the whole area.
+    const std::string path = folder.File("wide.txt");
+    ASSERT_EQ(Send(OpenWindowOn(MakeLabDocument(60, 20), "wide"), 213, reinterpret_cast<intptr_t>(path.c_str())),
+              kStatusOk);
+    FileSpec file;
+    ASSERT_EQ(PathSet(&file, path.c_str()), kStatusOk);
+    THandleTC* document = THandleTC::OpenFile(&file);
+    ASSERT_NE(document, nullptr);
+    // Opened as the File menu opens a file: no resize after it.
+    ASSERT_EQ(OpenPatchListWindow(document, "wide.txt"), kStatusOk);
+    TTestChartDialog* window = OpenChartWindows().back();
+    ProcessEventsForTest();
+    const GfxRect opened = window->GetGridRect();
+    ASSERT_EQ(Send(window, 207), kStatusOk);
+    const GfxRect reverted = window->GetGridRect();
+    EXPECT_EQ(reverted, opened) << reverted.left << "," << reverted.top << " " << reverted.right << ","
+                                << reverted.bottom << " against " << opened.left << "," << opened.top << " "
+                                << opened.right << "," << opened.bottom;
+    // The cells keep their proportions, as after any resize.
+    const double across = reverted.right - reverted.left, down = reverted.bottom - reverted.top;
+    THandleColor* shown = window->GetDocument();
+    EXPECT_NEAR(across / down, double(shown->GetWidth()) / shown->GetHeight(), 0.05);
 }
 
 TEST_F(TestChartWindow, ClipboardRoundTripAndPasteRules)
