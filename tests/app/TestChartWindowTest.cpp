@@ -7,6 +7,7 @@
 
 #include "app/KVSMainObj.h"
 #include "app/documents/DocumentFunctions.h"
+#include "app/shell/MainFrame.h"
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/DataSet/DataSetUtilities.h"
@@ -17,6 +18,7 @@
 #include "ui/Displays/ColorInfoDialog.h"
 #include "ui/Displays/HistogramDisplay.h"
 #include "ui/Displays/SpectralColorDisplay.h"
+#include "ui/Dialogs/Alerts.h"
 #include "ui/Files/FileDialogs.h"
 #include "ui/Windows/UiHooks.h"
 #include "ui/Windows/UiStartup.h"
@@ -25,6 +27,9 @@
 #include <lcms2.h>
 
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QTest>
 #include <QWidget>
 
@@ -659,6 +664,70 @@ TEST_F(TestChartWindow, PlainDropReplacesTheDocumentAfterAsking)
     EXPECT_EQ(TitleOf(window), "lab.txt");
     EXPECT_EQ(window->HandleDroppedFile(nullptr, folder.Write("x.bin", std::string("\x01\x02\x03", 3)).c_str()),
               kStatusFileFormat);
+}
+
+// The path on the line below the alert's text; empty when there is none.
+std::string NamedFile(const UiMessageBoxRequest& alert)
+{
+    const size_t end = alert.text.find('\n');
+    return end == std::string::npos ? std::string() : alert.text.substr(end + 1);
+}
+
+TEST_F(TestChartWindow, FailedOpensNameTheFileWhileCallersKeepTheirStatus)
+{
+    BuildMenus();
+    MessageBoxes boxes;
+    MessageBoxes::shown.clear();
+    MessageBoxes::answer = UiButton::Ok;
+    const std::string garbage = folder.Write("garbage.txt", std::string("\x01\x02\x03", 3));
+    const std::string missing = folder.File("missing.txt");
+    TKelObject* main = KelGetFirstObject();
+
+    // What a script's open sees, without any alert.
+    const StatusCode garbageStatus = KelSendCommandTo(main, 201, reinterpret_cast<intptr_t>(garbage.c_str()));
+    const StatusCode missingStatus = KelSendCommandTo(main, 201, reinterpret_cast<intptr_t>(missing.c_str()));
+    EXPECT_NE(garbageStatus, kStatusOk);
+    EXPECT_NE(missingStatus, kStatusOk);
+    EXPECT_TRUE(MessageBoxes::shown.empty());
+
+    // File > Open: the same status, and the alert names the file.
+    for (const std::string& path : {garbage, missing}) {
+        FileAnswer chosen(path);
+        MessageBoxes::shown.clear();
+        EXPECT_EQ(RouteMenuCommand(30502), path == garbage ? garbageStatus : missingStatus) << path;
+        ASSERT_EQ(MessageBoxes::shown.size(), 1u) << path;
+        EXPECT_NE(MessageBoxes::shown[0].text.find(" (Error "), std::string::npos) << MessageBoxes::shown[0].text;
+        EXPECT_EQ(NamedFile(MessageBoxes::shown[0]), path);
+    }
+
+    // A file dropped on a document window.
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(6, 3), "drop");
+    MessageBoxes::shown.clear();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(garbage))});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(UiWidgetOfHandle(window->GetWindow()))->event(&drop);
+    ASSERT_EQ(MessageBoxes::shown.size(), 1u);
+    EXPECT_EQ(NamedFile(MessageBoxes::shown[0]), garbage);
+
+    // File > Open inside the document window, as its handler reports it.
+    {
+        FileAnswer chosen(missing);
+        MessageBoxes::shown.clear();
+        UiFileErrorScope scope;
+        const StatusCode status = Send(window, 200);
+        EXPECT_EQ(status, missingStatus);
+        UiShowError(status, nullptr);
+        ASSERT_EQ(MessageBoxes::shown.size(), 1u);
+        EXPECT_EQ(NamedFile(MessageBoxes::shown[0]), missing);
+        // Shown once: a later alert of the same status is not about it.
+        UiShowError(status, nullptr);
+        EXPECT_EQ(NamedFile(MessageBoxes::shown.back()), "");
+    }
+    // Without a scope nothing is noted.
+    UiNoteFileError(kStatusFileFormat, garbage.c_str());
+    UiShowError(kStatusFileFormat, nullptr);
+    EXPECT_EQ(NamedFile(MessageBoxes::shown.back()), "");
 }
 
 } // namespace

@@ -554,7 +554,10 @@ StatusCode TDialog::OnDropFiles(TKelEvent* event)
         std::string path;
         StatusCode status = event->GetDroppedFile(i, &path);
         if (status == kStatusOk) status = HandleDroppedFile(event, path.c_str());
-        if (status != kStatusOk) return status;
+        if (status != kStatusOk) {
+            UiNoteFileError(status, path.c_str());
+            return status;
+        }
     }
     return kStatusOk;
 }
