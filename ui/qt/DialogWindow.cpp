@@ -87,7 +87,8 @@ QPoint ClientOrigin(const QWidget* owner)
     QPoint origin = owner->mapToGlobal(QPoint(0, 0));
     if (owner->frameGeometry().top() == owner->geometry().top()) origin.ry() += kCascadeStep;
     if (const auto* main = qobject_cast<const QMainWindow*>(owner))
-        if (const QWidget* menus = main->menuWidget()) origin.ry() += std::max(menus->height(), menus->sizeHint().height());
+        if (const QWidget* menus = main->menuWidget())
+            origin.ry() += std::max(menus->height(), menus->sizeHint().height());
     return origin;
 }
 
@@ -115,10 +116,13 @@ QPoint CascadePlace(const QPoint& first, const QSize& size, const QWidget* owner
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return place;
     const QRect room = screen->availableGeometry();
-    if (!room.contains(QRect(place, size))) place = first;
+    // The window's frame is not known before it is shown: a title bar is
+    // allowed for.
+    const QSize framed = size + QSize(0, kCascadeStep);
+    if (!room.contains(QRect(place, framed))) place = first;
     // A first place off the screen is pulled in as far as the window fits.
-    place.setX(std::max(room.left(), std::min(place.x(), room.right() + 1 - size.width())));
-    place.setY(std::max(room.top(), std::min(place.y(), room.bottom() + 1 - size.height())));
+    place.setX(std::max(room.left(), std::min(place.x(), room.right() + 1 - framed.width())));
+    place.setY(std::max(room.top(), std::min(place.y(), room.bottom() + 1 - framed.height())));
     return place;
 }
 
