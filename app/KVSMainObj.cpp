@@ -206,6 +206,7 @@ StatusCode TKVSMainObj::OpenFile(const char* path)
     StatusCode status = OpenDocumentFile(path);
     if (status == kStatusOk)
         if (TOpenRecentMenu* recent = AppGetRecentMenu()) status = recent->AddFile(path);
+    UiNoteFileError(status, path);
     return status;
 }
 

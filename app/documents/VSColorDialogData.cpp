@@ -10,6 +10,7 @@
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Files/PathTail.h"
 #include "ui/Files/FileDialogs.h"
+#include "ui/Dialogs/Alerts.h"
 #include "ui/Dialogs/StandardDialogs.h"
 
 #include <algorithm>
@@ -70,7 +71,10 @@ StatusCode TVSColorDialog::OpenDocument()
     FileSpec file;
     status = PathSet(&file, chooser->GetPath());
     if (status == kStatusOk) status = document->Open(&file);
-    if (status != kStatusOk) return status;
+    if (status != kStatusOk) {
+        UiNoteFileError(status, chooser->GetPath());
+        return status;
+    }
     SetTitle(PathGetFileName(chooser->GetPath()));
     return SetDocument(document.release());
 }

@@ -389,6 +389,8 @@ StatusCode RouteMenuCommand(int32_t id)
     event.kind = kKelEventMenu;
     event.SetMenu(static_cast<int16_t>(id / 100));
     event.SetItem(static_cast<int16_t>(id % 100));
+    // A command that fails on a file it was opening names it in the alert.
+    UiFileErrorScope fileErrors;
     const StatusCode status = KelDispatchEvent(&event);
     UiUpdateMenus(true);
     if (status != kStatusOk && status != kStatusCancelled) UiShowError(status, UiGetOwnerWindow());

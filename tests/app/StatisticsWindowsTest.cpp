@@ -157,6 +157,10 @@ int DifferingFromStored(TDialog* dialog, const char* name)
     QWidget* widget = UiWidgetOfHandle(dialog->GetWindow());
     if (widget == nullptr) return -1;
     const std::string path = std::string(VANTARIS_SOURCE_DIR "/tests/app/data/") + name;
+    // The mouse rests on the window's empty corner, so that no control
+    // looks hovered wherever the earlier tests left it.
+    QTest::mouseMove(widget, QPoint(1, widget->height() - 2));
+    QApplication::processEvents();
     const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
     if (std::getenv("VANTARIS_UPDATE_SCREENSHOTS") != nullptr) shot.save(QString::fromStdString(path));
     const QImage stored = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);

@@ -6,6 +6,8 @@
 #include "DocumentTestSupport.h"
 
 #include "app/KVSMainObj.h"
+#include "app/documents/DocumentFunctions.h"
+#include "app/shell/MainFrame.h"
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/DataSet/DataSetUtilities.h"
@@ -16,6 +18,7 @@
 #include "ui/Displays/ColorInfoDialog.h"
 #include "ui/Displays/HistogramDisplay.h"
 #include "ui/Displays/SpectralColorDisplay.h"
+#include "ui/Dialogs/Alerts.h"
 #include "ui/Files/FileDialogs.h"
 #include "ui/Windows/UiHooks.h"
 #include "ui/Windows/UiStartup.h"
@@ -24,6 +27,9 @@
 #include <lcms2.h>
 
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QTest>
 #include <QWidget>
 
@@ -222,6 +228,33 @@ TEST_F(TestChartWindow, ExportWritesTextThatLittleCmsReadsBack)
     EXPECT_EQ(ColorOf(reopened->GetDocument(), 0), (std::vector<double>{10, 0, 0}));
     ASSERT_EQ(Send(reopened, cmdEditUndo), kStatusOk); // the change before the revert
     EXPECT_EQ(ColorOf(reopened->GetDocument(), 0)[0], 1);
+}
+
+TEST_F(TestChartWindow, RevertLaysTheGridOutAsAFreshOpenDoes)
+{
+    // Twenty patches a row, three rows: a grid that keeps its cells'
+    // proportions differs plainly from one filling the whole area.
+    const std::string path = folder.File("wide.txt");
+    ASSERT_EQ(Send(OpenWindowOn(MakeLabDocument(60, 20), "wide"), 213, reinterpret_cast<intptr_t>(path.c_str())),
+              kStatusOk);
+    FileSpec file;
+    ASSERT_EQ(PathSet(&file, path.c_str()), kStatusOk);
+    THandleTC* document = THandleTC::OpenFile(&file);
+    ASSERT_NE(document, nullptr);
+    // Opened as the File menu opens a file: no resize after it.
+    ASSERT_EQ(OpenPatchListWindow(document, "wide.txt"), kStatusOk);
+    TTestChartDialog* window = OpenChartWindows().back();
+    ProcessEventsForTest();
+    const GfxRect opened = window->GetGridRect();
+    ASSERT_EQ(Send(window, 207), kStatusOk);
+    const GfxRect reverted = window->GetGridRect();
+    EXPECT_EQ(reverted, opened) << reverted.left << "," << reverted.top << " " << reverted.right << ","
+                                << reverted.bottom << " against " << opened.left << "," << opened.top << " "
+                                << opened.right << "," << opened.bottom;
+    // The cells keep their proportions, as after any resize.
+    const double across = reverted.right - reverted.left, down = reverted.bottom - reverted.top;
+    THandleColor* shown = window->GetDocument();
+    EXPECT_NEAR(across / down, double(shown->GetWidth()) / shown->GetHeight(), 0.05);
 }
 
 TEST_F(TestChartWindow, ClipboardRoundTripAndPasteRules)
@@ -631,6 +664,70 @@ TEST_F(TestChartWindow, PlainDropReplacesTheDocumentAfterAsking)
     EXPECT_EQ(TitleOf(window), "lab.txt");
     EXPECT_EQ(window->HandleDroppedFile(nullptr, folder.Write("x.bin", std::string("\x01\x02\x03", 3)).c_str()),
               kStatusFileFormat);
+}
+
+// The path on the line below the alert's text; empty when there is none.
+std::string NamedFile(const UiMessageBoxRequest& alert)
+{
+    const size_t end = alert.text.find('\n');
+    return end == std::string::npos ? std::string() : alert.text.substr(end + 1);
+}
+
+TEST_F(TestChartWindow, FailedOpensNameTheFileWhileCallersKeepTheirStatus)
+{
+    BuildMenus();
+    MessageBoxes boxes;
+    MessageBoxes::shown.clear();
+    MessageBoxes::answer = UiButton::Ok;
+    const std::string garbage = folder.Write("garbage.txt", std::string("\x01\x02\x03", 3));
+    const std::string missing = folder.File("missing.txt");
+    TKelObject* main = KelGetFirstObject();
+
+    // What a script's open sees, without any alert.
+    const StatusCode garbageStatus = KelSendCommandTo(main, 201, reinterpret_cast<intptr_t>(garbage.c_str()));
+    const StatusCode missingStatus = KelSendCommandTo(main, 201, reinterpret_cast<intptr_t>(missing.c_str()));
+    EXPECT_NE(garbageStatus, kStatusOk);
+    EXPECT_NE(missingStatus, kStatusOk);
+    EXPECT_TRUE(MessageBoxes::shown.empty());
+
+    // File > Open: the same status, and the alert names the file.
+    for (const std::string& path : {garbage, missing}) {
+        FileAnswer chosen(path);
+        MessageBoxes::shown.clear();
+        EXPECT_EQ(RouteMenuCommand(30502), path == garbage ? garbageStatus : missingStatus) << path;
+        ASSERT_EQ(MessageBoxes::shown.size(), 1u) << path;
+        EXPECT_NE(MessageBoxes::shown[0].text.find(" (Error "), std::string::npos) << MessageBoxes::shown[0].text;
+        EXPECT_EQ(NamedFile(MessageBoxes::shown[0]), path);
+    }
+
+    // A file dropped on a document window.
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(6, 3), "drop");
+    MessageBoxes::shown.clear();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(garbage))});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(UiWidgetOfHandle(window->GetWindow()))->event(&drop);
+    ASSERT_EQ(MessageBoxes::shown.size(), 1u);
+    EXPECT_EQ(NamedFile(MessageBoxes::shown[0]), garbage);
+
+    // File > Open inside the document window, as its handler reports it.
+    {
+        FileAnswer chosen(missing);
+        MessageBoxes::shown.clear();
+        UiFileErrorScope scope;
+        const StatusCode status = Send(window, 200);
+        EXPECT_EQ(status, missingStatus);
+        UiShowError(status, nullptr);
+        ASSERT_EQ(MessageBoxes::shown.size(), 1u);
+        EXPECT_EQ(NamedFile(MessageBoxes::shown[0]), missing);
+        // Shown once: a later alert of the same status is not about it.
+        UiShowError(status, nullptr);
+        EXPECT_EQ(NamedFile(MessageBoxes::shown.back()), "");
+    }
+    // Without a scope nothing is noted.
+    UiNoteFileError(kStatusFileFormat, garbage.c_str());
+    UiShowError(kStatusFileFormat, nullptr);
+    EXPECT_EQ(NamedFile(MessageBoxes::shown.back()), "");
 }
 
 } // namespace

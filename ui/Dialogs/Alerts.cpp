@@ -18,6 +18,10 @@ namespace {
 
 const char* g_appTitle = nullptr;
 
+// The innermost file-error scope standing; the scopes live on the stack of
+// the one thread that runs the framework.
+UiFileErrorScope* g_fileErrorScope = nullptr;
+
 constexpr int32_t kHelpFolderMessage = 2000000;
 
 } // namespace
@@ -47,7 +51,30 @@ StatusCode UiMessageBox(const char* text, int32_t kind, const char* caption, UiW
     }
 }
 
-StatusCode UiShowError(StatusCode status, UiWindow owner) { return UiShowFileError(status, nullptr, owner); }
+UiFileErrorScope::UiFileErrorScope() : outer_(g_fileErrorScope) { g_fileErrorScope = this; }
+
+UiFileErrorScope::~UiFileErrorScope() { g_fileErrorScope = outer_; }
+
+void UiNoteFileError(StatusCode status, const char* path)
+{
+    if (g_fileErrorScope == nullptr || status == kStatusOk || status == kStatusCancelled || path == nullptr ||
+        path[0] == '\0')
+        return;
+    g_fileErrorScope->status_ = status;
+    g_fileErrorScope->path_ = path;
+}
+
+StatusCode UiShowError(StatusCode status, UiWindow owner)
+{
+    // A note is shown once: a later alert of the same status is not about
+    // that file.
+    std::string path;
+    if (UiFileErrorScope* scope = g_fileErrorScope; scope != nullptr && scope->status_ == status) {
+        path.swap(scope->path_);
+        scope->status_ = kStatusOk;
+    }
+    return UiShowFileError(status, path.c_str(), owner);
+}
 
 StatusCode UiShowFileError(StatusCode status, const char* path, UiWindow owner)
 {

@@ -6,6 +6,7 @@
 #include "ui/Windows/UiTypes.h"
 
 #include <cstdint>
+#include <string>
 
 // Remembers the application title (the text is not copied).
 void UiSetAppTitle(const char* title);
@@ -14,7 +15,9 @@ const char* UiGetAppTitle();
 // Shows a message box; 20002 for Cancel, 20001 for No, 0 for any other button.
 StatusCode UiMessageBox(const char* text, int32_t kind, const char* caption, UiWindow owner, int32_t ignored,
                         int32_t defaultButton);
-// Shows a status code's message text; nothing for 0 and 20002.
+// Shows a status code's message text; nothing for 0 and 20002. Within a
+// UiFileErrorScope, the file noted there with this status is named as by
+// UiShowFileError.
 StatusCode UiShowError(StatusCode status, UiWindow owner);
 // As UiShowError, with the file's path on a line of its own below the text
 // when one is given, so that the user knows which file failed.
@@ -23,3 +26,28 @@ StatusCode UiShowFileError(StatusCode status, const char* path, UiWindow owner);
 StatusCode KelBroadcastIdle();
 // Opens the help topic of a help number, or a topic text, or the start page.
 StatusCode UiShowHelp(int32_t helpNumber, const char* topic, UiWindow owner);
+
+// Stands around one interactive command, so that the alert reporting its
+// failure can name the file it was opening: the opening code notes the file
+// with its status (UiNoteFileError), the command returns that status
+// unchanged (script callers see what they always saw), and UiShowError,
+// shown for the same status while the scope stands, adds the path. Scopes
+// nest; a note goes to the innermost one.
+class UiFileErrorScope {
+public:
+    UiFileErrorScope();
+    ~UiFileErrorScope();
+    UiFileErrorScope(const UiFileErrorScope&) = delete;
+    UiFileErrorScope& operator=(const UiFileErrorScope&) = delete;
+
+private:
+    friend void UiNoteFileError(StatusCode status, const char* path);
+    friend StatusCode UiShowError(StatusCode status, UiWindow owner);
+    UiFileErrorScope* outer_;
+    StatusCode status_ = kStatusOk;
+    std::string path_;
+};
+
+// Notes that opening or saving the file failed with the status; nothing
+// outside a scope, for 0 and 20002, or without a path.
+void UiNoteFileError(StatusCode status, const char* path);

@@ -105,14 +105,43 @@ StatusCode TLogDialog::ItemHit(TKelEvent* event, int16_t item)
     return TDialog::ItemHit(event, item);
 }
 
+StatusCode TLogDialog::OnInitDialog()
+{
+    const StatusCode status = TDialog::OnInitDialog();
+    GetClientRect(&openedClient_);
+    GetItemRect(kItemLogList, &openedList_);
+    GetItemRect(kItemLogStatus, &openedStatus_);
+    GetItemRect(kItemLogClear, &openedClear_);
+    return status;
+}
+
 StatusCode TLogDialog::OnResize()
 {
     // The lines take the room; the status line and the Clear button stay
-    // under them, on the bottom edge.
-    StretchItem(kItemLogList, 3);
-    MoveItem(kItemLogStatus, 2);
-    StretchItem(kItemLogStatus, 1);
-    MoveItem(kItemLogClear, 3);
+    // under them, on the bottom edge. Each size is laid out afresh from the
+    // opening layout: a window that passes through a size too small for the
+    // lines comes back with the button below them, not over them.
+    if (openedClient_.right <= openedClient_.left) return TDialog::OnResize();
+    GfxRect client{};
+    GetClientRect(&client);
+    const int dw = (client.right - client.left) - (openedClient_.right - openedClient_.left);
+    const int dh = (client.bottom - client.top) - (openedClient_.bottom - openedClient_.top);
+    const auto shifted = [](int16_t value, int by) { return static_cast<int16_t>(value + by); };
+    GfxRect list = openedList_;
+    list.right = std::max(list.left, shifted(list.right, dw));
+    list.bottom = std::max(list.top, shifted(list.bottom, dh));
+    GfxRect status = openedStatus_;
+    status.top = shifted(status.top, dh);
+    status.bottom = shifted(status.bottom, dh);
+    status.right = std::max(status.left, shifted(status.right, dw));
+    GfxRect clear = openedClear_;
+    clear.left = shifted(clear.left, dw);
+    clear.right = shifted(clear.right, dw);
+    clear.top = shifted(clear.top, dh);
+    clear.bottom = shifted(clear.bottom, dh);
+    SetItemRect(kItemLogList, &list);
+    SetItemRect(kItemLogStatus, &status);
+    SetItemRect(kItemLogClear, &clear);
     return TDialog::OnResize();
 }
 

@@ -40,6 +40,7 @@ public:
     TLogDialog();
     StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override;
     StatusCode ItemHit(TKelEvent* event, int16_t item) override;
+    StatusCode OnInitDialog() override;
     StatusCode OnResize() override;
 
     virtual StatusCode SetStatusText(const char* text);
@@ -54,6 +55,9 @@ public:
 private:
     char line_[kLogLineLimit + 1] = {};
     size_t lineLength_ = 0;
+    // The client area and the list, status line and button as the window
+    // opened: every size is laid out from these.
+    GfxRect openedClient_{}, openedList_{}, openedStatus_{}, openedClear_{};
 };
 
 // The number of the standard progress dialog.

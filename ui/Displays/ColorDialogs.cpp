@@ -560,8 +560,11 @@ StatusCode TBasicColorDlg::SetDocument(THandleColor* document)
     if (newWidth != width_ || newHeight != height_) EraseGrid();
     if (document_ != nullptr) document_->Release();
     document_ = document;
+    // The grid is laid out for the cells of the document now shown, as a
+    // resize or a revert lays it out, not for those of the one before.
+    const StatusCode status = UpdateFromDocument();
     if (IsOpen()) LayoutGrid();
-    return UpdateFromDocument();
+    return status;
 }
 
 THandleColor* TBasicColorDlg::GetDocument() { return document_; }

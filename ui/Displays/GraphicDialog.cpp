@@ -440,10 +440,13 @@ void TGraphicDialog::ShowCurveSettings()
 {
     if (!IsOpen()) return;
     selected_ = TCurveObject::Registered(list_.GetFirstSelected());
-    if (selected_ == nullptr) return;
-    colorChooser_.SetSelection(selected_->GetColorIndex() + 1);
-    lineChooser_.SetSelection(selected_->GetLineStyle() + 1);
-    markerChooser_.SetSelection(selected_->GetMarker() + 1);
+    // Without a curve the choosers show what a new curve starts with rather
+    // than empty boxes.
+    TCurveObject fresh;
+    TCurveObject* shown = selected_ != nullptr ? selected_ : &fresh;
+    colorChooser_.SetSelection(shown->GetColorIndex() + 1);
+    lineChooser_.SetSelection(shown->GetLineStyle() + 1);
+    markerChooser_.SetSelection(shown->GetMarker() + 1);
 }
 
 void TGraphicDialog::FillCurveList()

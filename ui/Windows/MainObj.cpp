@@ -101,6 +101,7 @@ StatusCode TMainObj::OnIdle(TKelEvent*)
 
 StatusCode TMainObj::SendEventShowError(TKelEvent* event)
 {
+    UiFileErrorScope fileErrors;
     const StatusCode status = KelDispatchEvent(event);
     if (status != kStatusOk && status != kStatusCancelled) UiShowError(status, nullptr);
     return status;

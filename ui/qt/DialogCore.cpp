@@ -255,7 +255,14 @@ StatusCode TDialog::CreateFromResource(int16_t number, UiWindow owner, bool moda
     // A topmost dialog floats above the main window as its tool window.
     const bool toolWindow = !anchored && (flags_ & kDlgTopmost) != 0;
     if (toolWindow && ownerWidget == nullptr) ownerWidget = UiWidgetOfHandle(UiGetMainWindow());
-    auto* window = new DialogWindow(dialogTemplate, ownerWidget, anchored && ownerWidget != nullptr, toolWindow);
+    // Modal dialogs and windows that belong to another window stay above it;
+    // the others are windows of their own that the window manager stacks.
+    const bool ownedByWindow = owner != nullptr && owner != UiGetOwnerWindow() && owner != UiGetMainWindow();
+    const DialogWindowKind kind = anchored && ownerWidget != nullptr ? DialogWindowKind::Anchored
+                                  : toolWindow                     ? DialogWindowKind::Tool
+                                  : modal || ownedByWindow         ? DialogWindowKind::Owned
+                                                                   : DialogWindowKind::TopLevel;
+    auto* window = new DialogWindow(dialogTemplate, ownerWidget, kind);
     if (modal) window->setWindowModality(ownerWidget != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     window->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     SetWindow(window->Handle());
@@ -547,7 +554,10 @@ StatusCode TDialog::OnDropFiles(TKelEvent* event)
         std::string path;
         StatusCode status = event->GetDroppedFile(i, &path);
         if (status == kStatusOk) status = HandleDroppedFile(event, path.c_str());
-        if (status != kStatusOk) return status;
+        if (status != kStatusOk) {
+            UiNoteFileError(status, path.c_str());
+            return status;
+        }
     }
     return kStatusOk;
 }

@@ -70,6 +70,8 @@ void TDialog::NoteHandlerStatus(StatusCode status)
 intptr_t TDialog::DialogProc(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     if (textDepth_ != 0) return 1;
+    // A handler that fails on a file it was opening names it in the alert.
+    UiFileErrorScope fileErrors;
     DialogWindow* window = UiDialogWindowOf(window_);
     TKelEvent event;
     switch (message) {

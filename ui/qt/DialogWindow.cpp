@@ -25,15 +25,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -53,6 +56,74 @@ QFont DialogFont(int pointSize)
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
+}
+
+// The windows of their own in the order they opened: a new one cascades
+// from the last of them still standing.
+std::vector<QPointer<QWidget>> g_topLevels;
+
+// The least cascade step: a title bar, where the window manager reports a
+// smaller one or none.
+constexpr int kCascadeStep = 24;
+
+Qt::WindowFlags FlagsOf(DialogWindowKind kind)
+{
+    switch (kind) {
+    case DialogWindowKind::Anchored: return Qt::Widget;
+    case DialogWindowKind::Tool: return Qt::Tool;
+    case DialogWindowKind::Owned: return Qt::Dialog;
+    case DialogWindowKind::TopLevel: break;
+    }
+    return Qt::Window;
+}
+
+// Where the template's coordinates start for a window of its own: the
+// owner's client area below its menu bar, so that no new window hides the
+// menus. Before the window manager has framed the owner, its position is
+// where its frame will go; a title bar is allowed for then.
+QPoint ClientOrigin(const QWidget* owner)
+{
+    if (owner == nullptr) return {};
+    QPoint origin = owner->mapToGlobal(QPoint(0, 0));
+    if (owner->frameGeometry().top() == owner->geometry().top()) origin.ry() += kCascadeStep;
+    if (const auto* main = qobject_cast<const QMainWindow*>(owner))
+        if (const QWidget* menus = main->menuWidget())
+            origin.ry() += std::max(menus->height(), menus->sizeHint().height());
+    return origin;
+}
+
+// A window still on the screen, or made and not yet shown.
+bool StillStanding(const QWidget* window)
+{
+    return window != nullptr && (window->isVisible() || !window->testAttribute(Qt::WA_WState_ExplicitShowHide));
+}
+
+// The place of a new window of its own: one title bar down and right from
+// the last one that still stands, back at the first place when that would
+// leave the screen.
+QPoint CascadePlace(const QPoint& first, const QSize& size, const QWidget* owner)
+{
+    QPoint place = first;
+    std::erase_if(g_topLevels, [](const QPointer<QWidget>& window) { return !StillStanding(window.data()); });
+    if (!g_topLevels.empty()) {
+        const QWidget* last = g_topLevels.back().data();
+        const int titleBar = last->geometry().top() - last->frameGeometry().top();
+        const int step = std::max(titleBar, kCascadeStep);
+        place = last->pos() + QPoint(step, step);
+    }
+    QScreen* screen = QGuiApplication::screenAt(first);
+    if (screen == nullptr && owner != nullptr) screen = owner->screen();
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return place;
+    const QRect room = screen->availableGeometry();
+    // The window's frame is not known before it is shown: a title bar is
+    // allowed for.
+    const QSize framed = size + QSize(0, kCascadeStep);
+    if (!room.contains(QRect(place, framed))) place = first;
+    // A first place off the screen is pulled in as far as the window fits.
+    place.setX(std::max(room.left(), std::min(place.x(), room.right() + 1 - framed.width())));
+    place.setY(std::max(room.top(), std::min(place.y(), room.bottom() + 1 - framed.height())));
+    return place;
 }
 
 } // namespace
@@ -77,8 +148,8 @@ DialogWindow* UiDialogWindowOf(UiWindow window)
     return dynamic_cast<DialogWindow*>(UiWidgetOfHandle(window));
 }
 
-DialogWindow::DialogWindow(const DialogTemplate& dialogTemplate, QWidget* owner, bool anchored, bool toolWindow)
-    : QWidget(owner, anchored ? Qt::Widget : (toolWindow ? Qt::Tool : Qt::Dialog))
+DialogWindow::DialogWindow(const DialogTemplate& dialogTemplate, QWidget* owner, DialogWindowKind kind)
+    : QWidget(owner, FlagsOf(kind))
 {
     handle_ = UiHandleOfWidget(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -95,7 +166,12 @@ DialogWindow::DialogWindow(const DialogTemplate& dialogTemplate, QWidget* owner,
     const QSize size(UiDluToPixelsX(dialogTemplate.cx), UiDluToPixelsY(dialogTemplate.cy));
     resize(size);
     QPoint origin(UiDluToPixelsX(dialogTemplate.x), UiDluToPixelsY(dialogTemplate.y));
-    if (owner != nullptr && !anchored) origin += owner->mapToGlobal(QPoint(0, 0));
+    if (kind == DialogWindowKind::TopLevel) {
+        origin = CascadePlace(origin + ClientOrigin(owner), size, owner);
+        g_topLevels.emplace_back(this);
+    } else if (owner != nullptr && kind != DialogWindowKind::Anchored) {
+        origin += owner->mapToGlobal(QPoint(0, 0));
+    }
     move(origin);
     if (dialogTemplate.exStyle & kWsExAcceptFiles) setAcceptDrops(true);
     BuildItems(dialogTemplate);

@@ -26,9 +26,17 @@ int32_t UiDluToPixelsY(int32_t units);
 void UiSetDialogBaseUnits(int32_t x, int32_t y);
 void UiGetDialogBaseUnits(int32_t* x, int32_t* y);
 
+// How a dialog's window stands to its owner.
+enum class DialogWindowKind {
+    Anchored, // a child widget over an item of its owner
+    Tool,     // floats above its owner
+    Owned,    // modal or belonging to another window: kept above that window, placed by the template relative to it
+    TopLevel, // a window of its own that the window manager stacks; new ones cascade from the last one
+};
+
 class DialogWindow : public QWidget {
 public:
-    DialogWindow(const DialogTemplate& dialogTemplate, QWidget* owner, bool anchored, bool toolWindow);
+    DialogWindow(const DialogTemplate& dialogTemplate, QWidget* owner, DialogWindowKind kind);
     ~DialogWindow() override;
 
     UiWindow Handle() const { return handle_; }

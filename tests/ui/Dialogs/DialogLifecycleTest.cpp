@@ -8,8 +8,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QScreen>
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -170,5 +174,74 @@ TEST(DialogLifecycle, CloseBoxAsksTheDialogAndTimerClosingItsDialogIsSafe)
     }
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(ticks, 1);
+    ProcessEvents();
+}
+
+namespace {
+
+Qt::WindowType g_modalWindowType = Qt::Widget;
+
+int32_t NoteModalWindowType(TDialog* dialog)
+{
+    g_modalWindowType = WindowWidgetOf(dialog)->windowType();
+    return 0;
+}
+
+} // namespace
+
+TEST(DialogLifecycle, WindowsOfTheirOwnCascadeAndStackFreely)
+{
+    // Windows of their own are plain windows (no transient owner the window
+    // manager would keep them above or minimise them with), each one step
+    // down and right from the last one still open.
+    std::vector<std::unique_ptr<RecordingDialog>> windows;
+    for (int i = 0; i < 3; ++i) {
+        windows.push_back(std::make_unique<RecordingDialog>());
+        ASSERT_EQ(windows.back()->Create(0, nullptr, 0), kStatusOk);
+        EXPECT_EQ(WindowWidgetOf(windows.back().get())->windowType(), Qt::Window) << i;
+    }
+    const QPoint first = WindowWidgetOf(windows[0].get())->pos();
+    const QPoint step = WindowWidgetOf(windows[1].get())->pos() - first;
+    EXPECT_GT(step.x(), 0);
+    EXPECT_EQ(step.y(), step.x());
+    EXPECT_EQ(WindowWidgetOf(windows[2].get())->pos(), first + 2 * step);
+    // A closed window is not cascaded from: the next takes its place.
+    windows[2]->Close();
+    RecordingDialog next;
+    ASSERT_EQ(next.Create(0, nullptr, 0), kStatusOk);
+    EXPECT_EQ(WindowWidgetOf(&next)->pos(), first + 2 * step);
+
+    // Windows that belong to another window, and modal dialogs, stay above
+    // their owner.
+    RecordingDialog owned;
+    ASSERT_EQ(owned.Create(0, windows[0]->GetWindow(), 0), kStatusOk);
+    EXPECT_EQ(WindowWidgetOf(&owned)->windowType(), Qt::Dialog);
+    EXPECT_EQ(WindowWidgetOf(&owned)->parentWidget(), WindowWidgetOf(windows[0].get()));
+    UiRunModalHook previous = UiSetRunModalHook(NoteModalWindowType);
+    RecordingDialog modal;
+    modal.RunModal(0, nullptr);
+    UiSetRunModalHook(previous);
+    EXPECT_EQ(g_modalWindowType, Qt::Dialog);
+
+    // The cascade starts again up and left before a window would leave the
+    // screen.
+    const QRect screen = WindowWidgetOf(&next)->screen()->availableGeometry();
+    QPoint last = WindowWidgetOf(&next)->pos();
+    bool wrapped = false;
+    for (int i = 0; i < 100 && !wrapped; ++i) {
+        windows.push_back(std::make_unique<RecordingDialog>());
+        ASSERT_EQ(windows.back()->Create(0, nullptr, 0), kStatusOk);
+        const QWidget* widget = WindowWidgetOf(windows.back().get());
+        EXPECT_TRUE(screen.contains(widget->geometry())) << i;
+        wrapped = widget->pos().x() < last.x() && widget->pos().y() < last.y();
+        if (!wrapped) EXPECT_EQ(widget->pos(), last + step) << i;
+        last = widget->pos();
+    }
+    EXPECT_TRUE(wrapped);
+
+    owned.Close();
+    next.Close();
+    for (auto& window : windows)
+        if (window->IsOpen()) window->Close();
     ProcessEvents();
 }

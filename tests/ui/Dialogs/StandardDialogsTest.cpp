@@ -129,6 +129,39 @@ TEST(StandardDialogs, LogLines)
     ProcessEvents();
 }
 
+TEST(StandardDialogs, LogClearButtonStaysBelowTheLinesOnTheBottomEdge)
+{
+    TLogDialog log;
+    ASSERT_EQ(log.Create(0, nullptr, 0), kStatusOk);
+    GfxRect client{}, list{}, clear{};
+    log.GetClientRect(&client);
+    log.GetItemRect(1, &list);
+    log.GetItemRect(3, &clear);
+    const int gap = clear.top - list.bottom;
+    const int bottomMargin = client.bottom - clear.bottom;
+    const int rightMargin = client.right - clear.right;
+    ASSERT_GT(gap, 0);
+    // The main window hosts the log: it passes through a tiny size while it
+    // opens, then takes its own size, and grows when the user enlarges it.
+    struct Step {
+        GfxPoint size;
+        bool roomForLines;
+    };
+    for (const Step& step : {Step{GfxMakePoint(100, 40), false}, Step{GfxMakePoint(350, 141), true},
+                             Step{GfxMakePoint(700, 500), true}, Step{GfxMakePoint(350, 141), true}}) {
+        log.ResizeClamped(step.size);
+        log.GetClientRect(&client);
+        log.GetItemRect(1, &list);
+        log.GetItemRect(3, &clear);
+        const std::string at = std::to_string(GfxPointH(step.size)) + " x " + std::to_string(GfxPointV(step.size));
+        if (step.roomForLines) EXPECT_EQ(clear.top - list.bottom, gap) << at;
+        EXPECT_EQ(client.bottom - clear.bottom, bottomMargin) << at;
+        EXPECT_EQ(client.right - clear.right, rightMargin) << at;
+    }
+    log.Close();
+    ProcessEvents();
+}
+
 namespace {
 
 // A clock that moves only when the test says so.

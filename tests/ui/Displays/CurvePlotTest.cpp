@@ -217,6 +217,21 @@ TEST(GraphicDialog, OpensWithChoosersAndFieldsAndAutoRanges)
     EXPECT_EQ(curve.GetColor(), (GfxColor{0, 255, 0}));
 }
 
+TEST(GraphicDialog, WithoutCurvesTheChoosersShowANewCurvesSettings)
+{
+    ASSERT_EQ(TCurveObject::RegisteredCount(), 0);
+    OpenPlot plot;
+    struct Chooser {
+        int16_t item;
+        const char* shown;
+    };
+    for (const Chooser& chooser : {Chooser{14, "Black"}, Chooser{16, "Solid"}, Chooser{18, "None"}})
+        EXPECT_EQ(static_cast<QComboBox*>(ItemWidgetOf(&plot.dialog, chooser.item))->currentText().toStdString(),
+                  chooser.shown)
+            << chooser.item;
+    EXPECT_EQ(plot.dialog.GetSelectedCurve(), nullptr);
+}
+
 namespace {
 
 class CountingPlot : public TGraphicDialog {
