@@ -13,6 +13,7 @@
 #include "filters/Colorimetric/EditColorPI.h"
 #include "filters/Colorimetric/MatrixTrafo.h"
 #include "filters/Colorimetric/RelativeCIEDialog.h"
+#include "filters/Spectral/BrightenerFilters.h"
 #include "filters/Spectral/CameraFilter.h"
 #include "filters/Spectral/Spectral2CIEFilter.h"
 #include "filters/Spectral/SpectralDocumentFilters.h"
@@ -63,4 +64,7 @@ void InstallFilterBindings()
     FilterRegistryBind("TColor2SpectralPI", NewColor2SpectralFilter);
     FilterRegistryBind("TCNormalizeEmissionPI", NewNormalizeEmissionFilter);
     FilterRegistryBind("TCameraPI", NewCameraFilter);
+    // Paper with optical brightener: the cast corrected, fluorescence predicted.
+    FilterRegistryBind("TBrightenerPI", NewBrightenerFilter);
+    FilterRegistryBind("TFluorescencePI", NewFluorescenceFilter);
 }
