@@ -6,12 +6,15 @@
 // stops at the depth limit.
 #include "colorimetry/LT/LTColorTrafos.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "colorimetry/Spectra/Spectrum.h"
 #include "colordata/DataSet/DataSet.h"
 #include "gamut/WhiteBlack/GamutMapDataSet.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "icc/Engine/IccMatch.h"
 #include "icc/Transforms/IccConversionSettings.h"
 #include "icc/Transforms/IccDeviceLink.h"
+#include "filters/Spectral/SpectralFilterTestSupport.h"
+#include "support/ArgyllSpec2cie.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -588,4 +591,132 @@ TEST_F(ScriptProcess, TheSpecialToolWindowsOpenFromAScript)
     const ProgramRun run = Start(script);
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_EQ(run.standardError.find("Menu item not found or not enabled"), std::string::npos) << run.standardError;
+}
+
+// ---- the spectral filters in the running program ------------------------------
+
+namespace {
+
+// Every row's 36 bands of an export (fields nm380 to nm730).
+std::vector<Spectrum> ExportedSpectra(cmsHANDLE it8)
+{
+    std::vector<Spectrum> spectra;
+    const int rows = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+    for (int row = 0; row < rows; ++row) {
+        Spectrum s{};
+        for (int band = 0; band < kSpectrumBands; ++band)
+            s[size_t(band)] = Value(it8, row, ("nm" + std::to_string(380 + 10 * band)).c_str());
+        spectra.push_back(s);
+    }
+    return spectra;
+}
+
+std::vector<std::array<double, 3>> ExportedXYZ(cmsHANDLE it8)
+{
+    std::vector<std::array<double, 3>> xyz;
+    const int rows = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+    for (int row = 0; row < rows; ++row)
+        xyz.push_back({Value(it8, row, "XYZ_X"), Value(it8, row, "XYZ_Y"), Value(it8, row, "XYZ_Z")});
+    return xyz;
+}
+
+// The script that opens a file, opens a filter from its menu item, closes
+// the filter's window (the document keeps the result) and exports.
+std::string FilterAndExport(const std::string& file, const char* item, const std::string& exported)
+{
+    return "#KeloScript\nopen \"" + file + "\"\nmenucmd \"" + item + "\"\nmenucmd \"Switch to Filter\"\nclose\nexport \"" +
+           exported + "\"\nquit\n";
+}
+
+} // namespace
+
+TEST_F(ScriptProcess, CieColorsOfTheTestColoursAgreeWithSpec2cie)
+{
+    if (!HaveSpec2cie()) GTEST_SKIP() << "spec2cie (ArgyllCMS) is not installed";
+    const std::vector<Spectrum> spectra = spectral_test::ReadArgyllSpectra(spectral_test::kTestColours);
+    if (spectra.size() != 15) GTEST_SKIP() << spectral_test::kTestColours << " is not installed";
+    const std::string chart = folder.Write("tcs.txt", spectral_test::MeasurementText(spectra));
+    const std::string exported = folder.File("tcs-xyz.txt");
+    const ProgramRun run = Start(folder.Write("cie.kelo", FilterAndExport(chart, "CIE Colors", exported)));
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    It8Ptr written(cmsIT8LoadFromFile(nullptr, exported.c_str()));
+    ASSERT_TRUE(written);
+    const auto ours = ExportedXYZ(written.get());
+    const auto theirs = Spec2cie(spectra, kIlluminantD50, "", "1931_2");
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (size_t i = 0; i < ours.size(); ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(ours[i][size_t(k)], theirs[i][size_t(k)], 0.03 + kWritten) << i << " " << k;
+}
+
+TEST_F(ScriptProcess, SpectralsOfFogra39KeepItsColoursUnderD50)
+{
+    if (!HaveSpec2cie()) GTEST_SKIP() << "spec2cie (ArgyllCMS) is not installed";
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    const std::string exported = folder.File("fogra39-spectra.txt");
+    const ProgramRun run = Start(folder.Write("spectra.kelo", FilterAndExport(kFogra39, "Spectrals", exported)));
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
+    It8Ptr written(cmsIT8LoadFromFile(nullptr, exported.c_str()));
+    ASSERT_TRUE(source && written);
+    const std::vector<Spectrum> spectra = ExportedSpectra(written.get());
+    const auto measured = ExportedXYZ(source.get());
+    ASSERT_EQ(spectra.size(), measured.size());
+    const auto theirs = Spec2cie(spectra, kIlluminantD50, "", "1931_2");
+    ASSERT_EQ(theirs.size(), measured.size());
+    double sum = 0, worst = 0;
+    for (size_t i = 0; i < theirs.size(); ++i) {
+        for (int k = 0; k < 3; ++k) {
+            const double d = std::fabs(theirs[i][size_t(k)] - measured[i][size_t(k)]);
+            sum += d;
+            worst = std::max(worst, d);
+        }
+    }
+    std::printf("Spectrals (default method) on FOGRA39L, spec2cie D50 2 deg against the file's XYZ: mean %.4f, max %.4f\n",
+                sum / double(3 * theirs.size()), worst);
+    EXPECT_LE(sum / double(3 * theirs.size()), 0.01);
+    EXPECT_LE(worst, 0.03);
+}
+
+TEST_F(ScriptProcess, NormalizeSpectralEmissionGivesAMeanOfOneAndLeavesLabAlone)
+{
+    const std::vector<Spectrum> lamp = spectral_test::ReadArgyllSpectra(spectral_test::kLamp);
+    if (lamp.empty()) GTEST_SKIP() << spectral_test::kLamp << " is not installed";
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    // The emission mark goes after the field list: as the second line it
+    // would put "CT" of "SPECTRAL" at bytes 80 and 81, where the file-type
+    // sniffing finds a Scitex picture.
+    std::string text = spectral_test::MeasurementText(lamp);
+    text.insert(text.find("BEGIN_DATA\n"), "ILLUMINATION_NAME\t\"Emission\"\n");
+    const std::string lampFile = folder.Write("lamp.txt", text);
+    const std::string normalised = folder.File("lamp-normalised.txt");
+    const std::string unchanged = folder.File("fogra39-unchanged.txt");
+    // The filter has no window: it runs once and goes away. On a Lab
+    // document its menu item is not enabled.
+    const ProgramRun run = Start(folder.Write(
+        "normalise.kelo", "#KeloScript\nopen \"" + lampFile + "\"\nmenucmd \"Normalize Spectral Emission\"\nexport \"" +
+                              normalised + "\"\nclose\nopen " + kFogra39 +
+                              "\nmenucmd \"Normalize Spectral Emission\"\nexport \"" + unchanged + "\"\nclose\nquit\n"));
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+
+    It8Ptr written(cmsIT8LoadFromFile(nullptr, normalised.c_str()));
+    ASSERT_TRUE(written);
+    const std::vector<Spectrum> spectra = ExportedSpectra(written.get());
+    ASSERT_EQ(spectra.size(), lamp.size());
+    for (const Spectrum& s : spectra) {
+        double weighted = 0, weights = 0;
+        for (size_t b = 0; b < kSpectrumBands; ++b) {
+            weighted += s[b] * kObserver2Degree.y[b];
+            weights += kObserver2Degree.y[b];
+        }
+        // Four decimals are written.
+        EXPECT_NEAR(weighted / weights, 1.0, 1e-4);
+    }
+
+    EXPECT_NE(run.standardError.find("log: Menu item not found or not enabled: Normalize Spectral Emission\n"),
+              std::string::npos)
+        << run.standardError;
+    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
+    It8Ptr lab(cmsIT8LoadFromFile(nullptr, unchanged.c_str()));
+    ASSERT_TRUE(source && lab);
+    EXPECT_LE(WorstLab(lab.get(), Fogra39Lab(source.get())), kWritten);
 }
