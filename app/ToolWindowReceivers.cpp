@@ -6,6 +6,7 @@
 #include "filters/Tools/ColorDepDialog.h"
 #include "filters/Tools/GammaCurveDialog.h"
 #include "filters/Tools/UPNCalculatorDialog.h"
+#include "ui/Dialogs/BuildProfileDlg.h"
 
 #include <new>
 
@@ -25,4 +26,5 @@ void AppInstallToolWindowReceivers()
     AppSetToolReceiver(AppTool::GammaTester, OpenToolWindow<TGammaCurveDlg>);
     AppSetToolReceiver(AppTool::ColorDependancy, OpenToolWindow<TColorDepDialog>);
     AppSetToolReceiver(AppTool::FunctionPlotter, OpenToolWindow<TFunctionPlotterDialog>);
+    AppSetToolReceiver(AppTool::GenerateProfile, OpenToolWindow<TBuildProfileDlg>);
 }
