@@ -4,6 +4,9 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include "support/TempFolder.h"
+#include "colorimetry/Pixels/PixelEncoding.h"
+#include "foundation/Files/FileSpec.h"
+#include "icc/Engine/IccMatch.h"
 #include "icc/Profile/IccProfile.h"
 #include "ui/Dialogs/BuildProfileDlg.h"
 #include "ui/Files/FileDialogs.h"
@@ -13,6 +16,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -340,6 +344,55 @@ TEST_F(BuildProfile, ArgyllListsExactlyTheTickedTags)
             listed.insert(line.substr(quote + 1, 4));
     }
     EXPECT_EQ(listed, (std::set<std::string>{"desc", "wtpt", "rXYZ", "gXYZ", "bXYZ", "rTRC", "gTRC", "bTRC"}));
+}
+
+TEST_F(BuildProfile, ADisplayProfileConvertsAsInLittleCms)
+{
+    SaveAnswer answer(file);
+    dialog.SetItemText(kHeader, "mntrRGB XYZ ");
+    Tick({kDescription, kWhite, kColorants, kRgbTrc});
+    dialog.SetItemText(19, "-1 0");
+    dialog.SetItemText(21, "1 2.2");
+    dialog.SetItemText(23, "1024 1.8");
+    ASSERT_EQ(Save(), kStatusOk);
+
+    // An RGB grid of 9 steps per channel in 16 bits.
+    std::vector<uint16_t> rgb;
+    for (int r = 0; r < 9; ++r)
+        for (int g = 0; g < 9; ++g)
+            for (int b = 0; b < 9; ++b)
+                for (int v : {r, g, b}) rgb.push_back(uint16_t(std::min(65535, v * 8192)));
+    const size_t pixels = rgb.size() / 3;
+
+    LcmsProfile profile = Saved();
+    ASSERT_TRUE(profile);
+    LcmsProfile lab(cmsCreateLab4Profile(nullptr));
+    cmsHTRANSFORM theirs = cmsCreateTransform(profile.get(), TYPE_RGB_16, lab.get(), TYPE_Lab_DBL,
+                                              INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    ASSERT_NE(theirs, nullptr);
+    std::vector<cmsCIELab> reference(pixels);
+    cmsDoTransform(theirs, rgb.data(), reference.data(), cmsUInt32Number(pixels));
+    cmsDeleteTransform(theirs);
+
+    FileSpec spec;
+    ASSERT_EQ(PathSet(&spec, file.c_str()), kStatusOk);
+    std::unique_ptr<IccMatch, StatusCode (*)(IccMatch*)> match(IccNewMatch(), IccFreeMatch);
+    ASSERT_EQ(IccLinkProfileFiles(match.get(), 0, kColorLab, 1, &spec, nullptr), kStatusOk);
+    std::vector<uint16_t> ours(pixels * 3);
+    ASSERT_EQ(IccApplyMatchPixels(match.get(), nullptr, rgb.data(), ours.data(), int32_t(pixels), 3, 3, 0, 0, 2),
+              kStatusOk);
+    double sum = 0, worst = 0;
+    for (size_t p = 0; p < pixels; ++p) {
+        double v[3] = {};
+        ColorDecode16Scaled(kColorLab, &ours[3 * p], v);
+        const cmsCIELab mine{v[0], v[1], v[2]};
+        const double d = cmsCIE2000DeltaE(&mine, &reference[p], 1, 1, 1);
+        sum += d;
+        worst = std::max(worst, d);
+    }
+    std::printf("built mntr RGB profile, ours against LittleCMS: dE00 mean %.4f, max %.4f\n", sum / double(pixels), worst);
+    EXPECT_LE(sum / double(pixels), 0.02);
+    EXPECT_LE(worst, 0.2);
 }
 
 TEST_F(BuildProfile, LooksAsStored)
