@@ -287,13 +287,14 @@ TEST_F(BuildProfile, TablesHaveAnEmptyGridOfAtMost33Points)
     EXPECT_EQ(gamut[9], 1);
     // The grid is zero throughout.
     LcmsProfile profile = Saved();
-    cmsHTRANSFORM toLab = cmsCreateTransform(profile.get(), TYPE_CMYK_16, cmsCreateLab4Profile(nullptr), TYPE_Lab_DBL,
-                                             INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
+    LcmsProfile lab(cmsCreateLab4Profile(nullptr));
+    cmsHTRANSFORM toLab = cmsCreateTransform(profile.get(), TYPE_CMYK_16, lab.get(), TYPE_Lab_DBL, INTENT_PERCEPTUAL,
+                                             cmsFLAGS_NOOPTIMIZE);
     ASSERT_NE(toLab, nullptr);
     const cmsUInt16Number cmyk[4] = {10000, 20000, 30000, 40000};
-    cmsCIELab lab{};
-    cmsDoTransform(toLab, cmyk, &lab, 1);
-    EXPECT_NEAR(lab.L, 0, 1e-9);
+    cmsCIELab out{};
+    cmsDoTransform(toLab, cmyk, &out, 1);
+    EXPECT_NEAR(out.L, 0, 1e-9);
     cmsDeleteTransform(toLab);
 }
 
