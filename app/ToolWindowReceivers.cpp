@@ -7,6 +7,7 @@
 #include "filters/Tools/ColorDepDialog.h"
 #include "filters/Tools/GammaCurveDialog.h"
 #include "filters/Tools/UPNCalculatorDialog.h"
+#include "ui/Dialogs/BuildProfileDlg.h"
 
 #include <new>
 
@@ -27,4 +28,5 @@ void AppInstallToolWindowReceivers()
     AppSetToolReceiver(AppTool::ColorDependancy, OpenToolWindow<TColorDepDialog>);
     AppSetToolReceiver(AppTool::FunctionPlotter, OpenToolWindow<TFunctionPlotterDialog>);
     AppSetToolReceiver(AppTool::MonitorSimulator, OpenToolWindow<TMonitorSimulatorDialog>);
+    AppSetToolReceiver(AppTool::GenerateProfile, OpenToolWindow<TBuildProfileDlg>);
 }

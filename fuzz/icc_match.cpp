@@ -2,9 +2,11 @@
 // flag byte and a 16-bit split point first), which are linked under every
 // intent with and without colour-space overrides; a few colours run through
 // each chain in 8 and 16 bits, and one chain is precalculated at quality
-// codes 0 and 1 and applied.
+// codes 0 and 1 and applied. The first profile is also swept for its tone
+// curves by every method (and one outside them).
 #include "FuzzProfileInput.h"
 #include "icc/Engine/IccPrecalc.h"
+#include "icc/Profile/DotGain.h"
 
 #include <cstdint>
 #include <memory>
@@ -73,6 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     precalculated = true;
                 }
             }
+        }
+    }
+    if (profiles[0] != nullptr) {
+        for (int32_t method = 0; method <= 5; ++method) {
+            GradationCurve curve{};
+            CalcToneCurvesFromProfile(profiles[0], method, &curve);
         }
     }
     IccFreeProfile(profiles[0]);

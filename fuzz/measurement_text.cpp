@@ -3,9 +3,11 @@
 // wanted space picked by the input's size), as device data, and as an ICC
 // profile whose text tags hold measurement data. Every set that comes back
 // must be whole: its patches lie within its capacity and its emission block
-// holds no block of its own.
+// holds no block of its own. A text that reads both as measurements and as
+// device data also goes through the dot-gain analysis of its wedges.
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "foundation/Files/FileSpec.h"
+#include "icc/Profile/DotGain.h"
 #include "icc/Profile/IccMeasurementData.h"
 
 #include <cstdint>
@@ -20,7 +22,7 @@ void Check(bool condition)
 
 constexpr ColorDataType kWanted[] = {0, kColorLab, kColorXYZ, kColorCMYK, kColorRGB, kColorSpkt, kColorGray, kColorLCh};
 
-void CheckAndFree(StatusCode status, ColorDataSet* set)
+void CheckWhole(StatusCode status, ColorDataSet* set)
 {
     Check((status == kStatusOk) == (set != nullptr));
     if (set == nullptr) return;
@@ -31,6 +33,11 @@ void CheckAndFree(StatusCode status, ColorDataSet* set)
         double values[kSpectrumBands];
         Check(DataSetGetValues(set, i, values) == kStatusOk);
     }
+}
+
+void CheckAndFree(StatusCode status, ColorDataSet* set)
+{
+    CheckWhole(status, set);
     DataSetFree(set);
 }
 
@@ -46,11 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     ColorDataSet* set = nullptr;
     StatusCode status = DataSetParseTextAs(text, size, wanted, true, true, &set);
-    CheckAndFree(status, set);
+    CheckWhole(status, set);
     if (size < (1u << 16)) {
-        status = DataSetParseDeviceText(text, size, 0, size & 1, false, &set);
-        CheckAndFree(status, set);
+        ColorDataSet* device = nullptr;
+        status = DataSetParseDeviceText(text, size, 0, size & 1, false, &device);
+        CheckWhole(status, device);
+        if (set != nullptr && device != nullptr) {
+            GradationCurve curve{};
+            CalcDotGainFromWedges(set, device, &curve);
+        }
+        DataSetFree(device);
     }
+    DataSetFree(set);
+    set = nullptr;
 
     std::vector<uint8_t> file(data, data + size);
     FileSpec spec;

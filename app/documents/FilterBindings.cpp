@@ -16,6 +16,7 @@
 #include "filters/Multicolour/MCSeparationPI.h"
 #include "filters/Multicolour/MultiColorFilters.h"
 #include "filters/Multicolour/OptimizerPI.h"
+#include "filters/Spectral/BrightenerFilters.h"
 #include "filters/Spectral/CameraFilter.h"
 #include "filters/Spectral/Spectral2CIEFilter.h"
 #include "filters/Spectral/SpectralDocumentFilters.h"
@@ -103,4 +104,7 @@ void InstallFilterBindings()
     FilterRegistryBind("TCSubsetPI", NewPatchSelectorFilter);
     FilterRegistryBind("TDeleteNearPatchesPI", NewDeleteNearPatchesFilter);
     FilterRegistryBind("TLUAFilter", NewLuaFilter);
+    // Paper with optical brightener: the cast corrected, fluorescence predicted.
+    FilterRegistryBind("TBrightenerPI", NewBrightenerFilter);
+    FilterRegistryBind("TFluorescencePI", NewFluorescenceFilter);
 }

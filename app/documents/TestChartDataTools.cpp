@@ -17,9 +17,14 @@
 #include "ui/Displays/HistogramDisplay.h"
 #include "ui/Displays/ICCGamutDisplay.h"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <map>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +57,87 @@ double Distance2(const ColorDataSet* set, int32_t a, int32_t b, int32_t n)
     return sum;
 }
 
+// The reference (device) set of a document that matches its main set patch
+// for patch; null when there is none or the counts already differ.
+ColorDataSet* MatchingReference(THandleColor* document, const ColorDataSet* set)
+{
+    ColorDataSet* reference = document != nullptr ? document->GetSecondDataSet() : nullptr;
+    if (reference == nullptr || DataSetGetCount(reference) != DataSetGetCount(set)) return nullptr;
+    return reference;
+}
+
+// The reference set rearranged as the main set was: patch i takes the values,
+// name, mark and sample number of reference patch origin[i] (a negative
+// origin takes filler, ten doubles in the reference's units).
+StatusCode RearrangedReference(const ColorDataSet* reference, const std::vector<int32_t>& origin, int32_t rowLength,
+                               const double* filler, SetPtr* out)
+{
+    SetPtr moved(DataSetCreate(DataSetGetColorSpace(reference), int32_t(origin.size()), rowLength));
+    if (moved == nullptr) return kStatusOutOfMemory;
+    std::vector<double> values(size_t(std::max<int16_t>(reference->channelCount, kColorValueChannels)));
+    for (size_t i = 0; i < origin.size(); ++i) {
+        StatusCode status = kStatusOk;
+        if (origin[i] < 0) {
+            status = DataSetSetColor(moved.get(), int32_t(i), filler);
+            if (status != kStatusOk) return status;
+            continue;
+        }
+        const PatchInfo& from = reference->patches[origin[i]];
+        status = DataSetGetValues(reference, origin[i], values.data());
+        if (status == kStatusOk) status = DataSetSetValues(moved.get(), int32_t(i), values.data());
+        if (status == kStatusOk) status = DataSetSetPatchName(moved.get(), int32_t(i), from.name);
+        if (status != kStatusOk) return status;
+        moved->patches[i].mark = from.mark;
+        moved->patches[i].sampleNumber = from.sampleNumber;
+    }
+    *out = std::move(moved);
+    return kStatusOk;
+}
+
+// The middle of each channel's range of a set's space (ten doubles).
+void MidRange(const ColorDataSet* set, double* middle)
+{
+    const ColorDataType space = DataSetGetColorSpace(set);
+    for (int16_t k = 0; k < set->channelCount && k < kColorValueChannels; ++k)
+        middle[k] = (ColorGetChannelMin(space, k) + ColorGetChannelMax(space, k)) / 2;
+}
+
+// A patch's values as bytes, so that equal colours (NaN included) match.
+std::string PatchKey(const ColorDataSet* set, const double* values)
+{
+    return std::string(reinterpret_cast<const char*>(values), sizeof(double) * size_t(set->channelCount));
+}
+
+// Runs an operation that reorders or removes patches of the main set, and
+// moves the document's reference set with it, so that the device values
+// still describe the same patches (and an export does not refuse the
+// differing counts). The operations move colours and never change them:
+// each patch afterwards came from the first unused patch of equal colour.
+template <class Operation>
+StatusCode WithReferenceFollowing(THandleColor* document, ColorDataSet* set, Operation operation)
+{
+    const ColorDataSet* reference = MatchingReference(document, set);
+    if (reference == nullptr) return operation(set);
+    std::map<std::string, std::deque<int32_t>> patchesOfColour;
+    for (int32_t i = 0; i < DataSetGetCount(set); ++i)
+        patchesOfColour[PatchKey(set, set->values + size_t(i) * size_t(set->channelCount))].push_back(i);
+    StatusCode status = operation(set);
+    if (status != kStatusOk) return status;
+    std::vector<int32_t> origin(size_t(DataSetGetCount(set)), -1);
+    for (size_t i = 0; i < origin.size(); ++i) {
+        auto found = patchesOfColour.find(PatchKey(set, set->values + i * size_t(set->channelCount)));
+        if (found == patchesOfColour.end() || found->second.empty()) continue;
+        origin[i] = found->second.front();
+        found->second.pop_front();
+    }
+    double filler[kColorValueChannels] = {};
+    MidRange(reference, filler);
+    SetPtr moved;
+    status = RearrangedReference(reference, origin, DataSetGetRowLength(set), filler, &moved);
+    if (status == kStatusOk) status = document->SetSecondDataSet(moved.release());
+    return status;
+}
+
 } // namespace
 
 StatusCode TestChartSetRowLength(TTestChartDialog* window, intptr_t rowLength)
@@ -76,8 +162,12 @@ StatusCode TestChartSort(TTestChartDialog* window, intptr_t alt)
     // Stable sorts one channel at a time: the channel sorted last decides
     // first, the earlier ones break its ties.
     const int32_t channels = set->channelCount;
-    for (int32_t step = 0; step < channels && status == kStatusOk; ++step)
-        status = DataSetSortByChannel(set, alt != 0 ? step : channels - 1 - step, 0);
+    status = WithReferenceFollowing(DocumentOf(window), set, [&](ColorDataSet* sorted) {
+        StatusCode result = kStatusOk;
+        for (int32_t step = 0; step < channels && result == kStatusOk; ++step)
+            result = DataSetSortByChannel(sorted, alt != 0 ? step : channels - 1 - step, 0);
+        return result;
+    });
     if (status == kStatusOk) window->SetModified(true);
     window->Rebuild();
     return status;
@@ -89,10 +179,12 @@ StatusCode TestChartCalculateScope(TTestChartDialog* window, intptr_t kind)
     if (set == nullptr) return kStatusCancelled;
     StatusCode status = window->KeepFilterSource();
     if (status != kStatusOk) return status;
-    switch (kind) {
-    case 0: status = DataSetRemoveNearDuplicates(set); break;
-    case 1: status = DataSetConvexHull2D(set, 1, 2); break;
-    default: status = kStatusNotDefined; break;
+    if (kind != 0 && kind != 1) {
+        status = kStatusNotDefined;
+    } else {
+        status = WithReferenceFollowing(DocumentOf(window), set, [kind](ColorDataSet* reduced) {
+            return kind == 0 ? DataSetRemoveNearDuplicates(reduced) : DataSetConvexHull2D(reduced, 1, 2);
+        });
     }
     if (status == kStatusOk) window->SetModified(true);
     window->FitSelection();
@@ -137,6 +229,10 @@ StatusCode TestChartNeighbourDistance(TTestChartDialog* window, intptr_t)
         if (status == kStatusOk) status = DataSetSetColor(set, b, out);
     }
     if (status == kStatusOk) status = DataSetSetCount(set, std::max<int32_t>(0, count - rowLength));
+    // Each distance stays with the device values of the patch it starts from.
+    if (ColorDataSet* reference = status == kStatusOk ? DocumentOf(window)->GetSecondDataSet() : nullptr;
+        reference != nullptr && DataSetGetCount(reference) == count)
+        status = DataSetSetCount(reference, DataSetGetCount(set));
     if (status == kStatusOk) status = DataSetConvertWith(set, kColorGray, nullptr);
     if (status == kStatusOk) window->SetModified(true);
     window->FitSelection();
@@ -158,11 +254,12 @@ StatusCode TestChartIT8ToRect(TTestChartDialog* window, intptr_t)
     const int32_t newCount = DataSetGetCount(made.get());
 
     double middle[kColorValueChannels] = {};
-    for (int16_t k = 0; k < made->channelCount && k < kColorValueChannels; ++k)
-        middle[k] = (ColorGetChannelMin(space, k) + ColorGetChannelMax(space, k)) / 2;
+    MidRange(made.get(), middle);
     StatusCode status = kStatusOk;
     for (int32_t i = 0; i < newCount && status == kStatusOk; ++i) status = DataSetSetColor(made.get(), i, middle);
 
+    // Where each new patch comes from (-1: a filler).
+    std::vector<int32_t> origin(size_t(newCount), -1);
     for (int32_t j = 0; j < count && status == kStatusOk; ++j) {
         double values[kColorValueChannels] = {};
         status = document->GetColor(j, values);
@@ -175,9 +272,21 @@ StatusCode TestChartIT8ToRect(TTestChartDialog* window, intptr_t)
             break;
         }
         status = DataSetSetColor(made.get(), target, values);
-        if (status == kStatusOk && !large && at.y == 13) status = DataSetSetColor(made.get(), at.x * 16 + 15, values);
+        origin[size_t(target)] = j;
+        if (status == kStatusOk && !large && at.y == 13) {
+            status = DataSetSetColor(made.get(), at.x * 16 + 15, values);
+            origin[size_t(at.x * 16 + 15)] = j;
+        }
+    }
+    // The device values go where their patches went, mid-range elsewhere.
+    SetPtr reference;
+    if (const ColorDataSet* device = MatchingReference(document, old); device != nullptr && status == kStatusOk) {
+        double filler[kColorValueChannels] = {};
+        MidRange(device, filler);
+        status = RearrangedReference(device, origin, rowLength, filler, &reference);
     }
     if (status == kStatusOk) status = window->KeepFilterSource();
+    if (status == kStatusOk && reference != nullptr) status = document->SetSecondDataSet(reference.release());
     if (status == kStatusOk) status = document->SetDataSet(made.release());
     if (status == kStatusOk) window->SetModified(true);
     window->FitSelection();

@@ -6,6 +6,8 @@
 // stops at the depth limit.
 #include "colorimetry/LT/LTColorTrafos.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "colorimetry/Spectra/Spectrum.h"
+#include "colordata/Charts/DataSetLayout.h"
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
@@ -15,6 +17,9 @@
 #include "icc/Engine/IccMatch.h"
 #include "icc/Transforms/IccConversionSettings.h"
 #include "icc/Transforms/IccDeviceLink.h"
+#include "filters/Spectral/SpectralFilterTestSupport.h"
+#include "support/ArgyllSpec2cie.h"
+#include "support/QhullPrograms.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +34,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sstream>
+#include <tuple>
 #include <functional>
 #include <string>
 
@@ -784,4 +792,328 @@ TEST_F(ScriptProcess, TheShuffleWaitsForOk)
     const ProgramRun run = Start(script);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.standardError.find("status 20002: "), std::string::npos) << run.standardError;
+}
+
+// ---- the spectral filters in the running program ------------------------------
+
+namespace {
+
+// Every row's 36 bands of an export (fields nm380 to nm730).
+std::vector<Spectrum> ExportedSpectra(cmsHANDLE it8)
+{
+    std::vector<Spectrum> spectra;
+    const int rows = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+    for (int row = 0; row < rows; ++row) {
+        Spectrum s{};
+        for (int band = 0; band < kSpectrumBands; ++band)
+            s[size_t(band)] = Value(it8, row, ("nm" + std::to_string(380 + 10 * band)).c_str());
+        spectra.push_back(s);
+    }
+    return spectra;
+}
+
+std::vector<std::array<double, 3>> ExportedXYZ(cmsHANDLE it8)
+{
+    std::vector<std::array<double, 3>> xyz;
+    const int rows = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+    for (int row = 0; row < rows; ++row)
+        xyz.push_back({Value(it8, row, "XYZ_X"), Value(it8, row, "XYZ_Y"), Value(it8, row, "XYZ_Z")});
+    return xyz;
+}
+
+// The script that opens a file, opens a filter from its menu item, closes
+// the filter's window (the document keeps the result) and exports.
+std::string FilterAndExport(const std::string& file, const char* item, const std::string& exported)
+{
+    return "#KeloScript\nopen \"" + file + "\"\nmenucmd \"" + item + "\"\nmenucmd \"Switch to Filter\"\nclose\nexport \"" +
+           exported + "\"\nquit\n";
+}
+
+} // namespace
+
+TEST_F(ScriptProcess, CieColorsOfTheTestColoursAgreeWithSpec2cie)
+{
+    if (!HaveSpec2cie()) GTEST_SKIP() << "spec2cie (ArgyllCMS) is not installed";
+    const std::vector<Spectrum> spectra = spectral_test::ReadArgyllSpectra(spectral_test::kTestColours);
+    if (spectra.size() != 15) GTEST_SKIP() << spectral_test::kTestColours << " is not installed";
+    const std::string chart = folder.Write("tcs.txt", spectral_test::MeasurementText(spectra));
+    const std::string exported = folder.File("tcs-xyz.txt");
+    const ProgramRun run = Start(folder.Write("cie.kelo", FilterAndExport(chart, "CIE Colors", exported)));
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    It8Ptr written(cmsIT8LoadFromFile(nullptr, exported.c_str()));
+    ASSERT_TRUE(written);
+    const auto ours = ExportedXYZ(written.get());
+    const auto theirs = Spec2cie(spectra, kIlluminantD50, "", "1931_2");
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (size_t i = 0; i < ours.size(); ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(ours[i][size_t(k)], theirs[i][size_t(k)], 0.03 + kWritten) << i << " " << k;
+}
+
+TEST_F(ScriptProcess, SpectralsOfFogra39KeepItsColoursUnderD50)
+{
+    if (!HaveSpec2cie()) GTEST_SKIP() << "spec2cie (ArgyllCMS) is not installed";
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    const std::string exported = folder.File("fogra39-spectra.txt");
+    const ProgramRun run = Start(folder.Write("spectra.kelo", FilterAndExport(kFogra39, "Spectrals", exported)));
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
+    It8Ptr written(cmsIT8LoadFromFile(nullptr, exported.c_str()));
+    ASSERT_TRUE(source && written);
+    const std::vector<Spectrum> spectra = ExportedSpectra(written.get());
+    const auto measured = ExportedXYZ(source.get());
+    ASSERT_EQ(spectra.size(), measured.size());
+    const auto theirs = Spec2cie(spectra, kIlluminantD50, "", "1931_2");
+    ASSERT_EQ(theirs.size(), measured.size());
+    double sum = 0, worst = 0;
+    for (size_t i = 0; i < theirs.size(); ++i) {
+        for (int k = 0; k < 3; ++k) {
+            const double d = std::fabs(theirs[i][size_t(k)] - measured[i][size_t(k)]);
+            sum += d;
+            worst = std::max(worst, d);
+        }
+    }
+    std::printf("Spectrals (default method) on FOGRA39L, spec2cie D50 2 deg against the file's XYZ: mean %.4f, max %.4f\n",
+                sum / double(3 * theirs.size()), worst);
+    EXPECT_LE(sum / double(3 * theirs.size()), 0.01);
+    EXPECT_LE(worst, 0.03);
+}
+
+TEST_F(ScriptProcess, NormalizeSpectralEmissionGivesAMeanOfOneAndLeavesLabAlone)
+{
+    const std::vector<Spectrum> lamp = spectral_test::ReadArgyllSpectra(spectral_test::kLamp);
+    if (lamp.empty()) GTEST_SKIP() << spectral_test::kLamp << " is not installed";
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    // The emission mark goes after the field list: as the second line it
+    // would put "CT" of "SPECTRAL" at bytes 80 and 81, where the file-type
+    // sniffing finds a Scitex picture.
+    std::string text = spectral_test::MeasurementText(lamp);
+    text.insert(text.find("BEGIN_DATA\n"), "ILLUMINATION_NAME\t\"Emission\"\n");
+    const std::string lampFile = folder.Write("lamp.txt", text);
+    const std::string normalised = folder.File("lamp-normalised.txt");
+    const std::string unchanged = folder.File("fogra39-unchanged.txt");
+    // The filter has no window: it runs once and goes away. On a Lab
+    // document its menu item is not enabled.
+    const ProgramRun run = Start(folder.Write(
+        "normalise.kelo", "#KeloScript\nopen \"" + lampFile + "\"\nmenucmd \"Normalize Spectral Emission\"\nexport \"" +
+                              normalised + "\"\nclose\nopen " + kFogra39 +
+                              "\nmenucmd \"Normalize Spectral Emission\"\nexport \"" + unchanged + "\"\nclose\nquit\n"));
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+
+    It8Ptr written(cmsIT8LoadFromFile(nullptr, normalised.c_str()));
+    ASSERT_TRUE(written);
+    const std::vector<Spectrum> spectra = ExportedSpectra(written.get());
+    ASSERT_EQ(spectra.size(), lamp.size());
+    for (const Spectrum& s : spectra) {
+        double weighted = 0, weights = 0;
+        for (size_t b = 0; b < kSpectrumBands; ++b) {
+            weighted += s[b] * kObserver2Degree.y[b];
+            weights += kObserver2Degree.y[b];
+        }
+        // Four decimals are written.
+        EXPECT_NEAR(weighted / weights, 1.0, 1e-4);
+    }
+
+    EXPECT_NE(run.standardError.find("log: Menu item not found or not enabled: Normalize Spectral Emission\n"),
+              std::string::npos)
+        << run.standardError;
+    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
+    It8Ptr lab(cmsIT8LoadFromFile(nullptr, unchanged.c_str()));
+    ASSERT_TRUE(source && lab);
+    EXPECT_LE(WorstLab(lab.get(), Fogra39Lab(source.get())), kWritten);
+}
+
+// ---- the chart data tools in the running program --------------------------------
+
+namespace {
+
+constexpr const char* kTR002 = "/usr/share/color/icc/TR002.ti3";
+
+struct ChartRow {
+    std::array<double, 3> lab{};
+    std::array<double, 4> cmyk{};
+};
+
+std::vector<ChartRow> ChartRows(cmsHANDLE it8)
+{
+    std::vector<ChartRow> rows;
+    const int count = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+    for (int row = 0; row < count; ++row) {
+        ChartRow r;
+        const char* lab[] = {"LAB_L", "LAB_A", "LAB_B"};
+        const char* cmyk[] = {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"};
+        for (int k = 0; k < 3; ++k) r.lab[size_t(k)] = Value(it8, row, lab[k]);
+        for (int k = 0; k < 4; ++k) r.cmyk[size_t(k)] = Value(it8, row, cmyk[k]);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// The largest difference of the exported rows from the expected ones, in
+// Lab and in the device values that travel with them.
+double WorstRow(const std::vector<ChartRow>& exported, const std::vector<ChartRow>& expected)
+{
+    if (exported.size() != expected.size()) return INFINITY;
+    double worst = 0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        for (size_t k = 0; k < 3; ++k) worst = std::max(worst, std::fabs(exported[i].lab[k] - expected[i].lab[k]));
+        for (size_t k = 0; k < 4; ++k) worst = std::max(worst, std::fabs(exported[i].cmyk[k] - expected[i].cmyk[k]));
+    }
+    return worst;
+}
+
+It8Ptr Load(const std::string& path) { return It8Ptr(cmsIT8LoadFromFile(nullptr, path.c_str())); }
+
+} // namespace
+
+TEST_F(ScriptProcess, ChartToolsOnTR002ExportWhatEachStepMade)
+{
+    if (!std::filesystem::exists(kTR002)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    const std::string rect = folder.File("rect.txt"), sorted = folder.File("sorted.txt"),
+                      distances = folder.File("distances.txt"), rows = folder.File("rows.txt");
+    const ProgramRun run = Start(
+        folder.Write("tools.kelo", std::string("#KeloScript\nopen ") + kTR002 + "\nmenucmd \"IT8 to Rect Format\"\nexport \"" +
+                                       rect + "\"\nmenucmd \"Sort\"\nexport \"" + sorted +
+                                       "\"\nmenucmd \"Calc Neigbour Distance\"\nexport \"" + distances +
+                                       "\"\nsendcmd 1502 1 19\nexport \"" + rows + "\"\nclose\nquit\n"),
+        {"VANTARIS_MESSAGEBOX_ANSWER=no"});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    It8Ptr source = Load(kTR002);
+    ASSERT_TRUE(source);
+    const std::vector<ChartRow> chart = ChartRows(source.get());
+    ASSERT_EQ(chart.size(), 928u);
+
+    // IT8 to Rect: the 928 patches stand where their coordinates in the
+    // chart's layout (rows of 38, as the program reads the file) put them in
+    // rows of 26, each with its own device values; the other 60 hold
+    // mid-range values.
+    ColorDataSet* read = nullptr;
+    ASSERT_EQ(DataSetLoadAnyFile(kTR002, kColorLab, true, false, &read), kStatusOk);
+    std::unique_ptr<ColorDataSet, void (*)(ColorDataSet*)> layout(read, DataSetFree);
+    ASSERT_EQ(DataSetGetCount(layout.get()), 928);
+    const ChartRow filler{{50, 0, 0}, {50, 50, 50, 50}};
+    std::vector<ChartRow> expected(988, filler);
+    std::vector<bool> placed(988, false);
+    for (int32_t k = 0; k < 928; ++k) {
+        double lab[10] = {};
+        DataSetGetColor(layout.get(), k, lab);
+        // The measured colour identifies the file's row (and its device values).
+        const auto row = std::min_element(chart.begin(), chart.end(), [&](const ChartRow& a, const ChartRow& b) {
+            auto d = [&](const ChartRow& r) {
+                return std::fabs(r.lab[0] - lab[0]) + std::fabs(r.lab[1] - lab[1]) + std::fabs(r.lab[2] - lab[2]);
+            };
+            return d(a) < d(b);
+        });
+        const LayoutPosition at = DataSetPositionFromIndex(928, 38, k);
+        const size_t target = size_t(at.x) * 26 + size_t(at.y);
+        ASSERT_LT(target, expected.size());
+        EXPECT_FALSE(placed[target]) << k;
+        placed[target] = true;
+        expected[target] = *row;
+    }
+    It8Ptr exported = Load(rect);
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(cmsIT8GetPropertyDbl(exported.get(), "KELROWLENGTH"), 26);
+    EXPECT_LE(WorstRow(ChartRows(exported.get()), expected), kWritten);
+
+    // Sort: by L*, ties by a*, then b*, stable; the device values go along.
+    std::stable_sort(expected.begin(), expected.end(), [](const ChartRow& a, const ChartRow& b) { return a.lab < b.lab; });
+    exported = Load(sorted);
+    ASSERT_TRUE(exported);
+    EXPECT_LE(WorstRow(ChartRows(exported.get()), expected), kWritten);
+
+    // Neighbour distance: patch b's grey is its Lab distance to the patch one
+    // row of 26 further; the last row goes.
+    exported = Load(distances);
+    ASSERT_TRUE(exported);
+    ASSERT_EQ(cmsIT8GetPropertyDbl(exported.get(), "NUMBER_OF_SETS"), 988 - 26);
+    double worst = 0;
+    for (int b = 0; b < 988 - 26; ++b) {
+        const auto& p = expected[size_t(b)].lab;
+        const auto& q = expected[size_t(b + 26)].lab;
+        const double d = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+        worst = std::max(worst, std::fabs(Value(exported.get(), b, "GRAY") - d));
+        for (int k = 0; k < 4; ++k)
+            worst = std::max(worst, std::fabs(Value(exported.get(), b, (std::string("CMYK_") + "CMYK"[k]).c_str()) -
+                                              expected[size_t(b)].cmyk[size_t(k)]));
+    }
+    EXPECT_LE(worst, kWritten);
+
+    // The row length changes the layout only.
+    It8Ptr relaid = Load(rows);
+    ASSERT_TRUE(relaid);
+    EXPECT_EQ(cmsIT8GetPropertyDbl(relaid.get(), "KELROWLENGTH"), 19);
+    ASSERT_EQ(cmsIT8GetPropertyDbl(relaid.get(), "NUMBER_OF_SETS"), 988 - 26);
+    for (int b = 0; b < 988 - 26; ++b) ASSERT_EQ(Value(relaid.get(), b, "GRAY"), Value(exported.get(), b, "GRAY")) << b;
+}
+
+TEST_F(ScriptProcess, AltSortAndTheTwoDimensionalScopeOfRealCharts)
+{
+    if (!std::filesystem::exists(kTR002) || !std::filesystem::exists(kFogra39))
+        GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!HaveQhull()) GTEST_SKIP() << "qhull-bin is not installed";
+    const std::string altSorted = folder.File("alt.txt"), scopeTR002 = folder.File("scope-tr002.txt"),
+                      scopeFogra = folder.File("scope-fogra39.txt");
+    // The Alt order is the command's argument 1, which a script sends itself.
+    const ProgramRun run = Start(
+        folder.Write("scope.kelo", std::string("#KeloScript\nopen ") + kTR002 + "\nsendcmd 1113 1 1\nexport \"" +
+                                       altSorted + "\"\nclose\nopen " + kTR002 +
+                                       "\nmenucmd \"Calculate 2D Scope\"\nexport \"" + scopeTR002 + "\"\nclose\nopen " +
+                                       kFogra39 + "\nmenucmd \"Calculate 2D Scope\"\nexport \"" + scopeFogra +
+                                       "\"\nclose\nquit\n"),
+        {"VANTARIS_MESSAGEBOX_ANSWER=no"});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+
+    It8Ptr source = Load(kTR002);
+    ASSERT_TRUE(source);
+    std::vector<ChartRow> expected = ChartRows(source.get());
+    std::stable_sort(expected.begin(), expected.end(), [](const ChartRow& a, const ChartRow& b) {
+        return std::make_tuple(a.lab[2], a.lab[1], a.lab[0]) < std::make_tuple(b.lab[2], b.lab[1], b.lab[0]);
+    });
+    It8Ptr exported = Load(altSorted);
+    ASSERT_TRUE(exported);
+    EXPECT_LE(WorstRow(ChartRows(exported.get()), expected), kWritten);
+
+    // The scope is the chart's gift-wrapped hull in (a*, b*). Its angles are
+    // taken over differences truncated to whole units, so it is not the
+    // convex hull that qconvex finds (the figures are printed): every patch
+    // it keeps is a patch of the chart with its own device values.
+    for (const auto& [chart, scope] : {std::pair{kTR002, scopeTR002}, std::pair{kFogra39, scopeFogra}}) {
+        SCOPED_TRACE(chart);
+        It8Ptr measured = Load(chart);
+        It8Ptr reduced = Load(scope);
+        ASSERT_TRUE(measured && reduced);
+        const std::vector<ChartRow> all = ChartRows(measured.get());
+        const std::vector<ChartRow> kept = ChartRows(reduced.get());
+        ASSERT_GE(kept.size(), 3u);
+        std::multiset<std::vector<double>> patches;
+        for (const ChartRow& r : all)
+            patches.insert({r.lab[0], r.lab[1], r.lab[2], r.cmyk[0], r.cmyk[1], r.cmyk[2], r.cmyk[3]});
+        for (const ChartRow& r : kept) {
+            const auto found = patches.find({r.lab[0], r.lab[1], r.lab[2], r.cmyk[0], r.cmyk[1], r.cmyk[2], r.cmyk[3]});
+            ASSERT_NE(found, patches.end()) << r.lab[0] << " " << r.lab[1] << " " << r.lab[2];
+            patches.erase(found);
+        }
+        // The hull runs counter-clockwise: a point outside lies right of an edge.
+        double outside = 0;
+        for (const ChartRow& r : all) {
+            double worst = -INFINITY;
+            for (size_t e = 0; e < kept.size(); ++e) {
+                const auto& p = kept[e].lab;
+                const auto& q = kept[(e + 1) % kept.size()].lab;
+                const double length = std::hypot(q[1] - p[1], q[2] - p[2]);
+                if (length == 0) continue;
+                worst = std::max(worst, ((q[1] - p[1]) * (r.lab[2] - p[2]) - (q[2] - p[2]) * (r.lab[1] - p[1])) / -length);
+            }
+            outside = std::max(outside, worst);
+        }
+        std::istringstream vertices(RunQhull("qconvex Fx", [&] {
+            std::vector<std::vector<double>> plane;
+            for (const ChartRow& r : all) plane.push_back({r.lab[1], r.lab[2]});
+            return plane;
+        }(), 2));
+        size_t hull = 0;
+        vertices >> hull;
+        std::printf("2D scope of %s: %zu patches kept, qconvex %zu vertices, farthest patch outside %.3f\n", chart,
+                    kept.size(), hull, outside);
+    }
 }

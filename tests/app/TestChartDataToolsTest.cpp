@@ -149,6 +149,84 @@ TEST_F(TestChartDataTools, RectangularFormatOf928PatchesPlacesEveryPatchOnce)
     EXPECT_EQ(placed, 928);
 }
 
+// A Lab chart of 928 patches in rows of 38 with CMYK device values whose cyan
+// repeats the patch's L*, so that every patch shows whether its device values
+// travelled with it. L* is scrambled so that a sort moves patches.
+THandleTC* MakeChartWithDeviceValues()
+{
+    constexpr int32_t n = 928;
+    THandleTC* document = MakeLabDocument(n, 38);
+    ColorDataSet* device = DataSetCreate(kColorCMYK, n, 38);
+    for (int32_t i = 0; i < n; ++i) {
+        ColorValue value{};
+        value.type = kColorLab;
+        value.values[0] = 10 + ((i * 37) % n) * 80.0 / n;
+        value.values[1] = i % 7;
+        value.values[2] = -(i % 5);
+        document->SetColor(i, value);
+        const double cmyk[10] = {value.values[0], 0, 0, 0};
+        DataSetSetColor(device, i, cmyk);
+    }
+    document->SetSecondDataSet(device);
+    document->SetModified(0);
+    return document;
+}
+
+TEST_F(TestChartDataTools, DeviceValuesTravelWithTheirPatches)
+{
+    const struct {
+        const char* name;
+        int32_t command;
+        intptr_t argument;
+    } tools[] = {{"sort", 1113, 0}, {"sort with Alt", 1113, 1}, {"2D scope", 1115, 1}, {"scope", 1115, 0},
+                 {"rectangle", 1121, 0}};
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        TTestChartDialog* window = OpenWindowOn(MakeChartWithDeviceValues(), tool.name);
+        ASSERT_EQ(Send(window, tool.command, tool.argument), kStatusOk);
+        THandleColor* document = window->GetDocument();
+        const ColorDataSet* device = document->GetSecondDataSet();
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(DataSetGetCount(device), document->GetCount());
+        EXPECT_EQ(DataSetGetRowLength(device), DataSetGetRowLength(document->GetDataSet()));
+        int32_t fillers = 0;
+        for (int32_t i = 0; i < document->GetCount(); ++i) {
+            double lab[10] = {}, cmyk[10] = {};
+            document->GetColor(i, lab);
+            DataSetGetColor(device, i, cmyk);
+            // The rectangle's filler patches hold mid-range device values.
+            if (tool.command == 1121 && cmyk[0] == 50 && cmyk[3] == 50) {
+                ++fillers;
+                continue;
+            }
+            ASSERT_EQ(cmyk[0], lab[0]) << "patch " << i;
+        }
+        EXPECT_EQ(fillers, tool.command == 1121 ? 988 - 928 : 0);
+        // Undo brings the device values back with the patches.
+        ASSERT_EQ(Send(window, 300), kStatusOk);
+        EXPECT_EQ(DataSetGetCount(window->GetDocument()->GetSecondDataSet()), 928);
+    }
+}
+
+TEST_F(TestChartDataTools, NeighbourDistancesKeepTheDeviceValuesOfTheirFirstPatch)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeChartWithDeviceValues(), "distance");
+    std::vector<double> cyan;
+    for (int32_t i = 0; i < 928; ++i) {
+        double cmyk[10] = {};
+        DataSetGetColor(window->GetDocument()->GetSecondDataSet(), i, cmyk);
+        cyan.push_back(cmyk[0]);
+    }
+    ASSERT_EQ(Send(window, 1137), kStatusOk);
+    const ColorDataSet* device = window->GetDocument()->GetSecondDataSet();
+    ASSERT_EQ(DataSetGetCount(device), 928 - 38);
+    for (int32_t i = 0; i < 928 - 38; ++i) {
+        double cmyk[10] = {};
+        DataSetGetColor(device, i, cmyk);
+        ASSERT_EQ(cmyk[0], cyan[size_t(i)]) << i;
+    }
+}
+
 TEST_F(TestChartDataTools, RectangularFormatOnAnotherLayoutFailsAndLeavesTheSet)
 {
     // Sent by a script on a plain 40 x 20 layout, rows reach beyond the

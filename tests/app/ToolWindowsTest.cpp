@@ -17,6 +17,7 @@
 #include "foundation/PropertyLists/PropertyList.h"
 #include "imageio/ImageBuffer.h"
 #include "imageio/ImageDocumentServices.h"
+#include "ui/Dialogs/BuildProfileDlg.h"
 #include "ui/Windows/MainObj.h"
 #include "ui/Displays/CurveObject.h"
 #include "ui/Windows/Gfx.h"
@@ -57,7 +58,7 @@ protected:
             if (auto* dialog = dynamic_cast<TDialog*>(object); dialog != nullptr && dialog->IsOpen()) dialog->Close();
         KelPurgeObjects();
         for (AppTool tool : {AppTool::UpnCalculator, AppTool::GammaTester, AppTool::ColorDependancy,
-                             AppTool::FunctionPlotter, AppTool::MonitorSimulator})
+                             AppTool::FunctionPlotter, AppTool::MonitorSimulator, AppTool::GenerateProfile})
             AppSetToolReceiver(tool, nullptr);
         AppFixture::TearDown();
     }
@@ -454,6 +455,18 @@ TEST_F(FunctionPlotterWindow, LooksAsStoredAfterAPlot)
     plotter->SetItemText(8, "Square");
     ASSERT_EQ(Press(3, "x x *"), kStatusOk);
     EXPECT_TRUE(LooksAsStored(plotter, "function-plotter-887.png"));
+}
+
+// ---- the test-profile builder ------------------------------------------------
+
+TEST_F(ToolWindows, TheProfileBuilderOpensModelessWithTheCopyrightSetting)
+{
+    PListSetString(UiMainPrefs(), kBuildProfileCopyrightKey, "Test lab, not for use");
+    auto* builder = Open<TBuildProfileDlg>(AppTool::GenerateProfile);
+    ASSERT_NE(builder, nullptr);
+    EXPECT_FALSE(builder->IsModal());
+    EXPECT_EQ(Text(builder, 3), "Test lab, not for use");
+    EXPECT_EQ(Text(builder, 39), "prtrCMYKLab ");
 }
 
 } // namespace
