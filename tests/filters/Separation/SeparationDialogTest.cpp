@@ -14,6 +14,7 @@
 #include "ui/Files/FileDialogs.h"
 
 #include <QComboBox>
+#include <QWidget>
 
 #include <cmath>
 #include <fstream>
