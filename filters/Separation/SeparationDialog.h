@@ -113,11 +113,13 @@ protected:
     StatusCode Neutralize();
 
     int16_t listMode_;
+    // The pictures join the object chain before the plates they lie on: the
+    // dialog paints its controls from the last to the first.
+    TResourceDataPictureCntrl widthPicture_, widthColorPicture_;
     TPlateControl plates_[4];
     TChooser methodList_;
     TChooser presetList_;
     TButton loadButton_, saveButton_;
-    TResourceDataPictureCntrl widthPicture_, widthColorPicture_;
     ColorDataSet* deviceSet_ = nullptr;
     ColorDataSet* labSet_ = nullptr;
     double neutralized_[4] = {};
