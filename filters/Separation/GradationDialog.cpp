@@ -331,6 +331,7 @@ StatusCode TGradationDialog::ItemHit(TKelEvent* event, int16_t item)
     }
     if (item == items_.ok) {
         SetArrowCursor();
+        closedWith_ = kStatusOk;
         Close();
         return kStatusOk;
     }
@@ -347,6 +348,14 @@ StatusCode TGradationDialog::ItemHit(TKelEvent* event, int16_t item)
         return kStatusOk;
     }
     return TDialog::ItemHit(event, item);
+}
+
+StatusCode TGradationDialog::RunModal(uint32_t extraFlags, UiWindow owner)
+{
+    closedWith_ = kStatusCancelled;
+    const StatusCode status = TDialog::RunModal(extraFlags, owner);
+    if (closedWith_ == kStatusOk) return kStatusOk;
+    return status != kStatusOk ? status : StatusCode(kStatusCancelled);
 }
 
 StatusCode TGradationDialog::OnIdle(TKelEvent* event)

@@ -40,6 +40,8 @@ public:
     StatusCode OnActivate(TKelEvent* event) override;
     StatusCode OnInitDialog() override;
     StatusCode ItemHit(TKelEvent* event, int16_t item) override;
+    // 0 when closed with OK, else 20002 (or the failure of the window).
+    StatusCode RunModal(uint32_t extraFlags, UiWindow owner) override;
 
     virtual void RefreshChoosers();
     virtual void RefreshControls();
@@ -70,4 +72,6 @@ protected:
     bool refreshPending_ = false;
     int32_t shownToolMode_ = -1;
     int32_t curveSetPosition_ = 1;
+    // How the dialog was closed; a refused edit on the way does not count.
+    StatusCode closedWith_ = kStatusCancelled;
 };

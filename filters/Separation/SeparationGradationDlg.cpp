@@ -67,6 +67,7 @@ StatusCode TSeparationGradationDlg::ItemHit(TKelEvent* event, int16_t item)
     if (item == items_.ok) {
         if (callerCurve_ != nullptr)
             std::memcpy(static_cast<void*>(callerCurve_), &curves_[0], sizeof(GradationCurve));
+        closedWith_ = kStatusOk;
         Close();
         return kStatusOk;
     }
