@@ -59,6 +59,8 @@ StatusCode TSeparationGradationDlg::OnInitDialog()
     SetItemTextColor(16, &grey);
     pane_->SetPaneBackColor(plate);
     pane_->Redraw(true, true);
+    // The fields show the selected point of the curve just copied in.
+    pane_->NotifySelection();
     return status;
 }
 
