@@ -241,6 +241,9 @@ TEST(SepSettingsStore, MissingKeysTakeTheirDefaults)
         {"Separation = {\nMaxCMYK = \"50\"\nSepID = 2\nStartK = \"4.5\"\n}\n", kSepTC40, 4.5, 1, {0, 0, 0, 95}},
         {"Separation = {\nSepID = \"16\"\nWidthK = \"0.5\"\nMaxC = \"1e2\"\n}\n", kSepNoK, 0, 0.5,
          {100, 265 / 3.0, 265 / 3.0, 95}},
+        // A number that is not finite counts as missing.
+        {"Separation = {\nStartK = \"nan\"\nWidthK = \"inf\"\nMaxCMYK = \"-inf\"\nMaxC = \"nan\"\nMaxK = \"inf\"\n}\n",
+         kSepGCR3, 0, 1, {265 / 3.0, 265 / 3.0, 265 / 3.0, 95}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,0 +1,77 @@
+// The gradation dialog: the frame around the curve pane. It owns two curves
+// for each of CMYK, RGB, GRAY and Lab, shows and takes the selected point's
+// input and output, the values under the mouse, Reset and the pane's tool
+// button. Its further controls (colour model, channel boxes, curve sets, the
+// enable box and Apply) serve only when a subclass numbers them.
+#pragma once
+#include "colordata/Curves/GradationCurve.h"
+#include "filters/Separation/GradationSubDialog.h"
+#include "ui/Controls/Controls.h"
+#include "ui/Dialogs/Dialog.h"
+
+#include <cstdint>
+
+inline constexpr int kGradationCurveCount = 8;
+inline constexpr int kGradationChannelBoxes = 4;
+
+// The items a subclass assigns; 0 is an absent item.
+struct GradationItems {
+    int16_t ok = 0, cancel = 0, apply = 0, curveArea = 0, reset = 0;
+    int16_t hoverInputLabel = 0, hoverInput = 0, hoverOutputLabel = 0, hoverOutput = 0;
+    int16_t inputLabel = 0, inputEdit = 0, inputSpin = 0;
+    int16_t outputLabel = 0, outputEdit = 0, outputSpin = 0;
+    int16_t outputAxis = 0, inputAxis = 0, toolButton = 0;
+    int16_t modelLabel = 0, modelList = 0, curveSetList = 0, enableBox = 0;
+    int16_t channelBoxes[kGradationChannelBoxes] = {};
+};
+
+class TGradationDialog : public TDialog {
+public:
+    TGradationDialog(int16_t resource, int16_t paneResource, int32_t paneMode);
+    ~TGradationDialog() override;
+
+    StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override;
+    StatusCode OnIdle(TKelEvent* event) override;
+    StatusCode OnMouseMove(TKelEvent* event) override;
+    StatusCode OnMouseDown(TKelEvent* event) override;
+    StatusCode OnKeyDown(TKelEvent* event) override;
+    StatusCode OnKeyUp(TKelEvent* event) override;
+    StatusCode OnPaint(TKelEvent* event) override;
+    StatusCode OnActivate(TKelEvent* event) override;
+    StatusCode OnInitDialog() override;
+    StatusCode ItemHit(TKelEvent* event, int16_t item) override;
+    // 0 when closed with OK, else 20002 (or the failure of the window).
+    StatusCode RunModal(uint32_t extraFlags, UiWindow owner) override;
+
+    virtual void RefreshChoosers();
+    virtual void RefreshControls();
+
+    TGradationSubDialog* Pane() const { return pane_; }
+    GradationCurve& Curve(int index) { return curves_[index]; }
+    const GradationItems& Items() const { return items_; }
+    // The edits' texts read, clamped, written back and moved to.
+    StatusCode ApplyTypedValues();
+
+protected:
+    // An absent item counts as switched on.
+    int32_t ValueOf(int16_t item);
+    bool CorrectionOn() { return ValueOf(items_.enableBox) != 0; }
+    bool IsRgb() const;
+    void WriteValue(int16_t item, double value);
+    StatusCode CurveSetChosen();
+    StatusCode Step(int16_t item, TKelEvent* event);
+
+    GradationCurve curves_[kGradationCurveCount];
+    TGradationSubDialog* pane_ = nullptr;
+    int16_t paneResource_;
+    int32_t paneMode_;
+    TChooser modelList_, curveSetList_;
+    GradationItems items_;
+    int32_t toolPictures_[3][4] = {};
+    bool valuesTyped_ = false;
+    bool refreshPending_ = false;
+    int32_t shownToolMode_ = -1;
+    int32_t curveSetPosition_ = 1;
+    // How the dialog was closed; a refused edit on the way does not count.
+    StatusCode closedWith_ = kStatusCancelled;
+};
