@@ -6,6 +6,9 @@
 #include <cmath>
 #include <sstream>
 
+#include "colorimetry/Adaptation/CIECAM02Model.h"
+#include "colorimetry/Adaptation/CIECAM02Tables.h"
+#include "colorimetry/Spaces/ColorMatrix3.h"
 #include "tests/gamut/Ciecam/CiecamTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/QhullPrograms.h"
@@ -26,17 +29,34 @@ struct LcmsCiecam {
         model = cmsCIECAM02Init(nullptr, &vc);
     }
     ~LcmsCiecam() { cmsCIECAM02Done(model); }
-    cmsJCh FromLab(const double* lab) const
+    // The colour kernel's CIECAM02 replaces adapted cone responses below 20 by
+    // the line 0.9625 v + 0.75 (a toe that keeps the power functions away from
+    // zero); LittleCMS follows CIE 159 without it. With toe on, LittleCMS is
+    // given the stimulus whose plain responses are the toe's, so that every
+    // other step is compared.
+    cmsJCh FromLab(const double* lab, bool toe) const
     {
         const cmsCIELab in{lab[0], lab[1], lab[2]};
         cmsCIEXYZ xyz;
         cmsLab2XYZ(cmsD50_XYZ(), &xyz, &in);
-        xyz.X *= 100;
-        xyz.Y *= 100;
-        xyz.Z *= 100;
+        double v[3] = {xyz.X * 100, xyz.Y * 100, xyz.Z * 100};
+        if (toe) ApplyToe(v);
+        cmsCIEXYZ stimulus{v[0], v[1], v[2]};
         cmsJCh jch;
-        cmsCIECAM02Forward(model, &xyz, &jch);
+        cmsCIECAM02Forward(model, &stimulus, &jch);
         return jch;
+    }
+    static void ApplyToe(double* xyz)
+    {
+        static const double white[3] = {96.42, 100.0, 82.49};
+        double rgb[3], rgbw[3];
+        ColorMul3(kCIECAM02Cat02, xyz, rgb);
+        ColorMul3(kCIECAM02Cat02, white, rgbw);
+        for (int i = 0; i < 3; ++i) {
+            const double adapted = rgb[i] * 100.0 / rgbw[i];  // full adaptation
+            if (adapted < 20.0) rgb[i] = std::max(0.9625 * adapted + 0.75, 0.25) * rgbw[i] / 100.0;
+        }
+        ColorMul3(kCIECAM02Cat02Inverse, rgb, xyz);
     }
 };
 
@@ -51,24 +71,28 @@ TEST(CiecamOracle, CornersAgreeWithLittleCms)
     m->SetGamutDeviceData(chart.device.get());
     ASSERT_EQ(m->Prepare(), kStatusOk);
     const LcmsCiecam lcms;
-    double ratio = 0;
+    const double flQuarter = std::pow(CIECAM02DefaultModel().LuminanceAdaptation(), 0.25);
+    double rawJ = 0, rawH = 0;
     for (const ColorValue* corners : {m->gamutCorners, m->referenceCorners}) {
         for (int i = 0; i < 6; ++i) {
             ASSERT_EQ(corners[i].type, kColorJMh2);
             ColorValue lab{};
             ASSERT_EQ(ColorValueConvertTo(&corners[i], kColorLab, &lab), kStatusOk);
-            const cmsJCh jch = lcms.FromLab(lab.values);
-            // The colour engine's CIECAM02 departs from LittleCMS's (which
-            // reproduces the published worked examples) on saturated colours:
-            // up to 1.4 in J, 2.1 degrees in h and 18 % in M / C on these
-            // corners. The bounds catch corners in the wrong space or order.
-            EXPECT_NEAR(corners[i].values[0], jch.J, 1.5) << i;
-            EXPECT_NEAR(Wrap180(corners[i].values[2] - jch.h), 0, 2.5) << i;
-            const double r = corners[i].values[1] / jch.C;
-            if (ratio == 0) ratio = r;
-            EXPECT_NEAR(r, ratio, 0.2 * ratio) << i;
+            const cmsJCh jch = lcms.FromLab(lab.values, true);
+            EXPECT_NEAR(corners[i].values[0], jch.J, 0.01) << i;
+            EXPECT_NEAR(Wrap180(corners[i].values[2] - jch.h), 0, 0.01) << i;
+            EXPECT_NEAR(corners[i].values[1] / jch.C, flQuarter, 1e-3 * flQuarter) << i;
+            const cmsJCh plain = lcms.FromLab(lab.values, false);
+            rawJ = std::max(rawJ, std::fabs(corners[i].values[0] - plain.J));
+            rawH = std::max(rawH, std::fabs(Wrap180(corners[i].values[2] - plain.h)));
         }
     }
+    // What the toe alone does on these saturated corners (blue's J, the
+    // reference red's hue): the figures the issue reports.
+    EXPECT_GT(rawJ, 1.0);
+    EXPECT_LT(rawJ, 1.5);
+    EXPECT_GT(rawH, 1.5);
+    EXPECT_LT(rawH, 2.5);
 }
 
 TEST(CiecamOracle, ReferenceGamutThroughProfiles)
