@@ -11,6 +11,7 @@
 #include "filters/Colorimetric/CIECorrDialog.h"
 #include "filters/Colorimetric/CalcPI.h"
 #include "filters/Colorimetric/EditColorPI.h"
+#include "filters/Colorimetric/GamutMapDialog.h"
 #include "filters/Colorimetric/MatrixTrafo.h"
 #include "filters/Colorimetric/RelativeCIEDialog.h"
 #include "filters/Spectral/CameraFilter.h"
@@ -63,4 +64,6 @@ void InstallFilterBindings()
     FilterRegistryBind("TColor2SpectralPI", NewColor2SpectralFilter);
     FilterRegistryBind("TCNormalizeEmissionPI", NewNormalizeEmissionFilter);
     FilterRegistryBind("TCameraPI", NewCameraFilter);
+    // Gamut mapping into a measured gamut.
+    FilterRegistryBind("TCGamutMapDialog", NewGamutMapDialog);
 }
