@@ -83,9 +83,16 @@ int32_t CollectName(void* names, const char* name, const char*)
 ColorDataSet* ZeroSet(ColorDataType space, int32_t count)
 {
     ColorDataSet* set = DataSetCreate(space, 0, 0);
-    if (set != nullptr && DataSetSetCount(set, count) != kStatusOk) {
+    if (set == nullptr || DataSetGrow(set, count) != kStatusOk) {
         DataSetFree(set);
         return nullptr;
+    }
+    const double zero[kColorValueChannels] = {};
+    for (int32_t i = 0; i < count; ++i) {
+        if (DataSetAddPatch(set, zero) != kStatusOk) {
+            DataSetFree(set);
+            return nullptr;
+        }
     }
     return set;
 }
