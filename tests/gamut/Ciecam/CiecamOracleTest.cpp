@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <array>
+#include <cstdio>
 #include <sstream>
 
 #include "colorimetry/Adaptation/CIECAM02Model.h"
@@ -179,3 +181,159 @@ TEST(CiecamOracle, NeutralEndsInsideTheConvexHull)
         }
     }
 }
+
+#ifdef VANTARIS_FOGRA39_PROFILE
+namespace {
+
+// The source colours: an sRGB cube of 9 x 9 x 9 and FOGRA40L's colours.
+std::vector<ColorValue> MappingSources()
+{
+    std::vector<ColorValue> colors;
+    const Chart cube = SrgbCube(9);
+    const Chart fogra40 = LoadChart("/usr/share/color/icc/FOGRA40L.ti3", kColorCMYK);
+    for (const Chart* chart : {&cube, &fogra40}) {
+        if (!chart->colors) continue;
+        for (int32_t i = 0; i < DataSetGetCount(chart->colors.get()); ++i) {
+            ColorValue c{};
+            DataSetGetColorValue(chart->colors.get(), i, &c);
+            colors.push_back(c);
+        }
+    }
+    return colors;
+}
+
+// LittleCMS through the FOGRA39 profile: Lab to CMYK (0..100) and back.
+struct Fogra39Profile {
+    explicit Fogra39Profile(int intent)
+    {
+        cmsHPROFILE printer = cmsOpenProfileFromFile(VANTARIS_FOGRA39_PROFILE, "r");
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        if (printer != nullptr) {
+            toDevice = cmsCreateTransform(lab, TYPE_Lab_DBL, printer, TYPE_CMYK_DBL, intent, 0);
+            toLab = cmsCreateTransform(printer, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, intent, 0);
+            cmsCloseProfile(printer);
+        }
+        cmsCloseProfile(lab);
+    }
+    ~Fogra39Profile()
+    {
+        if (toDevice != nullptr) cmsDeleteTransform(toDevice);
+        if (toLab != nullptr) cmsDeleteTransform(toLab);
+    }
+    cmsCIELab Lab(const double* cmyk) const
+    {
+        cmsCIELab out;
+        cmsDoTransform(toLab, cmyk, &out, 1);
+        return out;
+    }
+    // How far the profile's gamut moves a colour: Lab -> CMYK -> Lab.
+    double RoundTrip(const double* lab) const
+    {
+        const cmsCIELab in{lab[0], lab[1], lab[2]};
+        double cmyk[4];
+        cmsDoTransform(toDevice, &in, cmyk, 1);
+        const cmsCIELab back = Lab(cmyk);
+        return cmsCIE2000DeltaE(&in, &back, 1, 1, 1);
+    }
+    cmsHTRANSFORM toDevice = nullptr, toLab = nullptr;
+};
+
+struct Figures {
+    double sum = 0, worst = 0;
+    int n = 0;
+    void Add(double d)
+    {
+        sum += d;
+        worst = std::max(worst, d);
+        ++n;
+    }
+    double Mean() const { return n > 0 ? sum / n : 0; }
+};
+
+}  // namespace
+
+TEST(CiecamOracle, MappedColoursLieInTheFogra39Gamut)
+{
+    const Chart target = LoadChart("/usr/share/color/icc/FOGRA39L.ti3", kColorCMYK);
+    ASSERT_TRUE(target.colors && target.device);
+    const std::vector<ColorValue> sources = MappingSources();
+    ASSERT_GT(sources.size(), 2000u);
+    const Fogra39Profile profile(INTENT_RELATIVE_COLORIMETRIC);
+    const Fogra39Profile absolute(INTENT_ABSOLUTE_COLORIMETRIC);
+    ASSERT_NE(profile.toDevice, nullptr);
+    ASSERT_NE(profile.toLab, nullptr);
+
+    // The hull planes of the target in 'Jab2', for the distance outside it.
+    std::vector<std::vector<double>> points;
+    for (int32_t i = 0; i < DataSetGetCount(target.colors.get()); ++i) {
+        ColorValue c{};
+        DataSetGetColorValue(target.colors.get(), i, &c);
+        ColorValueConvert(&c, kColorJab2);
+        points.push_back({c.values[0], c.values[1], c.values[2]});
+    }
+    std::vector<std::array<double, 4>> planes;
+    if (HaveQhull()) {
+        std::istringstream text(RunQhull("qconvex n", points, 3));
+        int dim = 0, count = 0;
+        text >> dim >> count;
+        planes.resize(static_cast<size_t>(count));
+        for (auto& p : planes) text >> p[0] >> p[1] >> p[2] >> p[3];
+    }
+    const auto outside = [&](const ColorValue& lab) {
+        ColorValue jab{};
+        ColorValueConvertTo(&lab, kColorJab2, &jab);
+        double worst = -1e9;
+        for (const auto& p : planes)
+            worst = std::max(worst, p[0] * jab.values[0] + p[1] * jab.values[1] + p[2] * jab.values[2] + p[3]);
+        return worst;
+    };
+
+    Figures unmapped;
+    for (const ColorValue& c : sources) unmapped.Add(profile.RoundTrip(c.values));
+    struct Case {
+        const char* name;
+        const char* smooth;
+        double reproductionMax;
+    };
+    // The local fit of device values mixes neighbours printed with different
+    // amounts of black, which prints lighter than their mean colour: up to 7.3
+    // on dark neutrals; the smooth variant stays within 4.3.
+    for (const Case& k : {Case{"CIECAM02 GamutMapping", "0", 7.5}, Case{"CIECAM02 GamutMapping", "1", 5.0},
+                          Case{"Combined GamutMapping", "0", 0}}) {
+        CiecamPtr m = PreparedOn(target, {{"InterpolateSmooth", k.smooth}}, k.name);
+        ASSERT_NE(m, nullptr);
+        const bool device = m->ProvidesDeviceValues();
+        Figures membership, reproduction;
+        double farthest = -1e9;
+        for (const ColorValue& c : sources) {
+            ColorValue out{};
+            double values[kColorValueChannels] = {};
+            const StatusCode status = device ? m->MapColorToDevice(&c, &out, nullptr, target.device.get(), values, nullptr)
+                                             : m->MapColor(&c, &out, nullptr);
+            ASSERT_EQ(status, kStatusOk) << k.name;
+            membership.Add(profile.RoundTrip(out.values));
+            if (!planes.empty()) farthest = std::max(farthest, outside(out));
+            if (device) {
+                // The mapped colours are measured (absolute) colours.
+                const cmsCIELab mapped{out.values[0], out.values[1], out.values[2]};
+                const cmsCIELab printed = absolute.Lab(values);
+                reproduction.Add(cmsCIE2000DeltaE(&mapped, &printed, 1, 1, 1));
+            }
+        }
+        std::printf("%s (smooth %s): round trip dE00 mean %.3f max %.3f (unmapped %.3f / %.3f); outside the "
+                    "convex hull at most %.3f; device values dE00 mean %.3f max %.3f\n",
+                    k.name, k.smooth, membership.Mean(), membership.worst, unmapped.Mean(), unmapped.worst, farthest,
+                    reproduction.Mean(), reproduction.worst);
+        EXPECT_LE(membership.Mean(), 1.0) << k.name;
+        EXPECT_LE(membership.worst, 4.0) << k.name;
+        EXPECT_GT(unmapped.Mean(), 3 * membership.Mean());
+        EXPECT_GT(unmapped.worst, 4 * membership.worst);
+        if (device) {
+            // The hull the colours are clipped onto lies within the convex one.
+            if (!planes.empty()) EXPECT_LE(farthest, 0.5) << k.name;
+            EXPECT_LE(reproduction.Mean(), 1.5) << k.name;
+            EXPECT_LE(reproduction.worst, k.reproductionMax) << k.name;
+        }
+    }
+}
+#endif
