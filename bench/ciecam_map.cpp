@@ -49,35 +49,36 @@ const Target& Fogra39()
     return target;
 }
 
-void BM_CiecamMapColor(benchmark::State& state)
+// Every colour through one call of the mapping per iteration.
+template <class Call>
+void MapAll(benchmark::State& state, Call call)
 {
     const Target& t = Fogra39();
     if (t.mapping == nullptr) return state.SkipWithError("no FOGRA39L");
     const std::vector<ColorValue> colours = Colours();
     for (auto _ : state) {
-        for (const ColorValue& c : colours) {
-            ColorValue out{};
-            t.mapping->MapColor(&c, &out, nullptr);
-            benchmark::DoNotOptimize(out);
-        }
+        for (const ColorValue& c : colours) benchmark::DoNotOptimize(call(t, c));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(colours.size()));
 }
 
+void BM_CiecamMapColor(benchmark::State& state)
+{
+    MapAll(state, [](const Target& t, const ColorValue& c) {
+        ColorValue out{};
+        t.mapping->MapColor(&c, &out, nullptr);
+        return out.values[0];
+    });
+}
+
 void BM_CiecamMapColorToDevice(benchmark::State& state)
 {
-    const Target& t = Fogra39();
-    if (t.mapping == nullptr) return state.SkipWithError("no FOGRA39L");
-    const std::vector<ColorValue> colours = Colours();
-    for (auto _ : state) {
-        for (const ColorValue& c : colours) {
-            ColorValue out{};
-            double device[kColorValueChannels];
-            t.mapping->MapColorToDevice(&c, &out, nullptr, t.device, device, nullptr);
-            benchmark::DoNotOptimize(device);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(colours.size()));
+    MapAll(state, [](const Target& t, const ColorValue& c) {
+        ColorValue out{};
+        double device[kColorValueChannels] = {};
+        t.mapping->MapColorToDevice(&c, &out, nullptr, t.device, device, nullptr);
+        return device[3];
+    });
 }
 
 void BM_LcmsPerceptualRoundTrip(benchmark::State& state)
