@@ -6,6 +6,8 @@
 #include <cmath>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "colorimetry/Adaptation/CIECAM02Model.h"
@@ -250,6 +252,32 @@ struct Figures {
     double Mean() const { return n > 0 ? sum / n : 0; }
 };
 
+// The device values (CMYK, then the colour they should print) looked up by
+// ArgyllCMS's xicclu, absolute colorimetric; no figures without xicclu.
+Figures ArgyllReproduction(const std::vector<std::array<double, 7>>& rows)
+{
+    Figures figures;
+    if (std::system("command -v xicclu >/dev/null 2>&1") != 0) return figures;
+    TempFolder folder;
+    const std::string in = folder.File("cmyk.txt"), out = folder.File("lab.txt");
+    {
+        std::ofstream file(in);
+        // xicclu takes device values on 0..1.
+        for (const auto& r : rows) file << r[0] / 100 << " " << r[1] / 100 << " " << r[2] / 100 << " " << r[3] / 100 << "\n";
+    }
+    const std::string command =
+        std::string("xicclu -v0 -ff -ia '") + VANTARIS_FOGRA39_PROFILE + "' < '" + in + "' > '" + out + "'";
+    if (std::system(command.c_str()) != 0) return figures;
+    std::ifstream file(out);
+    for (const auto& r : rows) {
+        cmsCIELab printed;
+        if (!(file >> printed.L >> printed.a >> printed.b)) break;
+        const cmsCIELab mapped{r[4], r[5], r[6]};
+        figures.Add(cmsCIE2000DeltaE(&mapped, &printed, 1, 1, 1));
+    }
+    return figures;
+}
+
 }  // namespace
 
 TEST(CiecamOracle, MappedColoursLieInTheFogra39Gamut)
@@ -305,6 +333,7 @@ TEST(CiecamOracle, MappedColoursLieInTheFogra39Gamut)
         const bool device = m->ProvidesDeviceValues();
         Figures membership, reproduction;
         double farthest = -1e9;
+        std::vector<std::array<double, 7>> printedByArgyll;  // CMYK, then the mapped Lab
         for (const ColorValue& c : sources) {
             ColorValue out{};
             double values[kColorValueChannels] = {};
@@ -318,6 +347,8 @@ TEST(CiecamOracle, MappedColoursLieInTheFogra39Gamut)
                 const cmsCIELab mapped{out.values[0], out.values[1], out.values[2]};
                 const cmsCIELab printed = absolute.Lab(values);
                 reproduction.Add(cmsCIE2000DeltaE(&mapped, &printed, 1, 1, 1));
+                printedByArgyll.push_back({values[0], values[1], values[2], values[3], out.values[0], out.values[1],
+                                           out.values[2]});
             }
         }
         std::printf("%s (smooth %s): round trip dE00 mean %.3f max %.3f (unmapped %.3f / %.3f); outside the "
@@ -333,6 +364,13 @@ TEST(CiecamOracle, MappedColoursLieInTheFogra39Gamut)
             if (!planes.empty()) EXPECT_LE(farthest, 0.5) << k.name;
             EXPECT_LE(reproduction.Mean(), 1.5) << k.name;
             EXPECT_LE(reproduction.worst, k.reproductionMax) << k.name;
+            // ArgyllCMS's own lookup of the same device values agrees.
+            const Figures argyll = ArgyllReproduction(printedByArgyll);
+            if (argyll.n > 0) {
+                std::printf("  through xicclu: dE00 mean %.3f max %.3f\n", argyll.Mean(), argyll.worst);
+                EXPECT_LE(argyll.Mean(), 1.5) << k.name;
+                EXPECT_LE(argyll.worst, k.reproductionMax) << k.name;
+            }
         }
     }
 }
