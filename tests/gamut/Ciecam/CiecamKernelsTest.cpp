@@ -246,11 +246,15 @@ TEST(CiecamKernels, RatesAndReductionAtZeroGiveFiniteColours)
 {
     ASSERT_TRUE(Fogra39().colors);
     for (const char* name : {"CIECAM02 GamutMapping", "Combined GamutMapping"}) {
+        // Without clipping room every hue where the reference is the more
+        // colourful gamut is reduced, with no limit on the reduction.
         CiecamPtr m = PreparedOn(Fogra39(),
                                  {{"MaxChromaReduction", "0"},
+                                  {"MinClipping", "0"},
+                                  {"MaxClipping", "0"},
                                   {"MaxLightnessCorrectionRate", "0"},
-                                  {"MaxLightnessVsColorfulnessRate", "-1"},
-                                  {"NormalLightnessVsColorfulnessRate", "0"}},
+                                  {"MaxLightnessVsColorfulnessRate", "0"},
+                                  {"NormalLightnessVsColorfulnessRate", "-1"}},
                                  name);
         ASSERT_NE(m, nullptr);
         for (const ColorValue& lab : LabGrid(30)) {
@@ -261,6 +265,23 @@ TEST(CiecamKernels, RatesAndReductionAtZeroGiveFiniteColours)
             ASSERT_EQ(m->PrecompressColor(&in, &pre), kStatusOk);
             EXPECT_TRUE(Finite(pre)) << name;
         }
+        // Saturated colours at every hue: the reduction stays finite, and the
+        // precompression does not take all colourfulness away.
+        for (double h = 0; h < 360; h += 15) {
+            const ColorValue in{{50, 80, h}, kColorJMh2};
+            ColorValue out{}, pre{};
+            m->MapColorJMh(in, &out);
+            EXPECT_TRUE(Finite(out)) << name << " " << h;
+            ColorValue copy = in;
+            m->PrecompressColor(&copy, &pre);
+            EXPECT_GT(pre.values[1], 40) << name << " " << h;
+        }
+        // A colour less colourful than its cusp whose hue and lightness need
+        // no correction gets no weight (0 / 0 would decide it otherwise).
+        double wl = -1, wh = -1;
+        m->ComputeMappingWeights(30, 50, 40, 50, &wl, &wh, 0, 0);
+        EXPECT_EQ(wl, 0) << name;
+        EXPECT_EQ(wh, 0) << name;
     }
 }
 
