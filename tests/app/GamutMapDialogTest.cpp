@@ -243,6 +243,12 @@ TEST_F(GamutMapFilter, DiagnosticFilesOnlyWithDeviceValues)
         EXPECT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"), 1617) << path;
         cmsIT8Free(it8);
     }
+    // The "dE limit" is only compared: colours beyond it are mapped all the same.
+    EXPECT_EQ(filter->GetColoursOverLimit(), 0);
+    filter->SetItemText(21, "0.01");
+    ASSERT_EQ(filter->Apply(), kStatusOk);
+    EXPECT_GT(filter->GetColoursOverLimit(), 100);
+    EXPECT_TRUE(window->ShowsFilterResult());
     // The device values are CMYK percentages.
     cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, home.Diagnostic("deviceOutput.txt").c_str());
     ASSERT_NE(it8, nullptr);
