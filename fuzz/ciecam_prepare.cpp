@@ -3,6 +3,9 @@
 // grids, a single point, huge or not-finite values) with optional 'CMYK'
 // values are prepared by both CIECAM classes and their tables read at
 // arbitrary hues. A preparation that answers 0 must leave no NaN in a table.
+// Then colours (the points themselves, shifted, and extremes) are mapped,
+// with and without device values, and precompressed: a finite colour mapped
+// with status 0 after a preparation that answered 0 must come out finite.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +24,39 @@ bool Finite(const double* row)
     for (int k = 0; k < kHueTableEntries; ++k)
         if (!std::isfinite(row[k])) return false;
     return true;
+}
+
+bool FiniteColour(const ColorValue& c)
+{
+    return std::isfinite(c.values[0]) && std::isfinite(c.values[1]) && std::isfinite(c.values[2]);
+}
+
+void MapColours(TCIECAMGamutMapping* m, const ColorDataSet* lab, ColorDataSet* cmyk, bool prepared)
+{
+    std::vector<ColorValue> colours;
+    for (int32_t i = 0; i < DataSetGetCount(lab) && i < 8; ++i) {
+        ColorValue c{};
+        DataSetGetColorValue(lab, i, &c);
+        colours.push_back(c);
+        c.values[1] = c.values[1] * 3 + 20;
+        colours.push_back(c);
+    }
+    colours.push_back(ColorValue{{NAN, 0, 0}, kColorLab});
+    colours.push_back(ColorValue{{1e9, -1e9, 1e9}, kColorLab});
+    colours.push_back(ColorValue{{0, 0, 0}, kColorLab});
+    colours.push_back(ColorValue{{50, 0, 0}, kColorJMh2});
+    for (const ColorValue& in : colours) {
+        ColorValue out{}, copy{}, pre{};
+        double difference = 0;
+        double device[kColorValueChannels] = {};
+        StatusCode status = m->MapColor(&in, &out, &copy);
+        if (prepared && status == kStatusOk && FiniteColour(in) && std::fabs(in.values[1]) < 1e6 &&
+            !FiniteColour(out))
+            std::abort();
+        m->MapColorToDevice(&in, &out, &difference, cmyk, device, &copy);
+        ColorValue input = in;
+        m->PrecompressColor(&input, &pre);
+    }
 }
 
 }  // namespace
@@ -68,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
         for (const double h : hues) m->InverseHue(h);
+        MapColours(m, lab, cmyk, status == kStatusOk);
         m->Release();
     }
     DataSetFree(lab);

@@ -11,6 +11,7 @@
 #include "filters/Colorimetric/CIECorrDialog.h"
 #include "filters/Colorimetric/CalcPI.h"
 #include "filters/Colorimetric/EditColorPI.h"
+#include "filters/Colorimetric/GamutMapDialog.h"
 #include "filters/Colorimetric/MatrixTrafo.h"
 #include "filters/Colorimetric/RelativeCIEDialog.h"
 #include "filters/Multicolour/MCSeparationPI.h"
@@ -107,4 +108,6 @@ void InstallFilterBindings()
     // Paper with optical brightener: the cast corrected, fluorescence predicted.
     FilterRegistryBind("TBrightenerPI", NewBrightenerFilter);
     FilterRegistryBind("TFluorescencePI", NewFluorescenceFilter);
+    // Gamut mapping into a measured gamut.
+    FilterRegistryBind("TCGamutMapDialog", NewGamutMapDialog);
 }

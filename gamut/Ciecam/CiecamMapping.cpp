@@ -49,11 +49,6 @@ StatusCode TCIECAMGamutMapping::SetAuxiliaryColor(const ColorValue& color)
     return kStatusOk;
 }
 
-StatusCode TCIECAMGamutMapping::MapColor(const ColorValue*, ColorValue*, ColorValue*)
-{
-    return kStatusGamutNotProvided;
-}
-
 StatusCode TCIECAMGamutMapping::SetColorTransform(IccMatch* match)
 {
     if (match == nullptr) return kStatusIllegalArgument;

@@ -94,15 +94,25 @@ public:
     uint8_t hullBuilt = 0;
     ColorValue lastMapped{{}, kColorJab2};
     ColorValue lastFocus{{}, kColorJab2};
+    // The hue and lightness errors of PrecompressColor's last round: its
+    // rounds stop as soon as either is small, so callers can tell whether
+    // both converged.
+    double precompressErrors[2] = {};
 
     TCIECAMGamutMapping();
     ~TCIECAMGamutMapping() override;
 
     StatusCode SetAuxiliaryColor(const ColorValue& color) override;
     StatusCode Prepare() override;
-    // The per-colour kernels come with the mapping at work; until then the
-    // colour operations answer "not provided".
+    // MapColorToDevice without device values.
     StatusCode MapColor(const ColorValue* in, ColorValue* out, ColorValue* inCopy) override;
+    // threeComponents: the colour difference made by the clipping (one value);
+    // deviceValues: ten doubles, filled when a device set is given.
+    StatusCode MapColorToDevice(const ColorValue* in, ColorValue* out, double* threeComponents,
+                                ColorDataSet* deviceSet, double* deviceValues, ColorValue* inCopy) override;
+    // first: the colour (ColorValue); second: the 'JMh2' colour that
+    // MapColorJMh maps onto it (ColorValue).
+    StatusCode PrecompressColor(void* first, void* second) override;
     StatusCode SetColorTransform(IccMatch* match) override;
     // first: ten doubles of device values; second: ColorValue in 'Jab2'.
     StatusCode ConvertThroughTransform(void* first, void* second) override;
@@ -128,6 +138,14 @@ public:
     virtual void SetUseGamutHull(uint8_t on) { useHull = on; }
     virtual StatusCode BuildInverseHueMap();
     virtual double BlendLightness(double j, double target, double weight);
+    virtual StatusCode MapToGamutJab(const ColorValue& in, ColorValue* out);
+    virtual void ClippingFocusFirst(const ColorValue& in, ColorValue* out);
+    virtual void ClippingFocusSecond(const ColorValue& in, ColorValue* out);
+    // False (the input copied) while "canChangeAnyColor" is below 0.9.
+    virtual bool MapColorJMh(const ColorValue& in, ColorValue* out);
+    virtual void ComputeMappingWeights(double m, double mc, double j, double jc, double* weightL, double* weightH,
+                                       double dJ, double dh);
+    virtual void CuspClamp(double j, double m, double jc, double mc, double* outJ, double* outM);
 
     // The parameters in table order with their conversions.
     void ReadParameters();
@@ -143,6 +161,14 @@ private:
     StatusCode PrepareSteps();
     StatusCode SetUpReferenceCorners();
     StatusCode BuildWorkingGamut();
+    // Hue and lightness of the JMh mapping at the colour's own hue (steps 1
+    // to 5); the colourfulness after the cusp clamp into *m.
+    void MapHueAndLightness(double j, double* m, double h, double* outJ, double* outH);
+    double MapColourfulness(double m, double h) const;
+    StatusCode ClipToHull(const double* mapped, const double* focus, double* result);
+    StatusCode DeviceValuesAt(const double* jab, ColorDataSet* deviceSet, double* device);
+    StatusCode MapColorToDeviceSteps(const ColorValue* in, ColorValue* out, double* colourDifference,
+                                     ColorDataSet* deviceSet, double* deviceValues, ColorValue* inCopy);
 };
 
 class TChromaPlusGamutMapping2 : public TCIECAMGamutMapping {
@@ -151,6 +177,8 @@ public:
     double GetTypeNumber() override { return 6.0; }
     bool ProvidesDeviceValues() override { return false; }
     double CorrectHue(double hue, double factor) override;
+    // The JMh mapping (when it keeps the colour) and then the chroma-plus step.
+    StatusCode MapColor(const ColorValue* in, ColorValue* out, ColorValue* inCopy) override;
 };
 
 // The six reference corners read from an RGB or CMYK profile (the six device

@@ -50,17 +50,12 @@ double DeltaE(const std::vector<double>& a, const std::vector<double>& b)
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-class AppearanceFilters : public DocumentFixture {
+class AppearanceFilters : public FograWindowFixture {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
-        DocumentFixture::SetUp();
-        InstallFilterBindings();
-        ASSERT_EQ(OpenDocumentFile(kFogra39), kStatusOk);
-        const auto windows = OpenChartWindows();
-        ASSERT_EQ(windows.size(), 1u);
-        window = windows[0];
+        FograWindowFixture::SetUp();
+        if (window == nullptr) return;
         ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorLab);
         count = window->GetDocument()->GetCount();
         for (int32_t i = 0; i < count; ++i) lab.push_back(ColorOf(window->GetDocument(), i));
@@ -114,7 +109,6 @@ protected:
         return colours;
     }
 
-    TTestChartDialog* window = nullptr;
     int32_t count = 0;
     std::vector<std::vector<double>> lab;
     std::unique_ptr<FilterTestClock> clock;

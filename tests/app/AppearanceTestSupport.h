@@ -4,7 +4,11 @@
 #pragma once
 #include "DocumentTestSupport.h"
 
+#include "app/AppReceivers.h"
+#include "app/documents/FilterBindings.h"
+
 #include "ui/Dialogs/Dialog.h"
+#include "ui/Files/FileDialogs.h"
 #include "ui/qt/WindowRegistry.h"
 
 #include <QComboBox>
@@ -14,6 +18,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace appearance_test {
@@ -64,6 +69,42 @@ inline bool Numbers(const std::string& text, double* out, int count = 3)
     }
     return true;
 }
+
+// Answers the file dialog with a path.
+struct ChosenFile {
+    explicit ChosenFile(std::string chosen) : previous(UiSetFileDialogHook(Answer)) { path = std::move(chosen); }
+    ~ChosenFile() { UiSetFileDialogHook(previous); }
+    static bool Answer(const UiFileDialogRequest&, UiFileDialogAnswer* answer)
+    {
+        if (path.empty()) return false;
+        answer->path = path;
+        return true;
+    }
+    static inline std::string path;
+    UiFileDialogHook previous;
+};
+
+// Fixture: FOGRA39L.ti3 opened as the program opens it, in its one window,
+// with the filters bound to their menu rows.
+class FograWindowFixture : public DocumentFixture {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+        DocumentFixture::SetUp();
+        InstallFilterBindings();
+        ASSERT_EQ(OpenDocumentFile(kFogra39), kStatusOk);
+        const auto windows = OpenChartWindows();
+        ASSERT_EQ(windows.size(), 1u);
+        window = windows[0];
+    }
+    void TearDown() override
+    {
+        if (window == nullptr) return;
+        DocumentFixture::TearDown();
+    }
+    TTestChartDialog* window = nullptr;
+};
 
 } // namespace appearance_test
 

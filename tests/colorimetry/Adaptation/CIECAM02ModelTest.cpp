@@ -2,6 +2,8 @@
 // the toe below cone response 20 and forward-inverse round trips under every
 // set of viewing conditions used here.
 #include "colorimetry/Adaptation/CIECAM02Model.h"
+#include "colorimetry/Adaptation/CIECAM02Tables.h"
+#include "colorimetry/Spaces/ColorMatrix3.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,48 @@ TEST(CIECAM02Model, ToeMovesDarkExamplesOnlySlightly)
         if (i < 2) {
             EXPECT_NEAR(jmh[2], rows[i].h, 0.01);
         }
+    }
+}
+
+// The stimulus whose adapted cone responses, after the toe, are the plain
+// CIE 159 responses of xyz: each response below 20 is taken back through the
+// toe's line first.
+void UndoToeOnStimulus(const CIECAM02Conditions& v, const double* xyz, double* out)
+{
+    double rgbw[3], rgb[3];
+    ColorMul3(kCIECAM02Cat02, v.white, rgbw);
+    ColorMul3(kCIECAM02Cat02, xyz, rgb);
+    for (int i = 0; i < 3; ++i) {
+        const double d = v.white[1] * v.D / rgbw[i] + 1.0 - v.D;
+        double adapted = d * rgb[i];
+        if (adapted < 20.0) adapted = (adapted - 0.75) / 0.9625;
+        rgb[i] = adapted / d;
+    }
+    ColorMul3(kCIECAM02Cat02Inverse, rgb, out);
+}
+
+TEST(CIECAM02Model, WorkedExamplesAgreeOnceTheToeIsTakenOut)
+{
+    // Every step but the toe follows CIE 159:2004: with the toe's effect taken
+    // out of the stimulus, the dark examples (adapted responses 19.4 to 19.99)
+    // give the published J, C, h and M to the precision of the light one.
+    // Their remaining difference without this step (ToeMovesDarkExamples...)
+    // is the toe's alone.
+    const std::vector<WorkedExample> rows = LoadWorkedExamples();
+    ASSERT_EQ(rows.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const CIECAM02Model model(rows[i].conditions);
+        double stimulus[3], jmh[3];
+        UndoToeOnStimulus(rows[i].conditions, rows[i].xyz, stimulus);
+        model.XYZToJMh(stimulus, jmh);
+        // Row 2 is a near grey (M 0.11): there the fixed HPE x CAT02^-1
+        // products move a and b, and so M and C, by 0.003; its hue turns freely.
+        const double colourfulness = i == 2 ? 4e-3 : 2.5e-3;
+        EXPECT_NEAR(jmh[0], rows[i].J, 1e-4);
+        EXPECT_NEAR(jmh[1], rows[i].M, colourfulness);
+        EXPECT_NEAR(jmh[1] / std::pow(model.LuminanceAdaptation(), 0.25), rows[i].C, colourfulness + 5e-4);
+        if (i != 2) EXPECT_NEAR(jmh[2], rows[i].h, 1e-3);
     }
 }
 

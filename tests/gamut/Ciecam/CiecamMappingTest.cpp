@@ -14,22 +14,6 @@ namespace {
 
 constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
 
-// A small sRGB gamut keeps the parameter tests quick.
-Chart SmallGamut() { return SrgbCube(5); }
-
-CiecamPtr PreparedOn(const Chart& chart, std::initializer_list<std::pair<const char*, const char*>> settings = {},
-                     const char* name = "CIECAM02 GamutMapping", StatusCode expected = kStatusOk)
-{
-    CiecamPtr m = NewCiecam(name);
-    EXPECT_NE(m, nullptr);
-    if (m == nullptr) return m;
-    m->SetGamut(chart.colors.get());
-    if (chart.device) m->SetGamutDeviceData(chart.device.get());
-    for (const auto& [key, value] : settings) m->SetParameter(key, value);
-    EXPECT_EQ(m->Prepare(), expected);
-    return m;
-}
-
 void WriteLabFile(const std::string& path, int patches)
 {
     std::ofstream out(path);
@@ -64,9 +48,10 @@ TEST(CiecamMapping, FactoryMakesBothClasses)
         EXPECT_EQ(m->SetColorTransform(nullptr), kStatusIllegalArgument);
         EXPECT_EQ(m->Prepare(), kStatusIllegalArgument);  // no gamut
         ColorValue in{{50, 0, 0}, kColorLab}, out{};
-        // The colour kernels are not part of the preparation.
-        EXPECT_EQ(m->MapColor(&in, &out, nullptr), kStatusGamutNotProvided);
-        EXPECT_EQ(m->MapColorToDevice(&in, &out, nullptr, nullptr, nullptr, nullptr), kStatusGamutNotProvided);
+        // Unprepared, the hull kernels have no gamut to map into; the combined
+        // mapping (its hull off) writes nothing there.
+        const StatusCode expected = c.type == 5.0 ? kStatusIllegalArgument : kStatusOk;
+        EXPECT_EQ(m->MapColorToDevice(&in, &out, nullptr, nullptr, nullptr, nullptr), expected);
     }
     for (const char* name : {"ciecam02 gamutmapping", "combined gamutmapping", "CIECAM02 GamutMapping With Reference"})
         EXPECT_EQ(GamutMappingCreate(name), nullptr) << name;

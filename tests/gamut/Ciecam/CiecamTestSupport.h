@@ -1,10 +1,13 @@
 // Gamuts for the CIECAM mapping tests: measured charts with their device
 // values and an sRGB cube made with LittleCMS.
 #pragma once
+#include <gtest/gtest.h>
 #include <lcms2.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "colordata/DataSetTestSupport.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
@@ -79,4 +82,20 @@ inline bool TablesFinite(const TCIECAMGamutMapping& m)
     for (const HueTable* t : {&m.gamutTable, &m.referenceCornerTable, &m.cornerCandidateTable, &m.targetTable})
         if (!RowFinite(t->base) || !RowFinite(t->lightness) || !RowFinite(t->colourfulness)) return false;
     return true;
+}
+
+// A small sRGB gamut keeps the parameter tests quick.
+inline Chart SmallGamut() { return SrgbCube(5); }
+
+inline CiecamPtr PreparedOn(const Chart& chart, std::initializer_list<std::pair<const char*, const char*>> settings = {},
+                            const char* name = "CIECAM02 GamutMapping", StatusCode expected = kStatusOk)
+{
+    CiecamPtr m = NewCiecam(name);
+    EXPECT_NE(m, nullptr);
+    if (m == nullptr) return m;
+    m->SetGamut(chart.colors.get());
+    if (chart.device) m->SetGamutDeviceData(chart.device.get());
+    for (const auto& [key, value] : settings) m->SetParameter(key, value);
+    EXPECT_EQ(m->Prepare(), expected);
+    return m;
 }

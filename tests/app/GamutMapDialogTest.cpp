@@ -1,0 +1,266 @@
+// The Gamut Mapping filter on the test-chart window over FOGRA39L.ti3, opened
+// by its menu command: the method chooser, the parameters reaching the
+// mapping at each run, the target gamut by button and by drop, failed loads,
+// and the diagnostic files of a run with device values.
+#include "AppearanceTestSupport.h"
+
+#include "colordata/DataSet/DataSet.h"
+#include "filters/Colorimetric/GamutMapDialog.h"
+#include "foundation/Objects/KelEvent.h"
+#include "gamut/GamutMapping.h"
+#include "support/DecimalCommaLocale.h"
+#include "support/TempFolder.h"
+
+#include <lcms2.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace appearance_test;
+
+namespace {
+
+constexpr int16_t kGamutMapCommand = 1406;
+
+// The per-user data folder in a scratch folder for the object's lifetime.
+class ScratchDataHome {
+public:
+    ScratchDataHome()
+    {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) previous_ = old;
+        setenv("XDG_DATA_HOME", folder_.Path().c_str(), 1);
+    }
+    ~ScratchDataHome()
+    {
+        if (previous_.empty())
+            unsetenv("XDG_DATA_HOME");
+        else
+            setenv("XDG_DATA_HOME", previous_.c_str(), 1);
+    }
+    std::string Diagnostic(const char* name) const { return TCGamutMapDialog::DiagnosticFolder() + "/" + name; }
+
+private:
+    TempFolder folder_;
+    std::string previous_;
+};
+
+class GamutMapFilter : public FograWindowFixture {
+protected:
+    TCGamutMapDialog* Open()
+    {
+        TKelEvent event;
+        event.SetCommandCode(kGamutMapCommand);
+        EXPECT_TRUE(window->IsCommandEnabled(&event));
+        KelSendCommandTo(window, kGamutMapCommand, 0);
+        auto* filter = dynamic_cast<TCGamutMapDialog*>(window->GetFilter());
+        EXPECT_NE(filter, nullptr);
+        return filter;
+    }
+    // The filter with FOGRA39 as its target gamut (with or without its CMYK)
+    // and the named method, enabled.
+    TCGamutMapDialog* OpenOnFogra(int method, bool deviceValues)
+    {
+        TCGamutMapDialog* filter = Open();
+        if (filter == nullptr) return nullptr;
+        Choose(filter, 38, method);
+        EXPECT_EQ(filter->LoadGamut(kFogra39), kStatusOk);
+        if (deviceValues) {
+            EXPECT_EQ(filter->LoadGamutDeviceData(kFogra39), kStatusOk);
+        }
+        filter->SetEnabled(true);
+        return filter;
+    }
+    double MappingParameter(TCGamutMapDialog* filter, const char* name)
+    {
+        auto* mapping = dynamic_cast<TKelGamutMapping*>(filter->GetMapping());
+        return mapping != nullptr ? mapping->GetParameter(name, -12345) : -99999;
+    }
+};
+
+} // namespace
+
+TEST_F(GamutMapFilter, ChooserListsTheRegisteredMethodsInOrder)
+{
+    TCGamutMapDialog* filter = Open();
+    ASSERT_NE(filter, nullptr);
+    TChooser& chooser = filter->MethodChooser();
+    ASSERT_EQ(chooser.Count(), 3);
+    const char* expected[3] = {"DefaultGamutMapping", "NewGamutMapping L0.3", "CIECAM02 GamutMapping"};
+    for (int i = 0; i < 3; ++i) {
+        char name[256] = {};
+        ASSERT_EQ(chooser.GetItemText(i + 1, name, sizeof name), kStatusOk);
+        EXPECT_STREQ(name, expected[i]);
+    }
+    EXPECT_EQ(chooser.GetSelection(), 1);
+    ASSERT_NE(filter->GetMapping(), nullptr);
+    EXPECT_EQ(filter->GetMapping()->GetTypeNumber(), 3.0);
+    // Labels as given, values written with two decimals.
+    EXPECT_EQ(Text(filter, 5), "dE limit");
+    EXPECT_EQ(Text(filter, 8), "LightVsColorfRate");
+    EXPECT_EQ(Text(filter, 21), "999.00");
+    EXPECT_EQ(Text(filter, 31), "-40.00");
+    EXPECT_EQ(Text(filter, 35), " 0.70");
+    EXPECT_FALSE(filter->IsEnabled());
+}
+
+TEST_F(GamutMapFilter, ParametersReachAFreshMappingOnlyWhenTheFilterRuns)
+{
+    TCGamutMapDialog* filter = OpenOnFogra(3, true);
+    ASSERT_NE(filter, nullptr);
+    TGamutMapping* first = filter->GetMapping();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetTypeNumber(), 5.0);
+    // Each choice makes a fresh mapping; it runs at once, so the fields reach it.
+    Choose(filter, 38, 2);
+    EXPECT_EQ(filter->GetMapping()->GetTypeNumber(), 4.0);  // "NewGamutMapping L0.3"
+    Choose(filter, 38, 3);
+    EXPECT_EQ(filter->GetMapping()->GetTypeNumber(), 5.0);
+    EXPECT_EQ(MappingParameter(filter, "HueCorrectionWidth"), 8);
+
+    // Typing changes nothing until the next run.
+    Type(filter, 22, "12");
+    Type(filter, 24, "0.45");
+    EXPECT_TRUE(filter->IsRerunPending());
+    EXPECT_EQ(MappingParameter(filter, "HueCorrectionWidth"), 8);
+    EXPECT_EQ(MappingParameter(filter, "NormalLightnessVsColorfulnessRate"), 0.6);
+    ASSERT_EQ(filter->Apply(), kStatusOk);
+    EXPECT_TRUE(window->ShowsFilterResult());
+    EXPECT_EQ(MappingParameter(filter, "HueCorrectionWidth"), 12);
+    // Field 24 is shown as "LightVsColorfRate" and sets the normal rate.
+    EXPECT_EQ(MappingParameter(filter, "NormalLightnessVsColorfulnessRate"), 0.45);
+    EXPECT_EQ(MappingParameter(filter, "MaxLightnessVsColorfulnessRate"), -12345);
+    EXPECT_EQ(MappingParameter(filter, "canChangeAnyColor"), 1);
+    // The "dE limit" is the filter's own.
+    EXPECT_EQ(MappingParameter(filter, "dE limit"), -12345);
+}
+
+TEST_F(GamutMapFilter, ParametersAreReadInTheCLocaleUnderADecimalComma)
+{
+    DecimalCommaLocale locale;
+    if (!locale.active()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    TCGamutMapDialog* filter = OpenOnFogra(1, false);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(Text(filter, 23), " 0.50");
+    ASSERT_EQ(filter->Apply(), kStatusOk);
+    EXPECT_EQ(MappingParameter(filter, "LightnessStrictness"), 0.5);
+    EXPECT_EQ(MappingParameter(filter, "MaxLightnessCorrectionRate"), 0.7);
+}
+
+TEST_F(GamutMapFilter, RunsWithoutAMappingOrOnDeviceColoursAreRefused)
+{
+    TCGamutMapDialog* filter = OpenOnFogra(1, false);
+    ASSERT_NE(filter, nullptr);
+    filter->MethodChooser().AddItem("No Such Mapping");
+    Choose(filter, 38, 4);
+    EXPECT_EQ(filter->GetMapping(), nullptr);
+    EXPECT_EQ(filter->Apply(), kStatusCancelled);
+    EXPECT_FALSE(window->ShowsFilterResult());
+    double colour[kColorValueChannels] = {50, 0, 0};
+    EXPECT_EQ(filter->TransformColor(colour), kStatusIllegalArgument);
+
+    // A device-colour document is refused colour by colour.
+    TTestChartDialog* cmyk = OpenWindowOn(MakeLabDocument(12, 4, kColorCMYK), "CMYK");
+    auto* other = new TCGamutMapDialog;
+    other->Retain();
+    cmyk->AttachFilter(other, false);
+    ASSERT_EQ(other->LoadGamut(kFogra39), kStatusOk);
+    other->SetEnabled(true);
+    EXPECT_EQ(other->Apply(), kStatusColorIllegalArgument);
+    EXPECT_FALSE(cmyk->ShowsFilterResult());
+    other->Release();
+}
+
+TEST_F(GamutMapFilter, ADroppedChartLoadsTheGamutAndAFailedLoadKeepsIt)
+{
+    TCGamutMapDialog* filter = Open();
+    ASSERT_NE(filter, nullptr);
+    filter->SetEnabled(true);
+    TKelEvent event;
+    event.kind = kKelEventDropFiles;
+    auto* record = new KelFileDrop;
+    record->paths.push_back(kFogra39);
+    event.SetParameter(reinterpret_cast<intptr_t>(record));
+    filter->OnDropFiles(&event);
+    ASSERT_NE(filter->GetGamut(), nullptr);
+    EXPECT_EQ(DataSetGetCount(filter->GetGamut()), 1617);
+    EXPECT_TRUE(window->ShowsFilterResult());
+
+    const ColorDataSet* gamut = filter->GetGamut();
+    TempFolder folder;
+    const std::string broken = folder.File("broken.txt");
+    FILE* file = std::fopen(broken.c_str(), "w");
+    std::fputs("not a measurement file\n", file);
+    std::fclose(file);
+    EXPECT_NE(filter->LoadGamut(broken.c_str()), kStatusOk);
+    EXPECT_EQ(filter->GetGamut(), gamut);
+    {
+        ChosenFile chosen(folder.File("missing.txt"));
+        Click(filter, 37);
+    }
+    EXPECT_EQ(filter->GetGamut(), gamut);
+    ASSERT_EQ(filter->LoadGamutDeviceData(kFogra39), kStatusOk);
+    const ColorDataSet* device = filter->GetGamutDeviceData();
+    EXPECT_NE(filter->LoadGamutDeviceData(broken.c_str()), kStatusOk);
+    EXPECT_EQ(filter->GetGamutDeviceData(), device);
+    // The mapping still maps with the kept sets.
+    EXPECT_EQ(filter->Apply(), kStatusOk);
+}
+
+TEST_F(GamutMapFilter, ReferenceProfileKeepsItsWholePath)
+{
+    TCGamutMapDialog* filter = Open();
+    ASSERT_NE(filter, nullptr);
+    const std::string profile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+    {
+        ChosenFile chosen(profile);
+        Click(filter, 41);
+    }
+    EXPECT_EQ(filter->GetReferenceProfileName(), profile);
+    EXPECT_EQ(filter->LoadProfile(profile.c_str()), kStatusOk);
+    EXPECT_EQ(filter->BuildColorTransform(), kStatusOk);
+}
+
+TEST_F(GamutMapFilter, DiagnosticFilesOnlyWithDeviceValues)
+{
+    ScratchDataHome home;
+    {
+        TCGamutMapDialog* filter = OpenOnFogra(1, false);
+        ASSERT_NE(filter, nullptr);
+        ASSERT_EQ(filter->Apply(), kStatusOk);
+        EXPECT_FALSE(std::filesystem::exists(TCGamutMapDialog::DiagnosticFolder()));
+    }
+    TCGamutMapDialog* filter = dynamic_cast<TCGamutMapDialog*>(window->GetFilter());
+    ASSERT_NE(filter, nullptr);
+    Choose(filter, 38, 3);
+    ASSERT_EQ(filter->LoadGamutDeviceData(kFogra39), kStatusOk);
+    ASSERT_EQ(filter->Apply(), kStatusOk);
+    for (const char* name : {"deviceOutput.txt", "deviceDelta.txt", "CIEdelta.txt"}) {
+        const std::string path = home.Diagnostic(name);
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path.c_str());
+        ASSERT_NE(it8, nullptr) << path;
+        EXPECT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"), 1617) << path;
+        cmsIT8Free(it8);
+    }
+    // The "dE limit" is only compared: colours beyond it are mapped all the same.
+    EXPECT_EQ(filter->GetColoursOverLimit(), 0);
+    filter->SetItemText(21, "0.01");
+    ASSERT_EQ(filter->Apply(), kStatusOk);
+    EXPECT_GT(filter->GetColoursOverLimit(), 100);
+    EXPECT_TRUE(window->ShowsFilterResult());
+    // The device values are CMYK percentages.
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, home.Diagnostic("deviceOutput.txt").c_str());
+    ASSERT_NE(it8, nullptr);
+    double darkest = 100;
+    for (int i = 0; i < 1617; ++i) darkest = std::min(darkest, 100 - cmsIT8GetDataRowColDbl(it8, i, 4));
+    EXPECT_LT(darkest, 5);  // some patch needs nearly full black
+    cmsIT8Free(it8);
+}
+
+TEST_F(GamutMapFilter, LooksAsStored)
+{
+    TCGamutMapDialog* filter = Open();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(LooksAsStored(filter, "313.png"));
+}
