@@ -88,6 +88,18 @@ bool IsXml(const Sniff& s)
     return s.Text().find("CXF", s.Text().find("xml")) == std::string_view::npos;
 }
 
+// A Scitex CT file starts with an 80-byte name field and "CT" after it. The
+// name is one padded field, never several lines; a measurement text can hold
+// "CT" at the same place (the "SPECTRAL" of a keyword on its second line), and
+// it must not be taken for a picture.
+bool IsScitexCt(const Sniff& s)
+{
+    if (s.count <= 81 || s.bytes[80] != 'C' || s.bytes[81] != 'T') return false;
+    for (size_t i = 0; i < 80; ++i)
+        if (s.bytes[i] == '\n' || s.bytes[i] == '\r') return false;
+    return true;
+}
+
 int32_t CodeFromSniff(const Sniff& s, const char* path)
 {
     const unsigned char* b = s.bytes;
@@ -99,7 +111,7 @@ int32_t CodeFromSniff(const Sniff& s, const char* path)
     if (s.count > 3 && s.BeginsWith("\xFF\xD8\xFF")) return kFileTypeJpeg;
     if (IsPict(s)) return kFileTypePict;
     if (s.count > 35 && std::memcmp(b + 36, "acsp", 4) == 0) return kFileTypeIccProfile;
-    if (s.count > 81 && b[80] == 'C' && b[81] == 'T') return kFileTypeScitexCt;
+    if (IsScitexCt(s)) return kFileTypeScitexCt;
     if (s.BeginsWith("\x89PNG")) return kFileTypePng;
     if (s.count > 8 && (s.BeginsWith("BM") || s.BeginsWith("MB")) && b[6] == 0 && b[7] == 0 && b[8] == 0 &&
         b[9] == 0)

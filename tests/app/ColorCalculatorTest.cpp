@@ -208,8 +208,11 @@ TEST_F(ColorCalculator, UnreadableOrUnusableEntriesRewriteNothing)
     for (const auto& c : cases) {
         const std::string previous = Text(calculator, c.item);
         EXPECT_NE(Enter(c.item, c.text), kStatusOk) << c.text;
-        for (size_t k = 0; k < before.size(); ++k)
-            if (fields[k] != c.item) EXPECT_EQ(Text(calculator, fields[k]), before[k]) << c.text << " " << fields[k];
+        for (size_t k = 0; k < before.size(); ++k) {
+            if (fields[k] != c.item) {
+                EXPECT_EQ(Text(calculator, fields[k]), before[k]) << c.text << " " << fields[k];
+            }
+        }
         for (int k = 0; k < 3; ++k) EXPECT_EQ(calculator->GetXYZ()[k], xyz[k]) << c.text;
         calculator->SetItemText(c.item, previous.c_str());
     }

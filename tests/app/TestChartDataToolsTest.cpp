@@ -275,7 +275,9 @@ TEST_F(TestChartDataTools, GradientAddsStepsOrAGridThroughTheDialog)
             DataSetGetColor(set, 4 + 121, v);
             EXPECT_EQ(std::vector<double>(v, v + 3), (std::vector<double>{10, 0, 0}));
         }
-        if (std::string(c.count) == "1") EXPECT_EQ(gradientOkStatus, kStatusIllegalArgument);
+        if (std::string(c.count) == "1") {
+            EXPECT_EQ(gradientOkStatus, kStatusIllegalArgument);
+        }
         window->GetDocument()->SetModified(0);
         window->Close();
     }

@@ -529,7 +529,9 @@ TEST_F(TestChartWindow, AMovedPatchTakesItsStoredNameAndOnlyThat)
         int32_t flag = -1;
         DataSetMakePatchLabel(set, 10, e.index, 5, label, sizeof label, &flag);
         EXPECT_EQ(flag, e.name != nullptr ? 0 : 1) << e.index;
-        if (e.name != nullptr) EXPECT_STREQ(label, e.name) << e.index;
+        if (e.name != nullptr) {
+            EXPECT_STREQ(label, e.name) << e.index;
+        }
     }
 }
 

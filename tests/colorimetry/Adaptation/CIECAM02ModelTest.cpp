@@ -133,7 +133,9 @@ TEST(CIECAM02Model, WorkedExamplesAgreeOnceTheToeIsTakenOut)
         EXPECT_NEAR(jmh[0], rows[i].J, 1e-4);
         EXPECT_NEAR(jmh[1], rows[i].M, colourfulness);
         EXPECT_NEAR(jmh[1] / std::pow(model.LuminanceAdaptation(), 0.25), rows[i].C, colourfulness + 5e-4);
-        if (i != 2) EXPECT_NEAR(jmh[2], rows[i].h, 1e-3);
+        if (i != 2) {
+            EXPECT_NEAR(jmh[2], rows[i].h, 1e-3);
+        }
     }
 }
 

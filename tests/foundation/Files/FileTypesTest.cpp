@@ -42,6 +42,9 @@ TEST(FileTypes, ContentTestsInTheirOrder)
 {
     std::string scitex(100, 'x');
     scitex.replace(80, 2, "CT");
+    // A measurement text whose second line puts "CT" at the same place.
+    std::string text = "CGATS.17\r\nILLUMINATION_NAME \"Emission\"\r\n";
+    text += std::string(80 - text.size(), ' ') + "CT MEASUREMENT\r\n";
     struct Case {
         std::string bytes;
         const char* name;
@@ -66,6 +69,7 @@ TEST(FileTypes, ContentTestsInTheirOrder)
         {ProfileHeader(), "profile.bin", kFileTypeIccProfile},
         {ProfileHeader().substr(0, 39), "cut.bin", kFileTypeUnknown},
         {scitex, "image", kFileTypeScitexCt},
+        {text, "emission.txt", kFileTypeText},
         {"\x89PNG\r\n", "image", kFileTypePng},
         {Bytes({'B', 'M', 1, 2, 3, 4, 0, 0, 0, 0}), "image", kFileTypeBmp},
         {Bytes({'M', 'B', 1, 2, 3, 4, 0, 0, 0}), "image", kFileTypeBmp},

@@ -361,7 +361,9 @@ TEST(CiecamOracle, MappedColoursLieInTheFogra39Gamut)
         EXPECT_GT(unmapped.worst, 4 * membership.worst);
         if (device) {
             // The hull the colours are clipped onto lies within the convex one.
-            if (!planes.empty()) EXPECT_LE(farthest, 0.5) << k.name;
+            if (!planes.empty()) {
+                EXPECT_LE(farthest, 0.5) << k.name;
+            }
             EXPECT_LE(reproduction.Mean(), 1.5) << k.name;
             EXPECT_LE(reproduction.worst, k.reproductionMax) << k.name;
             // ArgyllCMS's own lookup of the same device values agrees.

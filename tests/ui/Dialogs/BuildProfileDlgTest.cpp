@@ -197,8 +197,9 @@ TEST_F(BuildProfile, ColorantsAreScaledOntoTheD50White)
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(r[size_t(k)] + g[size_t(k)] + b[size_t(k)], white[k], 3 * 100.0 / 65536 / 2);
         double typed[3] = {};
         std::sscanf(c.r, "%lf %lf %lf", &typed[0], &typed[1], &typed[2]);
-        if (c.unchanged)
+        if (c.unchanged) {
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(r[size_t(k)], typed[k], 100.0 / 65536 / 2);
+        }
     }
 }
 

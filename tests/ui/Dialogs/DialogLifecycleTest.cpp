@@ -234,7 +234,9 @@ TEST(DialogLifecycle, WindowsOfTheirOwnCascadeAndStackFreely)
         const QWidget* widget = WindowWidgetOf(windows.back().get());
         EXPECT_TRUE(screen.contains(widget->geometry())) << i;
         wrapped = widget->pos().x() < last.x() && widget->pos().y() < last.y();
-        if (!wrapped) EXPECT_EQ(widget->pos(), last + step) << i;
+        if (!wrapped) {
+            EXPECT_EQ(widget->pos(), last + step) << i;
+        }
         last = widget->pos();
     }
     EXPECT_TRUE(wrapped);

@@ -154,7 +154,9 @@ TEST(StandardDialogs, LogClearButtonStaysBelowTheLinesOnTheBottomEdge)
         log.GetItemRect(1, &list);
         log.GetItemRect(3, &clear);
         const std::string at = std::to_string(GfxPointH(step.size)) + " x " + std::to_string(GfxPointV(step.size));
-        if (step.roomForLines) EXPECT_EQ(clear.top - list.bottom, gap) << at;
+        if (step.roomForLines) {
+            EXPECT_EQ(clear.top - list.bottom, gap) << at;
+        }
         EXPECT_EQ(client.bottom - clear.bottom, bottomMargin) << at;
         EXPECT_EQ(client.right - clear.right, rightMargin) << at;
     }
