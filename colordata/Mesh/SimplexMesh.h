@@ -42,6 +42,13 @@ struct SimplexFacet {
     SimplexSide positive;
     SimplexSide negative;
     SimplexFacet* next;
+    // Kept by the build only: the facet before this one in the list, the
+    // facet's rank in list order, a serial number that no other facet of the
+    // build shares (0 once given up) and the insertion that last tested it.
+    SimplexFacet* previous;
+    int64_t rank;
+    uint32_t serial;
+    uint32_t tested;
 };
 
 // Built in one call, then read only; a location only moves lastFound.
