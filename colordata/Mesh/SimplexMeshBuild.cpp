@@ -14,7 +14,7 @@
 #include <new>
 #include <vector>
 
-#include "colordata/Mesh/SimplexMeshGrid.h"
+#include "colordata/Mesh/SimplexMeshConflicts.h"
 #include "colordata/Mesh/SimplexMeshInternal.h"
 #include "foundation/Numerics/Geometry/NumGeometry.h"
 #include "foundation/Numerics/Matrices/NumMatrix.h"
@@ -27,7 +27,8 @@ constexpr int kMaxPatchIndex = 32767;
 // Work storage of one build: what finds an insertion's candidates, and what
 // numbers the facets.
 struct BuildState {
-    SimplexSphereGrid spheres;
+    SimplexConflicts spheres;
+    bool spheresOn = false;             // Delaunay insertion
     std::vector<SimplexFacetRef> open;  // facets with a side without simplex
     uint32_t pass = 0;                  // marks the facets one insertion tested
     uint32_t serial = 0;                // of the last facet made
@@ -245,6 +246,7 @@ StatusCode AddOver(SimplexMesh* mesh, BuildState& state, SimplexFacet** newFacet
         simplex[k + 1] = found;
     }
     LinkSimplex(mesh, simplex, centre, radiusSquared);
+    if (state.spheresOn) state.spheres.Add(simplex, centre, radiusSquared);
     return kStatusOk;
 }
 
@@ -313,33 +315,27 @@ void CollectOpen(BuildState& state)
     state.open.resize(kept);
 }
 
-// Enters the new facets' spheres and open sides, and the boundary facets'
-// new simplices, for the insertions to come.
-void Register(BuildState& state, SimplexFacet* newFacets, int16_t patch, bool spheres)
+// Enters the new facets with an open side for the insertions to come.
+void RegisterOpen(BuildState& state, SimplexFacet* newFacets)
 {
-    for (SimplexFacet* f = newFacets; f != nullptr; f = f->next) {
+    for (SimplexFacet* f = newFacets; f != nullptr; f = f->next)
         if (HasOpenSide(f)) state.open.push_back({f, f->serial});
-        if (!spheres) continue;
-        for (const SimplexSide* side : {&f->positive, &f->negative})
-            if (SimplexHasSimplex(*side)) state.spheres.Add(f, *side);
-    }
-    if (!spheres) return;
-    for (const BuildState::Decided& joined : state.decided)
-        for (const SimplexSide* side : {&joined.facet->positive, &joined.facet->negative})
-            if (!joined.remove && side->apex == patch) state.spheres.Add(joined.facet, *side);
 }
 
 // The facets that may be in conflict with the patch: from the sphere grid
 // and the open sides (only the open sides for hull growing), or every facet
 // when the patch's colour has no grid cell.
-void Candidates(SimplexMesh* mesh, BuildState& state, const double* x, bool spheres)
+void Candidates(SimplexMesh* mesh, BuildState& state, int16_t patch, bool spheres)
 {
     state.candidates.clear();
-    if (spheres && !state.spheres.Covers(x)) {
-        for (SimplexFacet* f = mesh->facets; f != nullptr; f = f->next) state.candidates.push_back(f);
-        return;
+    if (spheres) {
+        const double* x = SimplexPatchColour(mesh, patch);
+        if (!std::all_of(x, x + mesh->dimension, [](double v) { return std::isfinite(v); })) {
+            for (SimplexFacet* f = mesh->facets; f != nullptr; f = f->next) state.candidates.push_back(f);
+            return;
+        }
+        state.spheres.Collect(patch, state.pass, state.candidates);
     }
-    if (spheres) state.spheres.Collect(x, state.pass, state.candidates);
     CollectOpen(state);
 }
 
@@ -350,7 +346,7 @@ template <typename Decide>
 StatusCode InsertionPass(SimplexMesh* mesh, BuildState& state, int16_t patch, bool spheres, Decide decide)
 {
     const double* x = SimplexPatchColour(mesh, patch);
-    Candidates(mesh, state, x, spheres);
+    Candidates(mesh, state, patch, spheres);
     state.decided.clear();
     for (SimplexFacet* f : state.candidates) {
         const int decision = decide(f, x, SimplexSignedDistance(mesh, f, x));
@@ -372,9 +368,10 @@ StatusCode InsertionPass(SimplexMesh* mesh, BuildState& state, int16_t patch, bo
             status = AddOver(mesh, state, &newFacets, &newCount, f, patch);
         }
     }
-    if (status == kStatusOk) Register(state, newFacets, patch, spheres);
+    if (status == kStatusOk) RegisterOpen(state, newFacets);
     // A kept simplex that lost one of its facets leaves a hole in the mesh.
     if (FinishPass(mesh, newFacets, newCount, state.removed) && status == kStatusOk) status = kStatusMiscError;
+    if (status == kStatusOk && spheres) state.spheres.Placed(patch);
     return status;
 }
 
@@ -508,12 +505,8 @@ StatusCode StartSimplex(SimplexMesh* mesh, BuildState& state, int16_t mode, int1
         ++mesh->facetCount;
     }
     LinkSimplex(mesh, facets, centre, radiusSquared);
-    for (int k = 0; k <= d; ++k) {
-        state.open.push_back({facets[k], facets[k]->serial});
-        if (mode != kSimplexDelaunay) continue;
-        for (const SimplexSide* side : {&facets[k]->positive, &facets[k]->negative})
-            if (SimplexHasSimplex(*side)) state.spheres.Add(facets[k], *side);
-    }
+    for (int k = 0; k <= d; ++k) state.open.push_back({facets[k], facets[k]->serial});
+    if (state.spheresOn) state.spheres.Add(facets, centre, radiusSquared);
     return kStatusOk;
 }
 
@@ -650,12 +643,20 @@ StatusCode Build(SimplexMesh* mesh, int16_t mode)
 {
     int16_t chosen[kSimplexMaxDimension + 1];
     BuildState state;
-    if (mode == kSimplexDelaunay) state.spheres.Init(mesh);
+    state.spheresOn = mode == kSimplexDelaunay;
+    if (state.spheresOn) state.spheres.Init(mesh);
     StatusCode status = StartSimplex(mesh, state, mode, chosen);
     if (status != kStatusOk) return status;
     const int d = mesh->dimension;
     const int n = mesh->dataSet->patchCount;
     const std::vector<bool> twin = mode == kSimplexDelaunay ? LaterTwins(mesh) : std::vector<bool>(size_t(n), false);
+    if (state.spheresOn) {
+        std::vector<bool> inserted(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            inserted[static_cast<size_t>(i)] =
+                std::find(chosen, chosen + d + 1, i) == chosen + d + 1 && !twin[static_cast<size_t>(i)];
+        state.spheres.Index(inserted);
+    }
     for (int i = 0; i < n && status == kStatusOk; ++i) {
         if (std::find(chosen, chosen + d + 1, i) != chosen + d + 1 || twin[static_cast<size_t>(i)]) continue;
         status = mode == kSimplexDelaunay ? InsertDelaunay(mesh, state, static_cast<int16_t>(i))
