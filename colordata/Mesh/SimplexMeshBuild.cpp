@@ -40,32 +40,109 @@ struct BuildState {
     };
     std::vector<Decided> decided;
     std::vector<SimplexFacet*> removed;
+    // The facets this insertion made, by their vertices (open addressing).
+    std::vector<SimplexFacet*> made;
+    std::vector<size_t> madeSlots;
 };
 
-// Facet records: from the reuse stack when it has one, else new.
+// Marks a facet the current insertion removes.
+constexpr uint32_t kRemovedMark = UINT32_MAX;
+
+size_t VerticesHash(const int16_t* sorted, int d)
+{
+    size_t h = 0;
+    for (int i = 0; i < d; ++i) h = h * 1000003u + static_cast<uint16_t>(sorted[i]);
+    return h ^ (h >> 17);
+}
+
+// The slot of the facet of these sorted vertices made by this insertion, or
+// the empty slot where it goes.
+SimplexFacet*& MadeSlot(BuildState& state, const int16_t* sorted, int d)
+{
+    const size_t mask = state.made.size() - 1;
+    for (size_t i = VerticesHash(sorted, d) & mask;; i = (i + 1) & mask) {
+        SimplexFacet*& slot = state.made[i];
+        if (slot == nullptr || std::equal(sorted, sorted + d, slot->vertices)) return slot;
+    }
+}
+
+void ClearMade(BuildState& state)
+{
+    for (const size_t slot : state.madeSlots) state.made[slot] = nullptr;
+    state.madeSlots.clear();
+}
+
+// Room for more made facets: the table stays at most half full.
+void GrowMade(BuildState& state, int d)
+{
+    if (state.made.size() >= 2 * (state.madeSlots.size() + 1)) return;
+    std::vector<SimplexFacet*> kept;
+    for (const size_t slot : state.madeSlots) kept.push_back(state.made[slot]);
+    state.made.assign(std::max<size_t>(64, state.made.size() * 2), nullptr);
+    state.madeSlots.clear();
+    for (SimplexFacet* f : kept) {
+        SimplexFacet*& slot = MadeSlot(state, f->vertices, d);
+        slot = f;
+        state.madeSlots.push_back(static_cast<size_t>(&slot - state.made.data()));
+    }
+}
+
+}  // namespace
+
+// Facet records are carved from blocks: one allocation serves many records.
+struct SimplexFacetBlock {
+    static constexpr int kRecords = 256;
+    SimplexFacetBlock* next;
+    int used;
+    SimplexFacet records[kRecords];
+};
+
+namespace {
+
+// Facet records: from the reuse stack when it has one, else one given up
+// earlier that no pointer leads to (one that a stale pointer still reaches is
+// left alone, so that the pointer never reaches another facet), else new.
 SimplexFacet* TakeFacet(SimplexMesh* mesh)
 {
     if (mesh->spareCount > 0) return mesh->spare[--mesh->spareCount];
-    return new (std::nothrow) SimplexFacet;
+    while (mesh->retired != nullptr) {
+        SimplexFacet* facet = mesh->retired;
+        mesh->retired = facet->next;
+        if (facet->links == 0) return facet;
+    }
+    SimplexFacetBlock* block = mesh->blocks;
+    if (block == nullptr || block->used == SimplexFacetBlock::kRecords) {
+        block = new (std::nothrow) SimplexFacetBlock;
+        if (block == nullptr) return nullptr;
+        block->next = mesh->blocks;
+        block->used = 0;
+        mesh->blocks = block;
+    }
+    SimplexFacet* facet = &block->records[block->used++];
+    facet->links = 0;
+    return facet;
 }
 
+void SetNeighbour(SimplexFacet*& slot, SimplexFacet* facet)
+{
+    if (slot != nullptr) --slot->links;
+    if (facet != nullptr) ++facet->links;
+    slot = facet;
+}
+
+// A record given up no longer leads anywhere.
 void GiveBackFacet(SimplexMesh* mesh, SimplexFacet* facet)
 {
     facet->serial = 0;
+    facet->tested = 0;
+    for (SimplexSide* side : {&facet->positive, &facet->negative})
+        for (SimplexFacet*& n : side->neighbours)
+            if (n != nullptr) --n->links;
     if (mesh->spareCount < kSimplexSpareFacets) {
         mesh->spare[mesh->spareCount++] = facet;
     } else {
         facet->next = mesh->retired;
         mesh->retired = facet;
-    }
-}
-
-void FreeRetired(SimplexMesh* mesh)
-{
-    while (mesh->retired != nullptr) {
-        SimplexFacet* next = mesh->retired->next;
-        delete mesh->retired;
-        mesh->retired = next;
     }
 }
 
@@ -160,7 +237,7 @@ void LinkSimplex(const SimplexMesh* mesh, SimplexFacet* const* facets, const dou
                 SimplexSide& s = SimplexSignedDistance(mesh, f, SimplexPatchColour(mesh, apex)) > 0 ? f->positive
                                                                                                    : f->negative;
                 s.apex = apex;
-                s.neighbours[p] = g;
+                SetNeighbour(s.neighbours[p], g);
                 std::copy_n(centre, d, s.centre);
                 s.radiusSquared = radiusSquared;
             }
@@ -204,11 +281,6 @@ void Unlink(SimplexMesh* mesh, SimplexFacet* facet)
     if (facet->next != nullptr) facet->next->previous = facet->previous;
 }
 
-bool SameVertices(const SimplexFacet* facet, const int16_t* sorted, int d)
-{
-    return std::equal(sorted, sorted + d, facet->vertices);
-}
-
 // The simplex of boundary facet F and patch P: the facets of P with all but
 // one of F's vertices are found among the new facets or created there, then
 // the d + 1 facets are linked.
@@ -233,15 +305,17 @@ StatusCode AddOver(SimplexMesh* mesh, BuildState& state, SimplexFacet** newFacet
             if (i != k) indices[n++] = boundary->vertices[i];
         indices[n++] = patch;
         SortIndices(indices, d);
-        SimplexFacet* found = nullptr;
-        for (SimplexFacet* f = *newFacets; f != nullptr && found == nullptr; f = f->next)
-            if (SameVertices(f, indices, d)) found = f;
+        GrowMade(state, d);
+        SimplexFacet*& slot = MadeSlot(state, indices, d);
+        SimplexFacet* found = slot;
         if (found == nullptr) {
             status = NewFacet(mesh, state, indices, &found);
             if (status != kStatusOk) return status;
             found->next = *newFacets;
             *newFacets = found;
             ++*newCount;
+            slot = found;
+            state.madeSlots.push_back(static_cast<size_t>(&slot - state.made.data()));
         }
         simplex[k + 1] = found;
     }
@@ -269,7 +343,7 @@ bool FinishPass(SimplexMesh* mesh, SimplexFacet* newFacets, int32_t newCount, st
     bool holes = false;
     const int d = mesh->dimension;
     std::sort(removed.begin(), removed.end());
-    auto isRemoved = [&](const SimplexFacet* f) { return std::binary_search(removed.begin(), removed.end(), f); };
+    auto isRemoved = [](const SimplexFacet* f) { return f->tested == kRemovedMark; };
     for (SimplexFacet* h : removed) {
         for (const SimplexSide* side : {&h->positive, &h->negative}) {
             for (int k = 0; k < d; ++k) {
@@ -278,7 +352,7 @@ bool FinishPass(SimplexMesh* mesh, SimplexFacet* newFacets, int32_t newCount, st
                 for (SimplexSide* gSide : {&g->positive, &g->negative})
                     for (int j = 0; j < d; ++j)
                         if (gSide->neighbours[j] == h) {
-                            gSide->neighbours[j] = nullptr;
+                            SetNeighbour(gSide->neighbours[j], nullptr);
                             holes = holes || SimplexHasSimplex(*gSide);
                         }
             }
@@ -355,6 +429,7 @@ StatusCode InsertionPass(SimplexMesh* mesh, BuildState& state, int16_t patch, bo
     std::sort(state.decided.begin(), state.decided.end(),
               [](const BuildState::Decided& a, const BuildState::Decided& b) { return a.facet->rank < b.facet->rank; });
 
+    ClearMade(state);
     SimplexFacet* newFacets = nullptr;
     int32_t newCount = 0;
     StatusCode status = kStatusOk;
@@ -363,6 +438,7 @@ StatusCode InsertionPass(SimplexMesh* mesh, BuildState& state, int16_t patch, bo
         if (state.decided[i].remove) {
             Unlink(mesh, f);
             --mesh->facetCount;
+            f->tested = kRemovedMark;
             state.removed.push_back(f);
         } else {
             status = AddOver(mesh, state, &newFacets, &newCount, f, patch);
@@ -620,23 +696,28 @@ std::vector<bool> LaterTwins(const SimplexMesh* mesh)
 }
 
 // Every neighbour pointer must lead to a facet of the mesh, never to a record
-// given up: a stale one is cleared, and one on a side with a simplex means a
-// hole that the passes did not see.
+// given up (its serial is 0): a stale one is cleared, and one on a side with a
+// simplex means a hole that the passes did not see.
 StatusCode CheckLinks(SimplexMesh* mesh)
 {
-    std::vector<const SimplexFacet*> live;
-    live.reserve(static_cast<size_t>(mesh->facetCount));
-    for (const SimplexFacet* f = mesh->facets; f != nullptr; f = f->next) live.push_back(f);
-    std::sort(live.begin(), live.end());
     bool holes = false;
     for (SimplexFacet* f = mesh->facets; f != nullptr; f = f->next)
         for (SimplexSide* side : {&f->positive, &f->negative})
             for (SimplexFacet*& n : side->neighbours)
-                if (n != nullptr && !std::binary_search(live.begin(), live.end(), n)) {
-                    n = nullptr;
+                if (n != nullptr && n->serial == 0) {
+                    SetNeighbour(n, nullptr);
                     holes = holes || SimplexHasSimplex(*side);
                 }
     return holes ? kStatusMiscError : kStatusOk;
+}
+
+void FreeBlocks(SimplexFacetBlock* block)
+{
+    while (block != nullptr) {
+        SimplexFacetBlock* next = block->next;
+        delete block;
+        block = next;
+    }
 }
 
 StatusCode Build(SimplexMesh* mesh, int16_t mode)
@@ -664,7 +745,6 @@ StatusCode Build(SimplexMesh* mesh, int16_t mode)
     }
     if (status == kStatusOk) status = CheckLinks(mesh);
     if (status == kStatusOk) status = FinishHull(mesh);
-    FreeRetired(mesh);
     return status;
 }
 
@@ -706,13 +786,19 @@ StatusCode SimplexMeshBuild(const ColorDataSet* set, SimplexMesh** out, double t
 void SimplexMeshFree(SimplexMesh* mesh)
 {
     if (mesh == nullptr) return;
-    SimplexFacet* f = mesh->facets;
-    while (f != nullptr) {
-        SimplexFacet* next = f->next;
-        GiveBackFacet(mesh, f);
-        f = next;
+    if (mesh->blocks != nullptr) {
+        FreeBlocks(mesh->blocks);
+        delete mesh;
+        return;
+    }
+    // Records allocated one by one.
+    for (SimplexFacet* list : {mesh->facets, mesh->retired}) {
+        while (list != nullptr) {
+            SimplexFacet* next = list->next;
+            delete list;
+            list = next;
+        }
     }
     for (int i = 0; i < mesh->spareCount; ++i) delete mesh->spare[i];
-    FreeRetired(mesh);
     delete mesh;
 }

@@ -17,6 +17,7 @@ void SimplexConflicts::Init(const SimplexMesh* mesh)
     radiusSquared_.clear();
     current_.clear();
     fresh_.clear();
+    unused_.clear();
 }
 
 void SimplexConflicts::Index(const std::vector<bool>& inserted)
@@ -107,11 +108,21 @@ void SimplexConflicts::Inserted(int patch)
 
 void SimplexConflicts::Add(SimplexFacet* const* facets, const double* centre, double radiusSquared)
 {
-    const int d = dimension_;
-    fresh_.push_back(static_cast<uint32_t>(radiusSquared_.size()));
-    for (int k = 0; k <= d; ++k) members_.push_back({facets[k], facets[k]->serial});
-    centres_.insert(centres_.end(), centre, centre + d);
-    radiusSquared_.push_back(radiusSquared);
+    const auto d = static_cast<size_t>(dimension_);
+    uint32_t sphere = 0;
+    if (unused_.empty()) {
+        sphere = static_cast<uint32_t>(radiusSquared_.size());
+        members_.resize(members_.size() + d + 1);
+        centres_.resize(centres_.size() + d);
+        radiusSquared_.push_back(0.0);
+    } else {
+        sphere = unused_.back();
+        unused_.pop_back();
+    }
+    for (size_t k = 0; k <= d; ++k) members_[sphere * (d + 1) + k] = {facets[k], facets[k]->serial};
+    std::copy_n(centre, d, &centres_[sphere * d]);
+    radiusSquared_[sphere] = radiusSquared;
+    fresh_.push_back(sphere);
 }
 
 // A facet holds a sphere while it is in the mesh with that squared radius on
@@ -151,9 +162,11 @@ void SimplexConflicts::Placed(int patch)
     Inserted(patch);
     for (const std::vector<uint32_t>* list : {&current_, &fresh_}) {
         for (const uint32_t sphere : *list) {
-            if (!Held(sphere)) continue;
-            const int next = FirstInside(sphere);
-            if (next >= 0) waiting_[static_cast<size_t>(next)].push_back(sphere);
+            const int next = Held(sphere) ? FirstInside(sphere) : -1;
+            if (next >= 0)
+                waiting_[static_cast<size_t>(next)].push_back(sphere);
+            else
+                unused_.push_back(sphere);
         }
     }
     current_.clear();

@@ -63,4 +63,5 @@ private:
     std::vector<std::vector<uint32_t>> waiting_;  // per patch
     std::vector<uint32_t> current_;               // the inserted patch's spheres
     std::vector<uint32_t> fresh_;                 // made by its insertion
+    std::vector<uint32_t> unused_;                // spheres no patch waits for
 };
