@@ -5,6 +5,7 @@
 
 #include "foundation/Streams/ByteOrder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -161,26 +162,44 @@ struct LzwDecoder final : TiffDecoder {
     }
 
     // Horizontal differencing undone on the stored bytes, per sample in the
-    // file's byte order; the first pixel of each row is stored as is.
+    // file's byte order; the first pixel of each row is stored as is. The
+    // bytes come in whole pixels, so a call starts on a pixel and each row
+    // is undone from its second pixel on in one run.
     void UndoPredictor(uint8_t* bytes, uint32_t count)
     {
         const uint64_t rowBytes = uint64_t(shape.width) * pixelBytes;
         if (rowBytes == 0) return;
         const uint32_t step = shape.bytesPerSample;
-        for (uint32_t i = 0; i + step <= count; i += step) {
-            if ((decodedInStrip + i) % rowBytes < pixelBytes) continue;
-            const uint8_t* before = i >= pixelBytes ? bytes + i - pixelBytes : lastPixel.data() + i;
+        const bool swap = shape.fileIsLittleEndian != HostIsLittleEndian();
+        auto add = [&](uint8_t* at, const uint8_t* before) {
             if (step == 1) {
-                bytes[i] = uint8_t(bytes[i] + before[0]);
+                at[0] = uint8_t(at[0] + before[0]);
             } else {
-                const bool swap = shape.fileIsLittleEndian != HostIsLittleEndian();
                 uint16_t a, b;
-                std::memcpy(&a, bytes + i, 2);
+                std::memcpy(&a, at, 2);
                 std::memcpy(&b, before, 2);
                 const uint16_t sum = uint16_t(SwapShortIf(a, swap) + SwapShortIf(b, swap));
                 const uint16_t stored = SwapShortIf(sum, swap);
-                std::memcpy(bytes + i, &stored, 2);
+                std::memcpy(at, &stored, 2);
             }
+        };
+        uint64_t inRow = decodedInStrip % rowBytes;
+        uint32_t i = 0;
+        // The first pixel of the call adds the last one of the call before.
+        if (count >= pixelBytes && inRow >= pixelBytes)
+            for (uint32_t k = 0; k + step <= pixelBytes; k += step) add(bytes + k, lastPixel.data() + k);
+        while (i < count) {
+            const uint64_t rowLeft = rowBytes - inRow;
+            const uint32_t end = uint32_t(std::min<uint64_t>(count, i + rowLeft));
+            uint32_t from = i + (inRow < pixelBytes ? uint32_t(pixelBytes - inRow) : 0);
+            if (i == 0 && inRow >= pixelBytes) from = pixelBytes;
+            if (step == 1) {
+                for (uint32_t k = from; k < end; ++k) bytes[k] = uint8_t(bytes[k] + bytes[k - pixelBytes]);
+            } else {
+                for (uint32_t k = from; k + step <= end; k += step) add(bytes + k, bytes + k - pixelBytes);
+            }
+            inRow = 0;
+            i = end;
         }
         if (count >= pixelBytes) std::memcpy(lastPixel.data(), bytes + count - pixelBytes, pixelBytes);
     }
@@ -221,6 +240,14 @@ StatusCode LzwRead(LzwDecoder* decoder, uint32_t* consumed, uint32_t* count, uin
     const uint32_t capacity = *count - *count % decoder->pixelBytes;
     uint32_t stored = 0;
     while (stored < capacity) {
+        // The rest of a string decoded before comes off the stack in one run.
+        if (decoder->stackTop > 0) {
+            const uint32_t n = std::min(decoder->stackTop, capacity - stored);
+            const uint8_t* top = decoder->stack + decoder->stackTop;
+            for (uint32_t j = 1; j <= n; ++j) buffer[stored++] = top[-int32_t(j)];
+            decoder->stackTop -= n;
+            continue;
+        }
         const int byte = decoder->NextByte();
         if (byte < 0) break;
         buffer[stored++] = uint8_t(byte);

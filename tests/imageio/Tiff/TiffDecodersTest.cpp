@@ -175,26 +175,33 @@ TEST(TiffLzwDecoder, CallsDeliverWholePixels)
 TEST(TiffLzwDecoder, PredictorAcrossCallsEqualsOneCall)
 {
     // A strip made by libtiff with horizontal differencing, decoded in
-    // pieces that start mid-row, for 8- and 16-bit samples.
+    // pieces that start mid-row, for 8- and 16-bit samples, one to four
+    // samples per pixel, and rows of one pixel.
     TempFolder folder;
-    for (uint16_t bits : {uint16_t(8), uint16_t(16)}) {
-        SCOPED_TRACE(bits);
-        const Raster raster = NoiseRaster(29, 6, 3, bits, 4);
-        LibtiffOptions options;
-        options.compression = COMPRESSION_LZW;
-        options.predictor = 2;
-        const std::string path = folder.File("p.tif");
-        ASSERT_TRUE(WriteWithLibtiff(path, raster, options));
-        TIFF* tif = TIFFOpen(path.c_str(), "r");
-        ASSERT_NE(tif, nullptr);
-        std::vector<uint8_t> raw(size_t(TIFFRawStripSize(tif, 0)));
-        ASSERT_GT(TIFFReadRawStrip(tif, 0, raw.data(), tmsize_t(raw.size())), 0);
-        TIFFClose(tif);
-        const uint32_t pixel = 3u * bits / 8;
-        for (uint32_t piece : {pixel, 5 * pixel, 31 * pixel, 100000u}) {
-            Strip strip(raw);
-            const Decoded decoded = Lzw(strip, strip.Shape(29, 3, bits / 8, true), piece);
-            EXPECT_EQ(decoded.bytes, raster.bytes) << "piece " << piece;
+    const struct {
+        uint32_t width;
+        uint16_t samples;
+    } shapes[] = {{29, 3}, {29, 1}, {13, 4}, {1, 3}};
+    for (const auto& shape : shapes) {
+        for (uint16_t bits : {uint16_t(8), uint16_t(16)}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << shape.samples << " x " << shape.width);
+            const Raster raster = NoiseRaster(shape.width, 6, shape.samples, bits, 4);
+            LibtiffOptions options;
+            options.compression = COMPRESSION_LZW;
+            options.predictor = 2;
+            const std::string path = folder.File("p.tif");
+            ASSERT_TRUE(WriteWithLibtiff(path, raster, options));
+            TIFF* tif = TIFFOpen(path.c_str(), "r");
+            ASSERT_NE(tif, nullptr);
+            std::vector<uint8_t> raw(size_t(TIFFRawStripSize(tif, 0)));
+            ASSERT_GT(TIFFReadRawStrip(tif, 0, raw.data(), tmsize_t(raw.size())), 0);
+            TIFFClose(tif);
+            const uint32_t pixel = uint32_t(shape.samples) * bits / 8;
+            for (uint32_t piece : {pixel, 5 * pixel, 31 * pixel, 100000u}) {
+                Strip strip(raw);
+                const Decoded decoded = Lzw(strip, strip.Shape(shape.width, shape.samples, bits / 8, true), piece);
+                EXPECT_EQ(decoded.bytes, raster.bytes) << "piece " << piece;
+            }
         }
     }
 }
