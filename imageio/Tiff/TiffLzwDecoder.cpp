@@ -36,6 +36,7 @@ struct LzwDecoder final : TiffDecoder {
     uint16_t prefix[kTableSize] = {};
     uint8_t suffix[kTableSize] = {};
     uint8_t stack[kTableSize] = {};
+    uint16_t lengths[kTableSize] = {};  // of each entry's string
     uint32_t stackTop = 0;
 
     uint32_t nextFree = kFirstFree;
@@ -100,10 +101,12 @@ struct LzwDecoder final : TiffDecoder {
         ended = true;
     }
 
-    // The next decoded byte, or -1 when the strip has ended.
-    int NextByte()
+    // Decodes the next code: its whole string into out when it fits in
+    // room, else its first byte into out and the rest onto the stack (to be
+    // taken from the top). The bytes stored, or -1 when the strip has ended.
+    // Call with an empty stack.
+    int DecodeInto(uint8_t* out, uint32_t room)
     {
-        if (stackTop > 0) return stack[--stackTop];
         if (ended) return -1;
         uint32_t code = firstCode ? kClearCode : NextCode();
         firstCode = false;
@@ -122,7 +125,8 @@ struct LzwDecoder final : TiffDecoder {
             if (code > 256) code = 0;
             previousCode = code;
             previousFirst = uint8_t(code);
-            return int(code);
+            out[0] = uint8_t(code);
+            return 1;
         }
         if (code == kEndCode) {
             EndStrip();
@@ -130,26 +134,46 @@ struct LzwDecoder final : TiffDecoder {
         }
         uint32_t current = code;
         uint32_t remembered = code;
-        if (code >= nextFree) {
-            stack[stackTop++] = previousFirst;
+        const bool repeat = code >= nextFree;
+        if (repeat) {
             current = previousCode;
             if (code > nextFree) remembered = 0;
         }
-        while (current >= 256) {
-            // A chain can never be longer than the table; a broken one ends
-            // the strip instead of running past the stack.
-            if (stackTop >= kTableSize || current >= nextFree) {
-                EndStrip();
-                stackTop = 0;
-                return -1;
+        const uint32_t length = (current < 256 ? 1u : lengths[current]) + (repeat ? 1u : 0u);
+        uint32_t stored = 1;
+        if (length <= room) {
+            // Written back to front straight into the output.
+            uint8_t* at = out + length - 1;
+            if (repeat) *at-- = previousFirst;
+            while (current >= 256) {
+                if (current >= nextFree || at <= out) {
+                    EndStrip();
+                    return -1;
+                }
+                *at-- = suffix[current];
+                current = prefix[current];
             }
-            stack[stackTop++] = suffix[current];
-            current = prefix[current];
+            stored = length;
+        } else {
+            if (repeat) stack[stackTop++] = previousFirst;
+            while (current >= 256) {
+                // A chain can never be longer than the table; a broken one
+                // ends the strip instead of running past the stack.
+                if (stackTop >= kTableSize || current >= nextFree) {
+                    EndStrip();
+                    stackTop = 0;
+                    return -1;
+                }
+                stack[stackTop++] = suffix[current];
+                current = prefix[current];
+            }
         }
         const uint8_t first = uint8_t(current);
+        out[0] = first;
         if (nextFree < kTableSize) {
             prefix[nextFree] = uint16_t(previousCode);
             suffix[nextFree] = first;
+            lengths[nextFree] = uint16_t((previousCode < 256 ? 1u : lengths[previousCode]) + 1u);
             ++nextFree;
             if (nextFree >= largestCode && width < 12) {
                 ++width;
@@ -158,7 +182,7 @@ struct LzwDecoder final : TiffDecoder {
         }
         previousCode = remembered;
         previousFirst = first;
-        return first;
+        return int(stored);
     }
 
     // Horizontal differencing undone on the stored bytes, per sample in the
@@ -248,9 +272,9 @@ StatusCode LzwRead(LzwDecoder* decoder, uint32_t* consumed, uint32_t* count, uin
             decoder->stackTop -= n;
             continue;
         }
-        const int byte = decoder->NextByte();
-        if (byte < 0) break;
-        buffer[stored++] = uint8_t(byte);
+        const int n = decoder->DecodeInto(buffer + stored, capacity - stored);
+        if (n < 0) break;
+        stored += uint32_t(n);
     }
     stored -= stored % decoder->pixelBytes;
     if (decoder->shape.predictor) decoder->UndoPredictor(buffer, stored);
