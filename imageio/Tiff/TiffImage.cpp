@@ -241,9 +241,9 @@ void TiffStripsEnd(TiffImage* image)
 
 namespace {
 
-// Decodes the next piece (at most the decode buffer's size) into the given
-// bytes; 0 when the strips have ended or failed.
-uint32_t DecodeNext(TiffImage* image, uint8_t* into)
+// Decodes the next piece of at most `room` bytes (at least one pixel) into
+// the given bytes; 0 when the strips have ended or failed.
+uint32_t DecodeNext(TiffImage* image, uint8_t* into, uint32_t room)
 {
     if (image->decodeBuffer.empty()) return 0;
     while (image->failure == kStatusOk) {
@@ -259,7 +259,7 @@ uint32_t DecodeNext(TiffImage* image, uint8_t* into)
             continue;
         }
         uint32_t consumed = 0;
-        uint32_t count = uint32_t(image->decodeBuffer.size());
+        uint32_t count = room;
         const StatusCode status = TiffReadStripData(image, &consumed, &count, into);
         if (status != kStatusOk) {
             image->failure = status;
@@ -280,7 +280,7 @@ uint32_t DecodeNext(TiffImage* image, uint8_t* into)
 bool FillDecodeBuffer(TiffImage* image)
 {
     image->readPosition = 0;
-    image->decodedAvailable = DecodeNext(image, image->decodeBuffer.data());
+    image->decodedAvailable = DecodeNext(image, image->decodeBuffer.data(), uint32_t(image->decodeBuffer.size()));
     return image->decodedAvailable > 0;
 }
 
@@ -289,11 +289,13 @@ bool FillDecodeBuffer(TiffImage* image)
 uint32_t TiffReadBytes(TiffImage* image, uint32_t count, uint8_t* destination)
 {
     uint32_t delivered = 0;
+    const uint32_t pixel = std::max<uint32_t>(TiffBytesPerPixel(image), 1);
     while (delivered < count) {
-        // Whole pieces that the caller takes at once are decoded in place.
-        if (image->readPosition >= image->decodedAvailable && destination != nullptr &&
-            count - delivered >= image->decodeBuffer.size() && !image->decodeBuffer.empty()) {
-            const uint32_t n = DecodeNext(image, destination + delivered);
+        // Whole pixels the caller takes at once are decoded in place.
+        const uint32_t room = count - delivered - (count - delivered) % pixel;
+        if (image->readPosition >= image->decodedAvailable && destination != nullptr && room > 0 &&
+            !image->decodeBuffer.empty()) {
+            const uint32_t n = DecodeNext(image, destination + delivered, room);
             if (n == 0) break;
             delivered += n;
             continue;
