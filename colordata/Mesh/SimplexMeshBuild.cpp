@@ -5,8 +5,8 @@
 // sphere and its hull neighbours. Work storage is per call.
 //
 // An insertion decides only the facets that can be in conflict with the new
-// patch: those whose sphere's grid cells hold the patch, and those with an
-// open side. It then handles them in list order, as a pass over the whole
+// patch: those holding a sphere the patch lies in, and those with an open
+// side. It then handles them in list order, as a pass over the whole
 // list would meet them, so that the mesh (its facets, their order and every
 // number in them) is what testing every facet in turn gives.
 #include <algorithm>
@@ -396,9 +396,9 @@ void RegisterOpen(BuildState& state, SimplexFacet* newFacets)
         if (HasOpenSide(f)) state.open.push_back({f, f->serial});
 }
 
-// The facets that may be in conflict with the patch: from the sphere grid
-// and the open sides (only the open sides for hull growing), or every facet
-// when the patch's colour has no grid cell.
+// The facets that may be in conflict with the patch: those holding a sphere
+// that waits for it and those with an open side (only the open sides for
+// hull growing), or every facet when the patch's colour is not finite.
 void Candidates(SimplexMesh* mesh, BuildState& state, int16_t patch, bool spheres)
 {
     state.candidates.clear();

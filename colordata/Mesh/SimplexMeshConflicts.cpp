@@ -179,6 +179,16 @@ int SimplexConflicts::FirstInside(uint32_t sphere) const
     // A colour passes |x - c|^2 < r^2 only if its box does by as much, up to
     // rounding: the box test keeps a node whenever one of its colours may pass.
     const double limit = radiusSquared_[sphere] * (1.0 + 1e-6) + 1e-300;
+    // Patches in data-set order often lie near each other: the few that come
+    // next are tried first, and the tree only when none of them lies in it.
+    const int d = dimension_;
+    const double* c = &centres_[static_cast<size_t>(sphere) * static_cast<size_t>(d)];
+    const int n = static_cast<int>(toCome_.size());
+    const int start = nodes_[0].next;
+    for (int q = start; q < n && q < start + 8; ++q)
+        if (toCome_[static_cast<size_t>(q)] &&
+            NumVecDistanceSquared(d, SimplexPatchColour(mesh_, q), c) < radiusSquared_[sphere])
+            return q;
     int best = INT32_MAX;
     Search(0, sphere, limit, best);
     return best == INT32_MAX ? -1 : best;
