@@ -42,6 +42,15 @@ struct SimplexFacet {
     SimplexSide positive;
     SimplexSide negative;
     SimplexFacet* next;
+    // Kept by the build only: the facet before this one in the list, the
+    // facet's rank in list order, a serial number that no other facet of the
+    // build shares (0 once given up), the insertion that last tested it and
+    // how many neighbour pointers lead to the record.
+    SimplexFacet* previous;
+    int64_t rank;
+    uint32_t serial;
+    uint32_t tested;
+    int32_t links;
 };
 
 // Built in one call, then read only; a location only moves lastFound.
@@ -54,9 +63,12 @@ struct SimplexMesh {
     SimplexFacet* lastFound;                // where the next walk starts
     SimplexFacet* spare[kSimplexSpareFacets];  // records kept for reuse
     int16_t spareCount;
-    // Records given up beyond the spare stack while building: freed once the
-    // build ends, so that no facet pointer can reach freed memory meanwhile.
+    // Records given up beyond the spare stack while building: used again
+    // only once no neighbour pointer leads to them.
     SimplexFacet* retired;
+    // Blocks the build carves facet records from (null when every record was
+    // allocated alone); they go when the mesh goes.
+    struct SimplexFacetBlock* blocks;
 };
 
 // Builds the mesh of the set's patches (mode 0 Delaunay, 1 or 2 hull

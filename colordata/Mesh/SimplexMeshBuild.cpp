@@ -3,11 +3,18 @@
 // facets inside the new patch's cavity go, its boundary is joined to the
 // patch), hull growing, and the finish that gives every hull facet its own
 // sphere and its hull neighbours. Work storage is per call.
+//
+// An insertion decides only the facets that can be in conflict with the new
+// patch: those holding a sphere the patch lies in, and those with an open
+// side. It then handles them in list order, as a pass over the whole
+// list would meet them, so that the mesh (its facets, their order and every
+// number in them) is what testing every facet in turn gives.
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
 
+#include "colordata/Mesh/SimplexMeshConflicts.h"
 #include "colordata/Mesh/SimplexMeshInternal.h"
 #include "foundation/Numerics/Geometry/NumGeometry.h"
 #include "foundation/Numerics/Matrices/NumMatrix.h"
@@ -17,29 +24,125 @@ namespace {
 
 constexpr int kMaxPatchIndex = 32767;
 
-// Facet records: from the reuse stack when it has one, else new.
+// Work storage of one build: what finds an insertion's candidates, and what
+// numbers the facets.
+struct BuildState {
+    SimplexConflicts spheres;
+    bool spheresOn = false;             // Delaunay insertion
+    std::vector<SimplexFacetRef> open;  // facets with a side without simplex
+    uint32_t pass = 0;                  // marks the facets one insertion tested
+    uint32_t serial = 0;                // of the last facet made
+    int64_t rank = 0;                   // of the next facet made
+    std::vector<SimplexFacet*> candidates;
+    struct Decided {
+        SimplexFacet* facet;
+        bool remove;  // else joined to the patch
+    };
+    std::vector<Decided> decided;
+    std::vector<SimplexFacet*> removed;
+    // The facets this insertion made, by their vertices (open addressing).
+    std::vector<SimplexFacet*> made;
+    std::vector<size_t> madeSlots;
+};
+
+// Marks a facet the current insertion removes.
+constexpr uint32_t kRemovedMark = UINT32_MAX;
+
+size_t VerticesHash(const int16_t* sorted, int d)
+{
+    size_t h = 0;
+    for (int i = 0; i < d; ++i) h = h * 1000003u + static_cast<uint16_t>(sorted[i]);
+    return h ^ (h >> 17);
+}
+
+// The slot of the facet of these sorted vertices made by this insertion, or
+// the empty slot where it goes.
+SimplexFacet*& MadeSlot(BuildState& state, const int16_t* sorted, int d)
+{
+    const size_t mask = state.made.size() - 1;
+    for (size_t i = VerticesHash(sorted, d) & mask;; i = (i + 1) & mask) {
+        SimplexFacet*& slot = state.made[i];
+        if (slot == nullptr || std::equal(sorted, sorted + d, slot->vertices)) return slot;
+    }
+}
+
+void ClearMade(BuildState& state)
+{
+    for (const size_t slot : state.madeSlots) state.made[slot] = nullptr;
+    state.madeSlots.clear();
+}
+
+// Room for more made facets: the table stays at most half full.
+void GrowMade(BuildState& state, int d)
+{
+    if (state.made.size() >= 2 * (state.madeSlots.size() + 1)) return;
+    std::vector<SimplexFacet*> kept;
+    for (const size_t slot : state.madeSlots) kept.push_back(state.made[slot]);
+    state.made.assign(std::max<size_t>(64, state.made.size() * 2), nullptr);
+    state.madeSlots.clear();
+    for (SimplexFacet* f : kept) {
+        SimplexFacet*& slot = MadeSlot(state, f->vertices, d);
+        slot = f;
+        state.madeSlots.push_back(static_cast<size_t>(&slot - state.made.data()));
+    }
+}
+
+}  // namespace
+
+// Facet records are carved from blocks: one allocation serves many records.
+struct SimplexFacetBlock {
+    static constexpr int kRecords = 256;
+    SimplexFacetBlock* next;
+    int used;
+    SimplexFacet records[kRecords];
+};
+
+namespace {
+
+// Facet records: from the reuse stack when it has one, else one given up
+// earlier that no pointer leads to (one that a stale pointer still reaches is
+// left alone, so that the pointer never reaches another facet), else new.
 SimplexFacet* TakeFacet(SimplexMesh* mesh)
 {
     if (mesh->spareCount > 0) return mesh->spare[--mesh->spareCount];
-    return new (std::nothrow) SimplexFacet;
+    while (mesh->retired != nullptr) {
+        SimplexFacet* facet = mesh->retired;
+        mesh->retired = facet->next;
+        if (facet->links == 0) return facet;
+    }
+    SimplexFacetBlock* block = mesh->blocks;
+    if (block == nullptr || block->used == SimplexFacetBlock::kRecords) {
+        block = new (std::nothrow) SimplexFacetBlock;
+        if (block == nullptr) return nullptr;
+        block->next = mesh->blocks;
+        block->used = 0;
+        mesh->blocks = block;
+    }
+    SimplexFacet* facet = &block->records[block->used++];
+    facet->links = 0;
+    return facet;
 }
 
+void SetNeighbour(SimplexFacet*& slot, SimplexFacet* facet)
+{
+    if (slot != nullptr) --slot->links;
+    if (facet != nullptr) ++facet->links;
+    slot = facet;
+}
+
+// A record given up no longer leads anywhere.
 void GiveBackFacet(SimplexMesh* mesh, SimplexFacet* facet)
 {
+    facet->serial = 0;
+    facet->tested = 0;
+    for (SimplexSide* side : {&facet->positive, &facet->negative})
+        for (SimplexFacet*& n : side->neighbours)
+            if (n != nullptr) --n->links;
     if (mesh->spareCount < kSimplexSpareFacets) {
         mesh->spare[mesh->spareCount++] = facet;
     } else {
         facet->next = mesh->retired;
         mesh->retired = facet;
-    }
-}
-
-void FreeRetired(SimplexMesh* mesh)
-{
-    while (mesh->retired != nullptr) {
-        SimplexFacet* next = mesh->retired->next;
-        delete mesh->retired;
-        mesh->retired = next;
     }
 }
 
@@ -134,7 +237,7 @@ void LinkSimplex(const SimplexMesh* mesh, SimplexFacet* const* facets, const dou
                 SimplexSide& s = SimplexSignedDistance(mesh, f, SimplexPatchColour(mesh, apex)) > 0 ? f->positive
                                                                                                    : f->negative;
                 s.apex = apex;
-                s.neighbours[p] = g;
+                SetNeighbour(s.neighbours[p], g);
                 std::copy_n(centre, d, s.centre);
                 s.radiusSquared = radiusSquared;
             }
@@ -142,8 +245,9 @@ void LinkSimplex(const SimplexMesh* mesh, SimplexFacet* const* facets, const dou
     }
 }
 
-// A new facet of the given (unsorted) vertices, set up; 21002 without memory.
-StatusCode NewFacet(SimplexMesh* mesh, const int16_t* indices, SimplexFacet** out)
+// A new facet of the given (unsorted) vertices, set up and numbered; 21002
+// without memory.
+StatusCode NewFacet(SimplexMesh* mesh, BuildState& state, const int16_t* indices, SimplexFacet** out)
 {
     SimplexFacet* facet = TakeFacet(mesh);
     if (facet == nullptr) return kStatusOutOfMemory;
@@ -152,20 +256,36 @@ StatusCode NewFacet(SimplexMesh* mesh, const int16_t* indices, SimplexFacet** ou
         GiveBackFacet(mesh, facet);
         return status;
     }
+    facet->previous = nullptr;
+    facet->serial = ++state.serial;
+    facet->tested = 0;
+    facet->rank = state.rank++;
     *out = facet;
     return kStatusOk;
 }
 
-bool SameVertices(const SimplexFacet* facet, const int16_t* sorted, int d)
+void PushFront(SimplexMesh* mesh, SimplexFacet* facet)
 {
-    return std::equal(sorted, sorted + d, facet->vertices);
+    facet->previous = nullptr;
+    facet->next = mesh->facets;
+    if (mesh->facets != nullptr) mesh->facets->previous = facet;
+    mesh->facets = facet;
+}
+
+void Unlink(SimplexMesh* mesh, SimplexFacet* facet)
+{
+    if (facet->previous != nullptr)
+        facet->previous->next = facet->next;
+    else
+        mesh->facets = facet->next;
+    if (facet->next != nullptr) facet->next->previous = facet->previous;
 }
 
 // The simplex of boundary facet F and patch P: the facets of P with all but
 // one of F's vertices are found among the new facets or created there, then
 // the d + 1 facets are linked.
-StatusCode AddOver(SimplexMesh* mesh, SimplexFacet** newFacets, int32_t* newCount, SimplexFacet* boundary,
-                   int16_t patch)
+StatusCode AddOver(SimplexMesh* mesh, BuildState& state, SimplexFacet** newFacets, int32_t* newCount,
+                   SimplexFacet* boundary, int16_t patch)
 {
     const int d = mesh->dimension;
     int16_t all[kSimplexMaxDimension + 1];
@@ -185,19 +305,22 @@ StatusCode AddOver(SimplexMesh* mesh, SimplexFacet** newFacets, int32_t* newCoun
             if (i != k) indices[n++] = boundary->vertices[i];
         indices[n++] = patch;
         SortIndices(indices, d);
-        SimplexFacet* found = nullptr;
-        for (SimplexFacet* f = *newFacets; f != nullptr && found == nullptr; f = f->next)
-            if (SameVertices(f, indices, d)) found = f;
+        GrowMade(state, d);
+        SimplexFacet*& slot = MadeSlot(state, indices, d);
+        SimplexFacet* found = slot;
         if (found == nullptr) {
-            status = NewFacet(mesh, indices, &found);
+            status = NewFacet(mesh, state, indices, &found);
             if (status != kStatusOk) return status;
             found->next = *newFacets;
             *newFacets = found;
             ++*newCount;
+            slot = found;
+            state.madeSlots.push_back(static_cast<size_t>(&slot - state.made.data()));
         }
         simplex[k + 1] = found;
     }
     LinkSimplex(mesh, simplex, centre, radiusSquared);
+    if (state.spheresOn) state.spheres.Add(simplex, centre, radiusSquared);
     return kStatusOk;
 }
 
@@ -220,7 +343,7 @@ bool FinishPass(SimplexMesh* mesh, SimplexFacet* newFacets, int32_t newCount, st
     bool holes = false;
     const int d = mesh->dimension;
     std::sort(removed.begin(), removed.end());
-    auto isRemoved = [&](const SimplexFacet* f) { return std::binary_search(removed.begin(), removed.end(), f); };
+    auto isRemoved = [](const SimplexFacet* f) { return f->tested == kRemovedMark; };
     for (SimplexFacet* h : removed) {
         for (const SimplexSide* side : {&h->positive, &h->negative}) {
             for (int k = 0; k < d; ++k) {
@@ -229,7 +352,7 @@ bool FinishPass(SimplexMesh* mesh, SimplexFacet* newFacets, int32_t newCount, st
                 for (SimplexSide* gSide : {&g->positive, &g->negative})
                     for (int j = 0; j < d; ++j)
                         if (gSide->neighbours[j] == h) {
-                            gSide->neighbours[j] = nullptr;
+                            SetNeighbour(gSide->neighbours[j], nullptr);
                             holes = holes || SimplexHasSimplex(*gSide);
                         }
             }
@@ -239,50 +362,107 @@ bool FinishPass(SimplexMesh* mesh, SimplexFacet* newFacets, int32_t newCount, st
     removed.clear();
     while (newFacets != nullptr) {
         SimplexFacet* next = newFacets->next;
-        newFacets->next = mesh->facets;
-        mesh->facets = newFacets;
+        PushFront(mesh, newFacets);
         newFacets = next;
     }
     mesh->facetCount += newCount;
     return holes;
 }
 
-// Unlinks every facet the predicate marks for removal into removed.
+bool HasOpenSide(const SimplexFacet* f)
+{
+    return !SimplexHasSimplex(f->positive) || !SimplexHasSimplex(f->negative);
+}
+
+// The facets with an open side still in the mesh, marked with this pass;
+// the list forgets the others.
+void CollectOpen(BuildState& state)
+{
+    size_t kept = 0;
+    for (const SimplexFacetRef& ref : state.open) {
+        if (ref.facet->serial != ref.serial || !HasOpenSide(ref.facet)) continue;
+        state.open[kept++] = ref;
+        if (ref.facet->tested == state.pass) continue;
+        ref.facet->tested = state.pass;
+        state.candidates.push_back(ref.facet);
+    }
+    state.open.resize(kept);
+}
+
+// Enters the new facets with an open side for the insertions to come.
+void RegisterOpen(BuildState& state, SimplexFacet* newFacets)
+{
+    for (SimplexFacet* f = newFacets; f != nullptr; f = f->next)
+        if (HasOpenSide(f)) state.open.push_back({f, f->serial});
+}
+
+// The facets that may be in conflict with the patch: those holding a sphere
+// that waits for it and those with an open side (only the open sides for
+// hull growing), or every facet when the patch's colour is not finite.
+void Candidates(SimplexMesh* mesh, BuildState& state, int16_t patch, bool spheres)
+{
+    state.candidates.clear();
+    if (spheres) {
+        const double* x = SimplexPatchColour(mesh, patch);
+        if (!std::all_of(x, x + mesh->dimension, [](double v) { return std::isfinite(v); })) {
+            for (SimplexFacet* f = mesh->facets; f != nullptr; f = f->next) state.candidates.push_back(f);
+            return;
+        }
+        state.spheres.Collect(patch, state.pass, state.candidates);
+    }
+    CollectOpen(state);
+}
+
+// Decides every candidate (0 kept, 1 removed, 2 joined to the patch), then
+// handles the facets to change in list order: the removed ones are unlinked,
+// the boundary ones joined, as one pass over the whole list would.
 template <typename Decide>
-StatusCode InsertionPass(SimplexMesh* mesh, int16_t patch, Decide decide)
+StatusCode InsertionPass(SimplexMesh* mesh, BuildState& state, int16_t patch, bool spheres, Decide decide)
 {
     const double* x = SimplexPatchColour(mesh, patch);
+    Candidates(mesh, state, patch, spheres);
+    state.decided.clear();
+    for (SimplexFacet* f : state.candidates) {
+        const int decision = decide(f, x, SimplexSignedDistance(mesh, f, x));
+        if (decision != 0) state.decided.push_back({f, decision == 1});
+    }
+    std::sort(state.decided.begin(), state.decided.end(),
+              [](const BuildState::Decided& a, const BuildState::Decided& b) { return a.facet->rank < b.facet->rank; });
+
+    ClearMade(state);
     SimplexFacet* newFacets = nullptr;
     int32_t newCount = 0;
-    std::vector<SimplexFacet*> removed;
     StatusCode status = kStatusOk;
-    SimplexFacet** link = &mesh->facets;
-    while (*link != nullptr && status == kStatusOk) {
-        SimplexFacet* f = *link;
-        const double s = SimplexSignedDistance(mesh, f, x);
-        switch (decide(f, x, s)) {
-        case 0:  // kept
-            link = &f->next;
-            break;
-        case 1:  // removed
-            *link = f->next;
+    for (size_t i = 0; i < state.decided.size() && status == kStatusOk; ++i) {
+        SimplexFacet* f = state.decided[i].facet;
+        if (state.decided[i].remove) {
+            Unlink(mesh, f);
             --mesh->facetCount;
-            removed.push_back(f);
-            break;
-        default:  // on the boundary: joined to the patch
-            status = AddOver(mesh, &newFacets, &newCount, f, patch);
-            link = &f->next;
-            break;
+            f->tested = kRemovedMark;
+            state.removed.push_back(f);
+        } else {
+            status = AddOver(mesh, state, &newFacets, &newCount, f, patch);
         }
     }
+    if (status == kStatusOk) RegisterOpen(state, newFacets);
     // A kept simplex that lost one of its facets leaves a hole in the mesh.
-    if (FinishPass(mesh, newFacets, newCount, removed) && status == kStatusOk) status = kStatusMiscError;
+    if (FinishPass(mesh, newFacets, newCount, state.removed) && status == kStatusOk) status = kStatusMiscError;
+    if (status == kStatusOk && spheres) state.spheres.Placed(patch);
     return status;
 }
 
-StatusCode InsertDelaunay(SimplexMesh* mesh, int16_t patch)
+// Opens the next insertion: a new mark, and ranks for its facets that put
+// them before every older facet, in the order they are made.
+void NextPass(BuildState& state)
 {
-    return InsertionPass(mesh, patch, [mesh](const SimplexFacet* f, const double* x, double s) {
+    ++state.pass;
+    state.rank = -(static_cast<int64_t>(state.pass) << 32);
+}
+
+StatusCode InsertDelaunay(SimplexMesh* mesh, BuildState& state, int16_t patch)
+{
+    NextPass(state);
+    return InsertionPass(mesh, state, patch, true, [mesh](const SimplexFacet* f, const double* x, double s) {
         const bool positive = SideInConflict(mesh, f->positive, x, s, true);
         const bool negative = SideInConflict(mesh, f->negative, x, s, false);
         if (!positive && !negative) return 0;
@@ -304,15 +484,27 @@ double Beyond(const SimplexFacet* f, double s)
 // lies beyond. The tolerance only decides whether the patch is added: were it
 // also to decide which facets it joins, a facet just within it would stay on
 // the hull under the new simplices, and every later patch beyond it would
-// stack simplices over the old ones without end.
-StatusCode InsertHull(SimplexMesh* mesh, int16_t patch)
+// stack simplices over the old ones without end. Only facets with an open
+// side can lie beyond by more than a tolerance >= 0; a negative (or NaN) one
+// is compared with every facet.
+StatusCode InsertHull(SimplexMesh* mesh, BuildState& state, int16_t patch)
 {
     const double* x = SimplexPatchColour(mesh, patch);
+    NextPass(state);
     bool outside = false;
-    for (const SimplexFacet* f = mesh->facets; f != nullptr && !outside; f = f->next)
-        outside = Beyond(f, SimplexSignedDistance(mesh, f, x)) > mesh->tolerance;
+    if (mesh->tolerance >= 0) {
+        state.candidates.clear();
+        CollectOpen(state);
+        for (const SimplexFacet* f : state.candidates)
+            if (Beyond(f, SimplexSignedDistance(mesh, f, x)) > mesh->tolerance) outside = true;
+        // The facets tested here are tested again by the pass.
+        NextPass(state);
+    } else {
+        for (const SimplexFacet* f = mesh->facets; f != nullptr && !outside; f = f->next)
+            outside = Beyond(f, SimplexSignedDistance(mesh, f, x)) > mesh->tolerance;
+    }
     if (!outside) return kStatusOk;
-    return InsertionPass(mesh, patch, [](const SimplexFacet* f, const double*, double s) {
+    return InsertionPass(mesh, state, patch, false, [](const SimplexFacet* f, const double*, double s) {
         return Beyond(f, s) > kSimplexEpsilon ? 2 : 0;
     });
 }
@@ -365,7 +557,7 @@ StatusCode ChooseStart(const SimplexMesh* mesh, int16_t kind, int16_t* chosen)
     return kStatusOk;
 }
 
-StatusCode StartSimplex(SimplexMesh* mesh, int16_t mode, int16_t* chosen)
+StatusCode StartSimplex(SimplexMesh* mesh, BuildState& state, int16_t mode, int16_t* chosen)
 {
     const int d = mesh->dimension;
     StatusCode status = ChooseStart(mesh, mode, chosen);
@@ -374,19 +566,23 @@ StatusCode StartSimplex(SimplexMesh* mesh, int16_t mode, int16_t* chosen)
     double radiusSquared = 0;
     status = Circumsphere(mesh, chosen, d + 1, centre, &radiusSquared);
     if (status != kStatusOk) return status;
-    SimplexFacet* facets[kSimplexMaxDimension + 1];
+    SimplexFacet* facets[kSimplexMaxDimension + 1] = {};
     for (int omit = 0; omit <= d; ++omit) {
         int16_t indices[kSimplexMaxDimension];
         int n = 0;
         for (int i = 0; i <= d; ++i)
             if (i != omit) indices[n++] = chosen[i];
-        status = NewFacet(mesh, indices, &facets[omit]);
+        status = NewFacet(mesh, state, indices, &facets[omit]);
         if (status != kStatusOk) return status;
-        facets[omit]->next = mesh->facets;
-        mesh->facets = facets[omit];
+        // Each goes before the one made before it, and all of them after
+        // every facet the insertions make.
+        facets[omit]->rank = d - omit;
+        PushFront(mesh, facets[omit]);
         ++mesh->facetCount;
     }
     LinkSimplex(mesh, facets, centre, radiusSquared);
+    for (int k = 0; k <= d; ++k) state.open.push_back({facets[k], facets[k]->serial});
+    if (state.spheresOn) state.spheres.Add(facets, centre, radiusSquared);
     return kStatusOk;
 }
 
@@ -395,6 +591,58 @@ SimplexSide* MissingSide(SimplexFacet* f)
     if (!SimplexHasSimplex(f->positive)) return &f->positive;
     if (!SimplexHasSimplex(f->negative)) return &f->negative;
     return nullptr;
+}
+
+// Hull facets sharing exactly d - 1 vertices are each other's neighbours on
+// their open sides, at the position of the vertex the other lacks. They are
+// found by sorting every facet's (d - 1)-subsets, so that facets sharing one
+// stand together. Where more than two facets share one (a hull folded onto
+// itself), a facet keeps the last of them in hull order after itself, else
+// the last before it: the result of linking every pair in turn.
+void LinkHullNeighbours(const std::vector<SimplexFacet*>& hull, int d)
+{
+    struct Subset {
+        int16_t vertices[kSimplexMaxDimension - 1];
+        int32_t facet;     // in hull order
+        int16_t position;  // of the vertex left out
+    };
+    std::vector<Subset> subsets;
+    subsets.reserve(hull.size() * static_cast<size_t>(d));
+    for (size_t i = 0; i < hull.size(); ++i) {
+        for (int p = 0; p < d; ++p) {
+            Subset subset{};
+            int n = 0;
+            for (int k = 0; k < d; ++k)
+                if (k != p) subset.vertices[n++] = hull[i]->vertices[k];
+            subset.facet = static_cast<int32_t>(i);
+            subset.position = static_cast<int16_t>(p);
+            subsets.push_back(subset);
+        }
+    }
+    auto sameSubset = [d](const Subset& a, const Subset& b) {
+        return std::equal(a.vertices, a.vertices + d - 1, b.vertices);
+    };
+    std::sort(subsets.begin(), subsets.end(), [&](const Subset& a, const Subset& b) {
+        if (!sameSubset(a, b))
+            return std::lexicographical_compare(a.vertices, a.vertices + d - 1, b.vertices, b.vertices + d - 1);
+        return a.facet < b.facet;
+    });
+    for (size_t begin = 0, end = 0; begin < subsets.size(); begin = end) {
+        end = begin + 1;
+        while (end < subsets.size() && sameSubset(subsets[begin], subsets[end])) ++end;
+        for (size_t a = begin; a < end; ++a) {
+            SimplexFacet* f = hull[static_cast<size_t>(subsets[a].facet)];
+            const int16_t lacked = f->vertices[subsets[a].position];
+            // A facet of the same vertices shares d of them: no neighbour.
+            auto other = [&](size_t b) { return !Contains(hull[static_cast<size_t>(subsets[b].facet)]->vertices, d, lacked); };
+            SimplexFacet* chosen = nullptr;
+            for (size_t b = end; b-- > a + 1 && chosen == nullptr;)
+                if (other(b)) chosen = hull[static_cast<size_t>(subsets[b].facet)];
+            for (size_t b = a; b-- > begin && chosen == nullptr;)
+                if (other(b)) chosen = hull[static_cast<size_t>(subsets[b].facet)];
+            if (chosen != nullptr) MissingSide(f)->neighbours[subsets[a].position] = chosen;
+        }
+    }
 }
 
 // Every hull facet gets its own sphere on its open side (both when both are
@@ -417,21 +665,7 @@ StatusCode FinishHull(SimplexMesh* mesh)
         }
         hull.push_back(f);
     }
-    for (size_t i = 0; i < hull.size(); ++i) {
-        for (size_t j = i + 1; j < hull.size(); ++j) {
-            SimplexFacet* f = hull[i];
-            SimplexFacet* g = hull[j];
-            const int p = PositionOfMissing(f->vertices, g->vertices, d);
-            const int q = PositionOfMissing(g->vertices, f->vertices, d);
-            if (p < 0 || q < 0) continue;
-            // Exactly d - 1 shared: no second vertex of f may be missing in g.
-            bool single = true;
-            for (int k = p + 1; k < d && single; ++k) single = Contains(g->vertices, d, f->vertices[k]);
-            if (!single) continue;
-            MissingSide(f)->neighbours[p] = g;
-            MissingSide(g)->neighbours[q] = f;
-        }
-    }
+    LinkHullNeighbours(hull, d);
     return kStatusOk;
 }
 
@@ -462,47 +696,61 @@ std::vector<bool> LaterTwins(const SimplexMesh* mesh)
 }
 
 // Every neighbour pointer must lead to a facet of the mesh, never to a record
-// given up: a stale one is cleared, and one on a side with a simplex means a
-// hole that the passes did not see.
+// given up (its serial is 0): a stale one is cleared, and one on a side with a
+// simplex means a hole that the passes did not see.
 StatusCode CheckLinks(SimplexMesh* mesh)
 {
-    std::vector<const SimplexFacet*> live;
-    live.reserve(static_cast<size_t>(mesh->facetCount));
-    for (const SimplexFacet* f = mesh->facets; f != nullptr; f = f->next) live.push_back(f);
-    std::sort(live.begin(), live.end());
     bool holes = false;
     for (SimplexFacet* f = mesh->facets; f != nullptr; f = f->next)
         for (SimplexSide* side : {&f->positive, &f->negative})
             for (SimplexFacet*& n : side->neighbours)
-                if (n != nullptr && !std::binary_search(live.begin(), live.end(), n)) {
-                    n = nullptr;
+                if (n != nullptr && n->serial == 0) {
+                    SetNeighbour(n, nullptr);
                     holes = holes || SimplexHasSimplex(*side);
                 }
     return holes ? kStatusMiscError : kStatusOk;
 }
 
+void FreeBlocks(SimplexFacetBlock* block)
+{
+    while (block != nullptr) {
+        SimplexFacetBlock* next = block->next;
+        delete block;
+        block = next;
+    }
+}
+
 StatusCode Build(SimplexMesh* mesh, int16_t mode)
 {
     int16_t chosen[kSimplexMaxDimension + 1];
-    StatusCode status = StartSimplex(mesh, mode, chosen);
+    BuildState state;
+    state.spheresOn = mode == kSimplexDelaunay;
+    if (state.spheresOn) state.spheres.Init(mesh);
+    StatusCode status = StartSimplex(mesh, state, mode, chosen);
     if (status != kStatusOk) return status;
     const int d = mesh->dimension;
     const int n = mesh->dataSet->patchCount;
     const std::vector<bool> twin = mode == kSimplexDelaunay ? LaterTwins(mesh) : std::vector<bool>(size_t(n), false);
+    if (state.spheresOn) {
+        std::vector<bool> inserted(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            inserted[static_cast<size_t>(i)] =
+                std::find(chosen, chosen + d + 1, i) == chosen + d + 1 && !twin[static_cast<size_t>(i)];
+        state.spheres.Index(inserted);
+    }
     for (int i = 0; i < n && status == kStatusOk; ++i) {
         if (std::find(chosen, chosen + d + 1, i) != chosen + d + 1 || twin[static_cast<size_t>(i)]) continue;
-        status = mode == kSimplexDelaunay ? InsertDelaunay(mesh, static_cast<int16_t>(i))
-                                          : InsertHull(mesh, static_cast<int16_t>(i));
+        status = mode == kSimplexDelaunay ? InsertDelaunay(mesh, state, static_cast<int16_t>(i))
+                                          : InsertHull(mesh, state, static_cast<int16_t>(i));
     }
     if (status == kStatusOk) status = CheckLinks(mesh);
     if (status == kStatusOk) status = FinishHull(mesh);
-    FreeRetired(mesh);
     return status;
 }
 
 }  // namespace
 
-// Every insertion measures every facet: this plain running sum (what
+// Every insertion measures many facets: this plain running sum (what
 // NumVecDot computes for up to ten terms) is kept inline for that loop.
 double SimplexSignedDistance(const SimplexMesh* mesh, const SimplexFacet* facet, const double* x)
 {
@@ -538,13 +786,19 @@ StatusCode SimplexMeshBuild(const ColorDataSet* set, SimplexMesh** out, double t
 void SimplexMeshFree(SimplexMesh* mesh)
 {
     if (mesh == nullptr) return;
-    SimplexFacet* f = mesh->facets;
-    while (f != nullptr) {
-        SimplexFacet* next = f->next;
-        GiveBackFacet(mesh, f);
-        f = next;
+    if (mesh->blocks != nullptr) {
+        FreeBlocks(mesh->blocks);
+        delete mesh;
+        return;
+    }
+    // Records allocated one by one.
+    for (SimplexFacet* list : {mesh->facets, mesh->retired}) {
+        while (list != nullptr) {
+            SimplexFacet* next = list->next;
+            delete list;
+            list = next;
+        }
     }
     for (int i = 0; i < mesh->spareCount; ++i) delete mesh->spare[i];
-    FreeRetired(mesh);
     delete mesh;
 }

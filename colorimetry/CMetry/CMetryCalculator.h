@@ -9,6 +9,10 @@ namespace Corvane::CMetry {
 // What GetDeltaE_2000 answers for a zero weighting factor or an undefined hue.
 inline constexpr float kDeltaE2000Failure = 1000000.0f;
 
+// CIEDE2000 of two (L, a, b) float triples with the weighting factors, or
+// kDeltaE2000Failure: what GetDeltaE_2000 computes, without the vectors.
+float DeltaE2000(const float* lab1, const float* lab2, float kL, float kC, float kH);
+
 class CMetryCalculator {
 public:
     // (L, C, h, 0) with h in (0, 360] degrees; a neutral colour has h = 360.

@@ -4,6 +4,7 @@
 #include "colorimetry/Pixels/PixelRows.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "colorimetry/Spaces/ColorTags.h"
@@ -128,6 +129,21 @@ void PixelRowInvert8(ColorDataType code, int32_t pixelCount, const uint8_t* sour
         return;
     }
     const int channels = ColorGetChannelCount(code);
+    const size_t bytes = size_t(pixelCount) * size_t(channels);
+    // Without extra bytes the row is one run of channel bytes, inverted eight
+    // at a time when the rows are the same or apart.
+    const auto from = reinterpret_cast<uintptr_t>(source), to = reinterpret_cast<uintptr_t>(destination);
+    if (extraBytes == 0 && (from == to || from + bytes <= to || to + bytes <= from)) {
+        size_t i = 0;
+        for (; i + 8 <= bytes; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, source + i, 8);
+            word = ~word;
+            std::memcpy(destination + i, &word, 8);
+        }
+        for (; i < bytes; ++i) destination[i] = Inverted(source[i]);
+        return;
+    }
     AdaptRow(code, pixelCount, source, destination, extraBytes, false,
              [channels](const uint8_t* s, uint8_t* d) {
                  for (int c = 0; c < channels; ++c) d[c] = Inverted(s[c]);

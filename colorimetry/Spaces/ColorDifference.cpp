@@ -11,12 +11,9 @@ namespace {
 // The float range; larger values would become infinities.
 constexpr double kFloatLimit = 3.4028234663852886e38;
 
-Corvane::CMetry::CVColorVector LabVector(const double* lab)
+void LabFloats(const double* lab, float* out)
 {
-    Corvane::CMetry::CVColorVector vector;
-    for (int16_t i = 0; i < 3; ++i) vector[i] = static_cast<float>(std::clamp(lab[i], -kFloatLimit, kFloatLimit));
-    vector[3] = 0.0f;
-    return vector;
+    for (int16_t i = 0; i < 3; ++i) out[i] = static_cast<float>(std::clamp(lab[i], -kFloatLimit, kFloatLimit));
 }
 
 }  // namespace
@@ -29,12 +26,10 @@ double ColorDeltaE2000(ColorDataType code, const double* color1, const double* c
     double lab2[3] = {color2[0], color2[1], color2[2]};
     ColorConvertCIE(code, color1, kColorLab, lab1);
     ColorConvertCIE(code, color2, kColorLab, lab2);
-    try {
-        const Corvane::CMetry::CVColorVector vector1 = LabVector(lab1), vector2 = LabVector(lab2);
-        return Corvane::CMetry::CMetryCalculator().GetDeltaE_2000(vector1, vector2, 1.0f, 1.0f, 1.0f);
-    } catch (...) {
-        return 0.0;
-    }
+    float first[3], second[3];
+    LabFloats(lab1, first);
+    LabFloats(lab2, second);
+    return Corvane::CMetry::DeltaE2000(first, second, 1.0f, 1.0f, 1.0f);
 }
 
 double ColorDifference(DeltaEKind kind, ColorDataType code, const double* color1, const double* color2)

@@ -24,6 +24,9 @@
 
 // The next byte (0 to 255), or -1 at the end.
 using JpegByteReader = int (*)(intptr_t user);
+// Up to `capacity` bytes into out; fewer only at the end of the data. When a
+// context has one, it fills libjpeg's input with it instead of byte by byte.
+using JpegBlockReader = size_t (*)(intptr_t user, uint8_t* out, size_t capacity);
 // Takes one byte; a non-zero status ends the compression as a libjpeg error.
 using JpegByteWriter = StatusCode (*)(intptr_t user, int byte);
 // Optional memory callbacks; without them the fixed-memory functions are used.
@@ -58,6 +61,7 @@ jpeg_error_mgr* JpegErrorManagerInit(JpegErrorManager* manager, ImageMessageProc
 struct JpegDecodeContext {
     JpegByteReader reader;
     intptr_t readerUser;
+    JpegBlockReader blockReader;  // over the same data as reader; may be null
     JpegMemory memory;
     JpegErrorManager error;
     jpeg_decompress_struct info;

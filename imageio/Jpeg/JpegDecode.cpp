@@ -44,7 +44,9 @@ boolean FillInput(j_decompress_ptr info)
     auto* source = reinterpret_cast<SourceManager*>(info->src);
     JpegDecodeContext* c = source->context;
     size_t n = 0;
-    if (!c->endOfData) {
+    if (!c->endOfData && c->blockReader != nullptr) {
+        n = c->blockReader(c->readerUser, source->buffer, kInputBuffer);
+    } else if (!c->endOfData) {
         while (n < kInputBuffer) {
             const int byte = c->reader(c->readerUser);
             if (byte < 0) break;

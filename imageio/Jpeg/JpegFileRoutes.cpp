@@ -20,10 +20,17 @@ namespace {
 
 constexpr uint32_t kStreamBuffer = 65536;
 
+// The file belongs to one reading call: its bytes are taken without the
+// stream lock that getc takes for every byte.
 int FileReadByte(intptr_t user)
 {
-    const int byte = std::getc(reinterpret_cast<FILE*>(user));
+    const int byte = getc_unlocked(reinterpret_cast<FILE*>(user));
     return byte == EOF ? -1 : byte;
+}
+
+size_t FileReadBlock(intptr_t user, uint8_t* out, size_t capacity)
+{
+    return std::fread(out, 1, capacity, reinterpret_cast<FILE*>(user));
 }
 
 // An open JPEG file with its decoding context, the header read and the first
@@ -37,6 +44,7 @@ struct OpenJpeg {
         if (FileOpen(spec->Path(), kFileModeRead, &file) != kStatusOk) return kStatusFileCannotOpen;
         StatusCode status = JpegReaderCreate(&context, FileReadByte, reinterpret_cast<intptr_t>(file), nullptr,
                                              nullptr, 0, nullptr, 0);
+        if (status == kStatusOk) context->blockReader = FileReadBlock;
         if (status == kStatusOk) status = JpegReadNextRow(context);
         if (status == kStatusOk && ColorSpace() == 0) status = kStatusJpegColorSpace;
         return status;
@@ -92,8 +100,13 @@ StatusCode ReadWhole(OpenJpeg& jpeg, ImageBuffer* buffer, ImageProgressProc prog
         status = jpeg.NextRow(r == 0);
         if (status != kStatusOk) return status;
         uint8_t* at = pixels.Address() + c->rowSize * r;
-        std::memcpy(at, c->row, c->rowSize);
-        RowsToMemory(jpeg.ColorSpace(), at, c->width, 1);
+        if (c->rowSize == size_t(c->width) * uint32_t(ColorGetChannelCount(jpeg.ColorSpace()))) {
+            // Copied and turned into memory form in one pass.
+            PixelRowInvert8(jpeg.ColorSpace(), int32_t(c->width), c->row, at, 0);
+        } else {
+            std::memcpy(at, c->row, c->rowSize);
+            RowsToMemory(jpeg.ColorSpace(), at, c->width, 1);
+        }
         status = ImageProgressReport(progress, user, ImageProgressScale(uint64_t(r + 1) * c->width, totalPixels));
         if (status != kStatusOk) return status;
     }

@@ -241,13 +241,11 @@ void TiffStripsEnd(TiffImage* image)
 
 namespace {
 
-// Decodes the next piece into the decode buffer; false when the strips have
-// ended or failed.
-bool FillDecodeBuffer(TiffImage* image)
+// Decodes the next piece of at most `room` bytes (at least one pixel) into
+// the given bytes; 0 when the strips have ended or failed.
+uint32_t DecodeNext(TiffImage* image, uint8_t* into, uint32_t room)
 {
-    image->decodedAvailable = 0;
-    image->readPosition = 0;
-    if (image->decodeBuffer.empty()) return false;
+    if (image->decodeBuffer.empty()) return 0;
     while (image->failure == kStatusOk) {
         if (image->stripRemaining == 0) {
             if (image->stripIndex >= image->stripCount) return false;
@@ -256,16 +254,16 @@ bool FillDecodeBuffer(TiffImage* image)
                 TiffStripStart(image, image->stripOffsets[index], image->stripByteCounts[index]);
             if (status != kStatusOk) {
                 image->failure = status;
-                return false;
+                return 0;
             }
             continue;
         }
         uint32_t consumed = 0;
-        uint32_t count = uint32_t(image->decodeBuffer.size());
-        const StatusCode status = TiffReadStripData(image, &consumed, &count, image->decodeBuffer.data());
+        uint32_t count = room;
+        const StatusCode status = TiffReadStripData(image, &consumed, &count, into);
         if (status != kStatusOk) {
             image->failure = status;
-            return false;
+            return 0;
         }
         // A piece that brings nothing without ending the strip would never
         // end; it ends the strip.
@@ -273,11 +271,17 @@ bool FillDecodeBuffer(TiffImage* image)
         image->stripRemaining -= std::min(consumed, image->stripRemaining);
         if (count == 0) continue;
         if (image->swap && image->bitsPerSample == 16)
-            for (uint32_t i = 0; i + 1 < count; i += 2) SwapShortInPlace(image->decodeBuffer.data() + i);
-        image->decodedAvailable = count;
-        return true;
+            for (uint32_t i = 0; i + 1 < count; i += 2) SwapShortInPlace(into + i);
+        return count;
     }
-    return false;
+    return 0;
+}
+
+bool FillDecodeBuffer(TiffImage* image)
+{
+    image->readPosition = 0;
+    image->decodedAvailable = DecodeNext(image, image->decodeBuffer.data(), uint32_t(image->decodeBuffer.size()));
+    return image->decodedAvailable > 0;
 }
 
 }  // namespace
@@ -285,7 +289,17 @@ bool FillDecodeBuffer(TiffImage* image)
 uint32_t TiffReadBytes(TiffImage* image, uint32_t count, uint8_t* destination)
 {
     uint32_t delivered = 0;
+    const uint32_t pixel = std::max<uint32_t>(TiffBytesPerPixel(image), 1);
     while (delivered < count) {
+        // Whole pixels the caller takes at once are decoded in place.
+        const uint32_t room = count - delivered - (count - delivered) % pixel;
+        if (image->readPosition >= image->decodedAvailable && destination != nullptr && room > 0 &&
+            !image->decodeBuffer.empty()) {
+            const uint32_t n = DecodeNext(image, destination + delivered, room);
+            if (n == 0) break;
+            delivered += n;
+            continue;
+        }
         if (image->readPosition >= image->decodedAvailable && !FillDecodeBuffer(image)) break;
         const uint32_t n = std::min(count - delivered, image->decodedAvailable - image->readPosition);
         if (destination != nullptr)

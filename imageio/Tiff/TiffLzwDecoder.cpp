@@ -5,6 +5,7 @@
 
 #include "foundation/Streams/ByteOrder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -35,6 +36,7 @@ struct LzwDecoder final : TiffDecoder {
     uint16_t prefix[kTableSize] = {};
     uint8_t suffix[kTableSize] = {};
     uint8_t stack[kTableSize] = {};
+    uint16_t lengths[kTableSize] = {};  // of each entry's string
     uint32_t stackTop = 0;
 
     uint32_t nextFree = kFirstFree;
@@ -99,10 +101,12 @@ struct LzwDecoder final : TiffDecoder {
         ended = true;
     }
 
-    // The next decoded byte, or -1 when the strip has ended.
-    int NextByte()
+    // Decodes the next code: its whole string into out when it fits in
+    // room, else its first byte into out and the rest onto the stack (to be
+    // taken from the top). The bytes stored, or -1 when the strip has ended.
+    // Call with an empty stack.
+    int DecodeInto(uint8_t* out, uint32_t room)
     {
-        if (stackTop > 0) return stack[--stackTop];
         if (ended) return -1;
         uint32_t code = firstCode ? kClearCode : NextCode();
         firstCode = false;
@@ -121,7 +125,8 @@ struct LzwDecoder final : TiffDecoder {
             if (code > 256) code = 0;
             previousCode = code;
             previousFirst = uint8_t(code);
-            return int(code);
+            out[0] = uint8_t(code);
+            return 1;
         }
         if (code == kEndCode) {
             EndStrip();
@@ -129,26 +134,46 @@ struct LzwDecoder final : TiffDecoder {
         }
         uint32_t current = code;
         uint32_t remembered = code;
-        if (code >= nextFree) {
-            stack[stackTop++] = previousFirst;
+        const bool repeat = code >= nextFree;
+        if (repeat) {
             current = previousCode;
             if (code > nextFree) remembered = 0;
         }
-        while (current >= 256) {
-            // A chain can never be longer than the table; a broken one ends
-            // the strip instead of running past the stack.
-            if (stackTop >= kTableSize || current >= nextFree) {
-                EndStrip();
-                stackTop = 0;
-                return -1;
+        const uint32_t length = (current < 256 ? 1u : lengths[current]) + (repeat ? 1u : 0u);
+        uint32_t stored = 1;
+        if (length <= room) {
+            // Written back to front straight into the output.
+            uint8_t* at = out + length - 1;
+            if (repeat) *at-- = previousFirst;
+            while (current >= 256) {
+                if (current >= nextFree || at <= out) {
+                    EndStrip();
+                    return -1;
+                }
+                *at-- = suffix[current];
+                current = prefix[current];
             }
-            stack[stackTop++] = suffix[current];
-            current = prefix[current];
+            stored = length;
+        } else {
+            if (repeat) stack[stackTop++] = previousFirst;
+            while (current >= 256) {
+                // A chain can never be longer than the table; a broken one
+                // ends the strip instead of running past the stack.
+                if (stackTop >= kTableSize || current >= nextFree) {
+                    EndStrip();
+                    stackTop = 0;
+                    return -1;
+                }
+                stack[stackTop++] = suffix[current];
+                current = prefix[current];
+            }
         }
         const uint8_t first = uint8_t(current);
+        out[0] = first;
         if (nextFree < kTableSize) {
             prefix[nextFree] = uint16_t(previousCode);
             suffix[nextFree] = first;
+            lengths[nextFree] = uint16_t((previousCode < 256 ? 1u : lengths[previousCode]) + 1u);
             ++nextFree;
             if (nextFree >= largestCode && width < 12) {
                 ++width;
@@ -157,30 +182,48 @@ struct LzwDecoder final : TiffDecoder {
         }
         previousCode = remembered;
         previousFirst = first;
-        return first;
+        return int(stored);
     }
 
     // Horizontal differencing undone on the stored bytes, per sample in the
-    // file's byte order; the first pixel of each row is stored as is.
+    // file's byte order; the first pixel of each row is stored as is. The
+    // bytes come in whole pixels, so a call starts on a pixel and each row
+    // is undone from its second pixel on in one run.
     void UndoPredictor(uint8_t* bytes, uint32_t count)
     {
         const uint64_t rowBytes = uint64_t(shape.width) * pixelBytes;
         if (rowBytes == 0) return;
         const uint32_t step = shape.bytesPerSample;
-        for (uint32_t i = 0; i + step <= count; i += step) {
-            if ((decodedInStrip + i) % rowBytes < pixelBytes) continue;
-            const uint8_t* before = i >= pixelBytes ? bytes + i - pixelBytes : lastPixel.data() + i;
+        const bool swap = shape.fileIsLittleEndian != HostIsLittleEndian();
+        auto add = [&](uint8_t* at, const uint8_t* before) {
             if (step == 1) {
-                bytes[i] = uint8_t(bytes[i] + before[0]);
+                at[0] = uint8_t(at[0] + before[0]);
             } else {
-                const bool swap = shape.fileIsLittleEndian != HostIsLittleEndian();
                 uint16_t a, b;
-                std::memcpy(&a, bytes + i, 2);
+                std::memcpy(&a, at, 2);
                 std::memcpy(&b, before, 2);
                 const uint16_t sum = uint16_t(SwapShortIf(a, swap) + SwapShortIf(b, swap));
                 const uint16_t stored = SwapShortIf(sum, swap);
-                std::memcpy(bytes + i, &stored, 2);
+                std::memcpy(at, &stored, 2);
             }
+        };
+        uint64_t inRow = decodedInStrip % rowBytes;
+        uint32_t i = 0;
+        // The first pixel of the call adds the last one of the call before.
+        if (count >= pixelBytes && inRow >= pixelBytes)
+            for (uint32_t k = 0; k + step <= pixelBytes; k += step) add(bytes + k, lastPixel.data() + k);
+        while (i < count) {
+            const uint64_t rowLeft = rowBytes - inRow;
+            const uint32_t end = uint32_t(std::min<uint64_t>(count, i + rowLeft));
+            uint32_t from = i + (inRow < pixelBytes ? uint32_t(pixelBytes - inRow) : 0);
+            if (i == 0 && inRow >= pixelBytes) from = pixelBytes;
+            if (step == 1) {
+                for (uint32_t k = from; k < end; ++k) bytes[k] = uint8_t(bytes[k] + bytes[k - pixelBytes]);
+            } else {
+                for (uint32_t k = from; k + step <= end; k += step) add(bytes + k, bytes + k - pixelBytes);
+            }
+            inRow = 0;
+            i = end;
         }
         if (count >= pixelBytes) std::memcpy(lastPixel.data(), bytes + count - pixelBytes, pixelBytes);
     }
@@ -221,9 +264,17 @@ StatusCode LzwRead(LzwDecoder* decoder, uint32_t* consumed, uint32_t* count, uin
     const uint32_t capacity = *count - *count % decoder->pixelBytes;
     uint32_t stored = 0;
     while (stored < capacity) {
-        const int byte = decoder->NextByte();
-        if (byte < 0) break;
-        buffer[stored++] = uint8_t(byte);
+        // The rest of a string decoded before comes off the stack in one run.
+        if (decoder->stackTop > 0) {
+            const uint32_t n = std::min(decoder->stackTop, capacity - stored);
+            const uint8_t* top = decoder->stack + decoder->stackTop;
+            for (uint32_t j = 1; j <= n; ++j) buffer[stored++] = top[-int32_t(j)];
+            decoder->stackTop -= n;
+            continue;
+        }
+        const int n = decoder->DecodeInto(buffer + stored, capacity - stored);
+        if (n < 0) break;
+        stored += uint32_t(n);
     }
     stored -= stored % decoder->pixelBytes;
     if (decoder->shape.predictor) decoder->UndoPredictor(buffer, stored);

@@ -3,6 +3,8 @@
 // -127, and -128 skipped.
 #include "imageio/Tiff/TiffDecoders.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -50,30 +52,49 @@ struct PackBitsDecoder final : TiffDecoder {
         return input[inputPosition++];
     }
 
-    int NextByte()
+    // The next run's header (and a repeat run's byte); false at the end of
+    // the strip. -128 starts no run.
+    bool NextRun()
     {
-        while (runState == kNoRun) {
-            const int header = NextInput();
-            if (header < 0) return -1;
-            const int n = int8_t(header);
-            if (n >= 0) {
-                runState = n;
-                runCount = uint32_t(n) + 1;
-            } else if (n != -128) {
+        const int header = NextInput();
+        if (header < 0) return false;
+        const int n = int8_t(header);
+        if (n >= 0) {
+            runState = n;
+            runCount = uint32_t(n) + 1;
+        } else if (n != -128) {
+            const int byte = NextInput();
+            if (byte < 0) return false;
+            runState = n;
+            runCount = uint32_t(1 - n);
+            repeated = uint8_t(byte);
+        }
+        return true;
+    }
+
+    // Up to `room` bytes of the current run into out, a literal run as far
+    // as the input block reaches; the count stored, -1 at the end of the
+    // strip.
+    int64_t CopyRun(uint8_t* out, uint32_t room)
+    {
+        uint32_t n = std::min(runCount, room);
+        if (runState >= 0) {
+            if (inputCount < 0 || inputPosition >= uint32_t(inputCount)) {
                 const int byte = NextInput();
                 if (byte < 0) return -1;
-                runState = n;
-                runCount = uint32_t(1 - n);
-                repeated = uint8_t(byte);
+                out[0] = uint8_t(byte);
+                n = 1;
+            } else {
+                n = std::min(n, uint32_t(inputCount) - inputPosition);
+                std::memcpy(out, input + inputPosition, n);
+                inputPosition += n;
             }
+        } else {
+            std::memset(out, repeated, n);
         }
-        int byte = repeated;
-        if (runState >= 0) {
-            byte = NextInput();
-            if (byte < 0) return -1;
-        }
-        if (--runCount == 0) runState = kNoRun;
-        return byte;
+        runCount -= n;
+        if (runCount == 0) runState = kNoRun;
+        return n;
     }
 };
 
@@ -108,9 +129,13 @@ StatusCode PackBitsRead(PackBitsDecoder* decoder, uint32_t* consumed, uint32_t* 
     const uint32_t capacity = *count - *count % decoder->pixelBytes;
     uint32_t stored = 0;
     while (stored < capacity) {
-        const int byte = decoder->NextByte();
-        if (byte < 0) break;
-        buffer[stored++] = uint8_t(byte);
+        if (decoder->runState == kNoRun) {
+            if (!decoder->NextRun()) break;
+            continue;
+        }
+        const int64_t n = decoder->CopyRun(buffer + stored, capacity - stored);
+        if (n < 0) break;
+        stored += uint32_t(n);
     }
     stored -= stored % decoder->pixelBytes;
     *count = stored;

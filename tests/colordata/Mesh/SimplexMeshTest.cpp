@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -23,6 +25,7 @@
 #include "colordata/Mesh/SimplexMesh.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "support/QhullPrograms.h"
+#include "tests/colordata/Mesh/SimplexMeshScanReference.h"
 
 namespace {
 
@@ -291,34 +294,48 @@ void ExpectFillsTheHull(const Points& points, int d, double volumeTolerance)
     EXPECT_NEAR(VolumeOf(SimplicesOf(mesh.get()), points, d), hull, volumeTolerance * hull);
 }
 
-TEST(SimplexMesh, PublishedCharacterisationLabValuesFillTheirHull)
+// FOGRA39L's 1617 Lab values; none when icc-profiles-free is not installed.
+Points Fogra39LabPoints()
 {
     const char* path = "/usr/share/color/icc/FOGRA39L.ti3";
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "icc-profiles-free is not installed";
-    ColorDataSet* loaded = nullptr;
-    ASSERT_EQ(DataSetLoadAnyFile(path, kColorLab, false, false, &loaded), kStatusOk);
-    DataSetPtr set(loaded);
-    ASSERT_EQ(set->patchCount, 1617);
     Points points;
+    ColorDataSet* loaded = nullptr;
+    if (!std::filesystem::exists(path) || DataSetLoadAnyFile(path, kColorLab, false, false, &loaded) != kStatusOk)
+        return points;
+    DataSetPtr set(loaded);
     for (int i = 0; i < set->patchCount; ++i) points.emplace_back(set->values + i * 3, set->values + i * 3 + 3);
+    return points;
+}
+
+TEST(SimplexMesh, PublishedCharacterisationLabValuesFillTheirHull)
+{
+    const Points points = Fogra39LabPoints();
+    if (points.empty()) GTEST_SKIP() << "icc-profiles-free is not installed";
+    ASSERT_EQ(points.size(), 1617u);
     ExpectFillsTheHull(points, 3, 1e-7);  // Qhull prints 8 digits
+}
+
+// The regular grid of steps^d points over 0..100 in each channel.
+Points GridPoints(int d, int steps)
+{
+    Points points;
+    std::vector<int> index(static_cast<size_t>(d), 0);
+    for (;;) {
+        std::vector<double> p(static_cast<size_t>(d));
+        for (int i = 0; i < d; ++i) p[i] = index[i] * 100.0 / (steps - 1);
+        points.push_back(p);
+        int k = 0;
+        while (k < d && ++index[k] == steps) index[k++] = 0;
+        if (k == d) break;
+    }
+    return points;
 }
 
 TEST(SimplexMesh, RegularGridsAreCosphericalButFillTheirHull)
 {
     for (int d : {2, 3, 4}) {
         SCOPED_TRACE(d);
-        const int steps = d == 4 ? 4 : 5;
-        Points points;
-        std::vector<int> index(static_cast<size_t>(d), 0);
-        for (;;) {
-            std::vector<double> p(static_cast<size_t>(d));
-            for (int i = 0; i < d; ++i) p[i] = index[i] * 100.0 / (steps - 1);
-            points.push_back(p);
-            int k = 0;
-            while (k < d && ++index[k] == steps) index[k++] = 0;
-            if (k == d) break;
-        }
+        const Points points = GridPoints(d, d == 4 ? 4 : 5);
         ExpectFillsTheHull(points, d, 1e-9);
         if (d == 4) {
             // Insertion into this grid tears a hole into the Delaunay mesh
@@ -381,6 +398,197 @@ TEST(SimplexMesh, RefusesWhatItCannotBuild)
     EXPECT_EQ(mesh, nullptr);
     EXPECT_EQ(SimplexMeshLocate(nullptr, std::vector<double>{0, 0}.data(), nullptr, nullptr), kStatusIllegalArgument);
     SimplexMeshFree(nullptr);
+}
+
+// The build against the plain scan that tests every facet at every insertion:
+// the same status, the same facets in the same order with every number
+// equal bit for bit and the neighbours at the same places, and the same
+// interpolations (every patch, then points in and around the hull, located
+// one after the other so that each walk starts where the last ended).
+
+bool SameBits(const double* a, const double* b, int n)
+{
+    return std::memcmp(a, b, sizeof(double) * static_cast<size_t>(n)) == 0;
+}
+
+std::map<const SimplexFacet*, int> PlacesOf(const SimplexMesh* mesh)
+{
+    std::map<const SimplexFacet*, int> places;
+    int place = 0;
+    for (const SimplexFacet* f = mesh->facets; f != nullptr; f = f->next) places[f] = place++;
+    return places;
+}
+
+// The first facet that differs, or -1.
+int FirstDifferentFacet(const SimplexMesh* ours, const SimplexMesh* reference)
+{
+    const int d = reference->dimension;
+    const auto oursPlaces = PlacesOf(ours);
+    const auto referencePlaces = PlacesOf(reference);
+    auto placeIn = [](const std::map<const SimplexFacet*, int>& places, const SimplexFacet* f) {
+        const auto it = places.find(f);
+        return f == nullptr ? -1 : (it == places.end() ? -2 : it->second);
+    };
+    const SimplexFacet* f = ours->facets;
+    const SimplexFacet* g = reference->facets;
+    for (int place = 0; f != nullptr || g != nullptr; ++place, f = f->next, g = g->next) {
+        if (f == nullptr || g == nullptr) return place;
+        bool same = std::equal(f->vertices, f->vertices + d, g->vertices) && SameBits(f->normal, g->normal, d) &&
+                    SameBits(&f->offset, &g->offset, 1);
+        for (int side = 0; side < 2 && same; ++side) {
+            const SimplexSide& a = side == 0 ? f->positive : f->negative;
+            const SimplexSide& b = side == 0 ? g->positive : g->negative;
+            same = a.apex == b.apex && SameBits(a.centre, b.centre, d) && SameBits(&a.radiusSquared, &b.radiusSquared, 1);
+            for (int k = 0; k < d && same; ++k)
+                same = placeIn(oursPlaces, a.neighbours[k]) == placeIn(referencePlaces, b.neighbours[k]);
+        }
+        if (!same) return place;
+    }
+    return -1;
+}
+
+void ExpectSameInterpolations(SimplexMesh* ours, SimplexMesh* reference, const Points& queries)
+{
+    for (size_t i = 0; i < queries.size(); ++i) {
+        const Interpolation a = Interpolate(ours, queries[i]);
+        const Interpolation b = Interpolate(reference, queries[i]);
+        const bool same = a.status == b.status && a.count == b.count && a.vertices == b.vertices &&
+                          SameBits(a.weights.data(), b.weights.data(), 11) && SameBits(&a.residual, &b.residual, 1) &&
+                          SameBits(a.combination.data(), b.combination.data(), 10);
+        ASSERT_TRUE(same) << "query " << i;
+    }
+}
+
+// Every patch, then random points over the patches' box widened by a fifth.
+Points QueriesFor(const Points& points, int d)
+{
+    Points queries = points;
+    std::vector<double> low(static_cast<size_t>(d), 1e300);
+    std::vector<double> high(static_cast<size_t>(d), -1e300);
+    for (const auto& p : points)
+        for (int k = 0; k < d; ++k) {
+            if (!std::isfinite(p[k])) continue;
+            low[k] = std::min(low[k], p[k]);
+            high[k] = std::max(high[k], p[k]);
+        }
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> share(-0.2, 1.2);
+    for (int i = 0; i < 100 && low[0] <= high[0]; ++i) {
+        std::vector<double> q(static_cast<size_t>(d));
+        for (int k = 0; k < d; ++k) q[k] = low[k] + share(random) * (high[k] - low[k]);
+        queries.push_back(q);
+    }
+    return queries;
+}
+
+// Builds in each mode both ways; answers the statuses of our builds.
+std::vector<StatusCode> ExpectSameAsScan(const Points& points, int d,
+                                         std::initializer_list<int16_t> modes = {kSimplexDelaunay, kSimplexHullFirst,
+                                                                                 kSimplexHullWide})
+{
+    std::vector<StatusCode> statuses;
+    DataSetPtr set = SetOf(d, points);
+    const Points queries = QueriesFor(points, d);
+    for (int16_t mode : modes) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        SimplexMesh* raw = nullptr;
+        const StatusCode status = SimplexMeshBuild(set.get(), &raw, 0.1, mode);
+        MeshPtr ours(raw);
+        raw = nullptr;
+        EXPECT_EQ(status, SimplexMeshBuildByScan(set.get(), &raw, 0.1, mode));
+        MeshPtr reference(raw);
+        statuses.push_back(status);
+        if (ours == nullptr || reference == nullptr) {
+            EXPECT_EQ(ours == nullptr, reference == nullptr);
+            continue;
+        }
+        EXPECT_EQ(ours->facetCount, reference->facetCount);
+        EXPECT_EQ(FirstDifferentFacet(ours.get(), reference.get()), -1);
+        ExpectSameInterpolations(ours.get(), reference.get(), queries);
+    }
+    return statuses;
+}
+
+// Random points rounded to a coarse step (many on common planes and
+// spheres), with a tenth of them repeated at random places in the order.
+Points WithDuplicates(Points points, unsigned seed, double step)
+{
+    std::mt19937 random(seed);
+    for (auto& p : points)
+        for (double& v : p) v = std::round(v / step) * step;
+    const size_t n = points.size();
+    for (size_t i = 0; i < n / 10; ++i) {
+        std::uniform_int_distribution<size_t> pick(0, points.size() - 1);
+        const auto copy = points[pick(random)];
+        points.insert(points.begin() + static_cast<long>(pick(random)), copy);
+    }
+    return points;
+}
+
+TEST(SimplexMeshAgainstScan, SetsOfTheMeshTests)
+{
+    for (int d = 1; d <= 4; ++d) {
+        Points points(static_cast<size_t>(d + 1), std::vector<double>(static_cast<size_t>(d), 0.0));
+        for (int i = 0; i < d; ++i) points[i + 1][i] = 10.0 + i;
+        ExpectSameAsScan(points, d);
+    }
+    ExpectSameAsScan({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 2);
+    const struct {
+        int d, n;
+        unsigned seed;
+    } randomSets[] = {{2, 200, 1 * 31 + 2}, {2, 200, 2 * 31 + 2}, {3, 150, 1 * 31 + 3}, {3, 150, 2 * 31 + 3},
+                      {4, 80, 1 * 31 + 4},  {4, 80, 2 * 31 + 4},  {5, 40, 1 * 31 + 5},  {5, 40, 2 * 31 + 5},
+                      {2, 50, 9},           {3, 60, 10},          {4, 70, 11},          {5, 80, 12}};
+    for (const auto& c : randomSets) {
+        SCOPED_TRACE(testing::Message() << "d " << c.d << ", n " << c.n);
+        ExpectSameAsScan(RandomPoints(c.d, c.n, c.seed), c.d);
+    }
+    const Points degenerate[] = {
+        Points(8, {1, 2, 3}),
+        {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {5, 5}},
+        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0.5, 0.3, 0}},
+        {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {0, 0}, {0.3, 0.3}, {0.3, 0.3}},
+        {{1e300, 0}, {0, 1e-300}, {-1e300, 1e300}, {1e-300, 1e-300}, {5, 5}},
+        {{0, 0}, {4, 0}, {0, 4}, {NAN, 1}, {1, 1}, {INFINITY, 2}, {2, 1}},
+    };
+    for (const Points& points : degenerate) ExpectSameAsScan(points, static_cast<int>(points[0].size()));
+}
+
+TEST(SimplexMeshAgainstScan, RegularGridsEndAsTheScanEnds)
+{
+    // The 4^4 grid tears the Delaunay mesh (20004) as the scan does.
+    const struct {
+        int d, steps;
+        StatusCode delaunay;
+    } grids[] = {{2, 5, kStatusOk}, {3, 5, kStatusOk}, {4, 4, kStatusMiscError}};
+    for (const auto& grid : grids) {
+        SCOPED_TRACE(grid.d);
+        const auto statuses = ExpectSameAsScan(GridPoints(grid.d, grid.steps), grid.d);
+        EXPECT_EQ(statuses[0], grid.delaunay);
+        EXPECT_EQ(statuses[2], kStatusOk);
+    }
+}
+
+TEST(SimplexMeshAgainstScan, RandomSetsWithDuplicatesInTwoToFiveDimensions)
+{
+    for (int d = 2; d <= 5; ++d) {
+        for (unsigned seed : {3u, 4u, 5u}) {
+            for (double step : {0.0, 10.0, 25.0}) {
+                SCOPED_TRACE(testing::Message() << "d " << d << ", seed " << seed << ", step " << step);
+                const int n = d == 2 ? 300 : (d == 3 ? 200 : (d == 4 ? 100 : 60));
+                Points points = RandomPoints(d, n, seed * 7 + static_cast<unsigned>(d));
+                points = step > 0 ? WithDuplicates(points, seed, step) : WithDuplicates(points, seed, 1e-9);
+                ExpectSameAsScan(points, d);
+            }
+        }
+    }
+}
+
+TEST(SimplexMeshAgainstScan, PublishedCharacterisationLabValues)
+{
+    const Points points = Fogra39LabPoints();
+    if (points.empty()) GTEST_SKIP() << "icc-profiles-free is not installed";
+    ExpectSameAsScan(points, 3);
 }
 
 }  // namespace

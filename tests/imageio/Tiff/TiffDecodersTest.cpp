@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,29 +173,83 @@ TEST(TiffLzwDecoder, CallsDeliverWholePixels)
     LzwFree(decoder);
 }
 
+TEST(TiffLzwDecoder, BrokenStreamsDecodeAlikeInAnyPieces)
+{
+    // A string that fits the caller's room is written straight into it,
+    // one that does not goes through the stack byte by byte: one-byte
+    // pieces take the second way for every string, one large piece the
+    // first. Streams of random codes (repeats beyond the next entry, clears
+    // and ends anywhere, full tables) and libtiff's strips cut short give
+    // the same bytes and the same end either way.
+    std::vector<std::vector<uint8_t>> streams;
+    uint32_t state = 12345;
+    auto next = [&] { return state = state * 1664525u + 1013904223u; };
+    for (int n = 0; n < 40; ++n) {
+        CodeWriter writer;
+        uint32_t entries = 0;
+        const uint32_t codes = 50 + next() % 5000;
+        for (uint32_t i = 0; i < codes; ++i) {
+            const uint32_t roll = next() % 1000;
+            uint32_t code = roll < 3 ? 256 : (roll < 4 ? 257 : next() % (roll < 500 ? 256 : 262 + entries));
+            writer.Put(std::min(code, 4095u), WidthOf(entries));
+            entries = code == 256 ? 0 : entries + 1;
+        }
+        streams.push_back(writer.Bytes());
+    }
+    TempFolder folder;
+    const Raster raster = NoiseRaster(40, 30, 1, 8, 2);
+    LibtiffOptions options;
+    options.compression = COMPRESSION_LZW;
+    const std::string path = folder.File("cut.tif");
+    ASSERT_TRUE(WriteWithLibtiff(path, raster, options));
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::vector<uint8_t> raw(size_t(TIFFRawStripSize(tif, 0)));
+    ASSERT_GT(TIFFReadRawStrip(tif, 0, raw.data(), tmsize_t(raw.size())), 0);
+    TIFFClose(tif);
+    for (size_t cut : {raw.size() / 3, raw.size() / 2, raw.size() - 1}) streams.emplace_back(raw.begin(), raw.begin() + long(cut));
+
+    for (size_t i = 0; i < streams.size(); ++i) {
+        SCOPED_TRACE(i);
+        Strip byByte(streams[i]);
+        Strip whole(streams[i]);
+        const Decoded a = Lzw(byByte, byByte.Shape(40, 1), 1);
+        const Decoded b = Lzw(whole, whole.Shape(40, 1), 1u << 20);
+        EXPECT_EQ(a.bytes, b.bytes);
+        EXPECT_EQ(a.consumed.back(), b.consumed.back());
+    }
+}
+
 TEST(TiffLzwDecoder, PredictorAcrossCallsEqualsOneCall)
 {
     // A strip made by libtiff with horizontal differencing, decoded in
-    // pieces that start mid-row, for 8- and 16-bit samples.
+    // pieces that start mid-row, for 8- and 16-bit samples, one to four
+    // samples per pixel, and rows of one pixel.
     TempFolder folder;
-    for (uint16_t bits : {uint16_t(8), uint16_t(16)}) {
-        SCOPED_TRACE(bits);
-        const Raster raster = NoiseRaster(29, 6, 3, bits, 4);
-        LibtiffOptions options;
-        options.compression = COMPRESSION_LZW;
-        options.predictor = 2;
-        const std::string path = folder.File("p.tif");
-        ASSERT_TRUE(WriteWithLibtiff(path, raster, options));
-        TIFF* tif = TIFFOpen(path.c_str(), "r");
-        ASSERT_NE(tif, nullptr);
-        std::vector<uint8_t> raw(size_t(TIFFRawStripSize(tif, 0)));
-        ASSERT_GT(TIFFReadRawStrip(tif, 0, raw.data(), tmsize_t(raw.size())), 0);
-        TIFFClose(tif);
-        const uint32_t pixel = 3u * bits / 8;
-        for (uint32_t piece : {pixel, 5 * pixel, 31 * pixel, 100000u}) {
-            Strip strip(raw);
-            const Decoded decoded = Lzw(strip, strip.Shape(29, 3, bits / 8, true), piece);
-            EXPECT_EQ(decoded.bytes, raster.bytes) << "piece " << piece;
+    const struct {
+        uint32_t width;
+        uint16_t samples;
+    } shapes[] = {{29, 3}, {29, 1}, {13, 4}, {1, 3}};
+    for (const auto& shape : shapes) {
+        for (uint16_t bits : {uint16_t(8), uint16_t(16)}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << shape.samples << " x " << shape.width);
+            const Raster raster = NoiseRaster(shape.width, 6, shape.samples, bits, 4);
+            LibtiffOptions options;
+            options.compression = COMPRESSION_LZW;
+            options.predictor = 2;
+            const std::string path = folder.File("p.tif");
+            ASSERT_TRUE(WriteWithLibtiff(path, raster, options));
+            TIFF* tif = TIFFOpen(path.c_str(), "r");
+            ASSERT_NE(tif, nullptr);
+            std::vector<uint8_t> raw(size_t(TIFFRawStripSize(tif, 0)));
+            ASSERT_GT(TIFFReadRawStrip(tif, 0, raw.data(), tmsize_t(raw.size())), 0);
+            TIFFClose(tif);
+            const uint32_t pixel = uint32_t(shape.samples) * bits / 8;
+            for (uint32_t piece : {pixel, 5 * pixel, 31 * pixel, 100000u}) {
+                Strip strip(raw);
+                const Decoded decoded = Lzw(strip, strip.Shape(shape.width, shape.samples, bits / 8, true), piece);
+                EXPECT_EQ(decoded.bytes, raster.bytes) << "piece " << piece;
+            }
         }
     }
 }
