@@ -13,6 +13,9 @@
 #include "filters/Colorimetric/EditColorPI.h"
 #include "filters/Colorimetric/MatrixTrafo.h"
 #include "filters/Colorimetric/RelativeCIEDialog.h"
+#include "filters/Conversion/ColorLimitFilters.h"
+#include "filters/Conversion/ConversionFilters.h"
+#include "filters/Conversion/MonitorSimulatorFilter.h"
 #include "filters/Spectral/CameraFilter.h"
 #include "filters/Spectral/Spectral2CIEFilter.h"
 #include "filters/Spectral/SpectralDocumentFilters.h"
@@ -63,4 +66,13 @@ void InstallFilterBindings()
     FilterRegistryBind("TColor2SpectralPI", NewColor2SpectralFilter);
     FilterRegistryBind("TCNormalizeEmissionPI", NewNormalizeEmissionFilter);
     FilterRegistryBind("TCameraPI", NewCameraFilter);
+    // Conversion: ICC profiles, the mode change, the monitor simulator; real
+    // colours, gamut distance, rescan correction and ink coverage.
+    FilterRegistryBind("TICCEnginePI", NewICCEngineFilter);
+    FilterRegistryBind("TModePI", NewModeFilter);
+    FilterRegistryBind("TMonitorSimulatorPI", NewMonitorSimulatorFilter);
+    FilterRegistryBind("TCRealColorsPI", NewRealColorsFilter);
+    FilterRegistryBind("TDistance2GamutPI", NewGamutDistanceFilter);
+    FilterRegistryBind("TCReScanPI", NewRescanFilter);
+    FilterRegistryBind("TInkCoveragePI", NewInkCoverageFilter);
 }
