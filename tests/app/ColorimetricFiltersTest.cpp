@@ -90,21 +90,6 @@ double Distance(const std::vector<double>& a, const double* b)
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-// Answers the file dialog with a path.
-struct ChosenFile {
-    explicit ChosenFile(std::string chosen) : previous(UiSetFileDialogHook(Answer)) { path = std::move(chosen); }
-    ~ChosenFile() { UiSetFileDialogHook(previous); }
-    static bool Answer(const UiFileDialogRequest&, UiFileDialogAnswer* answer)
-    {
-        if (path.empty()) return false;
-        answer->path = path;
-        return true;
-    }
-    static std::string path;
-    UiFileDialogHook previous;
-};
-std::string ChosenFile::path;
-
 class ColorimetricFilters : public DocumentFixture {
 protected:
     void SetUp() override
