@@ -8,9 +8,13 @@
 StatusCode ApplyRescanCorrection(const ColorDataSet* reference, ColorDataSet* measured)
 {
     if (reference == nullptr || measured == nullptr) return kStatusIllegalArgument;
+    // Every prediction goes through the measurement as it was read: patches
+    // corrected earlier must not bend the predictions of later ones.
+    ColorDataSet* asMeasured = DataSetClone(measured);
+    if (asMeasured == nullptr) return kStatusOutOfMemory;
     const double zero[kColorValueChannels] = {};
     double p0[kColorValueChannels] = {};
-    StatusCode status = DataSetInterpolate(reference, measured, zero, p0, nullptr, nullptr);
+    StatusCode status = DataSetInterpolate(reference, asMeasured, zero, p0, nullptr, nullptr);
     for (int32_t i = 0; i < reference->patchCount && status == kStatusOk; ++i) {
         double a[kColorValueChannels] = {};
         double b[kColorValueChannels] = {};
@@ -24,13 +28,14 @@ StatusCode ApplyRescanCorrection(const ColorDataSet* reference, ColorDataSet* me
         onlyFourth[3] = a[3];
         double p1[kColorValueChannels] = {};
         double p2[kColorValueChannels] = {};
-        status = DataSetInterpolate(reference, measured, withoutFourth, p1, nullptr, nullptr);
-        if (status == kStatusOk) status = DataSetInterpolate(reference, measured, onlyFourth, p2, nullptr, nullptr);
+        status = DataSetInterpolate(reference, asMeasured, withoutFourth, p1, nullptr, nullptr);
+        if (status == kStatusOk) status = DataSetInterpolate(reference, asMeasured, onlyFourth, p2, nullptr, nullptr);
         if (status != kStatusOk) break;
         double scaled[3];
         NumVecMultiply(3, p0, p1, scaled);
         NumVecDivide(3, scaled, p2, b);
         status = DataSetSetColor(measured, i, b);
     }
+    DataSetFree(asMeasured);
     return status;
 }

@@ -11,5 +11,6 @@
 // whose fourth reference value is above 0 gets P0 × f(its colour without the
 // fourth) / f(only its fourth) in its first three values (a zero divisor
 // gives 3.4e38). Patches whose fourth value is 0 or less keep their colour.
-// The first failing step's status ends the work.
+// The predictions all go through the measured set as it was given. The
+// first failing step's status ends the work (21002 without memory).
 StatusCode ApplyRescanCorrection(const ColorDataSet* reference, ColorDataSet* measured);
