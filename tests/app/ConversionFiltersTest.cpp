@@ -20,6 +20,7 @@
 #include "filters/Conversion/ColorLimitFilters.h"
 #include "filters/Conversion/ConversionFilters.h"
 #include "filters/Conversion/MonitorSimulatorFilter.h"
+#include "foundation/Objects/KelEvent.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "gamut/GamutCore.h"
 #include "icc/Transforms/IccConversionSettings.h"
@@ -168,6 +169,23 @@ std::vector<std::vector<double>> ColoursOf(THandleColor* document, int32_t chann
 } // namespace
 
 // ---- ink coverage and the mode change ---------------------------------------
+
+TEST_F(ConversionFilters, TheCommandsAreEnabledOnAFittingDocument)
+{
+    // Colorimetric data for most; the monitor simulator takes RGB, the ink
+    // coverage device values. (The Mode menu itself offers 1114.)
+    TTestChartDialog* lab = OpenWindowOn(MakeLabDocument(4, 2), "Lab");
+    TTestChartDialog* rgb = OpenWindowOn(MakeLabDocument(4, 2, kColorRGB), "RGB");
+    const std::pair<TTestChartDialog*, int32_t> cases[] = {
+        {lab, kModeConvert}, {lab, kIccConversion}, {lab, kRealColors},       {lab, kGamutDistance},
+        {lab, kRescan},      {rgb, kModeConvert},   {rgb, kMonitorSimulator}, {rgb, kInkCoverage},
+    };
+    for (const auto& [window, command] : cases) {
+        TKelEvent event;
+        event.SetCommandCode(static_cast<int16_t>(command));
+        EXPECT_TRUE(window->IsCommandEnabled(&event)) << command;
+    }
+}
 
 TEST_F(ConversionFilters, InkCoverageIsTheMeanOfTheChannels)
 {
