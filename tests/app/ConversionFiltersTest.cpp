@@ -569,13 +569,13 @@ TEST_F(ConversionFilters, RealColorsMarkClipAndShrink)
     // grey with the strict test it compresses against.
     Choose(filter, 7, 2);
     for (int32_t i = 0; i < 3; ++i) {
-        const auto c = ColorOf(window->GetDocument(), i);
+        const auto c = ColorOf(window->GetDocument(), i, kColorValueChannels);
         EXPECT_EQ(GamutIsRealColor(kColorLab, c.data(), 0), 1) << "clipped patch " << i;
     }
     EXPECT_EQ(ColorOf(window->GetDocument(), 1), before[1]);
     Choose(filter, 7, 3);
     for (int32_t i = 0; i < 3; ++i) {
-        const auto c = ColorOf(window->GetDocument(), i);
+        const auto c = ColorOf(window->GetDocument(), i, kColorValueChannels);
         EXPECT_EQ(GamutIsRealColorEx(kColorLab, c.data(), 1.0, 1), 1) << "compressed patch " << i;
     }
     filter->ItemHit(nullptr, 2);
