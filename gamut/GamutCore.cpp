@@ -315,6 +315,11 @@ StatusCode GamutClipToRealColorEx(ColorDataType type, double whiteMix, int stric
         else
             hi = c;
     }
+    // The last factor tried may lie just outside: the answer is the largest
+    // one known to be real.
+    candidate[0] = anchor ? (1.0 - lo) * anchorLightness + lo * lab[0] : lab[0];
+    candidate[1] = lo * lab[1];
+    candidate[2] = lo * lab[2];
     return ConvertValues(kColorLab, candidate, type, out);
 }
 
@@ -341,6 +346,8 @@ StatusCode GamutCompressToRealColor(ColorDataType type, const double* in, double
         else
             hi = s;
     }
+    // As in the clip: end on the real side.
+    GamutCompressLightness(type, 0.0, 100.0, 0.0, input, lo, out);
     return kStatusOk;
 }
 

@@ -18,6 +18,9 @@
 #include "filters/Multicolour/MultiColorFilters.h"
 #include "filters/Multicolour/OptimizerPI.h"
 #include "filters/Spectral/BrightenerFilters.h"
+#include "filters/Conversion/ColorLimitFilters.h"
+#include "filters/Conversion/ConversionFilters.h"
+#include "filters/Conversion/MonitorSimulatorFilter.h"
 #include "filters/Spectral/CameraFilter.h"
 #include "filters/Spectral/Spectral2CIEFilter.h"
 #include "filters/Spectral/SpectralDocumentFilters.h"
@@ -110,4 +113,13 @@ void InstallFilterBindings()
     FilterRegistryBind("TFluorescencePI", NewFluorescenceFilter);
     // Gamut mapping into a measured gamut.
     FilterRegistryBind("TCGamutMapDialog", NewGamutMapDialog);
+    // Conversion: ICC profiles, the mode change, the monitor simulator; real
+    // colours, gamut distance, rescan correction and ink coverage.
+    FilterRegistryBind("TICCEnginePI", NewICCEngineFilter);
+    FilterRegistryBind("TModePI", NewModeFilter);
+    FilterRegistryBind("TMonitorSimulatorPI", NewMonitorSimulatorFilter);
+    FilterRegistryBind("TCRealColorsPI", NewRealColorsFilter);
+    FilterRegistryBind("TDistance2GamutPI", NewGamutDistanceFilter);
+    FilterRegistryBind("TCReScanPI", NewRescanFilter);
+    FilterRegistryBind("TInkCoveragePI", NewInkCoverageFilter);
 }

@@ -110,6 +110,20 @@ protected:
 
 namespace appearance_test {
 
+// Answers the file dialog with a path (an empty one cancels).
+struct ChosenFile {
+    explicit ChosenFile(std::string chosen) : previous(UiSetFileDialogHook(Answer)) { path = std::move(chosen); }
+    ~ChosenFile() { UiSetFileDialogHook(previous); }
+    static bool Answer(const UiFileDialogRequest&, UiFileDialogAnswer* answer)
+    {
+        if (path.empty()) return false;
+        answer->path = path;
+        return true;
+    }
+    static inline std::string path;
+    UiFileDialogHook previous;
+};
+
 // Whether a window looks exactly as its stored picture in tests/app/data;
 // with VANTARIS_UPDATE_SCREENSHOTS set the picture is stored first.
 inline bool LooksAsStored(TDialog* dialog, const char* name)

@@ -1117,3 +1117,46 @@ TEST_F(ScriptProcess, AltSortAndTheTwoDimensionalScopeOfRealCharts)
                     kept.size(), hull, outside);
     }
 }
+
+// ---- conversion filters from a script ---------------------------------------
+
+TEST_F(ScriptProcess, ModeChangeAndInkCoverageAgreeWithLittleCms)
+{
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    const std::string xyz = folder.File("xyz.txt");
+    const std::string ink = folder.File("ink.txt");
+    const std::string script = folder.Write(
+        "conversion.kelo", std::string("#KeloScript\nopen ") + kFogra39 + "\nmenucmd \"XYZ\"\nexport \"" + xyz +
+                               "\"\nclose\nopen " + kFogra39 + "\nmenucmd \"Switch to reference\"\nmenucmd \"Ink "
+                               "Coverage\"\nexport \"" + ink + "\"\nquit\n");
+    const ProgramRun run = Start(script);
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+
+    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
+    It8Ptr converted(cmsIT8LoadFromFile(nullptr, xyz.c_str()));
+    It8Ptr coverage(cmsIT8LoadFromFile(nullptr, ink.c_str()));
+    ASSERT_TRUE(source && converted && coverage);
+    const int rows = static_cast<int>(cmsIT8GetPropertyDbl(source.get(), "NUMBER_OF_SETS"));
+    ASSERT_EQ(cmsIT8GetPropertyDbl(converted.get(), "NUMBER_OF_SETS"), rows);
+    ASSERT_EQ(cmsIT8GetPropertyDbl(coverage.get(), "NUMBER_OF_SETS"), rows);
+    ASSERT_GE(cmsIT8FindDataFormat(coverage.get(), "GRAY"), 0);
+    ASSERT_LT(cmsIT8FindDataFormat(coverage.get(), "CMYK_C"), 0);
+    const cmsCIEXYZ d50 = {0.9642, 1.0, 0.8249};
+    const char* xyzColumns[] = {"XYZ_X", "XYZ_Y", "XYZ_Z"};
+    double worstXyz = 0, worstInk = 0;
+    for (int row = 0; row < rows; ++row) {
+        const cmsCIELab lab = {Value(source.get(), row, "LAB_L"), Value(source.get(), row, "LAB_A"),
+                               Value(source.get(), row, "LAB_B")};
+        cmsCIEXYZ expected;
+        cmsLab2XYZ(&d50, &expected, &lab);
+        const double theirs[3] = {expected.X * 100, expected.Y * 100, expected.Z * 100};
+        for (int c = 0; c < 3; ++c)
+            worstXyz = std::max(worstXyz, std::fabs(Value(converted.get(), row, xyzColumns[c]) - theirs[c]));
+        const double mean = (Value(source.get(), row, "CMYK_C") + Value(source.get(), row, "CMYK_M") +
+                             Value(source.get(), row, "CMYK_Y") + Value(source.get(), row, "CMYK_K")) /
+                            4;
+        worstInk = std::max(worstInk, std::fabs(Value(coverage.get(), row, "GRAY") - mean));
+    }
+    EXPECT_LE(worstXyz, kWritten + kLabConstants);
+    EXPECT_LE(worstInk, kWritten);
+}

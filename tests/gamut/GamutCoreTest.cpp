@@ -119,13 +119,28 @@ TEST(GamutCore, MovingIntoTheRealRegion)
     // negative X.
     double negativeX[kColorValueChannels] = {50, -250, 0};
     ASSERT_EQ(GamutIsRealColor(kColorLab, negativeX, 1.0), 0);
-    // The last of ten bisection rounds is kept, which may lie a step beyond
-    // the boundary: a little more compression is real.
+    // The bisection ends on the real side: the result is real itself, not
+    // the last step tried, which may lie beyond the boundary.
     ASSERT_EQ(GamutCompressToRealColor(kColorLab, negativeX, out), kStatusOk);
     EXPECT_GT(out[1], -250);
+    EXPECT_EQ(GamutIsRealColorEx(kColorLab, out, 1.0, 1), 1);
     double further[kColorValueChannels] = {};
     GamutCompressLightness(kColorLab, 0, 100, 0, out, 0.99, further);
     EXPECT_EQ(GamutIsRealColor(kColorLab, further, 1.0), 1);
+    // Colours far out in several directions, clipped with several tolerances
+    // and compressed: every result is real by the test it was moved against.
+    const double far[][3] = {{50, 150, 0}, {60, -120, 90}, {30, 0, -140}, {90, -80, 120}, {20, 100, 100}};
+    for (const auto& colour : far) {
+        double in[kColorValueChannels] = {colour[0], colour[1], colour[2]};
+        for (double tolerance : {0.0, 0.1, 0.3}) {
+            double moved[kColorValueChannels] = {};
+            ASSERT_EQ(GamutClipToRealColor(kColorLab, in, moved, tolerance), kStatusOk);
+            EXPECT_EQ(GamutIsRealColor(kColorLab, moved, tolerance), 1) << colour[1] << " " << tolerance;
+        }
+        double compressed[kColorValueChannels] = {};
+        ASSERT_EQ(GamutCompressToRealColor(kColorLab, in, compressed), kStatusOk);
+        EXPECT_EQ(GamutIsRealColorEx(kColorLab, compressed, 1.0, 1), 1) << colour[1];
+    }
 
     double unreal[kColorValueChannels] = {50, 150, 0};
 

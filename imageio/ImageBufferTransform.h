@@ -1,0 +1,22 @@
+// Pictures through an ICC transform: every row of a buffer runs through a
+// precalculated table or a front-end transform into another buffer.
+#pragma once
+#include "imageio/ImageBuffer.h"
+
+struct IccPrecalc;
+struct IccTrafo;
+
+// Converts source into destination (same height and width) row by row,
+// through the precalculated table when one is given, else the front-end
+// transform; both buffers' extra channels are skipped. 20003 when neither
+// transform or either buffer (or its pixels) is missing, 21502 when the sizes
+// differ, 20704 when the transform takes another colour space than the
+// source's. The progress callback gets row x 65535 / height after each row; a
+// non-zero answer stops the run and becomes its status.
+StatusCode ImageBufferTransform(ImageBuffer* source, ImageBuffer* destination, const IccPrecalc* precalc,
+                                IccTrafo* trafo, ImageProgressProc progress, intptr_t user);
+// The same into a new buffer of the source's height, width and bits, without
+// extra channels, in the transform's destination space; handed out on
+// success only (*out stays null otherwise).
+StatusCode ImageBufferTransformNew(ImageBuffer* source, ImageBuffer** out, const IccPrecalc* precalc,
+                                   IccTrafo* trafo, ImageProgressProc progress, intptr_t user);

@@ -1,0 +1,820 @@
+// The conversion filters on the test-chart window: ICC profile conversion
+// (patches and pictures against LittleCMS, the progress threshold, a
+// cancelled profile dialog, grey with a CMYK profile), the mode change
+// (relabel, convert, colorant prediction, the ink set of a failed run), the
+// monitor simulator (closed forms, live re-run, stored settings), real
+// colours, the distance to another document's gamut (against qconvex), the
+// rescan correction and the ink coverage.
+#include "AppearanceTestSupport.h"
+
+#include "app/AppReceivers.h"
+#include "app/documents/FilterBindings.h"
+#include "colordata/Colorants/ColorantMix.h"
+#include "colordata/DataSet/DataSet.h"
+#include "colordata/DataSet/DataSetUtilities.h"
+#include "colordata/Documents/DocumentServices.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
+#include "colordata/Models/RescanCorrection.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "filters/Conversion/ColorLimitFilters.h"
+#include "filters/Conversion/ConversionFilters.h"
+#include "filters/Conversion/MonitorSimulatorFilter.h"
+#include "foundation/Objects/KelEvent.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "gamut/GamutCore.h"
+#include "icc/Transforms/IccConversionSettings.h"
+#include "imageio/ImageBuffer.h"
+#include "support/TempFolder.h"
+#include "colordata/DataSetTestSupport.h"
+#include "ui/Dialogs/StandardDialogs.h"
+#include "ui/Files/DocumentFileDialog.h"
+#include "ui/Files/FileDialogs.h"
+#include "ui/Windows/MainObj.h"
+
+#include <lcms2.h>
+
+#include <QProcess>
+#include <QSlider>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+using namespace appearance_test;
+
+namespace {
+
+constexpr const char* kSrgb = "/usr/share/color/icc/sRGB.icc";
+constexpr const char* kDefaultCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+constexpr const char* kColorCheckerSG = "/usr/share/color/argyll/ref/ColorCheckerSG.ti2";
+
+enum : int32_t {
+    kSwitchToReference = 1140,
+    kIccConversion = 1127,
+    kRealColors = 1409,
+    kGamutDistance = 1428,
+    kRescan = 1430,
+    kMonitorSimulator = 1448,
+    kInkCoverage = 1452,
+};
+
+// Answers the document choice with the window of a title; any other modal
+// dialog is confirmed with OK.
+struct ChosenDocument {
+    explicit ChosenDocument(std::string wanted) : previous(UiSetRunModalHook(Answer)) { title = std::move(wanted); }
+    ~ChosenDocument() { UiSetRunModalHook(previous); }
+    static int32_t Answer(TDialog* dialog)
+    {
+        ++runs;
+        if (auto* choice = dynamic_cast<TSelectDocumentDialog*>(dialog)) {
+            int32_t row = 0;
+            for (TKelObject* o = KelGetFirstObject(); o != nullptr; o = KelGetNextObject(o)) {
+                auto* window = dynamic_cast<TBasicColorDlg*>(o);
+                if (window == nullptr || !window->IsOpen() || window->GetDocument() == nullptr) continue;
+                if (TitleOf(window) == title) break;
+                ++row;
+            }
+            choice->SetItemValue(3, row);
+        }
+        dialog->ItemHit(nullptr, 1);
+        if (dialog->IsOpen()) dialog->Close();
+        return 0;
+    }
+    static std::string title;
+    static int32_t runs;
+    UiRunModalHook previous;
+};
+std::string ChosenDocument::title;
+int32_t ChosenDocument::runs = 0;
+
+// Records every progress display whose window is made.
+struct ProgressWatch {
+    ProgressWatch() : previous(UiSetCreateDialogHook(Seen)) { shown = 0; }
+    ~ProgressWatch() { UiSetCreateDialogHook(previous); }
+    static StatusCode Seen(TDialog* dialog)
+    {
+        if (dynamic_cast<TStdProgressDlg*>(dialog) != nullptr) ++shown;
+        return kStatusOk;
+    }
+    static int32_t shown;
+    UiCreateDialogHook previous;
+};
+int32_t ProgressWatch::shown = 0;
+
+// The monitor simulator starts from its defaults.
+void ForgetMonitorSettings()
+{
+    const int32_t index = PListFindKey(UiMainPrefs(), kMonitorSimulatorSettingsKey);
+    if (index >= 0) PListRemoveAt(UiMainPrefs(), index, true);
+}
+
+// Whether a test file is installed.
+bool Available(const char* path) { return std::filesystem::exists(path); }
+
+class ConversionFilters : public DocumentFixture {
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        InstallFilterBindings();
+        UiInstallDocumentFileDialog();
+    }
+    void TearDown() override
+    {
+        DocumentSetFileDialog(nullptr);
+        DocumentFixture::TearDown();
+    }
+    TTestChartDialog* OpenFogra(bool reference = false)
+    {
+        EXPECT_EQ(OpenDocumentFile(kFogra39), kStatusOk);
+        const auto windows = OpenChartWindows();
+        EXPECT_FALSE(windows.empty());
+        TTestChartDialog* window = windows.empty() ? nullptr : windows.back();
+        if (window != nullptr && reference) EXPECT_EQ(KelSendCommandTo(window, kSwitchToReference, 0), kStatusOk);
+        return window;
+    }
+    // The profile dialog's stored defaults: source and destination profiles
+    // and the intent of both.
+    void StoreProfiles(const char* source, const char* destination, int16_t intent = 0, int32_t engine = 1)
+    {
+        IccConversionSettings settings{};
+        IccInitConversionSettings(&settings, 0, 0);
+        PathSet(&settings.profiles[0], source);
+        settings.valid[0] = 1;
+        if (destination != nullptr) {
+            PathSet(&settings.profiles[2], destination);
+            settings.valid[2] = 1;
+        }
+        settings.intents[0] = settings.intents[1] = settings.intents[2] = intent;
+        settings.engine = engine;
+        ASSERT_EQ(IccWriteConversionSettings(&settings, PListGetOrAddList(UiMainPrefs(), "SIPDefaults")),
+                  kStatusOk);
+    }
+    static StatusCode Attach(TTestChartDialog* window, int32_t command, intptr_t argument = 0)
+    {
+        return KelSendCommandTo(window, static_cast<int16_t>(command), argument);
+    }
+};
+
+std::vector<std::vector<double>> ColoursOf(THandleColor* document, int32_t channels)
+{
+    std::vector<std::vector<double>> colours;
+    for (int32_t i = 0; i < document->GetCount(); ++i) colours.push_back(ColorOf(document, i, channels));
+    return colours;
+}
+
+} // namespace
+
+// ---- ink coverage and the mode change ---------------------------------------
+
+TEST_F(ConversionFilters, TheCommandsAreEnabledOnAFittingDocument)
+{
+    // Colorimetric data for most; the monitor simulator takes RGB, the ink
+    // coverage device values. (The Mode menu itself offers 1114.)
+    TTestChartDialog* lab = OpenWindowOn(MakeLabDocument(4, 2), "Lab");
+    TTestChartDialog* rgb = OpenWindowOn(MakeLabDocument(4, 2, kColorRGB), "RGB");
+    const std::pair<TTestChartDialog*, int32_t> cases[] = {
+        {lab, kModeConvert}, {lab, kIccConversion}, {lab, kRealColors},       {lab, kGamutDistance},
+        {lab, kRescan},      {rgb, kModeConvert},   {rgb, kMonitorSimulator}, {rgb, kInkCoverage},
+    };
+    for (const auto& [window, command] : cases) {
+        TKelEvent event;
+        event.SetCommandCode(static_cast<int16_t>(command));
+        EXPECT_TRUE(window->IsCommandEnabled(&event)) << command;
+    }
+}
+
+TEST_F(ConversionFilters, InkCoverageIsTheMeanOfTheChannels)
+{
+    auto* cmyk = new THandleTC;
+    ASSERT_EQ(cmyk->Create(0, 3, 3, kColorCMYK), kStatusOk);
+    const double patches[3][4] = {{100, 0, 0, 0}, {0, 0, 0, 0}, {100, 100, 100, 100}};
+    for (int32_t i = 0; i < 3; ++i) {
+        ColorValue value{{patches[i][0], patches[i][1], patches[i][2], patches[i][3]}, kColorCMYK};
+        cmyk->SetColor(i, value);
+    }
+    TTestChartDialog* window = OpenWindowOn(cmyk, "Inks");
+    ASSERT_EQ(Attach(window, kInkCoverage), kStatusOk);
+    THandleColor* result = window->GetDocument();
+    EXPECT_EQ(result->GetColorDataType(), kColorGray);
+    EXPECT_EQ(ColorOf(result, 0, 1)[0], 25);
+    EXPECT_EQ(ColorOf(result, 1, 1)[0], 0);
+    EXPECT_EQ(ColorOf(result, 2, 1)[0], 100);
+    // The filter went away: the document takes the next one.
+    EXPECT_EQ(window->GetFilter(), nullptr);
+}
+
+TEST_F(ConversionFilters, RelabelKeepsEveryNumberAndConvertUsesTheConverter)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(12, 4, kColorRGB), "RGB");
+    const auto before = ColoursOf(window->GetDocument(), 3);
+    ASSERT_EQ(Attach(window, kModeRelabel, kColorCMY), kStatusOk);
+    EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorCMY);
+    EXPECT_EQ(ColoursOf(window->GetDocument(), 3), before);
+
+    ASSERT_EQ(Attach(window, kModeConvert, kColorRGB), kStatusOk);
+    EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorRGB);
+    for (int32_t i = 0; i < 12; ++i) {
+        ColorValue cmy{{before[i][0], before[i][1], before[i][2]}, kColorCMY};
+        double expected[kColorValueChannels] = {};
+        ASSERT_EQ(ColorConvert(kColorCMY, cmy, kColorRGB, expected), kStatusOk);
+        const auto got = ColorOf(window->GetDocument(), i);
+        for (int c = 0; c < 3; ++c) EXPECT_DOUBLE_EQ(got[c], expected[c]) << i;
+    }
+}
+
+namespace {
+
+// A '6CLR' document: paper, each colorant solid, and two mixtures; with the
+// colorant description (default inks) or without.
+THandleTC* MakeSixColourDocument(bool described)
+{
+    auto* document = new THandleTC;
+    EXPECT_EQ(document->Create(0, 3, 9, kColor6CLR), kStatusOk);
+    for (int32_t i = 0; i < 9; ++i) {
+        ColorValue value{{}, kColor6CLR};
+        if (i >= 1 && i <= 6) value.values[i - 1] = 100;
+        if (i == 7) value.values[0] = value.values[1] = 50;
+        if (i == 8) value.values[2] = 30, value.values[5] = 70;
+        document->SetColor(i, value);
+    }
+    if (described) EXPECT_EQ(DataSetSetAttribute(document->GetDataSet(), "KELMCOPTIONS", ""), kStatusOk);
+    return document;
+}
+
+} // namespace
+
+TEST_F(ConversionFilters, SixColoursPredictThroughTheColorantsOnlyWhenDescribed)
+{
+    THandleTC* described = MakeSixColourDocument(true);
+    DataSetPtr inks(DataSetGetInkLabs(described->GetDataSet()));
+    ASSERT_NE(inks, nullptr);
+    ASSERT_EQ(inks->patchCount, 7);
+    TTestChartDialog* window = OpenWindowOn(described, "Described");
+    ASSERT_EQ(Attach(window, kModeConvert, kColorLab), kStatusOk);
+    THandleColor* result = window->GetDocument();
+    ASSERT_EQ(result->GetColorDataType(), kColorLab);
+    // Hand-checked: no ink is the paper, one solid ink is that ink.
+    const auto paper = ColorOf(result, 0);
+    double expected[kColorValueChannels] = {};
+    DataSetGetColor(inks.get(), 6, expected);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(paper[c], expected[c], 1e-9);
+    for (int32_t ink = 0; ink < 6; ++ink) {
+        DataSetGetColor(inks.get(), ink, expected);
+        const auto solid = ColorOf(result, ink + 1);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(solid[c], expected[c], 1e-9) << ink;
+    }
+    // The mixtures are what the prediction gives.
+    for (int32_t i = 7; i < 9; ++i) {
+        ColorValue percentages{{}, kColor6CLR};
+        ColorValue xyz{};
+        THandleTC* again = MakeSixColourDocument(false);
+        again->GetColor(i, percentages.values);
+        again->Release();
+        ASSERT_EQ(PredictColorantMix(kColor6CLR, percentages, kColorXYZ, &xyz, inks.get()), kStatusOk);
+        double lab[kColorValueChannels] = {};
+        xyz.type = kColorXYZ;
+        ASSERT_EQ(ColorConvert(kColorXYZ, xyz, kColorLab, lab), kStatusOk);
+        const auto mix = ColorOf(result, i);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(mix[c], lab[c], 1e-9) << i;
+    }
+
+    // Without the description the plain converter decides.
+    THandleTC* plain = MakeSixColourDocument(false);
+    const auto sources = ColoursOf(plain, 6);
+    TTestChartDialog* other = OpenWindowOn(plain, "Plain");
+    ASSERT_EQ(Attach(other, kModeConvert, kColorLab), kStatusOk);
+    for (int32_t i = 0; i < 9; ++i) {
+        ColorValue value{{}, kColor6CLR};
+        std::copy(sources[i].begin(), sources[i].end(), value.values);
+        double lab[kColorValueChannels] = {};
+        ASSERT_EQ(ColorConvert(kColor6CLR, value, kColorLab, lab), kStatusOk);
+        const auto got = ColorOf(other->GetDocument(), i);
+        for (int c = 0; c < 3; ++c) EXPECT_DOUBLE_EQ(got[c], lab[c]) << i;
+    }
+}
+
+TEST_F(ConversionFilters, AFailedModeRunFreesItsInkSet)
+{
+    // The ink set is taken in Prepare; a run that fails never reaches
+    // AfterRun. The next preparation and the destructor free it (the
+    // sanitized tree's leak check covers the destructor).
+    THandleTC* described = MakeSixColourDocument(true);
+    auto* filter = new TModePI(kModeConvert, kColorSpkt);
+    FilterIORecord record{described, nullptr};
+    ASSERT_EQ(filter->Prepare(&record), kStatusOk);
+    ASSERT_NE(filter->InkSet(), nullptr);
+    double values[kColorValueChannels] = {100};
+    EXPECT_NE(filter->TransformColor(values), kStatusOk);
+    THandleTC* lab = MakeLabDocument(3, 3);
+    FilterIORecord other{lab, nullptr};
+    ASSERT_EQ(filter->Prepare(&other), kStatusOk);
+    EXPECT_EQ(filter->InkSet(), nullptr);
+    ASSERT_EQ(filter->Prepare(&record), kStatusOk);
+    ASSERT_NE(filter->InkSet(), nullptr);
+    filter->Release();
+    described->Release();
+    lab->Release();
+
+    // Through the window: the failed conversion leaves the document as it was.
+    TTestChartDialog* window = OpenWindowOn(MakeSixColourDocument(true), "Failing");
+    const auto before = ColoursOf(window->GetDocument(), 6);
+    EXPECT_EQ(Attach(window, kModeConvert, kColorSpkt), kStatusIllegalColorType);
+    EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColor6CLR);
+    EXPECT_EQ(ColoursOf(window->GetDocument(), 6), before);
+    EXPECT_EQ(window->GetFilter(), nullptr);
+}
+
+// ---- ICC profile conversion -------------------------------------------------
+
+TEST_F(ConversionFilters, IccPatchesAgreeWithLittleCms)
+{
+    if (!Available(kFogra39) || !Available(kDefaultCmyk)) GTEST_SKIP() << "test data not installed";
+    cmsHPROFILE cmyk = cmsOpenProfileFromFile(kDefaultCmyk, "r");
+    // A v2 Lab profile: a v4 one would make LittleCMS scale the v2
+    // profile's perceptual black.
+    cmsHPROFILE lab = cmsCreateLab2Profile(nullptr);
+    ASSERT_TRUE(cmyk && lab);
+    for (int16_t intent : {0, 1}) {
+        StoreProfiles(kDefaultCmyk, nullptr, intent);
+        TTestChartDialog* window = OpenFogra(true);
+        ASSERT_NE(window, nullptr);
+        const auto source = ColoursOf(window->GetDocument(), 4);
+        ModalScript modal;
+        modal.answers = {ModalAnswer{{}, 1}};
+        ASSERT_EQ(Attach(window, kIccConversion), kStatusOk);
+        THandleColor* result = window->GetDocument();
+        ASSERT_EQ(result->GetColorDataType(), kColorLab);
+        cmsHTRANSFORM lcms = cmsCreateTransform(cmyk, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, intent, 0);
+        ASSERT_NE(lcms, nullptr);
+        double worst = 0, sum = 0;
+        for (int32_t i = 0; i < result->GetCount(); ++i) {
+            const double in[4] = {source[i][0], source[i][1], source[i][2], source[i][3]};
+            cmsCIELab theirs;
+            cmsDoTransform(lcms, in, &theirs, 1);
+            const auto ours = ColorOf(result, i);
+            const cmsCIELab mine{ours[0], ours[1], ours[2]};
+            const double d = cmsCIE2000DeltaE(&mine, &theirs, 1, 1, 1);
+            worst = std::max(worst, d);
+            sum += d;
+        }
+        cmsDeleteTransform(lcms);
+        const double mean = sum / result->GetCount();
+        std::printf("default_cmyk -> Lab, intent %d: dE00 mean %.3f, max %.3f\n", intent, mean, worst);
+        // The own engine's gates against LittleCMS: mean 0.3, maximum 1.5.
+        EXPECT_LE(mean, 0.3) << "intent " << intent;
+        EXPECT_LE(worst, 1.5) << "intent " << intent;
+        CloseAllDocumentWindows();
+    }
+    cmsCloseProfile(cmyk);
+    cmsCloseProfile(lab);
+}
+
+namespace {
+
+// An 8-bit RGB picture of a colour ramp through the cube.
+THandlePict* MakeRampPicture(int32_t width, int32_t height)
+{
+    auto* picture = new THandlePict;
+    EXPECT_EQ(picture->Create(width, height, 0, kColorRGB), kStatusOk);
+    auto* pixels = static_cast<uint8_t*>(ImageBufferLock(picture->GetImage()));
+    for (int64_t i = 0; i < int64_t(width) * height; ++i) {
+        pixels[3 * i] = static_cast<uint8_t>(i * 7);
+        pixels[3 * i + 1] = static_cast<uint8_t>(i * 13 / 3);
+        pixels[3 * i + 2] = static_cast<uint8_t>(255 - i * 5);
+    }
+    ImageBufferUnlock(picture->GetImage());
+    return picture;
+}
+
+} // namespace
+
+TEST_F(ConversionFilters, IccPicturesAgreeWithLittleCmsAndShowProgressFromTheThreshold)
+{
+    if (!Available(kSrgb) || !Available(kDefaultCmyk)) GTEST_SKIP() << "test data not installed";
+    StoreProfiles(kSrgb, kDefaultCmyk, 0);
+    cmsHPROFILE rgb = cmsOpenProfileFromFile(kSrgb, "r");
+    cmsHPROFILE cmyk = cmsOpenProfileFromFile(kDefaultCmyk, "r");
+    cmsHTRANSFORM lcms = cmsCreateTransform(rgb, TYPE_RGB_8, cmyk, TYPE_CMYK_8, INTENT_PERCEPTUAL, 0);
+    ASSERT_NE(lcms, nullptr);
+    // 100000 pixels show no progress, 100001 (11 x 9091) do.
+    const std::array<std::array<int32_t, 3>, 2> cases{{{400, 250, 0}, {9091, 11, 1}}};
+    for (const auto& [width, height, progress] : cases) {
+        THandlePict* picture = MakeRampPicture(width, height);
+        std::vector<uint8_t> source(size_t(width) * size_t(height) * 3);
+        std::copy_n(static_cast<uint8_t*>(ImageBufferLock(picture->GetImage())), source.size(), source.begin());
+        ImageBufferUnlock(picture->GetImage());
+        TTestChartDialog* window = OpenWindowOn(picture, "Picture");
+        ModalScript modal;
+        modal.answers = {ModalAnswer{{}, 1}};
+        ProgressWatch watch;
+        ASSERT_EQ(Attach(window, kIccConversion), kStatusOk);
+        EXPECT_EQ(ProgressWatch::shown, progress) << width << " x " << height;
+        ImageBuffer* image = window->GetDocument()->GetImage();
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->colorSpace, kColorCMYK);
+        ASSERT_EQ(image->width, width);
+        std::vector<uint8_t> theirs(size_t(width) * size_t(height) * 4);
+        cmsDoTransform(lcms, source.data(), theirs.data(), static_cast<cmsUInt32Number>(width * height));
+        const auto* ours = static_cast<const uint8_t*>(ImageBufferLock(image));
+        int worst = 0;
+        double sum = 0;
+        for (size_t i = 0; i < theirs.size(); ++i) {
+            const int d = std::abs(int(ours[i]) - int(theirs[i]));
+            worst = std::max(worst, d);
+            sum += d;
+        }
+        ImageBufferUnlock(image);
+        std::printf("sRGB -> default_cmyk, %d pixels: codes mean %.3f, max %d\n", width * height,
+                    sum / double(theirs.size()), worst);
+        // Pictures run through the own engine's 8-bit table: a few codes of
+        // 255 from LittleCMS at most.
+        EXPECT_LE(worst, 8);
+        EXPECT_LE(sum / double(theirs.size()), 1.0);
+        CloseAllDocumentWindows();
+    }
+    cmsDeleteTransform(lcms);
+    cmsCloseProfile(rgb);
+    cmsCloseProfile(cmyk);
+}
+
+TEST_F(ConversionFilters, ACancelledProfileDialogChangesNothing)
+{
+    if (!Available(kFogra39) || !Available(kDefaultCmyk)) GTEST_SKIP() << "test data not installed";
+    StoreProfiles(kDefaultCmyk, nullptr);
+    TTestChartDialog* window = OpenFogra(true);
+    ASSERT_NE(window, nullptr);
+    const auto before = ColoursOf(window->GetDocument(), 4);
+    ModalScript modal; // no answer: Cancel
+    EXPECT_EQ(Attach(window, kIccConversion), kStatusCancelled);
+    EXPECT_EQ(ModalScript::runs, 1);
+    EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorCMYK);
+    EXPECT_EQ(ColoursOf(window->GetDocument(), 4), before);
+    EXPECT_FALSE(window->GetDocument()->IsModified());
+    EXPECT_EQ(window->GetFilter(), nullptr);
+}
+
+TEST_F(ConversionFilters, GreyWithACmykProfileAsksForGrey)
+{
+    constexpr const char* kGray = "/usr/share/color/icc/Gray.icc";
+    if (!Available(kDefaultCmyk) || !Available(kGray)) GTEST_SKIP() << "test profiles not installed";
+    StoreProfiles(kGray, kDefaultCmyk);
+    auto* grey = new THandleTC;
+    ASSERT_EQ(grey->Create(0, 3, 3, kColorGray), kStatusOk);
+    for (int32_t i = 0; i < 3; ++i) grey->SetColor(i, ColorValue{{50.0 * i}, kColorGray});
+    ModalScript modal;
+    modal.answers = {ModalAnswer{{}, 1}};
+    auto* filter = new TICCEnginePI;
+    FilterIORecord record{grey, nullptr};
+    const StatusCode status = filter->Prepare(&record);
+    // The grey data keep one channel: the CMYK output profile is asked for
+    // grey. The own engine reads a printer profile as grey only through
+    // its grey curve, which default_cmyk lacks, and says so.
+    EXPECT_EQ(filter->Settings().destOverride, kColorGray);
+    EXPECT_EQ(filter->Settings().dataFormat, kIccTrafo16Bit);
+    if (status == kStatusOk) {
+        EXPECT_EQ(filter->GetDestinationType(), kColorGray);
+    } else {
+        EXPECT_EQ(filter->Trafo(), nullptr);
+    }
+    filter->Release();
+
+    // Through the window: the engine's answer, and the document as it was.
+    TTestChartDialog* window = OpenWindowOn(grey, "Grey");
+    const auto before = ColoursOf(window->GetDocument(), 1);
+    modal.answers = {ModalAnswer{{}, 1}};
+    EXPECT_EQ(Attach(window, kIccConversion), status);
+    EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorGray);
+    if (status != kStatusOk) EXPECT_EQ(ColoursOf(window->GetDocument(), 1), before);
+}
+
+// ---- monitor simulator -------------------------------------------------------
+
+TEST_F(ConversionFilters, MonitorSimulatorClosedFormsLiveRerunAndStoredSettings)
+{
+    ForgetMonitorSettings();
+    auto* rgb = new THandleTC;
+    ASSERT_EQ(rgb->Create(0, 2, 2, kColorRGB), kStatusOk);
+    rgb->SetColor(0, ColorValue{{255, 255, 255}, kColorRGB});
+    rgb->SetColor(1, ColorValue{{128, 128, 128}, kColorRGB});
+    TTestChartDialog* window = OpenWindowOn(rgb, "Monitor");
+    ASSERT_EQ(Attach(window, kMonitorSimulator), kStatusOk);
+    auto* filter = dynamic_cast<TMonitorSimulatorPI*>(window->GetFilter());
+    ASSERT_NE(filter, nullptr);
+    ASSERT_TRUE(filter->Panel().IsOpen());
+    EXPECT_EQ(filter->GetItemValue(4), 1);
+    // The gamma table off: a change in the panel re-runs at once.
+    QTest::mouseClick(ItemWidget(&filter->Panel(), 1), Qt::LeftButton);
+    EXPECT_FALSE(filter->Simulator().useGamma);
+    THandleColor* result = window->GetDocument();
+    ASSERT_EQ(result->GetColorDataType(), kColorXYZ);
+    const double* white = filter->Simulator().white;
+    const double scale = (128.0 / 255.0) * (128.0 / 255.0);
+    const auto full = ColorOf(result, 0), half = ColorOf(result, 1);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(full[c], white[c], 1e-9) << c;
+        EXPECT_NEAR(half[c], white[c] * scale, 1e-9) << c;
+    }
+    // The settings go to "MonitorSimulator" on closing and come back.
+    Type(&filter->Panel(), 18, "80");
+    filter->ItemHit(nullptr, 1);
+    EXPECT_EQ(window->GetFilter(), nullptr);
+    PropertyList* stored = PListGetList(UiMainPrefs(), kMonitorSimulatorSettingsKey);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(Attach(window, kMonitorSimulator), kStatusOk);
+    filter = dynamic_cast<TMonitorSimulatorPI*>(window->GetFilter());
+    ASSERT_NE(filter, nullptr);
+    EXPECT_FALSE(filter->Simulator().useGamma);
+    EXPECT_EQ(filter->Simulator().luminance, 80);
+    filter->ItemHit(nullptr, 2);
+}
+
+// ---- real colours ------------------------------------------------------------
+
+TEST_F(ConversionFilters, RealColorsMarkClipAndShrink)
+{
+    // A colour of the spectral locus (monochromatic 520 nm light, x 0.0743,
+    // y 0.8338), taken 1 % further from the white so that rounding cannot
+    // put it back on the boundary, and two ordinary colours.
+    auto* lab = new THandleTC;
+    ASSERT_EQ(lab->Create(0, 3, 3, kColorLab), kStatusOk);
+    const double Y = 30, x = 0.3457 + 1.01 * (0.0743 - 0.3457), y = 0.3585 + 1.01 * (0.8338 - 0.3585);
+    ColorValue locus{{x * Y / y, Y, (1 - x - y) * Y / y}, kColorXYZ};
+    double locusLab[kColorValueChannels] = {};
+    ASSERT_EQ(ColorConvert(kColorXYZ, locus, kColorLab, locusLab), kStatusOk);
+    ASSERT_EQ(GamutIsRealColor(kColorLab, locusLab, 0), 0);
+    lab->SetColor(0, ColorValue{{locusLab[0], locusLab[1], locusLab[2]}, kColorLab});
+    lab->SetColor(1, ColorValue{{50, 10, -10}, kColorLab});
+    lab->SetColor(2, ColorValue{{60, -120, 90}, kColorLab});
+    TTestChartDialog* window = OpenWindowOn(lab, "Real");
+    const auto before = ColoursOf(window->GetDocument(), 3);
+    // It opens disabled: the run asked at once is refused.
+    EXPECT_EQ(Attach(window, kRealColors), kStatusCancelled);
+    auto* filter = dynamic_cast<TCRealColorsPI*>(window->GetFilter());
+    ASSERT_NE(filter, nullptr);
+    // Disabled at first: nothing changed.
+    EXPECT_EQ(ColoursOf(window->GetDocument(), 3), before);
+    EXPECT_EQ(Text(filter, 5), "0");
+    Click(filter, 4);
+    ColorValue grey{{128, 128, 128}, kColorRGB};
+    double marker[kColorValueChannels] = {};
+    ASSERT_EQ(ColorConvert(kColorRGB, grey, kColorLab, marker), kStatusOk);
+    const auto marked = ColorOf(window->GetDocument(), 0);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(marked[c], marker[c], 1e-9);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 1), before[1]);
+    // Clipping works with the filter's tolerance; compressing toward mid
+    // grey with the strict test it compresses against.
+    Choose(filter, 7, 2);
+    for (int32_t i = 0; i < 3; ++i) {
+        const auto c = ColorOf(window->GetDocument(), i, kColorValueChannels);
+        EXPECT_EQ(GamutIsRealColor(kColorLab, c.data(), 0), 1) << "clipped patch " << i;
+    }
+    EXPECT_EQ(ColorOf(window->GetDocument(), 1), before[1]);
+    Choose(filter, 7, 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        const auto c = ColorOf(window->GetDocument(), i, kColorValueChannels);
+        EXPECT_EQ(GamutIsRealColorEx(kColorLab, c.data(), 1.0, 1), 1) << "compressed patch " << i;
+    }
+    filter->ItemHit(nullptr, 2);
+}
+
+TEST_F(ConversionFilters, RealColorsKeepFograWhole)
+{
+    if (!Available(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    TTestChartDialog* window = OpenFogra();
+    const auto before = ColoursOf(window->GetDocument(), 3);
+    Attach(window, kRealColors);
+    auto* filter = dynamic_cast<TCRealColorsPI*>(window->GetFilter());
+    ASSERT_NE(filter, nullptr);
+    Click(filter, 1);
+    EXPECT_EQ(window->GetFilter(), nullptr);
+    EXPECT_EQ(ColoursOf(window->GetDocument(), 3), before);
+}
+
+// ---- gamut distance ----------------------------------------------------------
+
+namespace {
+
+// FOGRA39L's Lab hull as qconvex's facet planes (normal, offset: inside
+// where n.x + d <= 0).
+std::vector<std::array<double, 4>> FograHull(THandleColor* fogra)
+{
+    std::ostringstream points;
+    points << "3\n" << fogra->GetCount() << "\n";
+    for (int32_t i = 0; i < fogra->GetCount(); ++i) {
+        const auto c = ColorOf(fogra, i);
+        points << c[0] << " " << c[1] << " " << c[2] << "\n";
+    }
+    QProcess qconvex;
+    qconvex.start("qconvex", {"n"});
+    qconvex.write(points.str().c_str());
+    qconvex.closeWriteChannel();
+    std::vector<std::array<double, 4>> planes;
+    if (!qconvex.waitForFinished(30000)) return planes;
+    std::istringstream out(qconvex.readAllStandardOutput().toStdString());
+    int dimension = 0, count = 0;
+    out >> dimension >> count;
+    for (int i = 0; i < count; ++i) {
+        std::array<double, 4> plane{};
+        out >> plane[0] >> plane[1] >> plane[2] >> plane[3];
+        planes.push_back(plane);
+    }
+    return planes;
+}
+
+// The distance from p to where its ray toward Lab 50/0/0 enters the hull;
+// 0 inside.
+double HullDistance(const std::vector<std::array<double, 4>>& planes, const std::vector<double>& p)
+{
+    const double v[3] = {50 - p[0], -p[1], -p[2]};
+    double enter = 0;
+    for (const auto& n : planes) {
+        const double side = n[0] * p[0] + n[1] * p[1] + n[2] * p[2] + n[3];
+        const double along = n[0] * v[0] + n[1] * v[1] + n[2] * v[2];
+        if (side > 0 && along < 0) enter = std::max(enter, -side / along);
+    }
+    return enter * std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+} // namespace
+
+TEST_F(ConversionFilters, GamutDistanceAgreesWithTheConvexHull)
+{
+    if (!Available(kFogra39) || !Available(kColorCheckerSG) || !std::filesystem::exists("/usr/bin/qconvex"))
+        GTEST_SKIP() << "test data or qhull-bin not installed";
+    TTestChartDialog* fogra = OpenFogra();
+    ASSERT_NE(fogra, nullptr);
+    const auto planes = FograHull(fogra->GetDocument());
+    ASSERT_GT(planes.size(), 10u);
+    // ColorChecker SG in XYZ: the distance is measured in Lab all the same.
+    ColorDataSet* loaded = nullptr;
+    ASSERT_EQ(DataSetLoadAnyFile(kColorCheckerSG, 0, false, false, &loaded), kStatusOk);
+    DataSetPtr sg(loaded);
+    ASSERT_EQ(sg->colorSpace, kColorXYZ);
+    auto* document = new THandleTC;
+    ASSERT_EQ(document->Create(0, 14, sg->patchCount, kColorXYZ), kStatusOk);
+    std::vector<std::vector<double>> labs;
+    for (int32_t i = 0; i < sg->patchCount; ++i) {
+        ColorValue xyz{{}, kColorXYZ};
+        DataSetGetColor(sg.get(), i, xyz.values);
+        document->SetColor(i, xyz);
+        double lab[kColorValueChannels] = {};
+        ColorConvert(kColorXYZ, xyz, kColorLab, lab);
+        labs.push_back({lab[0], lab[1], lab[2]});
+    }
+    TTestChartDialog* window = OpenWindowOn(document, "SG");
+    ChosenDocument choice("FOGRA39L.ti3");
+    ASSERT_EQ(Attach(window, kGamutDistance), kStatusOk);
+    EXPECT_EQ(ChosenDocument::runs, 1);
+    THandleColor* result = window->GetDocument();
+    ASSERT_EQ(result->GetColorDataType(), kColorGray);
+    double worstOutside = 0, worstInside = 0, sumOutside = 0, sumInside = 0;
+    int outside = 0, inside = 0;
+    for (int32_t i = 0; i < result->GetCount(); ++i) {
+        const double ours = ColorOf(result, i, 1)[0];
+        const double theirs = HullDistance(planes, labs[i]);
+        if (theirs > 1.0) {
+            ++outside;
+            worstOutside = std::max(worstOutside, std::fabs(ours - theirs));
+            sumOutside += std::fabs(ours - theirs);
+        } else if (theirs == 0) {
+            ++inside;
+            worstInside = std::max(worstInside, ours);
+            sumInside += ours;
+        }
+    }
+    ASSERT_GT(outside, 5);
+    std::printf("gamut distance, %d colours outside: |ours - hull| mean %.3f, max %.3f; %d inside: mean %.3f, "
+                "max %.3f\n",
+                outside, sumOutside / outside, worstOutside, inside, sumInside / inside, worstInside);
+    // The interpolation's boundary lies within a unit or two of the hull's
+    // facets: the limit is where the fit comes within 1.0 (squared).
+    EXPECT_LE(sumOutside / outside, 2.0);
+    EXPECT_LE(worstOutside, 5.0);
+    EXPECT_LE(sumInside / inside, 0.5);
+    EXPECT_LE(worstInside, 4.0);
+}
+
+TEST_F(ConversionFilters, AFailedGamutDistanceFreesItsReference)
+{
+    // A reference of one patch cannot bound anything: the search fails and
+    // the run with it. The next preparation and the destructor free it.
+    auto* reference = new THandleTC;
+    ASSERT_EQ(reference->Create(0, 1, 1, kColorLab), kStatusOk);
+    reference->SetColor(0, ColorValue{{0, 0, 0}, kColorLab});
+    OpenWindowOn(reference, "Point");
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2), "Measured");
+    const auto before = ColoursOf(window->GetDocument(), 3);
+    ChosenDocument choice("Point");
+    EXPECT_NE(Attach(window, kGamutDistance), kStatusOk);
+    EXPECT_EQ(ColoursOf(window->GetDocument(), 3), before);
+    EXPECT_EQ(window->GetFilter(), nullptr);
+
+    auto* filter = new TDistance2GamutPI;
+    FilterIORecord record{window->GetDocument(), nullptr};
+    ASSERT_EQ(filter->Prepare(&record), kStatusOk);
+    ASSERT_NE(filter->Reference(), nullptr);
+    double values[kColorValueChannels] = {80, 0, 0};
+    EXPECT_NE(filter->TransformColor(values), kStatusOk);
+    ASSERT_EQ(filter->Prepare(&record), kStatusOk); // the old one freed first
+    filter->Release();
+
+    // No document chosen: 20002.
+    UiSetRunModalHook(nullptr);
+    ModalScript cancel;
+    auto* unchosen = new TDistance2GamutPI;
+    EXPECT_EQ(unchosen->Prepare(&record), kStatusCancelled);
+    unchosen->Release();
+}
+
+// ---- rescan correction -------------------------------------------------------
+
+TEST_F(ConversionFilters, RescanCorrectsWithTheChosenReference)
+{
+    if (!Available(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    TempFolder folder;
+    // The chart's CMYK as reference file; the measured colours the FOGRA39 Lab.
+    TTestChartDialog* window = OpenFogra();
+    ASSERT_NE(window->GetDocument()->GetSecondDataSet(), nullptr);
+    const std::string path = folder.File("reference.txt");
+    ASSERT_EQ(DataSetSaveFile(window->GetDocument()->GetSecondDataSet(), nullptr, path.c_str()), kStatusOk);
+    ColorDataSet* reread = nullptr;
+    ASSERT_EQ(DataSetLoadAnyFile(path.c_str(), 0, false, false, &reread), kStatusOk);
+    DataSetPtr reference(reread);
+    ASSERT_EQ(reference->colorSpace, kColorCMYK);
+    DataSetPtr expected(DataSetClone(window->GetDocument()->GetDataSet()));
+    ASSERT_EQ(ApplyRescanCorrection(reference.get(), expected.get()), kStatusOk);
+
+    ChosenFile chosen(path);
+    boxes.shown.clear();
+    ASSERT_EQ(Attach(window, kRescan), kStatusOk);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Select the reference file for the printed testchart!");
+    const ColorDataSet* result = window->GetDocument()->GetDataSet();
+    ASSERT_EQ(result->patchCount, expected->patchCount);
+    int changed = 0;
+    for (int32_t i = 0; i < result->patchCount; ++i) {
+        double ours[kColorValueChannels] = {}, theirs[kColorValueChannels] = {}, black[kColorValueChannels] = {};
+        DataSetGetColor(result, i, ours);
+        DataSetGetColor(expected.get(), i, theirs);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(ours[c], theirs[c]) << i;
+        DataSetGetColor(reference.get(), i, black);
+        if (black[3] > 0) ++changed;
+    }
+    // The chart has black in most of its patches: the correction did work.
+    EXPECT_GT(changed, 100);
+}
+
+TEST_F(ConversionFilters, RescanWithoutBlackOrWithAnUnreadableReference)
+{
+    TempFolder folder;
+    auto* measured = MakeLabDocument(9, 3);
+    TTestChartDialog* window = OpenWindowOn(measured, "Scan");
+    const auto before = ColoursOf(window->GetDocument(), 3);
+    // A CMYK reference without black leaves every colour as it was.
+    DataSetPtr reference(DataSetCreate(kColorCMYK, 9, 3));
+    for (int32_t i = 0; i < 9; ++i) {
+        const double cmyk[kColorValueChannels] = {10.0 * i, 5.0 * (i % 3), 3.0 * i, 0};
+        DataSetSetColor(reference.get(), i, cmyk);
+    }
+    const std::string path = folder.File("noblack.txt");
+    ASSERT_EQ(DataSetSaveFile(reference.get(), nullptr, path.c_str()), kStatusOk);
+    {
+        ChosenFile chosen(path);
+        ASSERT_EQ(Attach(window, kRescan), kStatusOk);
+        EXPECT_EQ(ColoursOf(window->GetDocument(), 3), before);
+    }
+    // An unreadable reference: the reader's status, and the document as it was.
+    const std::string broken = folder.Write("broken.txt", "CGATS.17\nBEGIN_DATA_FORMAT\nnothing\n");
+    ColorDataSet* none = nullptr;
+    const StatusCode readerStatus = DataSetLoadAnyFile(broken.c_str(), 0, false, false, &none);
+    DataSetFree(none);
+    ASSERT_NE(readerStatus, kStatusOk);
+    ChosenFile chosen(broken);
+    EXPECT_EQ(Attach(window, kRescan), readerStatus);
+    EXPECT_EQ(ColoursOf(window->GetDocument(), 3), before);
+    EXPECT_EQ(window->GetFilter(), nullptr);
+}
+
+// ---- the windows as they look ------------------------------------------------
+
+TEST_F(ConversionFilters, WindowsLookAsStored)
+{
+    ForgetMonitorSettings();
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(6, 3), "Look");
+    Attach(window, kRealColors);
+    auto* real = dynamic_cast<TCRealColorsPI*>(window->GetFilter());
+    ASSERT_NE(real, nullptr);
+    EXPECT_TRUE(LooksAsStored(real, "875.png"));
+    real->ItemHit(nullptr, 2);
+
+    TTestChartDialog* rgb = OpenWindowOn(MakeLabDocument(6, 3, kColorRGB), "Look RGB");
+    ASSERT_EQ(Attach(rgb, kMonitorSimulator), kStatusOk);
+    auto* monitor = dynamic_cast<TMonitorSimulatorPI*>(rgb->GetFilter());
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_TRUE(LooksAsStored(monitor, "885.png"));
+    monitor->ItemHit(nullptr, 2);
+}
