@@ -1,6 +1,7 @@
 #include "app/documents/FilterBindings.h"
 
 #include "app/documents/FilterRegistry.h"
+#include "app/documents/DocumentFunctions.h"
 #include "filters/Models/DCCompensation.h"
 #include "filters/Models/LinearizeFilter.h"
 #include "filters/Models/TestFilters.h"
@@ -22,6 +23,7 @@
 #include "filters/Layout/PatchSelectionFilters.h"
 #include "filters/Layout/ReshapeFilters.h"
 #include "filters/Scripting/LuaFilter.h"
+#include "filters/Charts/DefineStripsFilter.h"
 
 #include <new>
 
@@ -34,7 +36,7 @@ StatusCode SetPatchSelected(TKelObject* window, int32_t index, bool on)
     return chart != nullptr ? chart->SetSelected(index, on) : StatusCode{kStatusIllegalArgument};
 }
 
-const FilterDocumentWindowOps kDocumentWindowOps = {SetPatchSelected};
+const FilterDocumentWindowOps kDocumentWindowOps = {SetPatchSelected, OpenPatchListWindow};
 
 } // namespace
 
@@ -93,4 +95,6 @@ void InstallFilterBindings()
     FilterRegistryBind("TCSubsetPI", NewPatchSelectorFilter);
     FilterRegistryBind("TDeleteNearPatchesPI", NewDeleteNearPatchesFilter);
     FilterRegistryBind("TLUAFilter", NewLuaFilter);
+    // Strip charts for measuring instruments: "Testchart Define".
+    FilterRegistryBind("TDefineStripsPI", NewDefineStripsFilter);
 }
