@@ -27,7 +27,7 @@ TEST(ChartDefinitionText, FileAndAttributeFormsHoldTheSameLines)
     size_t lines = 0;
     for (size_t at = file.find("\r\n"); at != std::string::npos; at = file.find("\r\n", at + 2)) ++lines;
     EXPECT_EQ(lines, 24u);
-    EXPECT_EQ(file.substr(file.size() - 19), "\nPatchSize=70 80\r\n");
+    EXPECT_EQ(file.substr(file.size() - 19), "\r\nPatchSize=70 80\r\n");
     EXPECT_NE(file.find("\r\nChartSize=1293 1767\r\n"), std::string::npos);
     EXPECT_NE(file.find("\r\nPatchArray=18 12\r\n"), std::string::npos);
     // The label is cut to 99 characters.
