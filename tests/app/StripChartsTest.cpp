@@ -9,6 +9,9 @@
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/Charts/DataSetLayout.h"
 #include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Pixels/PixelEncoding.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "filters/Charts/CalibrationBorder.h"
 #include "filters/Charts/DefineStripsFilter.h"
 #include "filters/DocumentWindowOps.h"
@@ -17,6 +20,8 @@
 #include "ui/Files/FileDialogs.h"
 
 #include <QCoreApplication>
+
+#include <lcms2.h>
 
 #include <array>
 #include <clocale>
@@ -638,6 +643,122 @@ TEST_F(StripCharts, WithoutTheWindowOperationTheFurtherWindowsGive20005)
     EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusNotDefined);
     FilterSetDocumentWindowOps(installed);
     EXPECT_EQ(OpenChartWindows().size(), 1u);
+}
+
+
+// ---- real data: FOGRA39L laid out 49 x 33, checked by other programs --------
+
+// The output of a command, empty when it fails.
+std::string Output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char block[4096];
+        size_t got = 0;
+        while ((got = std::fread(block, 1, sizeof block, pipe)) > 0) text.append(block, got);
+        if (pclose(pipe) != 0) text.clear();
+    }
+    return text;
+}
+
+// ImageMagick's four 8-bit samples of one CMYK pixel; false when unreadable.
+bool MagickCmyk(const std::string& tiff, int32_t x, int32_t y, int* out)
+{
+    const std::string text = Output("convert '" + tiff + "' -crop 1x1+" + std::to_string(x) + "+" +
+                                    std::to_string(y) + " -depth 8 txt:- 2>/dev/null");
+    const size_t at = text.find("cmyk(");
+    if (at == std::string::npos) return false;
+    return std::sscanf(text.c_str() + at, "cmyk(%d,%d,%d,%d)", &out[0], &out[1], &out[2], &out[3]) == 4;
+}
+
+TEST_F(StripCharts, Fogra39ChartsReadByLibtiffImageMagickAndLittleCms)
+{
+    constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (Output("command -v tiffinfo convert").empty()) GTEST_SKIP() << "libtiff-tools or ImageMagick missing";
+    // The 1617 patches written again in 49 columns of 33, device values too.
+    ColorDataSet* lab = nullptr;
+    ColorDataSet* cmyk = nullptr;
+    ASSERT_EQ(DataSetLoadAnyFile(kFogra39, kColorLab, true, false, &lab), kStatusOk);
+    ASSERT_EQ(DataSetLoadAnyFile(kFogra39, kColorCMYK, true, false, &cmyk), kStatusOk);
+    ASSERT_EQ(DataSetGetCount(lab), 49 * 33);
+    DataSetSetRowLength(lab, 33);
+    DataSetSetRowLength(cmyk, 33);
+    const std::string rewrite = folder.File("fogra39-49x33.txt");
+    ASSERT_EQ(DataSetSaveFile(lab, cmyk, rewrite.c_str()), kStatusOk);
+    DataSetFree(lab);
+    DataSetFree(cmyk);
+    FileSpec rewriteSpec;
+    ASSERT_EQ(PathSet(&rewriteSpec, rewrite), kStatusOk);
+    ASSERT_EQ(OpenDocumentFile(&rewriteSpec), kStatusOk);
+    TTestChartDialog* window = OpenChartWindows().back();
+    ASSERT_EQ(window->GetDocument()->GetWidth(), 49);
+    ASSERT_EQ(window->GetDocument()->GetHeight(), 33);
+    // The CMYK twin.
+    ASSERT_EQ(Send(window, 1140), kStatusOk);
+    ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorCMYK);
+    THandleColor* source = window->GetDocument()->Clone();
+
+    ASSERT_EQ(Send(window, kDefineStrips), kStatusCancelled);
+    auto* filter = dynamic_cast<TDefineStripsPI*>(window->GetFilter());
+    ASSERT_NE(filter, nullptr);
+    Choose(filter, kStripItemDevice, 2); // along rows, contrast gaps: 18 x 33, three charts
+    EXPECT_EQ(Text(filter, kStripItemCharts), "3");
+    ASSERT_EQ(filter->ItemHit(nullptr, 1), kStatusOk);
+    THandleColor* picture = window->GetDocument();
+    const std::string tiff = folder.File("TIFF_1.tif");
+    FileSpec spec;
+    ASSERT_EQ(PathSet(&spec, tiff.c_str()), kStatusOk);
+    ASSERT_EQ(picture->SaveAs(&spec), kStatusOk);
+
+    // Size and resolution as libtiff reads them.
+    const double r = 76.2, L = 2.0 / 3, margin = std::round(17 * 3) / 3.0, pw = 10, ph = 8, g = 0.75;
+    const double Wa = std::round(((pw + g) * 18 - g) * 3) / 3, Ha = std::round(((ph + g) * 33 - g) * 3) / 3;
+    const int32_t width = Pixel(2 * L + 2 * margin + Wa, r), height = Pixel(2 * L + 2 * margin + Ha, r);
+    const std::string info = Output("tiffinfo '" + tiff + "' 2>/dev/null");
+    EXPECT_NE(info.find("Image Width: " + std::to_string(width) + " Image Length: " + std::to_string(height)),
+              std::string::npos)
+        << info;
+    EXPECT_NE(info.find("Resolution: 76.2, 76.2 pixels/inch"), std::string::npos) << info;
+
+    // Patch centres hold the source colours' 8-bit samples; the gap after a
+    // patch is black between two light patches, else white.
+    const int32_t sourceWidth = 49;
+    for (int32_t n : {0, 1, 2, 17, 18, 100, 300, 593}) {
+        const int32_t row = n / 18, column = n % 18;
+        const int32_t sx = n % sourceWidth, sy = n / sourceWidth; // read along the source's rows
+        double expected[kColorValueChannels] = {};
+        source->GetColor(source->IndexFromPosition(sx, sy), expected);
+        const double x = L + margin + column * (pw + g), y = L + margin + row * (ph + g);
+        int got[4] = {};
+        ASSERT_TRUE(MagickCmyk(tiff, Pixel(x + pw / 2, r), Pixel(y + ph / 2, r), got)) << n;
+        uint8_t encoded[kColorValueChannels] = {};
+        ASSERT_EQ(ColorEncode8(kColorCMYK, expected, encoded), kStatusOk);
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(got[c], encoded[c]) << n << " channel " << c;
+        if (column == 17) continue;
+        double next[kColorValueChannels] = {}, cmyA[kColorValueChannels] = {}, cmyB[kColorValueChannels] = {};
+        source->GetColor(source->IndexFromPosition((n + 1) % sourceWidth, (n + 1) / sourceWidth), next);
+        ColorConvert(kColorCMYK, ColorValue{{expected[0], expected[1], expected[2], expected[3]}, kColorCMYK}, kColorCMY, cmyA);
+        ColorConvert(kColorCMYK, ColorValue{{next[0], next[1], next[2], next[3]}, kColorCMYK}, kColorCMY, cmyB);
+        const bool light = std::max({cmyA[0], cmyA[1], cmyA[2]}) < 41 && std::max({cmyB[0], cmyB[1], cmyB[2]}) < 41;
+        ASSERT_TRUE(MagickCmyk(tiff, Pixel(x + pw + g / 2, r), Pixel(y + ph / 2, r), got)) << n;
+        EXPECT_EQ(got[3], light ? 255 : 0) << n;
+        EXPECT_EQ(got[0] + got[1] + got[2], 0) << n;
+    }
+
+    // LittleCMS reads the exported layout list and its strip count.
+    TTestChartDialog* listWindow = WindowTitled("Testchart.txt");
+    ASSERT_NE(listWindow, nullptr);
+    const std::string listPath = folder.File("layout.txt");
+    FileSpec listSpec;
+    ASSERT_EQ(PathSet(&listSpec, listPath.c_str()), kStatusOk);
+    ASSERT_EQ(listWindow->GetDocument()->ExportAs(5, &listSpec), kStatusOk);
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, listPath.c_str());
+    ASSERT_NE(it8, nullptr);
+    EXPECT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"), 18 * 99);
+    EXPECT_EQ(cmsIT8GetPropertyDbl(it8, "NumberOfStrips"), 3);
+    cmsIT8Free(it8);
+    source->Release();
 }
 
 } // namespace
