@@ -250,6 +250,28 @@ bool TDefineStripsPI::ReadGeometry()
     return true;
 }
 
+StatusCode TDefineStripsPI::SetGeometry(uint32_t kind, double resolution, int32_t columns, int32_t rows,
+                                        double patchWidth, double patchHeight, double gap, int32_t documentCount)
+{
+    if (!ValidKind(int32_t(kind)) || !(resolution > 0) || columns <= 0 || rows <= 0 || documentCount < 0 ||
+        !(patchWidth >= 25.4 / resolution) || !(patchHeight >= 25.4 / resolution) || !(gap >= 0))
+        return kStatusIllegalArgument;
+    kind_ = kind;
+    resolution_ = resolution;
+    columns_ = columns;
+    rows_ = rows;
+    patchWidth_ = patchWidth;
+    patchHeight_ = patchHeight;
+    gap_ = gap;
+    documentCount_ = documentCount;
+    const int64_t perChart = int64_t(columns) * rows;
+    perChart_ = static_cast<int32_t>(std::min<int64_t>(perChart, INT32_MAX));
+    charts_ = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(1, (documentCount + perChart - 1) / perChart), INT32_MAX));
+    chartWidth_ = SnapLength((patchWidth_ + gap_) * columns_ - gap_);
+    chartHeight_ = SnapLength((patchHeight_ + gap_) * rows_ - gap_);
+    return kStatusOk;
+}
+
 bool TDefineStripsPI::UpdateFromFields()
 {
     if (!ReadGeometry()) return false;

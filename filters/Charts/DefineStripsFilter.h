@@ -84,6 +84,12 @@ public:
     void SetDevice(uint32_t kind);
     bool ReadGeometry();
     bool UpdateFromFields();
+    // The geometry as OK would read it from the fields, for runs without the
+    // dialog: the device kind, resolution, patches per chart, patch size and
+    // gap; the chart sizes and the number of charts for documentCount
+    // patches follow. 20003 for values OK would refuse.
+    StatusCode SetGeometry(uint32_t kind, double resolution, int32_t columns, int32_t rows, double patchWidth,
+                           double patchHeight, double gap, int32_t documentCount);
 
     // Field access: false for an invalid field (the value then reads 0).
     bool ReadRealItem(double* out, int16_t item);
