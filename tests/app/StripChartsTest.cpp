@@ -761,4 +761,40 @@ TEST_F(StripCharts, Fogra39ChartsReadByLibtiffImageMagickAndLittleCms)
     source->Release();
 }
 
+
+// ---- the windows ------------------------------------------------------------------
+
+TEST_F(StripCharts, WindowsLookAsStored)
+{
+    for (int kind = 1; kind <= 5; ++kind) {
+        TDefineStripsPI* filter = Define(MakeLabDocument(40, 10));
+        ASSERT_NE(filter, nullptr);
+        Choose(filter, kStripItemDevice, kind);
+        QCoreApplication::processEvents();
+        const std::string name = "873-" + std::to_string(kind) + ".png";
+        EXPECT_TRUE(LooksAsStored(filter, name.c_str())) << name;
+        CloseAllDocumentWindows();
+    }
+    // The chart windows after OK: markers (kind 1), contrast gaps with the
+    // calibration frame (kind 2), position bars (kind 4).
+    const struct {
+        int kind;
+        bool calibration;
+        const char* name;
+    } charts[] = {{1, false, "873-chart-1.png"}, {2, true, "873-chart-2.png"}, {4, false, "873-chart-4.png"}};
+    for (const auto& c : charts) {
+        TTestChartDialog* window = nullptr;
+        TDefineStripsPI* filter = Define(MakeLabDocument(40, 10), &window);
+        ASSERT_NE(filter, nullptr);
+        Choose(filter, kStripItemDevice, c.kind);
+        if (c.calibration) filter->ItemHit(nullptr, kStripItemCalibrFrame);
+        FileAnswers files;
+        ASSERT_EQ(filter->ItemHit(nullptr, 1), kStatusOk) << c.name;
+        window->Resize(GfxMakePoint(600, 640));
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        EXPECT_TRUE(LooksAsStored(window, c.name)) << c.name;
+        CloseAllDocumentWindows();
+    }
+}
+
 } // namespace
