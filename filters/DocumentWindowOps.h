@@ -8,11 +8,15 @@
 #include <cstdint>
 
 class TKelObject;
+class THandleColor;
 
 struct FilterDocumentWindowOps {
     // Sets or clears the selection mark of one patch of the window and
     // redraws it; 20002 for an index outside the document.
     StatusCode (*setPatchSelected)(TKelObject* window, int32_t index, bool on);
+    // Shows a document (taken over; released on failure) in a new test-chart
+    // window with the title.
+    StatusCode (*openPatchListWindow)(THandleColor* document, const char* title);
 };
 
 // Installs the operations (null: none) and answers the previous ones.
@@ -22,3 +26,7 @@ const FilterDocumentWindowOps* FilterGetDocumentWindowOps();
 // The window's setPatchSelected; 20005 when it is not installed, 20003
 // without a window.
 StatusCode FilterSetPatchSelected(TKelObject* window, int32_t index, bool on);
+
+// The window's openPatchListWindow; 20005 when it is not installed (the
+// document is then released, as on any failure), 20003 without a document.
+StatusCode FilterOpenPatchListWindow(THandleColor* document, const char* title);

@@ -1,6 +1,7 @@
 #include "app/documents/FilterBindings.h"
 
 #include "app/documents/FilterRegistry.h"
+#include "app/documents/DocumentFunctions.h"
 #include "filters/Models/DCCompensation.h"
 #include "filters/Models/LinearizeFilter.h"
 #include "filters/Models/TestFilters.h"
@@ -30,6 +31,7 @@
 #include "filters/Layout/PatchSelectionFilters.h"
 #include "filters/Layout/ReshapeFilters.h"
 #include "filters/Scripting/LuaFilter.h"
+#include "filters/Charts/DefineStripsFilter.h"
 
 #include <new>
 
@@ -42,7 +44,7 @@ StatusCode SetPatchSelected(TKelObject* window, int32_t index, bool on)
     return chart != nullptr ? chart->SetSelected(index, on) : StatusCode{kStatusIllegalArgument};
 }
 
-const FilterDocumentWindowOps kDocumentWindowOps = {SetPatchSelected};
+const FilterDocumentWindowOps kDocumentWindowOps = {SetPatchSelected, OpenPatchListWindow};
 
 } // namespace
 
@@ -122,4 +124,6 @@ void InstallFilterBindings()
     FilterRegistryBind("TDistance2GamutPI", NewGamutDistanceFilter);
     FilterRegistryBind("TCReScanPI", NewRescanFilter);
     FilterRegistryBind("TInkCoveragePI", NewInkCoverageFilter);
+    // Strip charts for measuring instruments: "Testchart Define".
+    FilterRegistryBind("TDefineStripsPI", NewDefineStripsFilter);
 }

@@ -1160,3 +1160,16 @@ TEST_F(ScriptProcess, ModeChangeAndInkCoverageAgreeWithLittleCms)
     EXPECT_LE(worstXyz, kWritten + kLabConstants);
     EXPECT_LE(worstInk, kWritten);
 }
+
+// "Testchart Define" on the 49 x 33 rewrite: created and waiting, disabled,
+// for OK, so the command's run answers 20002 (an unbound row would be
+// disabled and answer 20004).
+TEST_F(ScriptProcess, TheStripDefinitionWaitsForOk)
+{
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    const std::string script = folder.Write(
+        "strips.kelo", "#KeloScript\nopen \"" + Fogra39Rewrite(folder) + "\"\nsendcmd 1442 1 0\nquit\n");
+    const ProgramRun run = Start(script);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.standardError.find("status 20002: "), std::string::npos) << run.standardError;
+}

@@ -288,3 +288,12 @@ TEST_F(Program, StartUpListsTheBoundPatchTools)
         EXPECT_TRUE(output.contains(QString("filter: ") + name + "\n")) << name << output.toStdString();
     EXPECT_EQ(Finish(first), 0);
 }
+
+// The strip definition filter is bound in the running program.
+TEST_F(Program, StartUpListsTheStripDefinition)
+{
+    QProcess* first = Launch({}, {"VANTARIS_TEST_COMPONENTS=1", "VANTARIS_TEST_QUIT_AFTER_MS=200"});
+    QString output;
+    EXPECT_TRUE(WaitForOutput(first, "filter: TDefineStripsPI", &output)) << output.toStdString();
+    EXPECT_EQ(Finish(first), 0);
+}

@@ -1,0 +1,117 @@
+// The two plain texts of the strip charts: the chart definition text in its
+// file and attribute forms, and the strip settings reader.
+#include <gtest/gtest.h>
+
+#include "filters/Charts/ChartDefinitionText.h"
+#include "filters/Charts/StripSettings.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ChartDefinitionText, FileAndAttributeFormsHoldTheSameLines)
+{
+    ChartDefinitionValues v;
+    v.chartSize[0] = 1293;
+    v.chartSize[1] = 1767;
+    v.patchArray[0] = 18;
+    v.patchArray[1] = 12;
+    v.patchSize[0] = 70;
+    v.patchSize[1] = 80;
+    v.lastValidPatch = std::string(120, 'L');
+    const std::string file = ChartDefinitionText(v, false);
+    const std::string attribute = ChartDefinitionText(v, true);
+    // 24 lines, each ended by CR LF; the last is the patch size.
+    size_t lines = 0;
+    for (size_t at = file.find("\r\n"); at != std::string::npos; at = file.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, 24u);
+    EXPECT_EQ(file.substr(file.size() - 19), "\r\nPatchSize=70 80\r\n");
+    EXPECT_NE(file.find("\r\nChartSize=1293 1767\r\n"), std::string::npos);
+    EXPECT_NE(file.find("\r\nPatchArray=18 12\r\n"), std::string::npos);
+    // The label is cut to 99 characters.
+    EXPECT_NE(file.find("LastValidPatch=" + std::string(99, 'L') + "\r\n"), std::string::npos);
+    // One line: "|" between lines, none after the last, no line ends.
+    EXPECT_EQ(attribute.find('\r'), std::string::npos);
+    EXPECT_EQ(attribute.find('\n'), std::string::npos);
+    EXPECT_EQ(attribute.substr(0, 28), "[File]|Application=Tabulist|");
+    EXPECT_EQ(attribute.back(), '0');
+    std::string joined = file;
+    for (size_t at = joined.find("\r\n"); at != std::string::npos; at = joined.find("\r\n", at)) joined.replace(at, 2, "|");
+    joined.pop_back();
+    EXPECT_EQ(attribute, joined);
+}
+
+TEST(ChartDefinitionText, LengthsAreTenthsRoundedHalfUp)
+{
+    EXPECT_EQ(ChartDefinitionTenths(7.0), 70);
+    EXPECT_EQ(ChartDefinitionTenths(0.04), 0);
+    EXPECT_EQ(ChartDefinitionTenths(0.05), 1);
+    EXPECT_EQ(ChartDefinitionTenths(129.3333), 1293);
+    EXPECT_EQ(ChartDefinitionTenths(176.6667), 1767);
+}
+
+// What a settings text sets, key by key (last value wins).
+std::map<std::string, std::string> Parse(const char* text)
+{
+    std::map<std::string, std::string> got;
+    StripSettingsParse(text, [&](const StripSettingsRow& row, const char* value) { got[row.key] = value; });
+    return got;
+}
+
+TEST(StripSettings, SavedFormReadsBackRowByRow)
+{
+    size_t count = 0;
+    const StripSettingsRow* rows = StripSettingsTable(&count);
+    ASSERT_EQ(count, 20u);
+    EXPECT_STREQ(rows[0].key, "DeviceChooser");
+    EXPECT_STREQ(rows[19].key, "CalibrFrame");
+    const std::string text = StripSettingsFormat([](const StripSettingsRow& row) {
+        return row.number ? std::to_string(row.item % 2) : std::string("v") + std::to_string(row.item);
+    });
+    EXPECT_EQ(text.substr(0, 18), "DeviceChooser\t\t1\r\n");
+    EXPECT_EQ(text.substr(18, 16), "Resolution\t\tv8\r\n");
+    const auto got = Parse(text.c_str());
+    ASSERT_EQ(got.size(), 20u);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string expected =
+            rows[i].number ? std::to_string(rows[i].item % 2) : std::string("v") + std::to_string(rows[i].item);
+        EXPECT_EQ(got.at(rows[i].key), expected) << rows[i].key;
+    }
+}
+
+TEST(StripSettings, OrderLinesCommentsAndUnknownKeysDoNotMatter)
+{
+    const std::map<std::string, std::string> expected = {{"Resolution", "76.2"}, {"PatchWidth", "7,5"}, {"InclFrame", "1"}};
+    const char* texts[] = {
+        "Resolution\t\t76.2\r\nPatchWidth\t\t7,5\r\nInclFrame\t\t1\r\n",
+        "InclFrame 1 PatchWidth 7,5 Resolution 76.2",
+        "# a comment Resolution 1\nResolution 76.2\r# PatchWidth 9\rPatchWidth\n7,5\n\n#\nInclFrame 1",
+        "Resolution 76.2 # the rest of this line: PatchWidth 9\r\nPatchWidth 7,5 InclFrame 1",
+        // An unknown key skips exactly its one value (quoted blanks included).
+        "Unknown \"Resolution 5\" Resolution 76.2 Other PatchWidth PatchWidth 7,5 InclFrame 1",
+        // A key compares exactly, case included.
+        "resolution 5 Resolution 76.2 PatchWidth 7,5 InclFrame 1",
+        "Resolution 76.2\nPatchWidth 7,5\nInclFrame 1\nCalibrFrame",
+    };
+    for (const char* text : texts) EXPECT_EQ(Parse(text), expected) << text;
+    EXPECT_TRUE(Parse("").empty());
+    EXPECT_TRUE(Parse(nullptr).empty());
+    // A long token is cut, not overrun.
+    const std::string huge = "Resolution " + std::string(5000, '9');
+    EXPECT_EQ(Parse(huge.c_str()).at("Resolution").size(), 1023u);
+}
+
+TEST(StripSettings, NumbersScanAsIntegers)
+{
+    int32_t n = 7;
+    EXPECT_TRUE(StripSettingsNumber("3", &n));
+    EXPECT_EQ(n, 3);
+    EXPECT_TRUE(StripSettingsNumber("-2x", &n));
+    EXPECT_EQ(n, -2);
+    EXPECT_FALSE(StripSettingsNumber("x", &n));
+    EXPECT_EQ(n, -2);
+}
+
+} // namespace
