@@ -70,7 +70,7 @@ inline bool Numbers(const std::string& text, double* out, int count = 3)
     return true;
 }
 
-// Answers the file dialog with a path.
+// Answers the file dialog with a path (an empty one cancels).
 struct ChosenFile {
     explicit ChosenFile(std::string chosen) : previous(UiSetFileDialogHook(Answer)) { path = std::move(chosen); }
     ~ChosenFile() { UiSetFileDialogHook(previous); }
@@ -109,20 +109,6 @@ protected:
 } // namespace appearance_test
 
 namespace appearance_test {
-
-// Answers the file dialog with a path (an empty one cancels).
-struct ChosenFile {
-    explicit ChosenFile(std::string chosen) : previous(UiSetFileDialogHook(Answer)) { path = std::move(chosen); }
-    ~ChosenFile() { UiSetFileDialogHook(previous); }
-    static bool Answer(const UiFileDialogRequest&, UiFileDialogAnswer* answer)
-    {
-        if (path.empty()) return false;
-        answer->path = path;
-        return true;
-    }
-    static inline std::string path;
-    UiFileDialogHook previous;
-};
 
 // Whether a window looks exactly as its stored picture in tests/app/data;
 // with VANTARIS_UPDATE_SCREENSHOTS set the picture is stored first.

@@ -133,7 +133,9 @@ protected:
         const auto windows = OpenChartWindows();
         EXPECT_FALSE(windows.empty());
         TTestChartDialog* window = windows.empty() ? nullptr : windows.back();
-        if (window != nullptr && reference) EXPECT_EQ(KelSendCommandTo(window, kSwitchToReference, 0), kStatusOk);
+        if (window != nullptr && reference) {
+            EXPECT_EQ(KelSendCommandTo(window, kSwitchToReference, 0), kStatusOk);
+        }
         return window;
     }
     // The profile dialog's stored defaults: source and destination profiles
@@ -241,7 +243,9 @@ THandleTC* MakeSixColourDocument(bool described)
         if (i == 8) value.values[2] = 30, value.values[5] = 70;
         document->SetColor(i, value);
     }
-    if (described) EXPECT_EQ(DataSetSetAttribute(document->GetDataSet(), "KELMCOPTIONS", ""), kStatusOk);
+    if (described) {
+        EXPECT_EQ(DataSetSetAttribute(document->GetDataSet(), "KELMCOPTIONS", ""), kStatusOk);
+    }
     return document;
 }
 
@@ -488,7 +492,9 @@ TEST_F(ConversionFilters, GreyWithACmykProfileAsksForGrey)
     modal.answers = {ModalAnswer{{}, 1}};
     EXPECT_EQ(Attach(window, kIccConversion), status);
     EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorGray);
-    if (status != kStatusOk) EXPECT_EQ(ColoursOf(window->GetDocument(), 1), before);
+    if (status != kStatusOk) {
+        EXPECT_EQ(ColoursOf(window->GetDocument(), 1), before);
+    }
 }
 
 // ---- monitor simulator -------------------------------------------------------

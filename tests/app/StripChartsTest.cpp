@@ -162,7 +162,9 @@ TEST_F(StripCharts, AStripReaderChartHoldsTheSourceInColumnOrderAndPadsWithWhite
     int32_t whiteCells = 0;
     for (int32_t index = 0; index < 300; ++index) {
         const int32_t x = index / 25, y = index % 25;
-        if (index >= 264) EXPECT_TRUE(SameColour(list, x, y, white.data())) << index;
+        if (index >= 264) {
+            EXPECT_TRUE(SameColour(list, x, y, white.data())) << index;
+        }
         if (SameColour(list, x, y, white.data())) ++whiteCells;
     }
     EXPECT_EQ(whiteCells, 36);
