@@ -89,8 +89,10 @@ TEST(MeasuringHost, ExportsExactlyTheEntryPointsAndBindsItsOwnSymbols)
         std::string address, type, name;
         if (fields >> address >> type >> name) exported.insert(name);
     }
-    const std::set<std::string> expected = {"AttachMeasuringLib", "KelAttachLibrary", "EnumDevices", "FindDevice",
-                                            "OpenDevice",         "NewDevice",        "KelGetPortName"};
+    const std::set<std::string> expected = {"AttachMeasuringLib", "KelAttachLibrary", "EnumDevices",
+                                            "FindDevice",         "OpenDevice",       "NewDevice",
+                                            "KelGetPortName",     "NewMeasureDialog", "DeviceMeasureChart",
+                                            "DoMeasureChart"};
     EXPECT_EQ(exported, expected);
     EXPECT_NE(CommandOutput("readelf -d '" VANTARIS_MEASURING_LIB "'").find("SYMBOLIC"), std::string::npos);
 }
