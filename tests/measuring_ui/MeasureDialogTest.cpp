@@ -19,6 +19,10 @@
 
 #include <QApplication>
 
+#include <QImage>
+#include <QWidget>
+
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -649,4 +653,90 @@ TEST(MeasureDialogModules, EachModuleMakesItsDialogAndOnlyDialogModulesAreMade)
     EXPECT_EQ(DoMeasureChart(&module, 3, 0, nullptr, nullptr, chart.get(), nullptr, nullptr), kStatusIllegalArgument);
     EXPECT_EQ(DoMeasureChart(&module, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr), kStatusIllegalArgument);
     EXPECT_EQ(DoMeasureChart(nullptr, 0, 0, nullptr, nullptr, chart.get(), nullptr, nullptr), kStatusIllegalArgument);
+}
+
+namespace {
+
+// The number of pixels in which a window differs from the stored picture; -1
+// when that is missing or of another size. With VANTARIS_UPDATE_SCREENSHOTS
+// set the picture is stored first.
+int DifferingPixels(QWidget* window, const char* name)
+{
+    const std::string path = std::string(VANTARIS_SOURCE_DIR "/tests/measuring_ui/data/") + name;
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (std::getenv("VANTARIS_UPDATE_SCREENSHOTS") != nullptr) shot.save(QString::fromStdString(path));
+    const QImage stored = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+    if (stored.isNull() || stored.size() != shot.size()) return -1;
+    int differing = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != stored.pixel(x, y)) ++differing;
+    return differing;
+}
+
+QWidget* WindowTitled(const char* title)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowTitle() == title) return widget;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(MeasureDialogRun, ScreenshotOfAPartlyMeasuredChart)
+{
+    // A CMYK chart shown pale, its first eight patches measured.
+    SetPtr chart(DataSetCreate(kColorCMYK, 24, 6));
+    for (int32_t i = 0; i < 24; ++i) {
+        const double cmyk[kColorValueChannels] = {double(i % 6) * 20, double(i / 6) * 30, double(i % 3) * 40, 0};
+        DataSetSetColor(chart.get(), i, cmyk);
+    }
+    ScriptedInstrument instrument;
+    instrument.eventPending = true;
+    TMeasureDialog dialog(kTextMeasurePromptStart);
+    dialog.SetDevice(&instrument);
+    dialog.SetChart(chart.get(), nullptr);
+    g_script = [](TMeasureDialog* d) {
+        Tick(d, 9);
+        QApplication::processEvents();
+        QWidget* window = WindowTitled("Measurement");
+        EXPECT_NE(window, nullptr);
+        if (window != nullptr) EXPECT_EQ(DifferingPixels(window, "150-partly-measured.png"), 0);
+        d->Close();
+        return 0;
+    };
+    dialog.RunModal(0, nullptr);
+    EXPECT_EQ(instrument.stored, 8);
+}
+
+TEST_F(MeasureDialogRun, ScreenshotsOfTheMonitorDialogAndItsBackground)
+{
+    SetPtr reference(DataSetCreate(kColorRGB, 4, 4));
+    const double rgb[kColorValueChannels] = {40, 160, 90};
+    DataSetSetColor(reference.get(), 1, rgb);
+    SetPtr chart(DataSetCreate(kColorLab, 4, 4));
+    ScriptedInstrument instrument;
+    TMoniMeasureDialog dialog;
+    dialog.SetDevice(&instrument);
+    dialog.SetReference(reference.get(), nullptr);
+    dialog.SetChart(chart.get(), nullptr);
+    g_script = [](TMeasureDialog* d) {
+        d->ItemHit(nullptr, 7);
+        QApplication::processEvents();
+        QWidget* window = WindowTitled("Monitor Measurement");
+        EXPECT_NE(window, nullptr);
+        if (window != nullptr) EXPECT_EQ(DifferingPixels(window, "153-monitor.png"), 0);
+        const GfxColor grey{128, 128, 128};
+        static_cast<TMoniMeasureDialog*>(d)->GetBackground().SetColor(&grey);
+        QApplication::processEvents();
+        QWidget* background = WindowTitled("Background");
+        EXPECT_NE(background, nullptr);
+        if (background != nullptr) {
+            EXPECT_TRUE(background->windowFlags() & Qt::FramelessWindowHint);
+            EXPECT_EQ(DifferingPixels(background, "827-background.png"), 0);
+        }
+        d->Close();
+        return 0;
+    };
+    dialog.RunModal(0, nullptr);
 }
