@@ -13,6 +13,9 @@
 #include <cstdint>
 
 class ComponentManager;
+struct ColorDataSet;
+struct UiWindowRecord;
+using UiWindow = UiWindowRecord*;
 class TKelObject;
 class TMeasureDialog;
 class TDialog;
@@ -158,8 +161,9 @@ public:
     TDeviceModuleMeasureDialogInterface& operator=(const TDeviceModuleMeasureDialogInterface&) = delete;
     virtual ~TDeviceModuleMeasureDialogInterface() = default;
     virtual TMeasureDialog* CreateDialog() = 0;
-    // The setup dialog for the device; null when the module has none.
-    virtual TDialog* CreateSetupDialog(TDevice* device) = 0;
+    // The setup dialog for the device; null when the module has none, as
+    // most have.
+    virtual TDialog* CreateSetupDialog(TDevice*) { return nullptr; }
     virtual void Release() { delete this; }
 };
 
@@ -174,6 +178,14 @@ using OpenDeviceProc = StatusCode (*)(TDeviceModuleInterface* moduleInterface, i
                                       TDevice** outDevice, DevicePollCallback callback, void* user);
 using NewDeviceProc = StatusCode (*)(const char* moduleName, TDevice** outDevice);
 using KelGetPortNameProc = const char* (*)(int32_t number);
+using NewMeasureDialogProc = StatusCode (*)(TDevice* device, TDeviceModuleInterface* moduleInterface,
+                                            TMeasureDialog** outDialog);
+using DeviceMeasureChartProc = StatusCode (*)(TMeasureDialog* dialog, TDevice* device, const char* instrumentText,
+                                              const ColorDataSet* secondSet, const ColorDataSet* referenceSet,
+                                              ColorDataSet* chartSet, const char* chartPath, UiWindow ownerWindow);
+using DoMeasureChartProc = StatusCode (*)(TDeviceModuleInterface* moduleInterface, int32_t mode, int32_t value,
+                                          const ColorDataSet* secondSet, const ColorDataSet* referenceSet,
+                                          ColorDataSet* chartSet, const char* chartPath, UiWindow ownerWindow);
 }
 inline constexpr const char* kAttachMeasuringLibName = "AttachMeasuringLib";
 inline constexpr const char* kEnumDevicesName = "EnumDevices";
@@ -181,4 +193,9 @@ inline constexpr const char* kFindDeviceName = "FindDevice";
 inline constexpr const char* kOpenDeviceName = "OpenDevice";
 inline constexpr const char* kNewDeviceName = "NewDevice";
 inline constexpr const char* kKelGetPortNameName = "KelGetPortName";
+inline constexpr const char* kNewMeasureDialogName = "NewMeasureDialog";
+inline constexpr const char* kDeviceMeasureChartName = "DeviceMeasureChart";
+inline constexpr const char* kDoMeasureChartName = "DoMeasureChart";
+// The room DeviceMeasureChart's chart path or title has.
+inline constexpr size_t kChartPathSize = 1024;
 // KelAttachLibrary has the plug-in attach type of foundation/PluginLoader.h.

@@ -10,16 +10,23 @@ namespace {
 
 // Read by simulator threads as well as by the user-interface thread.
 std::atomic<uint32_t> g_scale{1};
+std::atomic<MeasureClockNowHook> g_testNow{nullptr};
+std::atomic<MeasureClockSleepHook> g_testSleep{nullptr};
 
 } // namespace
 
 uint64_t MeasureClockNow()
 {
+    if (const MeasureClockNowHook now = g_testNow.load()) return now();
     return Platform().TickCount() * g_scale.load();
 }
 
 void MeasureClockSleep(uint32_t milliseconds)
 {
+    if (const MeasureClockSleepHook sleep = g_testSleep.load()) {
+        sleep(milliseconds);
+        return;
+    }
     const uint32_t scale = g_scale.load();
     // Round up so that a short wait never becomes no wait at all.
     SysSleep((milliseconds + scale - 1) / scale);
@@ -33,4 +40,10 @@ void MeasureClockSetScale(uint32_t scale)
 uint32_t MeasureClockScale()
 {
     return g_scale.load();
+}
+
+void MeasureClockSetTestClock(MeasureClockNowHook now, MeasureClockSleepHook sleep)
+{
+    g_testNow.store(now);
+    g_testSleep.store(sleep);
 }

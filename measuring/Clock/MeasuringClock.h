@@ -12,3 +12,8 @@ void MeasureClockSleep(uint32_t milliseconds);
 // clock up); values below 1 count as 1.
 void MeasureClockSetScale(uint32_t scale);
 uint32_t MeasureClockScale();
+// Tests replace the clock by a stepped one: now answers the time, sleep
+// advances it. Nulls restore the real clock.
+using MeasureClockNowHook = uint64_t (*)();
+using MeasureClockSleepHook = void (*)(uint32_t milliseconds);
+void MeasureClockSetTestClock(MeasureClockNowHook now, MeasureClockSleepHook sleep);

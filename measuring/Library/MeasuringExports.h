@@ -17,6 +17,24 @@ KELO_MEASURING_EXPORT StatusCode OpenDevice(TDeviceModuleInterface* moduleInterf
                                             TDevice** outDevice, DevicePollCallback callback, void* user);
 KELO_MEASURING_EXPORT StatusCode NewDevice(const char* moduleName, TDevice** outDevice);
 KELO_MEASURING_EXPORT const char* KelGetPortName(int32_t number);
+// The dialog of the dialog module the module interface names for the
+// device's mode; null (status 0) without module, name or registered dialog
+// module. 20003 for a null device.
+KELO_MEASURING_EXPORT StatusCode NewMeasureDialog(TDevice* device, TDeviceModuleInterface* moduleInterface,
+                                                  TMeasureDialog** outDialog);
+// Runs the dialog over the chart, which receives the measured values; on a
+// finished run the chart gets "INSTRUMENTATION" (not for "DeviceStripola")
+// and "MEASUREMENT_SOURCE". A run closed before its last patch answers 20002.
+KELO_MEASURING_EXPORT StatusCode DeviceMeasureChart(TMeasureDialog* dialog, TDevice* device,
+                                                    const char* instrumentText, const ColorDataSet* secondSet,
+                                                    const ColorDataSet* referenceSet, ColorDataSet* chartSet,
+                                                    const char* chartPath, UiWindow ownerWindow);
+// Opens the instrument, makes its dialog and measures the chart; the dialog
+// and the device are given back whatever happens.
+KELO_MEASURING_EXPORT StatusCode DoMeasureChart(TDeviceModuleInterface* moduleInterface, int32_t mode,
+                                                int32_t value, const ColorDataSet* secondSet,
+                                                const ColorDataSet* referenceSet, ColorDataSet* chartSet,
+                                                const char* chartPath, UiWindow ownerWindow);
 // KelAttachLibrary is declared in foundation/PluginLoader.h.
 
 // Registers every instrument and measurement-dialog module of the library in

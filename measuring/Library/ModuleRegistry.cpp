@@ -5,6 +5,7 @@
 #include "measuring/Library/MeasuringExports.h"
 
 #include "foundation/Objects/ComponentManager.h"
+#include "measuring/Dialogs/MeasureDialogModules.h"
 #include "measuring/Lumivis/DotrelDevice.h"
 #include "measuring/Orvik/OrvikModules.h"
 #include "measuring/XRite/XRiteModules.h"
@@ -29,7 +30,14 @@ struct ModuleGroup {
     bool (*condition)();  // null: always registered
 };
 
+constexpr ModuleRow kDialogRows[] = {
+    {"MeasureDialog", kDeviceMeasureDialogModulesCategory, MeasureDialogMakeModuleInterface},
+    {"StandardMeasureDialog", kDeviceMeasureDialogModulesCategory, MeasureDialogMakeModuleInterface},
+    {"MoniMeasureDialog", kDeviceMeasureDialogModulesCategory, MeasureDialogMakeModuleInterface},
+};
+
 constexpr ModuleRow kLumivisRows[] = {
+    {"MeasureDialogDotrel", kDeviceMeasureDialogModulesCategory, MeasureDialogMakeModuleInterface},
     {"DeviceDotrel", kDeviceModulesCategory, DotrelMakeModuleInterface},
     {"DeviceLvDisplayCRT", kDeviceModulesCategory, DotrelMakeModuleInterface},
     {"DeviceLvDisplayLCD", kDeviceModulesCategory, DotrelMakeModuleInterface},
@@ -70,7 +78,7 @@ constexpr ModuleRow kSingleRows[] = {
 };
 
 constexpr ModuleGroup kGroups[] = {
-    {nullptr, 0, nullptr},          // shared measurement dialogs
+    {kDialogRows, std::size(kDialogRows), nullptr},  // shared measurement dialogs
     {kLumivisRows, std::size(kLumivisRows), SysIsUsbCapable},  // Lumivis
     {kTechkonRows, std::size(kTechkonRows), nullptr},  // Techkon
     {kXRiteRows, std::size(kXRiteRows), nullptr},          // X-Rite

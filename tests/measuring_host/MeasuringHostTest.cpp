@@ -4,6 +4,7 @@
 // program links.
 #include "measuring/KeloMeasuring.h"
 
+#include "foundation/Objects/BasicObject.h"
 #include "foundation/Objects/ComponentManager.h"
 #include "foundation/Resources/Languages.h"
 #include "foundation/Objects/ObjectChain.h"
@@ -89,8 +90,10 @@ TEST(MeasuringHost, ExportsExactlyTheEntryPointsAndBindsItsOwnSymbols)
         std::string address, type, name;
         if (fields >> address >> type >> name) exported.insert(name);
     }
-    const std::set<std::string> expected = {"AttachMeasuringLib", "KelAttachLibrary", "EnumDevices", "FindDevice",
-                                            "OpenDevice",         "NewDevice",        "KelGetPortName"};
+    const std::set<std::string> expected = {"AttachMeasuringLib", "KelAttachLibrary", "EnumDevices",
+                                            "FindDevice",         "OpenDevice",       "NewDevice",
+                                            "KelGetPortName",     "NewMeasureDialog", "DeviceMeasureChart",
+                                            "DoMeasureChart"};
     EXPECT_EQ(exported, expected);
     EXPECT_NE(CommandOutput("readelf -d '" VANTARIS_MEASURING_LIB "'").find("SYMBOLIC"), std::string::npos);
 }
@@ -244,6 +247,54 @@ TDeviceModuleInterface* ModuleOf(EnumDevicesProc enumDevices, const char* name)
             module->Release();
     }, &wanted);
     return wanted.found;
+}
+
+// A host module that names whichever dialog module the test asks for.
+class NamingModule : public ProbeModule {
+public:
+    const char* GetMeasureDialogModuleName(int32_t) override { return dialogName; }
+    const char* dialogName = nullptr;
+};
+
+TEST(MeasuringHost, MakesTheSharedMeasurementDialogsByModuleName)
+{
+    Library lib{dlopen(VANTARIS_MEASURING_LIB, RTLD_NOW | RTLD_LOCAL)};
+    ASSERT_NE(lib.handle, nullptr) << dlerror();
+    const auto attach = lib.Get<AttachMeasuringLibProc>(kAttachMeasuringLibName);
+    const auto newDevice = lib.Get<NewDeviceProc>(kNewDeviceName);
+    const auto newMeasureDialog = lib.Get<NewMeasureDialogProc>(kNewMeasureDialogName);
+    const auto doMeasureChart = lib.Get<DoMeasureChartProc>(kDoMeasureChartName);
+    const auto deviceMeasureChart = lib.Get<DeviceMeasureChartProc>(kDeviceMeasureChartName);
+    ASSERT_TRUE(attach && newDevice && newMeasureDialog && doMeasureChart && deviceMeasureChart);
+    ASSERT_EQ(attach(KelGetFirstObject(), kMeasuringLibVersion, ComponentGetManager()), kStatusOk);
+    TDevice* device = nullptr;
+    ASSERT_EQ(newDevice("DeviceVD2000", &device), kStatusOk);
+    ASSERT_NE(device, nullptr);
+
+    NamingModule module;
+    const struct {
+        const char* name;
+        bool made;
+    } cases[] = {{"MeasureDialog", true},        {"StandardMeasureDialog", true}, {"MoniMeasureDialog", true},
+                 {"MeasureDialogDotrel", false}, {"DeviceVD2000", false},         {"NoSuchModule", false},
+                 {nullptr, false}};
+    for (const auto& c : cases) {
+        module.dialogName = c.name;
+        TMeasureDialog* dialog = reinterpret_cast<TMeasureDialog*>(1);
+        EXPECT_EQ(newMeasureDialog(device, &module, &dialog), kStatusOk) << (c.name ? c.name : "(null)");
+        EXPECT_EQ(dialog != nullptr, c.made) << (c.name ? c.name : "(null)");
+        // Dialogs are the library's objects: the host gives them back through
+        // their own release.
+        if (dialog != nullptr) reinterpret_cast<TBasicObject*>(dialog)->Release();
+    }
+    TMeasureDialog* dialog = nullptr;
+    EXPECT_EQ(newMeasureDialog(nullptr, &module, &dialog), kStatusIllegalArgument);
+    EXPECT_EQ(newMeasureDialog(device, nullptr, &dialog), kStatusOk);
+    EXPECT_EQ(dialog, nullptr);
+    EXPECT_EQ(deviceMeasureChart(nullptr, device, "", nullptr, nullptr, nullptr, nullptr, nullptr),
+              kStatusIllegalArgument);
+    EXPECT_EQ(doMeasureChart(&module, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr), kStatusIllegalArgument);
+    device->Release();
 }
 
 // The deliverable opened as the program opens it, with COM2 on a simulator.

@@ -200,6 +200,19 @@ public:
     void SetWaitCursor() { SetCursorKind(-1); }
     void SetArrowCursor() { SetCursorKind(0); }
     int32_t GetCursorKind() const { return cursorKind_; }
+    // Hides the mouse cursor over the dialog, remembering its kind, and
+    // brings that kind back.
+    void HideCursor()
+    {
+        hiddenCursorKind_ = cursorKind_;
+        SetCursorKind(-2);
+    }
+    void RestoreCursor() { SetCursorKind(hiddenCursorKind_); }
+    // Paints what is pending at once and puts it on the screen, for callers
+    // that must see a colour shown before they go on.
+    StatusCode UpdateNow();
+    // A window without frame or title bar (full-screen backgrounds).
+    StatusCode SetFrameless();
     StatusCode Activate();
     StatusCode CaptureMouse(UiWindow window);
     StatusCode TrackPopupMenu(struct MenuRecord* menu, const GfxPoint* point, uint32_t flag);
@@ -309,6 +322,7 @@ protected:
     int32_t pressedItem_ = -1;
     int32_t defaultButton_ = 0;
     int32_t cursorKind_ = 0;
+    int32_t hiddenCursorKind_ = 0;
     uint32_t timer_ = 0;
     std::vector<UiLogFont> fontCache_;  // filled front to back, never reordered
 };

@@ -714,6 +714,26 @@ void TDialog::TimerTick()
     NoteHandlerStatus(status);
 }
 
+StatusCode TDialog::UpdateNow()
+{
+    QWidget* widget = UiWidgetOfHandle(window_);
+    if (widget == nullptr) return kStatusOk;
+    widget->repaint();
+    QCoreApplication::sendPostedEvents(widget, QEvent::UpdateRequest);
+    return kStatusOk;
+}
+
+StatusCode TDialog::SetFrameless()
+{
+    QWidget* widget = UiWidgetOfHandle(window_);
+    if (widget == nullptr) return kStatusOk;
+    const bool visible = widget->isVisible();
+    widget->setWindowFlag(Qt::FramelessWindowHint, true);
+    // Changing the flags hides a shown window.
+    if (visible) widget->show();
+    return kStatusOk;
+}
+
 void TDialog::SetCursorKind(int32_t kind)
 {
     cursorKind_ = kind;
