@@ -201,8 +201,9 @@ ColorDataSet* ArrangeCorrelationChart(const ColorDataSet* set)
 
 std::string StripolaChartDefinition(const StripolaGeometry& g, const char* lastValidPatch)
 {
-    // Lengths in tenths of a millimetre, cut to whole numbers.
-    auto u = [](double cm) { return static_cast<int>(cm * 100.0); };
+    // Lengths in tenths of a millimetre, cut to whole numbers; a length that
+    // is a whole number of them must not lose one to binary rounding.
+    auto u = [](double cm) { return static_cast<int>(cm * 100.0 + (cm >= 0 ? 1e-6 : -1e-6)); };
     const double barX = g.sideMargin + g.blockWidth / 2.0;
     char text[2048];
     std::snprintf(text, sizeof text,
