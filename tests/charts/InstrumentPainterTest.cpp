@@ -406,8 +406,9 @@ TEST(InstrumentPainters, ArrangedSetsKeepTheirAttributesThroughTheMeasurementTex
         ASSERT_EQ(DataSetLoadFile(&spec, kColorCMYK, true, false, &back), kStatusOk);
         DataSetPtr held(back);
         EXPECT_EQ(DataSetGetCount(back), DataSetGetCount(arranged));
-        if (c.key != nullptr)
+        if (c.key != nullptr) {
             EXPECT_STREQ(DataSetGetAttribute(back, c.key, "?"), DataSetGetAttribute(arranged, c.key, "")) << c.key;
+        }
     }
 }
 
