@@ -4,6 +4,8 @@
 #include "ChartTestSupport.h"
 #include "charts/Canvases/PdfPaintCanvas.h"
 #include "charts/Painters/InstrumentPainters.h"
+#include "charts/Canvases/VectorPaintCanvas.h"
+#include "colordata/DataSet/DataSetUtilities.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "support/TempFolder.h"
@@ -410,6 +412,70 @@ TEST(InstrumentPainters, ArrangedSetsKeepTheirAttributesThroughTheMeasurementTex
             EXPECT_STREQ(DataSetGetAttribute(back, c.key, "?"), DataSetGetAttribute(arranged, c.key, "")) << c.key;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A six-colour set whose inks have Labs: patch i has ink (i % 6) at 100 %
+// from patch 6 on, the first six are bare paper.
+DataSetPtr SixColourSet(int32_t n)
+{
+    DataSetPtr set = MakeFilledSet(ColorNColorTag(6), n, 0, [](int32_t i, double* v) {
+        if (i >= 6) v[i % 6] = 100;
+    });
+    DataSetSetAttribute(set.get(), "KELMCOPTIONS", "");
+    return set;
+}
+
+TEST(InstrumentPainters, SixColourChartsJudgeTheirPatchesThroughTheInkLabs)
+{
+    DataSetPtr set = SixColourSet(45);
+    DataSetPtr inks(DataSetGetInkLabs(set.get()));
+    ASSERT_NE(inks, nullptr);
+
+    // Strip readers: the bare-paper patches at the start of the first strip
+    // are light, so separators come between them.
+    Laid dtp(set.get());
+    TDtp41_51TCPainter painter;
+    ASSERT_EQ(painter.Setup(0, kA4Width, kA4Height, dtp.chart, &dtp.painting), kStatusOk);
+    // A page of any colour type: the PDF page takes no six-colour list.
+    struct AnyTypePage : TVectorPaintCanvas {
+        int32_t FileTypeId() const override { return kCanvasNoFile; }
+    } canvas;
+    ASSERT_EQ(canvas.Init(60, 90, &dtp.painting), kStatusOk);
+    ASSERT_EQ(painter.PaintTile(&canvas, 0, 1), kStatusOk);
+    int separators = 0;
+    for (uint32_t i = 0; i < canvas.GetElementCount(); ++i) {
+        const TVectorGraphicsElement* e = canvas.GetElement(i);
+        if (e->kind == kElementFill && std::fabs(e->height - 0.1) < 1e-9) ++separators;
+    }
+    EXPECT_EQ(separators, 4);  // above patches 1 to 4 of the five paper patches
+
+    // Strip codes: the two inks whose full tones lie farthest apart.
+    double best = -1;
+    int a = 0, b = 1;
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < i; ++j) {
+            double li[10], lj[10];
+            DataSetGetColor(inks.get(), i, li);
+            DataSetGetColor(inks.get(), j, lj);
+            const double d = std::hypot(li[0] - lj[0], li[1] - lj[1], li[2] - lj[2]);
+            if (d > best) best = d, a = i, b = j;
+        }
+    DataSetPtr chart(ArrangeCorrelationChart(set.get()));
+    ASSERT_NE(chart, nullptr);
+    const int32_t length = DataSetGetRowLength(chart.get());
+    double codeA[10], codeB[10];
+    DataSetGetColor(chart.get(), 2 * length, codeA);
+    DataSetGetColor(chart.get(), 3 * length, codeB);
+    // The pair starts as channels 0 and 1 (A 0, B 1); a pair found later
+    // takes A from the higher channel.
+    const bool first = a == 1 && b == 0;
+    EXPECT_EQ(codeA[first ? 0 : a], 100);
+    EXPECT_EQ(codeB[first ? 1 : b], 100);
+    EXPECT_EQ(codeA[0] + codeA[1] + codeA[2] + codeA[3] + codeA[4] + codeA[5], 100);
 }
 
 } // namespace
