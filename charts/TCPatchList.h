@@ -46,6 +46,8 @@ public:
     ColorDataType GetColorDataType() const { return colorDataType_; }
     // The label the data set gives the patch, trailing blanks removed.
     void GetPatchLabel(int32_t index, char* buffer, size_t length) const;
+    // Stores a header key on the list's data set (20003 without a set).
+    StatusCode SetAttribute(const char* key, const char* text) { return DataSetSetAttribute(set_, key, text); }
     // Stores the values (channel count of them) as the full-ink row. Always 0.
     StatusCode SetFullInkRow(const double* values);
 

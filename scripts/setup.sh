@@ -17,6 +17,7 @@ VANTARIS_PACKAGES=(
   libxml2-utils
   libjpeg62-turbo-dev imagemagick
   qpdf poppler-utils ghostscript fonts-urw-base35 zlib1g-dev
+  libfreetype-dev
 )
 
 vantaris_install_packages() {

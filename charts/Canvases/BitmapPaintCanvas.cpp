@@ -8,6 +8,7 @@
 #include <new>
 
 #include "charts/Canvases/CanvasUnits.h"
+#include "charts/Canvases/TextRaster.h"
 
 uint32_t TBitmapPaintCanvas::ToPixels(double cm, double resolution)
 {
@@ -149,9 +150,22 @@ StatusCode TBitmapPaintCanvas::FillPixels(uint32_t x, uint32_t y, uint32_t width
     return kStatusOk;
 }
 
-StatusCode TBitmapPaintCanvas::TextPixels(const char*, uint32_t, uint32_t, uint32_t, int32_t, int32_t, int32_t,
-                                          uint16_t)
+StatusCode TBitmapPaintCanvas::TextPixels(const char* text, uint32_t size, uint32_t x, uint32_t y, int32_t hAlign,
+                                          int32_t vAlign, int32_t, uint16_t colour)
 {
+    TextRaster raster;
+    if (!RasteriseChartText(text, size, &raster)) return kStatusOk;
+    const uint32_t moveX = hAlign == kCanvasAlignCentre ? raster.width / 2 : hAlign == kCanvasAlignRight ? raster.width : 0;
+    const uint32_t moveY = vAlign == kCanvasAlignMiddle ? raster.height / 2 : vAlign == kCanvasAlignBottom ? raster.height : 0;
+    x = x > moveX ? x - moveX : 0;
+    y = y > moveY ? y - moveY : 0;
+    if (!Drawable()) return kStatusOk;
+    for (uint32_t row = 0; row < raster.height && uint64_t{y} + row < pixelHeight_; ++row) {
+        const uint8_t* bits = &raster.bits[size_t{row} * raster.width];
+        uint16_t* line = &pixels_[size_t{y + row} * pixelWidth_];
+        for (uint32_t column = 0; column < raster.width && uint64_t{x} + column < pixelWidth_; ++column)
+            if (bits[column] != 0) line[x + column] = colour;
+    }
     return kStatusOk;
 }
 

@@ -28,7 +28,9 @@ public:
     void ClampPoint(uint32_t* x, uint32_t* y) const;
     StatusCode FramePixels(uint32_t x, uint32_t y, uint32_t width, uint32_t height, int32_t style, uint16_t colour);
     StatusCode FillPixels(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint16_t colour);
-    // Draws nothing and answers 0 until the canvas has a text rasteriser.
+    // The text in the colour, its box placed by the alignments (moves stop at
+    // the page edge); the orientation is not used. Always 0; nothing is
+    // drawn without the face.
     StatusCode TextPixels(const char* text, uint32_t size, uint32_t x, uint32_t y, int32_t hAlign, int32_t vAlign,
                           int32_t orientation, uint16_t colour);
     StatusCode LinePixels(uint32_t x, uint32_t y, uint32_t n, int32_t vertical, int32_t style, uint16_t colour);

@@ -65,3 +65,26 @@ std::string WinAnsiFromUtf8(std::string_view text)
     }
     return out;
 }
+
+std::u32string UnicodeFromChartText(std::string_view text)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        char32_t c = 0;
+        const size_t n = byte < 0x80 ? 0 : DecodeSequence(text, i, &c);
+        if (n != 0) {
+            out.push_back(c);
+            i += n;
+            continue;
+        }
+        // Not UTF-8: the byte is a Windows-1252 code (its five holes as '?').
+        if (byte >= 0x80 && byte < 0xA0)
+            out.push_back(kCp1252High[byte - 0x80] != 0 ? kCp1252High[byte - 0x80] : U'?');
+        else
+            out.push_back(byte);
+        ++i;
+    }
+    return out;
+}

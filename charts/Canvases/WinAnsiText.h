@@ -11,6 +11,10 @@
 // taken as 1252 already.
 std::string WinAnsiFromUtf8(std::string_view text);
 
+// The characters of a chart text: valid UTF-8 sequences decoded, other
+// bytes taken as Windows-1252 codes.
+std::u32string UnicodeFromChartText(std::string_view text);
+
 // The Helvetica width of a WinAnsi code in thousandths of the type size; 0
 // below 32.
 int32_t HelveticaWidth(uint8_t code);

@@ -8,7 +8,9 @@
 #include <new>
 
 #include "charts/Canvases/CanvasUnits.h"
+#include "charts/Canvases/ImageWriterPaintCanvas.h"
 #include "charts/Canvases/PdfPaintCanvas.h"
+#include "charts/Painters/InstrumentPainters.h"
 #include "colorimetry/Spaces/ColorTags.h"
 
 namespace {
@@ -56,21 +58,31 @@ void CopyCut(const std::string& text, char* buffer, size_t length)
     buffer[n] = '\0';
 }
 
-std::unique_ptr<TTCPainter> ProgramPainter(int32_t instrument)
-{
-    // The instrument painters come with their own layouts; until then only
-    // the generic grid is made.
-    if (instrument == kTCInstrumentGeneric) return std::make_unique<TGenericTCPainter>();
-    return nullptr;
-}
-
-TTCPainterMaker gPainterMaker = ProgramPainter;
+TTCPainterMaker gPainterMaker = nullptr;
 
 } // namespace
 
 void TTestchartGeneratorOOAPI::SetPainterMaker(TTCPainterMaker maker)
 {
-    gPainterMaker = maker != nullptr ? maker : ProgramPainter;
+    gPainterMaker = maker;
+}
+
+std::unique_ptr<TTCPainter> TTestchartGeneratorOOAPI::MakePainter() const
+{
+    if (gPainterMaker != nullptr) return gPainterMaker(instrument_);
+    switch (instrument_) {
+    case kTCInstrumentGeneric:
+        return std::make_unique<TGenericTCPainter>();
+    case kTCInstrumentTraverso:
+        return std::make_unique<TTraversoTCPainter>();
+    case kTCInstrumentLumivis:
+        return std::make_unique<TLumivisTCPainter>(lumivisParameter_);
+    case kTCInstrumentDtp41_51:
+        return std::make_unique<TDtp41_51TCPainter>();
+    default:
+        // Any other number is the Stripola strip reader.
+        return std::make_unique<TStripolaTCPainter>(stripolaParameters_[0], stripolaParameters_[1]);
+    }
 }
 
 TTestchartGeneratorOOAPI::TTestchartGeneratorOOAPI()
@@ -199,10 +211,31 @@ void TTestchartGeneratorOOAPI::RunPageGeometry()
 
 StatusCode TTestchartGeneratorOOAPI::MakeOutputCanvas(double width, double height, const TTCPatchList& painting)
 {
-    if (outputFormat_ != kTCFormatPdf) return kStatusNotDefined;  // the raster and EPS/DCS canvases
-    auto canvas = std::make_unique<TPdfPaintCanvas>();
-    const std::string& title = useTitle_ ? title_ : longName_;
-    const StatusCode status = canvas->Setup(width, height, &painting, title.c_str(), pdfCompression_);
+    if (outputFormat_ == kTCFormatPdf) {
+        auto canvas = std::make_unique<TPdfPaintCanvas>();
+        const std::string& title = useTitle_ ? title_ : longName_;
+        const StatusCode status = canvas->Setup(width, height, &painting, title.c_str(), pdfCompression_);
+        if (status == kStatusOk) output_ = std::move(canvas);
+        return status;
+    }
+    std::unique_ptr<TImageWriterPaintCanvas> canvas;
+    switch (outputFormat_) {
+    case kTCFormatTiff:
+        canvas = std::make_unique<TTiffPaintCanvas>();
+        break;
+    case kTCFormatScitexCT:
+        canvas = std::make_unique<TScitexCTPaintCanvas>();
+        break;
+    case kTCFormatPng:
+        canvas = std::make_unique<TPngPaintCanvas>();
+        break;
+    case kTCFormatBmp:
+        canvas = std::make_unique<TBmpPaintCanvas>();
+        break;
+    default:
+        return kStatusNotDefined;  // the EPS/DCS canvas
+    }
+    const StatusCode status = canvas->Setup(width, height, rasterResolution_, rasterResolution_, &painting);
     if (status == kStatusOk) output_ = std::move(canvas);
     return status;
 }
@@ -213,7 +246,7 @@ StatusCode TTestchartGeneratorOOAPI::Update()
     try {
         RunPageGeometry();
         stitcher_.reset();
-        painter_ = gPainterMaker(instrument_);
+        painter_ = MakePainter();
         if (painter_ == nullptr) return kStatusNotDefined;
         painter_->SetCaptionTemplate(captionTemplate_.c_str());
 

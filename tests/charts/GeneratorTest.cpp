@@ -216,13 +216,11 @@ TEST(TestchartGenerator, RunsWithoutPatchesPathOrBuiltPainterWriteNothing)
     generator.SetPatches(set.get(), nullptr);
     generator.SetOutputFormat(kTCFormatPdf);
     EXPECT_EQ(generator.GenerateAllPages(FileSpec{}), kStatusNoObject);
-    // The instrument painters and the raster and EPS/DCS canvases are not
-    // built yet.
+    // The EPS/DCS canvas is not built yet.
     generator.SetInstrument(kTCInstrumentStripola);
+    generator.SetOutputFormat(kTCFormatEpsDcs);
     EXPECT_EQ(generator.GenerateAllPages(spec), kStatusNotDefined);
     generator.SetInstrument(kTCInstrumentGeneric);
-    generator.SetOutputFormat(kTCFormatPng);
-    EXPECT_EQ(generator.GenerateAllPages(spec), kStatusNotDefined);
     // A Lab chart has no colours a PDF page could show.
     DataSetPtr lab = MakeSet(kColorLab, 4, 2);
     generator.SetPatches(lab.get(), nullptr);
