@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -60,6 +63,38 @@ TEST(TableEngine, EntryStatuses)
         SCOPED_TRACE(c.what);
         std::vector<uint16_t> grid(size_t(std::pow(3, c.inputs)) * c.outputs, 0xBEEF);
         EXPECT_EQ(LutFillGridByTableEngine(grid.data(), &c.params, c.inputs, c.outputs, 3), c.status);
+        for (uint16_t w : grid) ASSERT_EQ(w, 0xBEEF);
+    }
+}
+
+// A copy of ps_cmyk.icc whose A2B0 claims another input count.
+std::string CraftedCount(uint8_t count)
+{
+    std::ifstream in("/usr/share/color/icc/ghostscript/ps_cmyk.icc", std::ios::binary);
+    std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto be32 = [&](size_t at) {
+        return uint32_t(uint8_t(data[at])) << 24 | uint32_t(uint8_t(data[at + 1])) << 16 |
+               uint32_t(uint8_t(data[at + 2])) << 8 | uint8_t(data[at + 3]);
+    };
+    for (uint32_t i = 0; i < be32(128); ++i)
+        if (std::memcmp(&data[132 + 12 * i], "A2B0", 4) == 0) data[be32(132 + 12 * i + 4) + 8] = char(count);
+    const std::string path = (std::filesystem::temp_directory_path() / ("crafted_count_" + std::to_string(count) + ".icc")).string();
+    std::ofstream(path, std::ios::binary).write(data.data(), std::streamsize(data.size()));
+    return path;
+}
+
+TEST(TableEngine, ACraftedCountNeverReachesTheGrid)
+{
+    for (uint8_t count : {uint8_t(3), uint8_t(9), uint8_t(200)}) {
+        SCOPED_TRACE(int(count));
+        const std::string crafted = CraftedCount(count);
+        IccPrecalcParams params = Block(crafted, crafted, 0);
+        params.kPassLevel = 3;  // not optimised: the A2B0 tag is read
+        std::vector<uint16_t> grid(81 * 4, 0xBEEF);
+        const StatusCode status = LutFillGridByTableEngine(grid.data(), &params, 4, 4, 3);
+        // Refused by the tag loader (5005), the engine's transform (4) or the
+        // count check (20003): never copied into the grid.
+        EXPECT_TRUE(status == kStatusProfileTagNotFound || status == 4 || status == kStatusIllegalArgument) << status;
         for (uint16_t w : grid) ASSERT_EQ(w, 0xBEEF);
     }
 }
