@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -288,7 +289,8 @@ TEST(LinkOptSearch, CmykMeetsLittleCmsTargets)
         const LcmsTransform toLab(path, true, TYPE_CMYK_DBL, TYPE_Lab_DBL);
         std::mt19937 random(11);
         std::uniform_real_distribution<double> unit(0, 100);
-        double sum = 0, worst = 0;
+        double sum = 0, worst = 0, worstShare = 0;
+        int converged = 0, folded = 0;
         const int count = 300;
         for (int i = 0; i < count; ++i) {
             const double cmyk[4] = {unit(random), unit(random), unit(random), unit(random) * 0.6};
@@ -310,6 +312,20 @@ TEST(LinkOptSearch, CmykMeetsLittleCmsTargets)
             context->stepScale = 1.0;
             context->stepDamping = 0.8;
             ASSERT_EQ(LinkOptSearchCmyk(&point, context.get(), 0), kStatusOk);
+            // A converged search above the black keeps the start's share of
+            // grey component between the smallest colorant and K.
+            // Searches that met an end of the ink range fold their overshoot
+            // along the grey vector, which trades colorants for K on purpose.
+            bool inside = true;
+            for (int c = 0; c < 4; ++c) inside = inside && p[10 + c] > 0 && p[10 + c] < 255;
+            if (p[14] <= p[15] && p[0] > context->destBlackL && !inside) ++folded;
+            if (p[14] <= p[15] && p[0] > context->destBlackL && inside) {
+                // The channel is the start's smallest colorant.
+                const int m = p[3] <= p[4] && p[3] <= p[5] ? 0 : p[4] <= p[5] ? 1 : 2;
+                auto share = [m](const double* v) { return v[m] + v[3] > 0 ? v[m] / (v[m] + v[3]) : 1.0; };
+                worstShare = std::max(worstShare, std::fabs(share(p + 10) - share(p + 3)));
+                ++converged;
+            }
             const double found[4] = {p[10] / 2.55, p[11] / 2.55, p[12] / 2.55, p[13] / 2.55};
             cmsCIELab reached;
             cmsDoTransform(toLab.handle, found, &reached, 1);
@@ -317,7 +333,9 @@ TEST(LinkOptSearch, CmykMeetsLittleCmsTargets)
             sum += de;
             worst = std::max(worst, de);
         }
-        std::printf("CMYK search %s: dE00 mean %.3f max %.3f\n", path.c_str(), sum / count, worst);
+        std::printf("CMYK search %s: dE00 mean %.3f max %.3f; %d converged inside the ink range, share kept within %.4f; %d at an end\n",
+                    path.c_str(), sum / count, worst, converged, worstShare, folded);
+        EXPECT_LE(worstShare, 0.05);
         EXPECT_LE(sum / count, 0.5);
         EXPECT_LE(worst, 2.0);
     }
