@@ -422,4 +422,47 @@ TEST(LinkOptSearch, CmykEdgeCases)
     EXPECT_DOUBLE_EQ(point.v[0], black + 4.0 / 18);
 }
 
+// The device words of the destination transform's second evaluation.
+struct SecondEvaluation {
+    int count = 0;
+    uint16_t words[4] = {};
+    static void Callback(int16_t stage, int16_t, ColorDataType, uint16_t* words, void* user)
+    {
+        auto* self = static_cast<SecondEvaluation*>(user);
+        if (stage != 0 || ++self->count != 2) return;
+        std::copy(words, words + 4, self->words);
+    }
+};
+
+TEST(LinkOptSearch, KBeyondFullIsCarriedIntoTheColorants)
+{
+    Context context = Prepared(kDefaultCmyk, kDefaultCmyk, 1, 1);
+    ASSERT_TRUE(context);
+    // A step of +50 in C, M and Y (one unit per unit of L difference) from a
+    // start with a grey share of 0.2: keeping the share asks 200 more K. The
+    // fold along a K-only grey vector at chroma 30 takes back only part of
+    // the 65 beyond full (K 298.3), and the 43.3 left go into C, M and Y.
+    std::fill(&context->defaultInverse[0][0], &context->defaultInverse[0][0] + 9, 0.0);
+    context->defaultInverse[0][0] = context->defaultInverse[0][1] = context->defaultInverse[0][2] = 1;
+    context->grey[0] = context->grey[1] = context->grey[2] = 0;
+    context->grey[3] = -50;
+    context->iterationLimit = 2;
+    const double start[4] = {30, 30, 30, 120};
+    double lab[3];
+    ASSERT_EQ(LinkOptDestinationLab(context.get(), start, lab), kStatusOk);
+    const double target[3] = {lab[0] - 50, 158, 128};
+    ASSERT_GT(target[0], context->destBlackL);
+    LinkOptSearchPoint point = PointAt(context.get(), target, start);
+    point.v[15] = 0;
+    SecondEvaluation seen;
+    IccSetMatchCallbacks(context->destToLab, SecondEvaluation::Callback, nullptr, &seen);
+    ASSERT_EQ(LinkOptSearchCmyk(&point, context.get(), 0), kStatusOk);
+    IccSetMatchCallbacks(context->destToLab, nullptr, nullptr, nullptr);
+    ASSERT_EQ(seen.count, 2);
+    // Without the carry C, M and Y would be 80 (word 20560).
+    const double k = 320 - 195.0 / 292.5 * 0.65 * 50;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen.words[c], (80 + k - 255) * 257, 300) << c;
+    EXPECT_EQ(seen.words[3], 65535);
+}
+
 }  // namespace
