@@ -3,6 +3,7 @@
 
 #include "app/AppReceivers.h"
 #include "app/documents/FilterRegistry.h"
+#include "app/shell/TableEngineRun.h"
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "foundation/Objects/ComponentManager.h"
@@ -131,6 +132,10 @@ void TestModeAfterStartup()
     if (IsSet("VANTARIS_TEST_COMPONENTS")) {
         for (int32_t i = 0; i < ComponentCount(nullptr); ++i) std::printf("component: %s\n", ComponentGetAt(nullptr, i));
         PrintBoundFilterClasses();
+        std::fflush(stdout);
+    }
+    if (const char* engine = std::getenv("VANTARIS_TEST_TABLE_ENGINE"); engine != nullptr && engine[0] != '\0') {
+        std::printf("tableengine: %d\n", static_cast<int>(TableEngineRunFile(engine)));
         std::fflush(stdout);
     }
     const char* path = std::getenv("VANTARIS_TEST_LOAD_DATASET");

@@ -16,6 +16,12 @@
 //   VANTARIS_TEST_LOAD_DATASET=f  after start-up, loads the file as a data set
 //                                 and prints "dataset: <status> <patches>", so
 //                                 a test sees the running program's services.
+//   VANTARIS_TEST_TABLE_ENGINE=f  after start-up, builds a precalculated
+//                                 transform with the table engine from the
+//                                 property-list text f (keys in
+//                                 TableEngineRun.h), writes its input's device
+//                                 set through it and prints
+//                                 "tableengine: <status>".
 //   VANTARIS_TEST_HEADLESS=1      the run ends with the command line: a failed
 //                                 one exits 1 after printing "status N: text"
 //                                 on stderr; a successful one is followed by

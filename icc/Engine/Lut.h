@@ -11,9 +11,21 @@ inline constexpr int kLutMaxChannels = 16;  // inputs, and outputs
 inline constexpr int kLutMaxGridPoints = 65;
 
 // The parameter block of the profile-table engine; a non-zero first field
-// asks that engine to fill the grid.
+// asks that engine to fill the grid from the two profiles named here.
 struct IccPrecalcParams {
-    uint32_t useTableEngine;
+    uint32_t useTableEngine;          // also the optimiser's optimise switch
+    char sourceProfile[1024];         // paths, NUL-terminated
+    char destinationProfile[1024];
+    int16_t intent;                   // 0..4
+    int32_t kPassLevel;               // 0 K ramp and K axis, 1 K axis, 2 neither, 3 no optimised builder
+    uint32_t axisPassLevel;           // 0 balance and dark end, 2 neither, else balance
+    uint32_t cornerAnchoringOff;      // 0: anchor corners within cornerRadius
+    int16_t cornerRadius;             // grid steps
+    double chromaGainStrength;
+    uint32_t separationMethod;        // 0 none, 1, 2; 3 is refused
+    double blackStart;                // percent
+    double maxBlack;                  // percent
+    double totalInkLimit;             // percent
 };
 
 struct Lut {
@@ -58,8 +70,8 @@ StatusCode LutNew(uint32_t inputs, uint32_t outputs, uint32_t entrySize, uint32_
 StatusCode LutFree(Lut* lut);
 StatusCode LutGetInfo(const Lut* lut, LutInfo* info);
 // Input tables, grid, output tables in that order; absent evaluators leave
-// their tables unset. The table engine is not available: a block asking for
-// it gives 20005.
+// their tables unset. A block asking for the table engine has it fill the
+// grid, and its status is returned.
 StatusCode LutFill(Lut* lut, const IccPrecalcParams* params, LutTableEvaluator inputEvaluator,
                    LutGridEvaluator gridEvaluator, LutTableEvaluator outputEvaluator, void* userData);
 StatusCode LutFillFromCallbacks(Lut* lut, LutTableEvaluator inputEvaluator, LutGridEvaluator gridEvaluator,

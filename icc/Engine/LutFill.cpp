@@ -3,6 +3,8 @@
 // the grid nodes and the output tables through evaluator functions.
 #include "icc/Engine/Lut.h"
 
+#include "icc/LinkOpt/TableEngine.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -190,9 +192,11 @@ StatusCode LutFill(Lut* lut, const IccPrecalcParams* params, LutTableEvaluator i
     if (lut == nullptr) return kStatusIllegalArgument;
     StatusCode status = FillInputCurves(lut, inputEvaluator, userData);
     if (status != kStatusOk) return status;
-    // The profile-table engine is not part of this build.
-    if (params != nullptr && params->useTableEngine != 0) return kStatusNotDefined;
-    status = SampleGrid(lut, gridEvaluator, userData);
+    if (params != nullptr && params->useTableEngine != 0)
+        status = LutFillGridByTableEngine(lut->grid, params, int(lut->inputs), int(lut->outputs),
+                                          int(lut->gridPoints));
+    else
+        status = SampleGrid(lut, gridEvaluator, userData);
     if (status != kStatusOk) return status;
     return FillOutputCurves(lut, outputEvaluator, userData);
 }

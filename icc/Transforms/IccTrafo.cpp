@@ -58,7 +58,7 @@ StatusCode NewPrecalcEngine(IccTrafo* trafo, ColorDataType sourceOverride, Color
         record.threshold = NumQuantize16(trafo->black.threshold, 0.0, 100.0);
         callback = IccPreserveBlackCallback;
     }
-    const IccPrecalcParams params{0};
+    const IccPrecalcParams params{};
     StatusCode status = IccNewPrecalcFromProfiles(sourceOverride, destOverride, count, files, intents, flags,
                                                   callback, callback != nullptr ? &record : nullptr, 1, &params,
                                                   &trafo->engine->precalc);

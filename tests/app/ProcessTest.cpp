@@ -297,3 +297,33 @@ TEST_F(Program, StartUpListsTheStripDefinition)
     EXPECT_TRUE(WaitForOutput(first, "filter: TDefineStripsPI", &output)) << output.toStdString();
     EXPECT_EQ(Finish(first), 0);
 }
+
+// The developers' switch of the table engine: the engine's bare status for
+// a pair it refuses, a refused separation method, a missing profile and a
+// CMYK pair whose builder is not there yet.
+TEST_F(Program, TheTableEngineSwitchPrintsItsStatus)
+{
+    const std::string gs = "/usr/share/color/icc/ghostscript/";
+    auto block = [&](const std::string& source, const std::string& extra) {
+        return "Source = \"" + source + "\"\nDestination = \"" + gs + "default_cmyk.icc\"\nIntent = 1\n" + extra +
+               "Input = \"/usr/share/color/icc/FOGRA39L.ti3\"\nOutput = \"" + runtime_.File("out.ti3") + "\"\n";
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {"lab.txt", block(gs + "lab.icc", ""), "tableengine: 3\n"},
+        {"method3.txt", block(gs + "default_cmyk.icc", "SeparationMethod = 3\n"), "tableengine: 2002\n"},
+        {"missing.txt", block(gs + "missing.icc", ""), "tableengine: 5001\n"},
+        {"cmyk.txt", block(gs + "default_cmyk.icc", ""), "tableengine: 1\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = runtime_.Write(c.name, c.text);
+        QProcess* process = Launch({}, {"VANTARIS_TEST_TABLE_ENGINE=" + QString::fromStdString(path),
+                                        "VANTARIS_TEST_QUIT_AFTER_MS=200"});
+        QString output;
+        EXPECT_TRUE(WaitForOutput(process, c.expected, &output)) << c.name << output.toStdString();
+        EXPECT_EQ(Finish(process), 0);
+    }
+}

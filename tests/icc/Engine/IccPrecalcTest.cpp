@@ -69,13 +69,16 @@ TEST(IccPrecalc, FillByMatch)
     EXPECT_EQ(precalc->lut->inputTablesSet, 0u);
     EXPECT_EQ(precalc->lut->entrySize, 1u);
 
-    // The table engine is not part of this build; nothing is returned.
+    // The table engine's bare status passes through; nothing is returned.
     IccSetMatchCallbacks(match.get(), nullptr, nullptr, nullptr);
     IccSetCurveSplitMode(match.get(), 0);
-    const IccPrecalcParams tableEngine{1};
+    IccPrecalcParams tableEngine{};
+    tableEngine.useTableEngine = 1;
+    std::strcpy(tableEngine.sourceProfile, "/usr/share/color/icc/ghostscript/lab.icc");
+    std::strcpy(tableEngine.destinationProfile, "/usr/share/color/icc/ghostscript/default_cmyk.icc");
     IccPrecalc untouched{};
     raw = &untouched;
-    EXPECT_EQ(IccNewPrecalcWithParams(match.get(), 0, &tableEngine, &raw), kStatusNotDefined);
+    EXPECT_EQ(IccNewPrecalcWithParams(match.get(), 0, &tableEngine, &raw), 3);
     EXPECT_EQ(raw, nullptr);
 }
 

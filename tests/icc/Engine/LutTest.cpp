@@ -90,9 +90,15 @@ TEST(Lut, GridSamplingCoordinates)
     // A failing evaluator ends the fill with its status.
     auto fail = [](const void*, void*, void*, int) -> StatusCode { return kStatusCancelled; };
     EXPECT_EQ(LutFillFromCallbacks(lut.get(), nullptr, fail, nullptr, nullptr), kStatusCancelled);
-    // The table engine is not part of this build.
-    const IccPrecalcParams tableEngine{1};
-    EXPECT_EQ(LutFill(lut.get(), &tableEngine, nullptr, Capture::Grid, nullptr, &seen), kStatusNotDefined);
+    // A block asking for the table engine hands it the grid, whose status
+    // comes back: a Lab profile cannot be linked to a printer (3).
+    IccPrecalcParams tableEngine{};
+    tableEngine.useTableEngine = 1;
+    std::strcpy(tableEngine.sourceProfile, "/usr/share/color/icc/ghostscript/lab.icc");
+    std::strcpy(tableEngine.destinationProfile, "/usr/share/color/icc/ghostscript/default_cmyk.icc");
+    seen.clear();
+    EXPECT_EQ(LutFill(lut.get(), &tableEngine, nullptr, Capture::Grid, nullptr, &seen), 3);
+    EXPECT_TRUE(seen.empty());
 }
 
 // Random grid and tables from a seed, filled through the evaluators.

@@ -79,7 +79,7 @@ TEST(IccTrafo, OwnEngineKindsGiveTheEngineResults)
         // Kinds 0 and 1: the precalculated table of quality code 7.
         IccPrecalc* precalc = nullptr;
         uint32_t flags = IccSetPrecalcFlag(IccSetPrecalcFlag(0, 3, 7), 2, uint32_t(format));
-        const IccPrecalcParams params{0};
+        const IccPrecalcParams params{};
         ASSERT_EQ(IccNewPrecalcFromProfiles(0, 0, 2, specs.data(), intents, flags, nullptr, nullptr, 1, &params,
                                             &precalc),
                   kStatusOk);

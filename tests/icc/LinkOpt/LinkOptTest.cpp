@@ -1,0 +1,468 @@
+// The link optimiser's preparation and inverse search on the installed
+// profiles, checked against LittleCMS 2 where it is present.
+#include "icc/LinkOpt/LinkOpt.h"
+
+#include "foundation/Files/FileSpec.h"
+#include "icc/Profile/IccStatus.h"
+
+#include "../IccPackagedProfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#if VANTARIS_HAVE_LCMS2
+#include <lcms2.h>
+#endif
+
+namespace {
+
+const std::string kIcc = "/usr/share/color/icc/";
+const std::string kSrgb = kIcc + "sRGB.icc";
+const std::string kDefaultCmyk = kIcc + "ghostscript/default_cmyk.icc";
+const std::string kPsCmyk = kIcc + "ghostscript/ps_cmyk.icc";
+const std::string kLab = kIcc + "ghostscript/lab.icc";
+const std::string kAdobeRgb = kIcc + "colord/AdobeRGB1998.icc";
+
+std::string Fogra39()
+{
+#ifdef VANTARIS_FOGRA39_PROFILE
+    return VANTARIS_FOGRA39_PROFILE;
+#else
+    return "";
+#endif
+}
+
+bool Exists(const std::string& path) { return !path.empty() && std::filesystem::exists(path); }
+
+IccHeader HeaderOf(const std::string& path)
+{
+    IccHeader header{};
+    FileSpec spec;
+    PathSet(&spec, path);
+    IccProfile* profile = nullptr;
+    if (IccOpenProfile(&profile, &spec) == kStatusOk) {
+        IccGetHeader(profile, &header);
+        IccFreeProfile(profile);
+    }
+    return header;
+}
+
+struct Releaser {
+    void operator()(LinkOptContext* context) const
+    {
+        LinkOptRelease(context);
+        delete context;
+    }
+};
+using Context = std::unique_ptr<LinkOptContext, Releaser>;
+
+Context Fresh(int16_t intent, uint32_t optimise, double strength = 1.0)
+{
+    Context context(new LinkOptContext{});
+    context->intent = intent;
+    context->optimise = optimise;
+    context->chromaGainStrength = strength;
+    return context;
+}
+
+Context Prepared(const std::string& source, const std::string& destination, int16_t intent, uint32_t optimise)
+{
+    Context context = Fresh(intent, optimise);
+    const StatusCode status = LinkOptPrepare(source.c_str(), destination.c_str(), context.get());
+    EXPECT_EQ(status, kStatusOk) << source << " -> " << destination;
+    return status == kStatusOk ? std::move(context) : Context();
+}
+
+// A copy of a profile with bytes replaced, in the test's temporary folder.
+std::string PatchedCopy(const std::string& path, const std::string& name, size_t offset,
+                        const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> data = ReadBytes(path);
+    for (size_t i = 0; i < bytes.size() && offset + i < data.size(); ++i) data[offset + i] = bytes[i];
+    const std::string out = (std::filesystem::temp_directory_path() / ("linkopt_" + name)).string();
+    FILE* file = std::fopen(out.c_str(), "wb");
+    std::fwrite(data.data(), 1, data.size(), file);
+    std::fclose(file);
+    return out;
+}
+
+TEST(LinkOptClassify, RealHeadersGiveTheirLinkTypes)
+{
+    ASSERT_TRUE(Exists(kSrgb) && Exists(kDefaultCmyk)) << "icc-profiles-free and libgs-common are needed";
+    const std::string scanner = PatchedCopy(kSrgb, "scanner.icc", 12, {'s', 'c', 'n', 'r'});
+    struct Case {
+        std::string source, destination;
+        int16_t type;
+        uint32_t optimiseAfter;
+    } cases[] = {
+        {kSrgb, kDefaultCmyk, 11, 0},
+        {kDefaultCmyk, kPsCmyk, 1, 1},
+        {kDefaultCmyk, kSrgb, 4, 1},
+        {kSrgb, kIcc + "compatibleWithAdobeRGB1998.icc", 7, 1},
+        {scanner, kDefaultCmyk, 11, 0},
+        {kIcc + "Gray.icc", kSrgb, 14, 1},
+        {kLab, kDefaultCmyk, 15, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source + " -> " + c.destination);
+        const IccHeader source = HeaderOf(c.source), destination = HeaderOf(c.destination);
+        int16_t type = 0;
+        uint32_t optimise = 1;
+        EXPECT_EQ(LinkOptClassify(&source, &destination, &type, &optimise), kStatusOk);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(optimise, c.optimiseAfter);
+    }
+    // Six-colour pairs are never optimised.
+    IccHeader six = HeaderOf(kDefaultCmyk);
+    six.colorSpace = IccSig("6CLR");
+    int16_t type = 0;
+    uint32_t optimise = 1;
+    LinkOptClassify(&six, &six, &type, &optimise);
+    EXPECT_EQ(type, 10);
+    EXPECT_EQ(optimise, 0u);
+}
+
+TEST(LinkOptPrepare, RefusesBeforeOpeningAndPassesOpenAndTagStatuses)
+{
+    // An intent outside 0-4 is refused before any file is looked at.
+    Context context = Fresh(5, 1);
+    EXPECT_EQ(LinkOptPrepare("/nonexistent/a.icc", "/nonexistent/b.icc", context.get()), kStatusRenderOptInvalid);
+    context = Fresh(1, 1);
+    EXPECT_EQ(LinkOptPrepare("/nonexistent/a.icc", kDefaultCmyk.c_str(), context.get()), kStatusProfileCannotOpen);
+    // The Lab profile cannot be linked to a printer.
+    context = Fresh(1, 1);
+    EXPECT_EQ(LinkOptPrepare(kLab.c_str(), kDefaultCmyk.c_str(), context.get()), 3);
+    // ps_cmyk.icc has no A2B1: the tag read's status.
+    context = Fresh(1, 1);
+    EXPECT_EQ(LinkOptPrepare(kDefaultCmyk.c_str(), kPsCmyk.c_str(), context.get()), kStatusProfileTagNotFound);
+}
+
+TEST(LinkOptPrepare, DisplaySideIsNeverReadAndChromaGainRises)
+{
+    // sRGB.icc has no table tags at all: reading them would fail.
+    Context context = Prepared(kSrgb, kDefaultCmyk, 0, 1);
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->linkType, 11);
+    EXPECT_EQ(context->optimise, 0u);
+    EXPECT_EQ(context->inputs, 3);
+    EXPECT_EQ(context->outputs, 4);
+    EXPECT_EQ(context->iterationLimit, 16);
+    EXPECT_TRUE(context->sourceToLab && context->labToSource && context->destToLab && context->labToDest);
+    // Not optimised: no reference lightnesses, no grey vector, no matrix.
+    EXPECT_EQ(context->destBlackL, 0.0);
+    EXPECT_EQ(context->grey[0], 0.0);
+    EXPECT_EQ(context->defaultInverse[0][0], 0.0);
+    // Gain 1 up to chroma 45, rising to 1 + base x strength at 85.
+    EXPECT_EQ(context->chromaGain[44], 1.0);
+    EXPECT_EQ(context->chromaGain[45], 1.0);
+    EXPECT_DOUBLE_EQ(context->chromaGain[65], 1.2);
+    EXPECT_DOUBLE_EQ(context->chromaGain[85], 1.4);
+    EXPECT_DOUBLE_EQ(context->chromaGain[199], 1.4);
+    // Saturation: base 0.4 x 1.3 and strength 1 whatever the block says.
+    context = Fresh(2, 0, 5.0);
+    ASSERT_EQ(LinkOptPrepare(kSrgb.c_str(), kDefaultCmyk.c_str(), context.get()), kStatusOk);
+    EXPECT_DOUBLE_EQ(context->chromaGain[85], 1.52);
+}
+
+#if VANTARIS_HAVE_LCMS2
+struct LcmsTransform {
+    cmsHTRANSFORM handle = nullptr;
+    LcmsTransform(const std::string& profile, bool toLab, cmsUInt32Number deviceFormat, cmsUInt32Number labFormat)
+    {
+        cmsHPROFILE device = cmsOpenProfileFromFile(profile.c_str(), "r");
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        if (toLab) handle = cmsCreateTransform(device, deviceFormat, lab, labFormat, INTENT_RELATIVE_COLORIMETRIC, 0);
+        else handle = cmsCreateTransform(lab, labFormat, device, deviceFormat, INTENT_RELATIVE_COLORIMETRIC, 0);
+        cmsCloseProfile(device);
+        cmsCloseProfile(lab);
+    }
+    ~LcmsTransform() { if (handle != nullptr) cmsDeleteTransform(handle); }
+};
+
+// L* of a CMYK colour (device values 0-255) through LittleCMS's A2B1, 16-bit.
+double LcmsLightness(const LcmsTransform& t, double c, double m, double y, double k)
+{
+    const cmsUInt16Number in[4] = {cmsUInt16Number(c * 257), cmsUInt16Number(m * 257), cmsUInt16Number(y * 257),
+                                   cmsUInt16Number(k * 257)};
+    cmsUInt16Number out[3];
+    cmsDoTransform(t.handle, in, out, 1);
+    return out[0] * 100.0 / 65535.0;
+}
+
+TEST(LinkOptPrepare, ReferenceLightnessesAgreeWithLittleCms)
+{
+    for (const std::string& path : {Fogra39(), kDefaultCmyk}) {
+        if (!Exists(path)) continue;
+        SCOPED_TRACE(path);
+        Context context = Prepared(path, path, 0, 1);
+        ASSERT_TRUE(context);
+        EXPECT_EQ(context->linkType, 1);
+        const LcmsTransform lcms(path, true, TYPE_CMYK_16, TYPE_Lab_16);
+        ASSERT_NE(lcms.handle, nullptr);
+        const double scale = 100.0 / 255.0;
+        EXPECT_NEAR(context->destWhiteL * scale, LcmsLightness(lcms, 0, 0, 0, 0), 0.1);
+        EXPECT_NEAR(context->sourceWhiteL * scale, LcmsLightness(lcms, 0, 0, 0, 0), 0.1);
+        EXPECT_NEAR(context->destBlackL * scale, LcmsLightness(lcms, 255, 255, 255, 255), 0.1);
+        EXPECT_NEAR(context->sourceBlackL * scale, LcmsLightness(lcms, 255, 255, 255, 255), 0.1);
+        const double lw = LcmsLightness(lcms, 0, 0, 0, 0), lk = LcmsLightness(lcms, 0, 0, 0, 50),
+                     lc = LcmsLightness(lcms, 50, 50, 50, 0);
+        EXPECT_NEAR(context->grey[0], 50 * (lw - lk) / (lw - lc), 0.5);
+        EXPECT_EQ(context->grey[3], -50.0);
+        EXPECT_NE(context->defaultInverse[0][0], 0.0);
+    }
+}
+
+double DeltaE00(const cmsCIELab& a, const cmsCIELab& b) { return cmsCIE2000DeltaE(&a, &b, 1, 1, 1); }
+
+TEST(LinkOptSearch, RgbMatchesLittleCmsInverse)
+{
+    // At the builders' tolerance the search stops within about 1 Delta E of
+    // the target; with a tight one it settles on LittleCMS's inverse.
+    struct Bound {
+        bool tight;
+        double mean, max;
+    };
+    for (const Bound bound : {Bound{false, 0.45, 1.1}, Bound{true, 0.1, 1.0}})
+    for (const std::string& path : {kSrgb, kAdobeRgb}) {
+        if (!Exists(path)) continue;
+        SCOPED_TRACE(path + (bound.tight ? " tight" : " builders' tolerance"));
+        Context context = Prepared(path, path, 1, 1);
+        ASSERT_TRUE(context);
+        const LcmsTransform toLab(path, true, TYPE_RGB_DBL, TYPE_Lab_DBL);
+        const LcmsTransform fromLab(path, false, TYPE_RGB_DBL, TYPE_Lab_DBL);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> unit(0.05, 0.95);
+        double sum = 0, worst = 0;
+        const int count = 300;
+        for (int i = 0; i < count; ++i) {
+            const double rgb[3] = {unit(random), unit(random), unit(random)};
+            cmsCIELab lab;
+            cmsDoTransform(toLab.handle, rgb, &lab, 1);
+            double expected[3];
+            cmsDoTransform(fromLab.handle, &lab, expected, 1);
+            LinkOptSearchPoint point{};
+            double* p = point.v;
+            p[0] = lab.L * 2.55;
+            p[1] = lab.a + 128;
+            p[2] = lab.b + 128;
+            // Start where the destination's own inverse puts the target.
+            uint16_t words[16] = {LinkOptLabWordFromL(p[0]), LinkOptLabWordFromAb(p[1]), LinkOptLabWordFromAb(p[2])};
+            ASSERT_EQ(IccApplyMatch(words, words, context->labToDest, 2), kStatusOk);
+            for (int c = 0; c < 3; ++c) p[3 + c] = words[c] / 257;
+            p[14] = 100000;
+            p[15] = bound.tight ? 0.01 : 1.1 - p[0] / 255;
+            p[16] = std::hypot(lab.a, lab.b);
+            p[17] = p[18] = 1;
+            context->stepScale = 1.0;
+            context->stepDamping = 0.8;
+            ASSERT_EQ(LinkOptSearchRgb(&point, context.get(), 0), kStatusOk);
+            for (int c = 0; c < 3; ++c) {
+                const double d = std::fabs(p[10 + c] - expected[c] * 255);
+                sum += d;
+                worst = std::max(worst, d);
+            }
+        }
+        const double mean = sum / (3 * count);
+        std::printf("RGB search %s, tolerance %s: mean %.3f max %.3f device units\n", path.c_str(),
+                    bound.tight ? "0.01" : "1.1 - L/255", mean, worst);
+        EXPECT_LE(mean, bound.mean);
+        EXPECT_LE(worst, bound.max);
+    }
+}
+
+TEST(LinkOptSearch, CmykMeetsLittleCmsTargets)
+{
+    for (const std::string& path : {Fogra39(), kDefaultCmyk}) {
+        if (!Exists(path)) continue;
+        SCOPED_TRACE(path);
+        Context context = Prepared(path, path, 1, 1);
+        ASSERT_TRUE(context);
+        const LcmsTransform toLab(path, true, TYPE_CMYK_DBL, TYPE_Lab_DBL);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> unit(0, 100);
+        double sum = 0, worst = 0, worstShare = 0;
+        int converged = 0, folded = 0;
+        const int count = 300;
+        for (int i = 0; i < count; ++i) {
+            const double cmyk[4] = {unit(random), unit(random), unit(random), unit(random) * 0.6};
+            cmsCIELab target;
+            cmsDoTransform(toLab.handle, cmyk, &target, 1);
+            LinkOptSearchPoint point{};
+            double* p = point.v;
+            p[0] = target.L * 2.55;
+            p[1] = target.a + 128;
+            p[2] = target.b + 128;
+            // Start where the destination's own inverse table puts the target.
+            uint16_t words[16] = {LinkOptLabWordFromL(p[0]), LinkOptLabWordFromAb(p[1]), LinkOptLabWordFromAb(p[2])};
+            ASSERT_EQ(IccApplyMatch(words, words, context->labToDest, 2), kStatusOk);
+            for (int c = 0; c < 4; ++c) p[3 + c] = words[c] / 257;
+            p[14] = 100000;
+            p[15] = (1.1 - p[0] / 255);
+            p[16] = std::hypot(target.a, target.b);
+            p[17] = p[18] = 1;
+            context->stepScale = 1.0;
+            context->stepDamping = 0.8;
+            ASSERT_EQ(LinkOptSearchCmyk(&point, context.get(), 0), kStatusOk);
+            // A converged search above the black keeps the start's share of
+            // grey component between the smallest colorant and K.
+            // Searches that met an end of the ink range fold their overshoot
+            // along the grey vector, which trades colorants for K on purpose.
+            bool inside = true;
+            for (int c = 0; c < 4; ++c) inside = inside && p[10 + c] > 0 && p[10 + c] < 255;
+            if (p[14] <= p[15] && p[0] > context->destBlackL && !inside) ++folded;
+            if (p[14] <= p[15] && p[0] > context->destBlackL && inside) {
+                // The channel is the start's smallest colorant.
+                const int m = p[3] <= p[4] && p[3] <= p[5] ? 0 : p[4] <= p[5] ? 1 : 2;
+                auto share = [m](const double* v) { return v[m] + v[3] > 0 ? v[m] / (v[m] + v[3]) : 1.0; };
+                worstShare = std::max(worstShare, std::fabs(share(p + 10) - share(p + 3)));
+                ++converged;
+            }
+            const double found[4] = {p[10] / 2.55, p[11] / 2.55, p[12] / 2.55, p[13] / 2.55};
+            cmsCIELab reached;
+            cmsDoTransform(toLab.handle, found, &reached, 1);
+            const double de = DeltaE00(target, reached);
+            sum += de;
+            worst = std::max(worst, de);
+        }
+        std::printf("CMYK search %s: dE00 mean %.3f max %.3f; %d converged inside the ink range, share kept within %.4f; %d at an end\n",
+                    path.c_str(), sum / count, worst, converged, worstShare, folded);
+        EXPECT_LE(worstShare, 0.05);
+        EXPECT_LE(sum / count, 0.5);
+        EXPECT_LE(worst, 2.0);
+    }
+}
+#endif
+
+TEST(LinkOptSearch, InvertAndDefaultMatrix)
+{
+    const double singular[3][3] = {{1, 2, 3}, {2, 4, 6}, {0, 1, 1}};
+    double out[3][3] = {{9, 9, 9}, {9, 9, 9}, {9, 9, 9}};
+    EXPECT_EQ(LinkOptInvert3x3(singular, out), 6);
+    for (auto& row : out)
+        for (double v : row) EXPECT_EQ(v, 9.0);
+    const double m[3][3] = {{2, 1, 0}, {0, 3, 1}, {1, 0, 4}};
+    ASSERT_EQ(LinkOptInvert3x3(m, out), kStatusOk);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            double v = 0;
+            for (int k = 0; k < 3; ++k) v += m[r][k] * out[k][c];
+            EXPECT_NEAR(v, r == c ? 1.0 : 0.0, 1e-12);
+        }
+    // K above 0 with the switch on: the default, nothing evaluated (the
+    // context has no transform to evaluate with).
+    Context context = Fresh(1, 1);
+    context->defaultInverse[0][0] = 0.5;
+    context->defaultInverse[2][1] = -0.25;
+    const double point[4] = {100, 100, 100, 10};
+    double matrix[3][3];
+    EXPECT_EQ(LinkOptInverseJacobian(point, matrix, context.get(), 1), kStatusOk);
+    EXPECT_EQ(matrix[0][0], 0.5);
+    EXPECT_EQ(matrix[2][1], -0.25);
+    // With the switch off it must evaluate, and has nothing to do it with.
+    EXPECT_EQ(LinkOptInverseJacobian(point, matrix, context.get(), 0), 5);
+    EXPECT_EQ(matrix[0][0], 0.5);
+}
+
+// A search point aimed at the Lab the destination gives for a CMYK value.
+LinkOptSearchPoint PointAt(LinkOptContext* context, const double* target, const double* start)
+{
+    LinkOptSearchPoint point{};
+    double* p = point.v;
+    for (int k = 0; k < 3; ++k) p[k] = target[k];
+    for (int c = 0; c < 4; ++c) p[3 + c] = start[c];
+    p[14] = 100000;
+    p[15] = 1.1 - p[0] / 255;
+    p[16] = std::hypot(p[1] - 128, p[2] - 128);
+    p[17] = p[18] = 1;
+    context->stepScale = 1.0;
+    context->stepDamping = 0.8;
+    return point;
+}
+
+TEST(LinkOptSearch, CmykEdgeCases)
+{
+    Context context = Prepared(kDefaultCmyk, kDefaultCmyk, 1, 1);
+    ASSERT_TRUE(context);
+    // An exact first hit: the start already gives the target.
+    const double start[4] = {60, 40, 30, 20};
+    double lab[3];
+    ASSERT_EQ(LinkOptDestinationLab(context.get(), start, lab), kStatusOk);
+    LinkOptSearchPoint point = PointAt(context.get(), lab, start);
+    ASSERT_EQ(LinkOptSearchCmyk(&point, context.get(), 0), kStatusOk);
+    EXPECT_EQ(point.v[19], 1.0);
+    EXPECT_EQ(point.v[14], 0.0);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(point.v[10 + c], start[c]);
+
+    // A dark neutral target below the destination black: its L is raised to
+    // just above the black, and the result is pulled toward full ink.
+    const double black = context->destBlackL;
+    const double deep[3] = {black - 10, 129, 128};  // chroma 1
+    const double mid[4] = {150, 140, 140, 100};
+    point = PointAt(context.get(), deep, mid);
+    ASSERT_EQ(LinkOptSearchCmyk(&point, context.get(), 0), kStatusOk);
+    EXPECT_DOUBLE_EQ(point.v[0], black + 4.0 / 18);
+    const double blend = 1 - 1.0 / 20;
+    for (int c = 0; c < 4; ++c) EXPECT_GE(point.v[10 + c], blend * 255 - 1e-9);
+
+    // Near K-only start: no blend; the best point as found.
+    const double kOnly[4] = {5, 5, 5, 250};
+    point = PointAt(context.get(), deep, kOnly);
+    ASSERT_EQ(LinkOptSearchCmyk(&point, context.get(), 0), kStatusOk);
+    EXPECT_LT(point.v[10], blend * 255);
+    // Its target was raised too (C, M, Y under 10, K over 128).
+    EXPECT_DOUBLE_EQ(point.v[0], black + 4.0 / 18);
+}
+
+// The device words of the destination transform's second evaluation.
+struct SecondEvaluation {
+    int count = 0;
+    uint16_t words[4] = {};
+    static void Callback(int16_t stage, int16_t, ColorDataType, uint16_t* words, void* user)
+    {
+        auto* self = static_cast<SecondEvaluation*>(user);
+        if (stage != 0 || ++self->count != 2) return;
+        std::copy(words, words + 4, self->words);
+    }
+};
+
+TEST(LinkOptSearch, KBeyondFullIsCarriedIntoTheColorants)
+{
+    Context context = Prepared(kDefaultCmyk, kDefaultCmyk, 1, 1);
+    ASSERT_TRUE(context);
+    // A step of +50 in C, M and Y (one unit per unit of L difference) from a
+    // start with a grey share of 0.2: keeping the share asks 200 more K. The
+    // fold along a K-only grey vector at chroma 30 takes back only part of
+    // the 65 beyond full (K 298.3), and the 43.3 left go into C, M and Y.
+    std::fill(&context->defaultInverse[0][0], &context->defaultInverse[0][0] + 9, 0.0);
+    context->defaultInverse[0][0] = context->defaultInverse[0][1] = context->defaultInverse[0][2] = 1;
+    context->grey[0] = context->grey[1] = context->grey[2] = 0;
+    context->grey[3] = -50;
+    context->iterationLimit = 2;
+    const double start[4] = {30, 30, 30, 120};
+    double lab[3];
+    ASSERT_EQ(LinkOptDestinationLab(context.get(), start, lab), kStatusOk);
+    const double target[3] = {lab[0] - 50, 158, 128};
+    ASSERT_GT(target[0], context->destBlackL);
+    LinkOptSearchPoint point = PointAt(context.get(), target, start);
+    point.v[15] = 0;
+    SecondEvaluation seen;
+    IccSetMatchCallbacks(context->destToLab, SecondEvaluation::Callback, nullptr, &seen);
+    ASSERT_EQ(LinkOptSearchCmyk(&point, context.get(), 0), kStatusOk);
+    IccSetMatchCallbacks(context->destToLab, nullptr, nullptr, nullptr);
+    ASSERT_EQ(seen.count, 2);
+    // Without the carry C, M and Y would be 80 (word 20560).
+    const double k = 320 - 195.0 / 292.5 * 0.65 * 50;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen.words[c], (80 + k - 255) * 257, 300) << c;
+    EXPECT_EQ(seen.words[3], 65535);
+}
+
+}  // namespace
