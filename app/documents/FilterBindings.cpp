@@ -14,6 +14,8 @@
 #include "filters/Colorimetric/GamutMapDialog.h"
 #include "filters/Colorimetric/MatrixTrafo.h"
 #include "filters/Colorimetric/RelativeCIEDialog.h"
+#include "filters/Conversion/ReduceCMYKDlg.h"
+#include "filters/Conversion/SeparationPI.h"
 #include "filters/Multicolour/MCSeparationPI.h"
 #include "filters/Multicolour/MultiColorFilters.h"
 #include "filters/Multicolour/OptimizerPI.h"
@@ -110,4 +112,7 @@ void InstallFilterBindings()
     FilterRegistryBind("TFluorescencePI", NewFluorescenceFilter);
     // Gamut mapping into a measured gamut.
     FilterRegistryBind("TCGamutMapDialog", NewGamutMapDialog);
+    // CMYK separation of CMY documents and the re-separation under ink limits.
+    FilterRegistryBind("TSeparationPI", NewSeparationFilter);
+    FilterRegistryBind("TReduceCMYKDlg", NewReduceCMYKFilter);
 }
