@@ -145,7 +145,13 @@ TEST_F(SeparationFilters, OkSeparatesEveryPatchWithTheDialogsSettingsAndEndsTheF
             EXPECT_EQ(widget->windowModality(), Qt::WindowModal);
             EXPECT_EQ(widget->parentWidget(), UiWidgetOfHandle(cmy->GetWindow()));
         }
-        EXPECT_NE(cmy->GetFilter(), nullptr);
+        // A second Apply while the dialog is up opens no other.
+        auto* filter = dynamic_cast<TSeparationPI*>(cmy->GetFilter());
+        EXPECT_NE(filter, nullptr);
+        if (filter != nullptr) {
+            EXPECT_EQ(filter->SettingsDialog(), dialog);
+            EXPECT_EQ(filter->Apply(), kStatusOk);
+        }
         // The user picks "GCR3" and presses OK.
         dialog->SetItemValue(kItemMethod, 4);
         dialog->ItemHit(nullptr, kItemMethod);
