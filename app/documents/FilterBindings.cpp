@@ -15,6 +15,8 @@
 #include "filters/Colorimetric/GamutMapDialog.h"
 #include "filters/Colorimetric/MatrixTrafo.h"
 #include "filters/Colorimetric/RelativeCIEDialog.h"
+#include "filters/Conversion/ReduceCMYKDlg.h"
+#include "filters/Conversion/SeparationPI.h"
 #include "filters/Multicolour/MCSeparationPI.h"
 #include "filters/Multicolour/MultiColorFilters.h"
 #include "filters/Multicolour/OptimizerPI.h"
@@ -126,4 +128,7 @@ void InstallFilterBindings()
     FilterRegistryBind("TInkCoveragePI", NewInkCoverageFilter);
     // Strip charts for measuring instruments: "Testchart Define".
     FilterRegistryBind("TDefineStripsPI", NewDefineStripsFilter);
+    // CMYK separation of CMY documents and the re-separation under ink limits.
+    FilterRegistryBind("TSeparationPI", NewSeparationFilter);
+    FilterRegistryBind("TReduceCMYKDlg", NewReduceCMYKFilter);
 }

@@ -8,6 +8,7 @@
 #include "ui/Windows/Menus.h"
 
 #include <QApplication>
+#include <QProcess>
 
 #include <cstdlib>
 
@@ -103,3 +104,28 @@ void AppFixture::TearDown()
 }
 
 void AppFixture::BuildMenus() { ASSERT_EQ(AppBuildMenuBar(), kStatusOk); }
+
+ProgramRun RunProgramProcess(const std::string& folder, const QStringList& arguments,
+                             const QStringList& extraEnvironment)
+{
+    QProcess process;
+    QStringList environment = QProcess::systemEnvironment();
+    environment << "QT_QPA_PLATFORM=offscreen"
+                << "XDG_CONFIG_HOME=" + QString::fromStdString(folder + "/config")
+                << "XDG_RUNTIME_DIR=" + QString::fromStdString(folder + "/") << "VANTARIS_INSTANCE=off"
+                << "VANTARIS_NONINTERACTIVE=1";
+    environment << extraEnvironment;
+    process.setEnvironment(environment);
+    process.start(VANTARIS_PROGRAM, arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        ADD_FAILURE() << "the run did not end";
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.output = process.readAllStandardOutput().toStdString();
+    run.standardError = process.readAllStandardError().toStdString();
+    return run;
+}

@@ -9,6 +9,8 @@
 #include "foundation/System/PlatformServices.h"
 #include "ui/Windows/UiHooks.h"
 
+#include <QStringList>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,3 +53,15 @@ protected:
 
 // The folder of the process's configuration (a private temporary folder).
 const std::string& TestConfigFolder();
+
+// The program run as a process of its own: offscreen, with its configuration
+// and runtime folders in the given folder, no single-instance socket and no
+// one to answer it (VANTARIS_NONINTERACTIVE), plus the extra environment.
+// A run that has not ended after a minute is killed and fails the test.
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;
+    std::string standardError;
+};
+ProgramRun RunProgramProcess(const std::string& folder, const QStringList& arguments,
+                             const QStringList& extraEnvironment);

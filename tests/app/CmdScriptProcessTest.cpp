@@ -4,6 +4,8 @@
 // scripts end the run with their status; a run without quit ends through
 // the quit command, which asks before closing; a script that opens itself
 // stops at the depth limit.
+#include "AppTestSupport.h"
+
 #include "colorimetry/LT/LTColorTrafos.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "colorimetry/Spectra/Spectrum.h"
@@ -48,35 +50,12 @@ constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
 constexpr double kWritten = 0.005;
 constexpr double kLabConstants = 1e-5;
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string standardError;
-};
-
 class ScriptProcess : public ::testing::Test {
 protected:
     ProgramRun Start(const std::string& script, const QStringList& extraEnvironment = {})
     {
-        QProcess process;
-        QStringList environment = QProcess::systemEnvironment();
-        environment << "QT_QPA_PLATFORM=offscreen"
-                    << "XDG_CONFIG_HOME=" + QString::fromStdString(folder.File("config"))
-                    << "XDG_RUNTIME_DIR=" + QString::fromStdString(folder.File("")) << "VANTARIS_INSTANCE=off"
-                    << "VANTARIS_NONINTERACTIVE=1"
-                    << "VANTARIS_TEST_HEADLESS=1";
-        environment << extraEnvironment;
-        process.setEnvironment(environment);
-        process.start(VANTARIS_PROGRAM, {QString::fromStdString(script)});
-        ProgramRun run;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished(5000);
-            ADD_FAILURE() << "the run did not end";
-            return run;
-        }
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.standardError = process.readAllStandardError().toStdString();
-        return run;
+        return RunProgramProcess(folder.File(""), {QString::fromStdString(script)},
+                                 QStringList{"VANTARIS_TEST_HEADLESS=1"} + extraEnvironment);
     }
 
     TempFolder folder;

@@ -1,0 +1,45 @@
+// The ink-limit filter: three numbers in the gamut-mapping window, each
+// patch re-separated under them.
+#include "filters/Conversion/ReduceCMYKDlg.h"
+
+#include "colorimetry/Separation/SepBlackGeneration.h"
+#include "filters/Colorimetric/GamutMapDialog.h"
+
+#include <new>
+
+namespace {
+
+enum : int16_t { kItemFirstLabel = 5 };
+enum : int32_t { kMaxK = 0, kMaxCMY = 1, kMaxCMYK = 2 };
+
+constexpr const char* kLabels[3] = {"MaxK", "MaxCMY", "MaxCMYK"};
+
+} // namespace
+
+TReduceCMYKDlg::TReduceCMYKDlg()
+{
+    SetDialogNumber(kGamutMapDialog);
+    parameters_[kMaxK] = 100;
+    parameters_[kMaxCMY] = 300;
+    parameters_[kMaxCMYK] = 400;
+}
+
+StatusCode TReduceCMYKDlg::OnInitDialog()
+{
+    const StatusCode status = TCGenericFilterDialog::OnInitDialog();
+    if (status != kStatusOk || dialogNumber_ != kGamutMapDialog) return status;
+    for (int16_t i = 0; i < 3; ++i) SetItemText(static_cast<int16_t>(kItemFirstLabel + i), kLabels[i]);
+    return kStatusOk;
+}
+
+StatusCode TReduceCMYKDlg::TransformColor(double* values)
+{
+    if (sourceType_ != kColorCMYK) return kStatusColorIllegalArgument;
+    double reduced[4];
+    SepReduceCmyk(values[0], values[1], values[2], values[3], parameters_[kMaxK], parameters_[kMaxCMY],
+                  parameters_[kMaxCMYK], reduced);
+    for (int i = 0; i < 4; ++i) values[i] = reduced[i];
+    return kStatusOk;
+}
+
+TFilterDialog* NewReduceCMYKFilter(int32_t, intptr_t) { return new (std::nothrow) TReduceCMYKDlg; }

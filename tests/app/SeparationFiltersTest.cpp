@@ -1,0 +1,410 @@
+// The separation filter and the ink-limit filter on the test-chart window,
+// over FOGRA39L's CMYK (and its CMY fold, as the mode change makes it):
+// the settings dialog modal to the document, OK against the separation
+// itself, Cancel letting the document take the next filter, the way to the
+// black-curve editor, the re-separation under typed limits, refused colour
+// spaces, and both as the running program reaches them.
+#include "AppearanceTestSupport.h"
+
+#include "colordata/DataSet/DataSet.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
+#include "colorimetry/Separation/SepSettings.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colordata/Curves/GradationCurve.h"
+#include "filters/Conversion/ReduceCMYKDlg.h"
+#include "filters/Conversion/SeparationPI.h"
+#include "filters/Separation/SeparationDialog.h"
+#include "filters/Separation/SeparationGradationDlg.h"
+#include "filters/Separation/SeparationTestSupport.h"
+#include "foundation/Objects/KelEvent.h"
+#include "support/TempFolder.h"
+
+#include <lcms2.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+using namespace appearance_test;
+using separation_test::ModalScope;
+using separation_test::ModalScripts;
+using separation_test::SettingsPtr;
+
+namespace {
+
+enum : int32_t { kSeparation = 1415, kReduceCMYK = 1421 };
+enum : int16_t { kItemOk = 1, kItemCancel = 2, kItemMethod = 5, kItemBlackPoint = 41 };
+
+using Colours = std::vector<std::array<double, 4>>;
+
+// FOGRA39L's CMYK, and the same folded to CMY by the colour kernel.
+Colours Fogra39Device(ColorDataType space)
+{
+    ColorDataSet* cmyk = nullptr;
+    EXPECT_EQ(DataSetLoadDeviceFile(kFogra39, kColorCMYK, true, false, &cmyk), kStatusOk);
+    Colours colours;
+    for (int32_t i = 0; i < DataSetGetCount(cmyk); ++i) {
+        ColorValue value{};
+        DataSetGetColor(cmyk, i, value.values);
+        std::array<double, 4> out{};
+        if (space == kColorCMYK) {
+            std::copy(value.values, value.values + 4, out.begin());
+        } else {
+            double folded[kColorValueChannels] = {};
+            EXPECT_EQ(ColorConvert(kColorCMYK, value, kColorCMY, folded), kStatusOk);
+            std::copy(folded, folded + 3, out.begin());
+        }
+        colours.push_back(out);
+    }
+    DataSetFree(cmyk);
+    return colours;
+}
+
+// The colours as a measurement file of the space, written by the program.
+std::string WriteDeviceFile(const TempFolder& folder, const char* name, ColorDataType space)
+{
+    const Colours colours = Fogra39Device(space);
+    ColorDataSet* set = DataSetCreate(space, int32_t(colours.size()), 0);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const double values[kColorValueChannels] = {colours[i][0], colours[i][1], colours[i][2], colours[i][3]};
+        EXPECT_EQ(DataSetSetColor(set, int32_t(i), values), kStatusOk);
+    }
+    const std::string path = folder.File(name);
+    EXPECT_EQ(DataSetSaveFile(set, nullptr, path.c_str()), kStatusOk);
+    DataSetFree(set);
+    return path;
+}
+
+Colours DocumentColours(THandleColor* document)
+{
+    Colours colours;
+    for (int32_t i = 0; i < document->GetCount(); ++i) {
+        double values[kColorValueChannels] = {};
+        document->GetColor(i, values);
+        colours.push_back({values[0], values[1], values[2], values[3]});
+    }
+    return colours;
+}
+
+bool Enabled(TKelObject* window, int32_t command)
+{
+    TKelEvent event;
+    event.SetCommandCode(static_cast<int16_t>(command));
+    return window->IsCommandEnabled(&event);
+}
+
+StatusCode Send(TKelObject* window, int32_t command) { return KelSendCommandTo(window, static_cast<int16_t>(command), 0); }
+
+// A CMY and a CMYK document of FOGRA39L's device colours, each opened as the
+// program opens a file, with the filters bound.
+class SeparationFilters : public DocumentFixture {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+        DocumentFixture::SetUp();
+        InstallFilterBindings();
+        GradationInstallBlackCurveOps();
+        cmy = Open(WriteDeviceFile(folder, "cmy.txt", kColorCMY));
+        cmyk = Open(WriteDeviceFile(folder, "cmyk.txt", kColorCMYK));
+    }
+    TTestChartDialog* Open(const std::string& path)
+    {
+        const size_t before = OpenChartWindows().size();
+        EXPECT_EQ(OpenDocumentFile(path.c_str()), kStatusOk);
+        const auto windows = OpenChartWindows();
+        return windows.size() == before + 1 ? windows.back() : nullptr;
+    }
+    TempFolder folder;
+    TTestChartDialog* cmy = nullptr;
+    TTestChartDialog* cmyk = nullptr;
+    ModalScope modal;
+};
+
+TEST_F(SeparationFilters, OkSeparatesEveryPatchWithTheDialogsSettingsAndEndsTheFilter)
+{
+    ASSERT_NE(cmy, nullptr);
+    ASSERT_EQ(cmy->GetDocument()->GetColorDataType(), kColorCMY);
+    const Colours source = DocumentColours(cmy->GetDocument());
+    ASSERT_EQ(source.size(), 1617u);
+    ASSERT_TRUE(Enabled(cmy, kSeparation));
+    EXPECT_FALSE(Enabled(cmyk, kSeparation));
+
+    int opened = 0;
+    SettingsPtr used;
+    ModalScripts()[kSeparationDialog] = [&](TDialog* dialog) {
+        ++opened;
+        // Up at once, modal to the document's window alone.
+        QWidget* widget = UiWidgetOfHandle(dialog->GetWindow());
+        EXPECT_NE(widget, nullptr);
+        if (widget != nullptr) {
+            EXPECT_EQ(widget->windowModality(), Qt::WindowModal);
+            EXPECT_EQ(widget->parentWidget(), UiWidgetOfHandle(cmy->GetWindow()));
+        }
+        // A second Apply while the dialog is up opens no other.
+        auto* filter = dynamic_cast<TSeparationPI*>(cmy->GetFilter());
+        EXPECT_NE(filter, nullptr);
+        if (filter != nullptr) {
+            EXPECT_EQ(filter->SettingsDialog(), dialog);
+            EXPECT_EQ(filter->Apply(), kStatusOk);
+        }
+        // The user picks "GCR3" and presses OK.
+        dialog->SetItemValue(kItemMethod, 4);
+        dialog->ItemHit(nullptr, kItemMethod);
+        dialog->ItemHit(nullptr, kItemOk);
+        used.reset(SepCopySettings(static_cast<TSeparationDialog*>(dialog)->Record()));
+        return 0;
+    };
+    EXPECT_EQ(Send(cmy, kSeparation), kStatusOk);
+    EXPECT_EQ(opened, 1);
+    ASSERT_NE(used, nullptr);
+    int16_t method = -1;
+    SepGetSettings(used.get(), &method, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(method, kSepGCR3);
+
+    EXPECT_EQ(cmy->GetFilter(), nullptr);
+    EXPECT_TRUE(cmy->ShowsFilterResult());
+    THandleColor* result = cmy->GetDocument();
+    ASSERT_EQ(result->GetColorDataType(), kColorCMYK);
+    const Colours separated = DocumentColours(result);
+    ASSERT_EQ(separated.size(), source.size());
+    int differing = 0;
+    for (size_t i = 0; i < source.size(); ++i) {
+        double expected[4];
+        SepSeparateColor(used.get(), source[i][0], source[i][1], source[i][2], expected);
+        for (int c = 0; c < 4; ++c) differing += separated[i][c] != expected[c];
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(SeparationFilters, CancelDetachesAtOnceSoTheDocumentTakesTheNextFilter)
+{
+    ASSERT_NE(cmy, nullptr);
+    const Colours source = DocumentColours(cmy->GetDocument());
+    int opened = 0;
+    ModalScripts()[kSeparationDialog] = [&](TDialog* dialog) {
+        ++opened;
+        dialog->ItemHit(nullptr, kItemCancel);
+        return int32_t(kStatusCancelled);
+    };
+    EXPECT_EQ(Send(cmy, kSeparation), kStatusCancelled);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(cmy->GetFilter(), nullptr);
+    EXPECT_FALSE(cmy->ShowsFilterResult());
+    EXPECT_EQ(cmy->GetDocument()->GetColorDataType(), kColorCMY);
+    EXPECT_EQ(DocumentColours(cmy->GetDocument()), source);
+
+    // The next filter is taken and runs.
+    ModalScripts()[kSeparationDialog] = [&](TDialog* dialog) {
+        ++opened;
+        dialog->ItemHit(nullptr, kItemOk);
+        return 0;
+    };
+    EXPECT_EQ(Send(cmy, kSeparation), kStatusOk);
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(cmy->GetDocument()->GetColorDataType(), kColorCMYK);
+}
+
+TEST_F(SeparationFilters, ACmykSourceIsRefusedAfterOkAndLeftAsItWas)
+{
+    ASSERT_NE(cmyk, nullptr);
+    const Colours source = DocumentColours(cmyk->GetDocument());
+    ModalScripts()[kSeparationDialog] = [](TDialog* dialog) {
+        dialog->ItemHit(nullptr, kItemOk);
+        return 0;
+    };
+    // The menu offers it for CMY only; attached directly, the run refuses.
+    auto* filter = static_cast<TSeparationPI*>(NewSeparationFilter(kSeparation, 0));
+    ASSERT_NE(filter, nullptr);
+    filter->Retain();
+    EXPECT_EQ(cmyk->AttachFilter(filter, true), kStatusIllegalColorType);
+    EXPECT_EQ(cmyk->GetFilter(), nullptr);
+    EXPECT_FALSE(cmyk->ShowsFilterResult());
+    EXPECT_EQ(DocumentColours(cmyk->GetDocument()), source);
+    filter->Release();
+}
+
+// The separation dialog as 1415 opens it and the black-curve editor reached
+// from its "Define Black Point" button, compared with the stored pictures.
+TEST_F(SeparationFilters, TheDialogAndItsBlackCurveEditorLookAsStored)
+{
+    ASSERT_NE(cmy, nullptr);
+    std::vector<int16_t> seen;
+    ModalScripts()[kSeparationGradationDialog] = [&](TDialog* editor) {
+        seen.push_back(editor->GetId());
+        QApplication::processEvents();
+        EXPECT_TRUE(LooksAsStored(editor, "889-separation-filter.png"));
+        editor->ItemHit(nullptr, kItemCancel);
+        return int32_t(kStatusCancelled);
+    };
+    ModalScripts()[kSeparationDialog] = [&](TDialog* dialog) {
+        seen.push_back(dialog->GetId());
+        QApplication::processEvents();
+        EXPECT_TRUE(LooksAsStored(dialog, "190-separation-filter.png"));
+        dialog->ItemHit(nullptr, kItemBlackPoint);
+        dialog->ItemHit(nullptr, kItemCancel);
+        return int32_t(kStatusCancelled);
+    };
+    Send(cmy, kSeparation);
+    EXPECT_EQ(seen, (std::vector<int16_t>{kSeparationDialog, kSeparationGradationDialog}));
+    EXPECT_EQ(cmy->GetFilter(), nullptr);
+}
+
+TReduceCMYKDlg* OpenReduce(TTestChartDialog* window)
+{
+    EXPECT_TRUE(Enabled(window, kReduceCMYK));
+    EXPECT_EQ(Send(window, kReduceCMYK), kStatusCancelled);  // disabled: nothing runs
+    return dynamic_cast<TReduceCMYKDlg*>(window->GetFilter());
+}
+
+TEST_F(SeparationFilters, ReduceWithItsDefaultsAndThePreviewOffChangesNothingUntilOk)
+{
+    ASSERT_NE(cmyk, nullptr);
+    EXPECT_FALSE(Enabled(cmy, kReduceCMYK));
+    const Colours source = DocumentColours(cmyk->GetDocument());
+    TReduceCMYKDlg* filter = OpenReduce(cmyk);
+    ASSERT_NE(filter, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(LooksAsStored(filter, "313-reduce-cmyk.png"));
+    const std::pair<int16_t, const char*> shown[] = {{5, "MaxK"},     {6, "MaxCMY"},   {7, "MaxCMYK"},
+                                                     {21, "100.00"},  {22, "300.00"},  {23, "400.00"},
+                                                     {24, " 0.00"},   {8, ""}};
+    for (const auto& [item, text] : shown) EXPECT_EQ(Text(filter, item), text) << item;
+    EXPECT_FALSE(filter->IsEnabled());
+
+    // Typing asks for a re-run, which a disabled filter refuses.
+    Type(filter, 21, "100");
+    EXPECT_TRUE(filter->IsRerunPending());
+    EXPECT_EQ(filter->Apply(), kStatusCancelled);
+    EXPECT_FALSE(cmyk->ShowsFilterResult());
+    EXPECT_EQ(DocumentColours(cmyk->GetDocument()), source);
+
+    // OK runs once: every patch lies within the default limits and stays.
+    Click(filter, kItemOk);
+    EXPECT_EQ(cmyk->GetFilter(), nullptr);
+    EXPECT_TRUE(cmyk->ShowsFilterResult());
+    const Colours reduced = DocumentColours(cmyk->GetDocument());
+    ASSERT_EQ(reduced.size(), source.size());
+    double largest = 0;
+    for (size_t i = 0; i < source.size(); ++i)
+        for (int c = 0; c < 4; ++c) largest = std::max(largest, std::fabs(reduced[i][c] - source[i][c]));
+    EXPECT_LT(largest, 1e-9);
+}
+
+TEST_F(SeparationFilters, ReduceReSeparatesEveryPatchUnderTheTypedLimits)
+{
+    ASSERT_NE(cmyk, nullptr);
+    const Colours source = DocumentColours(cmyk->GetDocument());
+    TReduceCMYKDlg* filter = OpenReduce(cmyk);
+    ASSERT_NE(filter, nullptr);
+    Type(filter, 21, "80");
+    Type(filter, 22, "240");
+    Type(filter, 23, "300");
+    Click(filter, kItemOk);
+    ASSERT_TRUE(cmyk->ShowsFilterResult());
+    const Colours reduced = DocumentColours(cmyk->GetDocument());
+    ASSERT_EQ(reduced.size(), source.size());
+    int differing = 0;
+    double blackest = 0;
+    for (size_t i = 0; i < source.size(); ++i) {
+        double expected[4];
+        SepReduceCmyk(source[i][0], source[i][1], source[i][2], source[i][3], 80, 240, 300, expected);
+        for (int c = 0; c < 4; ++c) differing += reduced[i][c] != expected[c];
+        blackest = std::max(blackest, reduced[i][3]);
+    }
+    EXPECT_EQ(differing, 0);
+    // The black is scaled to its limit; the solid black reaches it.
+    EXPECT_EQ(blackest, 80);
+}
+
+TEST_F(SeparationFilters, ReduceRefusesAColourDocumentAtTheFirstPatch)
+{
+    ASSERT_EQ(OpenDocumentFile(kFogra39), kStatusOk);
+    TTestChartDialog* lab = OpenChartWindows().back();
+    ASSERT_EQ(lab->GetDocument()->GetColorDataType(), kColorLab);
+    const Colours source = DocumentColours(lab->GetDocument());
+    auto* filter = static_cast<TReduceCMYKDlg*>(NewReduceCMYKFilter(kReduceCMYK, 0));
+    ASSERT_NE(filter, nullptr);
+    filter->Retain();
+    ASSERT_EQ(lab->AttachFilter(filter, false), kStatusOk);
+    filter->SetEnabled(true);
+    EXPECT_EQ(filter->Apply(), kStatusColorIllegalArgument);
+    EXPECT_FALSE(lab->ShowsFilterResult());
+    EXPECT_EQ(DocumentColours(lab->GetDocument()), source);
+    filter->Close();
+    filter->Release();
+}
+
+// ---- the running program -----------------------------------------------------
+
+TEST(SeparationFiltersProgram, BothClassesAreBound)
+{
+    TempFolder folder;
+    const ProgramRun run =
+        RunProgramProcess(folder.File(""), {}, {"VANTARIS_TEST_COMPONENTS=1", "VANTARIS_TEST_QUIT_AFTER_MS=200"});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    for (const char* name : {"TSeparationPI", "TReduceCMYKDlg"})
+        EXPECT_NE(run.output.find(std::string("filter: ") + name + "\n"), std::string::npos) << name << run.output;
+}
+
+// A script opens a CMY document and picks "Separation..."; the runner
+// answers the settings dialog. Cancelled, the export is the document as it
+// was; with OK it is the separation by preset 0.
+TEST(SeparationFiltersProgram, AHeadlessScriptSeparatesOnlyWhenTheDialogIsAnsweredWithOk)
+{
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    TempFolder folder;
+    const std::string source = WriteDeviceFile(folder, "cmy.txt", kColorCMY);
+    struct Case {
+        const char* answer;
+        const char* expectedFields[4];
+    };
+    const Case cases[] = {{"cancel", {"CMY_C", "CMY_M", "CMY_Y", nullptr}},
+                          {"ok", {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"}}};
+    SettingsPtr preset0(SepNewSettings());
+    SepLoadPreset(preset0.get(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const std::string exported = folder.File(std::string("exported-") + c.answer + ".txt");
+        const std::string script = folder.Write(std::string("separate-") + c.answer + ".kelo",
+                                                "#KeloScript\nopen \"" + source +
+                                                    "\"\nmenucmd \"Separation\"\nexport \"" + exported +
+                                                    "\"\nquit\n");
+        const ProgramRun run =
+            RunProgramProcess(folder.File(""), {QString::fromStdString(script)},
+                              {"VANTARIS_TEST_HEADLESS=1", QString("VANTARIS_MODAL_ANSWER=") + c.answer});
+        ASSERT_EQ(run.exitCode, 0) << run.standardError;
+
+        cmsHANDLE in = cmsIT8LoadFromFile(nullptr, source.c_str());
+        cmsHANDLE out = cmsIT8LoadFromFile(nullptr, exported.c_str());
+        ASSERT_TRUE(in != nullptr && out != nullptr);
+        const int rows = int(cmsIT8GetPropertyDbl(in, "NUMBER_OF_SETS"));
+        ASSERT_EQ(rows, 1617);
+        ASSERT_EQ(int(cmsIT8GetPropertyDbl(out, "NUMBER_OF_SETS")), rows);
+        double largest = 0;
+        for (int row = 0; row < rows; ++row) {
+            const char* cmyFields[3] = {"CMY_C", "CMY_M", "CMY_Y"};
+            double cmyValues[3];
+            for (int i = 0; i < 3; ++i)
+                cmyValues[i] = cmsIT8GetDataRowColDbl(in, row, cmsIT8FindDataFormat(in, cmyFields[i]));
+            double expected[4] = {cmyValues[0], cmyValues[1], cmyValues[2], 0};
+            if (c.expectedFields[3] != nullptr)
+                SepSeparateColor(preset0.get(), cmyValues[0], cmyValues[1], cmyValues[2], expected);
+            for (int i = 0; i < 4 && c.expectedFields[i] != nullptr; ++i) {
+                const int column = cmsIT8FindDataFormat(out, c.expectedFields[i]);
+                ASSERT_GE(column, 0) << c.expectedFields[i];
+                largest = std::max(largest, std::fabs(cmsIT8GetDataRowColDbl(out, row, column) - expected[i]));
+            }
+        }
+        // Two decimals written.
+        EXPECT_LE(largest, 0.005 + 1e-9);
+        cmsIT8Free(in);
+        cmsIT8Free(out);
+    }
+}
+
+} // namespace
