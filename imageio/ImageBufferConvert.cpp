@@ -15,6 +15,7 @@
 #include "imageio/ImageBufferPixels.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -31,15 +32,6 @@ StatusCode DecodePixel(ColorDataType code, int32_t bits, const uint8_t* pixel, d
     return ColorDecode16Scaled(code, words, values);
 }
 
-StatusCode EncodePixel(ColorDataType code, int32_t bits, const double* values, uint8_t* pixel)
-{
-    if (bits <= 8) return ColorEncode8(code, values, pixel);
-    uint16_t words[kColorValueChannels];
-    const StatusCode status = ColorEncode16Scaled(code, values, words);
-    std::memcpy(pixel, words, size_t(ColorGetChannelCount(code)) * 2);
-    return status;
-}
-
 // What one row conversion needs, set up once per buffer.
 struct Route {
     ColorDataType from;
@@ -52,18 +44,18 @@ struct Route {
     double linear[3][256];
 };
 
-StatusCode ConvertRowGeneric(const Route& route, const uint8_t* in, uint8_t* out, int32_t width)
+// Each row converter fills values (kColorValueChannels per pixel) and
+// reports in *done how many pixels it converted before any failure.
+StatusCode ConvertRowGeneric(const Route& route, const uint8_t* in, int32_t width, double* values, int32_t* done)
 {
     ColorValue value{};
     value.type = route.from;
-    for (int32_t column = 0; column < width; ++column) {
+    for (*done = 0; *done < width; ++*done) {
         StatusCode status = DecodePixel(route.from, route.fromBits, in, value.values);
-        double converted[kColorValueChannels] = {};
-        if (status == kStatusOk) status = ColorConvert(route.from, value, route.to, converted);
-        if (status == kStatusOk) status = EncodePixel(route.to, route.toBits, converted, out);
+        if (status == kStatusOk) status = ColorConvert(route.from, value, route.to, values);
         if (status != kStatusOk) return status;
         in += route.fromPixel;
-        out += route.toPixel;
+        values += kColorValueChannels;
     }
     return kStatusOk;
 }
@@ -86,20 +78,27 @@ void FillLinearTables(Route& route)
     }
 }
 
-StatusCode ConvertRowRGB8(const Route& route, const uint8_t* in, uint8_t* out, int32_t width)
+StatusCode ConvertRowRGB8(const Route& route, const uint8_t* in, int32_t width, double* values, int32_t* done)
 {
     const double* white = WhitePointTable[kWhiteD50];
-    for (int32_t column = 0; column < width; ++column) {
+    for (*done = 0; *done < width; ++*done) {
         const double linear[3] = {route.linear[0][in[0]], route.linear[1][in[1]], route.linear[2][in[2]]};
-        double converted[kColorValueChannels] = {};
-        ColorLinearRGBToXYZ(linear, kColorDeviceRGBToXYZ, white, converted);
-        StatusCode status = ColorConvertCIE(kColorXYZ, converted, route.to, converted);
-        if (status == kStatusOk) status = EncodePixel(route.to, route.toBits, converted, out);
+        ColorLinearRGBToXYZ(linear, kColorDeviceRGBToXYZ, white, values);
+        const StatusCode status = ColorConvertCIE(kColorXYZ, values, route.to, values);
         if (status != kStatusOk) return status;
         in += route.fromPixel;
-        out += route.toPixel;
+        values += kColorValueChannels;
     }
     return kStatusOk;
+}
+
+// Writes the first count converted pixels of a row.
+void EncodeRow(const Route& route, const double* values, int32_t count, uint8_t* out)
+{
+    if (route.toBits <= 8)
+        ColorEncode8Run(route.to, values, kColorValueChannels, count, out, route.toPixel);
+    else
+        ColorEncode16ScaledRun(route.to, values, kColorValueChannels, count, out, route.toPixel);
 }
 
 }  // namespace
@@ -141,13 +140,16 @@ StatusCode ImageBufferConvert(ImageBuffer* source, ImageBuffer* destination, Ima
     const bool rgb8 = TakesRGB8Road(*route);
     if (rgb8) FillLinearTables(*route);
 
+    std::vector<double> values(size_t(source->width) * kColorValueChannels);
     const uint8_t* in = from.Address();
     uint8_t* out = to.Address();
     const size_t sourceRow = sourcePixel * size_t(source->width);
     const size_t destinationRow = destinationPixel * size_t(destination->width);
     for (int32_t row = 0; row < source->height; ++row) {
-        StatusCode status = rgb8 ? ConvertRowRGB8(*route, in, out, source->width)
-                                 : ConvertRowGeneric(*route, in, out, source->width);
+        int32_t done = 0;
+        StatusCode status = rgb8 ? ConvertRowRGB8(*route, in, source->width, values.data(), &done)
+                                 : ConvertRowGeneric(*route, in, source->width, values.data(), &done);
+        EncodeRow(*route, values.data(), done, out);
         if (status != kStatusOk) return status;
         in += sourceRow;
         out += destinationRow;
