@@ -1,13 +1,21 @@
-// Conversion of a whole buffer into another colour space and bit depth, pixel
-// by pixel through the colour kernel's decoders, conversion hub and encoders.
+// Conversion of a whole buffer into another colour space and bit depth, row
+// by row through the colour kernel's decoders, conversion hub and encoders.
+// 8-bit RGB into a colorimetric code takes a shorter road with the same
+// arithmetic: each channel's linearisation depends on one byte alone, so it
+// is looked up in a table made by the same formula, and the rest goes
+// through the hub's own matrix and CIE steps.
 #include "imageio/ImageBuffer.h"
 
 #include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorConvertTables.h"
+#include "colorimetry/Spaces/ColorDeviceFormulas.h"
+#include "colorimetry/Spaces/ColorFormulas.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "colorimetry/Pixels/PixelEncoding.h"
 #include "imageio/ImageBufferPixels.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -24,13 +32,73 @@ StatusCode DecodePixel(ColorDataType code, int32_t bits, const uint8_t* pixel, d
     return ColorDecode16Scaled(code, words, values);
 }
 
-StatusCode EncodePixel(ColorDataType code, int32_t bits, const double* values, uint8_t* pixel)
+// What one row conversion needs, set up once per buffer.
+struct Route {
+    ColorDataType from;
+    ColorDataType to;
+    int32_t fromBits;
+    int32_t toBits;
+    size_t fromPixel;
+    size_t toPixel;
+    // The linear value of each byte of each channel, for 8-bit RGB.
+    double linear[3][256];
+};
+
+// Each row converter fills values (kColorValueChannels per pixel) and
+// reports in *done how many pixels it converted before any failure.
+StatusCode ConvertRowGeneric(const Route& route, const uint8_t* in, int32_t width, double* values, int32_t* done)
 {
-    if (bits <= 8) return ColorEncode8(code, values, pixel);
-    uint16_t words[kColorValueChannels];
-    const StatusCode status = ColorEncode16Scaled(code, values, words);
-    std::memcpy(pixel, words, size_t(ColorGetChannelCount(code)) * 2);
-    return status;
+    ColorValue value{};
+    value.type = route.from;
+    for (*done = 0; *done < width; ++*done) {
+        StatusCode status = DecodePixel(route.from, route.fromBits, in, value.values);
+        if (status == kStatusOk) status = ColorConvert(route.from, value, route.to, values);
+        if (status != kStatusOk) return status;
+        in += route.fromPixel;
+        values += kColorValueChannels;
+    }
+    return kStatusOk;
+}
+
+// The road ColorConvert takes from device RGB to a colorimetric code, with
+// the linearisation looked up.
+bool TakesRGB8Road(const Route& route)
+{
+    return route.from == kColorRGB && route.fromBits <= 8 && ColorIsColorimetric(route.to);
+}
+
+void FillLinearTables(Route& route)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        const uint8_t grey[3] = {uint8_t(byte), uint8_t(byte), uint8_t(byte)};
+        double decoded[kColorValueChannels] = {};
+        ColorDecode8(kColorRGB, grey, decoded);
+        for (int channel = 0; channel < 3; ++channel)
+            route.linear[channel][byte] = ColorRGBChannelToLinear(decoded[channel], kColorDeviceRGBGamma, channel);
+    }
+}
+
+StatusCode ConvertRowRGB8(const Route& route, const uint8_t* in, int32_t width, double* values, int32_t* done)
+{
+    const double* white = WhitePointTable[kWhiteD50];
+    for (*done = 0; *done < width; ++*done) {
+        const double linear[3] = {route.linear[0][in[0]], route.linear[1][in[1]], route.linear[2][in[2]]};
+        ColorLinearRGBToXYZ(linear, kColorDeviceRGBToXYZ, white, values);
+        const StatusCode status = ColorConvertCIE(kColorXYZ, values, route.to, values);
+        if (status != kStatusOk) return status;
+        in += route.fromPixel;
+        values += kColorValueChannels;
+    }
+    return kStatusOk;
+}
+
+// Writes the first count converted pixels of a row.
+void EncodeRow(const Route& route, const double* values, int32_t count, uint8_t* out)
+{
+    if (route.toBits <= 8)
+        ColorEncode8Run(route.to, values, kColorValueChannels, count, out, route.toPixel);
+    else
+        ColorEncode16ScaledRun(route.to, values, kColorValueChannels, count, out, route.toPixel);
 }
 
 }  // namespace
@@ -61,24 +129,32 @@ StatusCode ImageBufferConvert(ImageBuffer* source, ImageBuffer* destination, Ima
         ColorGetChannelCount(destination->colorSpace) > kColorValueChannels)
         return kStatusIllegalColorType;
 
+    Route routeStorage;
+    Route* route = &routeStorage;
+    route->from = source->colorSpace;
+    route->to = destination->colorSpace;
+    route->fromBits = source->bitsPerSample;
+    route->toBits = destination->bitsPerSample;
+    route->fromPixel = sourcePixel;
+    route->toPixel = destinationPixel;
+    const bool rgb8 = TakesRGB8Road(*route);
+    if (rgb8) FillLinearTables(*route);
+
+    std::vector<double> values(size_t(source->width) * kColorValueChannels);
     const uint8_t* in = from.Address();
     uint8_t* out = to.Address();
+    const size_t sourceRow = sourcePixel * size_t(source->width);
+    const size_t destinationRow = destinationPixel * size_t(destination->width);
     for (int32_t row = 0; row < source->height; ++row) {
-        for (int32_t column = 0; column < source->width; ++column) {
-            ColorValue value{};
-            value.type = source->colorSpace;
-            StatusCode status = DecodePixel(source->colorSpace, source->bitsPerSample, in, value.values);
-            double converted[kColorValueChannels] = {};
-            if (status == kStatusOk)
-                status = ColorConvert(source->colorSpace, value, destination->colorSpace, converted);
-            if (status == kStatusOk)
-                status = EncodePixel(destination->colorSpace, destination->bitsPerSample, converted, out);
-            if (status != kStatusOk) return status;
-            in += sourcePixel;
-            out += destinationPixel;
-        }
-        const StatusCode status = ImageProgressReport(
-            progress, user, static_cast<int32_t>(int64_t(row) * kImageProgressDone / source->height));
+        int32_t done = 0;
+        StatusCode status = rgb8 ? ConvertRowRGB8(*route, in, source->width, values.data(), &done)
+                                 : ConvertRowGeneric(*route, in, source->width, values.data(), &done);
+        EncodeRow(*route, values.data(), done, out);
+        if (status != kStatusOk) return status;
+        in += sourceRow;
+        out += destinationRow;
+        status = ImageProgressReport(progress, user,
+                                     static_cast<int32_t>(int64_t(row) * kImageProgressDone / source->height));
         if (status != kStatusOk) return status;
     }
     return ImageProgressReport(progress, user, kImageProgressDone);

@@ -3,6 +3,8 @@
 // quantisation kernels, so the rounding is the same as in lookup tables.
 #include "colorimetry/Pixels/PixelEncoding.h"
 
+#include <cstring>
+
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Numerics/Arithmetic/NumQuantize.h"
 
@@ -116,6 +118,22 @@ void Decode(ColorDataType code, const typename Width::Word* words, double* value
     }
 }
 
+template <typename Width>
+void QuantizeRun(ColorDataType code, const double* values, size_t valueStride, int32_t count, uint8_t* bytes,
+                 size_t byteStride)
+{
+    const int channels = ColorGetChannelCount(code);
+    EncodingRange ranges[kColorValueChannels];
+    for (int i = 0; i < channels; ++i) ranges[i] = EncodingRangeOf(code, i);
+    typename Width::Word words[kColorValueChannels];
+    for (int32_t pixel = 0; pixel < count; ++pixel) {
+        for (int i = 0; i < channels; ++i) words[i] = Width::Quantize(values[i], ranges[i]);
+        std::memcpy(bytes, words, size_t(channels) * sizeof(words[0]));
+        values += valueStride;
+        bytes += byteStride;
+    }
+}
+
 }  // namespace
 
 StatusCode ColorEncode8(ColorDataType code, const double* values, uint8_t* bytes)
@@ -151,5 +169,24 @@ StatusCode ColorEncode16Scaled(ColorDataType code, const double* values, uint16_
 StatusCode ColorDecode16Scaled(ColorDataType code, const uint16_t* words, double* values)
 {
     DequantizeChannels<Width16>(code, words, values);
+    return kStatusOk;
+}
+
+StatusCode ColorEncode8Run(ColorDataType code, const double* values, size_t valueStride, int32_t count,
+                           uint8_t* bytes, size_t byteStride)
+{
+    if (code == kColorCMYK || code == kColorRGB || code == kColorRGBL) {
+        for (int32_t pixel = 0; pixel < count; ++pixel)
+            Encode<Width8>(code, values + size_t(pixel) * valueStride, bytes + size_t(pixel) * byteStride);
+        return kStatusOk;
+    }
+    QuantizeRun<Width8>(code, values, valueStride, count, bytes, byteStride);
+    return kStatusOk;
+}
+
+StatusCode ColorEncode16ScaledRun(ColorDataType code, const double* values, size_t valueStride, int32_t count,
+                                  uint8_t* bytes, size_t byteStride)
+{
+    QuantizeRun<Width16>(code, values, valueStride, count, bytes, byteStride);
     return kStatusOk;
 }

@@ -2,6 +2,7 @@
 // per channel and decoded back into doubles on the code's channel scale.
 // Pure functions over caller buffers: no allocation, safe to call per pixel.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "colorimetry/Spaces/ColorTypes.h"
@@ -22,4 +23,13 @@ StatusCode ColorDecode16(ColorDataType code, const uint16_t* words, double* valu
 // Every channel's range mapped onto 0..65535 with rounding half up, 'CMYK' and
 // 'RGB ' included; 'Lab ' uses 0..100 and -128..127 as above.
 StatusCode ColorEncode16Scaled(ColorDataType code, const double* values, uint16_t* words);
+
+// The same encoders over a run of count pixels: pixel i's values start at
+// values + i * valueStride, its channels go to bytes + i * byteStride (16-bit
+// words in native order, at any alignment). The channel ranges are looked up
+// once per run.
+StatusCode ColorEncode8Run(ColorDataType code, const double* values, size_t valueStride, int32_t count,
+                           uint8_t* bytes, size_t byteStride);
+StatusCode ColorEncode16ScaledRun(ColorDataType code, const double* values, size_t valueStride, int32_t count,
+                                  uint8_t* bytes, size_t byteStride);
 StatusCode ColorDecode16Scaled(ColorDataType code, const uint16_t* words, double* values);

@@ -156,10 +156,19 @@ void ColorRGBToXYZ(const double* rgb, const double* matrix, const double* gamma,
                    const double* white, double* xyz)
 {
     double linear[3];
-    for (int i = 0; i < 3; ++i) {
-        linear[i] = rgb[i] * (1.0 / 255.0);
-        if (gamma != nullptr && linear[i] > 0.0) linear[i] = GammaEncode(linear[i], gamma[i]);
-    }
+    for (int i = 0; i < 3; ++i) linear[i] = ColorRGBChannelToLinear(rgb[i], gamma, i);
+    ColorLinearRGBToXYZ(linear, matrix, white, xyz);
+}
+
+double ColorRGBChannelToLinear(double channel, const double* gamma, int index)
+{
+    const double linear = channel * (1.0 / 255.0);
+    if (gamma != nullptr && linear > 0.0) return GammaEncode(linear, gamma[index]);
+    return linear;
+}
+
+void ColorLinearRGBToXYZ(const double* linear, const double* matrix, const double* white, double* xyz)
+{
     ColorMul3(matrix, linear, xyz);
     for (int i = 0; i < 3; ++i) xyz[i] *= white[i];
 }

@@ -21,3 +21,8 @@ void ColorXYZToRGB(const double* xyz, const double* matrix, const double* gamma,
 // matrix, times the white per axis.
 void ColorRGBToXYZ(const double* rgb, const double* matrix, const double* gamma,
                    const double* white, double* xyz);
+// Its two steps apart, for callers that tabulate the first per sample: one
+// channel 0..255 made linear (gamma may be null), and three linear channels
+// times the matrix and the white.
+double ColorRGBChannelToLinear(double channel, const double* gamma, int index);
+void ColorLinearRGBToXYZ(const double* linear, const double* matrix, const double* white, double* xyz);

@@ -14,7 +14,7 @@
 inline constexpr int kIccStageChannels = 10;
 
 // Steps of y in the index that starts the inverse search of a monotone table.
-inline constexpr int kIccSearchBuckets = 64;
+inline constexpr int kIccSearchBuckets = 1024;
 
 // One to ten curves acting on consecutive channels. Curves of one set may be
 // of different kinds (LUT tags may mix sampled and parametric curves).

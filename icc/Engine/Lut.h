@@ -43,6 +43,9 @@ struct Lut {
     uint32_t inputTablesSet;
     uint32_t outputTablesSet;
     int32_t offsets[kLutMaxChannels][kLutMaxGridPoints];  // grid entry offset of index j along input i
+    // The entry where output o's table starts: an output whose table equals
+    // an earlier one's reads that one, so that equal curves share cache.
+    uint32_t outputTableStart[kLutMaxChannels];
 };
 
 struct LutInfo {

@@ -100,6 +100,17 @@ StatusCode FillOutputCurves(Lut* lut, LutTableEvaluator evaluator, void* userDat
         }
         if (status != kStatusOk) return status;
     }
+    const size_t tableBytes = size_t(lut->outEntries) * lut->entrySize;
+    for (uint32_t c = 0; c < lut->outputs; ++c) {
+        lut->outputTableStart[c] = c * lut->outEntries;
+        for (uint32_t earlier = 0; earlier < c; ++earlier) {
+            if (std::memcmp(lut->outputTables + c * tableBytes, lut->outputTables + earlier * tableBytes,
+                            tableBytes) == 0) {
+                lut->outputTableStart[c] = earlier * lut->outEntries;
+                break;
+            }
+        }
+    }
     lut->outputTablesSet = 1;
     return kStatusOk;
 }
@@ -129,6 +140,7 @@ StatusCode LutNew(uint32_t inputs, uint32_t outputs, uint32_t entrySize, uint32_
     lut->entrySize = entrySize;
     lut->inputs = inputs;
     lut->outputs = outputs;
+    for (uint32_t c = 0; c < outputs; ++c) lut->outputTableStart[c] = c * lut->outEntries;
     // The three tables share one block, input tables first: one allocation
     // instead of three, which the allocator can hand back for the next table
     // without returning its pages to the system in between. Each table's

@@ -20,6 +20,7 @@ namespace {
 struct Kernel {
     const uint16_t* inputTables;
     const uint8_t* outputTables;
+    const uint32_t* outputTableStart;
     const uint16_t* grid;
     const int32_t (*offsets)[kLutMaxGridPoints];
     uint32_t inEntries, outEntries, shift, mask;
@@ -50,7 +51,7 @@ template <typename Sample>
 Sample Emit(const Kernel& k, int o, uint32_t value)
 {
     if (!k.outputTablesSet) return Sample(sizeof(Sample) == 1 ? value >> 8 : value);
-    const size_t at = size_t(o) * k.outEntries + value;
+    const size_t at = size_t(k.outputTableStart[o]) + value;
     if constexpr (sizeof(Sample) == 1) return k.outputTables[at];
     else return reinterpret_cast<const uint16_t*>(k.outputTables)[at];
 }
@@ -126,7 +127,7 @@ void InterpolateFixed(const Kernel& k, const Axis* axes, uint32_t* values)
 
 Kernel KernelOf(const Lut* lut)
 {
-    return {lut->inputTables,  lut->outputTables,  lut->grid,           lut->offsets,
+    return {lut->inputTables,  lut->outputTables,  lut->outputTableStart, lut->grid, lut->offsets,
             lut->inEntries,    lut->outEntries,    uint32_t(lut->shift), lut->mask,
             lut->inputTablesSet != 0, lut->outputTablesSet != 0, int(lut->inputs), int(lut->outputs)};
 }
@@ -151,6 +152,10 @@ StatusCode ApplyBlockedRow(const Kernel& k, int32_t count, const Sample* in, Sam
     const size_t inStep = size_t(NIn + srcExtra), outStep = size_t(NOut + dstExtra);
     Axis axes[sizeof(Sample) == 1 ? 1 : kBlock][NIn];
     alignas(16) uint32_t values[kBlock][kValues];
+    // Held apart from the kernel so that the pixel stores cannot make the
+    // compiler read them again.
+    size_t tableStart[NOut];
+    for (int o = 0; o < NOut; ++o) tableStart[o] = OutputTables ? k.outputTableStart[o] : 0;
     StatusCode status = kStatusOk;
     for (int32_t first = 0; first < count; first += kBlock) {
         const int n = int(std::min<int32_t>(kBlock, count - first));
@@ -192,8 +197,8 @@ StatusCode ApplyBlockedRow(const Kernel& k, int32_t count, const Sample* in, Sam
             for (int o = 0; o < NOut; ++o) {
                 const uint32_t value = values[j][o];
                 if constexpr (!OutputTables) pixel[o] = Sample(sizeof(Sample) == 1 ? value >> 8 : value);
-                else if constexpr (sizeof(Sample) == 1) pixel[o] = k.outputTables[size_t(o) * 65536u + value];
-                else pixel[o] = reinterpret_cast<const uint16_t*>(k.outputTables)[size_t(o) * 65536u + value];
+                else if constexpr (sizeof(Sample) == 1) pixel[o] = k.outputTables[tableStart[o] + value];
+                else pixel[o] = reinterpret_cast<const uint16_t*>(k.outputTables)[tableStart[o] + value];
             }
         }
         // Progress every 1024 pixels, at the first of them; blocks start on

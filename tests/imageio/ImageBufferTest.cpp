@@ -3,6 +3,7 @@
 #include "imageio/ImageBuffer.h"
 
 #include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorTags.h"
 #include "colorimetry/Pixels/PixelEncoding.h"
 #include "tests/imageio/ImageTestSupport.h"
 
@@ -183,6 +184,64 @@ TEST(ImageBufferConvert, EveryPixelGoesThroughTheColourKernel)
             std::memcpy(got, out.data() + (size_t(y) * 7 + x) * 6, 6);
             EXPECT_EQ(std::vector<uint16_t>(got, got + 3), std::vector<uint16_t>(expected, expected + 3));
         }
+    }
+}
+
+// The conversion as it was first written, one pixel at a time through the
+// kernel's decoder, hub and encoder: the row conversion must give the same
+// bytes.
+std::vector<uint8_t> ConvertPixelByPixel(const Raster& raster, ColorDataType from, ColorDataType to, int toBits)
+{
+    const int toChannels = ColorGetChannelCount(to);
+    const size_t toPixel = size_t(toChannels) * (toBits <= 8 ? 1 : 2);
+    std::vector<uint8_t> out(size_t(raster.width) * raster.height * toPixel);
+    for (uint32_t y = 0; y < raster.height; ++y) {
+        for (uint32_t x = 0; x < raster.width; ++x) {
+            const uint8_t* pixel = raster.bytes.data() + (size_t(y) * raster.width + x) * raster.samples;
+            ColorValue value{};
+            value.type = from;
+            ColorDecode8(from, pixel, value.values);
+            double converted[kColorValueChannels] = {};
+            EXPECT_EQ(ColorConvert(from, value, to, converted), kStatusOk);
+            uint8_t* target = out.data() + (size_t(y) * raster.width + x) * toPixel;
+            if (toBits <= 8) {
+                ColorEncode8(to, converted, target);
+            } else {
+                uint16_t words[kColorValueChannels];
+                ColorEncode16Scaled(to, converted, words);
+                std::memcpy(target, words, size_t(toChannels) * 2);
+            }
+        }
+    }
+    return out;
+}
+
+TEST(ImageBufferConvert, RowConversionEqualsThePixelByPixelKernelBitForBit)
+{
+    // Every byte value in every channel (column x, row y, and a mix of both),
+    // so each linearisation table entry is used; CMYK takes the general road.
+    const struct {
+        ColorDataType from;
+        uint16_t samples;
+        ColorDataType to;
+        int toBits;
+    } cases[] = {
+        {kColorRGB, 3, kColorLab, 8},  {kColorRGB, 3, kColorLab, 16}, {kColorRGB, 3, kColorXYZ, 16},
+        {kColorRGB, 3, kColorLCh, 8},  {kColorRGB, 3, kColorLuv, 16}, {kColorRGB, 3, kColorCMYK, 8},
+        {kColorCMYK, 4, kColorLab, 8}, {kColorCMYK, 4, kColorRGB, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << ColorGetChannelCount(c.from) << " channels to code " << c.to << "/"
+                                        << c.toBits);
+        const Raster raster = MakeRaster(256, 256, c.samples, 8, [](uint32_t y, uint32_t x, uint32_t s) {
+            return s == 0 ? x : s == 1 ? y : (x * 7 + y * 13 + s) & 0xFF;
+        });
+        BufferPtr source(BufferOf(raster, c.from, 0));
+        ImageBuffer* raw = nullptr;
+        ASSERT_EQ(ImageBufferAllocate(&raw, 256, 256, 0, c.to, c.toBits), kStatusOk);
+        BufferPtr destination(raw);
+        ASSERT_EQ(ImageBufferConvert(source.get(), destination.get(), nullptr, 0), kStatusOk);
+        EXPECT_TRUE(PixelBytes(destination.get()) == ConvertPixelByPixel(raster, c.from, c.to, c.toBits));
     }
 }
 

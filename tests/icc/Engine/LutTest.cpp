@@ -212,6 +212,49 @@ TEST(Lut, KernelsMatchTheReferenceBitForBit)
     }
 }
 
+// Output curves 0, 2 and 3 alike, 1 different, and 3 apart from 0 in its
+// very last entry only: 2 may read 0's table, 3 may not.
+StatusCode AlikeOutputCurves(const void* in, void* out, void*, int inBytes, int outBytes)
+{
+    const uint32_t v = inBytes == 1 ? *static_cast<const uint8_t*>(in) * 257u : *static_cast<const uint16_t*>(in);
+    const uint32_t curves[4] = {v / 2 + 1000, 65535 - v, v / 2 + 1000, v == 0xFFFF ? 0 : v / 2 + 1000};
+    for (int c = 0; c < 4; ++c) {
+        if (outBytes == 1) static_cast<uint8_t*>(out)[c] = uint8_t(curves[c] >> 8);
+        else static_cast<uint16_t*>(out)[c] = uint16_t(curves[c]);
+    }
+    return kStatusOk;
+}
+
+StatusCode RandomGrid(const void*, void* out, void* user, int)
+{
+    auto* random = static_cast<std::mt19937*>(user);
+    for (int c = 0; c < 4; ++c) static_cast<uint16_t*>(out)[c] = uint16_t((*random)());
+    return kStatusOk;
+}
+
+template <typename Sample>
+void CheckAlikeOutputCurves()
+{
+    SCOPED_TRACE(testing::Message() << sizeof(Sample) * 8 << " bit");
+    LutPtr lut = NewLut(3, 4, sizeof(Sample), 9);
+    std::mt19937 random(11);
+    ASSERT_EQ(LutFillFromCallbacks(lut.get(), nullptr, RandomGrid, AlikeOutputCurves, &random), kStatusOk);
+    EXPECT_EQ(lut->outputTableStart[2], lut->outputTableStart[0]);
+    EXPECT_NE(lut->outputTableStart[3], lut->outputTableStart[0]);
+    EXPECT_NE(lut->outputTableStart[1], lut->outputTableStart[0]);
+    std::vector<Sample> src(3 * 3000), dst(4 * 3000), ref(4 * 3000);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = Sample(i % 7 == 0 ? 0xFFFF : random());
+    ASSERT_EQ(LutApply(lut.get(), 3000, src.data(), dst.data(), 0, 0, nullptr), kStatusOk);
+    for (int p = 0; p < 3000; ++p) ReferencePixel(lut.get(), &src[size_t(p) * 3], &ref[size_t(p) * 4]);
+    EXPECT_EQ(dst, ref);
+}
+
+TEST(Lut, OutputsWithEqualCurvesReadOneTableAndGiveTheSameResults)
+{
+    CheckAlikeOutputCurves<uint8_t>();
+    CheckAlikeOutputCurves<uint16_t>();
+}
+
 // Every combination of a few samples per input (both ends, nodes, points
 // beside nodes, equal fractions on several inputs) through the blocked and
 // vector kernels, against the formula: rows of every grid size the kernels
