@@ -359,7 +359,7 @@ public:
     StatusCode Prepare(FilterIORecord* record) override
     {
         const StatusCode status = TestGridFilter::Prepare(record);
-        return refusePrepare ? kStatusIllegalColorType : status;
+        return refusePrepare ? StatusCode{kStatusIllegalColorType} : status;
     }
     StatusCode CreateDestination(FilterIORecord* record) override
     {

@@ -701,7 +701,9 @@ TEST_F(MeasureDialogRun, ScreenshotOfAPartlyMeasuredChart)
         QApplication::processEvents();
         QWidget* window = WindowTitled("Measurement");
         EXPECT_NE(window, nullptr);
-        if (window != nullptr) EXPECT_EQ(DifferingPixels(window, "150-partly-measured.png"), 0);
+        if (window != nullptr) {
+            EXPECT_EQ(DifferingPixels(window, "150-partly-measured.png"), 0);
+        }
         d->Close();
         return 0;
     };
@@ -725,7 +727,9 @@ TEST_F(MeasureDialogRun, ScreenshotsOfTheMonitorDialogAndItsBackground)
         QApplication::processEvents();
         QWidget* window = WindowTitled("Monitor Measurement");
         EXPECT_NE(window, nullptr);
-        if (window != nullptr) EXPECT_EQ(DifferingPixels(window, "153-monitor.png"), 0);
+        if (window != nullptr) {
+            EXPECT_EQ(DifferingPixels(window, "153-monitor.png"), 0);
+        }
         const GfxColor grey{128, 128, 128};
         static_cast<TMoniMeasureDialog*>(d)->GetBackground().SetColor(&grey);
         QApplication::processEvents();

@@ -39,7 +39,7 @@ UiFrontColorDialogHook UiSetFrontColorDialogHook(UiFrontColorDialogHook hook)
 
 UiCreateDialogHook UiSetCreateDialogHook(UiCreateDialogHook hook) { return Swap(&g_createDialog, hook); }
 
-StatusCode UiAskCreateDialog(TDialog* dialog) { return g_createDialog != nullptr ? g_createDialog(dialog) : kStatusOk; }
+StatusCode UiAskCreateDialog(TDialog* dialog) { return g_createDialog != nullptr ? g_createDialog(dialog) : StatusCode{kStatusOk}; }
 
 UiButton UiRunMessageBox(const UiMessageBoxRequest& request)
 {

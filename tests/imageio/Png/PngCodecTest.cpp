@@ -305,7 +305,9 @@ ImageFileInfo ReadPngHeader(const std::string& path)
     file.SetSpec(SpecOf(path));
     EXPECT_EQ(file.Open(1), kStatusOk);
     ImageSourceInfo source;
-    if (reader->Open(&file, &source) == kStatusOk) EXPECT_EQ(reader->ReadHeader(&read), kStatusOk);
+    if (reader->Open(&file, &source) == kStatusOk) {
+        EXPECT_EQ(reader->ReadHeader(&read), kStatusOk);
+    }
     reader->Close();
     reader->Release();
     file.Close();
