@@ -152,7 +152,8 @@ StatusCode TVSSpotMeasureDlg::OnInitDialog()
 TVSColorDialog* TVSSpotMeasureDlg::CheckedTarget()
 {
     if (target_ == nullptr) return nullptr;
-    if (KelFindObject(target_) != static_cast<TKelObject*>(target_) || !IsTargetType(DocumentType(target_)))
+    if (KelFindObject(target_) != static_cast<TKelObject*>(target_) || !target_->IsOpen() ||
+        !IsTargetType(DocumentType(target_)))
         target_ = nullptr;
     return target_;
 }
@@ -174,7 +175,7 @@ StatusCode TVSSpotMeasureDlg::DoCommand(TKelEvent* event, int32_t commandCode)
 {
     if (commandCode == kCommandRefreshMenus && IsOpen()) {
         auto* front = dynamic_cast<TVSColorDialog*>(UiGetFrontDialog());
-        if (front != nullptr && IsTargetType(DocumentType(front))) target_ = front;
+        if (front != nullptr && front->IsOpen() && IsTargetType(DocumentType(front))) target_ = front;
         CheckedTarget();
         ShowTarget();
     }
