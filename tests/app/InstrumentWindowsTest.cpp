@@ -24,6 +24,10 @@
 #include "ui/Dialogs/WinMessages.h"
 #include "ui/Windows/MainObj.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -343,20 +347,32 @@ protected:
         KelDispatchCommand(nullptr, 400, 0);
         return window;
     }
+    // A hand-held Ocello on COM2, configured for reflection.
+    OrvikSimulator& Ocello()
+    {
+        OrvikSimConfig config;
+        config.name = "Ocello 2";
+        config.wantsWakeUp = true;
+        ocello_ = std::make_unique<OrvikSimulator>(sim_, config);
+        Store("DeviceOrvikOcello", kMeasureReflectance, 2, true);
+        return *ocello_;
+    }
+    void TearDown() override
+    {
+        InstrumentWindows::TearDown();
+        ocello_.reset();
+    }
     void Tick(TVSSpotMeasureDlg* spot, uint64_t ms = 1000)
     {
         services_.now += ms;
         spot->DialogProc(kWmTimer, 1, 0);
     }
+    std::unique_ptr<OrvikSimulator> ocello_;
 };
 
 TEST_F(SpotMeasurement, LabReadingsArriveConvertedOnceASecond)
 {
-    OrvikSimConfig config;
-    config.name = "Ocello 2";
-    config.wantsWakeUp = true;
-    OrvikSimulator ocello(sim_, config);
-    Store("DeviceOrvikOcello", kMeasureReflectance, 2, true);
+    OrvikSimulator& ocello = Ocello();
     TTestChartDialog* xyzWindow = Front(kColorXYZ);
     TVSSpotMeasureDlg* spot = OpenSpot();
     ASSERT_NE(spot, nullptr);
@@ -400,11 +416,7 @@ TEST_F(SpotMeasurement, LabReadingsArriveConvertedOnceASecond)
 
 TEST_F(SpotMeasurement, AnRgbDocumentIsNeverATargetAndTheReadingIsLogged)
 {
-    OrvikSimConfig config;
-    config.name = "Ocello 2";
-    config.wantsWakeUp = true;
-    OrvikSimulator ocello(sim_, config);
-    Store("DeviceOrvikOcello", kMeasureReflectance, 2, true);
+    OrvikSimulator& ocello = Ocello();
     TTestChartDialog* rgbWindow = Front(kColorRGB);
     TVSSpotMeasureDlg* spot = OpenSpot();
     ASSERT_NE(spot, nullptr);
@@ -419,6 +431,71 @@ TEST_F(SpotMeasurement, AnRgbDocumentIsNeverATargetAndTheReadingIsLogged)
     EXPECT_EQ(rgbWindow->GetDocument()->GetCount(), before);
     EXPECT_FALSE(spot->Device().IsReady());
     EXPECT_NE(logged.find("no colour document"), std::string::npos) << logged;
+}
+
+TEST_F(SpotMeasurement, SpectraArriveAsLabAsXyzAndUnchanged)
+{
+    // A flat reflectance of 0.5: L* = 116 * 0.5^(1/3) - 16, a* = b* = 0 under
+    // any light, and X, Y, Z half of the D50 white. The integrated white and
+    // the Lab reference white differ a little, which moves b* by about 0.05.
+    Store("DeviceDotrel", kMeasureReflectanceSpectrum, 0, true);
+    const std::vector<float> flat(kSpectrumBands, 0.5f);
+    TTestChartDialog* windows[3] = {Front(kColorLab), Front(kColorXYZ), Front(kColorSpkt)};
+    // The library's own prompt to calibrate on the white reference: OK.
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->accept();
+    });
+    answer.start();
+    TVSSpotMeasureDlg* spot = OpenSpot();
+    answer.stop();
+    ASSERT_NE(spot, nullptr);
+    ASSERT_EQ(spot->GetOpenStatus(), kStatusOk);
+    EXPECT_TRUE(spot->IsSpectral());
+    const double flatL = 116.0 * std::cbrt(0.5) - 16.0;
+    const std::vector<std::vector<double>> expected = {
+        {flatL, 0.0, 0.0}, {96.42 / 2, 50.0, 82.49 / 2}, std::vector<double>(kSpectrumBands, 0.5)};
+    const std::vector<double> tolerance = {0.06, 0.05, 1e-6};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        windows[k]->Activate();
+        KelDispatchCommand(nullptr, 400, 0);
+        ASSERT_EQ(spot->GetTarget(), windows[k]);
+        THandleColor* document = windows[k]->GetDocument();
+        const int32_t before = document->GetCount();
+        LumivisSimSetSamples(flat.data(), 1);
+        LumivisSimPressButton();
+        Tick(spot);
+        ASSERT_EQ(document->GetCount(), before + 1);
+        std::vector<double> got(kSpectrumBands);
+        if (k == 2)
+            ASSERT_EQ(document->GetSpectrum(before, got.data()), kStatusOk);
+        else
+            got = ColorOf(document, before);
+        for (size_t i = 0; i < expected[k].size(); ++i) EXPECT_NEAR(got[i], expected[k][i], tolerance[k]) << i;
+        windows[k]->SetModified(false);
+    }
+}
+
+TEST_F(SpotMeasurement, EmissionAndTransmissionWithSpectraGiveLab)
+{
+    for (int32_t mode : {kMeasureEmissionSpectrum, kMeasureTransmissionSpectrum}) {
+        SpotDevice device;
+        Store("DeviceOrvikTraverso", mode, 2, true);
+        device.kind = 0;
+        device.Open("DeviceOrvikTraverso", mode, 2);
+        EXPECT_EQ(device.kind, kColorLab) << mode;
+        device.Close();
+    }
+    SpotDevice device;
+    device.Open("DeviceOrvikTraverso", kMeasureReflectanceSpectrum, 2);
+    EXPECT_EQ(device.kind, kColorSpkt);
+    double lab[kColorValueChannels];
+    EXPECT_EQ(device.TakeLab(lab), kStatusColorError);
+    Spectrum spectrum;
+    EXPECT_EQ(device.TakeSpectrum(&spectrum), kStatusColorError);
+    EXPECT_EQ(device.Poll(), kStatusSpotNotReady);
 }
 
 } // namespace
