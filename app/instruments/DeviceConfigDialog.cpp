@@ -84,7 +84,10 @@ StatusCode TDeviceConfigDlg::OnInitDialog()
     if (status != kStatusOk || dialogNumber_ != kDeviceConfigDialog) return status;
 
     static constexpr GfxColor kGrey{203, 203, 203};
-    for (int16_t item = kItemInstrumentLabel; item <= kItemSpectral; ++item) SetItemBackColor(item, &kGrey);
+    // The progress item is left uncoloured: the bar and its frames paint it,
+    // and a coloured item would cover them.
+    for (int16_t item = kItemInstrumentLabel; item <= kItemSpectral; ++item)
+        if (item != kItemProgress) SetItemBackColor(item, &kGrey);
     SetItemPicture(kItemBackground, 0, "DevConfBg", true);
     stop_.Attach(this, kItemStop);
     stop_.SetBitmaps("DefConfBtn", "DefConfBtnDis", "DefConfBtnDwn", "DefConfBtnHov", false, false);
