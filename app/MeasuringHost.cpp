@@ -2,12 +2,14 @@
 // the rest of the run: the modules it registered live in it.
 #include "app/MeasuringHost.h"
 
+#include "foundation/Objects/ComponentManager.h"
 #include "foundation/System/LogChannels.h"
 #include "foundation/Files/PathLimits.h"
 #include "foundation/Plugins/PluginLoader.h"
 #include "foundation/System/SysUtils.h"
 #include "measuring/KeloMeasuring.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,4 +59,60 @@ StatusCode AppAttachMeasuringLib(TKelObject* firstObject, int16_t version, Compo
     const StatusCode status = attach(firstObject, version, manager);
     g_attached = g_attached || status == kStatusOk;
     return status;
+}
+
+namespace {
+
+template <class Proc>
+Proc EntryPoint(const char* name)
+{
+    if (g_library == nullptr) return nullptr;
+    return reinterpret_cast<Proc>(PluginGetProcAddress(g_library, name));
+}
+
+} // namespace
+
+StatusCode AppEnumDevices(EnumDevicesCallback callback, void* user)
+{
+    const auto proc = EntryPoint<EnumDevicesProc>(kEnumDevicesName);
+    return proc != nullptr ? proc(callback, user) : kStatusNotDefined;
+}
+
+StatusCode AppFindDevice(int16_t port, TDeviceModuleInterface* moduleInterface, DeviceProgressCallback callback,
+                         void* user)
+{
+    const auto proc = EntryPoint<FindDeviceProc>(kFindDeviceName);
+    return proc != nullptr ? proc(port, moduleInterface, callback, user) : kStatusNotDefined;
+}
+
+StatusCode AppOpenDevice(TDeviceModuleInterface* moduleInterface, int32_t mode, int32_t port, TDevice** outDevice,
+                         DevicePollCallback callback, void* user)
+{
+    const auto proc = EntryPoint<OpenDeviceProc>(kOpenDeviceName);
+    if (proc == nullptr) {
+        if (outDevice != nullptr) *outDevice = nullptr;
+        return kStatusNotDefined;
+    }
+    return proc(moduleInterface, mode, port, outDevice, callback, user);
+}
+
+const char* AppGetPortName(int32_t number)
+{
+    const auto proc = EntryPoint<KelGetPortNameProc>(kKelGetPortNameName);
+    return proc != nullptr ? proc(number) : nullptr;
+}
+
+StatusCode AppCreateDeviceModule(const char* name, TDeviceModuleInterface** out)
+{
+    if (out == nullptr) return kStatusIllegalArgument;
+    *out = nullptr;
+    if (name == nullptr || *name == '\0') return kStatusDeviceNotFound;
+    // The stored name comes from a user file: only a registered instrument
+    // module may be made and treated as one.
+    bool listed = false;
+    for (int32_t i = 0; const char* entry = ComponentGetAt(kDeviceModulesCategory, i); ++i)
+        if (std::strcmp(entry, name) == 0) listed = true;
+    if (!listed) return kStatusDeviceNotFound;
+    *out = static_cast<TDeviceModuleInterface*>(ComponentCreate(name));
+    return *out != nullptr ? kStatusOk : kStatusDeviceNotFound;
 }

@@ -6,6 +6,7 @@
 #include "app/KVSMainObj.h"
 #include "app/StatisticsDialogs.h"
 #include "app/ToolWindowReceivers.h"
+#include "app/instruments/InstrumentReceivers.h"
 #include "app/documents/DeviceLinkCommand.h"
 #include "app/documents/DocumentFunctions.h"
 #include "app/documents/FilterBindings.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
     InstallTestChartDataTools();
     AppSetToolReceiver(AppTool::DotGain, [] { return AppOpenToolWindow(new (std::nothrow) TDotGainDialog); });
     AppInstallToolWindowReceivers();
+    AppInstallInstrumentReceivers();
     TestModeInstall();
 
     int code = 0;

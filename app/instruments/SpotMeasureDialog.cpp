@@ -1,0 +1,242 @@
+#include "app/instruments/SpotMeasureDialog.h"
+
+#include "app/AppReceivers.h"
+#include "app/MeasuringHost.h"
+#include "app/documents/VSColorDialog.h"
+#include "app/instruments/DeviceSettings.h"
+#include "colordata/Documents/ColorDocument.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "colorimetry/Spectra/Spectrum.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/System/LogChannels.h"
+#include "foundation/System/PlatformServices.h"
+#include "measuring/KeloMeasuring.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <optional>
+
+namespace {
+
+enum : int16_t { kItemMeasure = 1, kItemSendToLabel = 2, kItemTarget = 3 };
+
+constexpr uint64_t kSpotIntervalMs = 1000;
+constexpr int32_t kCommandRefreshMenus = 400;
+
+// Shared by every spot window: one poll and one measurement a second.
+std::optional<uint64_t> g_lastPoll;
+std::optional<uint64_t> g_lastAttempt;
+
+bool WithinInterval(const std::optional<uint64_t>& last, uint64_t now)
+{
+    return last.has_value() && now >= *last && now - *last < kSpotIntervalMs;
+}
+
+bool IsTargetType(ColorDataType type) { return ColorIsColorimetric(type) != 0 || type == kColorSpkt; }
+
+ColorDataType DocumentType(TVSColorDialog* dialog)
+{
+    THandleColor* document = dialog != nullptr ? dialog->GetDocument() : nullptr;
+    return document != nullptr ? document->GetColorDataType() : 0;
+}
+
+} // namespace
+
+void SpotResetClocks()
+{
+    g_lastPoll.reset();
+    g_lastAttempt.reset();
+}
+
+StatusCode SpotDevice::Open(const char* moduleName, int32_t mode, int32_t port)
+{
+    Close();
+    char name[101] = {};
+    if (moduleName == nullptr) {
+        DeviceGetSettings(name, sizeof name, &mode, &port);
+    } else {
+        std::strncpy(name, moduleName, sizeof name - 1);
+    }
+    TDeviceModuleInterface* module = nullptr;
+    StatusCode status = AppCreateDeviceModule(name, &module);
+    if (status != kStatusOk) return status;
+    status = AppOpenDevice(module, mode, port, &device, nullptr, nullptr);
+    if (status == kStatusOk && device != nullptr) device->AfterOpen();
+    if (status != kStatusOk && device != nullptr) {
+        device->Release();
+        device = nullptr;
+    }
+    kind = mode == kMeasureReflectanceSpectrum ? kColorSpkt : kColorLab;
+    module->Release();
+    return status;
+}
+
+void SpotDevice::Close()
+{
+    if (device != nullptr) {
+        device->Close();
+        device->Release();
+        device = nullptr;
+    }
+    ready = false;
+}
+
+StatusCode SpotDevice::Poll()
+{
+    const uint64_t now = Platform().TickCount();
+    if (device == nullptr || WithinInterval(g_lastPoll, now)) return kStatusSpotNotReady;
+    StatusCode status = kStatusOk;
+    if (device->IsEventPending()) {
+        if (kind == kColorSpkt) {
+            status = device->GetSpectrum(&spectrum);
+        } else {
+            ColorValue color{};
+            status = device->GetColor(kColorLab, &color);
+            if (status == kStatusOk) std::copy(color.values, color.values + 3, values);
+        }
+        if (status == kStatusOk) ready = true;
+    }
+    g_lastPoll = now;
+    return status;
+}
+
+StatusCode SpotDevice::TakeLab(double* out)
+{
+    if (!ready || kind != kColorLab || out == nullptr) return kStatusColorError;
+    std::copy(values, values + kColorValueChannels, out);
+    ready = false;
+    return kStatusOk;
+}
+
+StatusCode SpotDevice::TakeSpectrum(Spectrum* out)
+{
+    if (!ready || kind != kColorSpkt || out == nullptr) return kStatusColorError;
+    *out = spectrum;
+    ready = false;
+    return kStatusOk;
+}
+
+TVSSpotMeasureDlg::TVSSpotMeasureDlg()
+{
+    SetDialogNumber(kSpotMeasureDialog);
+    SetFlags(kDlgCloseEnabled);
+}
+
+TVSSpotMeasureDlg::~TVSSpotMeasureDlg() { device_.Close(); }
+
+StatusCode TVSSpotMeasureDlg::GetOpenStatus() { return openStatus_; }
+
+StatusCode TVSSpotMeasureDlg::OnActivate(TKelEvent*)
+{
+    // The colour-document window under this one stays the front one.
+    return kStatusOk;
+}
+
+StatusCode TVSSpotMeasureDlg::OnInitDialog()
+{
+    StatusCode status = TDialog::OnInitDialog();
+    if (status != kStatusOk) return status;
+    SetItemFocus(kItemMeasure);
+    device_.Close();
+    openStatus_ = device_.Open(nullptr, 0, 0);
+    spectral_ = device_.kind == kColorSpkt;
+    if (openStatus_ != kStatusOk) return openStatus_;
+    target_ = nullptr;
+    targetType_ = 0;
+    StartTimer(1000);
+    return kStatusOk;
+}
+
+TVSColorDialog* TVSSpotMeasureDlg::CheckedTarget()
+{
+    if (target_ == nullptr) return nullptr;
+    if (KelFindObject(target_) != static_cast<TKelObject*>(target_) || !target_->IsOpen() ||
+        !IsTargetType(DocumentType(target_)))
+        target_ = nullptr;
+    return target_;
+}
+
+void TVSSpotMeasureDlg::ShowTarget()
+{
+    if (target_ == nullptr) {
+        SetItemText(kItemTarget, "");
+        return;
+    }
+    char title[256] = {};
+    target_->GetTitle(title, sizeof title);
+    char type[8] = {};
+    ColorTagToText(DocumentType(target_), type);
+    SetItemTextF(kItemTarget, "%s (%s)", title, type);
+}
+
+StatusCode TVSSpotMeasureDlg::DoCommand(TKelEvent* event, int32_t commandCode)
+{
+    if (commandCode == kCommandRefreshMenus && IsOpen()) {
+        auto* front = dynamic_cast<TVSColorDialog*>(UiGetFrontDialog());
+        if (front != nullptr && front->IsOpen() && IsTargetType(DocumentType(front))) target_ = front;
+        CheckedTarget();
+        ShowTarget();
+    }
+    return TDialog::DoCommand(event, commandCode);
+}
+
+StatusCode TVSSpotMeasureDlg::OnIdle(TKelEvent* event)
+{
+    const uint64_t now = Platform().TickCount();
+    if (!WithinInterval(g_lastAttempt, now)) {
+        device_.Poll();
+        if (device_.IsReady()) {
+            TVSColorDialog* target = CheckedTarget();
+            targetType_ = DocumentType(target);
+            double values[kColorValueChannels] = {};
+            Spectrum spectrum{};
+            StatusCode status = kStatusOk;
+            if (device_.kind == kColorSpkt) {
+                status = device_.TakeSpectrum(&spectrum);
+                if (status == kStatusOk && targetType_ != kColorSpkt)
+                    status = SpectrumToColor(&spectrum, &kIlluminantD50, nullptr, targetType_, values);
+            } else {
+                status = device_.TakeLab(values);
+                if (status == kStatusOk) {
+                    double converted[kColorValueChannels] = {};
+                    status = ColorConvertCIE(kColorLab, values, targetType_, converted);
+                    std::copy(converted, converted + kColorValueChannels, values);
+                }
+            }
+            // A dropped reading is worth a line in the log: the user took it
+            // on the instrument and sees nothing arrive.
+            if (target == nullptr)
+                LogPrintf(0, "Spot measurement: a reading was taken with no colour document to receive it.\n");
+            else if (status != kStatusOk)
+                LogPrintf(0, "Spot measurement: a reading could not be converted for the document (%d).\n",
+                          static_cast<int>(status));
+            else if (targetType_ == kColorSpkt)
+                target->AddColor(kColorSpkt, spectrum.data(), kSpectrumBands);
+            else
+                target->AddColor(targetType_, values, kColorValueChannels);
+        }
+        g_lastAttempt = now;
+    }
+    return TDialog::OnIdle(event);
+}
+
+StatusCode TVSSpotMeasureDlg::ItemHit(TKelEvent* event, int16_t item)
+{
+    // Readings are taken when the instrument reports one.
+    if (item == kItemMeasure) return kStatusCancelled;
+    return TDialog::ItemHit(event, item);
+}
+
+StatusCode TVSSpotMeasureDlg::Close()
+{
+    StopTimer();
+    device_.Close();
+    return TDialog::Close();
+}
+
+StatusCode OpenSpotMeasureWindow()
+{
+    return AppOpenToolWindow(new (std::nothrow) TVSSpotMeasureDlg);
+}

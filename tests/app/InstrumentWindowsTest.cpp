@@ -1,0 +1,501 @@
+// The instrument windows over the real instrument library, opened with
+// dlopen as the program opens it, and its pseudo-terminal and SDK
+// simulators: the configuration window (modal, answered through the
+// modal-run hook) and the spot-measurement window (modeless).
+#include "DocumentTestSupport.h"
+
+#include "app/AppReceivers.h"
+#include "app/MeasuringHost.h"
+#include "app/documents/VSColorDialog.h"
+#include "app/instruments/DeviceConfigDialog.h"
+#include "app/instruments/DeviceSettings.h"
+#include "app/instruments/InstrumentReceivers.h"
+#include "app/instruments/SpotMeasureDialog.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "foundation/Objects/ComponentManager.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/System/LogChannels.h"
+#include "measuring/KeloMeasuring.h"
+#include "sim/LumivisSim.h"
+#include "sim/OrvikSimulator.h"
+#include "sim/PtySimulator.h"
+#include "sim/SimPorts.h"
+#include "ui/Dialogs/WinMessages.h"
+#include "ui/Windows/MainObj.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Qt's services with a clock the test steps and a hook in the message pump,
+// which the search runs from its progress callback.
+class InstrumentServices : public DocumentTestServices {
+public:
+    uint64_t TickCount() override { return now; }
+    void PumpMessages() override
+    {
+        ++pumps;
+        if (onPump) onPump();
+        DocumentTestServices::PumpMessages();
+    }
+    // Near the 32-bit wrap of a millisecond count.
+    uint64_t now = (uint64_t{1} << 32) - 500;
+    int32_t pumps = 0;
+    std::function<void()> onPump;
+};
+
+// Counts the announcements of changed instrument settings.
+class SettingsListener : public TKelObject {
+public:
+    StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override
+    {
+        if (commandCode == 1028) ++announcements;
+        return TKelObject::DoCommand(event, commandCode);
+    }
+    int32_t announcements = 0;
+};
+
+// An application object that does not restrict the instrument list.
+class OpenListMain : public TKVSMainObj {
+public:
+    int32_t ReservedMainQuery() override { return 0; }
+};
+
+std::function<int32_t(TDeviceConfigDlg*)> g_modal;
+int32_t RunHook(TDialog* dialog)
+{
+    auto* config = dynamic_cast<TDeviceConfigDlg*>(dialog);
+    return config != nullptr && g_modal ? g_modal(config) : 0;
+}
+
+std::string ModuleNameAt(TDeviceConfigDlg* dialog, int32_t entry)
+{
+    TDeviceModuleInterface* module = dialog->Instruments().GetModuleAt(entry);
+    return module != nullptr ? module->GetModuleName() : "";
+}
+
+class InstrumentWindows : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        static const StatusCode attached = [] {
+            AppSetMeasuringLibPath(VANTARIS_MEASURING_LIB);
+            return AppAttachMeasuringLib(KelGetFirstObject(), kAppMeasuringLibVersion, ComponentGetManager());
+        }();
+        ASSERT_EQ(attached, kStatusOk);
+        AppInstallInstrumentReceivers();
+        SpotResetClocks();
+        previousHook_ = UiSetRunModalHook(RunHook);
+        LumivisSimReset("Lumivis", (1u << 1) | (1u << 2) | (1u << 4));
+        ASSERT_TRUE(sim_.Ready());
+        ports_.Map(2, sim_.SlavePath());
+    }
+    void TearDown() override
+    {
+        g_modal = nullptr;
+        UiSetRunModalHook(previousHook_);
+        CloseAllDocumentWindows();
+        for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object))
+            if (auto* spot = dynamic_cast<TVSSpotMeasureDlg*>(object); spot != nullptr && spot->IsOpen()) spot->Close();
+        AppFixture::TearDown();
+    }
+    static void Store(const char* name, int32_t mode, int32_t port, bool found)
+    {
+        ASSERT_EQ(DeviceSetSettings(name, mode, port, found), kStatusOk);
+    }
+    static std::string StoredName() { return PListGetString(UiMainPrefs(), "DeviceName", ""); }
+    static int32_t StoredMode() { return PListGetInt(UiMainPrefs(), "DeviceMode", -1); }
+
+    InstrumentServices services_;
+    UiRunModalHook previousHook_ = nullptr;
+    SimPorts ports_;
+    PtySimulator sim_;
+};
+
+TEST_F(InstrumentWindows, ListsOnlyTheListedModulesAndFallsBackToTheDotrel)
+{
+    // A stored instrument the restricted list does not offer.
+    Store("DeviceDTP41", 3, 4, true);
+    std::vector<std::string> names;
+    g_modal = [&](TDeviceConfigDlg* dialog) {
+        for (int32_t entry = 1; entry <= dialog->Instruments().Count(); ++entry)
+            names.push_back(ModuleNameAt(dialog, entry));
+        EXPECT_EQ(ModuleNameAt(dialog, dialog->GetSelectedIndex()), "DeviceDotrel");
+        EXPECT_EQ(dialog->GetSearchState(), 0);
+        EXPECT_FALSE(dialog->IsSearchPending());
+        // The ports: AUTO and COM1..COM8, COM4 selected; not used by the Dotrel.
+        EXPECT_EQ(dialog->Ports().Count(), 9);
+        EXPECT_EQ(dialog->Ports().GetSelection(), 5);
+        EXPECT_FALSE(dialog->IsItemWindowEnabled(4));
+        EXPECT_TRUE(dialog->IsItemWindowEnabled(3));
+        EXPECT_FALSE(dialog->IsItemWindowEnabled(10));
+        char text[64] = {};
+        dialog->GetItemText(6, text, sizeof text);
+        EXPECT_STREQ(text, "Unknown");
+        return 0;
+    };
+    EXPECT_EQ(AppRunTool(AppTool::InstrumentConfiguration), kStatusOk);
+    const std::vector<std::string> listed = {"DeviceDotrel",        "DeviceLvDisplayCRT",  "DeviceLvDisplayLCD",
+                                             "DeviceOrvikFalcora",  "DeviceOrvikKVT",      "DeviceOrvikOcello",
+                                             "DeviceOrvikTabloria", "DeviceOrvikTraverso", "DeviceOrvikTraversoT",
+                                             "DeviceVD2000",        "DeviceVisoraQP4"};
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, listed);
+    EXPECT_EQ(StoredName(), "DeviceDotrel");
+    EXPECT_FALSE(DeviceGetFound());
+    EXPECT_EQ(PListGetInt(UiMainPrefs(), "SerialPortSelection", -1), 4);
+}
+
+TEST_F(InstrumentWindows, AnApplicationThatDoesNotRestrictTheListShowsEveryModule)
+{
+    main_.reset();
+    main_ = std::make_unique<OpenListMain>();
+    main_->LoadPrefs();
+    Store("DeviceDTP41", 0, 0, false);
+    int32_t count = 0;
+    std::string selected;
+    g_modal = [&](TDeviceConfigDlg* dialog) {
+        count = dialog->Instruments().Count();
+        selected = ModuleNameAt(dialog, dialog->GetSelectedIndex());
+        // The X-Rite 41 sits on a serial port.
+        EXPECT_TRUE(dialog->IsItemWindowEnabled(4));
+        return 0;
+    };
+    EXPECT_EQ(RunDeviceConfigDialog(), kStatusOk);
+    EXPECT_EQ(count, 21);
+    EXPECT_EQ(selected, "DeviceDTP41");
+    EXPECT_EQ(DeviceGetListedOnly(), 0);
+    DeviceSetListedOnly(1, true);
+}
+
+TEST_F(InstrumentWindows, AModeTheInstrumentCannotMeasureFallsBackInTheFixedOrder)
+{
+    TDeviceModuleInterface* module = nullptr;
+    ASSERT_EQ(AppCreateDeviceModule("DeviceOrvikOcello", &module), kStatusOk);
+    TDevice* device = module->CreateDevice();
+    ASSERT_NE(device, nullptr);
+    // Precondition: the hand-held cannot transmit.
+    ASSERT_NE(device->CheckMode(kMeasureTransmission), kStatusOk);
+    ASSERT_NE(device->CheckMode(kMeasureTransmissionSpectrum), kStatusOk);
+    int32_t expected = -1;
+    for (int32_t mode : {3, 0, 4, 1, 5, 2})
+        if (expected < 0 && device->CheckMode(mode) == kStatusOk) expected = mode;
+    device->Release();
+    module->Release();
+
+    Store("DeviceOrvikOcello", kMeasureTransmissionSpectrum, 2, false);
+    g_modal = [&](TDeviceConfigDlg* dialog) {
+        EXPECT_EQ(dialog->GetMode(), expected);
+        EXPECT_FALSE(dialog->IsItemWindowEnabled(9));
+        EXPECT_TRUE(dialog->IsItemWindowEnabled(7));
+        EXPECT_EQ(dialog->GetItemValue(7), 1);
+        EXPECT_EQ(dialog->GetItemValue(9), 0);
+        return 0;
+    };
+    EXPECT_EQ(RunDeviceConfigDialog(), kStatusOk);
+    EXPECT_EQ(StoredMode(), expected);
+    EXPECT_EQ(StoredName(), "DeviceOrvikOcello");
+}
+
+TEST_F(InstrumentWindows, AltAtConstructionResetsTheInstrument)
+{
+    Store("DeviceVD2000", 4, 3, true);
+    services_.alt = true;
+    {
+        TDeviceConfigDlg dialog;
+        EXPECT_EQ(StoredName(), "DeviceOrvikFalcora");
+        EXPECT_EQ(StoredMode(), 0);
+        EXPECT_EQ(PListGetInt(UiMainPrefs(), "SerialPortSelection", -1), 0);
+        EXPECT_FALSE(DeviceGetFound());
+    }
+    services_.alt = false;
+    Store("DeviceVD2000", 4, 3, true);
+    TDeviceConfigDlg dialog;
+    EXPECT_EQ(StoredName(), "DeviceVD2000");
+}
+
+TEST_F(InstrumentWindows, AFoundInstrumentIsSearchedAgainOnTheFirstTick)
+{
+    OrvikSimConfig config;
+    config.name = "Ocello 2";
+    config.wantsWakeUp = true;
+    OrvikSimulator ocello(sim_, config);
+    Store("DeviceOrvikOcello", 0, 2, true);
+    SettingsListener listener;
+    g_modal = [&](TDeviceConfigDlg* dialog) {
+        EXPECT_TRUE(dialog->IsSearchPending());
+        char text[64] = {};
+        dialog->GetItemText(6, text, sizeof text);
+        EXPECT_STREQ(text, "Searching...");
+        const int32_t before = listener.announcements;
+        const int32_t draws = dialog->Progress().GetDrawCount();
+        dialog->DialogProc(kWmTimer, 1, 0);
+        EXPECT_FALSE(dialog->IsSearchPending());
+        EXPECT_EQ(dialog->GetSearchState(), 2);
+        EXPECT_GT(dialog->Progress().GetDrawCount(), draws);
+        EXPECT_GT(listener.announcements, before);
+        dialog->GetItemText(6, text, sizeof text);
+        EXPECT_STREQ(text, "OK");
+        // A second tick searches nothing.
+        const std::string commands = ocello.Commands();
+        dialog->DialogProc(kWmTimer, 1, 0);
+        EXPECT_EQ(ocello.Commands(), commands);
+        return 0;
+    };
+    EXPECT_EQ(RunDeviceConfigDialog(), kStatusOk);
+    EXPECT_TRUE(DeviceGetFound());
+    EXPECT_EQ(PListGetInt(UiMainPrefs(), "SerialPortSelection", -1), 2);
+}
+
+TEST_F(InstrumentWindows, StopEndsASearchAndClosingWaitsForIt)
+{
+    // Nothing answers on COM1..COM8: the search walks every port.
+    ports_.Map(2, "/nonexistent/com2");
+    Store("DeviceOrvikOcello", 0, 0, false);
+    TDeviceConfigDlg* running = nullptr;
+    int32_t steps = 0;
+    bool stillOpenAfterClose = false;
+    services_.onPump = [&] {
+        if (running == nullptr || !running->IsSearching()) return;
+        switch (++steps) {
+        case 1: running->ItemHit(nullptr, 4); break;                // ignored
+        case 2: running->DialogProc(kWmSysCommand, kScClose, 0); break; // swallowed
+        case 3:
+            running->Close();                                      // deferred
+            stillOpenAfterClose = running->IsOpen();
+            break;
+        default: break;
+        }
+    };
+    StatusCode searchStatus = kStatusOk;
+    g_modal = [&](TDeviceConfigDlg* dialog) {
+        running = dialog;
+        searchStatus = dialog->SearchInstrument();
+        running = nullptr;
+        EXPECT_FALSE(dialog->IsSearching());
+        EXPECT_FALSE(dialog->IsOpen());
+        return 0;
+    };
+    EXPECT_EQ(RunDeviceConfigDialog(), kStatusOk);
+    EXPECT_GE(steps, 3);
+    EXPECT_TRUE(stillOpenAfterClose);
+    // Closing cancels the search.
+    EXPECT_EQ(searchStatus, kStatusCancelled);
+    EXPECT_FALSE(DeviceGetFound());
+}
+
+TEST_F(InstrumentWindows, StopCancelsTheSearch)
+{
+    ports_.Map(2, "/nonexistent/com2");
+    Store("DeviceVisoraQP4", 0, 0, false);
+    TDeviceConfigDlg* running = nullptr;
+    services_.onPump = [&] {
+        if (running != nullptr && running->IsSearching()) running->ItemHit(nullptr, 10);
+    };
+    g_modal = [&](TDeviceConfigDlg* dialog) {
+        running = dialog;
+        EXPECT_NE(dialog->SearchInstrument(), kStatusOk);
+        running = nullptr;
+        EXPECT_TRUE(dialog->Progress().IsCancelled());
+        EXPECT_EQ(dialog->GetSearchState(), 1);
+        return 0;
+    };
+    EXPECT_EQ(RunDeviceConfigDialog(), kStatusOk);
+}
+
+TEST_F(InstrumentWindows, OnlyRegisteredInstrumentModulesAreMade)
+{
+    TDeviceModuleInterface* module = reinterpret_cast<TDeviceModuleInterface*>(1);
+    // A component of another category: never an instrument module.
+    EXPECT_EQ(AppCreateDeviceModule(kLogInfoComponent, &module), kStatusDeviceNotFound);
+    EXPECT_EQ(module, nullptr);
+    EXPECT_EQ(AppCreateDeviceModule("NoSuchModule", &module), kStatusDeviceNotFound);
+    Store(kLogInfoComponent, 0, 0, false);
+    SpotDevice spot;
+    EXPECT_EQ(spot.Open(nullptr, 0, 0), kStatusDeviceNotFound);
+    EXPECT_EQ(spot.device, nullptr);
+    EXPECT_EQ(AppGetPortName(0), std::string("AUTO"));
+}
+
+// ---- Spot measurement ----------------------------------------------------
+
+class SpotMeasurement : public InstrumentWindows {
+protected:
+    TVSSpotMeasureDlg* OpenSpot()
+    {
+        EXPECT_EQ(AppRunTool(AppTool::HandyMeasure), kStatusOk);
+        for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object))
+            if (auto* spot = dynamic_cast<TVSSpotMeasureDlg*>(object); spot != nullptr && spot->IsOpen()) return spot;
+        return nullptr;
+    }
+    TTestChartDialog* Front(ColorDataType space)
+    {
+        TTestChartDialog* window = OpenWindowOn(MakeLabDocument(2, 2, space), "Target");
+        window->Activate();
+        KelDispatchCommand(nullptr, 400, 0);
+        return window;
+    }
+    // A hand-held Ocello on COM2, configured for reflection.
+    OrvikSimulator& Ocello()
+    {
+        OrvikSimConfig config;
+        config.name = "Ocello 2";
+        config.wantsWakeUp = true;
+        ocello_ = std::make_unique<OrvikSimulator>(sim_, config);
+        Store("DeviceOrvikOcello", kMeasureReflectance, 2, true);
+        return *ocello_;
+    }
+    void TearDown() override
+    {
+        InstrumentWindows::TearDown();
+        ocello_.reset();
+    }
+    void Tick(TVSSpotMeasureDlg* spot, uint64_t ms = 1000)
+    {
+        services_.now += ms;
+        spot->DialogProc(kWmTimer, 1, 0);
+    }
+    std::unique_ptr<OrvikSimulator> ocello_;
+};
+
+TEST_F(SpotMeasurement, LabReadingsArriveConvertedOnceASecond)
+{
+    OrvikSimulator& ocello = Ocello();
+    TTestChartDialog* xyzWindow = Front(kColorXYZ);
+    TVSSpotMeasureDlg* spot = OpenSpot();
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->GetOpenStatus(), kStatusOk);
+    EXPECT_FALSE(spot->IsSpectral());
+    KelDispatchCommand(nullptr, 400, 0);
+    ASSERT_EQ(spot->GetTarget(), xyzWindow);
+    char text[300] = {};
+    spot->GetItemText(3, text, sizeof text);
+    EXPECT_STREQ(text, "Target (XYZ)");
+    EXPECT_EQ(spot->ItemHit(nullptr, 1), kStatusCancelled);
+
+    THandleColor* document = xyzWindow->GetDocument();
+    const int32_t before = document->GetCount();
+    ocello.PressKey(1);
+    Tick(spot);
+    ASSERT_EQ(document->GetCount(), before + 1);
+    double expected[3];
+    const double lab[3] = {52.5, -3.25, 14.0};
+    ASSERT_EQ(ColorConvertCIE(kColorLab, lab, kColorXYZ, expected), kStatusOk);
+    const std::vector<double> got = ColorOf(document, before);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], expected[i], 1e-4);
+
+    // A second poll within the second answers "not ready" and reads nothing.
+    ocello.PressKey(1);
+    services_.now += 400;
+    EXPECT_EQ(spot->Device().Poll(), kStatusSpotNotReady);
+    Tick(spot, 10);
+    EXPECT_EQ(document->GetCount(), before + 1);
+    Tick(spot);
+    EXPECT_EQ(document->GetCount(), before + 2);
+
+    // The target goes with its window; readings then only reach the log.
+    xyzWindow->SetModified(false);
+    xyzWindow->Close();
+    KelDispatchCommand(nullptr, 400, 0);
+    EXPECT_EQ(spot->GetTarget(), nullptr);
+    spot->GetItemText(3, text, sizeof text);
+    EXPECT_STREQ(text, "");
+}
+
+TEST_F(SpotMeasurement, AnRgbDocumentIsNeverATargetAndTheReadingIsLogged)
+{
+    OrvikSimulator& ocello = Ocello();
+    TTestChartDialog* rgbWindow = Front(kColorRGB);
+    TVSSpotMeasureDlg* spot = OpenSpot();
+    ASSERT_NE(spot, nullptr);
+    KelDispatchCommand(nullptr, 400, 0);
+    EXPECT_EQ(spot->GetTarget(), nullptr);
+    const int32_t before = rgbWindow->GetDocument()->GetCount();
+    std::string logged;
+    LogSetChannel(0, [](void* user, const char* text) { *static_cast<std::string*>(user) += text; }, &logged);
+    ocello.PressKey(1);
+    Tick(spot);
+    LogSetChannel(0, nullptr, nullptr);
+    EXPECT_EQ(rgbWindow->GetDocument()->GetCount(), before);
+    EXPECT_FALSE(spot->Device().IsReady());
+    EXPECT_NE(logged.find("no colour document"), std::string::npos) << logged;
+}
+
+TEST_F(SpotMeasurement, SpectraArriveAsLabAsXyzAndUnchanged)
+{
+    // A flat reflectance of 0.5: L* = 116 * 0.5^(1/3) - 16, a* = b* = 0 under
+    // any light, and X, Y, Z half of the D50 white. The integrated white and
+    // the Lab reference white differ a little, which moves b* by about 0.05.
+    Store("DeviceDotrel", kMeasureReflectanceSpectrum, 0, true);
+    const std::vector<float> flat(kSpectrumBands, 0.5f);
+    TTestChartDialog* windows[3] = {Front(kColorLab), Front(kColorXYZ), Front(kColorSpkt)};
+    // The library's own prompt to calibrate on the white reference: OK.
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->accept();
+    });
+    answer.start();
+    TVSSpotMeasureDlg* spot = OpenSpot();
+    answer.stop();
+    ASSERT_NE(spot, nullptr);
+    ASSERT_EQ(spot->GetOpenStatus(), kStatusOk);
+    EXPECT_TRUE(spot->IsSpectral());
+    const double flatL = 116.0 * std::cbrt(0.5) - 16.0;
+    const std::vector<std::vector<double>> expected = {
+        {flatL, 0.0, 0.0}, {96.42 / 2, 50.0, 82.49 / 2}, std::vector<double>(kSpectrumBands, 0.5)};
+    const std::vector<double> tolerance = {0.06, 0.05, 1e-6};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        windows[k]->Activate();
+        KelDispatchCommand(nullptr, 400, 0);
+        ASSERT_EQ(spot->GetTarget(), windows[k]);
+        THandleColor* document = windows[k]->GetDocument();
+        const int32_t before = document->GetCount();
+        LumivisSimSetSamples(flat.data(), 1);
+        LumivisSimPressButton();
+        Tick(spot);
+        ASSERT_EQ(document->GetCount(), before + 1);
+        std::vector<double> got(kSpectrumBands);
+        if (k == 2)
+            ASSERT_EQ(document->GetSpectrum(before, got.data()), kStatusOk);
+        else
+            got = ColorOf(document, before);
+        for (size_t i = 0; i < expected[k].size(); ++i) EXPECT_NEAR(got[i], expected[k][i], tolerance[k]) << i;
+        windows[k]->SetModified(false);
+    }
+}
+
+TEST_F(SpotMeasurement, EmissionAndTransmissionWithSpectraGiveLab)
+{
+    for (int32_t mode : {kMeasureEmissionSpectrum, kMeasureTransmissionSpectrum}) {
+        SpotDevice device;
+        Store("DeviceOrvikTraverso", mode, 2, true);
+        device.kind = 0;
+        device.Open("DeviceOrvikTraverso", mode, 2);
+        EXPECT_EQ(device.kind, kColorLab) << mode;
+        device.Close();
+    }
+    SpotDevice device;
+    device.Open("DeviceOrvikTraverso", kMeasureReflectanceSpectrum, 2);
+    EXPECT_EQ(device.kind, kColorSpkt);
+    double lab[kColorValueChannels];
+    EXPECT_EQ(device.TakeLab(lab), kStatusColorError);
+    Spectrum spectrum;
+    EXPECT_EQ(device.TakeSpectrum(&spectrum), kStatusColorError);
+    EXPECT_EQ(device.Poll(), kStatusSpotNotReady);
+}
+
+} // namespace
