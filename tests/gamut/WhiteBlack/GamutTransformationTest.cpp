@@ -88,7 +88,8 @@ TEST(WhiteBlackFactory, KindTableClassesModesAndComposites)
             continue;
         }
         ASSERT_NE(t, nullptr);
-        EXPECT_EQ(typeid(*t), *row.type);
+        const auto& made = *t;
+        EXPECT_EQ(typeid(made), *row.type);
         EXPECT_EQ(t->IsComposite(), row.composite);
         EXPECT_EQ(t->SetMode(1), row.hasModes ? kStatusOk : kStatusIllegalArgument);
         EXPECT_FALSE(t->WasClipped());
