@@ -75,14 +75,14 @@ Proc EntryPoint(const char* name)
 StatusCode AppEnumDevices(EnumDevicesCallback callback, void* user)
 {
     const auto proc = EntryPoint<EnumDevicesProc>(kEnumDevicesName);
-    return proc != nullptr ? proc(callback, user) : kStatusNotDefined;
+    return proc != nullptr ? proc(callback, user) : StatusCode{kStatusNotDefined};
 }
 
 StatusCode AppFindDevice(int16_t port, TDeviceModuleInterface* moduleInterface, DeviceProgressCallback callback,
                          void* user)
 {
     const auto proc = EntryPoint<FindDeviceProc>(kFindDeviceName);
-    return proc != nullptr ? proc(port, moduleInterface, callback, user) : kStatusNotDefined;
+    return proc != nullptr ? proc(port, moduleInterface, callback, user) : StatusCode{kStatusNotDefined};
 }
 
 StatusCode AppOpenDevice(TDeviceModuleInterface* moduleInterface, int32_t mode, int32_t port, TDevice** outDevice,

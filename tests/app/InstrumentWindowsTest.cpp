@@ -2,6 +2,9 @@
 // dlopen as the program opens it, and its pseudo-terminal and SDK
 // simulators: the configuration window (modal, answered through the
 // modal-run hook) and the spot-measurement window (modeless).
+// Built where the instrument library and its simulators are: not in the
+// sanitized tree, which has no shared instrument library.
+#ifdef VANTARIS_HAVE_INSTRUMENT_WINDOW_TESTS
 #include "DocumentTestSupport.h"
 
 #include "app/AppReceivers.h"
@@ -499,3 +502,5 @@ TEST_F(SpotMeasurement, EmissionAndTransmissionWithSpectraGiveLab)
 }
 
 } // namespace
+
+#endif // VANTARIS_HAVE_INSTRUMENT_WINDOW_TESTS
