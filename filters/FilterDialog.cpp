@@ -150,6 +150,13 @@ StatusCode TFilterDialog::AcceptAndClose()
     return status;
 }
 
+StatusCode TFilterDialog::ToggleEnabled(int16_t item)
+{
+    enabled_ = enabled_ != 0 ? 0 : 1;
+    SetItemValue(item, enabled_);
+    return Apply();
+}
+
 StatusCode TFilterDialog::CancelAndClose()
 {
     Cancel();

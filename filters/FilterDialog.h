@@ -73,6 +73,9 @@ protected:
     // closes (20002).
     StatusCode AcceptAndClose();
     StatusCode CancelAndClose();
+    // What an Enable box does: the filter is switched on or off, the box shows
+    // it and the document shows the result at once.
+    StatusCode ToggleEnabled(int16_t item);
 
     TKelObject* link_ = nullptr; // a reference is held while linked
     ColorDataType sourceType_ = kColorNone;

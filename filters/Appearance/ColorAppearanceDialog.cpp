@@ -139,9 +139,7 @@ StatusCode TColorAppearanceDialog::ItemHit(TKelEvent* event, int16_t item)
         SetItemValue(kItemOutputLab, outputLab_);
         return Apply();
     case kItemEnable:
-        enabled_ = enabled_ != 0 ? 0 : 1;
-        SetItemValue(kItemEnable, enabled_);
-        return Apply();
+        return ToggleEnabled(kItemEnable);
     default:
         break;
     }

@@ -55,9 +55,7 @@ StatusCode TMonitorSimulatorPI::ItemHit(TKelEvent* event, int16_t item)
     case kItemCancel:
         return CancelAndClose();
     case kItemEnable:
-        enabled_ = enabled_ != 0 ? 0 : 1;
-        SetItemValue(kItemEnable, enabled_);
-        return Apply();
+        return ToggleEnabled(kItemEnable);
     default:
         return TFilterDialog::ItemHit(event, item);
     }
