@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "charts/Painters/InstrumentPainters.h"
+#include "filters/Charts/ChartDefinitionText.h"
 #include "colordata/Colorants/ColorantList.h"
 #include "colordata/Colorants/ColorantMix.h"
 #include "colordata/DataSet/DataSetUtilities.h"
@@ -203,24 +204,29 @@ std::string StripolaChartDefinition(const StripolaGeometry& g, const char* lastV
 {
     // Lengths in tenths of a millimetre, cut to whole numbers; a length that
     // is a whole number of them must not lose one to binary rounding.
-    auto u = [](double cm) { return static_cast<int>(cm * 100.0 + (cm >= 0 ? 1e-6 : -1e-6)); };
+    auto u = [](double cm) { return static_cast<int32_t>(cm * 100.0 + (cm >= 0 ? 1e-6 : -1e-6)); };
     const double barX = g.sideMargin + g.blockWidth / 2.0;
-    char text[2048];
-    std::snprintf(text, sizeof text,
-                  "[File]|Application=Tabulist|Version=1|ChartType=Spectral|MeasurementOptics=Remission|"
-                  "DensityStandard=ANSIA|Illumination=D50|Observer=2|Export format file extension=it8|"
-                  "Export-Format=SampleID SampleName Spectrum|ID=CSVChart|ChartSize=%d %d|"
-                  "[PositionBars]|SmallBarPos=%d %d|SmallBarSize=%d %d|LargeBarPos=%d %d|LargeBarSize=%d %d|"
-                  "[InvalidPatch]|LastValidPatch=%s|"
-                  "[PatchArray]|PatchArray=%d %d|FirstPatchPos=%d %d|LastPatchPos=%d %d|PatchSize=%d %d",
-                  u(g.tileWidth), u(g.tileHeight), u(barX), u(g.topLeader + 0.25), u(g.blockWidth - 1.0), 50,
-                  u(barX), u(g.rows * g.patchHeight + g.topLeader + 1.15), u(g.blockWidth - 1.0), 70,
-                  PainterCut(lastValidPatch, 10).c_str(), g.columns, g.rows, u(g.sideMargin + g.patchWidth / 2.0),
-                  u(g.topLeader + 0.65 + g.patchHeight / 2.0),
-                  u(g.sideMargin + g.columns * g.patchWidth - g.patchWidth / 2.0),
-                  u(g.topLeader + 0.65 + g.rows * g.patchHeight - g.patchHeight / 2.0), u(g.patchWidth),
-                  u(g.patchHeight));
-    return text;
+    ChartDefinitionValues v;
+    v.chartSize[0] = u(g.tileWidth);
+    v.chartSize[1] = u(g.tileHeight);
+    v.smallBarPos[0] = u(barX);
+    v.smallBarPos[1] = u(g.topLeader + 0.25);
+    v.smallBarSize[0] = u(g.blockWidth - 1.0);
+    v.smallBarSize[1] = 50;
+    v.largeBarPos[0] = u(barX);
+    v.largeBarPos[1] = u(g.rows * g.patchHeight + g.topLeader + 1.15);
+    v.largeBarSize[0] = u(g.blockWidth - 1.0);
+    v.largeBarSize[1] = 70;
+    v.lastValidPatch = PainterCut(lastValidPatch, 10);
+    v.patchArray[0] = g.columns;
+    v.patchArray[1] = g.rows;
+    v.firstPatchPos[0] = u(g.sideMargin + g.patchWidth / 2.0);
+    v.firstPatchPos[1] = u(g.topLeader + 0.65 + g.patchHeight / 2.0);
+    v.lastPatchPos[0] = u(g.sideMargin + g.columns * g.patchWidth - g.patchWidth / 2.0);
+    v.lastPatchPos[1] = u(g.topLeader + 0.65 + g.rows * g.patchHeight - g.patchHeight / 2.0);
+    v.patchSize[0] = u(g.patchWidth);
+    v.patchSize[1] = u(g.patchHeight);
+    return ChartDefinitionText(v, true);
 }
 
 std::string PainterCut(const char* text, size_t length)
