@@ -247,12 +247,13 @@ TEST_F(OrvikProtocol, ReadAnswerReadsOverNoiseAndGivesUpAfterTwentyOneLines)
     EXPECT_EQ(OrvikReadAnswer(kOrvikFalcora, port.get(), answer, sizeof answer, 37, nullptr, nullptr, 0, 1),
               kStatusSerialError);
     ASSERT_TRUE(WaitReceived(2 * 6 + 21 * 2));
-    // Each of the first 21 wrong codes was answered with a bare CR LF.
-    EXPECT_EQ(falcora.Commands(), "; 32\n; 32\n" + [] {
-        std::string bare;
-        for (int i = 0; i < 21; ++i) bare += "\n";
-        return bare;
-    }());
+    // Each of the first 21 wrong codes was answered with a bare CR LF. The
+    // simulator files a line a moment after its bytes arrive, so a loaded
+    // machine may show the last one late.
+    const std::string expected = "; 32\n; 32\n" + std::string(21, '\n');
+    const uint64_t end = MeasureClockNow() + 2000;
+    while (falcora.Commands() != expected && MeasureClockNow() < end) MeasureClockSleep(20);
+    EXPECT_EQ(falcora.Commands(), expected);
 }
 
 TEST_F(OrvikProtocol, KeyQueryAndStatus)
