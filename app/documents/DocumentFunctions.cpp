@@ -24,16 +24,6 @@ DocumentScriptRunner g_scriptRunner = nullptr;
 
 constexpr const char* kUntitled = "Untitled";
 
-// The parameter list of a profile, shown by a values window that frees it.
-class TProfileValuesDialog : public TKelValuesDialog {
-public:
-    explicit TProfileValuesDialog(PropertyList* list) : list_(list) {}
-    ~TProfileValuesDialog() override { PListFree(list_, true); }
-
-private:
-    PropertyList* list_;
-};
-
 struct ProfileFree {
     void operator()(IccProfile* profile) const { IccFreeProfile(profile); }
 };
@@ -161,16 +151,6 @@ StatusCode OpenProfileAsDocuments(const FileSpec* file)
         PListFree(list, true);
         return kStatusOk;
     }
-    auto* window = new (std::nothrow) TProfileValuesDialog(list);
-    if (window == nullptr) {
-        PListFree(list, true);
-        return kStatusOutOfMemory;
-    }
-    status = window->SetValues(list);
-    if (status == kStatusOk) status = window->Create(kDlgDeleteWhenClosed, nullptr, 0);
-    if (status != kStatusOk) {
-        window->Release();
-        return status;
-    }
-    return window->SetTitle(name);
+    // The profile's parameter list, shown by a values window that frees it.
+    return UiShowValuesWindow(list, name);
 }

@@ -401,16 +401,6 @@ StatusCode TestChartFindColorants(TTestChartDialog* window, intptr_t)
 
 namespace {
 
-// A values window that owns the list it shows.
-class TGradationValuesDialog : public TKelValuesDialog {
-public:
-    explicit TGradationValuesDialog(PropertyList* list) : list_(list) {}
-    ~TGradationValuesDialog() override { PListFree(list_, true); }
-
-private:
-    PropertyList* list_;
-};
-
 StatusCode ShowGradationWindow(const InkGradation& gradation, const char* title)
 {
     PropertyList* list = PListCreate();
@@ -420,18 +410,7 @@ StatusCode ShowGradationWindow(const InkGradation& gradation, const char* title)
         PListFree(list, true);
         return status;
     }
-    auto* window = new (std::nothrow) TGradationValuesDialog(list);
-    if (window == nullptr) {
-        PListFree(list, true);
-        return kStatusOutOfMemory;
-    }
-    status = window->SetValues(list);
-    if (status == kStatusOk) status = window->Create(kDlgDeleteWhenClosed, nullptr, 0);
-    if (status != kStatusOk) {
-        window->Release();
-        return kStatusOutOfMemory;
-    }
-    return window->SetTitle(title);
+    return UiShowValuesWindow(list, title);
 }
 
 } // namespace

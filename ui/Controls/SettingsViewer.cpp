@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -116,6 +117,37 @@ TKelValuesDialog::TKelValuesDialog()
 }
 
 TKelValuesDialog::~TKelValuesDialog() { PListFree(dropped_, true); }
+
+namespace {
+
+// A values window that owns the list it shows.
+class TOwningValuesDialog : public TKelValuesDialog {
+public:
+    explicit TOwningValuesDialog(PropertyList* list) : owned_(list) {}
+    ~TOwningValuesDialog() override { PListFree(owned_, true); }
+
+private:
+    PropertyList* owned_;
+};
+
+} // namespace
+
+StatusCode UiShowValuesWindow(PropertyList* list, const char* title)
+{
+    if (list == nullptr) return kStatusIllegalArgument;
+    auto* window = new (std::nothrow) TOwningValuesDialog(list);
+    if (window == nullptr) {
+        PListFree(list, true);
+        return kStatusOutOfMemory;
+    }
+    StatusCode status = window->SetValues(list);
+    if (status == kStatusOk) status = window->Create(kDlgDeleteWhenClosed, nullptr, 0);
+    if (status != kStatusOk) {
+        window->Release();
+        return status;
+    }
+    return window->SetTitle(title);
+}
 
 StatusCode TKelValuesDialog::OnInitDialog()
 {

@@ -78,5 +78,10 @@ private:
     PropertyList* dropped_ = nullptr;
 };
 
+// Shows a list in a new modeless values window under a title. The window
+// owns the list and frees it when it goes; when no window can be made the
+// list is freed here.
+StatusCode UiShowValuesWindow(PropertyList* list, const char* title);
+
 // The save-as choice the viewers share (made by the first viewer).
 class TSelectSaveAsDialog* UiKelValuesSaveAsChooser();
