@@ -23,6 +23,7 @@
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "gamut/GamutCore.h"
+#include "icc/Profile/IccProfile.h"
 #include "icc/Transforms/IccConversionSettings.h"
 #include "imageio/ImageBuffer.h"
 #include "support/TempFolder.h"
@@ -495,6 +496,73 @@ TEST_F(ConversionFilters, GreyWithACmykProfileAsksForGrey)
     if (status != kStatusOk) {
         EXPECT_EQ(ColoursOf(window->GetDocument(), 1), before);
     }
+}
+
+// A CMYK printer profile that also carries a grey curve: default_cmyk with
+// Gray.icc's kTRC beside its tables. Asked for grey, the engine reads such a
+// profile through that curve, so a grey document stays grey.
+std::string CmykProfileWithGreyCurve(const TempFolder& folder, const char* cmyk, const char* grey)
+{
+    auto open = [](const char* path) {
+        FileSpec spec;
+        PathSet(&spec, path);
+        IccProfile* profile = nullptr;
+        EXPECT_EQ(IccOpenProfile(&profile, &spec), kStatusOk) << path;
+        return profile;
+    };
+    IccProfile* greyProfile = open(grey);
+    IccProfile* cmykProfile = open(cmyk);
+    if (greyProfile == nullptr || cmykProfile == nullptr) return {};
+    uint32_t size = 0;
+    EXPECT_EQ(IccReadTag(greyProfile, IccSig("kTRC"), &size, nullptr), kStatusOk);
+    std::vector<uint8_t> curve(size);
+    EXPECT_EQ(IccReadTag(greyProfile, IccSig("kTRC"), &size, curve.data()), kStatusOk);
+    EXPECT_EQ(IccSetTag(cmykProfile, IccSig("kTRC"), size, curve.data()), kStatusOk);
+    const std::string path = folder.File("cmyk-with-grey-curve.icc");
+    FileSpec out;
+    PathSet(&out, path.c_str());
+    EXPECT_EQ(IccSaveProfile(cmykProfile, &out), kStatusOk);
+    IccFreeProfile(cmykProfile);
+    IccFreeProfile(greyProfile);
+    return path;
+}
+
+TEST_F(ConversionFilters, GreyWithACmykProfileThatHasAGreyCurveStaysGrey)
+{
+    constexpr const char* kGray = "/usr/share/color/icc/Gray.icc";
+    if (!Available(kDefaultCmyk) || !Available(kGray)) GTEST_SKIP() << "test profiles not installed";
+    TempFolder folder;
+    const std::string cmyk = CmykProfileWithGreyCurve(folder, kDefaultCmyk, kGray);
+    ASSERT_FALSE(cmyk.empty());
+    StoreProfiles(kGray, cmyk.c_str(), 1);
+    auto* grey = new THandleTC;
+    ASSERT_EQ(grey->Create(0, 5, 5, kColorGray), kStatusOk);
+    const double tones[] = {0.0, 10.0, 50.0, 80.0, 100.0};
+    for (int32_t i = 0; i < 5; ++i) grey->SetColor(i, ColorValue{{tones[i]}, kColorGray});
+    TTestChartDialog* window = OpenWindowOn(grey, "Grey");
+    ModalScript modal;
+    modal.answers = {ModalAnswer{{}, 1}};
+    ASSERT_EQ(Attach(window, kIccConversion), kStatusOk);
+    THandleColor* result = window->GetDocument();
+    ASSERT_EQ(result->GetColorDataType(), kColorGray);
+    // Grey is ink-like (0 white). The grey profile's curve gives Y, the
+    // printer profile connects in Lab, where the same curve is read as L*/100:
+    // out = 1 - T^-1(L*(T(1 - in)) / 100), with T evaluated by LittleCMS.
+    cmsHPROFILE lcmsGrey = cmsOpenProfileFromFile(kGray, "r");
+    ASSERT_NE(lcmsGrey, nullptr);
+    const auto* trc = static_cast<const cmsToneCurve*>(cmsReadTag(lcmsGrey, cmsSigGrayTRCTag));
+    ASSERT_NE(trc, nullptr);
+    cmsToneCurve* inverse = cmsReverseToneCurve(trc);
+    for (int32_t i = 0; i < 5; ++i) {
+        const double y = cmsEvalToneCurveFloat(trc, static_cast<cmsFloat32Number>(1.0 - tones[i] / 100.0));
+        cmsCIEXYZ xyz{cmsD50_XYZ()->X * y, y, cmsD50_XYZ()->Z * y};
+        cmsCIELab lab;
+        cmsXYZ2Lab(nullptr, &lab, &xyz);
+        const double expected = 100.0 * (1.0 - cmsEvalToneCurveFloat(inverse, static_cast<cmsFloat32Number>(lab.L / 100.0)));
+        EXPECT_NEAR(ColorOf(result, i, 1)[0], expected, 0.05) << tones[i];
+    }
+    cmsFreeToneCurve(inverse);
+    cmsCloseProfile(lcmsGrey);
 }
 
 // ---- monitor simulator -------------------------------------------------------
