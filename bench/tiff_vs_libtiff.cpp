@@ -197,18 +197,33 @@ void WriteLibtiff(benchmark::State& state, const Form& form)
 
 constexpr int kConvertSide = 1000;
 
-void ConvertOurs(benchmark::State& state)
+// The picture converted: the reading benchmark's rows (gradient blocks with
+// a little noise, so colours repeat as in photographs), or bytes of a random
+// generator, where hardly any colour repeats (the worst case for a converter
+// that reuses results).
+std::vector<uint8_t> ConvertPicture(bool noise)
 {
-    const Form rgb = kForms[0];
+    std::vector<uint8_t> in(size_t(kConvertSide) * kConvertSide * 3);
+    uint32_t state = 12345;
+    for (int y = 0; y < kConvertSide; ++y) {
+        const std::vector<uint8_t> row = Row(kForms[0], uint32_t(y));
+        uint8_t* out = in.data() + size_t(y) * kConvertSide * 3;
+        for (size_t i = 0; i < size_t(kConvertSide) * 3; ++i) {
+            state = state * 1664525u + 1013904223u;
+            out[i] = noise ? uint8_t(state >> 24) : row[i];
+        }
+    }
+    return in;
+}
+
+void ConvertOurs(benchmark::State& state, bool noise)
+{
     ImageBuffer* source = nullptr;
     ImageBuffer* destination = nullptr;
     ImageBufferAllocate(&source, kConvertSide, kConvertSide, 0, kColorRGB, 8);
     ImageBufferAllocate(&destination, kConvertSide, kConvertSide, 0, kColorLab, 8);
-    uint8_t* pixels = static_cast<uint8_t*>(ImageBufferLock(source));
-    for (int y = 0; y < kConvertSide; ++y) {
-        const std::vector<uint8_t> row = Row(rgb, uint32_t(y));
-        std::memcpy(pixels + size_t(y) * kConvertSide * 3, row.data(), size_t(kConvertSide) * 3);
-    }
+    const std::vector<uint8_t> picture = ConvertPicture(noise);
+    std::memcpy(ImageBufferLock(source), picture.data(), picture.size());
     ImageBufferUnlock(source);
     for (auto _ : state) ImageBufferConvert(source, destination, nullptr, 0);
     ImageBufferFree(source);
@@ -216,14 +231,9 @@ void ConvertOurs(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kConvertSide * kConvertSide);
 }
 
-void ConvertLcms(benchmark::State& state)
+void ConvertLcms(benchmark::State& state, bool noise)
 {
-    const Form rgb = kForms[0];
-    std::vector<uint8_t> in(size_t(kConvertSide) * kConvertSide * 3);
-    for (int y = 0; y < kConvertSide; ++y) {
-        const std::vector<uint8_t> row = Row(rgb, uint32_t(y));
-        std::memcpy(in.data() + size_t(y) * kConvertSide * 3, row.data(), size_t(kConvertSide) * 3);
-    }
+    const std::vector<uint8_t> in = ConvertPicture(noise);
     std::vector<uint8_t> out(in.size());
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
@@ -254,8 +264,13 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark((std::string("TiffWrite/libtiff/") + form.name).c_str(), WriteLibtiff, form)
             ->Unit(benchmark::kMillisecond)->UseRealTime();
     }
-    benchmark::RegisterBenchmark("ConvertRgbToLab8/ours", ConvertOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("ConvertRgbToLab8/lcms", ConvertLcms)->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (const bool noise : {false, true}) {
+        const std::string picture = noise ? "ConvertRgbToLab8Noise/" : "ConvertRgbToLab8/";
+        benchmark::RegisterBenchmark((picture + "ours").c_str(), ConvertOurs, noise)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((picture + "lcms").c_str(), ConvertLcms, noise)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
     return true;
 }();
 

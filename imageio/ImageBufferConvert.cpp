@@ -44,6 +44,56 @@ struct Route {
     double linear[3][256];
 };
 
+// Pictures repeat colours (flat areas, gradients, noise over a few levels),
+// and an 8-bit RGB pixel's result depends on its three bytes alone. Results
+// already computed in this conversion are kept in a small direct-mapped table
+// keyed by the bytes, so a repeated colour costs a lookup instead of three
+// cube roots; the numbers are the ones the conversion itself produced.
+class RGB8Memo {
+public:
+    static constexpr int kMaxChannels = 3;
+    // Off for other roads (channels 0), results wider than kMaxChannels and
+    // pictures too small to repay the table; the table grows with the
+    // picture up to 2^14 entries (512 KB), a quarter of its pixels.
+    RGB8Memo(int channels, int64_t pixels) : channels_(channels)
+    {
+        if (channels < 1 || channels > kMaxChannels || pixels < (int64_t(1) << (kMinBits + 2))) return;
+        int bits = kMinBits;
+        while (bits < kMaxBits && (int64_t(1) << (bits + 2)) < pixels) ++bits;
+        shift_ = 32 - bits;
+        entries_.resize(size_t(1) << bits);
+    }
+    bool Enabled() const { return !entries_.empty(); }
+    static uint32_t Key(const uint8_t* in) { return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16; }
+    // Copies a kept result into values and answers true, or answers false.
+    bool Find(uint32_t key, double* values) const
+    {
+        const Entry& entry = entries_[Slot(key)];
+        if (entry.key != (key | kValid)) return false;
+        std::memcpy(values, entry.values, sizeof(double) * size_t(channels_));
+        return true;
+    }
+    void Keep(uint32_t key, const double* values)
+    {
+        Entry& entry = entries_[Slot(key)];
+        entry.key = key | kValid;
+        std::memcpy(entry.values, values, sizeof(double) * size_t(channels_));
+    }
+
+private:
+    static constexpr int kMinBits = 10;
+    static constexpr int kMaxBits = 14;
+    static constexpr uint32_t kValid = 1u << 24;
+    struct Entry {
+        uint32_t key = 0;
+        double values[kMaxChannels];
+    };
+    size_t Slot(uint32_t key) const { return (key * 2654435761u) >> shift_; }
+    int channels_;
+    int shift_ = 32;
+    std::vector<Entry> entries_;
+};
+
 // Each row converter fills values (kColorValueChannels per pixel) and
 // reports in *done how many pixels it converted before any failure.
 StatusCode ConvertRowGeneric(const Route& route, const uint8_t* in, int32_t width, double* values, int32_t* done)
@@ -78,14 +128,19 @@ void FillLinearTables(Route& route)
     }
 }
 
-StatusCode ConvertRowRGB8(const Route& route, const uint8_t* in, int32_t width, double* values, int32_t* done)
+StatusCode ConvertRowRGB8(const Route& route, RGB8Memo& memo, const uint8_t* in, int32_t width, double* values,
+                          int32_t* done)
 {
     const double* white = WhitePointTable[kWhiteD50];
     for (*done = 0; *done < width; ++*done) {
-        const double linear[3] = {route.linear[0][in[0]], route.linear[1][in[1]], route.linear[2][in[2]]};
-        ColorLinearRGBToXYZ(linear, kColorDeviceRGBToXYZ, white, values);
-        const StatusCode status = ColorConvertCIE(kColorXYZ, values, route.to, values);
-        if (status != kStatusOk) return status;
+        const uint32_t key = RGB8Memo::Key(in);
+        if (!memo.Enabled() || !memo.Find(key, values)) {
+            const double linear[3] = {route.linear[0][in[0]], route.linear[1][in[1]], route.linear[2][in[2]]};
+            ColorLinearRGBToXYZ(linear, kColorDeviceRGBToXYZ, white, values);
+            const StatusCode status = ColorConvertCIE(kColorXYZ, values, route.to, values);
+            if (status != kStatusOk) return status;
+            if (memo.Enabled()) memo.Keep(key, values);
+        }
         in += route.fromPixel;
         values += kColorValueChannels;
     }
@@ -139,6 +194,7 @@ StatusCode ImageBufferConvert(ImageBuffer* source, ImageBuffer* destination, Ima
     route->toPixel = destinationPixel;
     const bool rgb8 = TakesRGB8Road(*route);
     if (rgb8) FillLinearTables(*route);
+    RGB8Memo memo(rgb8 ? ColorGetChannelCount(route->to) : 0, int64_t(source->width) * source->height);
 
     std::vector<double> values(size_t(source->width) * kColorValueChannels);
     const uint8_t* in = from.Address();
@@ -147,7 +203,7 @@ StatusCode ImageBufferConvert(ImageBuffer* source, ImageBuffer* destination, Ima
     const size_t destinationRow = destinationPixel * size_t(destination->width);
     for (int32_t row = 0; row < source->height; ++row) {
         int32_t done = 0;
-        StatusCode status = rgb8 ? ConvertRowRGB8(*route, in, source->width, values.data(), &done)
+        StatusCode status = rgb8 ? ConvertRowRGB8(*route, memo, in, source->width, values.data(), &done)
                                  : ConvertRowGeneric(*route, in, source->width, values.data(), &done);
         EncodeRow(*route, values.data(), done, out);
         if (status != kStatusOk) return status;

@@ -233,15 +233,24 @@ TEST(ImageBufferConvert, RowConversionEqualsThePixelByPixelKernelBitForBit)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << ColorGetChannelCount(c.from) << " channels to code " << c.to << "/"
                                         << c.toBits);
-        const Raster raster = MakeRaster(256, 256, c.samples, 8, [](uint32_t y, uint32_t x, uint32_t s) {
-            return s == 0 ? x : s == 1 ? y : (x * 7 + y * 13 + s) & 0xFF;
-        });
-        BufferPtr source(BufferOf(raster, c.from, 0));
-        ImageBuffer* raw = nullptr;
-        ASSERT_EQ(ImageBufferAllocate(&raw, 256, 256, 0, c.to, c.toBits), kStatusOk);
-        BufferPtr destination(raw);
-        ASSERT_EQ(ImageBufferConvert(source.get(), destination.get(), nullptr, 0), kStatusOk);
-        EXPECT_TRUE(PixelBytes(destination.get()) == ConvertPixelByPixel(raster, c.from, c.to, c.toBits));
+        // The second picture repeats colours, thousands of them, so results
+        // are both reused and displaced from the conversion's memo.
+        const Raster rasters[] = {
+            MakeRaster(256, 256, c.samples, 8,
+                       [](uint32_t y, uint32_t x, uint32_t s) { return s == 0 ? x : s == 1 ? y : (x * 7 + y * 13 + s) & 0xFF; }),
+            MakeRaster(256, 256, c.samples, 8,
+                       [](uint32_t y, uint32_t x, uint32_t s) {
+                           return s == 0 ? (x * 5) & 0xFF : s == 1 ? (y * 3) & 0xFF : ((x + y) / 8 * 37 + s) & 0xFF;
+                       }),
+        };
+        for (const Raster& raster : rasters) {
+            BufferPtr source(BufferOf(raster, c.from, 0));
+            ImageBuffer* raw = nullptr;
+            ASSERT_EQ(ImageBufferAllocate(&raw, 256, 256, 0, c.to, c.toBits), kStatusOk);
+            BufferPtr destination(raw);
+            ASSERT_EQ(ImageBufferConvert(source.get(), destination.get(), nullptr, 0), kStatusOk);
+            EXPECT_TRUE(PixelBytes(destination.get()) == ConvertPixelByPixel(raster, c.from, c.to, c.toBits));
+        }
     }
 }
 
