@@ -5,6 +5,7 @@
 // Built where the instrument library and its simulators are: not in the
 // sanitized tree, which has no shared instrument library.
 #ifdef VANTARIS_HAVE_INSTRUMENT_WINDOW_TESTS
+#include "AppearanceTestSupport.h"
 #include "DocumentTestSupport.h"
 
 #include "app/AppReceivers.h"
@@ -23,6 +24,7 @@
 #include "sim/LumivisSim.h"
 #include "sim/OrvikSimulator.h"
 #include "sim/PtySimulator.h"
+#include "sim/QP4Simulator.h"
 #include "sim/SimPorts.h"
 #include "ui/Dialogs/WinMessages.h"
 #include "ui/Windows/MainObj.h"
@@ -318,6 +320,70 @@ TEST_F(InstrumentWindows, StopCancelsTheSearch)
     EXPECT_EQ(RunDeviceConfigDialog(), kStatusOk);
 }
 
+TEST_F(InstrumentWindows, TheGenericSearchFindsAQP4AtItsOneRate)
+{
+    // The QP4 answers on COM2 only, at the search's first rate (each rate
+    // it passes over stays silent for a whole time-out of the library's own
+    // clock); COM1 and COM3..COM8 lead nowhere. Choosing AUTO in the port
+    // chooser searches: the ports in turn, then the rates on each.
+    QP4SimConfig config;
+    config.speed = B9600;
+    QP4Simulator qp4(sim_, config);
+    Store("DeviceVisoraQP4", 0, 0, false);
+    std::vector<uint32_t> progress;
+    TDeviceConfigDlg* running = nullptr;
+    services_.onPump = [&] {
+        if (running != nullptr && running->IsSearching()) progress.push_back(running->Progress().GetValue());
+    };
+    g_modal = [&](TDeviceConfigDlg* dialog) {
+        running = dialog;
+        EXPECT_EQ(dialog->ItemHit(nullptr, 4), kStatusOk);
+        running = nullptr;
+        EXPECT_EQ(dialog->GetSearchState(), 2);
+        char text[64] = {};
+        dialog->GetItemText(6, text, sizeof text);
+        EXPECT_STREQ(text, "OK");
+        return 0;
+    };
+    EXPECT_EQ(RunDeviceConfigDialog(), kStatusOk);
+    // Found, and the port choice stays AUTO: the library keeps where.
+    EXPECT_TRUE(DeviceGetFound());
+    EXPECT_EQ(PListGetInt(UiMainPrefs(), "SerialPortSelection", -1), 0);
+    EXPECT_NE(qp4.Commands().find("R"), std::string::npos) << qp4.Commands();
+    termios line{};
+    ASSERT_TRUE(sim_.LineSettings(&line));
+    EXPECT_EQ(cfgetispeed(&line), speed_t(B9600));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+}
+
+// The configuration window during a search and after it, and the spot
+// window, as stored pictures (tests/app/data).
+TEST_F(InstrumentWindows, ScreenshotsOfTheConfigurationWindow)
+{
+    QP4SimConfig config;
+    config.speed = B9600;
+    QP4Simulator qp4(sim_, config);
+    Store("DeviceVisoraQP4", 0, 0, false);
+    TDeviceConfigDlg* running = nullptr;
+    bool shotDuringSearch = false;
+    services_.onPump = [&] {
+        if (running == nullptr || !running->IsSearching() || shotDuringSearch) return;
+        shotDuringSearch = true;
+        EXPECT_TRUE(appearance_test::LooksAsStored(running, "834-searching.png"));
+    };
+    g_modal = [&](TDeviceConfigDlg* dialog) {
+        running = dialog;
+        EXPECT_EQ(dialog->ItemHit(nullptr, 4), kStatusOk);
+        running = nullptr;
+        QApplication::processEvents();
+        EXPECT_TRUE(appearance_test::LooksAsStored(dialog, "834-found.png"));
+        return 0;
+    };
+    EXPECT_EQ(RunDeviceConfigDialog(), kStatusOk);
+    EXPECT_TRUE(shotDuringSearch);
+}
+
 TEST_F(InstrumentWindows, OnlyRegisteredInstrumentModulesAreMade)
 {
     TDeviceModuleInterface* module = reinterpret_cast<TDeviceModuleInterface*>(1);
@@ -415,6 +481,18 @@ TEST_F(SpotMeasurement, LabReadingsArriveConvertedOnceASecond)
     EXPECT_EQ(spot->GetTarget(), nullptr);
     spot->GetItemText(3, text, sizeof text);
     EXPECT_STREQ(text, "");
+}
+
+TEST_F(SpotMeasurement, ScreenshotOfTheSpotWindow)
+{
+    Ocello();
+    TTestChartDialog* labWindow = Front(kColorLab);
+    TVSSpotMeasureDlg* spot = OpenSpot();
+    ASSERT_NE(spot, nullptr);
+    KelDispatchCommand(nullptr, 400, 0);
+    ASSERT_EQ(spot->GetTarget(), labWindow);
+    QApplication::processEvents();
+    EXPECT_TRUE(appearance_test::LooksAsStored(spot, "881-spot.png"));
 }
 
 TEST_F(SpotMeasurement, AnRgbDocumentIsNeverATargetAndTheReadingIsLogged)
