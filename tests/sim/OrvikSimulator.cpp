@@ -97,7 +97,8 @@ std::string OrvikSimulator::Reply(const std::string& command)
     if (command == "; 6 9 4") return "@ 17 0 0 0 " + Number(c.xyz[0]) + " " + Number(c.xyz[1]) + " " + Number(c.xyz[2]) + " 0 0";
     if (command == "; 5 9 0") {
         std::string text = "@ 16 0 0";
-        for (int i = 0; i < 36; ++i) text += " " + Number(0.2 + i * 0.02);
+        for (int i = 0; i < 36; ++i)
+            text += " " + Number(c.spectrum.size() == 36 ? c.spectrum[size_t(i)] : 0.2 + i * 0.02);
         return text;
     }
     if (command == "; 90 1 4 5") return "@ 31 0";

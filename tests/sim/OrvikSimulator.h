@@ -34,6 +34,7 @@ struct OrvikSimConfig {
     uint32_t slowDelayMs = 0;
     double lab[3] = {52.5, -3.25, 14.0};
     double xyz[3] = {40.0, 42.5, 30.0};
+    std::vector<double> spectrum;  // the 36 reflectances of "; 5 9 0"; empty: a ramp from 0.2
 };
 
 class OrvikSimulator {

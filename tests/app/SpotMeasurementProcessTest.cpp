@@ -1,0 +1,245 @@
+// The spot-measurement window in the running program: a first start opens
+// the documents and the window, the simulated instrument delivers readings,
+// and later starts hand their command scripts (export, close, quit) to the
+// running program over the single-instance socket.
+// Built where the instrument library and its simulators are.
+#ifdef VANTARIS_HAVE_INSTRUMENT_WINDOW_TESTS
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spectra/Spectrum.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/Settings/SettingsStore.h"
+#include "measuring/KeloMeasuring.h"
+#include "sim/OrvikSimulator.h"
+#include "sim/PtySimulator.h"
+#include "sim/SimPorts.h"
+#include "support/ArgyllSpec2cie.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct It8Free {
+    void operator()(void* it8) const { cmsIT8Free(it8); }
+};
+using It8Ptr = std::unique_ptr<void, It8Free>;
+
+// Three reflectances of the program's sample spectra (yellow, cyan and
+// magenta tints), by name.
+std::vector<Spectrum> SampleSpectra()
+{
+    std::ifstream in(VANTARIS_SOURCE_DIR "/resources/data/Spc.txt");
+    std::vector<Spectrum> spectra;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string name;
+        words >> name;
+        if (name != "C0M0Y25K0" && name != "C25M0Y0K0" && name != "C0M50Y0K0") continue;
+        Spectrum spectrum{};
+        for (double& band : spectrum) words >> band;
+        spectra.push_back(spectrum);
+    }
+    return spectra;
+}
+
+// A measurement text of one white patch: spectral, or Lab.
+std::string OnePatch(bool spectral)
+{
+    std::string fields = "SAMPLE_ID";
+    std::string values = "1";
+    if (spectral) {
+        for (int i = 0; i < kSpectrumBands; ++i) {
+            fields += " SPECTRAL_" + std::to_string(380 + 10 * i);
+            values += " 1.0";
+        }
+    } else {
+        fields += " LAB_L LAB_A LAB_B";
+        values += " 100.0 0.0 0.0";
+    }
+    const int count = spectral ? kSpectrumBands + 1 : 4;
+    return "CGATS.17\nORIGINATOR \"test\"\nNUMBER_OF_FIELDS " + std::to_string(count) + "\nBEGIN_DATA_FORMAT\n" +
+           fields + "\nEND_DATA_FORMAT\nNUMBER_OF_SETS 1\nBEGIN_DATA\n" + values + "\nEND_DATA\n";
+}
+
+int Occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// Waits (real time: the program runs on its own clock) until the condition
+// holds; false after the limit.
+template <class Condition>
+bool WaitFor(Condition condition, int limitMs = 20000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return true;
+}
+
+class SpotMeasurementProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim_.Ready());
+        ports_.Map(2, sim_.SlavePath());
+        OrvikSimConfig config;
+        config.name = "Ocello 2";
+        config.wantsWakeUp = true;
+        ocello_ = std::make_unique<OrvikSimulator>(sim_, config);
+        // The program's settings: the Ocello on COM2, spectra in reflection.
+        PropertyList* prefs = PListCreate();
+        PListSetString(prefs, "DeviceName", "DeviceOrvikOcello");
+        PListSetInt(prefs, "DeviceMode", kMeasureReflectanceSpectrum);
+        PListSetInt(prefs, "SerialPortSelection", 2);
+        PListSetInt(prefs, "DeviceFound", 1);
+        EXPECT_EQ(PrefsSaveUser(prefs, "Vantaris", nullptr), kStatusOk);
+        PListFree(prefs, true);
+    }
+    void TearDown() override
+    {
+        if (first_.state() != QProcess::NotRunning) {
+            first_.kill();
+            first_.waitForFinished(5000);
+        }
+        ocello_.reset();
+    }
+    // The environment of every start: offscreen, nobody to answer, the
+    // test's settings (the port map included) and a private instance.
+    QStringList Environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_CONFIG_HOME", qEnvironmentVariable("XDG_CONFIG_HOME"));
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder_.File("")));
+        environment.insert("VANTARIS_INSTANCE", "spot-measurement-test");
+        environment.insert("VANTARIS_NONINTERACTIVE", "1");
+        environment.insert("VANTARIS_MESSAGEBOX_ANSWER", "no");
+        return environment.toStringList();
+    }
+    std::string Script(const std::string& name, const std::string& lines)
+    {
+        return folder_.Write(name, "#KeloScript\n" + lines);
+    }
+    // A later start: hands its script over and ends.
+    int HandOver(const std::string& script)
+    {
+        QProcess later;
+        later.setEnvironment(Environment());
+        later.start(VANTARIS_PROGRAM, {QString::fromStdString(script)});
+        if (!later.waitForFinished(30000)) {
+            later.kill();
+            return -1;
+        }
+        return later.exitCode();
+    }
+    // Delivers one reading: the instrument's key, then the spectrum read. A
+    // press the window's poll misses (the key query gives up after 400 ms
+    // on a busy machine) is pressed again, as a user would.
+    bool Deliver(const Spectrum& spectrum)
+    {
+        const int before = Occurrences(ocello_->Commands(), "; 5 9 0");
+        ocello_->Update([&](OrvikSimConfig& c) { c.spectrum.assign(spectrum.begin(), spectrum.end()); });
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            ocello_->PressKey(1);
+            if (WaitFor([&] { return Occurrences(ocello_->Commands(), "; 5 9 0") > before; }, 3000)) return true;
+        }
+        return false;
+    }
+
+    TempFolder folder_;
+    SimPorts ports_;
+    PtySimulator sim_;
+    std::unique_ptr<OrvikSimulator> ocello_;
+    QProcess first_;
+};
+
+TEST_F(SpotMeasurementProcess, OcelloSpectraReachASpectralAndALabDocument)
+{
+    const std::vector<Spectrum> spectra = SampleSpectra();
+    ASSERT_EQ(spectra.size(), 3u);
+    const std::string labDocument = folder_.Write("lab.txt", OnePatch(false));
+    const std::string spectralDocument = folder_.Write("spectral.txt", OnePatch(true));
+    const std::string spectralOut = folder_.File("spectral-out.txt");
+    const std::string labOut = folder_.File("lab-out.txt");
+
+    // The spectral document opens last, so it is in front: the target.
+    first_.setEnvironment(Environment());
+    first_.start(VANTARIS_PROGRAM, {QString::fromStdString(Script(
+                                       "open.kelo", "open \"" + labDocument + "\"\nopen \"" + spectralDocument +
+                                                        "\"\nmenucmd \"Handy Measure Tool\"\n"))});
+    ASSERT_TRUE(first_.waitForStarted(10000));
+    // The window polls the instrument's key once it has opened it.
+    if (!WaitFor([&] { return ocello_->Commands().find("; 7") != std::string::npos; })) {
+        first_.kill();
+        first_.waitForFinished(5000);
+        FAIL() << "the window never polled: " << ocello_->Commands() << "\n"
+               << first_.readAllStandardOutput().toStdString() << first_.readAllStandardError().toStdString();
+    }
+    if (!Deliver(spectra[0])) {
+        first_.kill();
+        first_.waitForFinished(5000);
+        FAIL() << ocello_->Commands() << first_.readAllStandardOutput().toStdString()
+               << first_.readAllStandardError().toStdString();
+    }
+    ASSERT_TRUE(Deliver(spectra[1]));
+    // Export the spectral document and close it: the Lab one comes to the
+    // front and becomes the target.
+    EXPECT_EQ(HandOver(Script("export1.kelo", "export \"" + spectralOut + "\"\nclose\n")), 0);
+    ASSERT_TRUE(WaitFor([&] { return std::ifstream(spectralOut).good(); }));
+    ASSERT_TRUE(Deliver(spectra[2]));
+    EXPECT_EQ(HandOver(Script("export2.kelo", "export \"" + labOut + "\"\nquit\n")), 0);
+    ASSERT_TRUE(first_.waitForFinished(30000));
+    EXPECT_EQ(first_.exitCode(), 0) << first_.readAllStandardError().toStdString();
+
+    // The spectral document: the white patch, then the two readings as
+    // they were sent.
+    It8Ptr spectral(cmsIT8LoadFromFile(nullptr, spectralOut.c_str()));
+    ASSERT_TRUE(spectral);
+    ASSERT_EQ(cmsIT8GetPropertyDbl(spectral.get(), "NUMBER_OF_SETS"), 3);
+    for (int reading = 0; reading < 2; ++reading) {
+        for (int i = 0; i < kSpectrumBands; ++i) {
+            const std::string field = "nm" + std::to_string(380 + 10 * i);
+            EXPECT_NEAR(cmsIT8GetDataRowColDbl(spectral.get(), reading + 1,
+                                               cmsIT8FindDataFormat(spectral.get(), field.c_str())),
+                        spectra[size_t(reading)][size_t(i)], 0.005)
+                << reading << " " << field;
+        }
+    }
+
+    // The Lab document: the third reading as Lab under D50, 2 degrees,
+    // against ArgyllCMS's integration of the same reflectance.
+    It8Ptr lab(cmsIT8LoadFromFile(nullptr, labOut.c_str()));
+    ASSERT_TRUE(lab);
+    ASSERT_EQ(cmsIT8GetPropertyDbl(lab.get(), "NUMBER_OF_SETS"), 2);
+    if (!HaveSpec2cie()) GTEST_SKIP() << "spec2cie (ArgyllCMS) is not installed";
+    const auto xyz = Spec2cie({spectra[2]}, kIlluminantD50, "", "1931_2");
+    ASSERT_EQ(xyz.size(), 1u);
+    double expected[3];
+    ASSERT_EQ(ColorConvertCIE(kColorXYZ, xyz[0].data(), kColorLab, expected), kStatusOk);
+    const char* fields[3] = {"LAB_L", "LAB_A", "LAB_B"};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(cmsIT8GetDataRowColDbl(lab.get(), 1, cmsIT8FindDataFormat(lab.get(), fields[k])), expected[k], 0.01)
+            << fields[k];
+}
+
+} // namespace
+
+#endif // VANTARIS_HAVE_INSTRUMENT_WINDOW_TESTS
