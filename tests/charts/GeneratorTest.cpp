@@ -216,10 +216,6 @@ TEST(TestchartGenerator, RunsWithoutPatchesPathOrBuiltPainterWriteNothing)
     generator.SetPatches(set.get(), nullptr);
     generator.SetOutputFormat(kTCFormatPdf);
     EXPECT_EQ(generator.GenerateAllPages(FileSpec{}), kStatusNoObject);
-    // The EPS/DCS canvas is not built yet.
-    generator.SetInstrument(kTCInstrumentStripola);
-    generator.SetOutputFormat(kTCFormatEpsDcs);
-    EXPECT_EQ(generator.GenerateAllPages(spec), kStatusNotDefined);
     generator.SetInstrument(kTCInstrumentGeneric);
     // A Lab chart has no colours a PDF page could show.
     DataSetPtr lab = MakeSet(kColorLab, 4, 2);

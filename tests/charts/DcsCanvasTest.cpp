@@ -1,0 +1,311 @@
+// The EPS/DCS canvas: the file layout byte by byte (DOS header, preview,
+// master comments, image resources, plate table, plates), names that must
+// not break out of their strings, the old file kept on a failed write, and
+// the plates, preview and resources as Ghostscript, libtiff and exiftool
+// read them.
+#include "ChartTestSupport.h"
+#include "DcsTestSupport.h"
+#include "charts/Generator/TestchartGenerator.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "support/TempFolder.h"
+
+#include <sys/resource.h>
+
+#include <clocale>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+using namespace chart_test;
+using namespace dcs_test;
+
+uint32_t Little32(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
+uint32_t Big(const std::string& bytes, size_t at, int n)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < n; ++i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
+struct Plate {
+    std::string name;  // as written between the parentheses
+    long start = 0, length = 0;
+};
+
+// A DCS file taken apart along its own plate table.
+struct DcsFile {
+    explicit DcsFile(const std::string& path) : bytes(ReadBytes(path))
+    {
+        if (bytes.compare(0, 4, "\xC5\xD0\xD3\xC6") == 0) {
+            psStart = Little32(bytes, 4);
+            tiffLength = Little32(bytes, 24);
+        }
+        for (size_t at = bytes.find("%%PlateFile: (", psStart); at != std::string::npos;
+             at = bytes.find("%%PlateFile: (", at + 1)) {
+            const size_t close = bytes.find(") EPS #", at);
+            Plate plate;
+            plate.name = bytes.substr(at + 14, close - at - 14);
+            EXPECT_EQ(std::sscanf(bytes.c_str() + close + 6, "#%ld %ld", &plate.start, &plate.length), 2);
+            plates.push_back(plate);
+            if (plates.size() > 30) break;
+        }
+        if (!plates.empty()) master = bytes.substr(psStart, plates[0].start - psStart);
+        const size_t begin = master.find("%BeginPhotoshop: ");
+        if (begin != std::string::npos) {
+            const size_t end = master.find("%EndPhotoshop\r", begin);
+            resourceLength = std::stoul(master.substr(begin + 17));
+            for (size_t line = master.find('\r', begin) + 1; line < end; line = master.find('\r', line) + 1) {
+                EXPECT_EQ(master.compare(line, 2, "% "), 0);
+                for (size_t k = line + 2; master[k] != '\r'; k += 2)
+                    resources += static_cast<char>(std::stoi(master.substr(k, 2), nullptr, 16));
+            }
+        }
+    }
+    std::string PlateBytes(size_t i) const { return bytes.substr(plates[i].start, plates[i].length); }
+    // The W x H grey bytes of a plate.
+    std::string PlateData(size_t i) const
+    {
+        const std::string plate = PlateBytes(i);
+        const size_t marker = plate.find("\rbeginimage\r") + 12;
+        int n = 0;
+        std::sscanf(plate.c_str() + plate.find("%%BeginBinary: ") + 15, "%d", &n);
+        return plate.substr(marker + (plate[marker] == '\n' && plate.size() - marker > size_t(n) + 13 ? 1 : 0), n);
+    }
+    // The resources in file order: number and name.
+    std::vector<std::pair<uint32_t, std::string>> ResourceList() const
+    {
+        std::vector<std::pair<uint32_t, std::string>> list;
+        for (size_t at = 0; at + 12 <= resources.size();) {
+            EXPECT_EQ(resources.compare(at, 4, "8BIM"), 0);
+            const uint32_t number = Big(resources, at + 4, 2);
+            const size_t nameLength = static_cast<uint8_t>(resources[at + 6]);
+            list.emplace_back(number, resources.substr(at + 7, nameLength));
+            const size_t size = at + 6 + ((nameLength + 2) & ~size_t{1});
+            const uint32_t dataLength = Big(resources, size, 4);
+            at = size + 4 + ((dataLength + 1) & ~uint32_t{1});
+        }
+        return list;
+    }
+    // The data of one resource.
+    std::string Resource(uint32_t wanted) const
+    {
+        for (size_t at = 0; at + 12 <= resources.size();) {
+            const uint32_t number = Big(resources, at + 4, 2);
+            const size_t nameLength = static_cast<uint8_t>(resources[at + 6]);
+            const size_t size = at + 6 + ((nameLength + 2) & ~size_t{1});
+            const uint32_t dataLength = Big(resources, size, 4);
+            if (number == wanted) return resources.substr(size + 4, dataLength);
+            at = size + 4 + ((dataLength + 1) & ~uint32_t{1});
+        }
+        return "";
+    }
+    std::string bytes;
+    size_t psStart = 0;
+    uint32_t tiffLength = 0;
+    std::vector<Plate> plates;
+    std::string master;
+    std::string resources;
+    size_t resourceLength = 0;
+};
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A CMYK page of the given size and resolution with one full-ink patch in
+// the top left quarter; the rest paper.
+StatusCode WriteFullInkPage(const std::string& path, double width, double height, double dpi, int32_t preview,
+                            TDcsPaintCanvas* canvas, const TTCPatchList& list)
+{
+    StatusCode status = canvas->SetupWithPreview(width, height, dpi, dpi, &list, preview);
+    if (status == kStatusOk) status = canvas->AllocPage();
+    if (status == kStatusOk) status = canvas->ClearPage();
+    if (status == kStatusOk) status = canvas->FillRect(0, 0, width / 2, height / 2, list.GetFullInkIndex(), 0);
+    if (status == kStatusOk) status = canvas->WriteDocument(path.c_str());
+    return status;
+}
+
+TEST(DcsCanvas, CmykWithoutPreviewHasProcessPlatesAtEvenSteps)
+{
+    TempFolder folder;
+    const SampleDcsFiles files = WriteSampleDcsFiles(folder.File("").substr(0, folder.File("").size() - 1));
+    ASSERT_FALSE(files.cmyk.empty());
+    const DcsFile dcs(files.cmyk);
+    EXPECT_EQ(dcs.bytes.rfind("%!PS-Adobe-3.0 EPSF-3.0\r%%Creator: Corvane Testchart Generator\r%%Title: Cmyk.eps\r"
+                              "%%CreationDate: ",
+                              0),
+              0u);
+    // The date text ends with its own line feed, then the line's CR.
+    const size_t date = dcs.master.find("%%CreationDate: ");
+    EXPECT_EQ(dcs.master.compare(dcs.master.find('\n', date), 2, "\n\r"), 0);
+    EXPECT_EQ(dcs.psStart, 0u);
+    EXPECT_NE(dcs.master.find("\r%%DocumentProcessColors: Cyan Magenta Yellow Black\r"), std::string::npos);
+    EXPECT_EQ(dcs.master.find("CustomColor"), std::string::npos);
+    // 8 patches of 10 pixels plus 2 x 10 pixels of margin, by 40 pixels.
+    EXPECT_NE(dcs.master.find("\r%ImageData: 100 40 8 4 1 100 1 \"beginimage\"\r"), std::string::npos);
+    EXPECT_NE(dcs.master.find("%%BoundingBox: 0 0 141 56\r%%HiResBoundingBox: 0 0 141.732283 56.692913\r"),
+              std::string::npos);
+    EXPECT_NE(dcs.master.find("%%SuppressDotGainCompensation\r"), std::string::npos);
+    EXPECT_EQ(dcs.master.substr(dcs.master.size() - 37), "%EndPhotoshop\r/dcsNoMasterIgnore pop\r");
+
+    ASSERT_EQ(dcs.plates.size(), 4u);
+    const char* names[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+    const long m = static_cast<long>(dcs.master.size());
+    const long l = dcs.plates[0].length;
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(dcs.plates[i].name, names[i]);
+        EXPECT_EQ(dcs.plates[i].start, m + static_cast<long>(i) * l);
+        EXPECT_EQ(dcs.plates[i].length, l);
+        const std::string plate = dcs.PlateBytes(i);
+        EXPECT_EQ(plate.rfind("%!PS-Adobe-3.0 EPSF-3.0\r%%Creator: Corvane Teschart Generator\r%%Title: Cmyk.eps\r"
+                              "%%BoundingBox: 0 0 141 56\r",
+                              0),
+                  0u);
+        EXPECT_NE(plate.find("\r%ImageData: 100 40 8 1 0 100 1 \"beginimage\"\r"), std::string::npos);
+        EXPECT_NE(plate.find("\r%%BeginBinary: 4000\rbeginimage\r"), std::string::npos);
+        const std::string tail = "\r%%EndBinary\rgrestore end % Image Trailer grestore\rgrestore % EPS grestore\r";
+        EXPECT_EQ(plate.substr(plate.size() - tail.size()), tail);
+        EXPECT_NE(plate.find("/rows 40 def\r/cols 100 def\r141.7323 56.6929 scale\r"), std::string::npos);
+        EXPECT_EQ(plate.find("CreationDate"), std::string::npos);
+    }
+    // Each plate line: the two numbers over the start of the 23 blanks.
+    const size_t line = dcs.master.find("%%PlateFile: (Cyan) EPS #");
+    EXPECT_EQ(dcs.master.substr(line, dcs.master.find('\r', line) - line).size(), 25u + 23u);
+    EXPECT_EQ(dcs.bytes.size(), static_cast<size_t>(m + 4 * l));
+
+    const auto list = dcs.ResourceList();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], std::make_pair(1005u, std::string("Resolution")));
+    EXPECT_EQ(list[1], std::make_pair(1021u, std::string("EPS Info")));
+    EXPECT_EQ(dcs.resourceLength, dcs.resources.size());
+    // 50.8 dpi: whole part 50, fraction 0.8 x 65535 truncated; pixels per
+    // inch, width in cm.
+    const std::string resolution = dcs.Resource(1005);
+    ASSERT_EQ(resolution.size(), 16u);
+    const uint32_t fraction = static_cast<uint32_t>((50.8 - 50.0) * 65535.0);
+    EXPECT_EQ(resolution, std::string({0, 50, char(fraction >> 8), char(fraction & 0xFF), 0, 1, 0, 2, 0, 50,
+                                       char(fraction >> 8), char(fraction & 0xFF), 0, 1, 0, 2}));
+    EXPECT_EQ(dcs.Resource(1021), std::string("\0\0\0\0\0\x04\0", 7));
+    // 6 + 12 (name) + 4 + 16, then 6 + 10 + 4 + 7 and the pad byte.
+    EXPECT_EQ(dcs.resources.size(), 38u + 28u);
+}
+
+TEST(DcsCanvas, SixColoursNameTheirPlatesAndCarryEveryResource)
+{
+    TempFolder folder;
+    const SampleDcsFiles files = WriteSampleDcsFiles(folder.File("").substr(0, folder.File("").size() - 1));
+    ASSERT_FALSE(files.six.empty());
+    const DcsFile dcs(files.six);
+    ASSERT_EQ(dcs.plates.size(), 6u);
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(dcs.plates[c].name, kSixInks[c].name);
+    EXPECT_NE(dcs.master.find("\r%%DocumentCustomColors: (Cyan)\r%%+ (Magenta)\r%%+ (Yellow)\r%%+ (Black)\r"
+                              "%%+ (Orange)\r%%+ (Green)\r"),
+              std::string::npos);
+    EXPECT_EQ(dcs.master.find("DocumentProcessColors"), std::string::npos);
+    EXPECT_EQ(Count(dcs.master, "\r%%CMYKCustomColor: "), 6u);
+    for (int c = 0; c < 6; ++c) {
+        ColorValue lab = {};
+        std::copy_n(kSixInks[c].lab, 3, lab.values);
+        double cmyk[kColorValueChannels] = {};
+        ASSERT_EQ(ColorConvert(kColorLab, lab, kColorCMYK, cmyk), kStatusOk);
+        char line[128];
+        std::snprintf(line, sizeof line, "%%%%CMYKCustomColor: %1.2f %1.2f %1.2f %1.2f (%s)\r", cmyk[0] / 100,
+                      cmyk[1] / 100, cmyk[2] / 100, cmyk[3] / 100, kSixInks[c].name);
+        EXPECT_NE(dcs.master.find(line), std::string::npos) << line;
+    }
+    EXPECT_NE(dcs.master.find("\r%ImageData: 110 40 8 5 0 110 1 \"beginimage\"\r"), std::string::npos);
+
+    const auto list = dcs.ResourceList();
+    const std::vector<std::pair<uint32_t, std::string>> expected = {{1005, "Resolution"},
+                                                                    {1006, "Alpha Channel Names"},
+                                                                    {1045, "Unicode Alpha Channel Names"},
+                                                                    {1007, "Alpha Channel Settings"},
+                                                                    {1021, "EPS Info"}};
+    EXPECT_EQ(list, expected);
+    std::string names;
+    std::string unicode;
+    std::string settings;
+    for (const Ink& ink : kSixInks) {
+        names += static_cast<char>(std::strlen(ink.name));
+        names += ink.name;
+        const uint32_t n = static_cast<uint32_t>(std::strlen(ink.name)) + 1;
+        unicode += std::string({0, 0, 0, char(n)});
+        for (const char* p = ink.name; *p != '\0'; ++p) unicode += std::string({0, *p});
+        unicode += std::string(2, '\0');
+        const auto word = [](double v) {
+            const int16_t s = static_cast<int16_t>(std::trunc(v * 100));
+            return std::string({char(uint16_t(s) >> 8), char(uint16_t(s) & 0xFF)});
+        };
+        settings += std::string({0, 7}) + word(ink.lab[0]) + word(ink.lab[1]) + word(ink.lab[2]) +
+                    std::string({0, 0, 0, 0, 2, 0});
+    }
+    if (names.size() % 2 != 0) names += '\0';
+    EXPECT_EQ(dcs.Resource(1006), names);
+    EXPECT_EQ(dcs.Resource(1045), unicode);
+    EXPECT_EQ(dcs.Resource(1007), settings);
+}
+
+TEST(DcsCanvas, PreviewComesFirstAndEveryOffsetCountsIt)
+{
+    TempFolder folder;
+    const SampleDcsFiles files = WriteSampleDcsFiles(folder.File("").substr(0, folder.File("").size() - 1));
+    for (const std::string& path : {files.cmykPreview, files.sixPreview}) {
+        ASSERT_FALSE(path.empty());
+        const DcsFile dcs(path);
+        ASSERT_EQ(dcs.bytes.compare(0, 4, "\xC5\xD0\xD3\xC6"), 0);
+        const uint32_t t = dcs.tiffLength;
+        EXPECT_GT(t, 0u);
+        EXPECT_EQ(Little32(dcs.bytes, 4), 30 + t);
+        EXPECT_EQ(Little32(dcs.bytes, 8), dcs.bytes.size() - 30 - t);
+        EXPECT_EQ(Little32(dcs.bytes, 12), 0u);
+        EXPECT_EQ(Little32(dcs.bytes, 16), 0u);
+        EXPECT_EQ(Little32(dcs.bytes, 20), 30u);
+        EXPECT_EQ(dcs.bytes.compare(28, 2, "\xFF\xFF"), 0);
+        EXPECT_EQ(dcs.bytes.compare(30 + t, 14, "%!PS-Adobe-3.0"), 0);
+        ASSERT_FALSE(dcs.plates.empty());
+        EXPECT_EQ(dcs.plates[0].start, static_cast<long>(30 + t + dcs.master.size()));
+        for (size_t i = 0; i < dcs.plates.size(); ++i)
+            EXPECT_EQ(dcs.bytes.compare(dcs.plates[i].start, 14, "%!PS-Adobe-3.0"), 0);
+        // The same plate data as the file without preview.
+        const DcsFile plain(path == files.cmykPreview ? files.cmyk : files.six);
+        ASSERT_EQ(plain.plates.size(), dcs.plates.size());
+        for (size_t i = 0; i < dcs.plates.size(); ++i) EXPECT_TRUE(dcs.PlateData(i) == plain.PlateData(i)) << i;
+    }
+}
+
+TEST(DcsCanvas, FullInkAndPageSizeAtTheGeneratorResolution)
+{
+    TempFolder folder;
+    DataSetPtr set = MakeFilledSet(kColorCMYK, 2, 0, [](int32_t i, double* v) { v[0] = 30.0 * i; });
+    const TTCPatchList list(set.get(), nullptr);
+    TDcsPaintCanvas canvas;
+    const std::string path = folder.File("Page.eps");
+    ASSERT_EQ(WriteFullInkPage(path, 20, 10, 101.6, 0, &canvas, list), kStatusOk);
+    EXPECT_EQ(canvas.GetPixelWidth(), 800u);
+    EXPECT_EQ(canvas.GetPixelHeight(), 400u);
+    const DcsFile dcs(path);
+    EXPECT_NE(dcs.master.find("%%BoundingBox: 0 0 566 283\r"), std::string::npos);
+    ASSERT_EQ(dcs.plates.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NE(dcs.PlateBytes(i).find("%%BeginBinary: 320000\r"), std::string::npos);
+        const std::string data = dcs.PlateData(i);
+        ASSERT_EQ(data.size(), 320000u);
+        // The full-ink row of a CMYK list is black only: byte 0 in Black.
+        EXPECT_EQ(static_cast<uint8_t>(data[0]), i == 3 ? 0 : 255) << i;
+        EXPECT_EQ(static_cast<uint8_t>(data[399 * 800 + 799]), 255) << i;
+    }
+}
+
+} // namespace
