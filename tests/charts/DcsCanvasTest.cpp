@@ -7,6 +7,7 @@
 #include "DcsTestSupport.h"
 #include "charts/Generator/TestchartGenerator.h"
 #include "colorimetry/Spaces/ColorConvert.h"
+#include "support/DecimalCommaLocale.h"
 #include "support/TempFolder.h"
 
 #include <sys/resource.h>
@@ -117,6 +118,13 @@ struct DcsFile {
     size_t resourceLength = 0;
 };
 
+// The folder's path without the trailing slash.
+std::string FolderPath(const TempFolder& folder)
+{
+    const std::string file = folder.File("");
+    return file.substr(0, file.size() - 1);
+}
+
 size_t Count(const std::string& text, const std::string& what)
 {
     size_t n = 0;
@@ -140,7 +148,7 @@ StatusCode WriteFullInkPage(const std::string& path, double width, double height
 TEST(DcsCanvas, CmykWithoutPreviewHasProcessPlatesAtEvenSteps)
 {
     TempFolder folder;
-    const SampleDcsFiles files = WriteSampleDcsFiles(folder.File("").substr(0, folder.File("").size() - 1));
+    const SampleDcsFiles files = WriteSampleDcsFiles(FolderPath(folder));
     ASSERT_FALSE(files.cmyk.empty());
     const DcsFile dcs(files.cmyk);
     EXPECT_EQ(dcs.bytes.rfind("%!PS-Adobe-3.0 EPSF-3.0\r%%Creator: Corvane Testchart Generator\r%%Title: Cmyk.eps\r"
@@ -205,7 +213,7 @@ TEST(DcsCanvas, CmykWithoutPreviewHasProcessPlatesAtEvenSteps)
 TEST(DcsCanvas, SixColoursNameTheirPlatesAndCarryEveryResource)
 {
     TempFolder folder;
-    const SampleDcsFiles files = WriteSampleDcsFiles(folder.File("").substr(0, folder.File("").size() - 1));
+    const SampleDcsFiles files = WriteSampleDcsFiles(FolderPath(folder));
     ASSERT_FALSE(files.six.empty());
     const DcsFile dcs(files.six);
     ASSERT_EQ(dcs.plates.size(), 6u);
@@ -260,7 +268,7 @@ TEST(DcsCanvas, SixColoursNameTheirPlatesAndCarryEveryResource)
 TEST(DcsCanvas, PreviewComesFirstAndEveryOffsetCountsIt)
 {
     TempFolder folder;
-    const SampleDcsFiles files = WriteSampleDcsFiles(folder.File("").substr(0, folder.File("").size() - 1));
+    const SampleDcsFiles files = WriteSampleDcsFiles(FolderPath(folder));
     for (const std::string& path : {files.cmykPreview, files.sixPreview}) {
         ASSERT_FALSE(path.empty());
         const DcsFile dcs(path);
@@ -306,6 +314,282 @@ TEST(DcsCanvas, FullInkAndPageSizeAtTheGeneratorResolution)
         EXPECT_EQ(static_cast<uint8_t>(data[0]), i == 3 ? 0 : 255) << i;
         EXPECT_EQ(static_cast<uint8_t>(data[399 * 800 + 799]), 255) << i;
     }
+}
+
+TEST(DcsCanvas, NamesStayInsideTheirStringsAndBuffersGrowWithThem)
+{
+    // The longest name a colorant keeps, of bytes that each take four
+    // characters once escaped.
+    const std::string longName(kColorantNameLength, '\x01');
+    const Ink inks[6] = {{"A(b)", {50, 0, 0}},          {"C\\d", {50, 0, 0}},  {"line\rbreak", {50, 0, 0}},
+                         {"new\nline%%EOF", {50, 0, 0}}, {"#5 ink", {50, 0, 0}}, {longName.c_str(), {50, 0, 0}}};
+    DataSetPtr set = NamedInkSet(3, inks, [](int32_t i, double* v) { v[i] = 100; });
+    TempFolder folder;
+    const std::string path = folder.File("Ti\ttle\x7f.eps");
+    ASSERT_EQ(WriteDcsPatchRow(set.get(), 50.8, false, path), kStatusOk);
+    const DcsFile dcs(path);
+    EXPECT_NE(dcs.master.find("\r%%Title: Ti?tle?.eps\r"), std::string::npos);
+    std::string longEscaped;
+    for (size_t k = 0; k < longName.size(); ++k) longEscaped += "\\001";
+    const std::string escaped[6] = {"A\\(b\\)",           "C\\\\d",    "line\\015break",
+                                    "new\\012line%%EOF", "\\0435 ink", longEscaped};
+    ASSERT_EQ(dcs.plates.size(), 6u);
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(dcs.plates[c].name, escaped[c]);
+        EXPECT_NE(dcs.master.find((c == 0 ? "%%DocumentCustomColors: (" : "%%+ (") + escaped[c] + ")\r"),
+                  std::string::npos)
+            << c;
+        EXPECT_NE(dcs.master.find(" (" + escaped[c] + ")\r%%"), std::string::npos) << c;
+    }
+    // Every line of the master is a comment, a hex line or one of the
+    // PostScript lines the layout has: no name broke out of its line.
+    for (size_t line = 0; line < dcs.master.size(); line = dcs.master.find('\r', line) + 1) {
+        const std::string text = dcs.master.substr(line, dcs.master.find('\r', line) - line);
+        EXPECT_TRUE(text[0] == '%' || text == "/dcsNoMasterIgnore pop") << text.substr(0, 60);
+    }
+    // The plate table still leads to every plate and to the file's end.
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(dcs.bytes.compare(dcs.plates[i].start, 14, "%!PS-Adobe-3.0"), 0);
+    EXPECT_EQ(static_cast<size_t>(dcs.plates[5].start + dcs.plates[5].length), dcs.bytes.size());
+    // The binary resources keep the raw names.
+    std::string names;
+    size_t units = 0;
+    for (const Ink& ink : inks) {
+        names += static_cast<char>(std::strlen(ink.name));
+        names += ink.name;
+        units += 4 + 2 * std::strlen(ink.name) + 2;
+    }
+    if (names.size() % 2 != 0) names += '\0';
+    EXPECT_TRUE(dcs.Resource(1006) == names);
+    EXPECT_EQ(dcs.Resource(1045).size(), units);
+}
+
+TEST(DcsCanvas, UnicodeChannelNamesDecodeUtf8ElseWindows1252)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> units;
+    };
+    const Case cases[] = {{"Gr\xC3\xBCn", {'G', 'r', 0xFC, 'n'}},  // UTF-8
+                          {"Gr\xFCn", {'G', 'r', 0xFC, 'n'}},      // Windows-1252
+                          {"\x80uro", {0x20AC, 'u', 'r', 'o'}},
+                          {"\xE2\x82\xAC", {0x20AC}}};
+    for (const Case& c : cases) {
+        Ink inks[6];
+        std::copy(std::begin(kSixInks), std::end(kSixInks), inks);
+        inks[0].name = c.name;
+        DataSetPtr set = NamedInkSet(2, inks, [](int32_t i, double* v) { v[i] = 100; });
+        TempFolder folder;
+        ASSERT_EQ(WriteDcsPatchRow(set.get(), 50.8, false, folder.File("u.eps")), kStatusOk);
+        const std::string unicode = DcsFile(folder.File("u.eps")).Resource(1045);
+        ASSERT_GE(unicode.size(), 4 + 2 * c.units.size() + 2);
+        EXPECT_EQ(Big(unicode, 0, 4), c.units.size() + 1) << c.name;
+        for (size_t k = 0; k < c.units.size(); ++k) EXPECT_EQ(Big(unicode, 4 + 2 * k, 2), c.units[k]) << c.name;
+        EXPECT_EQ(Big(unicode, 4 + 2 * c.units.size(), 2), 0u);
+    }
+}
+
+TEST(DcsCanvas, AFailedWriteKeepsTheOldFileWhole)
+{
+    TempFolder folder;
+    const std::string path = folder.Write("Chart.eps", "the chart written yesterday");
+    DataSetPtr set = MakeFilledSet(kColorCMYK, 2, 0, [](int32_t i, double* v) { v[3] = 50.0 * i; });
+    const TTCPatchList list(set.get(), nullptr);
+    // Files may not grow beyond 20000 bytes while the page is written.
+    struct rlimit previous;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = previous;
+    small.rlim_cur = 20000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    TDcsPaintCanvas canvas;
+    const StatusCode status = WriteFullInkPage(path, 10, 5, 101.6, 0, &canvas, list);
+    const StatusCode fresh = WriteFullInkPage(folder.File("New.eps"), 10, 5, 101.6, 0, &canvas, list);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_NE(status, kStatusOk);
+    EXPECT_NE(fresh, kStatusOk);
+    EXPECT_EQ(ReadBytes(path), "the chart written yesterday");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("New.eps")));
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.File(""))) ++entries;
+    EXPECT_EQ(entries, 1u);
+    // Written whole it replaces the old file.
+    ASSERT_EQ(WriteFullInkPage(path, 10, 5, 101.6, 0, &canvas, list), kStatusOk);
+    EXPECT_EQ(DcsFile(path).plates.size(), 4u);
+}
+
+TEST(DcsCanvas, NumbersIgnoreTheDesktopLocale)
+{
+    DecimalCommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no German locale";
+    TempFolder folder;
+    const SampleDcsFiles files = WriteSampleDcsFiles(FolderPath(folder));
+    const DcsFile six(files.six);
+    EXPECT_NE(six.master.find("%%HiResBoundingBox: 0 0 155.905512 56.692913\r"), std::string::npos);
+    EXPECT_NE(six.master.find("%%CMYKCustomColor: 0."), std::string::npos);
+    EXPECT_EQ(six.master.find(','), std::string::npos);
+    EXPECT_NE(six.PlateBytes(0).find("\r155.9055 56.6929 scale\r"), std::string::npos);
+}
+
+// The samples of a binary PGM file (comments allowed in the header).
+struct Pgm {
+    explicit Pgm(const std::string& bytes)
+    {
+        size_t at = 0;
+        long fields[4] = {};
+        for (int k = 0; k < 4; ++k) {
+            while (at < bytes.size() && (std::isspace(static_cast<unsigned char>(bytes[at])) || bytes[at] == '#'))
+                at = bytes[at] == '#' ? bytes.find('\n', at) : at + 1;
+            fields[k] = k == 0 ? 0 : std::atol(bytes.c_str() + at);
+            while (at < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
+        }
+        width = fields[1];
+        height = fields[2];
+        samples = bytes.substr(at + 1);
+    }
+    int At(long x, long y) const { return static_cast<uint8_t>(samples[static_cast<size_t>(y * width + x)]); }
+    long width = 0, height = 0;
+    std::string samples;
+};
+
+// Ghostscript's rendering of a plate cut out of the file, on level 2 or on
+// the level-1 path (language level 1 and no level-2 colour spaces).
+Pgm RenderPlate(const DcsFile& dcs, size_t i, double dpi, int level, const TempFolder& folder)
+{
+    const std::string eps = folder.Write("plate.eps", dcs.PlateBytes(i));
+    const std::string pgm = folder.File("plate.pgm");
+    std::filesystem::remove(pgm);
+    char resolution[32];
+    std::snprintf(resolution, sizeof resolution, "-r%g", dpi);
+    const std::string levelOne = level == 1 ? " -c '/languagelevel 1 def /setcolorspace {nolevel2} def' -f" : "";
+    const CommandResult run = RunTool("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=pgmraw " +
+                                      std::string(resolution) + " -sOutputFile='" + pgm + "'" + levelOne + " '" + eps +
+                                      "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    return Pgm(ReadBytes(pgm));
+}
+
+TEST(DcsCanvas, GhostscriptRendersEveryPlateOnBothLanguageLevels)
+{
+    if (!HaveTool("gs")) GTEST_SKIP() << "Ghostscript missing";
+    TempFolder folder;
+    const SampleDcsFiles files = WriteSampleDcsFiles(FolderPath(folder));
+    for (const std::string& path : {files.cmyk, files.sixPreview}) {
+        const DcsFile dcs(path);
+        for (size_t i = 0; i < dcs.plates.size(); ++i) {
+            const std::string data = dcs.PlateData(i);
+            for (int level : {2, 1}) {
+                const Pgm page = RenderPlate(dcs, i, 50.8, level, folder);
+                // 8 or 9 patches of 10 pixels and 20 pixels of margin, by 40.
+                const long w = path == files.cmyk ? 100 : 110;
+                EXPECT_LE(std::abs(page.width - w), 1) << path << " plate " << i;
+                EXPECT_LE(std::abs(page.height - 40), 1) << path << " plate " << i;
+                if (page.samples.size() < static_cast<size_t>(page.width * page.height)) continue;
+                for (long x = 15; x < w; x += 10) {
+                    const int expected = static_cast<uint8_t>(data[static_cast<size_t>(20 * w + x)]);
+                    EXPECT_LE(std::abs(page.At(x, 20) - expected), 1)
+                        << path << " plate " << i << " level " << level << " x " << x;
+                }
+            }
+        }
+    }
+}
+
+TEST(DcsCanvas, APlateWhoseDataBeginsWithALineFeedKeepsItsFirstByte)
+{
+    // Cyan 96.1 % is the byte 245: the Cyan plate's first grey byte is 10.
+    DataSetPtr set = MakeFilledSet(kColorCMYK, 2, 0, [](int32_t i, double* v) { v[0] = 96.1 - 50 * i; });
+    const TTCPatchList list(set.get(), nullptr);
+    ASSERT_EQ(list.RowBytes(0)[0], 245);
+    TempFolder folder;
+    TDcsPaintCanvas canvas;
+    ASSERT_EQ(canvas.SetupWithPreview(2, 1, 50.8, 50.8, &list, 1), kStatusOk);
+    ASSERT_EQ(canvas.AllocPage(), kStatusOk);
+    ASSERT_EQ(canvas.ClearPage(), kStatusOk);
+    ASSERT_EQ(canvas.FillRect(0, 0, 1, 1, 0, 0), kStatusOk);
+    ASSERT_EQ(canvas.WriteDocument(folder.File("lf.eps").c_str()), kStatusOk);
+    const DcsFile dcs(folder.File("lf.eps"));
+    ASSERT_EQ(dcs.plates.size(), 4u);
+    // Only that plate ends its start line with CR LF, and is a byte longer.
+    EXPECT_NE(dcs.PlateBytes(0).find("\rbeginimage\r\n\n"), std::string::npos);
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_NE(dcs.PlateBytes(i).find("\rbeginimage\r\xff"), std::string::npos);
+        EXPECT_EQ(dcs.plates[i].length, dcs.plates[0].length - 1);
+        EXPECT_EQ(dcs.plates[i].start, dcs.plates[i - 1].start + dcs.plates[i - 1].length);
+    }
+    EXPECT_EQ(static_cast<size_t>(dcs.plates[3].start + dcs.plates[3].length), dcs.bytes.size());
+    if (!HaveTool("gs")) return;
+    for (int level : {2, 1}) {
+        const Pgm page = RenderPlate(dcs, 0, 50.8, level, folder);
+        ASSERT_GE(page.samples.size(), 40u * 20u);
+        EXPECT_LE(std::abs(page.At(0, 0) - 10), 1);
+        EXPECT_LE(std::abs(page.At(19, 0) - 10), 1);
+        EXPECT_EQ(page.At(39, 19), 255);
+    }
+}
+
+TEST(DcsCanvas, PreviewIsTheRgbPageWithItsBarAndLabel)
+{
+    TempFolder folder;
+    DataSetPtr set = MakeFilledSet(kColorCMYK, 2, 0, [](int32_t i, double* v) { v[1] = 50.0 * i; });
+    const TTCPatchList list(set.get(), nullptr);
+    TDcsPaintCanvas canvas;
+    const std::string path = folder.File("Preview.eps");
+    ASSERT_EQ(WriteFullInkPage(path, 20, 10, 101.6, 1, &canvas, list), kStatusOk);
+    const DcsFile dcs(path);
+    ASSERT_GT(dcs.tiffLength, 2 * 200000u);  // copied in three pieces
+    const std::string tiff = folder.Write("preview.tif", dcs.bytes.substr(30, dcs.tiffLength));
+    // The preview as the TIFF canvas alone writes it.
+    const std::string alone = folder.File("alone.tif");
+    ASSERT_EQ(canvas.GetPreviewCanvas()->WriteDocument(alone.c_str()), kStatusOk);
+    EXPECT_TRUE(ReadBytes(alone) == ReadBytes(tiff));
+    if (!HaveTool("tiffinfo") || !HaveTool("convert")) GTEST_SKIP() << "libtiff tools or ImageMagick missing";
+    const std::string info = RunTool("tiffinfo '" + tiff + "'").output;
+    EXPECT_NE(info.find("Image Width: 566 Image Length: 283"), std::string::npos) << info;
+    EXPECT_NE(info.find("Resolution: 72, 72 pixels/inch"), std::string::npos) << info;
+    EXPECT_NE(info.find("Photometric Interpretation: RGB color"), std::string::npos) << info;
+    EXPECT_NE(info.find("Samples/Pixel: 3"), std::string::npos) << info;
+    EXPECT_EQ(RunTool("tiffdump '" + tiff + "' >/dev/null").status, 0);
+    const std::string rgb = RunTool("{ convert '" + tiff + "' -depth 8 rgb:- 2>/dev/null; }").output;
+    ASSERT_EQ(rgb.size(), 566u * 283u * 3u);
+    const auto pixel = [&](int x, int y) { return rgb.substr((static_cast<size_t>(y) * 566 + x) * 3, 3); };
+    const std::string black(3, '\0');
+    const std::string white(3, '\xff');
+    // The bar spans 6..14 cm by 4..6 cm (170..396 by 113..170 pixels); the
+    // label's white strokes lie inside it around the middle.
+    size_t blackInBar = 0;
+    size_t whiteInBar = 0;
+    for (int y = 115; y < 169; ++y)
+        for (int x = 172; x < 395; ++x) {
+            blackInBar += pixel(x, y) == black;
+            whiteInBar += pixel(x, y) == white;
+        }
+    EXPECT_EQ(blackInBar + whiteInBar, 223u * 54u);
+    EXPECT_GT(whiteInBar, 500u);
+    EXPECT_GT(blackInBar, whiteInBar);
+    EXPECT_EQ(pixel(283, 116), black);
+    // Outside: the full-ink quarter drawn on the page, and paper.
+    EXPECT_EQ(pixel(10, 10), pixel(100, 100));
+    EXPECT_NE(pixel(10, 10), white);
+    EXPECT_EQ(pixel(500, 250), white);
+    EXPECT_EQ(pixel(160, 141), pixel(100, 100));
+}
+
+TEST(DcsCanvas, ExiftoolReadsTheMasterResources)
+{
+    if (!HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+    TempFolder folder;
+    const SampleDcsFiles files = WriteSampleDcsFiles(FolderPath(folder));
+    const std::string six = RunTool("exiftool -s -G1 -a '" + files.sixPreview + "' | grep Photoshop").output;
+    EXPECT_NE(six.find("XResolution                     : 50.8"), std::string::npos) << six;
+    EXPECT_NE(six.find("YResolution                     : 50.8"), std::string::npos) << six;
+    EXPECT_NE(six.find("AlphaChannelsNames              : Cyan, Magenta, Yellow, Black, Orange, Green"),
+              std::string::npos)
+        << six;
+    const std::string cmyk = RunTool("exiftool -s -G1 -a '" + files.cmyk + "' | grep Photoshop").output;
+    EXPECT_NE(cmyk.find("XResolution                     : 50.8"), std::string::npos) << cmyk;
+    EXPECT_EQ(cmyk.find("AlphaChannelsNames"), std::string::npos) << cmyk;
 }
 
 } // namespace

@@ -34,9 +34,14 @@ inline std::string InkKeyText(const char* name, double l, double a, double b)
     std::fclose(stream);
     std::string text(buffer, size);
     std::free(buffer);
-    for (char& c : text) {
+    // Line breaks between the keys become blanks; inside quoted texts they
+    // stay, as the reader gives them back.
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char& c = text[i];
+        if (c == '"' && (i == 0 || text[i - 1] != '\\')) quoted = !quoted;
         if (c == '"') c = '\'';
-        if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+        if (!quoted && (c == '\r' || c == '\n' || c == '\t')) c = ' ';
     }
     return text;
 }
