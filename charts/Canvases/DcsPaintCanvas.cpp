@@ -332,9 +332,6 @@ StatusCode TDcsPaintCanvas::Open(const char* path)
         const uint64_t plateBytes = uint64_t{w} * h;
         const double pointsWide = xResolution_ > 0.0 ? w * 72.0 / xResolution_ : 0.0;
         const double pointsHigh = yResolution_ > 0.0 ? h * 72.0 / yResolution_ : 0.0;
-        // The plate table and the DOS header count in 32 bits.
-        if (plateBytes * std::max(plates, 1) > uint64_t{std::numeric_limits<int32_t>::max()} / 2)
-            return kStatusOutOfMemory;
 
         std::vector<std::string> names(static_cast<size_t>(plates));
         for (int32_t c = 0; c < plates; ++c) {
@@ -459,7 +456,7 @@ StatusCode TDcsPaintCanvas::Open(const char* path)
         std::vector<bool> crlf(static_cast<size_t>(plates), false);
         for (int32_t c = 0; c < plates; ++c) crlf[c] = plateBytes > 0 && grey(c, rowAt(0, 0)) == '\n';
 
-        // The plate table.
+        // The preview, whose length moves every plate.
         TemporaryFile temporary;
         uint32_t previewLength = 0;
         if (previewFlag_ != 0) {
@@ -475,6 +472,7 @@ StatusCode TDcsPaintCanvas::Open(const char* path)
             if (status == kStatusOk) status = FileGetSize(temporary.path, &previewLength);
             if (status != kStatusOk) return status;
         }
+        // The plate table.
         const uint64_t postScriptStart = previewFlag_ != 0 ? 30 + uint64_t{previewLength} : 0;
         const uint64_t plateLength =
             plateHeader.size() + plateBytes + std::strlen(kEndBinary) + std::strlen(kTrailer);
@@ -485,6 +483,7 @@ StatusCode TDcsPaintCanvas::Open(const char* path)
             master.replace(placeholders[c], numbers.size(), numbers);
             position += length;
         }
+        // The plate table and the DOS header count in signed 32 bits.
         if (position > uint64_t{std::numeric_limits<int32_t>::max()}) return kStatusOutOfMemory;
 
         AtomicFile file;

@@ -576,6 +576,33 @@ TEST(DcsCanvas, PreviewIsTheRgbPageWithItsBarAndLabel)
     EXPECT_EQ(pixel(160, 141), pixel(100, 100));
 }
 
+TEST(DcsCanvas, PreviewsAroundOneCopyPieceArriveWhole)
+{
+    // The preview TIFF is 192 + 3 x W x H bytes, so 200000 itself cannot
+    // occur: just short of one piece, and one byte into the second.
+    DataSetPtr set = MakeFilledSet(kColorCMYK, 2, 0, [](int32_t i, double* v) { v[2] = 40.0 * i; });
+    const TTCPatchList list(set.get(), nullptr);
+    struct Case {
+        int width, height;
+        uint32_t length;
+    };
+    for (const Case& c : {Case{100, 666, 199992}, Case{447, 149, 200001}}) {
+        TempFolder folder;
+        TDcsPaintCanvas canvas;
+        const std::string path = folder.File("Wide.eps");
+        ASSERT_EQ(WriteFullInkPage(path, (c.width + 0.5) * 2.54 / 72, (c.height + 0.5) * 2.54 / 72, 101.6, 1, &canvas,
+                                   list),
+                  kStatusOk);
+        const DcsFile dcs(path);
+        ASSERT_EQ(dcs.tiffLength, c.length) << canvas.GetPreviewCanvas()->GetPixelWidth() << " x "
+                                            << canvas.GetPreviewCanvas()->GetPixelHeight();
+        const std::string alone = folder.File("alone.tif");
+        ASSERT_EQ(canvas.GetPreviewCanvas()->WriteDocument(alone.c_str()), kStatusOk);
+        EXPECT_TRUE(ReadBytes(alone) == dcs.bytes.substr(30, c.length)) << c.length;
+        EXPECT_EQ(dcs.bytes.compare(30 + c.length, 14, "%!PS-Adobe-3.0"), 0);
+    }
+}
+
 TEST(DcsCanvas, ExiftoolReadsTheMasterResources)
 {
     if (!HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
