@@ -6,6 +6,7 @@
 #include "ChartTestSupport.h"
 #include "DcsTestSupport.h"
 #include "charts/Generator/TestchartGenerator.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "support/DecimalCommaLocale.h"
 #include "support/TempFolder.h"
@@ -600,6 +601,64 @@ TEST(DcsCanvas, PreviewsAroundOneCopyPieceArriveWhole)
         ASSERT_EQ(canvas.GetPreviewCanvas()->WriteDocument(alone.c_str()), kStatusOk);
         EXPECT_TRUE(ReadBytes(alone) == dcs.bytes.substr(30, c.length)) << c.length;
         EXPECT_EQ(dcs.bytes.compare(30 + c.length, 14, "%!PS-Adobe-3.0"), 0);
+    }
+}
+
+TEST(DcsCanvas, AnRgbChartHasOnePlatePerChannelOfTheDefaultColorants)
+{
+    DataSetPtr set = MakeFilledSet(kColorRGB, 3, 0, [](int32_t i, double* v) { v[i] = 200; });
+    TempFolder folder;
+    ASSERT_EQ(WriteDcsPatchRow(set.get(), 50.8, false, folder.File("Rgb.eps")), kStatusOk);
+    const DcsFile dcs(folder.File("Rgb.eps"));
+    ASSERT_EQ(dcs.plates.size(), 3u);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(dcs.plates[c].name, "Channel " + std::to_string(c + 1));
+    EXPECT_NE(dcs.master.find("\r%%DocumentCustomColors: (Channel 1)\r%%+ (Channel 2)\r%%+ (Channel 3)\r"),
+              std::string::npos);
+    EXPECT_EQ(Count(dcs.master, "\r%%CMYKCustomColor: "), 3u);
+    EXPECT_NE(dcs.master.find("\r%ImageData: 50 40 8 5 0 50 1 \"beginimage\"\r"), std::string::npos);
+    EXPECT_EQ(dcs.ResourceList().size(), 5u);
+    // Patch 1 (0 200 0) in the second plate: 255 - 200.
+    EXPECT_EQ(static_cast<uint8_t>(dcs.PlateData(1)[20 * 50 + 25]), 55);
+    EXPECT_EQ(static_cast<uint8_t>(dcs.PlateData(0)[20 * 50 + 25]), 255);
+}
+
+// FOGRA39L's chart as the generator writes it: Ghostscript's rendering of
+// every plate equals the plate's bytes pixel for pixel.
+TEST(DcsCanvas, GhostscriptRendersTheFogra39ChartAsWritten)
+{
+    if (!HaveTool("gs")) GTEST_SKIP() << "Ghostscript missing";
+    ColorDataSet* read = nullptr;
+    if (DataSetLoadAnyFile("/usr/share/color/icc/FOGRA39L.ti3", kColorCMYK, false, false, &read) != kStatusOk)
+        GTEST_SKIP() << "FOGRA39L.ti3 missing";
+    DataSetPtr set(read);
+    TTestchartGeneratorOOAPI generator;
+    generator.SetPatches(set.get(), nullptr);
+    generator.SetInstrument(kTCInstrumentGeneric);
+    generator.SetPatchSizePercent(20);
+    generator.SetOutputFormat(kTCFormatEpsDcs);
+    TempFolder folder;
+    FileSpec spec;
+    PathSet(&spec, folder.File("Fogra39.eps"));
+    ASSERT_EQ(generator.GenerateAllPages(spec), kStatusOk);
+    ASSERT_EQ(generator.GetPageCount(), 1);
+    const DcsFile dcs(folder.File("Fogra39.eps"));
+    ASSERT_EQ(dcs.plates.size(), 4u);
+    long w = 0, h = 0;
+    std::sscanf(dcs.master.c_str() + dcs.master.find("%ImageData: ") + 12, "%ld %ld", &w, &h);
+    for (size_t i = 0; i < 4; ++i) {
+        const std::string data = dcs.PlateData(i);
+        ASSERT_EQ(data.size(), static_cast<size_t>(w * h));
+        for (int level : {2, 1}) {
+            const Pgm page = RenderPlate(dcs, i, 101.6, level, folder);
+            EXPECT_LE(std::abs(page.width - w), 1);
+            EXPECT_LE(std::abs(page.height - h), 1);
+            if (page.samples.size() < static_cast<size_t>(page.width * page.height)) continue;
+            size_t differing = 0;
+            for (long y = 0; y < std::min(h, page.height); ++y)
+                for (long x = 0; x < std::min(w, page.width); ++x)
+                    differing += std::abs(page.At(x, y) - static_cast<uint8_t>(data[size_t(y * w + x)])) > 1;
+            EXPECT_EQ(differing, 0u) << "plate " << i << " level " << level;
+        }
     }
 }
 
