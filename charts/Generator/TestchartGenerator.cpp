@@ -8,6 +8,7 @@
 #include <new>
 
 #include "charts/Canvases/CanvasUnits.h"
+#include "charts/Canvases/DcsPaintCanvas.h"
 #include "charts/Canvases/ImageWriterPaintCanvas.h"
 #include "charts/Canvases/PdfPaintCanvas.h"
 #include "charts/Painters/InstrumentPainters.h"
@@ -218,6 +219,13 @@ StatusCode TTestchartGeneratorOOAPI::MakeOutputCanvas(double width, double heigh
         if (status == kStatusOk) output_ = std::move(canvas);
         return status;
     }
+    if (outputFormat_ == kTCFormatEpsDcs) {
+        auto canvas = std::make_unique<TDcsPaintCanvas>();
+        const StatusCode status = canvas->SetupWithPreview(width, height, rasterResolution_, rasterResolution_,
+                                                           &painting, dcsPreview_ ? 1 : 0);
+        if (status == kStatusOk) output_ = std::move(canvas);
+        return status;
+    }
     std::unique_ptr<TImageWriterPaintCanvas> canvas;
     switch (outputFormat_) {
     case kTCFormatTiff:
@@ -233,7 +241,8 @@ StatusCode TTestchartGeneratorOOAPI::MakeOutputCanvas(double width, double heigh
         canvas = std::make_unique<TBmpPaintCanvas>();
         break;
     default:
-        return kStatusNotDefined;  // the EPS/DCS canvas
+        canvas = std::make_unique<TTiffPaintCanvas>();
+        break;
     }
     const StatusCode status = canvas->Setup(width, height, rasterResolution_, rasterResolution_, &painting);
     if (status == kStatusOk) output_ = std::move(canvas);

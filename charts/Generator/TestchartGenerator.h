@@ -133,7 +133,7 @@ public:
     // most) and an empty long chart name. Always 0.
     StatusCode SetPatches(const ColorDataSet* set, const char* title);
     // Rebuilds painter, stitcher and canvases for the current page when the
-    // settings changed. 20005 for an output format not built here.
+    // settings changed.
     StatusCode Update();
     // Writes every page into its own file, named after the file reference.
     // 2001 without patches or path; a failing page ends the run, keeping

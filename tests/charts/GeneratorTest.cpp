@@ -189,6 +189,43 @@ TEST(TestchartGenerator, PagesOfSeveralTilesGoToNumberedFiles)
     }
 }
 
+TEST(TestchartGenerator, EpsDcsPagesGoToNumberedFilesWithTheirPreview)
+{
+    PainterScope painter(INT32_MAX);
+    TempFolder folder;
+    DataSetPtr set;
+    auto generator = SevenTileGenerator(&set);
+    generator->SetOutputFormat(kTCFormatEpsDcs);
+    FileSpec spec;
+    PathSet(&spec, folder.File("Chart.EPS"));
+    ASSERT_EQ(generator->GenerateAllPages(spec), kStatusOk);
+    EXPECT_EQ(generator->GetPageCount(), 2);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("Chart.eps")));
+    // The pages of the PDF chart above, at 101.6 dpi: 156 x 152 and 52 x 76
+    // pixels.
+    for (const auto& [name, box] : {std::pair{"Chart_1_2.eps", "%%BoundingBox: 0 0 110 107\r"},
+                                    std::pair{"Chart_2_2.eps", "%%BoundingBox: 0 0 36 53\r"}}) {
+        const std::string eps = ReadBytes(folder.File(name));
+        EXPECT_EQ(eps.compare(0, 4, "\xC5\xD0\xD3\xC6"), 0) << name;
+        EXPECT_NE(eps.find(box), std::string::npos) << name;
+        EXPECT_NE(eps.find(std::string("%%Title: ") + name + "\r"), std::string::npos) << name;
+        size_t plates = 0;
+        for (size_t at = eps.find("%%PlateFile: ("); at != std::string::npos; at = eps.find("%%PlateFile: (", at + 1))
+            ++plates;
+        EXPECT_EQ(plates, 4u) << name;
+    }
+
+    // One page: the name alone.
+    DataSetPtr small = MakeFilledSet(kColorCMYK, 6, 6, [](int32_t i, double* v) { v[3] = 10.0 * i; });
+    TTestchartGeneratorOOAPI single;
+    single.SetPatches(small.get(), nullptr);
+    single.SetOutputFormat(kTCFormatEpsDcs);
+    PathSet(&spec, folder.File("Single.eps"));
+    ASSERT_EQ(single.GenerateAllPages(spec), kStatusOk);
+    EXPECT_EQ(single.GetPageCount(), 1);
+    EXPECT_EQ(ReadBytes(folder.File("Single.eps")).compare(0, 4, "\xC5\xD0\xD3\xC6"), 0);
+}
+
 TEST(TestchartGenerator, AFailingPageKeepsEarlierPagesAndFilesItDidNotMake)
 {
     PainterScope painter(6);  // tile 6, alone on page 2, cannot be painted
@@ -216,10 +253,6 @@ TEST(TestchartGenerator, RunsWithoutPatchesPathOrBuiltPainterWriteNothing)
     generator.SetPatches(set.get(), nullptr);
     generator.SetOutputFormat(kTCFormatPdf);
     EXPECT_EQ(generator.GenerateAllPages(FileSpec{}), kStatusNoObject);
-    // The EPS/DCS canvas is not built yet.
-    generator.SetInstrument(kTCInstrumentStripola);
-    generator.SetOutputFormat(kTCFormatEpsDcs);
-    EXPECT_EQ(generator.GenerateAllPages(spec), kStatusNotDefined);
     generator.SetInstrument(kTCInstrumentGeneric);
     // A Lab chart has no colours a PDF page could show.
     DataSetPtr lab = MakeSet(kColorLab, 4, 2);
