@@ -81,7 +81,8 @@ StatusCode SkipToPostScript(SpecialFile* stream)
         const size_t found = text.find(kPostScriptStart);
         if (found != std::string_view::npos)
             return stream->Seek(int32_t(chunkStart + found + kPostScriptStart.size()), kSeekFromStart);
-        const size_t keep = kPostScriptStart.size() - 1;
+        // The tail that may hold the start of the text goes ahead of the next piece.
+        const size_t keep = std::min(kPostScriptStart.size() - 1, text.size());
         std::memmove(chunk.data(), chunk.data() + text.size() - keep, keep);
         chunkStart += uint32_t(text.size() - keep);
         carried = keep;

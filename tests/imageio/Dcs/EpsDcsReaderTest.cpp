@@ -197,6 +197,7 @@ TEST(EpsDcsReader, BrokenTablesSizesAndDataAreRefused)
     };
     const Case cases[] = {
         {"no PostScript", noPostScript, kStatusUnexpectedEof},
+        {"an EPS header and nothing more", std::string("\xC5\xD0\xD3\xC6\0\4\xC9;", 8), kStatusUnexpectedEof},
         {"no plate lines", noPlates, kStatusFileFormat},
         {"one plate", onePlate, kStatusFileFormat},
         {"empty line before %%EndSetup", Replaced(good, "%%EndComments\r", "\r%EndComments\r"), kStatusFileFormat},
