@@ -20,7 +20,7 @@ int32_t BytesPerSample(int32_t bits)
 uint64_t PixelSizeOf(ColorDataType colorSpace, int32_t extra, int32_t bits)
 {
     const int32_t channels = std::max<int32_t>(ColorGetChannelCount(colorSpace), 0);
-    return uint64_t(channels + std::max(extra, 0)) * uint64_t(BytesPerSample(bits));
+    return (uint64_t(channels) + uint64_t(std::max(extra, 0))) * uint64_t(BytesPerSample(bits));
 }
 
 void DropPixels(ImageBuffer* buffer)
@@ -51,8 +51,12 @@ StatusCode ImageBufferAllocate(ImageBuffer** buffer, int32_t height, int32_t wid
                                ColorDataType colorSpace, int32_t bitsPerSample)
 {
     if (buffer == nullptr || height < 0 || width < 0 || extraChannels < 0) return kStatusIllegalArgument;
-    const uint64_t bytes = uint64_t(height) * uint64_t(width) * PixelSizeOf(colorSpace, extraChannels, bitsPerSample);
-    if (bytes > kImageBufferMaxBytes) return kStatusOutOfMemory;
+    // Pixels are counted against the limit before they are multiplied by the
+    // pixel size, which for many extra channels could wrap 64 bits.
+    const uint64_t pixelSize = PixelSizeOf(colorSpace, extraChannels, bitsPerSample);
+    const uint64_t pixelCount = uint64_t(height) * uint64_t(width);
+    if (pixelSize != 0 && pixelCount > kImageBufferMaxBytes / pixelSize) return kStatusOutOfMemory;
+    const uint64_t bytes = pixelCount * pixelSize;
     const bool created = *buffer == nullptr;
     if (created) {
         *buffer = ImageBufferNew();

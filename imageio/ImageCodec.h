@@ -25,6 +25,8 @@ inline constexpr int32_t kImageFileJpeg = 2;
 inline constexpr int32_t kImageFileScitexCT = 12;
 inline constexpr int32_t kImageFilePng = 15;
 inline constexpr int32_t kImageFileBmp = 18;
+// The program's own EPS/DCS charts, read by their own route (no reader object).
+inline constexpr int32_t kImageFileEpsDcs = 24;
 
 // Resolution units of ImageFileInfo.
 inline constexpr int32_t kImageUnitPerMillimetre = 0;

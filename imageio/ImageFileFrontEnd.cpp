@@ -5,6 +5,7 @@
 
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Files/FileTypes.h"
+#include "imageio/Dcs/EpsDcsReader.h"
 #include "imageio/ImageBufferPixels.h"
 #include "imageio/ImageCodec.h"
 
@@ -39,6 +40,13 @@ StatusCode ImageFileRead(const FileSpec* spec, ImageBuffer** outBuffer, ImagePro
     case kImageFileScitexCT:
     case kImageFilePng:
     case kImageFileBmp: status = ImageFileReadWithReader(type, buffer.get(), spec, progress, user); break;
+    case kImageFileEpsDcs: {
+        // The reader frees the buffer itself when it fails.
+        ImageBuffer* read = buffer.release();
+        status = EpsDcsFileRead(&read, spec, progress, user);
+        buffer.reset(read);
+        break;
+    }
     default: status = kStatusFileFormat; break;
     }
     if (status == kStatusOk) *outBuffer = buffer.release();

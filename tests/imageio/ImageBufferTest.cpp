@@ -65,6 +65,10 @@ TEST(ImageBuffer, AllocateRefusesSizesBeyondTheLimitInsteadOfWrapping)
     raw = buffer.get();
     EXPECT_EQ(ImageBufferAllocate(&raw, 46341, 46341, 1, kColorRGB, 16), kStatusOutOfMemory);
     EXPECT_EQ(raw, buffer.get());
+    // 2^40 pixels of 2^24 channels wrap to 0 in 64 bits.
+    raw = nullptr;
+    EXPECT_EQ(ImageBufferAllocate(&raw, 1 << 20, 1 << 20, (1 << 24) - 4, kColorCMYK, 8), kStatusOutOfMemory);
+    EXPECT_EQ(raw, nullptr);
 }
 
 TEST(ImageBuffer, PixelPositionsAreClampedToTheBuffer)
