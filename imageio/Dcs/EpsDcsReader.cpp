@@ -215,20 +215,12 @@ StatusCode EpsPlateRead(SpecialFile* stream, ImageBuffer* buffer, int32_t plate,
     std::string marker;
     int32_t format = 0;
     for (;;) {
-        uint32_t lineStart = 0;
-        stream->Tell(&lineStart);
         StatusCode status = ReadWholeLine(stream, &line);
         if (status != kStatusOk) return status;
         if (!marker.empty() && line == marker) {
-            if (format == kFormatBinary) {
-                // The data start after one line-end byte, even when the first
-                // data byte is the other line-end character.
-                const uint32_t dataStart = lineStart + uint32_t(line.size()) + 1;
-                uint32_t position = 0;
-                stream->Tell(&position);
-                if (position > dataStart) status = stream->Seek(int32_t(dataStart), kSeekFromStart);
-                if (status != kStatusOk) return status;
-            }
+            // The data follow the start line's end, a CR LF pair counting as
+            // one end as PostScript reads it: a plate whose data begin with
+            // a line feed is written with CR LF there.
             return ReadPlateData(stream, buffer, plate, plateEnd, format);
         }
         if (line.find("%%BeginBinary:") != std::string::npos) continue;

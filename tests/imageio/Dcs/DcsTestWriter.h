@@ -132,7 +132,10 @@ inline std::string PlateSection(const DcsFixture& f, size_t plate)
     s += "/Decode [0 1] def\r/DataSource {picstr1 readdata} def\rcurrentdict end\r";
     const std::vector<uint8_t>& inks = f.inks[plate];
     if (!f.hex) {
-        s += Format("%%%%BeginBinary: %d\rbeginimage\r", w * h);
+        // Data that begin with a line feed follow a CR LF line end, which
+        // PostScript reads as one.
+        const bool crlf = !inks.empty() && char(255 - inks[0]) == '\n';
+        s += Format("%%%%BeginBinary: %d\rbeginimage\r", w * h) + (crlf ? "\n" : "");
         for (uint8_t ink : inks) s += char(255 - ink);
         s += "\r%%EndBinary\r";
     } else {

@@ -129,9 +129,8 @@ TEST(EpsDcsReader, AHexPlateWithBreaksAndBlanksEqualsItsBinaryTwin)
     EXPECT_EQ(PixelBytes(fromBinary.get()), PixelBytes(fromHex.get()));
 }
 
-// The binary data start one byte after the start marker, also when the first
-// data byte is a line feed (ink 245) that a line reader would take for the
-// second half of a CR LF line end, or a carriage return (ink 242).
+// Binary data whose first byte is a line-end byte keep it: a line feed
+// (ink 245) after a CR LF line end, a carriage return (ink 242) after a CR.
 TEST(EpsDcsReader, DataStartingWithALineEndByteKeepsThatByte)
 {
     TempFolder folder;
