@@ -6,6 +6,8 @@
 #include "ChartTestSupport.h"
 #include "DcsTestSupport.h"
 #include "charts/Generator/TestchartGenerator.h"
+#include "imageio/ImageBuffer.h"
+#include "imageio/ImageFile.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "support/DecimalCommaLocale.h"
@@ -679,3 +681,52 @@ TEST(DcsCanvas, ExiftoolReadsTheMasterResources)
 }
 
 } // namespace
+
+// What the writer wrote, the program's own reader gives back: each plate's
+// grey bytes, pixel for pixel, for CMYK and six colours, with and without the
+// preview, and for a plate whose data begin with a line feed.
+TEST(DcsCanvas, TheReaderGivesBackEveryPlateAsWritten)
+{
+    TempFolder folder;
+    const std::string where = folder.File("");
+    const dcs_test::SampleDcsFiles files = dcs_test::WriteSampleDcsFiles(where.substr(0, where.size() - 1));
+    DataSetPtr lineFeed = MakeFilledSet(kColorCMYK, 2, 0, [](int32_t i, double* v) { v[0] = 96.1 - 50 * i; });
+    {
+        const TTCPatchList list(lineFeed.get(), nullptr);
+        TDcsPaintCanvas canvas;
+        ASSERT_EQ(canvas.SetupWithPreview(2, 1, 50.8, 50.8, &list, 0), kStatusOk);
+        ASSERT_EQ(canvas.AllocPage(), kStatusOk);
+        ASSERT_EQ(canvas.ClearPage(), kStatusOk);
+        ASSERT_EQ(canvas.FillRect(0, 0, 1, 1, 0, 0), kStatusOk);
+        ASSERT_EQ(canvas.WriteDocument(folder.File("lf.eps").c_str()), kStatusOk);
+    }
+    for (const std::string& path : {files.cmyk, files.cmykPreview, files.six, files.sixPreview, folder.File("lf.eps")}) {
+        SCOPED_TRACE(path);
+        ASSERT_FALSE(path.empty());
+        const DcsFile dcs(path);
+        FileSpec spec;
+        PathSet(&spec, path.c_str());
+        ImageBuffer* read = nullptr;
+        ASSERT_EQ(ImageFileRead(&spec, &read, nullptr, 0), kStatusOk);
+        const int32_t channels = ColorGetChannelCount(read->colorSpace);
+        ASSERT_EQ(size_t(channels), dcs.plates.size());
+        const uint8_t* pixels = static_cast<const uint8_t*>(ImageBufferLock(read));
+        const size_t count = size_t(read->width) * size_t(read->height);
+        for (int32_t c = 0; c < channels; ++c) {
+            // The plate's data follow its start line, whose end is CR LF
+            // when the data begin with a line feed.
+            const std::string plate = dcs.PlateBytes(size_t(c));
+            const size_t marker = plate.find("\rbeginimage\r");
+            ASSERT_NE(marker, std::string::npos);
+            size_t at = marker + 12;
+            if (plate[at] == '\n') ++at;
+            ASSERT_GE(plate.size(), at + count);
+            int32_t differing = 0;
+            for (size_t p = 0; p < count; ++p)
+                if (pixels[p * size_t(channels) + size_t(c)] != uint8_t(255 - uint8_t(plate[at + p]))) ++differing;
+            EXPECT_EQ(differing, 0) << "plate " << c;
+        }
+        ImageBufferUnlock(read);
+        ImageBufferFree(read);
+    }
+}
