@@ -282,4 +282,15 @@ TEST_F(CalibrationScripts, BothChartPicturesOfThe49By33ChartAreMade)
     }
 }
 
+// The running program binds the three filter classes to their menu rows.
+TEST_F(CalibrationScripts, TheProgramListsTheThreeFilters)
+{
+    const ProgramRun run = RunProgramProcess(folder.File(""), {},
+                                             {"VANTARIS_TEST_COMPONENTS=1", "VANTARIS_TEST_QUIT_AFTER_MS=200"});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    const std::string listed = run.output + run.standardError;
+    for (const char* name : {"TMakeStripsPI", "TCalibrationPatchesPI", "TCCompensationPI"})
+        EXPECT_NE(listed.find(std::string("filter: ") + name + "\n"), std::string::npos) << name;
+}
+
 } // namespace
