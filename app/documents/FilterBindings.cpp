@@ -34,6 +34,8 @@
 #include "filters/Layout/ReshapeFilters.h"
 #include "filters/Scripting/LuaFilter.h"
 #include "filters/Charts/DefineStripsFilter.h"
+#include "filters/Charts/ChartPictureFilter.h"
+#include "filters/Charts/CalibrationFilters.h"
 
 #include <new>
 
@@ -131,4 +133,9 @@ void InstallFilterBindings()
     // CMYK separation of CMY documents and the re-separation under ink limits.
     FilterRegistryBind("TSeparationPI", NewSeparationFilter);
     FilterRegistryBind("TReduceCMYKDlg", NewReduceCMYKFilter);
+    // Chart pictures ("Testchart Standard", "Testchart Strips"), the
+    // calibration ring and the compensation of a measured calibration chart.
+    FilterRegistryBind("TMakeStripsPI", NewMakeStripsFilter);
+    FilterRegistryBind("TCalibrationPatchesPI", NewCalibrationPatchesFilter);
+    FilterRegistryBind("TCCompensationPI", NewCompensationFilter);
 }
