@@ -274,4 +274,15 @@ TEST_F(TC2CurvesWindow, ChoicesSurvivePaintingUntilTheDocumentsChange)
     ExpectDocumentChoices(window, "device.ti3", 1, 1);
 }
 
+// The running program offers the window in its Special menu.
+TEST(TC2CurvesProgram, SpecialMenuOpensTheWindow)
+{
+    TempFolder folder;
+    const std::string script = folder.Write("open.kelo", "#KeloScript\nmenucmd \"Testcharts2Curves\"\n");
+    const ProgramRun run =
+        RunProgramProcess(folder.File(""), {QString::fromStdString(script)}, {"VANTARIS_TEST_HEADLESS=1"});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardError.find("not enabled"), std::string::npos) << run.standardError;
+}
+
 } // namespace
