@@ -5,6 +5,7 @@
 #include "app/ColorViewReceivers.h"
 #include "app/KVSMainObj.h"
 #include "app/StatisticsDialogs.h"
+#include "app/TC2CurvesReceiver.h"
 #include "app/ToolWindowReceivers.h"
 #include "app/instruments/InstrumentReceivers.h"
 #include "app/documents/DeviceLinkCommand.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv)
     AppSetToolReceiver(AppTool::DotGain, [] { return AppOpenToolWindow(new (std::nothrow) TDotGainDialog); });
     AppInstallToolWindowReceivers();
     AppInstallInstrumentReceivers();
+    AppInstallTC2CurvesReceiver();
     TestModeInstall();
 
     int code = 0;

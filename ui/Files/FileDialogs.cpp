@@ -150,13 +150,10 @@ StatusCode SingleTypeDialog(char* path, const char* title, int32_t code, UiWindo
 
 // Runs a dialog into a copy of the path, then opens the chosen file; the path
 // takes the choice only when the file opened.
-StatusCode DialogAndOpen(FILE** outFile, char* path, const char* title, int32_t code, UiWindow owner, char* folder,
-                         bool save)
+template <typename Open>
+StatusCode DialogAndOpen(char* path, const char* title, int32_t code, UiWindow owner, char* folder, bool save,
+                         Open open)
 {
-    if (outFile == nullptr) {
-        return kStatusIllegalArgument;
-    }
-    *outFile = nullptr;
     char chosen[kPathBufferSize] = "";
     if (path != nullptr) {
         std::strncat(chosen, path, kPathMaxLength);
@@ -165,7 +162,7 @@ StatusCode DialogAndOpen(FILE** outFile, char* path, const char* title, int32_t 
     if (status != kStatusOk) {
         return status;
     }
-    status = FileOpen(chosen, save ? kFileModeWriteAlt : kFileModeRead, outFile);
+    status = open(chosen);
     if (status == kStatusOk && path != nullptr) {
         std::memcpy(path, chosen, std::strlen(chosen) + 1);
     }
@@ -307,13 +304,22 @@ StatusCode UiGetSaveFileName(char* path, const char* title, int32_t code, UiWind
 
 StatusCode UiOpenFileForReading(FILE** outFile, char* path, int32_t code, UiWindow owner, char* folder)
 {
-    return DialogAndOpen(outFile, path, nullptr, code, owner, folder, false);
+    if (outFile == nullptr) {
+        return kStatusIllegalArgument;
+    }
+    *outFile = nullptr;
+    return DialogAndOpen(path, nullptr, code, owner, folder, false,
+                         [&](const char* chosen) { return FileOpen(chosen, kFileModeRead, outFile); });
 }
 
-StatusCode UiCreateFileForWriting(FILE** outFile, char* path, const char* title, int32_t code, UiWindow owner,
+StatusCode UiCreateFileForWriting(AtomicFile* file, char* path, const char* title, int32_t code, UiWindow owner,
                                   char* folder)
 {
-    return DialogAndOpen(outFile, path, title, code, owner, folder, true);
+    if (file == nullptr) {
+        return kStatusIllegalArgument;
+    }
+    return DialogAndOpen(path, title, code, owner, folder, true,
+                         [&](const char* chosen) { return file->Open(chosen); });
 }
 
 // ---- TSelectFileBase
@@ -473,10 +479,10 @@ StatusCode TSelectDstSrcFileDialog::ChooseSaveFileAs(const char* name)
     return ChooseSaveFile(owner_);
 }
 
-StatusCode TSelectDstSrcFileDialog::ChooseAndCreateFile(FILE** outFile)
+StatusCode TSelectDstSrcFileDialog::ChooseAndCreateFile(AtomicFile* file)
 {
     return Commit(OnBuffers(&workingPath_, &workingFolder_, [&](char* path, char* folder) {
-        return UiCreateFileForWriting(outFile, path, title_.c_str(), fileType_, owner_, folder);
+        return UiCreateFileForWriting(file, path, title_.c_str(), fileType_, owner_, folder);
     }));
 }
 

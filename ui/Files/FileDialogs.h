@@ -3,6 +3,7 @@
 // reports the chosen folder and type, and the remembered file choices with
 // commit and revert, optionally stored in the preferences.
 #pragma once
+#include "foundation/Files/AtomicFile.h"
 #include "foundation/Files/PathLimits.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/System/StatusCode.h"
@@ -68,8 +69,12 @@ StatusCode UiGetSaveFileName(char* path, const char* title, int32_t code, UiWind
 // takes the chosen path only when the file opened (else the open status).
 // 20003 without file output.
 StatusCode UiOpenFileForReading(FILE** outFile, char* path, int32_t code, UiWindow owner, char* folder);
-// The save dialog, then the chosen file created for writing, as above.
-StatusCode UiCreateFileForWriting(FILE** outFile, char* path, const char* title, int32_t code, UiWindow owner,
+// The save dialog, then a save of the chosen file begun: the caller writes to
+// file->Stream() and commits only when its writer succeeded, so that a failed
+// writer leaves no new or partial file and an old file unchanged. The path
+// buffer takes the chosen path only when the save began (else AtomicFile's
+// open status). 20003 without file.
+StatusCode UiCreateFileForWriting(AtomicFile* file, char* path, const char* title, int32_t code, UiWindow owner,
                                   char* folder);
 
 // A remembered file choice: the current choice, the one before it (saved)
@@ -121,7 +126,7 @@ public:
     StatusCode ChooseOpenFile(UiWindow owner);
     StatusCode ChooseSaveFile(UiWindow owner);
     StatusCode ChooseSaveFileAs(const char* name);
-    StatusCode ChooseAndCreateFile(FILE** outFile);
+    StatusCode ChooseAndCreateFile(AtomicFile* file);
 
 protected:
     int32_t fileType_ = -1;

@@ -267,11 +267,41 @@ TEST(FileDialogs, OpenForReadingKeepsPathOnFailure)
     std::fclose(file);
     EXPECT_EQ(path, existing);
     EXPECT_EQ(UiOpenFileForReading(nullptr, path, 5, nullptr, nullptr), kStatusIllegalArgument);
+}
 
+// A save appears only once it is committed; one dropped without a commit
+// leaves neither a new file nor a changed old one.
+TEST(FileDialogs, CreatedFileAppearsOnlyWhenCommitted)
+{
+    FileDialogScript script;
+    TempFolder temp;
+    const std::string existing = temp.Write("in.txt", "");
+    char path[1024] = "start.txt";
     script.path = temp.File("out.txt");
-    ASSERT_EQ(UiCreateFileForWriting(&file, path, "Save", 5, nullptr, nullptr), 0);
-    std::fclose(file);
-    EXPECT_TRUE(std::filesystem::exists(temp.File("out.txt")));
+    {
+        AtomicFile save;
+        ASSERT_EQ(UiCreateFileForWriting(&save, path, "Save", 5, nullptr, nullptr), 0);
+        EXPECT_EQ(path, temp.File("out.txt"));
+        ASSERT_NE(save.Stream(), nullptr);
+        std::fputs("partial", save.Stream());
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp.File("out.txt")));
+    script.path = existing;
+    {
+        AtomicFile save;
+        ASSERT_EQ(UiCreateFileForWriting(&save, path, "Save", 5, nullptr, nullptr), 0);
+        std::fputs("partial", save.Stream());
+    }
+    EXPECT_EQ(std::filesystem::file_size(existing), 0u);
+    {
+        AtomicFile save;
+        ASSERT_EQ(UiCreateFileForWriting(&save, path, "Save", 5, nullptr, nullptr), 0);
+        std::fputs("whole", save.Stream());
+        EXPECT_EQ(save.Commit(), 0);
+    }
+    EXPECT_EQ(temp.Read("in.txt"), "whole");
+    EXPECT_EQ(UiCreateFileForWriting(nullptr, path, "Save", 5, nullptr, nullptr), kStatusIllegalArgument);
+    EXPECT_EQ(temp.EntryCount(), 1u);
 }
 
 TEST(FileDialogs, RememberedChoiceCommitAndRevert)
