@@ -229,6 +229,28 @@ TEST(LinkOptBuild, RelativeColorimetricMapsNeitherLightnessNorChroma)
     EXPECT_NEAR(reached[0], source[0], 1.5);
 }
 
+TEST(LinkOptBuild, EquallyLightSourceWhiteAndBlackKeepLightness)
+{
+    // Lightness is mapped from the source's white-to-black range; a source
+    // without one keeps each colour's own lightness instead of dividing by 0.
+    const std::string fogra = Fogra39();
+    if (!Exists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
+    Context flat = Prepared(fogra, kDefaultCmyk, 2, 1, 3);
+    Context relative = Prepared(fogra, kDefaultCmyk, 1, 1, 3);
+    ASSERT_TRUE(flat && relative);
+    flat->sourceWhiteL = flat->sourceBlackL = 100;
+    ASSERT_EQ(LinkOptBuildCmykToCmyk(flat.get(), nullptr, nullptr), kStatusOk);
+    ASSERT_EQ(LinkOptBuildCmykToCmyk(relative.get(), nullptr, nullptr), kStatusOk);
+    for (uint32_t i = 0; i < flat->tableSize; ++i) ASSERT_TRUE(std::isfinite(flat->doubleTable[i])) << i;
+    // White and the four-colour black are neutral enough for no chroma gain:
+    // they come out as without any mapping.
+    const uint32_t black = flat->tableSize - 4;
+    for (uint32_t q = 0; q < 4; ++q) {
+        EXPECT_EQ(flat->wordTable[q], relative->wordTable[q]) << q;
+        EXPECT_EQ(flat->wordTable[black + q], relative->wordTable[black + q]) << q;
+    }
+}
+
 // A six-colour printer profile with flat tables (every colour mid grey).
 std::string SixColourProfile()
 {
