@@ -105,6 +105,12 @@ struct Smoothing {
     void Free() { weights.reset(); }
 };
 
+// Device value distance between grid nodes. The precalculated table finds
+// node i at input word i x 65536 / (n - 1), that is device value
+// i x 255 / (n - 1): each node is searched for the input it stands for, so
+// that a profile linked to itself gives back its input.
+double NodeStep(int gridPoints) { return 255.0 / (gridPoints - 1); }
+
 // Every point's outputs become its own input values: the link of a profile
 // to itself.
 void IdentityTable(LinkOptContext* context, double step)
@@ -224,7 +230,7 @@ StatusCode LinkOptBuildCmykToCmyk(LinkOptContext* context, LinkOptProgress progr
     if (status != kStatusOk) return status;
 
     const int n = context->gridPoints;
-    const double step = 256.0 / (n - 1);
+    const double step = NodeStep(n);
     const double sourceRange = context->sourceWhiteL - context->sourceBlackL;
     const double lb = context->destBlackL * 0.98;
     int index[4] = {};
@@ -299,7 +305,7 @@ StatusCode LinkOptBuildCmykToRgb(LinkOptContext* context, LinkOptProgress progre
     if (status != kStatusOk) return status;
 
     const int n = context->gridPoints;
-    const double step = 256.0 / (n - 1);
+    const double step = NodeStep(n);
     int index[4] = {};
     const size_t points = PointCount(context), firstStride = FirstStride(context);
     for (size_t p = 0; p < points; ++p) {
@@ -349,7 +355,7 @@ StatusCode LinkOptBuildRgbToRgb(LinkOptContext* context, LinkOptProgress progres
     if (status != kStatusOk) return status;
 
     const int n = context->gridPoints;
-    const double step = 256.0 / (n - 1);
+    const double step = NodeStep(n);
     int index[3] = {};
     size_t hits = 0;
     const size_t points = PointCount(context), firstStride = FirstStride(context);

@@ -102,8 +102,8 @@ Context Prepared(const std::string& source, const std::string& destination, int1
     return context;
 }
 
-// Device value of grid index i in the optimised builders.
-double Node(int i, int gridPoints) { return std::min(i * 256.0 / (gridPoints - 1), 255.0); }
+// Device value of grid index i: where the precalculated table puts node i.
+double Node(int i, int gridPoints) { return i * 255.0 / (gridPoints - 1); }
 
 TEST(LinkOptBuild, IdenticalCmykProfilesGiveTheIdentityWithFullAs65535)
 {
