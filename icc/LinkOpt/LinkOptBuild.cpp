@@ -76,7 +76,7 @@ void ApplyChromaGain(const LinkOptContext* context, double chroma, double* lab)
 
 bool MapsLightnessAndChroma(const LinkOptContext* context) { return context->intent == 0 || context->intent == 2; }
 
-// Lab value through the Lab-to-destination transform, as device values.
+// Lab value through the Lab-to-destination transform: device words.
 StatusCode LabToDestination(LinkOptContext* context, const double* lab, double* out)
 {
     uint16_t words[16] = {LinkOptLabWordFromL(lab[0]), LinkOptLabWordFromAb(lab[1]), LinkOptLabWordFromAb(lab[2])};
