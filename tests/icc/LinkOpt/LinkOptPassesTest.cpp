@@ -42,7 +42,8 @@ struct TableContext {
         for (size_t p = 0; p < Points(); ++p) {
             value(index, &doubles[p * size_t(context.outputs)]);
             for (int c = 0; c < context.outputs; ++c)
-                words[p * size_t(context.outputs) + size_t(c)] = uint16_t(doubles[p * size_t(context.outputs) + size_t(c)] * 257);
+                words[p * size_t(context.outputs) + size_t(c)] =
+                    uint16_t(std::clamp(doubles[p * size_t(context.outputs) + size_t(c)] * 257, 0.0, 65535.0));
             for (int i = context.inputs - 1; i >= 0; --i) {
                 if (++index[i] < context.gridPoints) break;
                 index[i] = 0;
