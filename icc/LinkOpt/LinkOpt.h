@@ -138,8 +138,9 @@ StatusCode LinkOptInverseJacobian(const double* point, double matrix[3][3], Link
 StatusCode LinkOptSearchCmyk(LinkOptSearchPoint* point, LinkOptContext* context, int recompute);
 StatusCode LinkOptSearchRgb(LinkOptSearchPoint* point, LinkOptContext* context, int recompute);
 
-// The table builders: (context, progress or null, user value). Not built
-// yet: each answers 20005.
+// The table builders: (context, progress or null, user value). The progress
+// is called before each step of the first input with 0..65535; a non-zero
+// answer cancels the build with 20002.
 using LinkOptProgress = StatusCode (*)(void* user, int32_t progress);
 StatusCode LinkOptBuildCmykToCmyk(LinkOptContext* context, LinkOptProgress progress, void* user);
 StatusCode LinkOptBuildCmykToRgb(LinkOptContext* context, LinkOptProgress progress, void* user);
@@ -153,3 +154,45 @@ StatusCode SepBlackMethod1(const double* current, LinkOptContext* context, doubl
 StatusCode SepBlackMethod2(const double* current, LinkOptContext* context, double* result, double chroma);
 // Frees black generation's curves and tables.
 void SepBlackFree(LinkOptContext* context);
+
+// The word the post-passes store for a device value: 255 gives 65535 and
+// 128 gives 32767.
+uint16_t LinkOptPostPassWord(double value);
+
+// One smoothing run over a word table in grid order: a weight per grid point
+// (0 keeps the point, 1 replaces it by its neighbours' mean).
+struct LinkOptGrid {
+    uint16_t* table;
+    double* weights;
+    int16_t inputs, outputs, gridPoints;
+    double maximum[kLinkOptMaxChannels];  // largest word per output
+};
+
+// Weighted neighbour relaxation in place, in grid order; the grid's corners
+// never change. Always 0.
+StatusCode LinkOptSmoothMasked(LinkOptGrid* grid, int passes);
+// Smooths a curve of words with its first point, its last two and the
+// highest of its middle five pinned; 14 without memory for the weights.
+StatusCode LinkOptSmoothCurve(uint16_t* words, int count, int passes);
+// The double table's first count entries from the word table.
+StatusCode LinkOptWordsToDoubles(uint32_t count, LinkOptContext* context);
+// Pulls the six primary and secondary corners of the first three inputs
+// onto their ideal values, fading over the corner radius.
+StatusCode LinkOptAnchorCorners(LinkOptContext* context);
+// Straightens the dark end of the K-only ramp toward pure full black.
+StatusCode LinkOptStraightenKRamp(LinkOptContext* context);
+
+// Neutral-axis corrections over the double table (rewriting the words).
+// Each runs only for the channel counts it is made for (grey diagonal:
+// three inputs and three outputs; K ramp: four inputs and three outputs;
+// cleaning: four and four) and otherwise leaves the table alone. Always 0.
+StatusCode LinkOptBalanceGreyAxis(LinkOptContext* context);
+StatusCode LinkOptAnchorGreyAxisBlack(LinkOptContext* context);
+StatusCode LinkOptBalanceKAxis(LinkOptContext* context);
+StatusCode LinkOptAnchorKAxisBlack(LinkOptContext* context);
+StatusCode LinkOptCleanKAxis(LinkOptContext* context);
+// A correction curve of 256 device values through count knots (x rising
+// from 0 to 1, y as device value / 256): value k = min(spline(k / 255) x
+// 256, 256). The spline's status (20103 for fewer than 2 or more than 50
+// knots).
+StatusCode LinkOptCorrectionCurve(int count, const double* xs, const double* ys, double* curve);

@@ -16,12 +16,6 @@ void FreeContext(LinkOptContext* context)
 
 }  // namespace
 
-// The optimised builders are not part of this build yet.
-StatusCode LinkOptBuildCmykToCmyk(LinkOptContext*, LinkOptProgress, void*) { return kStatusNotDefined; }
-StatusCode LinkOptBuildCmykToRgb(LinkOptContext*, LinkOptProgress, void*) { return kStatusNotDefined; }
-StatusCode LinkOptBuildRgbToRgb(LinkOptContext*, LinkOptProgress, void*) { return kStatusNotDefined; }
-StatusCode LinkOptBuildGeneric(LinkOptContext*, LinkOptProgress, void*) { return kStatusNotDefined; }
-
 StatusCode LutFillGridByTableEngine(uint16_t* grid, const IccPrecalcParams* params, int inputs, int outputs,
                                     int gridPoints)
 {

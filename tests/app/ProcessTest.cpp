@@ -26,6 +26,17 @@
 
 #include "icc/IccTestBytes.h"
 
+#include "colordata/DataSet/DataSet.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colorimetry/Spaces/ColorTags.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
 namespace {
 
 class Program : public ::testing::Test {
@@ -300,7 +311,7 @@ TEST_F(Program, StartUpListsTheStripDefinition)
 
 // The developers' switch of the table engine: the engine's bare status for
 // a pair it refuses, a refused separation method, a missing profile and a
-// CMYK pair whose builder is not there yet.
+// CMYK pair it builds.
 TEST_F(Program, TheTableEngineSwitchPrintsItsStatus)
 {
     const std::string gs = "/usr/share/color/icc/ghostscript/";
@@ -316,7 +327,7 @@ TEST_F(Program, TheTableEngineSwitchPrintsItsStatus)
         {"lab.txt", block(gs + "lab.icc", ""), "tableengine: 3\n"},
         {"method3.txt", block(gs + "default_cmyk.icc", "SeparationMethod = 3\n"), "tableengine: 2002\n"},
         {"missing.txt", block(gs + "missing.icc", ""), "tableengine: 5001\n"},
-        {"cmyk.txt", block(gs + "default_cmyk.icc", ""), "tableengine: 1\n"},
+        {"cmyk.txt", block(gs + "default_cmyk.icc", ""), "tableengine: 0\n"},
     };
     for (const auto& c : cases) {
         const std::string path = runtime_.Write(c.name, c.text);
@@ -326,4 +337,101 @@ TEST_F(Program, TheTableEngineSwitchPrintsItsStatus)
         EXPECT_TRUE(WaitForOutput(process, c.expected, &output)) << c.name << output.toStdString();
         EXPECT_EQ(Finish(process), 0);
     }
+}
+
+namespace {
+
+struct SetFree {
+    void operator()(ColorDataSet* set) const { DataSetFree(set); }
+};
+using Set = std::unique_ptr<ColorDataSet, SetFree>;
+
+Set LoadCmyk(const std::string& path)
+{
+    ColorDataSet* set = nullptr;
+    EXPECT_EQ(DataSetLoadDeviceFile(path.c_str(), kColorCMYK, true, false, &set), kStatusOk) << path;
+    return Set(set);
+}
+
+cmsHTRANSFORM LcmsTransform(const std::string& from, cmsUInt32Number fromFormat, const std::string& to,
+                            cmsUInt32Number toFormat)
+{
+    cmsHPROFILE a = from.empty() ? cmsCreateLab4Profile(nullptr) : cmsOpenProfileFromFile(from.c_str(), "r");
+    cmsHPROFILE b = to.empty() ? cmsCreateLab4Profile(nullptr) : cmsOpenProfileFromFile(to.c_str(), "r");
+    cmsHTRANSFORM t = cmsCreateTransform(a, fromFormat, b, toFormat, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsCloseProfile(a);
+    cmsCloseProfile(b);
+    return t;
+}
+
+}  // namespace
+
+// FOGRA39L's CMYK set through an optimised link from the FOGRA39 profile to
+// default_cmyk.icc: the printed colours are the source's where the
+// destination can print them, K-only patches stay K-only, and a profile
+// linked to itself gives the set back.
+TEST_F(Program, TheTableEngineLinksFogra39LsSet)
+{
+#ifndef VANTARIS_FOGRA39_PROFILE
+    GTEST_SKIP() << "no FOGRA39 profile";
+#else
+    const std::string fogra = VANTARIS_FOGRA39_PROFILE, input = "/usr/share/color/icc/FOGRA39L.ti3";
+    const std::string defaultCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+    if (!std::filesystem::exists(input) || !std::filesystem::exists(fogra)) GTEST_SKIP() << "no FOGRA39 data";
+    auto run = [&](const std::string& name, const std::string& destination) {
+        const std::string text = "Source = \"" + fogra + "\"\nDestination = \"" + destination +
+                                 "\"\nIntent = 1\nInput = \"" + input + "\"\nOutput = \"" +
+                                 runtime_.File(name + ".ti3") + "\"\n";
+        const std::string path = runtime_.Write(name + ".txt", text);
+        QProcess* process = Launch({}, {"VANTARIS_TEST_TABLE_ENGINE=" + QString::fromStdString(path),
+                                        "VANTARIS_TEST_QUIT_AFTER_MS=200"});
+        QString output;
+        EXPECT_TRUE(WaitForOutput(process, "tableengine: 0\n", &output)) << name << output.toStdString();
+        EXPECT_EQ(Finish(process), 0);
+        return LoadCmyk(runtime_.File(name + ".ti3"));
+    };
+    const Set source = LoadCmyk(input);
+    const Set linked = run("linked", defaultCmyk);
+    const Set same = run("same", fogra);
+    ASSERT_TRUE(source && linked && same);
+    ASSERT_EQ(linked->patchCount, source->patchCount);
+    ASSERT_EQ(same->patchCount, source->patchCount);
+
+    cmsHTRANSFORM sourceLab = LcmsTransform(fogra, TYPE_CMYK_DBL, "", TYPE_Lab_DBL);
+    cmsHTRANSFORM destinationLab = LcmsTransform(defaultCmyk, TYPE_CMYK_DBL, "", TYPE_Lab_DBL);
+    cmsHTRANSFORM destinationDevice = LcmsTransform("", TYPE_Lab_DBL, defaultCmyk, TYPE_CMYK_DBL);
+    double sum = 0, worst = 0;
+    int inside = 0, kOnly = 0;
+    for (int i = 0; i < source->patchCount; ++i) {
+        const double* in = &source->values[size_t(i) * size_t(source->channelCount)];
+        const double* out = &linked->values[size_t(i) * size_t(linked->channelCount)];
+        const double* back = &same->values[size_t(i) * size_t(same->channelCount)];
+        for (int c = 0; c < 4; ++c) ASSERT_NEAR(back[c], in[c], 0.005) << i << " " << c;
+        if (in[0] == 0 && in[1] == 0 && in[2] == 0 && in[3] > 0) {
+            ++kOnly;
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(out[c], 0) << i;
+        }
+        cmsCIELab target, printed, roundTrip;
+        cmsDoTransform(sourceLab, in, &target, 1);
+        double device[4];
+        cmsDoTransform(destinationDevice, &target, device, 1);
+        cmsDoTransform(destinationLab, device, &roundTrip, 1);
+        if (cmsCIE2000DeltaE(&target, &roundTrip, 1, 1, 1) > 1) continue;
+        cmsDoTransform(destinationLab, out, &printed, 1);
+        const double d = cmsCIE2000DeltaE(&target, &printed, 1, 1, 1);
+        sum += d;
+        worst = std::max(worst, d);
+        ++inside;
+    }
+    cmsDeleteTransform(sourceLab);
+    cmsDeleteTransform(destinationLab);
+    cmsDeleteTransform(destinationDevice);
+    std::printf("FOGRA39L through the FOGRA39 -> default_cmyk link: dE00 mean %.3f max %.3f over %d patches inside "
+                "default_cmyk; %d K-only patches\n",
+                sum / std::max(inside, 1), worst, inside, kOnly);
+    EXPECT_GT(kOnly, 10);
+    EXPECT_GT(inside, 800);
+    EXPECT_LE(sum / inside, 1.0);
+    EXPECT_LE(worst, 4.0);
+#endif
 }

@@ -46,6 +46,9 @@ TEST(TableEngine, EntryStatuses)
     };
     IccPrecalcParams method3 = Block("/nonexistent/a.icc", "/nonexistent/b.icc");
     method3.separationMethod = 3;
+    IccPrecalcParams rgbBlack = Block(srgb, srgb);
+    rgbBlack.separationMethod = 1;
+    rgbBlack.kPassLevel = 3;
     const Case cases[] = {
         // Refused before any file is opened.
         {"separation method 3", method3, 4, 4, 2002},
@@ -56,8 +59,8 @@ TEST(TableEngine, EntryStatuses)
         // three, or a caller's grid of other counts, is never written.
         {"grey display", Block(gray, srgb), 1, 3, kStatusIllegalArgument},
         {"other input count", Block(kDefaultCmyk, kDefaultCmyk), 3, 4, kStatusIllegalArgument},
-        // Prepared, but no builder exists yet.
-        {"CMYK pair", Block(kDefaultCmyk, kDefaultCmyk), 4, 4, 1},
+        // Prepared and built, but black generation needs four outputs.
+        {"failing builder", rgbBlack, 3, 3, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,9 +108,10 @@ TEST(TableEngine, PrecalcFromProfilesPassesTheBareStatus)
     PathSet(&specs[0], kDefaultCmyk);
     PathSet(&specs[1], kDefaultCmyk);
     const uint16_t intents[1] = {1};
-    const IccPrecalcParams params = Block(kDefaultCmyk, kDefaultCmyk);
+    IccPrecalcParams params = Block(kDefaultCmyk, kDefaultCmyk);
+    params.separationMethod = 3;
     IccPrecalc* precalc = nullptr;
-    EXPECT_EQ(IccNewPrecalcFromProfiles(0, 0, 2, specs, intents, 0, nullptr, nullptr, 1, &params, &precalc), 1);
+    EXPECT_EQ(IccNewPrecalcFromProfiles(0, 0, 2, specs, intents, 0, nullptr, nullptr, 1, &params, &precalc), 2002);
     EXPECT_EQ(precalc, nullptr);
 }
 

@@ -1,0 +1,665 @@
+// The link-table builders through the table-engine entry and directly,
+// on the installed profiles, with LittleCMS 2 as the colorimetric oracle.
+#include "icc/LinkOpt/LinkOpt.h"
+#include "icc/LinkOpt/TableEngine.h"
+
+#include "foundation/Files/FileSpec.h"
+#include "icc/Profile/IccTagWrite.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#if VANTARIS_HAVE_LCMS2
+#include <lcms2.h>
+#endif
+
+namespace {
+
+const std::string kIcc = "/usr/share/color/icc/";
+const std::string kSrgb = kIcc + "sRGB.icc";
+const std::string kDefaultCmyk = kIcc + "ghostscript/default_cmyk.icc";
+const std::string kAdobeRgb = kIcc + "colord/AdobeRGB1998.icc";
+
+std::string Fogra39()
+{
+#ifdef VANTARIS_FOGRA39_PROFILE
+    return VANTARIS_FOGRA39_PROFILE;
+#else
+    return "";
+#endif
+}
+
+bool Exists(const std::string& path) { return !path.empty() && std::filesystem::exists(path); }
+
+IccPrecalcParams Block(const std::string& source, const std::string& destination, int16_t intent)
+{
+    IccPrecalcParams params{};
+    params.useTableEngine = 1;
+    std::strncpy(params.sourceProfile, source.c_str(), sizeof params.sourceProfile - 1);
+    std::strncpy(params.destinationProfile, destination.c_str(), sizeof params.destinationProfile - 1);
+    params.intent = intent;
+    params.chromaGainStrength = 1.0;
+    params.cornerRadius = 3;
+    return params;
+}
+
+// Only the search: no K, axis or corner pass.
+IccPrecalcParams SearchOnly(const std::string& source, const std::string& destination, int16_t intent)
+{
+    IccPrecalcParams params = Block(source, destination, intent);
+    params.kPassLevel = 2;
+    params.axisPassLevel = 2;
+    params.cornerAnchoringOff = 1;
+    return params;
+}
+
+struct Table {
+    StatusCode status;
+    std::vector<uint16_t> words;
+};
+
+Table Fill(const IccPrecalcParams& params, int inputs, int outputs, int gridPoints)
+{
+    size_t count = size_t(outputs);
+    for (int i = 0; i < inputs; ++i) count *= size_t(gridPoints);
+    Table table{0, std::vector<uint16_t>(count, 0xBEEF)};
+    table.status = LutFillGridByTableEngine(table.words.data(), &params, inputs, outputs, gridPoints);
+    return table;
+}
+
+struct Releaser {
+    void operator()(LinkOptContext* context) const
+    {
+        LinkOptRelease(context);
+        delete context;
+    }
+};
+using Context = std::unique_ptr<LinkOptContext, Releaser>;
+
+// A prepared context with its word table, as the entry hands it to a builder.
+Context Prepared(const std::string& source, const std::string& destination, int16_t intent, uint32_t optimise,
+                 int gridPoints)
+{
+    Context context(new LinkOptContext{});
+    context->intent = intent;
+    context->optimise = optimise;
+    context->chromaGainStrength = 1.0;
+    context->cornerRadius = 3;
+    if (LinkOptPrepare(source.c_str(), destination.c_str(), context.get()) != kStatusOk) return Context();
+    context->gridPoints = int16_t(gridPoints);
+    size_t count = size_t(context->outputs);
+    for (int i = 0; i < context->inputs; ++i) count *= size_t(gridPoints);
+    context->tableSize = uint32_t(count);
+    context->wordTable = new uint16_t[count]();
+    return context;
+}
+
+// Device value of grid index i: where the precalculated table puts node i.
+double Node(int i, int gridPoints) { return i * 255.0 / (gridPoints - 1); }
+
+TEST(LinkOptBuild, IdenticalCmykProfilesGiveTheIdentityWithFullAs65535)
+{
+    const std::string fogra = Fogra39();
+    if (!Exists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
+    const int n = 17;
+    const Table table = Fill(Block(fogra, fogra, 1), 4, 4, n);
+    ASSERT_EQ(table.status, kStatusOk);
+    size_t p = 0;
+    for (int c = 0; c < n; ++c)
+        for (int m = 0; m < n; ++m)
+            for (int y = 0; y < n; ++y)
+                for (int k = 0; k < n; ++k, ++p) {
+                    const int index[4] = {c, m, y, k};
+                    for (int q = 0; q < 4; ++q)
+                        ASSERT_EQ(table.words[p * 4 + size_t(q)], uint16_t(std::trunc(Node(index[q], n) * 257 + 0.5)))
+                            << p << " " << q;
+                }
+    EXPECT_EQ(table.words.back(), 65535);
+}
+
+TEST(LinkOptBuild, WordScalingsOfTheSearchedBuilders)
+{
+    // A searched full value is 65280 in the CMYK builders and 65535 in the
+    // RGB to RGB builder; no searched CMYK word passes 65280.
+    const struct {
+        std::string source, destination;
+        int inputs, outputs;
+        uint16_t full;
+    } cases[] = {
+        {kDefaultCmyk, kDefaultCmyk + "", 4, 4, 65280},
+        {kDefaultCmyk, kSrgb, 4, 3, 65280},
+        {kSrgb, kAdobeRgb, 3, 3, 65535},
+    };
+    for (const auto& c : cases) {
+        if (!Exists(c.destination)) continue;
+        SCOPED_TRACE(c.source + " -> " + c.destination);
+        // The CMYK pair is the same profile at intent 0 so that the
+        // searches differ from their starts (no identity).
+        const Table table = Fill(SearchOnly(c.source, c.destination, c.inputs == 4 && c.outputs == 4 ? 0 : 1),
+                                 c.inputs, c.outputs, 5);
+        ASSERT_EQ(table.status, kStatusOk);
+        const uint16_t top = *std::max_element(table.words.begin(), table.words.end());
+        EXPECT_EQ(top, c.full);
+    }
+}
+
+TEST(LinkOptBuild, CancelAtTheFirstProgressCallComputesNoPoint)
+{
+    struct Case {
+        std::string source, destination;
+        uint32_t optimise;
+        StatusCode (*builder)(LinkOptContext*, LinkOptProgress, void*);
+    };
+    const Case cases[] = {
+        {kDefaultCmyk, kDefaultCmyk, 1, LinkOptBuildCmykToCmyk},
+        {kDefaultCmyk, kSrgb, 1, LinkOptBuildCmykToRgb},
+        {kSrgb, kAdobeRgb, 1, LinkOptBuildRgbToRgb},
+        {kSrgb, kDefaultCmyk, 0, LinkOptBuildGeneric},
+    };
+    for (const Case& c : cases) {
+        if (!Exists(c.destination)) continue;
+        SCOPED_TRACE(c.source + " -> " + c.destination);
+        Context context = Prepared(c.source, c.destination, 1, c.optimise, 5);
+        ASSERT_TRUE(context);
+        std::vector<int32_t> calls;
+        auto cancel = [](void* user, int32_t progress) -> StatusCode {
+            static_cast<std::vector<int32_t>*>(user)->push_back(progress);
+            return 1;
+        };
+        EXPECT_EQ(c.builder(context.get(), cancel, &calls), kStatusCancelled);
+        EXPECT_EQ(calls, std::vector<int32_t>{0});
+        for (uint32_t i = 0; i < context->tableSize; ++i) ASSERT_EQ(context->wordTable[i], 0);
+        // Letting it run: one call per step of the first input.
+        calls.clear();
+        auto keepGoing = [](void* user, int32_t progress) -> StatusCode {
+            static_cast<std::vector<int32_t>*>(user)->push_back(progress);
+            return 0;
+        };
+        EXPECT_EQ(c.builder(context.get(), keepGoing, &calls), kStatusOk);
+        EXPECT_EQ(calls, (std::vector<int32_t>{0, 13107, 26214, 39321, 52428}));
+    }
+}
+
+TEST(LinkOptBuild, RelativeColorimetricMapsNeitherLightnessNorChroma)
+{
+    // With intent 1 the searches aim at the source's own Lab: a fully
+    // converged saturated node reads back its source Lab, whatever the
+    // chroma-gain strength; with intent 2 the gain moves it.
+    Context context = Prepared(kSrgb, kAdobeRgb, 1, 1, 5);
+    ASSERT_TRUE(context);
+    const std::vector<uint16_t> plain = [&] {
+        EXPECT_EQ(LinkOptBuildRgbToRgb(context.get(), nullptr, nullptr), kStatusOk);
+        return std::vector<uint16_t>(context->wordTable, context->wordTable + context->tableSize);
+    }();
+    for (int k = 0; k < kLinkOptChromaEntries; ++k) context->chromaGain[k] = 3.0;
+    ASSERT_EQ(LinkOptBuildRgbToRgb(context.get(), nullptr, nullptr), kStatusOk);
+    EXPECT_EQ(plain, std::vector<uint16_t>(context->wordTable, context->wordTable + context->tableSize));
+
+    Context saturation = Prepared(kSrgb, kAdobeRgb, 2, 1, 5);
+    ASSERT_TRUE(saturation);
+    ASSERT_EQ(LinkOptBuildRgbToRgb(saturation.get(), nullptr, nullptr), kStatusOk);
+    EXPECT_NE(plain, std::vector<uint16_t>(saturation->wordTable, saturation->wordTable + saturation->tableSize));
+
+    // The CMYK to CMYK builder: white and black of one profile stay where
+    // they are at intent 1 (no black-point mapping); intent 0 maps them.
+    const std::string fogra = Fogra39();
+    if (!Exists(fogra)) return;
+    const Table relative = Fill(SearchOnly(fogra, kDefaultCmyk, 1), 4, 4, 3);
+    ASSERT_EQ(relative.status, kStatusOk);
+    Context lab = Prepared(fogra, kDefaultCmyk, 1, 1, 3);
+    ASSERT_TRUE(lab);
+    const double black[4] = {255, 255, 255, 255};
+    double source[3], reached[3];
+    ASSERT_EQ(LinkOptTransformLab(lab->sourceToLab, 4, black, source), kStatusOk);
+    // The 50 % grey node (index 1 everywhere but K) keeps its lightness.
+    const size_t mid = ((1 * 3 + 1) * 3 + 1) * 3 + 0;
+    const double grey[4] = {128, 128, 128, 0};
+    ASSERT_EQ(LinkOptTransformLab(lab->sourceToLab, 4, grey, source), kStatusOk);
+    double out[4];
+    for (int q = 0; q < 4; ++q) out[q] = relative.words[mid * 4 + size_t(q)] / 256.0;
+    ASSERT_EQ(LinkOptDestinationLab(lab.get(), out, reached), kStatusOk);
+    EXPECT_NEAR(reached[0], source[0], 1.5);
+}
+
+TEST(LinkOptBuild, EquallyLightSourceWhiteAndBlackKeepLightness)
+{
+    // Lightness is mapped from the source's white-to-black range; a source
+    // without one keeps each colour's own lightness instead of dividing by 0.
+    const std::string fogra = Fogra39();
+    if (!Exists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
+    Context flat = Prepared(fogra, kDefaultCmyk, 2, 1, 3);
+    Context relative = Prepared(fogra, kDefaultCmyk, 1, 1, 3);
+    ASSERT_TRUE(flat && relative);
+    flat->sourceWhiteL = flat->sourceBlackL = 100;
+    ASSERT_EQ(LinkOptBuildCmykToCmyk(flat.get(), nullptr, nullptr), kStatusOk);
+    ASSERT_EQ(LinkOptBuildCmykToCmyk(relative.get(), nullptr, nullptr), kStatusOk);
+    for (uint32_t i = 0; i < flat->tableSize; ++i) ASSERT_TRUE(std::isfinite(flat->doubleTable[i])) << i;
+    // White and the four-colour black are neutral enough for no chroma gain:
+    // they come out as without any mapping.
+    const uint32_t black = flat->tableSize - 4;
+    for (uint32_t q = 0; q < 4; ++q) {
+        EXPECT_EQ(flat->wordTable[q], relative->wordTable[q]) << q;
+        EXPECT_EQ(flat->wordTable[black + q], relative->wordTable[black + q]) << q;
+    }
+}
+
+// A six-colour printer profile with flat tables (every colour mid grey).
+std::string SixColourProfile()
+{
+    const std::string path = (std::filesystem::temp_directory_path() / "linkopt_six_colour.icc").string();
+    FileSpec spec;
+    PathSet(&spec, path);
+    IccProfile* profile = nullptr;
+    const IccSignature six = IccSig("6CLR");
+    if (IccNewProfileWithHeader(&profile, &spec, IccSig("KELO"), IccSig("prtr"), six, IccSig("Lab "), 0) !=
+        kStatusOk)
+        return "";
+    IccWriteDescTag(profile, "six colours");
+    IccWriteXYZTag(profile, IccSig("wtpt"), 96.42, 100, 82.49);
+    std::vector<uint16_t> toLab(64 * 3);
+    for (size_t i = 0; i < 64; ++i) {
+        toLab[i * 3] = 0x8000;
+        toLab[i * 3 + 1] = toLab[i * 3 + 2] = 0x8080;
+    }
+    std::vector<uint16_t> fromLab(8 * 6, 0x4000);
+    for (IccSignature tag : {IccSig("A2B0"), IccSig("A2B1"), IccSig("A2B2")})
+        IccWriteLut16Tag(profile, tag, six, nullptr, kColorLab, nullptr, nullptr, 2, 2, toLab.data());
+    for (IccSignature tag : {IccSig("B2A0"), IccSig("B2A1"), IccSig("B2A2")})
+        IccWriteLut16Tag(profile, tag, kColorLab, nullptr, six, nullptr, nullptr, 2, 2, fromLab.data());
+    const StatusCode status = IccSaveProfile(profile, &spec);
+    IccFreeProfile(profile);
+    return status == kStatusOk ? path : "";
+}
+
+TEST(TableEngineBuilders, EntryPicksTheBuilders)
+{
+    // K-pass level 3: every pair gets the straight conversion.
+    const struct {
+        std::string source, destination;
+        int inputs, outputs;
+    } pairs[] = {{kDefaultCmyk, kDefaultCmyk, 4, 4}, {kDefaultCmyk, kSrgb, 4, 3}, {kSrgb, kAdobeRgb, 3, 3}};
+    for (const auto& pair : pairs) {
+        if (!Exists(pair.destination)) continue;
+        SCOPED_TRACE(pair.source + " -> " + pair.destination);
+        IccPrecalcParams params = Block(pair.source, pair.destination, 1);
+        params.kPassLevel = 3;
+        const Table table = Fill(params, pair.inputs, pair.outputs, 3);
+        ASSERT_EQ(table.status, kStatusOk);
+        Context generic = Prepared(pair.source, pair.destination, 1, 0, 3);
+        ASSERT_TRUE(generic);
+        ASSERT_EQ(LinkOptBuildGeneric(generic.get(), nullptr, nullptr), kStatusOk);
+        EXPECT_EQ(table.words, std::vector<uint16_t>(generic->wordTable, generic->wordTable + generic->tableSize));
+        // Optimised (level 0) the table is another one.
+        params.kPassLevel = 0;
+        const Table optimised = Fill(params, pair.inputs, pair.outputs, 3);
+        ASSERT_EQ(optimised.status, kStatusOk);
+        EXPECT_NE(optimised.words, table.words);
+    }
+
+    // A six-colour pair is never optimised; its flat tables give flat words.
+    const std::string six = SixColourProfile();
+    ASSERT_FALSE(six.empty());
+    const Table sixTable = Fill(Block(six, six, 1), 6, 6, 3);
+    ASSERT_EQ(sixTable.status, kStatusOk);
+    for (size_t i = 0; i < sixTable.words.size(); ++i) ASSERT_EQ(sixTable.words[i], sixTable.words[i % 6]) << i;
+
+    // A builder that fails makes the entry answer 1: black generation on a
+    // three-output link.
+    IccPrecalcParams black = Block(kSrgb, kAdobeRgb, 1);
+    black.separationMethod = 1;
+    black.kPassLevel = 3;
+    EXPECT_EQ(Fill(black, 3, 3, 3).status, 1);
+    IccPrecalcParams sixBlack = Block(six, six, 1);
+    sixBlack.separationMethod = 2;
+    EXPECT_EQ(Fill(sixBlack, 6, 6, 3).status, 1);
+}
+
+TEST(LinkOptBuild, GenericRgbDisplayToCmykPrintsPaperWhiteAsZeros)
+{
+    // Never optimised (type 11), even when asked.
+    const Table table = Fill(Block(kSrgb, kDefaultCmyk, 1), 3, 4, 5);
+    ASSERT_EQ(table.status, kStatusOk);
+    for (int q = 0; q < 4; ++q) EXPECT_EQ(table.words[table.words.size() - 4 + size_t(q)], 0) << q;
+    // Black still prints.
+    EXPECT_GT(table.words[3], 40000);
+}
+
+#if VANTARIS_HAVE_LCMS2
+
+struct Lcms {
+    cmsHTRANSFORM handle = nullptr;
+    Lcms(const std::string& from, cmsUInt32Number fromFormat, const std::string& to, cmsUInt32Number toFormat,
+         int intent)
+    {
+        cmsHPROFILE a = from.empty() ? cmsCreateLab4Profile(nullptr) : cmsOpenProfileFromFile(from.c_str(), "r");
+        cmsHPROFILE b = to.empty() ? cmsCreateLab4Profile(nullptr) : cmsOpenProfileFromFile(to.c_str(), "r");
+        handle = cmsCreateTransform(a, fromFormat, b, toFormat, cmsUInt32Number(intent), 0);
+        cmsCloseProfile(a);
+        cmsCloseProfile(b);
+    }
+    ~Lcms() { if (handle != nullptr) cmsDeleteTransform(handle); }
+    Lcms(const Lcms&) = delete;
+    Lcms& operator=(const Lcms&) = delete;
+};
+
+cmsUInt32Number Format(int channels) { return channels == 4 ? TYPE_CMYK_DBL : TYPE_RGB_DBL; }
+double Scale(int channels) { return channels == 4 ? 100.0 / 255.0 : 1.0 / 255.0; }
+
+cmsCIELab LabOf(const Lcms& toLab, const double* device, int channels)
+{
+    double in[4];
+    for (int c = 0; c < channels; ++c) in[c] = device[c] * Scale(channels);
+    cmsCIELab lab;
+    cmsDoTransform(toLab.handle, in, &lab, 1);
+    return lab;
+}
+
+double DeltaE00(const cmsCIELab& a, const cmsCIELab& b) { return cmsCIE2000DeltaE(&a, &b, 1, 1, 1); }
+
+struct Figure {
+    double sum = 0, worst = 0;
+    int count = 0;
+    void Add(double d)
+    {
+        sum += d;
+        worst = std::max(worst, d);
+        ++count;
+    }
+    double Mean() const { return count > 0 ? sum / count : 0; }
+};
+
+// Whether a Lab colour survives LittleCMS's round trip through a profile
+// within 1 Delta E 2000 (inside its gamut).
+bool Inside(const Lcms& toDevice, const Lcms& toLab, const cmsCIELab& lab)
+{
+    double device[4];
+    cmsDoTransform(toDevice.handle, &lab, device, 1);
+    cmsCIELab back;
+    cmsDoTransform(toLab.handle, device, &back, 1);
+    return DeltaE00(lab, back) <= 1.0;
+}
+
+// Every grid node of a table: its optimised-builder input values and the
+// table's outputs (word / 256 for the searched CMYK builders' words).
+template <typename Visit>
+void ForEachNode(int inputs, int gridPoints, Visit visit)
+{
+    size_t points = 1;
+    for (int i = 0; i < inputs; ++i) points *= size_t(gridPoints);
+    int index[4] = {};
+    for (size_t p = 0; p < points; ++p) {
+        double device[4];
+        for (int i = 0; i < inputs; ++i) device[i] = Node(index[i], gridPoints);
+        visit(p, device, index);
+        for (int i = inputs - 1; i >= 0; --i) {
+            if (++index[i] < gridPoints) break;
+            index[i] = 0;
+        }
+    }
+}
+
+TEST(LinkOptOracle, GenericFollowsTheEngineAndLittleCms)
+{
+    const std::string fogra = Fogra39();
+    if (!Exists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
+    struct Pair {
+        std::string source, destination;
+        int inputs, outputs;
+    };
+    for (const Pair& pair : {Pair{kSrgb, kDefaultCmyk, 3, 4}, Pair{fogra, kSrgb, 4, 3}})
+        for (int16_t intent : {int16_t(0), int16_t(1)}) {
+            SCOPED_TRACE(pair.source + " -> " + pair.destination + " intent " + std::to_string(intent));
+            const int n = 9;
+            IccPrecalcParams params = Block(pair.source, pair.destination, intent);
+            params.kPassLevel = 3;
+            params.cornerAnchoringOff = 1;
+            const Table table = Fill(params, pair.inputs, pair.outputs, n);
+            ASSERT_EQ(table.status, kStatusOk);
+            // Our own engine's two-profile chain at the same nodes.
+            IccMatch* chain = IccNewMatch();
+            FileSpec specs[2];
+            PathSet(&specs[0], pair.source);
+            PathSet(&specs[1], pair.destination);
+            const uint16_t intents[1] = {uint16_t(intent)};
+            ASSERT_EQ(IccLinkProfileFiles(chain, 0, 0, 2, specs, intents), kStatusOk);
+            const Lcms link(pair.source, Format(pair.inputs), pair.destination, Format(pair.outputs), intent);
+            const Lcms destinationLab(pair.destination, Format(pair.outputs), "", TYPE_Lab_DBL,
+                                      INTENT_RELATIVE_COLORIMETRIC);
+            Figure words, colour;
+            size_t points = table.words.size() / size_t(pair.outputs);
+            int index[4] = {};
+            for (size_t p = 0; p < points; ++p) {
+                uint16_t in[16] = {}, out[16] = {};
+                double device[4];
+                for (int i = 0; i < pair.inputs; ++i) {
+                    device[i] = index[i] * 255.0 / (n - 1);
+                    in[i] = uint16_t(std::trunc(device[i] * 257));
+                }
+                ASSERT_EQ(IccApplyMatch(in, out, chain, 2), kStatusOk);
+                double ours[4], theirs[4], lcmsIn[4];
+                for (int q = 0; q < pair.outputs; ++q) {
+                    const uint16_t word = table.words[p * size_t(pair.outputs) + size_t(q)];
+                    words.Add(std::fabs(double(word) - out[q]));
+                    ours[q] = word / 257.0;
+                }
+                for (int i = 0; i < pair.inputs; ++i) lcmsIn[i] = device[i] * Scale(pair.inputs);
+                cmsDoTransform(link.handle, lcmsIn, theirs, 1);
+                for (int q = 0; q < pair.outputs; ++q) theirs[q] /= Scale(pair.outputs);
+                colour.Add(DeltaE00(LabOf(destinationLab, ours, pair.outputs),
+                                    LabOf(destinationLab, theirs, pair.outputs)));
+                for (int i = pair.inputs - 1; i >= 0; --i) {
+                    if (++index[i] < n) break;
+                    index[i] = 0;
+                }
+            }
+            IccFreeMatch(chain);
+            std::printf("generic %s -> %s intent %d: words from our chain mean %.2f max %.0f; dE00 to LittleCMS "
+                        "mean %.3f max %.3f\n",
+                        pair.source.c_str(), pair.destination.c_str(), intent, words.Mean(), words.worst,
+                        colour.Mean(), colour.worst);
+            EXPECT_LE(words.worst, 400);  // through the Lab value's rounding
+            EXPECT_LE(colour.Mean(), 0.1);
+            EXPECT_LE(colour.worst, 1.0);
+        }
+}
+
+// Delta E 2000 between each node's source colour and the colour its table
+// output prints, over the nodes inside the destination's gamut.
+Figure CmykToCmykColour(const std::vector<uint16_t>& words, int n, const std::string& source,
+                        const std::string& destination, double divisor)
+{
+    const Lcms sourceLab(source, TYPE_CMYK_DBL, "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    const Lcms destinationLab(destination, TYPE_CMYK_DBL, "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    const Lcms destinationDevice("", TYPE_Lab_DBL, destination, TYPE_CMYK_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    Figure figure;
+    ForEachNode(4, n, [&](size_t p, const double* device, const int*) {
+        const cmsCIELab target = LabOf(sourceLab, device, 4);
+        if (!Inside(destinationDevice, destinationLab, target)) return;
+        double out[4];
+        for (int q = 0; q < 4; ++q) out[q] = std::min(words[p * 4 + size_t(q)] / divisor, 255.0);
+        figure.Add(DeltaE00(target, LabOf(destinationLab, out, 4)));
+    });
+    return figure;
+}
+
+TEST(LinkOptOracle, CmykToCmykMeetsItsTargetsBesideLittleCmsAndCollink)
+{
+    const std::string fogra = Fogra39();
+    if (!Exists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
+    const int n = 17;
+    const Table table = Fill(Block(fogra, kDefaultCmyk, 1), 4, 4, n);  // every pass on
+    ASSERT_EQ(table.status, kStatusOk);
+    const Figure ours = CmykToCmykColour(table.words, n, fogra, kDefaultCmyk, 256.0);
+
+    // LittleCMS's own device link of the pair at the same grid.
+    cmsHPROFILE a = cmsOpenProfileFromFile(fogra.c_str(), "r");
+    cmsHPROFILE b = cmsOpenProfileFromFile(kDefaultCmyk.c_str(), "r");
+    cmsHTRANSFORM t = cmsCreateTransform(a, TYPE_CMYK_16, b, TYPE_CMYK_16, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHPROFILE linkProfile = cmsTransform2DeviceLink(t, 4.3, 0);
+    cmsDeleteTransform(t);
+    cmsHTRANSFORM viaLink = cmsCreateTransform(linkProfile, TYPE_CMYK_16, nullptr, TYPE_CMYK_16, 0, 0);
+    std::vector<uint16_t> lcmsWords(table.words.size());
+    ForEachNode(4, n, [&](size_t p, const double* device, const int*) {
+        uint16_t in[4];
+        for (int i = 0; i < 4; ++i) in[i] = uint16_t(std::lround(device[i] * 257));
+        cmsDoTransform(viaLink, in, &lcmsWords[p * 4], 1);
+    });
+    cmsDeleteTransform(viaLink);
+    cmsCloseProfile(linkProfile);
+    cmsCloseProfile(a);
+    cmsCloseProfile(b);
+    const Figure lcms = CmykToCmykColour(lcmsWords, n, fogra, kDefaultCmyk, 257.0);
+
+    std::printf("CMYK to CMYK fogra39 -> default_cmyk, intent 1, grid 17, every pass: dE00 mean %.3f max %.3f over "
+                "%d in-gamut nodes; LittleCMS link mean %.3f max %.3f\n",
+                ours.Mean(), ours.worst, ours.count, lcms.Mean(), lcms.worst);
+    EXPECT_GT(ours.count, 1000);
+    EXPECT_LE(ours.Mean(), 1.0);
+    EXPECT_LE(ours.worst, 4.0);
+}
+
+TEST(LinkOptOracle, CmykToRgbMeetsItsTargetsInsideSrgb)
+{
+    const int n = 17;
+    const Lcms sourceLab(kDefaultCmyk, TYPE_CMYK_DBL, "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    const Lcms rgbLab(kSrgb, TYPE_RGB_DBL, "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    const Lcms rgbDevice("", TYPE_Lab_DBL, kSrgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    // The search and its smoothing meet the source's colours; the K-axis and
+    // corner passes then move black and the primaries on purpose.
+    for (bool passes : {false, true}) {
+        const Table table = Fill(passes ? Block(kDefaultCmyk, kSrgb, 1) : SearchOnly(kDefaultCmyk, kSrgb, 1), 4, 3, n);
+        ASSERT_EQ(table.status, kStatusOk);
+        Figure figure;
+        ForEachNode(4, n, [&](size_t p, const double* device, const int*) {
+            const cmsCIELab target = LabOf(sourceLab, device, 4);
+            if (!Inside(rgbDevice, rgbLab, target)) return;
+            double out[3];
+            for (int q = 0; q < 3; ++q) out[q] = std::min(table.words[p * 3 + size_t(q)] / 256.0, 255.0);
+            figure.Add(DeltaE00(target, LabOf(rgbLab, out, 3)));
+        });
+        std::printf("CMYK to RGB default_cmyk -> sRGB, intent 1, grid 17, %s: dE00 mean %.3f max %.3f over %d nodes "
+                    "inside sRGB\n",
+                    passes ? "every pass" : "no pass", figure.Mean(), figure.worst, figure.count);
+        EXPECT_GT(figure.count, 100);
+        if (passes) continue;
+        EXPECT_LE(figure.Mean(), 0.5);
+        EXPECT_LE(figure.worst, 2.0);
+    }
+}
+
+TEST(LinkOptOracle, RgbToRgbAgreesWithLittleCms)
+{
+    if (!Exists(kAdobeRgb)) GTEST_SKIP() << "no AdobeRGB1998.icc";
+    const int n = 17;
+    // Corner anchoring sends sRGB's primaries to AdobeRGB's on purpose; the
+    // colorimetric comparison leaves the passes off.
+    const Table table = Fill(SearchOnly(kSrgb, kAdobeRgb, 1), 3, 3, n);
+    ASSERT_EQ(table.status, kStatusOk);
+    const Lcms link(kSrgb, TYPE_RGB_DBL, kAdobeRgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    const Lcms adobeLab(kAdobeRgb, TYPE_RGB_DBL, "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    Figure units, colour;
+    int beyondOne = 0;
+    ForEachNode(3, n, [&](size_t p, const double* device, const int*) {
+        double in[3], expected[3], ours[3];
+        for (int i = 0; i < 3; ++i) in[i] = device[i] / 255;
+        cmsDoTransform(link.handle, in, expected, 1);
+        for (int q = 0; q < 3; ++q) {
+            expected[q] = std::clamp(expected[q], 0.0, 1.0) * 255;
+            ours[q] = table.words[p * 3 + size_t(q)] / 257.0;
+            const double d = std::fabs(ours[q] - expected[q]);
+            units.Add(d);
+            beyondOne += d > 1 ? 1 : 0;
+        }
+        colour.Add(DeltaE00(LabOf(adobeLab, ours, 3), LabOf(adobeLab, expected, 3)));
+    });
+    std::printf("RGB to RGB sRGB -> AdobeRGB, intent 1, grid 17, no pass: mean %.3f max %.3f device units from "
+                "LittleCMS, %d of %d values beyond 1; dE00 mean %.3f max %.3f\n",
+                units.Mean(), units.worst, beyondOne, units.count, colour.Mean(), colour.worst);
+    // Where a channel is almost off, whole device units are below the
+    // search's Lab tolerance: the colour is what is held there.
+    EXPECT_LE(units.Mean(), 0.5);
+    EXPECT_LE(beyondOne, units.count / 10);
+    EXPECT_LE(colour.worst, 1.5);
+}
+
+TEST(LinkOptOracle, PerceptualNeutralsLandOnTheLightnessMapping)
+{
+    const std::string fogra = Fogra39();
+    if (!Exists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
+    const int n = 9;
+    const Table table = Fill(SearchOnly(fogra, kDefaultCmyk, 0), 4, 4, n);
+    ASSERT_EQ(table.status, kStatusOk);
+    Context context = Prepared(fogra, kDefaultCmyk, 0, 1, n);
+    ASSERT_TRUE(context);
+    const double lb = context->destBlackL * 0.98;
+    Figure figure;
+    ForEachNode(4, n, [&](size_t p, const double* device, const int*) {
+        double lab[3];
+        ASSERT_EQ(LinkOptTransformLab(context->sourceToLab, 4, device, lab), kStatusOk);
+        if (std::hypot(lab[1] - 128, lab[2] - 128) > 2 || lab[0] < 80 || lab[0] > 200) return;
+        const double lm = lb + (context->destWhiteL - lb) * (lab[0] - context->sourceBlackL) /
+                                   (context->sourceWhiteL - context->sourceBlackL);
+        double out[4], reached[3];
+        for (int q = 0; q < 4; ++q) out[q] = table.words[p * 4 + size_t(q)] / 256.0;
+        ASSERT_EQ(LinkOptDestinationLab(context.get(), out, reached), kStatusOk);
+        figure.Add(std::fabs(reached[0] - lm));
+    });
+    std::printf("intent 0 neutral mid-tones: |L - Lm| mean %.3f max %.3f (L on 0..255) over %d nodes\n",
+                figure.Mean(), figure.worst, figure.count);
+    EXPECT_GT(figure.count, 3);
+    EXPECT_LE(figure.worst, 1.5);  // the search's tolerance, plus the table's word
+}
+
+TEST(TableEngineBuilders, BlackGenerationAfterTheCmykBuilderTradesGreyForK)
+{
+    const std::string fogra = Fogra39();
+    if (!Exists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
+    const int n = 9;
+    const Table plain = Fill(SearchOnly(fogra, kDefaultCmyk, 1), 4, 4, n);
+    ASSERT_EQ(plain.status, kStatusOk);
+    const Lcms destinationLab(kDefaultCmyk, TYPE_CMYK_DBL, "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    for (uint32_t method : {1u, 2u}) {
+        IccPrecalcParams params = SearchOnly(fogra, kDefaultCmyk, 1);
+        params.separationMethod = method;
+        params.blackStart = 20;
+        params.maxBlack = 95;
+        params.totalInkLimit = 320;
+        const Table black = Fill(params, 4, 4, n);
+        ASSERT_EQ(black.status, kStatusOk);
+        Figure colour;
+        int neutral = 0;
+        ForEachNode(4, n, [&](size_t p, const double*, const int*) {
+            double before[4], after[4];
+            for (int q = 0; q < 4; ++q) {
+                before[q] = plain.words[p * 4 + size_t(q)] / 256.0;
+                after[q] = black.words[p * 4 + size_t(q)] / 257.0;
+            }
+            const cmsCIELab printed = LabOf(destinationLab, before, 4);
+            colour.Add(DeltaE00(printed, LabOf(destinationLab, after, 4)));
+            // Nodes that print neutral and dark enough to lie beyond the black
+            // start trade their grey component for K (below the K limit).
+            if (std::hypot(printed.a, printed.b) < 3 && printed.L < 60 && before[3] < 100 &&
+                std::min({before[0], before[1], before[2]}) > 60) {
+                ++neutral;
+                EXPECT_LT(after[0] + after[1] + after[2], before[0] + before[1] + before[2] - 3) << p;
+                EXPECT_GT(after[3], before[3] + 1) << p;
+            }
+        });
+        EXPECT_GT(neutral, 10);
+        std::printf("black generation method %u after the CMYK builder: %d neutral nodes; colour change dE00 mean "
+                    "%.3f max %.3f\n",
+                    method, neutral, colour.Mean(), colour.worst);
+    }
+}
+
+#endif
+
+}  // namespace
