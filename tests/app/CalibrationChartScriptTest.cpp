@@ -76,8 +76,9 @@ SetPtr InteriorSet()
         std::istringstream fields(line);
         int position, column, row;
         double v[kColorValueChannels] = {};
-        if (fields >> position >> column >> row >> v[0] >> v[1] >> v[2] >> v[3])
+        if (fields >> position >> column >> row >> v[0] >> v[1] >> v[2] >> v[3]) {
             EXPECT_EQ(DataSetSetColor(set.get(), (column - 1) * 18 + (row - 1), v), kStatusOk);
+        }
     }
     return set;
 }

@@ -189,7 +189,9 @@ TEST_F(TC2CurvesWindow, GraphShowsFourCmykCurvesOf101Points)
                   std::vector<int>({colour.red, colour.green, colour.blue}));
         for (int d = 0; d <= 100; ++d) {
             EXPECT_DOUBLE_EQ(curve->GetX(d), d) << kChannels[k];
-            if (d > 0) EXPECT_GE(curve->GetY(d), curve->GetY(d - 1)) << kChannels[k] << " " << d;
+            if (d > 0) {
+                EXPECT_GE(curve->GetY(d), curve->GetY(d - 1)) << kChannels[k] << " " << d;
+            }
         }
         EXPECT_NEAR(curve->GetY(0), 0.0, 1e-9);
         EXPECT_NEAR(curve->GetY(100), 1.0, 1e-9);

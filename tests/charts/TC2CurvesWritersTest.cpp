@@ -107,7 +107,9 @@ TEST_F(TC2CurvesWriters, TextTableHoldsThePathLengthsFromPaperAlongEachRamp)
             const std::string& cell = cells[k + 1];
             ASSERT_EQ(cell.size() - cell.find('.'), 7u) << cell << ": six decimals";
             const double sum = std::stod(cell);
-            if (s == 0) EXPECT_EQ(cell, "0.000000");
+            if (s == 0) {
+                EXPECT_EQ(cell, "0.000000");
+            }
             EXPECT_GE(sum, previous[k]) << "row " << s << " ramp " << k;
             previous[k] = sum;
         }
@@ -148,7 +150,9 @@ TEST_F(TC2CurvesWriters, PostScriptHoldsFourArraysOfTheInverseCurvesAndTheirProc
         for (size_t d = 0; d < values.size(); ++d) {
             EXPECT_GE(values[d], 0);
             EXPECT_LE(values[d], 256);
-            if (d > 0) EXPECT_GE(values[d], values[d - 1]) << "channel " << channel << " step " << d;
+            if (d > 0) {
+                EXPECT_GE(values[d], values[d - 1]) << "channel " << channel << " step " << d;
+            }
         }
         EXPECT_EQ(values.front(), 0);
         double y = 0;
