@@ -537,8 +537,6 @@ StatusCode TReadTraversoDialog::StartRun()
         UpdateNavigation(sheetFirst, true);
     }
     busy_ = 0;
-    // A Close asked for during the teaching is carried out now.
-    if (stopRequested_ != 0) TReadOrvikDevDialog::Close();
     return status;
 }
 

@@ -6,6 +6,7 @@
 #include "measuring/Dialogs/OrvikDialogModules.h"
 #include "measuring/Dialogs/OrvikMeasureDialogs.h"
 #include "measuring/Dialogs/OrvikSetupDialog.h"
+#include "measuring/Library/HostUi.h"
 #include "measuring/Library/MeasuringExports.h"
 #include "measuring/Orvik/OrvikDevice.h"
 
@@ -32,7 +33,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -65,28 +69,32 @@ UiButton AnswerBox(const UiMessageBoxRequest& request)
 std::function<int32_t(TDialog*)> g_run;
 int32_t RunHook(TDialog* dialog) { return g_run ? g_run(dialog) : 0; }
 
-// A sheet on the table: patch (row r, place c) of the layout lies at
-// origin + r * rowStep + c * placeStep.
+// A sheet on the table: patch (row r, place c) of the layout, counted from
+// the sheet's first patch, lies at origin + r * rowStep + c * placeStep.
 struct VirtualSheet {
-    double origin[2] = {1000, 2000};
-    double rowStep[2] = {70, 4};
-    double placeStep[2] = {-3, 90};
+    int origin[2] = {1000, 2000};
+    int rowStep[2] = {70, 4};
+    int placeStep[2] = {-3, 90};
     int32_t count = 0, rowLength = 1;
-    int32_t first = 0;  // the first patch of the chart on this sheet
+    int32_t first = 0, patches = 0;  // the chart's patches on this sheet
     void Center(int32_t index, double* x, double* y) const
     {
         const LayoutPosition p = DataSetPositionFromIndex(count, rowLength, index);
-        *x = origin[0] + p.x * rowStep[0] + p.y * placeStep[0];
-        *y = origin[1] + p.x * rowStep[1] + p.y * placeStep[1];
+        const LayoutPosition f = DataSetPositionFromIndex(count, rowLength, first);
+        const int r = p.x - f.x, c = p.y - f.y;
+        *x = origin[0] + r * rowStep[0] + c * placeStep[0];
+        *y = origin[1] + r * rowStep[1] + c * placeStep[1];
     }
 };
 
-// The Lab of a patch, shifted by where inside the patch it is read.
+// The Lab of a patch; a reading well off the centre is a quarter unit off
+// in a* and b*, so that every probe position leaves its trace.
 void PatchLab(int32_t index, double dx, double dy, double* lab)
 {
+    auto shift = [](double d) { return std::fabs(d) < 4.0 ? 0.0 : d < 0 ? -0.25 : 0.25; };
     lab[0] = 20.0 + index % 60;
-    lab[1] = -30.0 + index % 17 * 3 + dx * 0.25;
-    lab[2] = 25.0 - index % 11 * 4 + dy * 0.25;
+    lab[1] = -30.0 + index % 17 * 3 + shift(dx);
+    lab[2] = 25.0 - index % 11 * 4 + shift(dy);
 }
 
 class VirtualOrvik : public TOrvikDevice {
@@ -148,18 +156,20 @@ public:
     {
         *color = ColorValue{};
         color->type = kColorLab;
-        const VirtualSheet& s = sheets.empty() ? VirtualSheet{} : sheets[sheet];
+        const VirtualSheet s = sheets.empty() ? VirtualSheet{} : sheets[sheet];
         // The patch under the head: its centre is nearest.
         int32_t best = -1;
         double bestDistance = 1e30, bx = 0, by = 0;
-        for (int32_t i = 0; i < s.count; ++i) {
+        for (int32_t i = s.first; i < s.first + s.patches; ++i) {
             double x, y;
             s.Center(i, &x, &y);
             const double d = std::hypot(head[0] - x, head[1] - y);
             if (d < bestDistance) bestDistance = d, best = i, bx = x, by = y;
         }
-        reads.push_back({head[0], head[1]});
+        reads.push_back({head[0], head[1], best});
         PatchLab(best, head[0] - bx, head[1] - by, color->values);
+        const auto forced = labOverride.find(best);
+        if (forced != labOverride.end()) std::copy_n(forced->second.data(), 3, color->values);
         return kStatusOk;
     }
     StatusCode GetKeyState(int32_t* outFlag) override
@@ -210,7 +220,8 @@ public:
     std::string positionAnswer;  // overrides the position answer when set
     std::vector<VirtualSheet> sheets;
     size_t sheet = 0;
-    std::vector<std::array<int, 2>> reads;
+    std::vector<std::array<int, 3>> reads;  // head x, y and the patch read
+    std::map<int32_t, std::array<double, 3>> labOverride;
     std::function<void()> onKeyPoll;
     std::function<void()> onCalibrate;
     std::vector<std::string> commands;
@@ -642,4 +653,460 @@ TEST_F(OrvikDialogs, DialogModulesMakeTheirDialogsAndSetups)
         "OrvikTabloriaMeasureDialog", "DeviceOrvikTabloria"};
     std::vector<std::string> reversed(registered.rbegin(), registered.rend());
     EXPECT_TRUE(orvik == registered || orvik == reversed) << orvik.size();
+}
+
+// ---- scanning table -------------------------------------------------------------
+
+namespace {
+
+// A table run: the chart, its reference, the table with one sheet per side
+// and the user, who brings the sight over each patch the dialog asks for and
+// presses the table key on the third poll.
+struct TableRun {
+    TableRun(const char* module, int32_t count, int32_t rowLength, int32_t sheets = 1)
+        : chart(DataSetCreate(kColorLab, count, rowLength)), reference(DataSetCreate(kColorLab, count, rowLength)),
+          device(module, kMeasureReflectance)
+    {
+        if (sheets != 1) DataSetSetAttribute(reference.get(), "NumberOfStrips", std::to_string(sheets).c_str());
+        const int32_t rows = (count + rowLength - 1) / rowLength;
+        const int32_t perSheet = (rows + sheets - 1) / sheets;
+        for (int32_t s = 0; s < sheets; ++s) {
+            VirtualSheet sheet;
+            sheet.count = count;
+            sheet.rowLength = rowLength;
+            sheet.first = s * perSheet * rowLength;
+            sheet.patches = std::min(perSheet * rowLength, count - sheet.first);
+            device.sheets.push_back(sheet);
+        }
+        device.onKeyPoll = [this] {
+            // Polls since the dialog last armed the key.
+            int32_t armed = 0;
+            size_t last = 0;
+            for (size_t i = 0; i < device.commands.size(); ++i)
+                if (device.commands[i] == "; 208 37 1") ++armed, last = i;
+            if (armed == 0) return;
+            int32_t polls = 0;
+            for (size_t i = last; i < device.commands.size(); ++i) polls += device.commands[i] == "key";
+            device.commands.push_back("key");
+            if (onPoll && !onPoll(armed, polls)) return;
+            if (polls < 2) return;
+            const int32_t patch = taught.at(size_t(armed - 1) % taught.size());
+            device.PlaceSight(patch);
+            device.keyPressed = true;
+        };
+    }
+    // Opens the dialog and hands it to the script.
+    void Run(TReadTraversoDialog& dialog, std::function<void(TReadTraversoDialog*)> script)
+    {
+        dialog.SetDevice(&device);
+        dialog.SetReference(reference.get(), nullptr);
+        dialog.SetChart(chart.get(), nullptr);
+        g_run = [script](TDialog* d) {
+            script(static_cast<TReadTraversoDialog*>(d));
+            return 0;
+        };
+        dialog.RunModal(0, nullptr);
+    }
+    // Ticks until the dialog closes or a prompt is shown.
+    static int Tick(TMeasureDialog* dialog, int limit)
+    {
+        const size_t boxes = g_boxes.size();
+        int ticks = 0;
+        while (dialog->IsOpen() && ticks < limit && g_boxes.size() == boxes) {
+            MeasureClockSleep(kMeasureTickMs);
+            dialog->OnIdle(nullptr);
+            ++ticks;
+        }
+        return ticks;
+    }
+    // The Lab the chart must hold for a patch read once at its centre.
+    static std::array<double, 3> Expected(int32_t index)
+    {
+        std::array<double, 3> lab{};
+        PatchLab(index, 0, 0, lab.data());
+        return lab;
+    }
+
+    SetPtr chart, reference;
+    VirtualOrvik device;
+    std::vector<int32_t> taught;  // the patches the user shows, in order of the waits
+    std::function<bool(int32_t armed, int32_t polls)> onPoll;
+};
+
+void ExpectLab(const ColorDataSet* set, int32_t index, const std::array<double, 3>& lab, double tolerance = 1e-9)
+{
+    double v[kColorValueChannels] = {};
+    DataSetGetColor(set, index, v);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(v[c], lab[size_t(c)], tolerance) << "patch " << index << " channel " << c;
+}
+
+} // namespace
+
+TEST_F(OrvikDialogs, TableMeasuresTwoSheetsOfFiveRowsEachAndAsksForTheSecondSide)
+{
+    HostPrefs();
+    TableRun run(kOrvikTraverso, 120, 12, 2);
+    run.taught = {0, 11, 59};
+    TReadTraversoDialog dialog;
+    StatusCode firstStart = -1, secondStart = -1;
+    run.Run(dialog, [&](TReadTraversoDialog* d) {
+        EXPECT_EQ(d->GetSheetCount(), 2);
+        EXPECT_EQ(d->SheetPatchCount(0), 60);
+        EXPECT_EQ(d->SheetPatchCount(1), 60);
+        EXPECT_EQ(ItemText(d, 2), LangGetString(kTextTraversoPromptSetup));
+        EXPECT_EQ(ItemText(d, 10), "Number of Measurements:");
+        EXPECT_TRUE(Hidden(d, 1));
+        firstStart = d->ItemHit(nullptr, 3);
+        EXPECT_TRUE(d->IsSetUp());
+        EXPECT_EQ(ItemText(d, 2), "Measuring test chart. Please wait...");
+        TableRun::Tick(d, 400);
+        ASSERT_EQ(g_boxes.size(), 1u);
+        EXPECT_EQ(g_boxes[0].text, "Testchart page 1/2 was successfully measured. Please mount testchart side 2/2 "
+                                   "on the Traverso and confirm with <OK> to proceed.");
+        EXPECT_EQ(d->GetCurrent(), 60);
+        EXPECT_FALSE(d->IsSetUp());
+        EXPECT_EQ(d->GetSheetIndex(), 1);
+        EXPECT_EQ(ItemText(d, 2), LangGetString(kTextTraversoPromptSetup));
+        // Nothing is measured until the second side is taught.
+        const size_t reads = run.device.reads.size();
+        TableRun::Tick(d, 4);
+        EXPECT_EQ(run.device.reads.size(), reads);
+        run.device.sheet = 1;
+        run.taught = {60, 71, 119};
+        const size_t armed = size_t(run.device.Count("; 208 37 1"));
+        run.taught.insert(run.taught.begin(), armed, 0);
+        secondStart = d->ItemHit(nullptr, 3);
+        TableRun::Tick(d, 400);
+        EXPECT_FALSE(d->IsOpen());
+    });
+    EXPECT_EQ(firstStart, kStatusOk);
+    EXPECT_EQ(secondStart, kStatusOk);
+    EXPECT_TRUE(dialog.ReachedEnd());
+    for (int32_t i = 0; i < 120; ++i) ExpectLab(run.chart.get(), i, TableRun::Expected(i));
+    // Every patch was read once, at the head position its mapping gives.
+    ASSERT_EQ(run.device.reads.size(), 120u);
+    for (int32_t i = 0; i < 120; ++i) {
+        EXPECT_EQ(run.device.reads[size_t(i)][2], i);
+        double x, y;
+        run.device.sheets[i < 60 ? 0 : 1].Center(i, &x, &y);
+        EXPECT_LE(std::fabs(run.device.reads[size_t(i)][0] - x), 1.0) << i;
+        EXPECT_LE(std::fabs(run.device.reads[size_t(i)][1] - y), 1.0) << i;
+    }
+    const std::string transcript = run.device.Joined();
+    // Each teaching ends with the table's measuring position, three readings
+    // and a calibration; the end of a sheet parks the head.
+    EXPECT_NE(transcript.find("; 208 16\n; 208 5 0\n; 208 6 0\n; 208 4\n; 32\n; 32\n; 32\ncalibrate\n"),
+              std::string::npos);
+    EXPECT_EQ(run.device.Count("; 208 17"), 6);
+    EXPECT_GE(run.device.Count("; 208 6 0"), 3);
+}
+
+TEST_F(OrvikDialogs, TableMeasuresEachPatchThreeTimesInsideItAndStoresTheMean)
+{
+    HostPrefs();
+    TableRun run(kOrvikTraverso, 6, 3);
+    run.taught = {0, 2, 5};
+    TReadTraversoDialog dialog;
+    OrvikHeadPosition offsets[3] = {};
+    run.Run(dialog, [&](TReadTraversoDialog* d) {
+        auto* combo = qobject_cast<QComboBox*>(UiWidgetOfHandle(d->GetItemWindow(11)));
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->count(), 5);
+        d->CountChooser().SetSelection(3);
+        d->ItemHit(nullptr, 11);
+        EXPECT_EQ(d->GetMeasurementsPerField(), 3);
+        EXPECT_EQ(d->ItemHit(nullptr, 3), kStatusOk);
+        for (int k = 0; k < 3; ++k) offsets[k] = d->ProbeOffset(k, 3);
+        TableRun::Tick(d, 100);
+        EXPECT_FALSE(d->IsOpen());
+    });
+    // Patch 1 lies in the row of patch 0, so the second and third probe
+    // swap: (-1,-1), (1,-1), (0,1) through the mapping, scaled to the radius.
+    EXPECT_LT(offsets[0].x, 0);
+    EXPECT_LT(offsets[0].y, 0);
+    EXPECT_GT(offsets[1].x, 0);
+    EXPECT_LT(offsets[1].y, 0);
+    EXPECT_GT(offsets[2].y, 0);
+    for (const auto& o : offsets) {
+        EXPECT_LE(std::abs(o.x), 15);
+        EXPECT_LE(std::abs(o.y), 15);
+    }
+    ASSERT_EQ(run.device.reads.size(), 18u);
+    for (int32_t i = 0; i < 6; ++i) {
+        double sum[3] = {};
+        double cx, cy;
+        run.device.sheets[0].Center(i, &cx, &cy);
+        for (int k = 0; k < 3; ++k) {
+            const auto& read = run.device.reads[size_t(i * 3 + k)];
+            EXPECT_EQ(read[2], i);
+            EXPECT_NEAR(read[0] - cx, offsets[k].x, 1.0) << i << " " << k;
+            EXPECT_NEAR(read[1] - cy, offsets[k].y, 1.0) << i << " " << k;
+            double lab[3];
+            PatchLab(i, read[0] - cx, read[1] - cy, lab);
+            for (int c = 0; c < 3; ++c) sum[c] += lab[c];
+        }
+        const double third = 1.0 / 3;
+        ExpectLab(run.chart.get(), i, {sum[0] * third, sum[1] * third, sum[2] * third}, 0.0);
+    }
+}
+
+TEST_F(OrvikDialogs, TableCalibratesOnItsScheduleAndTheTabloriaAtLeastEvery256Patches)
+{
+    HostPrefs();
+    const struct {
+        const char* module;
+        int32_t count, rowLength;
+        std::vector<int32_t> calibrations;  // the patch current at each, the set-up's first
+    } cases[] = {
+        {kOrvikTraverso, 200, 20, {0, 10, 20, 40, 80, 160}},
+        {kOrvikTabloria, 1000, 50, {0, 25, 50, 100, 200, 400, 656, 912}},
+    };
+    for (const auto& c : cases) {
+        TableRun run(c.module, c.count, c.rowLength);
+        run.taught = {0, c.rowLength - 1, c.count - 1};
+        TReadTraversoDialog dialog;
+        std::vector<int32_t> at;
+        run.device.onCalibrate = [&] { at.push_back(dialog.GetCurrent()); };
+        run.Run(dialog, [&](TReadTraversoDialog* d) {
+            EXPECT_EQ(d->ItemHit(nullptr, 3), kStatusOk);
+            TableRun::Tick(d, 2 * c.count + 10);
+            EXPECT_FALSE(d->IsOpen());
+        });
+        EXPECT_EQ(at, c.calibrations) << c.module;
+        for (size_t i = 2; std::string(c.module) == kOrvikTabloria && i < at.size(); ++i)
+            EXPECT_LE(at[i] - at[i - 1], 256);
+        ExpectLab(run.chart.get(), c.count - 1, TableRun::Expected(c.count - 1));
+    }
+}
+
+TEST_F(OrvikDialogs, TableTeachesTheReferencePatchesOfTheKnownLayouts)
+{
+    HostPrefs();
+    const struct {
+        int32_t count, rowLength;
+        std::vector<int32_t> refs;
+    } cases[] = {{264, 19, {0, 18, 239}}, {928, 38, {614, 834, 181}}, {288, 22, {0, 21, 263}}};
+    for (const auto& c : cases) {
+        TableRun run(kOrvikTraverso, c.count, c.rowLength);
+        run.taught = c.refs;
+        std::vector<std::array<int, 2>> before;  // where the head was sent before each wait
+        run.onPoll = [&](int32_t armed, int32_t polls) {
+            if (polls == 0 && size_t(armed) > before.size()) before.push_back({run.device.head[0], run.device.head[1]});
+            return true;
+        };
+        TReadTraversoDialog dialog;
+        run.Run(dialog, [&](TReadTraversoDialog* d) {
+            EXPECT_EQ(d->StartRun(), kStatusOk);
+            for (int i = 0; i < 3; ++i) {
+                const LayoutPosition p = DataSetPositionFromIndex(c.count, c.rowLength, c.refs[size_t(i)]);
+                EXPECT_EQ(d->GetGridRef()[i].x, p.x) << c.count << " " << i;
+                EXPECT_EQ(d->GetGridRef()[i].y, p.y) << c.count << " " << i;
+            }
+            d->Close();
+        });
+        ASSERT_EQ(before.size(), 3u);
+        if (c.count != 928) continue;
+        // The head was sent to the prediction of point 2 from the two taught
+        // ones: 1.48 rows per place across the row, perpendicular to it.
+        double t[2][2];
+        for (int i = 0; i < 2; ++i) {
+            run.device.sheets[0].Center(c.refs[size_t(i)], &t[i][0], &t[i][1]);
+            t[i][1] -= run.device.sightDelta;
+        }
+        const double px = std::trunc(t[1][0] + 1.48 * (t[1][1] - t[0][1]));
+        const double py = std::trunc(t[1][1] - 1.48 * (t[1][0] - t[0][0]));
+        EXPECT_NEAR(before[2][0], px, 1.0);
+        EXPECT_NEAR(before[2][1], py, 1.0);
+    }
+}
+
+TEST_F(OrvikDialogs, TableSetupFailsOnAPositionAnswerOfAnotherKind)
+{
+    HostPrefs();
+    TableRun run(kOrvikTraverso, 12, 4);
+    run.taught = {0, 3, 11};
+    run.device.positionAnswer = "@ 208 0 0 0 100 200 0";
+    TReadTraversoDialog dialog;
+    run.Run(dialog, [&](TReadTraversoDialog* d) {
+        EXPECT_EQ(d->ItemHit(nullptr, 3), kStatusSerialError);
+        EXPECT_FALSE(d->IsSetUp());
+        EXPECT_FALSE(d->IsBusy());
+        // The taught point is (0, 0) before the default sight distance goes
+        // back onto it.
+        EXPECT_EQ(d->GetTableRef()[0].x, 0);
+        EXPECT_EQ(d->GetTableRef()[0].y, 225);
+        EXPECT_EQ(run.device.commands.back(), "; 208 6 0");
+        EXPECT_TRUE(d->IsItemEnabled(3));
+        TableRun::Tick(d, 4);
+        d->Close();
+    });
+    EXPECT_EQ(run.device.Count("; 32"), 0);
+    EXPECT_EQ(run.device.Count("calibrate"), 0);
+    EXPECT_TRUE(run.device.reads.empty());
+}
+
+TEST_F(OrvikDialogs, TableMappingFollowsTheTaughtPointsAndDegenerateOnesStayInside)
+{
+    HostPrefs();
+    SetPtr chart(DataSetCreate(kColorLab, 12, 4));
+    TReadTraversoDialog dialog;
+    dialog.SetChart(chart.get(), nullptr);
+    // A rotated, sheared sheet: the mapping is T G^-1, written out.
+    const LayoutPosition grid[3] = {{0, 0}, {0, 3}, {2, 3}};
+    const OrvikHeadPosition table[3] = {{500, 700}, {491, 970}, {631, 978}};
+    dialog.SetGeometry(grid, table);
+    const double G[4] = {0, 2, 3, 3}, T[4] = {-9, 131, 270, 278};
+    const double det = G[0] * G[3] - G[1] * G[2];
+    const double inverse[4] = {G[3] / det, -G[1] / det, -G[2] / det, G[0] / det};
+    const double* m = dialog.GetMapping();
+    EXPECT_NEAR(m[0], T[0] * inverse[0] + T[1] * inverse[2], 1e-12);
+    EXPECT_NEAR(m[1], T[0] * inverse[1] + T[1] * inverse[3], 1e-12);
+    EXPECT_NEAR(m[2], T[2] * inverse[0] + T[3] * inverse[2], 1e-12);
+    EXPECT_NEAR(m[3], T[2] * inverse[1] + T[3] * inverse[3], 1e-12);
+    OrvikHeadPosition p{};
+    dialog.TablePosition(11, &p);
+    EXPECT_EQ(p.x, 631);
+    EXPECT_EQ(p.y, 978);
+
+    // Three patches of one row: the perpendicular column keeps it invertible.
+    const LayoutPosition row[3] = {{0, 0}, {0, 3}, {0, 3}};
+    const OrvikHeadPosition rowTable[3] = {{500, 700}, {500, 970}, {500, 970}};
+    dialog.SetGeometry(row, rowTable);
+    EXPECT_NEAR(m[1], 0.0, 1e-12);
+    EXPECT_NEAR(m[3], 90.0, 1e-12);
+    dialog.TablePosition(2, &p);
+    EXPECT_EQ(p.x, 500);
+    EXPECT_EQ(p.y, 880);
+    // All three at one spot: no size to place probes in, so every probe
+    // is at the centre instead of a number made of a division by zero.
+    const LayoutPosition spot[3] = {{0, 0}, {0, 0}, {0, 0}};
+    const OrvikHeadPosition spotTable[3] = {{500, 700}, {500, 700}, {500, 700}};
+    dialog.SetGeometry(spot, spotTable);
+    for (int n = 1; n <= 5; ++n)
+        for (int k = 0; k < n; ++k) {
+            const OrvikHeadPosition o = dialog.ProbeOffset(k, n);
+            EXPECT_EQ(o.x, 0);
+            EXPECT_EQ(o.y, 0);
+        }
+}
+
+TEST_F(OrvikDialogs, TableSheetCountFromTheChartFileIsKeptWithinTheRows)
+{
+    HostPrefs();
+    const struct {
+        const char* strips;
+        int32_t sheets;
+        std::vector<int32_t> patches;
+    } cases[] = {
+        {"0", 1, {40}}, {"-3", 1, {40}}, {"x", 1, {40}}, {"2", 2, {24, 16}}, {"3", 3, {16, 16, 8}},
+        {"5", 5, {8, 8, 8, 8, 8}}, {"6", 5, {8, 8, 8, 8, 8}}, {"99", 5, {8, 8, 8, 8, 8}},
+    };
+    for (const auto& c : cases) {
+        SetPtr chart(DataSetCreate(kColorLab, 40, 8));
+        SetPtr reference(DataSetCreate(kColorLab, 40, 8));
+        DataSetSetAttribute(reference.get(), "NumberOfStrips", c.strips);
+        TReadTraversoDialog dialog;
+        dialog.SetReference(reference.get(), nullptr);
+        dialog.SetChart(chart.get(), nullptr);
+        std::vector<int32_t> patches;
+        g_run = [&](TDialog* d) {
+            auto* table = static_cast<TReadTraversoDialog*>(d);
+            for (int32_t s = 0; s < table->GetSheetCount(); ++s) patches.push_back(table->SheetPatchCount(s));
+            d->Close();
+            return 0;
+        };
+        dialog.RunModal(0, nullptr);
+        EXPECT_EQ(dialog.GetSheetCount(), c.sheets) << c.strips;
+        EXPECT_EQ(patches, c.patches) << c.strips;
+    }
+}
+
+TEST_F(OrvikDialogs, TableCloseWhileTeachingEndsTheKeyWaitAndKeepsTheDialog)
+{
+    HostPrefs();
+    TableRun run(kOrvikTraverso, 12, 4);
+    run.taught = {0, 3, 11};
+    TReadTraversoDialog dialog;
+    int32_t polls = 0;
+    run.onPoll = [&](int32_t, int32_t) {
+        if (++polls == 2) dialog.Close();
+        return false;  // the user never presses the key
+    };
+    run.Run(dialog, [&](TReadTraversoDialog* d) {
+        const uint64_t before = g_slept;
+        EXPECT_EQ(d->ItemHit(nullptr, 3), kStatusCancelled);
+        EXPECT_TRUE(d->IsStopRequested());
+        EXPECT_TRUE(d->IsOpen());
+        EXPECT_FALSE(d->IsSetUp());
+        // The polls went through the instrument clock.
+        EXPECT_GE(g_slept - before, 100u);
+        EXPECT_EQ(run.device.Count("; 208 16"), 0);
+        // Once the wait is over, Close closes.
+        d->Close();
+        EXPECT_FALSE(d->IsOpen());
+    });
+    EXPECT_EQ(polls, 2);
+}
+
+TEST_F(OrvikDialogs, TableChartCheckAsksOnAHueMismatchAndCancelResetsTheSetup)
+{
+    PropertyList* prefs = HostPrefs();
+    PListSetBool(prefs, "TraversoCheckChart", true);
+    // A CMYK chart: its solids are the check patches.
+    SetPtr reference(DataSetCreate(kColorCMYK, 8, 4));
+    for (int32_t i = 0; i < 8; ++i) {
+        double v[kColorValueChannels] = {};
+        if (i < 4) v[i] = 100;
+        else v[i - 4] = 40, v[(i - 3) % 4] = 40;
+        DataSetSetColor(reference.get(), i, v);
+    }
+    for (const bool cancel : {false, true}) {
+        TableRun run(kOrvikTraverso, 8, 4);
+        DataSetCopy(reference.get(), run.reference.get());
+        run.taught = {0, 3, 7};
+        TReadTraversoDialog dialog;
+        std::vector<TReadTraversoDialog::Check> checks;
+        g_boxes.clear();
+        g_boxAnswers = {cancel ? UiButton::Cancel : UiButton::Ok};
+        run.Run(dialog, [&](TReadTraversoDialog* d) {
+            checks.assign(d->GetChecks(), d->GetChecks() + 4);
+            for (int32_t j = 0; j < 4; ++j) {
+                EXPECT_EQ(checks[size_t(j)].active, 1u) << j;
+                EXPECT_EQ(checks[size_t(j)].index, j) << j;
+                // Each solid reads its ink's hue, a little off; magenta's
+                // crosses 0 degrees when its hue lies near it, and yellow
+                // is far off.
+                const double offset = j == 2 ? 90.0 : j == 1 ? -15.0 : 10.0;
+                const double h = (checks[size_t(j)].h + offset) * M_PI / 180.0;
+                run.device.labOverride[j] = {checks[size_t(j)].L, checks[size_t(j)].C * std::cos(h),
+                                             checks[size_t(j)].C * std::sin(h)};
+            }
+            EXPECT_EQ(d->ItemHit(nullptr, 3), kStatusOk);
+            TableRun::Tick(d, 10);
+            ASSERT_EQ(g_boxes.size(), 1u);
+            EXPECT_EQ(g_boxes[0].text, LangGetString(kTextTraversoMismatch));
+            EXPECT_NE(g_boxes[0].text.find("reference file.  \nWould you like"), std::string::npos);
+            EXPECT_EQ(g_boxes[0].kind, kMeasureBoxOkCancel);
+            EXPECT_EQ(d->GetCurrent(), 3);
+            EXPECT_EQ(d->IsSetUp(), !cancel);
+            if (cancel) {
+                EXPECT_EQ(ItemText(d, 2), LangGetString(kTextTraversoPromptSetup));
+                d->Close();
+            } else {
+                TableRun::Tick(d, 40);
+            }
+        });
+        EXPECT_EQ(dialog.ReachedEnd(), !cancel);
+    }
+    PListSetBool(prefs, "TraversoCheckChart", false);
+}
+
+TEST(OrvikHues, DifferencesAreMeasuredRoundTheCircle)
+{
+    const struct {
+        double a, b;
+        bool differs;
+    } cases[] = {{355, 5, false}, {5, 355, false}, {350, 30, false}, {340, 30, true}, {10, 100, true},
+                 {0, 360, false}, {179, 359, true}, {200, 200, false}, {-10, 25, false}, {720, 10, false}};
+    for (const auto& c : cases) EXPECT_EQ(OrvikHueDiffers(c.a, c.b, 40.0), c.differs) << c.a << " " << c.b;
 }
