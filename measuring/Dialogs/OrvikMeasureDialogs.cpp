@@ -139,6 +139,8 @@ TReadTraversoTDlg::TReadTraversoTDlg()
 TReadTraversoDialog::TReadTraversoDialog() : TReadOrvikDevDialog(kTextTraversoPromptSetup)
 {
     SetDialogNumber(kTraversoDialogTemplate);
+    // The table finds the patches itself: the dialog shows no patch grid.
+    SetItemNumbers(0, 0, 0);
     for (Check& check : checks_) check = Check{};
     if (TKelObject* main = MeasuringHostMainObject())
         if (const PropertyList* prefs = static_cast<TMainObj*>(main)->GetPrefs())

@@ -1110,3 +1110,44 @@ TEST(OrvikHues, DifferencesAreMeasuredRoundTheCircle)
                  {0, 360, false}, {179, 359, true}, {200, 200, false}, {-10, 25, false}, {720, 10, false}};
     for (const auto& c : cases) EXPECT_EQ(OrvikHueDiffers(c.a, c.b, 40.0), c.differs) << c.a << " " << c.b;
 }
+
+TEST_F(OrvikDialogs, ScreenshotsOfTheHandHeldTableAndSetupDialogs)
+{
+    StoredConditions(3, 1, 2);
+    SetPtr chart(DataSetCreate(kColorCMYK, 24, 6));
+    for (int32_t i = 0; i < 24; ++i) {
+        const double cmyk[kColorValueChannels] = {double(i % 6) * 20, double(i / 6) * 30, double(i % 3) * 40, 0};
+        DataSetSetColor(chart.get(), i, cmyk);
+    }
+    VirtualOrvik device(kOrvikOcello, kMeasureReflectance);
+    device.illumination = 3, device.observer = 1, device.filter = 2;
+    const struct {
+        TMeasureDialog* dialog;
+        const char* picture;
+    } dialogs[] = {{new TReadOrvikDevDialog(), "152-hand-held.png"}, {new TReadTraversoDialog(), "156-table.png"}};
+    for (const auto& c : dialogs) {
+        SetPtr copy(DataSetClone(chart.get()));
+        c.dialog->SetDevice(&device);
+        c.dialog->SetChart(copy.get(), nullptr);
+        g_run = [&c](TDialog* d) {
+            QApplication::processEvents();
+            QWidget* window = WindowTitled("Measurement");
+            EXPECT_NE(window, nullptr) << c.picture;
+            if (window != nullptr) EXPECT_EQ(DifferingPixels(window, c.picture), 0) << c.picture;
+            d->Close();
+            return 0;
+        };
+        c.dialog->RunModal(0, nullptr);
+        c.dialog->Release();
+    }
+    TOrvikSetupDialog setup(&device);
+    g_run = [](TDialog* d) {
+        QApplication::processEvents();
+        QWidget* window = WindowTitled("Setup");
+        EXPECT_NE(window, nullptr);
+        if (window != nullptr) EXPECT_EQ(DifferingPixels(window, "155-setup.png"), 0);
+        d->ItemHit(nullptr, 1);
+        return 0;
+    };
+    setup.RunModal(0, nullptr);
+}
