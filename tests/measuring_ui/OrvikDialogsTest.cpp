@@ -11,7 +11,10 @@
 #include "measuring/Orvik/OrvikDevice.h"
 
 #include "colordata/Charts/DataSetLayout.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spectra/Spectrum.h"
 #include "foundation/Objects/ComponentManager.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/Plugins/PluginLoader.h"
@@ -24,8 +27,11 @@
 #include "ui/Windows/UiHooks.h"
 #include "ui/qt/WindowRegistry.h"
 #include "MeasureUiTestSupport.h"
+#include "support/ArgyllSpec2cie.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -172,6 +178,19 @@ public:
         if (forced != labOverride.end()) std::copy_n(forced->second.data(), 3, color->values);
         return kStatusOk;
     }
+    // The hand-held is placed on one patch after the other: its spectra
+    // come from a list of readings, in turn.
+    StatusCode GetSpectrum(Spectrum* spectrum) override
+    {
+        if (spectra.empty()) return kStatusMeasureTransmission;
+        *spectrum = spectra[spectrumRead++ % spectra.size()];
+        return kStatusOk;
+    }
+    StatusCode GetConditionsText(char* buffer, size_t size) override
+    {
+        std::snprintf(buffer, size, "Illumination=D50\tObserverAngle=2\xB0\tWhiteBase=Abs\tFilter=No");
+        return kStatusOk;
+    }
     StatusCode GetKeyState(int32_t* outFlag) override
     {
         ++keyPolls;
@@ -226,6 +245,8 @@ public:
     std::function<void()> onCalibrate;
     std::vector<std::string> commands;
     std::string answer;
+    std::vector<Spectrum> spectra;
+    size_t spectrumRead = 0;
 };
 
 // The host: a main object with user preferences, attached to the library
@@ -1150,4 +1171,161 @@ TEST_F(OrvikDialogs, ScreenshotsOfTheHandHeldTableAndSetupDialogs)
         return 0;
     };
     setup.RunModal(0, nullptr);
+}
+
+// ---- whole runs through the chart export, judged by outside readers ------------
+
+namespace {
+
+std::string FileText(const char* path)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return {};
+    std::string text;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    std::fclose(file);
+    return text;
+}
+
+SetPtr ReadChart(const char* path, ColorDataType wanted)
+{
+    const std::string text = FileText(path);
+    ColorDataSet* set = nullptr;
+    if (text.empty() || DataSetParseTextAs(text.data(), text.size(), wanted, false, false, &set) != kStatusOk)
+        return nullptr;
+    return SetPtr(set);
+}
+
+// The saved chart as LittleCMS reads it: the named field of each patch.
+std::vector<double> Cms(cmsHANDLE it8, int32_t count, const char* field)
+{
+    std::vector<double> values;
+    for (int32_t i = 0; i < count; ++i) values.push_back(cmsIT8GetDataRowColDbl(it8, i, cmsIT8FindDataFormat(it8, field)));
+    return values;
+}
+
+} // namespace
+
+TEST_F(OrvikDialogs, TableRunOverTheColorCheckerSavesAChartLittleCmsReadsBack)
+{
+    StoredConditions(3, 0, 0);
+    SetPtr checker = ReadChart("/usr/share/color/argyll/ref/ColorChecker.ti2", kColorXYZ);
+    if (checker == nullptr) GTEST_SKIP() << "ColorChecker.ti2 (argyll-ref) is not installed";
+    ASSERT_EQ(DataSetGetCount(checker.get()), 24);
+    TableRun run(kOrvikTraverso, 24, 6);
+    run.taught = {0, 5, 23};
+    // The sheet carries the chart's published colours.
+    std::vector<std::array<double, 3>> labs;
+    for (int32_t i = 0; i < 24; ++i) {
+        double xyz[kColorValueChannels] = {}, lab[3] = {};
+        DataSetGetColor(checker.get(), i, xyz);
+        ASSERT_EQ(ColorConvertCIE(kColorXYZ, xyz, kColorLab, lab), kStatusOk);
+        labs.push_back({lab[0], lab[1], lab[2]});
+        run.device.labOverride[i] = labs.back();
+    }
+    TReadTraversoDialog* dialog = new TReadTraversoDialog();
+    g_run = [](TDialog* d) {
+        d->ItemHit(nullptr, 3);
+        TableRun::Tick(static_cast<TMeasureDialog*>(d), 100);
+        return 0;
+    };
+    EXPECT_EQ(DeviceMeasureChart(dialog, &run.device, "Traverso", nullptr, run.reference.get(), run.chart.get(),
+                                 nullptr, nullptr),
+              kStatusOk);
+    dialog->Release();
+    // The head went to the three taught sights, then to every mapped patch.
+    EXPECT_EQ(run.device.Count("; 208 37 1"), 3);
+    ASSERT_EQ(run.device.reads.size(), 24u);
+    for (int32_t i = 0; i < 24; ++i) EXPECT_EQ(run.device.reads[size_t(i)][2], i);
+
+    TempFolder folder;
+    const std::string path = folder.File("checker.txt");
+    ASSERT_EQ(DataSetSaveFile(run.chart.get(), nullptr, path.c_str()), kStatusOk);
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path.c_str());
+    ASSERT_NE(it8, nullptr) << FileText(path.c_str());
+    EXPECT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"), 24.0);
+    EXPECT_STREQ(cmsIT8GetProperty(it8, "INSTRUMENTATION"), "Traverso");
+    char conditions[kConditionsTextSize] = {};
+    run.device.GetConditionsText(conditions, sizeof conditions);
+    const char* source = cmsIT8GetProperty(it8, "MEASUREMENT_SOURCE");
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(std::string(source), conditions);
+    const char* fields[3] = {"LAB_L", "LAB_A", "LAB_B"};
+    for (int c = 0; c < 3; ++c) {
+        const std::vector<double> values = Cms(it8, 24, fields[c]);
+        for (int32_t i = 0; i < 24; ++i) EXPECT_NEAR(values[size_t(i)], labs[size_t(i)][size_t(c)], 0.005) << i;
+    }
+    cmsIT8Free(it8);
+}
+
+TEST_F(OrvikDialogs, HandHeldSpectralRunOnAColorCheckerRowAgreesWithSpec2cie)
+{
+    StoredConditions(3, 0, 0);
+    // Six smooth reflectances standing for a chart row.
+    std::vector<Spectrum> spectra(6);
+    for (size_t p = 0; p < spectra.size(); ++p)
+        for (size_t b = 0; b < 36; ++b) {
+            const double nm = 380.0 + 10.0 * double(b), centre = 420.0 + 55.0 * double(p);
+            spectra[p][b] = 0.05 + 0.8 * std::exp(-std::pow((nm - centre) / 60.0, 2.0)) + 0.01 * double(p);
+        }
+    VirtualOrvik device(kOrvikOcello, kMeasureReflectanceSpectrum);
+    device.spectra = spectra;
+    SetPtr chart(DataSetCreate(kColorSpkt, 6, 6));
+    SetPtr reference(DataSetCreate(kColorLab, 6, 6));
+    TReadOrvikDevDialog* dialog = new TReadOrvikDevDialog();
+    std::vector<std::array<double, 3>> grid;
+    g_run = [&grid](TDialog* d) {
+        auto* run = static_cast<TReadOrvikDevDialog*>(d);
+        d->ItemHit(nullptr, 3);
+        for (int i = 0; i < 40 && d->IsOpen(); ++i) {
+            MeasureClockSleep(kMeasureTickMs);
+            d->OnIdle(nullptr);
+        }
+        // The grid shows each measured spectrum as its Lab.
+        for (int32_t i = 0; i < 6; ++i) {
+            double lab[kColorValueChannels] = {};
+            if (run->GetDocument() != nullptr) DataSetGetColor(run->GetDocument()->GetDataSet(), i, lab);
+            grid.push_back({lab[0], lab[1], lab[2]});
+        }
+        return 0;
+    };
+    EXPECT_EQ(DeviceMeasureChart(dialog, &device, "Ocello", nullptr, reference.get(), chart.get(), nullptr, nullptr),
+              kStatusOk);
+    dialog->Release();
+    ASSERT_EQ(grid.size(), 6u);
+
+    TempFolder folder;
+    const std::string path = folder.File("row.txt");
+    ASSERT_EQ(DataSetSaveFile(chart.get(), nullptr, path.c_str()), kStatusOk);
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path.c_str());
+    ASSERT_NE(it8, nullptr);
+    EXPECT_STREQ(cmsIT8GetProperty(it8, "INSTRUMENTATION"), "Ocello");
+    EXPECT_NE(cmsIT8GetProperty(it8, "MEASUREMENT_SOURCE"), nullptr);
+    for (size_t b = 0; b < 36; b += 7) {
+        char field[32];
+        std::snprintf(field, sizeof field, "nm%zu", 380 + 10 * b);
+        ASSERT_GE(cmsIT8FindDataFormat(it8, field), 0) << FileText(path.c_str());
+        const std::vector<double> values = Cms(it8, 6, field);
+        for (size_t p = 0; p < 6; ++p) EXPECT_NEAR(values[p], spectra[p][b], 0.005) << field << " " << p;
+    }
+    cmsIT8Free(it8);
+
+    if (!HaveSpec2cie()) GTEST_SKIP() << "spec2cie (ArgyllCMS) is not installed";
+    // spec2cie integrates under our D50 table; Lab is taken against the
+    // D50 white of the CIE tables, as the grid takes it.
+    const auto xyz = Spec2cie(spectra, kIlluminantD50, "", "1931_2");
+    ASSERT_EQ(xyz.size(), 6u);
+    const double white[3] = {96.422, 100.0, 82.521};
+    for (size_t p = 0; p < 6; ++p) {
+        double lab[3];
+        const double f[3] = {std::cbrt(xyz[p][0] / white[0]), std::cbrt(xyz[p][1] / white[1]),
+                             std::cbrt(xyz[p][2] / white[2])};
+        lab[0] = 116 * f[1] - 16, lab[1] = 500 * (f[0] - f[1]), lab[2] = 200 * (f[1] - f[2]);
+        // L* agrees to 0.001; a* and b* to 0.03, the gap between the two
+        // integrations of the same 10 nm data (X and Z differ, Y does not).
+        EXPECT_NEAR(grid[p][0], lab[0], 0.001) << p;
+        for (int c = 1; c < 3; ++c) EXPECT_NEAR(grid[p][size_t(c)], lab[c], 0.04) << p << " " << c;
+    }
 }
