@@ -275,6 +275,18 @@ PropertyList* HostPrefs()
     return host->GetPrefs();
 }
 
+std::string FileText(const char* path)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return {};
+    std::string text;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    std::fclose(file);
+    return text;
+}
+
 // The stored conditions every set-up starts from.
 PropertyList* StoredConditions(int32_t illumination, int32_t observer, int32_t filter)
 {
@@ -909,6 +921,18 @@ TEST_F(OrvikDialogs, TableTeachesTheReferencePatchesOfTheKnownLayouts)
     } cases[] = {{264, 19, {0, 18, 239}}, {928, 38, {614, 834, 181}}, {288, 22, {0, 21, 263}}};
     for (const auto& c : cases) {
         TableRun run(kOrvikTraverso, c.count, c.rowLength);
+        if (c.count == 928) {
+            // The real chart of that layout, as its file gives it.
+            const std::string text = FileText("/usr/share/color/icc/TR002.ti3");
+            ColorDataSet* tr002 = nullptr;
+            if (!text.empty() && DataSetParseTextAs(text.data(), text.size(), 0, false, false, &tr002) == kStatusOk) {
+                EXPECT_EQ(DataSetGetCount(tr002), 928);
+                EXPECT_EQ(DataSetGetRowLength(tr002), 38);
+                EXPECT_TRUE(DataSetIsKnownLayout(DataSetGetCount(tr002), DataSetGetRowLength(tr002)));
+                DataSetFree(run.reference.release());
+                run.reference.reset(tr002);
+            }
+        }
         run.taught = c.refs;
         std::vector<std::array<int, 2>> before;  // where the head was sent before each wait
         run.onPoll = [&](int32_t armed, int32_t polls) {
@@ -1176,18 +1200,6 @@ TEST_F(OrvikDialogs, ScreenshotsOfTheHandHeldTableAndSetupDialogs)
 // ---- whole runs through the chart export, judged by outside readers ------------
 
 namespace {
-
-std::string FileText(const char* path)
-{
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return {};
-    std::string text;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-    std::fclose(file);
-    return text;
-}
 
 SetPtr ReadChart(const char* path, ColorDataType wanted)
 {
