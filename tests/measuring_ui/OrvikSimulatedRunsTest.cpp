@@ -64,6 +64,7 @@ protected:
         // Instrument time runs five times faster; the dialogs' own waits are
         // short next to the simulator's answers.
         MeasureClockSetScale(5);
+        nice_ = SimRaiseThreadPriority();
         ASSERT_TRUE(sim.Ready());
         ports.Map(2, sim.SlavePath());
         OrvikLibrarySettings() = {};
@@ -83,6 +84,7 @@ protected:
         OrvikLibrarySettings() = {};
         SerialDeviceCache() = {};
         MeasureClockSetScale(1);
+        SimRestoreThreadPriority(nice_);
     }
     // Runs the dialog until it closes, each idle pass at once.
     static void RunToEnd(TDialog* dialog, int limit)
@@ -98,6 +100,7 @@ protected:
         return cmsIT8LoadFromFile(nullptr, path.c_str());
     }
 
+    int nice_ = 0;
     SimPorts ports;
     PtySimulator sim;
     TDevice* device = nullptr;
