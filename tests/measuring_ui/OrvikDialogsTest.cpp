@@ -684,8 +684,8 @@ TEST_F(OrvikDialogs, DialogModulesMakeTheirDialogsAndSetups)
         "OrvikTraversoMeasureDialog", "DeviceOrvikTraverso",
         "OrvikTraversoTStandardMeasureDialog", "OrvikTraversoTMeasureDialog", "DeviceOrvikTraversoT",
         "OrvikTabloriaMeasureDialog", "DeviceOrvikTabloria"};
-    std::vector<std::string> reversed(registered.rbegin(), registered.rend());
-    EXPECT_TRUE(orvik == registered || orvik == reversed) << orvik.size();
+    // The manager lists the latest registration first.
+    EXPECT_EQ(orvik, std::vector<std::string>(registered.rbegin(), registered.rend()));
 }
 
 // ---- scanning table -------------------------------------------------------------
