@@ -4,6 +4,7 @@
 // chart row in spectral mode as the user presses its key on each patch. The
 // transcripts pin the exchanges; the saved charts are read back by LittleCMS.
 #include "measuring/Dialogs/OrvikMeasureDialogs.h"
+#include "measuring/Dialogs/OrvikSetupDialog.h"
 #include "measuring/Library/MeasuringExports.h"
 #include "measuring/Orvik/OrvikDevice.h"
 #include "measuring/Orvik/OrvikProtocol.h"
@@ -240,4 +241,41 @@ TEST_F(OrvikSimulatedRuns, OcelloMeasuresASpectralRowAsItsKeyIsPressed)
             EXPECT_NEAR(Field(it8, p, field.c_str()), presses[size_t(p)].spectrum[b], 0.005) << field << " " << p;
     }
     cmsIT8Free(it8);
+}
+
+TEST_F(OrvikSimulatedRuns, OcelloSetupSendsTheConditionsAndShowsWhatTheInstrumentReports)
+{
+    OrvikSimConfig config;
+    config.name = "Ocello 2";
+    config.wantsWakeUp = true;
+    config.illumination = 2, config.observer = 1, config.filter = 5;
+    OrvikSimulator ocello(sim, config);
+    device = new TOrvikDevice(kOrvikOcello);
+    ASSERT_EQ(device->Open(kMeasureReflectance, 2), kStatusOk);
+    const size_t opened = ocello.Commands().size();
+    auto* setup = new TOrvikSetupDialog(device);
+    const int32_t illumination = setup->GetIllumination(), observer = setup->GetObserver(), filter = setup->GetFilter();
+    g_script = [](TDialog* d) {
+        // What the instrument reports shows at once.
+        EXPECT_EQ(d->GetItemValue(14), 1);
+        EXPECT_EQ(d->GetItemValue(17), 1);
+        EXPECT_EQ(d->GetItemValue(6), 1);
+        d->ItemHit(nullptr, 13);
+        d->ItemHit(nullptr, 4);
+        MeasureClockSleep(1000);
+        d->OnIdle(nullptr);
+        d->ItemHit(nullptr, 1);
+    };
+    setup->RunModal(0, nullptr);
+    setup->Release();
+    char expected[256];
+    std::snprintf(expected, sizeof expected,
+                  "; 22 2 1 %d %d\n; 178 %d\n"  // the stored conditions
+                  "; 7\n; 0\n"                    // a flush (the key read over), the instrument's
+                  "; 22 2 1 3 1\n; 178 5\n"      // D50
+                  "; 22 2 1 3 1\n; 178 2\n"      // the polarisation filter
+                  "; 7\n; 0\n"                    // a second later
+                  "; 7\n",                         // the flush at the close
+                  int(illumination), int(observer), int(filter));
+    EXPECT_EQ(ocello.Commands().substr(opened), expected);
 }
