@@ -6,6 +6,7 @@
 
 #include "foundation/Objects/ComponentManager.h"
 #include "measuring/Dialogs/MeasureDialogModules.h"
+#include "measuring/Dialogs/OrvikDialogModules.h"
 #include "measuring/Lumivis/DotrelDevice.h"
 #include "measuring/Orvik/OrvikModules.h"
 #include "measuring/XRite/XRiteModules.h"
@@ -49,11 +50,18 @@ constexpr ModuleRow kTechkonRows[] = {
 };
 
 constexpr ModuleRow kOrvikRows[] = {
+    {"OrvikKVTMeasureDialog", kDeviceMeasureDialogModulesCategory, OrvikMakeDialogModuleInterface},
     {"DeviceOrvikKVT", kDeviceModulesCategory, OrvikMakeModuleInterface},
+    {"OrvikOcelloMeasureDialog", kDeviceMeasureDialogModulesCategory, OrvikMakeDialogModuleInterface},
     {"DeviceOrvikOcello", kDeviceModulesCategory, OrvikMakeModuleInterface},
+    {"OrvikFalcoraMeasureDialog", kDeviceMeasureDialogModulesCategory, OrvikMakeDialogModuleInterface},
     {"DeviceOrvikFalcora", kDeviceModulesCategory, OrvikMakeModuleInterface},
+    {"OrvikTraversoMeasureDialog", kDeviceMeasureDialogModulesCategory, OrvikMakeDialogModuleInterface},
     {"DeviceOrvikTraverso", kDeviceModulesCategory, OrvikMakeModuleInterface},
+    {"OrvikTraversoTStandardMeasureDialog", kDeviceMeasureDialogModulesCategory, OrvikMakeDialogModuleInterface},
+    {"OrvikTraversoTMeasureDialog", kDeviceMeasureDialogModulesCategory, OrvikMakeDialogModuleInterface},
     {"DeviceOrvikTraversoT", kDeviceModulesCategory, OrvikMakeModuleInterface},
+    {"OrvikTabloriaMeasureDialog", kDeviceMeasureDialogModulesCategory, OrvikMakeDialogModuleInterface},
     {"DeviceOrvikTabloria", kDeviceModulesCategory, OrvikMakeModuleInterface},
 };
 

@@ -297,6 +297,31 @@ TEST(MeasuringHost, MakesTheSharedMeasurementDialogsByModuleName)
     device->Release();
 }
 
+TEST(MeasuringHost, MakesTheOrvikMeasurementDialogsByModuleName)
+{
+    Library lib{dlopen(VANTARIS_MEASURING_LIB, RTLD_NOW | RTLD_LOCAL)};
+    ASSERT_NE(lib.handle, nullptr) << dlerror();
+    const auto attach = lib.Get<AttachMeasuringLibProc>(kAttachMeasuringLibName);
+    const auto newDevice = lib.Get<NewDeviceProc>(kNewDeviceName);
+    const auto newMeasureDialog = lib.Get<NewMeasureDialogProc>(kNewMeasureDialogName);
+    ASSERT_TRUE(attach && newDevice && newMeasureDialog);
+    ASSERT_EQ(attach(KelGetFirstObject(), kMeasuringLibVersion, ComponentGetManager()), kStatusOk);
+    TDevice* device = nullptr;
+    ASSERT_EQ(newDevice("DeviceOrvikOcello", &device), kStatusOk);
+    ASSERT_NE(device, nullptr);
+    NamingModule module;
+    for (const char* name : {"OrvikKVTMeasureDialog", "OrvikOcelloMeasureDialog", "OrvikFalcoraMeasureDialog",
+                             "OrvikTraversoMeasureDialog", "OrvikTraversoTStandardMeasureDialog",
+                             "OrvikTraversoTMeasureDialog", "OrvikTabloriaMeasureDialog"}) {
+        module.dialogName = name;
+        TMeasureDialog* dialog = nullptr;
+        EXPECT_EQ(newMeasureDialog(device, &module, &dialog), kStatusOk) << name;
+        EXPECT_NE(dialog, nullptr) << name;
+        if (dialog != nullptr) reinterpret_cast<TBasicObject*>(dialog)->Release();
+    }
+    device->Release();
+}
+
 // The deliverable opened as the program opens it, with COM2 on a simulator.
 class MeasuringHostPorts : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 #include "sim/OrvikSimulator.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -80,10 +81,16 @@ std::string OrvikSimulator::Reply(const std::string& command)
         return "@ 11 0 0 " + std::to_string(c.illumination) + " " + std::to_string(c.observer) + " " +
                std::to_string(c.filter);
     }
+    if (command == "; 7" && !c.presses.empty()) return HandHeldKey();
     if (command == "; 7") {
         const int32_t key = key_;
         key_ = 0;
         return "@ 18 " + std::to_string(key) + " 9";
+    }
+    if (command == "; 32" && c.table && !c.sheets.empty()) {
+        const OrvikSimPatch* patch = PatchUnderHead();
+        hasMeasured_ = patch != nullptr;
+        if (patch != nullptr) measured_ = *patch;
     }
     if (command == "; 32") return c.triggerBare ? "@ 37" : "@ 37 " + std::to_string(c.triggerError);
     if (command == "; 33") {
@@ -93,17 +100,27 @@ std::string OrvikSimulator::Reply(const std::string& command)
     }
     if (command == "; 34 9 7") return "@ 34 0";
     if (command == "; 34 9 8") return "@ 37 52";
-    if (command == "; 6 9 1") return "@ 17 0 0 0 " + Number(c.lab[0]) + " " + Number(c.lab[1]) + " " + Number(c.lab[2]) + " 0 0";
+    if ((command == "; 6 9 1" || command == "; 5 9 0") && pressUnread_) pressUnread_ = false;
+    if (command == "; 6 9 1") {
+        const double* lab = Measured() != nullptr ? measured_.lab : c.lab;
+        return "@ 17 0 0 0 " + Number(lab[0]) + " " + Number(lab[1]) + " " + Number(lab[2]) + " 0 0";
+    }
     if (command == "; 6 9 4") return "@ 17 0 0 0 " + Number(c.xyz[0]) + " " + Number(c.xyz[1]) + " " + Number(c.xyz[2]) + " 0 0";
     if (command == "; 5 9 0") {
         std::string text = "@ 16 0 0";
-        for (int i = 0; i < 36; ++i)
-            text += " " + Number(c.spectrum.size() == 36 ? c.spectrum[size_t(i)] : 0.2 + i * 0.02);
+        for (int i = 0; i < 36; ++i) {
+            const double band = Measured() != nullptr   ? measured_.spectrum[size_t(i)]
+                                : c.spectrum.size() == 36 ? c.spectrum[size_t(i)]
+                                                          : 0.2 + i * 0.02;
+            text += " " + Number(band);
+        }
         return text;
     }
     if (command == "; 90 1 4 5") return "@ 31 0";
     if (command.rfind("; 208", 0) == 0) {
         if (!c.table) return "";
+        const std::string table = TableReply(command);
+        if (!table.empty()) return table;
         if (command == "; 208 48") return "@ 209 0" + Identity(c.name, c.type);
         if (command == "; 208 10") return "@ 209 0";
         if (command == "; 208 36") {
@@ -113,4 +130,64 @@ std::string OrvikSimulator::Reply(const std::string& command)
         }
     }
     return "@ 0 0";
+}
+
+std::array<int32_t, 2> OrvikSimulator::Head() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {head_[0], head_[1]};
+}
+
+const OrvikSimPatch* OrvikSimulator::PatchUnderHead() const
+{
+    if (config_.sheet >= config_.sheets.size()) return nullptr;
+    const OrvikSimPatch* best = nullptr;
+    double distance = 0;
+    for (const OrvikSimPatch& patch : config_.sheets[config_.sheet]) {
+        const double d = std::hypot(patch.x - head_[0], patch.y - head_[1]);
+        if (best == nullptr || d < distance) best = &patch, distance = d;
+    }
+    return best;
+}
+
+std::string OrvikSimulator::TableReply(const std::string& command)
+{
+    const OrvikSimConfig& c = config_;
+    if (command == "; 208 5 0" || command == "; 208 5 1") {
+        const int32_t y = head_[1] + (command == "; 208 5 1" ? c.sightDelta : 0);
+        return std::string(c.positionWrongCode ? "@ 208" : "@ 209") + " 0 0 0 " + std::to_string(head_[0]) + " " +
+               std::to_string(y) + " 0";
+    }
+    int x = 0, y = 0;
+    if (std::sscanf(command.c_str(), "; 208 0 0 %d %d", &x, &y) == 2) {
+        head_[0] = x, head_[1] = y;
+        return "@ 0 0";
+    }
+    if (command == "; 208 37 1") {
+        ++arms_;
+        pollsSinceArm_ = 0;
+        keyArmed_ = true;
+        return "@ 0 0";
+    }
+    if (command == "; 208 36" && keyArmed_ && ++pollsSinceArm_ > c.keyAfterPolls &&
+        size_t(arms_ - 1) < c.sights.size()) {
+        // The user has the sight over the patch and presses the key.
+        const std::array<int32_t, 2>& sight = c.sights[size_t(arms_ - 1)];
+        head_[0] = sight[0];
+        head_[1] = sight[1] - c.sightDelta;
+        keyArmed_ = false;
+        return "@ 209 0 1";
+    }
+    return "";
+}
+
+std::string OrvikSimulator::HandHeldKey()
+{
+    const OrvikSimConfig& c = config_;
+    if (pressUnread_ || press_ >= c.presses.size() || pollsSincePress_++ < c.pollsBetweenPresses) return "@ 18 0 9";
+    measured_ = c.presses[press_++];
+    hasMeasured_ = true;
+    pressUnread_ = true;
+    pollsSincePress_ = 0;
+    return "@ 18 1 9";
 }

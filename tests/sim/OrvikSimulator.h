@@ -6,11 +6,20 @@
 #pragma once
 #include "sim/PtySimulator.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
+
+// A patch the instrument can be put on: its place on the table (tables
+// only) and what it reads.
+struct OrvikSimPatch {
+    double x = 0, y = 0;
+    double lab[3] = {};
+    std::array<double, 36> spectrum{};
+};
 
 struct OrvikSimConfig {
     std::string name = "Ocello 2";
@@ -35,6 +44,22 @@ struct OrvikSimConfig {
     double lab[3] = {52.5, -3.25, 14.0};
     double xyz[3] = {40.0, 42.5, 30.0};
     std::vector<double> spectrum;  // the 36 reflectances of "; 5 9 0"; empty: a ramp from 0.2
+    // Table: the sheets, one per side of a chart (`sheet` lies on the table
+    // now); a reading takes the patch whose centre is nearest the head. The
+    // sight sits sightDelta above the head. For each time the table key is
+    // armed ("; 208 37 1") the user brings the sight to the next of `sights`
+    // and presses the key on the poll after keyAfterPolls polls.
+    std::vector<std::vector<OrvikSimPatch>> sheets;
+    size_t sheet = 0;
+    int32_t sightDelta = 150;
+    std::vector<std::array<int32_t, 2>> sights;
+    int32_t keyAfterPolls = 2;
+    bool positionWrongCode = false;  // the position answer comes with code 208
+    // Hand-held: readings taken by presses of the instrument's key, in
+    // turn; each press is reported once by the key query, and the next one
+    // comes pollsBetweenPresses key queries after the previous read-out.
+    std::vector<OrvikSimPatch> presses;
+    int32_t pollsBetweenPresses = 2;
 };
 
 class OrvikSimulator {
@@ -58,16 +83,35 @@ public:
     std::string Commands() const;
     // Commands that came with the wrong wake-up prefix.
     int32_t PrefixFaults() const { return prefixFaults_; }
+    // Where the table head is.
+    std::array<int32_t, 2> Head() const;
 
 private:
     SimReply Answer(const std::string& command);
     std::string Reply(const std::string& command);
+    // The table's own commands; empty for a command that is none of them.
+    std::string TableReply(const std::string& command);
+    // The key query of a hand-held that is pressed with readings.
+    std::string HandHeldKey();
+    // The patch under the head on the current sheet; null without one.
+    const OrvikSimPatch* PatchUnderHead() const;
+    // What the last measurement read; null when nothing was measured.
+    const OrvikSimPatch* Measured() const { return hasMeasured_ ? &measured_ : nullptr; }
 
     PtySimulator& sim_;
     uint64_t responder_ = 0;
     mutable std::mutex mutex_;
     OrvikSimConfig config_;
     int32_t key_ = 0;
+    int32_t head_[2] = {0, 0};
+    int32_t arms_ = 0;
+    int32_t pollsSinceArm_ = 0;
+    bool keyArmed_ = false;
+    OrvikSimPatch measured_;
+    bool hasMeasured_ = false;
+    size_t press_ = 0;
+    int32_t pollsSincePress_ = 0;
+    bool pressUnread_ = false;
     std::string commands_;
     std::atomic<int32_t> prefixFaults_{0};
 };

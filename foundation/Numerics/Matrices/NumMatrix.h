@@ -21,3 +21,7 @@ StatusCode NumMatInvertGeneral(int n, const double* A, double* inv, double* err 
                                double* cond = nullptr);
 // n = 1 reciprocal, 2 and 3 closed forms, otherwise the general method.
 StatusCode NumMatInvert(int n, const double* A, double* inv);
+// out = B * A^-1 through NumMatInvert on a block of its own: 21002 when the
+// block cannot be had, else the inversion's status; out is left untouched
+// when the inversion fails and may be A or B.
+StatusCode NumMatTimesInverse(int n, const double* A, const double* B, double* out);

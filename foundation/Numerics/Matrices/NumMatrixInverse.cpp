@@ -6,6 +6,9 @@
 #include "foundation/Numerics/Arithmetic/NumTolerances.h"
 
 #include <array>
+#include <cstddef>
+#include <new>
+#include <memory>
 #include <cmath>
 #include <utility>
 
@@ -208,4 +211,21 @@ StatusCode NumMatInvert(int n, const double* A, double* inv)
     default:
         return NumMatInvertGeneral(n, A, inv);
     }
+}
+
+StatusCode NumMatTimesInverse(int n, const double* A, const double* B, double* out)
+{
+    if (n < 1 || n >= kGeneralLimit) return kStatusMathIllegalArgument;
+    const size_t cells = size_t(n) * size_t(n);
+    // One block holds the inverse and the product, so that out is written
+    // only once both exist.
+    std::unique_ptr<double[]> block(new (std::nothrow) double[2 * cells]);
+    if (block == nullptr) return kStatusOutOfMemory;
+    double* inverse = block.get();
+    double* product = block.get() + cells;
+    const StatusCode status = NumMatInvert(n, A, inverse);
+    if (status != kStatusOk) return status;
+    NumMatMultiply(n, B, inverse, product);
+    NumMatCopy(n, product, out);
+    return kStatusOk;
 }

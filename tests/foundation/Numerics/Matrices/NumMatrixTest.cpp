@@ -235,3 +235,40 @@ TEST(NumMatrix, InversesAgreeWithEigenOnIllConditionedMatrices)
     RowMatrix h7 = Hilbert(7), inv7(7, 7);
     EXPECT_EQ(NumMatInvert(7, h7.data(), inv7.data()), kStatusMathSingular);
 }
+
+TEST(NumMatrix, TimesInverseMatchesTheClosedFormAndKeepsOutOnFailure)
+{
+    // A table mapping: T = M G for a known M, so B G^-1 must give M back;
+    // checked against the 2 x 2 closed-form inverse written out.
+    const double G[4] = {11.0, 0.0, 0.0, 15.0}, M[4] = {63.7, -1.25, 0.8, 64.2};
+    const double skew[4] = {11.0, 3.0, -2.0, 15.0};
+    for (const double* g : {G, skew}) {
+        double T[4];
+        NumMatMultiply(2, M, g, T);
+        double out[4];
+        ASSERT_EQ(NumMatTimesInverse(2, g, T, out), kStatusOk);
+        const double det = g[0] * g[3] - g[1] * g[2];
+        const double inv[4] = {g[3] / det, -g[1] / det, -g[2] / det, g[0] / det};
+        const double closed[4] = {T[0] * inv[0] + T[1] * inv[2], T[0] * inv[1] + T[1] * inv[3],
+                                  T[2] * inv[0] + T[3] * inv[2], T[2] * inv[1] + T[3] * inv[3]};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(out[i], closed[i], 1e-12) << i;
+            EXPECT_NEAR(out[i], M[i], 1e-12) << i;
+        }
+    }
+    // In place over B, and larger sizes against Eigen.
+    std::mt19937 rng(11);
+    for (int n : {1, 3, 5}) {
+        RowMatrix a = RandomMatrix(n, rng) + RowMatrix::Identity(n, n) * 3.0, b = RandomMatrix(n, rng);
+        RowMatrix expected = b * a.fullPivLu().inverse();
+        ASSERT_EQ(NumMatTimesInverse(n, a.data(), b.data(), b.data()), kStatusOk) << n;
+        EXPECT_LT((b - expected).cwiseAbs().maxCoeff(), 1e-12) << n;
+    }
+    // A singular A leaves out as it was; a size the inversion refuses too.
+    const double singular[4] = {1.0, 2.0, 2.0, 4.0};
+    double out[4] = {7, 7, 7, 7};
+    EXPECT_EQ(NumMatTimesInverse(2, singular, M, out), kStatusMathSingular);
+    for (double v : out) EXPECT_EQ(v, 7.0);
+    EXPECT_EQ(NumMatTimesInverse(0, singular, M, out), kStatusMathIllegalArgument);
+    EXPECT_EQ(out[0], 7.0);
+}

@@ -1,0 +1,281 @@
+// Whole chart runs of the Orvik dialogs over the simulated instruments on a
+// pseudo-terminal: the Traverso table with the ColorChecker's published
+// colours on its sheet, taught at three sights, and an Ocello measuring a
+// chart row in spectral mode as the user presses its key on each patch. The
+// transcripts pin the exchanges; the saved charts are read back by LittleCMS.
+#include "measuring/Dialogs/OrvikMeasureDialogs.h"
+#include "measuring/Dialogs/OrvikSetupDialog.h"
+#include "measuring/Library/MeasuringExports.h"
+#include "measuring/Orvik/OrvikDevice.h"
+#include "measuring/Orvik/OrvikProtocol.h"
+#include "measuring/Serial/SerialDevice.h"
+
+#include "colordata/Charts/DataSetLayout.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "measuring/Clock/MeasuringClock.h"
+#include "sim/OrvikSimulator.h"
+#include "sim/SimPorts.h"
+#include "support/TempFolder.h"
+#include "ui/Windows/UiHooks.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SetDeleter {
+    void operator()(ColorDataSet* set) const { DataSetFree(set); }
+};
+using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
+
+std::function<void(TDialog*)> g_script;
+int32_t RunScript(TDialog* dialog)
+{
+    if (g_script) g_script(dialog);
+    return 0;
+}
+UiButton AnswerOk(const UiMessageBoxRequest&) { return UiButton::Ok; }
+
+std::string ReadText(const std::string& path)
+{
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+        std::fclose(file);
+    }
+    return text;
+}
+
+class OrvikSimulatedRuns : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Instrument time runs five times faster; the dialogs' own waits are
+        // short next to the simulator's answers.
+        MeasureClockSetScale(5);
+        nice_ = SimRaiseThreadPriority();
+        ASSERT_TRUE(sim.Ready());
+        ports.Map(2, sim.SlavePath());
+        OrvikLibrarySettings() = {};
+        SerialDeviceCache() = {};
+        previousRun_ = UiSetRunModalHook(RunScript);
+        previousBox_ = UiSetMessageBoxHook(AnswerOk);
+    }
+    void TearDown() override
+    {
+        if (device != nullptr) {
+            device->Close();
+            device->Release();
+        }
+        g_script = nullptr;
+        UiSetRunModalHook(previousRun_);
+        UiSetMessageBoxHook(previousBox_);
+        OrvikLibrarySettings() = {};
+        SerialDeviceCache() = {};
+        MeasureClockSetScale(1);
+        SimRestoreThreadPriority(nice_);
+    }
+    // Runs the dialog until it closes, each idle pass at once.
+    static void RunToEnd(TDialog* dialog, int limit)
+    {
+        for (int i = 0; i < limit && dialog->IsOpen(); ++i) dialog->OnIdle(nullptr);
+    }
+    // Saves the chart and reads it with LittleCMS.
+    cmsHANDLE SaveAndRead(const ColorDataSet* chart, const char* name)
+    {
+        const std::string path = folder.File(name);
+        EXPECT_EQ(DataSetSaveFile(chart, nullptr, path.c_str()), kStatusOk);
+        saved = ReadText(path);
+        return cmsIT8LoadFromFile(nullptr, path.c_str());
+    }
+
+    int nice_ = 0;
+    SimPorts ports;
+    PtySimulator sim;
+    TDevice* device = nullptr;
+    TempFolder folder;
+    std::string saved;
+    UiRunModalHook previousRun_ = nullptr;
+    UiMessageBoxHook previousBox_ = nullptr;
+};
+
+double Field(cmsHANDLE it8, int row, const char* field)
+{
+    return cmsIT8GetDataRowColDbl(it8, row, cmsIT8FindDataFormat(it8, field));
+}
+
+} // namespace
+
+TEST_F(OrvikSimulatedRuns, TraversoTaughtAtThreeSightsMeasuresTheColorCheckerSheet)
+{
+    const std::string text = ReadText("/usr/share/color/argyll/ref/ColorChecker.ti2");
+    ColorDataSet* read = nullptr;
+    if (text.empty() || DataSetParseTextAs(text.data(), text.size(), kColorXYZ, false, false, &read) != kStatusOk)
+        GTEST_SKIP() << "ColorChecker.ti2 (argyll-ref) is not installed";
+    SetPtr checker(read);
+    ASSERT_EQ(DataSetGetCount(checker.get()), 24);
+
+    // The sheet: rows of six along x, places along y, slightly turned.
+    OrvikSimConfig config;
+    config.name = "Traverso";
+    config.table = true;
+    std::vector<OrvikSimPatch> sheet;
+    for (int32_t i = 0; i < 24; ++i) {
+        const LayoutPosition p = DataSetPositionFromIndex(24, 6, i);
+        OrvikSimPatch patch;
+        patch.x = 1200 + 88 * p.x - 2 * p.y;
+        patch.y = 1500 + 3 * p.x + 88 * p.y;
+        double xyz[kColorValueChannels] = {};
+        DataSetGetColor(checker.get(), i, xyz);
+        ColorConvertCIE(kColorXYZ, xyz, kColorLab, patch.lab);
+        sheet.push_back(patch);
+    }
+    config.sheets = {sheet};
+    for (int32_t ref : {0, 5, 23})
+        config.sights.push_back({int32_t(sheet[size_t(ref)].x), int32_t(sheet[size_t(ref)].y)});
+    OrvikSimulator table(sim, config);
+    device = new TTraversoDevice(kOrvikTraverso);
+    ASSERT_EQ(device->Open(kMeasureReflectance, 2), kStatusOk);
+    const size_t opened = table.Commands().size();
+
+    SetPtr chart(DataSetCreate(kColorLab, 24, 6));
+    SetPtr reference(DataSetCreate(kColorLab, 24, 6));
+    auto* dialog = new TReadTraversoDialog();
+    StatusCode started = -1;
+    g_script = [&](TDialog* d) {
+        started = d->ItemHit(nullptr, kMeasureItemStart);
+        RunToEnd(d, 200);
+    };
+    EXPECT_EQ(DeviceMeasureChart(dialog, device, "Traverso", nullptr, reference.get(), chart.get(), nullptr, nullptr),
+              kStatusOk);
+    dialog->Release();
+    EXPECT_EQ(started, kStatusOk);
+
+    const std::string transcript = table.Commands().substr(opened);
+    // The sight distance first, then each of the three teachings.
+    EXPECT_EQ(transcript.rfind("; 208 5 0\n; 208 5 1\n", 0), 0u) << transcript;
+    size_t waits = 0;
+    for (size_t at = transcript.find("; 208 17\n; 208 37 1\n"); at != std::string::npos;
+         at = transcript.find("; 208 17\n; 208 37 1\n", at + 1))
+        ++waits;
+    EXPECT_EQ(waits, 3u);
+    EXPECT_NE(transcript.find("; 208 36\n; 208 16\n; 208 5 0\n"), std::string::npos);
+    // Each patch: the head to its mapped place, the measuring position, the
+    // measurement and its read-out.
+    for (int32_t i = 0; i < 24; ++i) {
+        char move[64];
+        std::snprintf(move, sizeof move, "; 208 0 0 %d %d\n; 208 4\n; 32\n; 6 9 1\n", int(sheet[size_t(i)].x),
+                      int(sheet[size_t(i)].y));
+        EXPECT_NE(transcript.find(move), std::string::npos) << i << "\n" << transcript;
+    }
+
+    cmsHANDLE it8 = SaveAndRead(chart.get(), "traverso.txt");
+    ASSERT_NE(it8, nullptr) << saved;
+    EXPECT_STREQ(cmsIT8GetProperty(it8, "INSTRUMENTATION"), "Traverso");
+    const char* source = cmsIT8GetProperty(it8, "MEASUREMENT_SOURCE");
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(std::string(source).rfind("Illumination=D50\tObserverAngle=", 0), 0u) << source;
+    for (int32_t i = 0; i < 24; ++i) {
+        EXPECT_NEAR(Field(it8, i, "LAB_L"), sheet[size_t(i)].lab[0], 0.005) << i;
+        EXPECT_NEAR(Field(it8, i, "LAB_A"), sheet[size_t(i)].lab[1], 0.005) << i;
+        EXPECT_NEAR(Field(it8, i, "LAB_B"), sheet[size_t(i)].lab[2], 0.005) << i;
+    }
+    cmsIT8Free(it8);
+}
+
+TEST_F(OrvikSimulatedRuns, OcelloMeasuresASpectralRowAsItsKeyIsPressed)
+{
+    OrvikSimConfig config;
+    config.name = "Ocello 2";
+    config.wantsWakeUp = true;
+    OrvikSimulator ocello(sim, config);
+    device = new TOrvikDevice(kOrvikOcello);
+    ASSERT_EQ(device->Open(kMeasureReflectanceSpectrum, 2), kStatusOk);
+    // The user puts the instrument on each patch and presses its key.
+    std::vector<OrvikSimPatch> presses(6);
+    for (size_t p = 0; p < presses.size(); ++p)
+        for (size_t b = 0; b < 36; ++b)
+            presses[p].spectrum[b] = 0.05 + 0.8 * std::exp(-std::pow((380.0 + 10.0 * b - 420.0 - 55.0 * p) / 60.0, 2));
+    ocello.Update([&](OrvikSimConfig& c) { c.presses = presses; });
+    const size_t opened = ocello.Commands().size();
+
+    SetPtr chart(DataSetCreate(kColorSpkt, 6, 6));
+    SetPtr reference(DataSetCreate(kColorLab, 6, 6));
+    auto* dialog = new TReadOrvikDevDialog();
+    g_script = [&](TDialog* d) {
+        // "manual": only the instrument's key measures.
+        auto* run = static_cast<TReadOrvikDevDialog*>(d);
+        run->DelayChooser().SetSelection(4);
+        d->ItemHit(nullptr, 11);
+        RunToEnd(d, 400);
+    };
+    EXPECT_EQ(DeviceMeasureChart(dialog, device, "Ocello", nullptr, reference.get(), chart.get(), nullptr, nullptr),
+              kStatusOk);
+    dialog->Release();
+    // Six key presses, each read out once as a spectrum.
+    const std::string transcript = ocello.Commands().substr(opened);
+    size_t readOuts = 0;
+    for (size_t at = transcript.find("; 5 9 0\n"); at != std::string::npos; at = transcript.find("; 5 9 0\n", at + 1))
+        ++readOuts;
+    EXPECT_EQ(readOuts, 6u) << transcript;
+    EXPECT_EQ(transcript.find("; 32\n"), std::string::npos);
+
+    cmsHANDLE it8 = SaveAndRead(chart.get(), "ocello.txt");
+    ASSERT_NE(it8, nullptr) << saved;
+    EXPECT_STREQ(cmsIT8GetProperty(it8, "INSTRUMENTATION"), "Ocello");
+    for (size_t b = 0; b < 36; b += 5) {
+        const std::string field = "nm" + std::to_string(380 + 10 * b);
+        for (int p = 0; p < 6; ++p)
+            EXPECT_NEAR(Field(it8, p, field.c_str()), presses[size_t(p)].spectrum[b], 0.005) << field << " " << p;
+    }
+    cmsIT8Free(it8);
+}
+
+TEST_F(OrvikSimulatedRuns, OcelloSetupSendsTheConditionsAndShowsWhatTheInstrumentReports)
+{
+    OrvikSimConfig config;
+    config.name = "Ocello 2";
+    config.wantsWakeUp = true;
+    config.illumination = 2, config.observer = 1, config.filter = 5;
+    OrvikSimulator ocello(sim, config);
+    device = new TOrvikDevice(kOrvikOcello);
+    ASSERT_EQ(device->Open(kMeasureReflectance, 2), kStatusOk);
+    const size_t opened = ocello.Commands().size();
+    auto* setup = new TOrvikSetupDialog(device);
+    const int32_t illumination = setup->GetIllumination(), observer = setup->GetObserver(), filter = setup->GetFilter();
+    g_script = [](TDialog* d) {
+        // What the instrument reports shows at once.
+        EXPECT_EQ(d->GetItemValue(14), 1);
+        EXPECT_EQ(d->GetItemValue(17), 1);
+        EXPECT_EQ(d->GetItemValue(6), 1);
+        d->ItemHit(nullptr, 13);
+        d->ItemHit(nullptr, 4);
+        MeasureClockSleep(1000);
+        d->OnIdle(nullptr);
+        d->ItemHit(nullptr, 1);
+    };
+    setup->RunModal(0, nullptr);
+    setup->Release();
+    char expected[256];
+    std::snprintf(expected, sizeof expected,
+                  "; 22 2 1 %d %d\n; 178 %d\n"  // the stored conditions
+                  "; 7\n; 0\n"                    // a flush (the key read over), the instrument's
+                  "; 22 2 1 3 1\n; 178 5\n"      // D50
+                  "; 22 2 1 3 1\n; 178 2\n"      // the polarisation filter
+                  "; 7\n; 0\n"                    // a second later
+                  "; 7\n",                         // the flush at the close
+                  int(illumination), int(observer), int(filter));
+    EXPECT_EQ(ocello.Commands().substr(opened), expected);
+}
