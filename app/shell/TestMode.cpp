@@ -12,6 +12,7 @@
 #include "foundation/System/StatusCode.h"
 #include "ui/Dialogs/Dialog.h"
 #include "ui/Files/FileDialogs.h"
+#include "ui/Windows/NonInteractive.h"
 #include "ui/Windows/UiHooks.h"
 
 #include <cstdio>
@@ -26,38 +27,6 @@ bool IsSet(const char* name)
     return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
 }
 
-UiButton ConfiguredAnswer(const UiMessageBoxRequest& request)
-{
-    std::fprintf(stderr, "message: %s\n", request.text.c_str());
-    std::fflush(stderr);
-    const char* answer = std::getenv("VANTARIS_MESSAGEBOX_ANSWER");
-    if (answer == nullptr) return UiButton::Ok;
-    if (std::strcmp(answer, "cancel") == 0) return UiButton::Cancel;
-    if (std::strcmp(answer, "yes") == 0) return UiButton::Yes;
-    if (std::strcmp(answer, "no") == 0) return UiButton::No;
-    return UiButton::Ok;
-}
-
-// Save dialogs answer VANTARIS_SAVE_PATH when it is set; every other file
-// dialog is cancelled.
-bool ConfiguredFile(const UiFileDialogRequest& request, UiFileDialogAnswer* answer)
-{
-    const char* path = std::getenv("VANTARIS_SAVE_PATH");
-    if (!request.save || path == nullptr || path[0] == '\0' || answer == nullptr) return false;
-    answer->path = path;
-    return true;
-}
-
-// Modal dialogs are cancelled, or answered with their item 1 (OK) when
-// VANTARIS_MODAL_ANSWER is "ok".
-int32_t ConfiguredModalAnswer(TDialog* dialog)
-{
-    const char* answer = std::getenv("VANTARIS_MODAL_ANSWER");
-    if (dialog == nullptr || answer == nullptr || std::strcmp(answer, "ok") != 0) return kStatusCancelled;
-    const StatusCode status = dialog->ItemHit(nullptr, 1);
-    return status != kStatusOk ? status : dialog->GetResult();
-}
-
 StatusCode PrintingOpener(const char* path)
 {
     std::printf("opened: %s\n", path);
@@ -70,9 +39,9 @@ StatusCode PrintingOpener(const char* path)
 void TestModeInstall()
 {
     if (IsSet("VANTARIS_NONINTERACTIVE")) {
-        UiSetMessageBoxHook(ConfiguredAnswer);
-        UiSetFileDialogHook(ConfiguredFile);
-        UiSetRunModalHook(ConfiguredModalAnswer);
+        UiSetMessageBoxHook(UiNonInteractiveMessageBox);
+        UiSetFileDialogHook(UiNonInteractiveFileDialog);
+        UiSetRunModalHook(UiNonInteractiveModalAnswer);
     }
     if (IsSet("VANTARIS_TEST_OPENER")) AppSetDocumentOpener(PrintingOpener);
     // The log window's texts (a script's echo, unknown words, misses) reach

@@ -9,19 +9,20 @@
 #include "foundation/Objects/ComponentManager.h"
 #include "foundation/Resources/Languages.h"
 #include "foundation/Objects/ObjectChain.h"
+#include "foundation/Objects/TypeNames.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/Resources/Resources.h"
 #include "icc/Transforms/IccDataSetTransfer.h"
 #include "icc/Profile/IccMeasurementData.h"
 #include "imageio/ImageDocumentServices.h"
 #include "measuring/Library/EntryGuard.h"
+#include "measuring/Dialogs/MeasureDialog.h"
 #include "measuring/Library/HostUi.h"
 #include "ui/Files/DocumentFileDialog.h"
 #include "ui/Dialogs/GuiSettings.h"
 #include "ui/Windows/MainObj.h"
+#include "ui/Windows/NonInteractive.h"
 #include "ui/Windows/UiWindows.h"
-
-#include <cxxabi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -54,21 +55,6 @@ void SetGuiDefaults()
     GuiSettingsSetColor("PlattenBackground", 224, 224, 224);
 }
 
-// Whether a class or one of its bases carries the type name. The program
-// and the library each have their own type records of a class, so the
-// records never match across the boundary; their names do.
-bool DerivesFromTypeNamed(const std::type_info& type, const char* name)
-{
-    if (std::strcmp(type.name(), name) == 0) return true;
-    if (const auto* single = dynamic_cast<const abi::__si_class_type_info*>(&type))
-        return DerivesFromTypeNamed(*single->__base_type, name);
-    if (const auto* multiple = dynamic_cast<const abi::__vmi_class_type_info*>(&type)) {
-        for (unsigned i = 0; i < multiple->__base_count; ++i)
-            if (DerivesFromTypeNamed(*multiple->__base_info[i].__base_type, name)) return true;
-    }
-    return false;
-}
-
 // The library carries its own copies of the lower layers, so it installs
 // into them every hook that those layers leave to a higher one, as the
 // program's main() does into its own.
@@ -81,11 +67,25 @@ void MeasuringInstallHooks()
     UiInstallDocumentFileDialog();
 }
 
+// In a non-interactive run the library's prompts and file dialogs take the
+// program's answers; its measurement dialogs still run (they end by
+// themselves after the last patch), every other modal dialog is answered.
+void MeasuringInstallNonInteractiveAnswers()
+{
+    if (!UiIsNonInteractive()) return;
+    UiSetMessageBoxHook(UiNonInteractiveMessageBox);
+    UiSetFileDialogHook(UiNonInteractiveFileDialog);
+    UiSetRunModalHook([](TDialog* dialog) -> int32_t {
+        if (dynamic_cast<TMeasureDialog*>(dialog) != nullptr) return kUiRunModalAsUsual;
+        return UiNonInteractiveModalAnswer(dialog);
+    });
+}
+
 } // namespace
 
 bool KelIsMainObject(TKelObject* object)
 {
-    return object != nullptr && DerivesFromTypeNamed(typeid(*object), typeid(TMainObj).name());
+    return object != nullptr && TypeDerivesFromNamed(typeid(*object), typeid(TMainObj).name());
 }
 
 TKelObject* MeasuringHostMainObject()
@@ -120,6 +120,7 @@ StatusCode AttachMeasuringLib(TKelObject* firstObject, int16_t version, Componen
             ComponentSetManager(manager);
             KelSetFirstObject(firstObject);
             MeasuringInstallHooks();
+            MeasuringInstallNonInteractiveAnswers();
             AdoptHostMainObject();
             ResSetFolder("Resources");
             LangLoad(HostLanguage().c_str());
@@ -137,6 +138,7 @@ StatusCode KelAttachLibrary(TKelObject* firstObject, ComponentManager* manager, 
     return GuardEntry([&]() -> StatusCode {
         ComponentSetManager(manager);
         MeasuringInstallHooks();
+        MeasuringInstallNonInteractiveAnswers();
         RegisterMeasuringModules();
         ResSetFolder(resourceFolder);
         KelSetFirstObject(firstObject);

@@ -106,7 +106,7 @@ void AppFixture::TearDown()
 void AppFixture::BuildMenus() { ASSERT_EQ(AppBuildMenuBar(), kStatusOk); }
 
 ProgramRun RunProgramProcess(const std::string& folder, const QStringList& arguments,
-                             const QStringList& extraEnvironment)
+                             const QStringList& extraEnvironment, const std::string& program)
 {
     QProcess process;
     QStringList environment = QProcess::systemEnvironment();
@@ -116,12 +116,13 @@ ProgramRun RunProgramProcess(const std::string& folder, const QStringList& argum
                 << "VANTARIS_NONINTERACTIVE=1";
     environment << extraEnvironment;
     process.setEnvironment(environment);
-    process.start(VANTARIS_PROGRAM, arguments);
+    process.start(program.empty() ? QString(VANTARIS_PROGRAM) : QString::fromStdString(program), arguments);
     ProgramRun run;
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished(5000);
-        ADD_FAILURE() << "the run did not end";
+        run.standardError = process.readAllStandardError().toStdString();
+        ADD_FAILURE() << "the run did not end\n" << run.standardError;
         return run;
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

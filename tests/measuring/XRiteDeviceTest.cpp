@@ -10,7 +10,10 @@
 #include "sim/XRiteSimulator.h"
 #include "sim/XdsSimHandle.h"
 
+#include <lcms2.h>
+
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -241,6 +244,40 @@ TEST_F(XRiteDevices, Reads938LinesAndSerialDtp92Values)
     EXPECT_EQ(xrite->GetColor(kColorXYZ, &color), kStatusSerialTimeout);
     EXPECT_LT(MeasureClockNow() - start, 8000u);
     EXPECT_EQ(std::memcmp(&before, &color, sizeof color), 0);
+}
+
+// A display read patch by patch: each trigger is answered by the next XYZ of
+// a table, and the Lab the driver gives is LittleCMS's Lab (D50) of the
+// reading scaled to D50.
+TEST_F(XRiteDevices, SerialDtp92ReadingsAsLabAgreeWithLittleCms)
+{
+    const double readings[][3] = {{95.05, 100.0, 108.9}, {41.24, 21.26, 1.93}, {0.31, 0.33, 0.36}};
+    XRiteSimulator& dtp92 = Sim("DTP92");
+    dtp92.Update([&](XRiteSimConfig& c) {
+        for (const auto& xyz : readings) {
+            char text[64];
+            std::snprintf(text, sizeof text, "X %.2f Y %.2f Z %.2f", xyz[0], xyz[1], xyz[2]);
+            c.xyzTable.emplace_back(text);
+        }
+    });
+    TXRiteDevice* xrite = Make<TXRiteDevice>(kXRiteDTP92);
+    ASSERT_EQ(xrite->Open(kMeasureEmission, 2), kStatusOk);
+    for (const auto& xyz : readings) {
+        ASSERT_EQ(xrite->Trigger(), kStatusOk);
+        ColorValue color{};
+        ASSERT_EQ(xrite->GetColor(kColorLab, &color), kStatusOk);
+        const cmsCIEXYZ d50 = {xyz[0] * 0.9642 / 100, xyz[1] / 100, xyz[2] * 0.8249 / 100};
+        cmsCIELab lab;
+        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &d50);
+        EXPECT_NEAR(color.values[0], lab.L, 1e-4) << xyz[1];
+        EXPECT_NEAR(color.values[1], lab.a, 1e-4) << xyz[1];
+        EXPECT_NEAR(color.values[2], lab.b, 1e-4) << xyz[1];
+    }
+    // The table used up, the fixed answer stays.
+    ASSERT_EQ(xrite->Trigger(), kStatusOk);
+    ColorValue color{};
+    ASSERT_EQ(xrite->GetColor(kColorXYZ, &color), kStatusOk);
+    EXPECT_DOUBLE_EQ(color.values[1], 42.5);
 }
 
 TEST_F(XRiteDevices, ReadsUnderAGermanDesktop)

@@ -6,13 +6,17 @@
 #include "measuring/Dialogs/MoniMeasureDialog.h"
 #include "measuring/Library/MeasuringExports.h"
 
+#include "colordata/Charts/DataSetLayout.h"
 #include "colordata/DataSet/MeasuredCharts.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spectra/Spectrum.h"
 #include "foundation/Objects/ComponentManager.h"
 #include "foundation/Resources/Languages.h"
 #include "foundation/System/PlatformServices.h"
 #include "measuring/Clock/MeasuringClock.h"
+#include "support/TempFolder.h"
 #include "ui/Windows/UiHooks.h"
 #include "MeasureUiTestSupport.h"
 
@@ -23,8 +27,13 @@
 #include <QImage>
 #include <QWidget>
 
+#include <lcms2.h>
+
+#include <array>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -717,4 +726,166 @@ TEST_F(MeasureDialogRun, ScreenshotsOfTheMonitorDialogAndItsBackground)
         return 0;
     };
     dialog.RunModal(0, nullptr);
+}
+
+// ---- Real charts -------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+constexpr const char* kFograStrip = "/usr/share/color/argyll/ref/FograStrip2_2.ti2";
+// Charts are written with this precision at most.
+constexpr double kWritten = 0.005;
+
+struct It8Free {
+    void operator()(void* it8) const { cmsIT8Free(it8); }
+};
+using It8Ptr = std::unique_ptr<void, It8Free>;
+
+// The chart's device values (CMYK for both charts here).
+SetPtr LoadChart(const std::string& path)
+{
+    ColorDataSet* set = nullptr;
+    EXPECT_EQ(DataSetLoadAnyFile(path.c_str(), kColorCMYK, true, false, &set), kStatusOk) << path;
+    return SetPtr(set);
+}
+
+// The row of a chart read by LittleCMS whose SAMPLE_NAME is the name; -1.
+int RowNamed(cmsHANDLE it8, const std::string& name)
+{
+    const int column = cmsIT8FindDataFormat(it8, "SAMPLE_NAME");
+    const int rows = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+    for (int row = 0; row < rows; ++row) {
+        const char* text = cmsIT8GetDataRowCol(it8, row, column);
+        if (text != nullptr && name == text) return row;
+    }
+    return -1;
+}
+
+double It8Value(cmsHANDLE it8, int row, const char* column)
+{
+    return cmsIT8GetDataRowColDbl(it8, row, cmsIT8FindDataFormat(it8, column));
+}
+
+// Runs DeviceMeasureChart over the chart with the instrument reporting a
+// measurement on every tick, and saves the chart; its LittleCMS reading.
+It8Ptr MeasureAndSave(TMeasureDialog* dialog, ScriptedInstrument* instrument, ColorDataSet* chart,
+                      const TempFolder& folder)
+{
+    instrument->eventPending = true;
+    g_script = [](TMeasureDialog* d) {
+        Tick(d, 5000);
+        return 0;
+    };
+    EXPECT_EQ(DeviceMeasureChart(dialog, instrument, "Scripted Instrument", nullptr, nullptr, chart, nullptr, nullptr),
+              kStatusOk);
+    const std::string path = folder.File("measured.txt");
+    EXPECT_EQ(DataSetSaveFile(chart, nullptr, path.c_str()), kStatusOk);
+    return It8Ptr(cmsIT8LoadFromFile(nullptr, path.c_str()));
+}
+
+} // namespace
+
+// FOGRA39L as a CMYK chart: before measuring every patch is the pale Lab of
+// its CMYK values; measured, every patch holds its reading, and LittleCMS
+// reads the saved chart with the instrument's name and conditions (quotes
+// kept as single quotes, tab and degree sign as they are).
+TEST_F(MeasureDialogRun, Fogra39AsACmykChartIsShownPaleAndMeasuredWhole)
+{
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    SetPtr chart = LoadChart(kFogra39);
+    ASSERT_TRUE(chart);
+    ASSERT_EQ(DataSetGetColorSpace(chart.get()), kColorCMYK);
+    const int32_t count = DataSetGetCount(chart.get());
+    ASSERT_EQ(count, 1617);
+    std::vector<std::array<double, 3>> pale;
+    for (int32_t i : {0, 800, 1616}) {
+        ColorValue cmyk{};
+        DataSetGetColorValue(chart.get(), i, &cmyk);
+        double lab[kColorValueChannels] = {};
+        ConvertPale(kColorCMYK, cmyk, kColorLab, lab);
+        pale.push_back({lab[0], lab[1], lab[2]});
+    }
+    ScriptedInstrument instrument;
+    TMeasureDialog dialog(kTextMeasurePromptInstrument);
+    ASSERT_EQ(dialog.SetChart(chart.get(), nullptr), kStatusOk);
+    EXPECT_EQ(DataSetGetColorSpace(chart.get()), kColorLab);
+    int k = 0;
+    for (int32_t i : {0, 800, 1616}) {
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(Channel(chart.get(), i, c), pale[k][c], 1e-9) << i;
+        ++k;
+    }
+    // A pale placeholder is light: a device colour never looks measured.
+    EXPECT_GT(Channel(chart.get(), 1616, 0), 55.0);
+
+    TempFolder folder;
+    ScriptedInstrument measuring;
+    auto* run = new TMeasureDialog(kTextMeasurePromptInstrument);
+    It8Ptr measured = MeasureAndSave(run, &measuring, chart.get(), folder);
+    run->Release();
+    ASSERT_TRUE(measured);
+    ASSERT_EQ(cmsIT8GetPropertyDbl(measured.get(), "NUMBER_OF_SETS"), count);
+    for (int row : {0, 1, 800, 1616}) {
+        EXPECT_NEAR(It8Value(measured.get(), row, "LAB_L"), 10.0 + row, kWritten) << row;
+        EXPECT_NEAR(It8Value(measured.get(), row, "LAB_A"), -row, kWritten) << row;
+        EXPECT_NEAR(It8Value(measured.get(), row, "LAB_B"), 2.0 * row, kWritten) << row;
+    }
+    EXPECT_STREQ(cmsIT8GetProperty(measured.get(), "INSTRUMENTATION"), "Scripted Instrument");
+    EXPECT_STREQ(cmsIT8GetProperty(measured.get(), "MEASUREMENT_SOURCE"), "'Scripted'\tD50, 2\xC2\xB0");
+}
+
+// The FOGRA media wedge of ArgyllCMS's two-strip chart, labelled with the
+// wedge names and marked as a wedge, its second strip stored first: in
+// wedge mode the i-th reading lands in the patch bearing the i-th wedge name.
+TEST_F(MeasureDialogRun, AFograMediaWedgeTakesEachReadingAtItsWedgeName)
+{
+    std::ifstream in(kFograStrip);
+    if (!in) GTEST_SKIP() << "argyll-ref is not installed";
+    std::string line, header;
+    std::vector<std::string> rows;
+    bool data = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("END_DATA", 0) == 0 && line.rfind("END_DATA_FORMAT", 0) != 0) break;
+        if (data) {
+            rows.push_back(line);
+            continue;
+        }
+        if (line.rfind("NUMBER_OF_FIELDS", 0) == 0) line = "NUMBER_OF_FIELDS 9";
+        header += line + "\n";
+        if (line.rfind("BEGIN_DATA", 0) == 0 && line.rfind("BEGIN_DATA_FORMAT", 0) != 0) data = true;
+    }
+    ASSERT_EQ(rows.size(), 46u);
+    // "A18".."A23" and "B18".."B23" are the grey steps "K10".."K100" and
+    // "G10".."G100" of the wedge.
+    std::string text = header.substr(0, header.find("BEGIN_DATA\n"));
+    text.insert(text.find("KEYWORD \"SAMPLE_LOC\""), "KEYWORD \"FORMAT\"\nFORMAT \"FOGRA_MEDIA_WEDGE\"\n");
+    text += "BEGIN_DATA\n";
+    for (int half : {1, 0})
+        for (int i = 0; i < 23; ++i) {
+            const int wedge = half * 23 + i;
+            std::string row = rows[static_cast<size_t>(wedge)];
+            const size_t open = row.find('"'), close = row.find('"', open + 1);
+            row.replace(open + 1, close - open - 1, MediaWedgeName(wedge));
+            text += row + "\n";
+        }
+    text += "END_DATA\n";
+    TempFolder folder;
+    SetPtr chart = LoadChart(folder.Write("wedge.ti2", text));
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(DataSetIsMediaWedge(chart.get()));
+    EXPECT_EQ(MediaWedgeFindPatch(chart.get(), 0), 23);
+    EXPECT_EQ(MediaWedgeFindPatch(chart.get(), 45), 22);
+
+    ScriptedInstrument instrument;
+    auto* dialog = new TMeasureDialog(kTextMeasurePromptInstrument);
+    dialog->SetWedgeMode(true);
+    It8Ptr measured = MeasureAndSave(dialog, &instrument, chart.get(), folder);
+    dialog->Release();
+    ASSERT_TRUE(measured);
+    EXPECT_EQ(instrument.stored, 46);
+    for (int32_t wedge = 0; wedge < 46; ++wedge) {
+        const int row = RowNamed(measured.get(), MediaWedgeName(wedge));
+        ASSERT_GE(row, 0) << MediaWedgeName(wedge);
+        EXPECT_NEAR(It8Value(measured.get(), row, "LAB_L"), 10.0 + wedge, kWritten) << MediaWedgeName(wedge);
+    }
 }

@@ -4,7 +4,10 @@
 #include "measuring/Lumivis/LumivisSdk.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <set>
 #include <type_traits>
@@ -28,11 +31,15 @@ struct Instrument {
     std::string nextError = "no error";
     bool button = false;
     std::string log;
+    std::vector<std::array<float, 3>> displayReadings;
 };
+
+Instrument InstrumentFromFile();
+void NextDisplayReading(Instrument& instrument);
 
 Instrument& Sim()
 {
-    static Instrument instrument;
+    static Instrument instrument = InstrumentFromFile();
     return instrument;
 }
 
@@ -83,6 +90,48 @@ LUMIVIS_SIM_EXPORT void LumivisSimPressButton() { Sim().button = true; }
 LUMIVIS_SIM_EXPORT const char* LumivisSimLog() { return Sim().log.c_str(); }
 LUMIVIS_SIM_EXPORT void LumivisSimClearLog() { Sim().log.clear(); }
 
+// ---- The instrument of a process run --------------------------------------------
+
+namespace {
+
+Instrument InstrumentFromFile()
+{
+    Instrument instrument;
+    const char* path = std::getenv("VANTARIS_LUMIVIS_SIM_INSTRUMENT");
+    if (path == nullptr || path[0] == '\0') return instrument;
+    instrument.options["LastError"] = "no error";
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "type") {
+            words >> instrument.connectedType;
+        } else if (key == "modes") {
+            words >> instrument.modeMask;
+        } else if (key == "button") {
+            instrument.button = true;
+        } else if (key == "xyz") {
+            std::array<float, 3> xyz{};
+            words >> xyz[0] >> xyz[1] >> xyz[2];
+            instrument.displayReadings.push_back(xyz);
+        }
+    }
+    return instrument;
+}
+
+// A display reading per measurement: one sample of the next colour.
+void NextDisplayReading(Instrument& instrument)
+{
+    if (instrument.displayReadings.empty()) return;
+    std::memcpy(instrument.xyz, instrument.displayReadings.front().data(), sizeof instrument.xyz);
+    if (instrument.displayReadings.size() > 1) instrument.displayReadings.erase(instrument.displayReadings.begin());
+    instrument.sampleCount = 1;
+}
+
+} // namespace
+
 // The SDK's calls.
 
 LUMIVIS_SIM_EXPORT int32_t LumivisCalibrate()
@@ -94,6 +143,7 @@ LUMIVIS_SIM_EXPORT int32_t LumivisCalibrate()
 LUMIVIS_SIM_EXPORT int32_t LumivisMeasure()
 {
     Log("measure");
+    NextDisplayReading(Sim());
     Sim().options["LastError"] = Sim().nextError;
     return 0;
 }

@@ -9,6 +9,12 @@
 
 #define LUMIVIS_SIM_EXPORT extern "C" __attribute__((visibility("default")))
 
+// For runs of the program as a process, the instrument is taken from the
+// file named by VANTARIS_LUMIVIS_SIM_INSTRUMENT when the SDK is first used,
+// one setting per line: "type <DeviceType>", "modes <mask>", "button" (the
+// button reads pressed once), "xyz X Y Z" (a display reading; each
+// measurement takes the next one, the last one stays).
+
 // A fresh instrument: the connected "DeviceType" ("Lumivis",
 // "LumivisDisplay", or "" for none) and the SDK modes 1..5 it accepts (bit n
 // for mode n). "LastError" reads "no error".

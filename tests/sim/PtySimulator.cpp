@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -117,6 +118,7 @@ void PtySimulator::Run()
             master = master_;
         }
         for (const SimReply& reply : unasked) Send(reply);
+        SendNextPaced();
         if (master < 0) {
             ::usleep(1000);
             continue;
@@ -130,6 +132,7 @@ void PtySimulator::Run()
             std::lock_guard<std::mutex> lock(mutex_);
             received_.append(bytes, static_cast<size_t>(n));
             pending_.append(bytes, static_cast<size_t>(n));
+            pacedQuietSince_ = 0;
         }
         Frame();
     }
@@ -202,4 +205,46 @@ std::string SimGarble(const std::string& text)
     for (size_t i = 0; i < garbled.size(); i += 2)
         if (garbled[i] != '\r' && garbled[i] != '\n') garbled[i] = static_cast<char>(garbled[i] ^ 0x55);
     return garbled;
+}
+
+// ---- Paced replies ----------------------------------------------------------
+
+void PtySimulator::SendPaced(const std::vector<SimReply>& replies, speed_t speed, uint32_t gapMs)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    paced_.insert(paced_.end(), replies.begin(), replies.end());
+    pacedSpeed_ = speed;
+    pacedGapMs_ = gapMs;
+    pacedQuietSince_ = 0;
+}
+
+size_t PtySimulator::PacedLeft() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return paced_.size();
+}
+
+// The slave's input queue is shared by every descriptor of the slave, so the
+// fixture's own descriptor tells how much the driver has not read yet.
+void PtySimulator::SendNextPaced()
+{
+    SimReply next;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (paced_.empty() || master_ < 0) return;
+        termios line{};
+        if (::tcgetattr(master_, &line) != 0 || cfgetispeed(&line) != pacedSpeed_) return;
+        int unread = 0;
+        if (::ioctl(slave_, FIONREAD, &unread) != 0 || unread > 0) {
+            pacedQuietSince_ = 0;
+            return;
+        }
+        const uint64_t now = MeasureClockNow();
+        if (pacedQuietSince_ == 0) pacedQuietSince_ = now;
+        if (now - pacedQuietSince_ < pacedGapMs_) return;
+        next = paced_.front();
+        paced_.erase(paced_.begin());
+        pacedQuietSince_ = 0;
+    }
+    Send(next);
 }

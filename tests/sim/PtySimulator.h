@@ -55,6 +55,14 @@ public:
     void DropResponder(uint64_t token);
     // Sends bytes nobody asked for (a measurement taken on the instrument).
     void SendUnasked(const SimReply& reply);
+    // Sends the replies unasked, one at a time: the first once the driver
+    // has set the line to the speed, each next one once the driver has read
+    // every byte sent before and the line has been quiet for gapMs (nothing
+    // unread, nothing received), so that a driver that reads whatever has
+    // arrived gets one reply per read and none mixes with its commands.
+    void SendPaced(const std::vector<SimReply>& replies, speed_t speed, uint32_t gapMs);
+    // The paced replies not sent yet.
+    size_t PacedLeft() const;
     // Closes the master now: the driver's line is unplugged.
     void Unplug();
     // "> command" for each framed command, "< bytes" for each reply sent.
@@ -67,6 +75,7 @@ private:
     void Frame();
     void Send(const SimReply& reply);
     void Pause(uint32_t milliseconds);
+    void SendNextPaced();
 
     int master_ = -1;
     int slave_ = -1;
@@ -82,6 +91,11 @@ private:
     std::string received_;
     std::vector<std::string> transcript_;
     std::thread thread_;
+    // Paced replies (SendPaced).
+    std::vector<SimReply> paced_;
+    speed_t pacedSpeed_ = B0;
+    uint32_t pacedGapMs_ = 0;
+    uint64_t pacedQuietSince_ = 0;  // 0: bytes are still unread or just received
 };
 
 // A garbled copy of a reply: every other byte of the text flipped, the

@@ -67,8 +67,16 @@ std::string XRiteSimulator::Reply(const std::string& command)
         if (command == "0119CF") return c.model == "DTP41T" ? "<00>" : "<1E>";
         return "<00>";
     }
-    if (command == "00201RM" && c.model == "DTP92") return c.xyzAnswer + " <00>";
+    if (command == "00201RM" && c.model == "DTP92") return NextDtp92Reading() + " <00>";
     if (command == "0SR" && c.model == "DTP22")
         return lastSetup_ == "0620CF" ? SpectrumPairs() + "<00>" : c.labAnswer + " <00>";
     return "<00>";
+}
+
+// ---- DTP92 reading table -------------------------------------------------------
+
+std::string XRiteSimulator::NextDtp92Reading()
+{
+    if (dtp92Readings_ < config_.xyzTable.size()) return config_.xyzTable[dtp92Readings_++];
+    return config_.xyzAnswer;
 }

@@ -9,6 +9,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct XRiteSimConfig {
     // "DTP41", "DTP41T", "DTP51", "938", "DTP92", "DTP22" or "530".
@@ -18,6 +19,9 @@ struct XRiteSimConfig {
     bool garble = false, truncate = false, silent = false;
     std::string xyzAnswer = "X 40.00 Y 42.50 Z 30.00";    // DTP92 measurement
     std::string labAnswer = "L 52.10 a -3.20 b 10.50";    // Swatchbook "0SR" after "0120CF"
+    // DTP92 measurements in turn, one per "00201RM" (xyzAnswer once they are
+    // used up): a display read patch by patch.
+    std::vector<std::string> xyzTable;
 };
 
 class XRiteSimulator {
@@ -39,6 +43,7 @@ public:
 private:
     SimReply Answer(const std::string& command);
     std::string Reply(const std::string& command);
+    std::string NextDtp92Reading();
 
     PtySimulator& sim_;
     uint64_t responder_ = 0;
@@ -46,4 +51,5 @@ private:
     XRiteSimConfig config_;
     std::string commands_;
     std::string lastSetup_;  // the last "..CF" command, which selects what "0SR" reports
+    size_t dtp92Readings_ = 0;  // entries of xyzTable answered
 };

@@ -6,6 +6,7 @@
 #include "foundation/System/StatusCode.h"
 #include "ui/Windows/UiTypes.h"
 
+#include <cstdint>
 #include <string>
 
 class TDialog;
@@ -25,8 +26,10 @@ struct UiMessageBoxRequest {
 
 using UiMessageBoxHook = UiButton (*)(const UiMessageBoxRequest& request);
 // Answers a modal run once the dialog is initialised; the answer ends the
-// run as its end value.
+// run as its end value, except kUiRunModalAsUsual, with which the dialog runs
+// its modal loop as it would without the hook.
 using UiRunModalHook = int32_t (*)(TDialog* dialog);
+inline constexpr int32_t kUiRunModalAsUsual = INT32_MIN;
 // Opens a help page (a local file path, with "#topic" or not); a status.
 using UiHelpLauncherHook = StatusCode (*)(const std::string& path, const std::string& topic);
 using UiBeepHook = void (*)();

@@ -272,8 +272,10 @@ StatusCode TDialog::CreateFromResource(int16_t number, UiWindow owner, bool moda
     shown_ = 1;
     window->show();
     int32_t endValue = 0;
-    if (UiRunModalHook hook = UiGetRunModalHook()) {
-        endValue = hook(this);
+    UiRunModalHook hook = UiGetRunModalHook();
+    const int32_t answer = hook != nullptr ? hook(this) : kUiRunModalAsUsual;
+    if (answer != kUiRunModalAsUsual) {
+        endValue = answer;
         if (UiWidgetOfHandle(window_) != nullptr) CloseWindow(true, static_cast<StatusCode>(endValue));
     } else if (UiWidgetOfHandle(window_) != nullptr) {
         endValue = window->RunModalLoop();
@@ -304,6 +306,21 @@ StatusCode TDialog::CloseWindow(bool modal, StatusCode result)
     return kStatusOk;
 }
 
+// Switches the window's stays-on-top hint. Qt hides a window whose flags
+// change, so a shown window is shown again, without taking the focus.
+static void SetStaysOnTop(UiWindow handle, bool on)
+{
+    QWidget* widget = UiWidgetOfHandle(handle);
+    if (widget == nullptr || widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) return;
+    const bool shown = widget->isVisible();
+    widget->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (shown) {
+        widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        widget->show();
+        widget->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+}
+
 StatusCode TDialog::OnInitDialog()
 {
     if (window_ == nullptr) return kStatusOk;
@@ -320,7 +337,10 @@ StatusCode TDialog::OnInitDialog()
             }
         }
     }
-    if (topmostRequest_ != 0) topmostNow_ = 1;
+    if (topmostRequest_ != 0) {
+        topmostNow_ = 1;
+        SetStaysOnTop(window_, true);
+    }
     GetWindowRect(&rememberedRect_);
     return kStatusOk;
 }
@@ -352,6 +372,7 @@ StatusCode TDialog::Close()
 
 // ---- commands --------------------------------------------------------------
 
+
 StatusCode TDialog::DoCommand(TKelEvent* event, int32_t commandCode)
 {
     switch (commandCode) {
@@ -377,12 +398,18 @@ StatusCode TDialog::DoCommand(TKelEvent* event, int32_t commandCode)
         GuiSettingsApply(this, dialogNumber_);
         return kStatusOk;
     case 408:
-        // Topmost dialogs are tool windows of the main window: the flag alone
-        // follows the band.
-        if (topmostRequest_ != 0 && topmostNow_ == 0) topmostNow_ = 1;
+        // Topmost dialogs float above every other window until a window that
+        // must not be covered (a measured colour field) asks them to give up.
+        if (topmostRequest_ != 0 && topmostNow_ == 0) {
+            topmostNow_ = 1;
+            SetStaysOnTop(window_, true);
+        }
         return kStatusOk;
     case 409:
-        if (topmostRequest_ != 0 && topmostNow_ != 0) topmostNow_ = 0;
+        if (topmostRequest_ != 0 && topmostNow_ != 0) {
+            topmostNow_ = 0;
+            SetStaysOnTop(window_, false);
+        }
         return kStatusOk;
     default:
         return TKelObject::DoCommand(event, commandCode);

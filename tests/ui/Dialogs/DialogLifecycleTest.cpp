@@ -247,3 +247,27 @@ TEST(DialogLifecycle, WindowsOfTheirOwnCascadeAndStackFreely)
         if (window->IsOpen()) window->Close();
     ProcessEvents();
 }
+
+// A topmost dialog floats above other windows for real: commands 408 and 409
+// raise and drop the window's stays-on-top hint, it stays shown, and a dialog
+// that asked for no topmost is never raised.
+TEST(DialogLifecycle, TopmostDialogsGiveUpAndTakeBackStayingOnTop)
+{
+    RecordingDialog topmost;
+    ASSERT_EQ(topmost.Create(kDlgTopmost, nullptr, 0), kStatusOk);
+    RecordingDialog plain;
+    ASSERT_EQ(plain.Create(0, nullptr, 0), kStatusOk);
+    const auto onTop = [](TDialog* dialog) {
+        return WindowWidgetOf(dialog)->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    };
+    EXPECT_TRUE(onTop(&topmost));
+    EXPECT_FALSE(onTop(&plain));
+
+    ASSERT_EQ(KelDispatchCommand(nullptr, 409, 0), kStatusOk);
+    EXPECT_FALSE(onTop(&topmost));
+    EXPECT_TRUE(WindowWidgetOf(&topmost)->isVisible());
+    ASSERT_EQ(KelDispatchCommand(nullptr, 408, 0), kStatusOk);
+    EXPECT_TRUE(onTop(&topmost));
+    EXPECT_TRUE(WindowWidgetOf(&topmost)->isVisible());
+    EXPECT_FALSE(onTop(&plain));
+}

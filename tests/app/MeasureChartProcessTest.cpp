@@ -1,0 +1,296 @@
+// Whole-chart measurement through the running program: a command script
+// opens a chart, picks Filter > "Measure..." (a script names it "Measure"; handled by the test plug-in
+// with the instrument library's DoMeasureChart) and quits; an instrument
+// simulator answers, and LittleCMS reads the chart the plug-in saved.
+#include "MeasuringProgramFolder.h"
+
+#ifdef VANTARIS_MEASURE_PLUGIN
+
+#include "colorimetry/Spectra/Spectrum.h"
+#include "sim/PtySimulator.h"
+#include "sim/QP4Simulator.h"
+#include "sim/XRiteSimulator.h"
+#include "support/ArgyllSpec2cie.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kColorChecker = "/usr/share/color/argyll/ref/ColorChecker.ti2";
+// The chart's values are written with this precision at most.
+constexpr double kWritten = 0.005;
+
+struct It8Free {
+    void operator()(void* it8) const { cmsIT8Free(it8); }
+};
+using It8Ptr = std::unique_ptr<void, It8Free>;
+
+double Value(cmsHANDLE it8, int row, const char* column)
+{
+    return cmsIT8GetDataRowColDbl(it8, row, cmsIT8FindDataFormat(it8, column));
+}
+
+std::string Property(cmsHANDLE it8, const char* key)
+{
+    const char* value = cmsIT8GetProperty(it8, key);
+    return value != nullptr ? value : "<none>";
+}
+
+// The chart holds the expected Lab values, one row each, as written.
+void ExpectLabRows(cmsHANDLE it8, const std::vector<cmsCIELab>& expected)
+{
+    ASSERT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"), static_cast<double>(expected.size()));
+    for (int row = 0; row < static_cast<int>(expected.size()); ++row) {
+        EXPECT_NEAR(Value(it8, row, "LAB_L"), expected[row].L, kWritten) << row;
+        EXPECT_NEAR(Value(it8, row, "LAB_A"), expected[row].a, kWritten) << row;
+        EXPECT_NEAR(Value(it8, row, "LAB_B"), expected[row].b, kWritten) << row;
+    }
+}
+
+// The file's header and its first `rows` patches, as a chart of its own. The
+// published ColorChecker.ti2 declares one field more than its format lists,
+// which LittleCMS refuses: the copy declares the fields it has.
+std::string FirstRows(const char* path, int rows)
+{
+    std::ifstream in(path);
+    std::string line, text;
+    int data = -1;
+    while (std::getline(in, line)) {
+        if (line.rfind("NUMBER_OF_SETS", 0) == 0) line = "NUMBER_OF_SETS " + std::to_string(rows);
+        if (line.rfind("NUMBER_OF_FIELDS", 0) == 0) line = "NUMBER_OF_FIELDS 8";
+        if (line.rfind("END_DATA", 0) == 0 && line.rfind("END_DATA_FORMAT", 0) != 0) data = -1;
+        if (data >= rows) continue;
+        if (data >= 0) ++data;
+        text += line + "\n";
+        if (line.rfind("BEGIN_DATA", 0) == 0 && line.rfind("BEGIN_DATA_FORMAT", 0) != 0) data = 0;
+    }
+    return text;
+}
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// A chart of device values or spectra as CGATS text: one line per patch.
+std::string ChartText(const std::string& fields, const std::vector<std::string>& rows)
+{
+    std::string text = "CGATS.17\nNUMBER_OF_FIELDS " + std::to_string(1 + std::count(fields.begin(), fields.end(), ' ') + 1) +
+                       "\nBEGIN_DATA_FORMAT\nSAMPLE_ID " + fields + "\nEND_DATA_FORMAT\nNUMBER_OF_SETS " +
+                       std::to_string(rows.size()) + "\nBEGIN_DATA\n";
+    for (size_t i = 0; i < rows.size(); ++i) text += std::to_string(i + 1) + " " + rows[i] + "\n";
+    return text + "END_DATA\n";
+}
+
+
+// A VIPDENS 2000 reads a ColorChecker row as the user measures it patch by
+// patch on the instrument: each reading is the Lab (D50) of the chart's
+// published XYZ, sent only once the driver has read the one before.
+TEST(MeasureChartProcess, AVipdensReadsAColorCheckerRow)
+{
+    if (!std::ifstream(kColorChecker)) GTEST_SKIP() << "argyll-ref is not installed";
+    MeasuringProgramFolder program;
+    ASSERT_TRUE(program.Ready());
+    const std::string chart = program.Write("row.ti2", FirstRows(kColorChecker, 6));
+    It8Ptr source(cmsIT8LoadFromFile(nullptr, chart.c_str()));
+    ASSERT_TRUE(source);
+    ASSERT_EQ(cmsIT8GetPropertyDbl(source.get(), "NUMBER_OF_SETS"), 6);
+
+    PtySimulator sim;
+    ASSERT_TRUE(sim.Ready());
+    std::vector<SimReply> readings;
+    std::vector<cmsCIELab> expected;
+    for (int row = 0; row < 6; ++row) {
+        const cmsCIEXYZ xyz = {Value(source.get(), row, "XYZ_X") / 100, Value(source.get(), row, "XYZ_Y") / 100,
+                               Value(source.get(), row, "XYZ_Z") / 100};
+        cmsCIELab lab;
+        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &xyz);
+        expected.push_back(lab);
+        char line[96];
+        std::snprintf(line, sizeof line, "L %.4f a %.4f b %.4f\r\n", lab.L, lab.a, lab.b);
+        readings.push_back(SimReply{line});
+    }
+    sim.SendPaced(readings, B19200, 400);
+    program.MapPort(2, sim.SlavePath());
+    program.ChooseDevice("DeviceVD2000", 0, 2);
+
+    const ProgramRun run = program.RunScript("open " + Quoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError;
+    EXPECT_EQ(sim.PacedLeft(), 0u);
+
+    It8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    ASSERT_TRUE(measured) << run.standardError;
+    ExpectLabRows(measured.get(), expected);
+    EXPECT_EQ(Property(measured.get(), "INSTRUMENTATION"), "VIPDENS 2000");
+    EXPECT_EQ(Property(measured.get(), "MEASUREMENT_SOURCE"), "Illumination=D50\tObserverAngle=2\xB0\tWhiteBase=Abs");
+}
+
+// The serial DTP92 in the monitor dialog: its first reading is taken on the
+// instrument, which starts the run; every later patch is shown and then
+// triggered ("00201RM"), each answered from a table of XYZ readings. The
+// chart holds their Lab (D50, from the instrument's XYZ scaled to D50).
+TEST(MeasureChartProcess, ADtp92MeasuresADisplayInTheMonitorDialog)
+{
+    MeasuringProgramFolder program;
+    ASSERT_TRUE(program.Ready());
+    const std::string chart = program.Write(
+        "display.txt", ChartText("RGB_R RGB_G RGB_B", {"255 255 255", "255 0 0", "0 255 0", "0 0 255"}));
+    const double readings[4][3] = {{95.05, 100.0, 108.9}, {41.24, 21.26, 1.93}, {35.76, 71.52, 11.92},
+                                   {18.05, 7.22, 95.05}};
+    std::vector<std::string> table;
+    std::vector<cmsCIELab> expected;
+    for (const auto& xyz : readings) {
+        char text[64];
+        std::snprintf(text, sizeof text, "X %.2f Y %.2f Z %.2f", xyz[0], xyz[1], xyz[2]);
+        table.emplace_back(text);
+        const cmsCIEXYZ d50 = {xyz[0] * 0.9642 / 100, xyz[1] / 100, xyz[2] * 0.8249 / 100};
+        cmsCIELab lab;
+        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &d50);
+        expected.push_back(lab);
+    }
+    PtySimulator sim;
+    ASSERT_TRUE(sim.Ready());
+    XRiteSimConfig config;
+    config.model = "DTP92";
+    config.xyzTable.assign(table.begin() + 1, table.end());
+    XRiteSimulator dtp92(sim, config);
+    sim.SendPaced({SimReply{table[0] + " <00>"}}, B9600, 1500);
+    program.MapPort(3, sim.SlavePath());
+    program.ChooseDevice("DeviceDTP92", 1, 3);
+
+    const ProgramRun run = program.RunScript("open " + Quoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError;
+    const std::string commands = dtp92.Commands();
+    size_t triggers = 0;
+    for (size_t at = commands.find("00201RM"); at != std::string::npos; at = commands.find("00201RM", at + 1))
+        ++triggers;
+    EXPECT_EQ(triggers, 3u) << commands;
+
+    It8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    ASSERT_TRUE(measured) << run.standardError;
+    ExpectLabRows(measured.get(), expected);
+    EXPECT_EQ(Property(measured.get(), "INSTRUMENTATION"), "X-Rite Monitor Optimizer Serial");
+    // The emission conditions come in double quotes, which a quoted keyword
+    // value cannot hold: the chart keeps them as single quotes.
+    EXPECT_EQ(Property(measured.get(), "MEASUREMENT_SOURCE"),
+              "'Illumination=Emission\tObserverAngle=2\xB0\tFilter=None'");
+}
+
+// A Lumivis display colorimeter (LCD model) in mode 1 runs the monitor
+// dialog over the simulated SDK: the button starts the run, and each patch
+// gets the SDK's next display reading.
+TEST(MeasureChartProcess, ALumivisLcdModelMeasuresInTheMonitorDialog)
+{
+    MeasuringProgramFolder program(true);
+    ASSERT_TRUE(program.Ready());
+    const std::string chart =
+        program.Write("display.txt", ChartText("RGB_R RGB_G RGB_B", {"255 255 255", "128 128 128", "0 0 0"}));
+    const double readings[3][3] = {{96.42, 100.0, 82.49}, {20.5, 21.3, 17.6}, {0.52, 0.55, 0.47}};
+    std::string instrument = "type LumivisDisplay\nmodes 62\nbutton\n";
+    std::vector<cmsCIELab> expected;
+    for (const auto& xyz : readings) {
+        char line[64];
+        std::snprintf(line, sizeof line, "xyz %.2f %.2f %.2f\n", xyz[0], xyz[1], xyz[2]);
+        instrument += line;
+        const cmsCIEXYZ scaled = {xyz[0] / 100, xyz[1] / 100, xyz[2] / 100};
+        cmsCIELab lab;
+        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &scaled);
+        expected.push_back(lab);
+    }
+    const std::string file = program.Write("lumivis.txt", instrument);
+    program.ChooseDevice("DeviceLvDisplayLCD", 1, 0);
+
+    const ProgramRun run = program.RunScript("open " + Quoted(chart) + "\nmenucmd \"Measure\"\nquit\n",
+                                             {"VANTARIS_LUMIVIS_SIM_INSTRUMENT=" + QString::fromStdString(file)});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError;
+
+    It8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    ASSERT_TRUE(measured) << run.standardError;
+    ExpectLabRows(measured.get(), expected);
+    EXPECT_EQ(Property(measured.get(), "INSTRUMENTATION"), "lumivis display (LCD)");
+}
+
+// The spectral columns of a chart read by LittleCMS, row by row; none when
+// a band's column is missing.
+std::vector<Spectrum> Spectra(cmsHANDLE it8)
+{
+    int columns[kSpectrumBands];
+    for (int band = 0; band < kSpectrumBands; ++band) {
+        columns[band] = cmsIT8FindDataFormat(it8, ("nm" + std::to_string(380 + 10 * band)).c_str());
+        if (columns[band] < 0) {
+            char** names = nullptr;
+            const int count = cmsIT8EnumDataFormat(it8, &names);
+            std::string found;
+            for (int i = 0; i < count; ++i) found += std::string(names[i]) + " ";
+            ADD_FAILURE() << "no band " << band << " among " << found;
+            return {};
+        }
+    }
+    std::vector<Spectrum> spectra(static_cast<size_t>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS")));
+    for (size_t row = 0; row < spectra.size(); ++row)
+        for (int band = 0; band < kSpectrumBands; ++band)
+            spectra[row][band] = cmsIT8GetDataRowColDbl(it8, static_cast<int>(row), columns[band]);
+    return spectra;
+}
+
+// A Visora QP4 in mode 3 measures a spectral chart: the chart keeps the
+// instrument's spectra, and their Lab (D50, 2 degrees) as the dialog shows
+// them agrees with ArgyllCMS's spec2cie under the same D50 table.
+TEST(MeasureChartProcess, AQp4MeasuresASpectralChartInMode3)
+{
+    if (!HaveSpec2cie()) GTEST_SKIP() << "spec2cie (ArgyllCMS) is not installed";
+    MeasuringProgramFolder program;
+    ASSERT_TRUE(program.Ready());
+    std::string fields, flat;
+    for (int band = 0; band < kSpectrumBands; ++band) {
+        fields += (band > 0 ? " SPECTRAL_" : "SPECTRAL_") + std::to_string(380 + 10 * band);
+        flat += band > 0 ? " 0.5" : "0.5";
+    }
+    const std::string chart = program.Write("spectral.txt", ChartText(fields, {flat, flat, flat}));
+    PtySimulator sim;
+    ASSERT_TRUE(sim.Ready());
+    // At the first rate the driver's search tries, so that the open needs no
+    // search time-outs.
+    QP4SimConfig config;
+    config.speed = B9600;
+    QP4Simulator qp4(sim, config);
+    program.MapPort(4, sim.SlavePath());
+    program.ChooseDevice("DeviceVisoraQP4", 3, 4);
+
+    const ProgramRun run = program.RunScript("open " + Quoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.standardError << qp4.Commands();
+    EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError;
+
+    It8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    ASSERT_TRUE(measured) << run.standardError;
+    const std::vector<Spectrum> spectra = Spectra(measured.get());
+    ASSERT_EQ(spectra.size(), 3u);
+    for (const Spectrum& spectrum : spectra)
+        for (int band = 0; band < kSpectrumBands; ++band)
+            EXPECT_NEAR(spectrum[band], QP4SimRawBand(band + 2) * 0.01, kWritten) << band;
+    const auto theirs = Spec2cie(spectra, kIlluminantD50, "", "1931_2");
+    ASSERT_EQ(theirs.size(), spectra.size());
+    for (size_t row = 0; row < spectra.size(); ++row) {
+        double ours[3] = {};
+        ASSERT_EQ(SpectrumToColor(&spectra[row], &kIlluminantD50, &kObserver2Degree, kColorLab, ours), kStatusOk);
+        const cmsCIEXYZ xyz = {theirs[row][0] / 100, theirs[row][1] / 100, theirs[row][2] / 100};
+        cmsCIELab lab;
+        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &xyz);
+        EXPECT_NEAR(ours[0], lab.L, 0.01) << row;
+        EXPECT_NEAR(ours[1], lab.a, 0.01) << row;
+        EXPECT_NEAR(ours[2], lab.b, 0.01) << row;
+    }
+    EXPECT_EQ(Property(measured.get(), "INSTRUMENTATION"), "Visora QP4");
+}
+
+} // namespace
+
+#endif
