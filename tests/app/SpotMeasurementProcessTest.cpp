@@ -100,18 +100,33 @@ protected:
     {
         ASSERT_TRUE(sim_.Ready());
         ports_.Map(2, sim_.SlavePath());
-        OrvikSimConfig config;
-        config.name = "Ocello 2";
-        config.wantsWakeUp = true;
-        ocello_ = std::make_unique<OrvikSimulator>(sim_, config);
-        // The program's settings: the Ocello on COM2, spectra in reflection.
+    }
+    // The program's settings: the instrument on COM2, found, in the mode.
+    static void Choose(const char* device, int32_t mode)
+    {
         PropertyList* prefs = PListCreate();
-        PListSetString(prefs, "DeviceName", "DeviceOrvikOcello");
-        PListSetInt(prefs, "DeviceMode", kMeasureReflectanceSpectrum);
+        PListSetString(prefs, "DeviceName", device);
+        PListSetInt(prefs, "DeviceMode", mode);
         PListSetInt(prefs, "SerialPortSelection", 2);
         PListSetInt(prefs, "DeviceFound", 1);
         EXPECT_EQ(PrefsSaveUser(prefs, "Vantaris", nullptr), kStatusOk);
         PListFree(prefs, true);
+    }
+    // A hand-held Ocello measuring spectra in reflection.
+    void Ocello()
+    {
+        OrvikSimConfig config;
+        config.name = "Ocello 2";
+        config.wantsWakeUp = true;
+        ocello_ = std::make_unique<OrvikSimulator>(sim_, config);
+        Choose("DeviceOrvikOcello", kMeasureReflectanceSpectrum);
+    }
+    // The first start, over a script that opens the windows.
+    void Start(const std::string& script)
+    {
+        first_.setEnvironment(Environment());
+        first_.start(VANTARIS_PROGRAM, {QString::fromStdString(script)});
+        ASSERT_TRUE(first_.waitForStarted(10000));
     }
     void TearDown() override
     {
@@ -173,6 +188,7 @@ protected:
 
 TEST_F(SpotMeasurementProcess, OcelloSpectraReachASpectralAndALabDocument)
 {
+    Ocello();
     const std::vector<Spectrum> spectra = SampleSpectra();
     ASSERT_EQ(spectra.size(), 3u);
     const std::string labDocument = folder_.Write("lab.txt", OnePatch(false));
@@ -181,11 +197,8 @@ TEST_F(SpotMeasurementProcess, OcelloSpectraReachASpectralAndALabDocument)
     const std::string labOut = folder_.File("lab-out.txt");
 
     // The spectral document opens last, so it is in front: the target.
-    first_.setEnvironment(Environment());
-    first_.start(VANTARIS_PROGRAM, {QString::fromStdString(Script(
-                                       "open.kelo", "open \"" + labDocument + "\"\nopen \"" + spectralDocument +
-                                                        "\"\nmenucmd \"Handy Measure Tool\"\n"))});
-    ASSERT_TRUE(first_.waitForStarted(10000));
+    Start(Script("open.kelo", "open \"" + labDocument + "\"\nopen \"" + spectralDocument +
+                                  "\"\nmenucmd \"Handy Measure Tool\"\n"));
     // The window polls the instrument's key once it has opened it.
     if (!WaitFor([&] { return ocello_->Commands().find("; 7") != std::string::npos; })) {
         first_.kill();
@@ -238,6 +251,48 @@ TEST_F(SpotMeasurementProcess, OcelloSpectraReachASpectralAndALabDocument)
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(cmsIT8GetDataRowColDbl(lab.get(), 1, cmsIT8FindDataFormat(lab.get(), fields[k])), expected[k], 0.01)
             << fields[k];
+}
+
+// A VIPDENS 2000 sends a Lab line for each measurement taken on it; the
+// window appends them to an XYZ document, converted as LittleCMS converts
+// (D50), to the written precision.
+TEST_F(SpotMeasurementProcess, VipdensLabLinesReachAnXyzDocument)
+{
+    Choose("DeviceVD2000", kMeasureReflectance);
+    const double lab[3][3] = {{52.5, -3.25, 14.0}, {38.0, 55.5, 30.25}, {71.75, -20.0, -35.5}};
+    std::vector<SimReply> lines;
+    for (const auto& l : lab) {
+        char line[96];
+        std::snprintf(line, sizeof line, "L %.4f a %.4f b %.4f\r\n", l[0], l[1], l[2]);
+        lines.push_back(SimReply{line});
+    }
+    const std::string xyzDocument = folder_.Write(
+        "xyz.txt", "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID XYZ_X XYZ_Y XYZ_Z\nEND_DATA_FORMAT\n"
+                   "NUMBER_OF_SETS 1\nBEGIN_DATA\n1 96.42 100.0 82.49\nEND_DATA\n");
+    const std::string out = folder_.File("xyz-out.txt");
+    Start(Script("open.kelo", "open \"" + xyzDocument + "\"\nmenucmd \"Handy Measure Tool\"\n"));
+    // One line a second at most: the window takes a reading per tick.
+    sim_.SendPaced(lines, B19200, 1500);
+    ASSERT_TRUE(WaitFor([&] { return sim_.PacedLeft() == 0; }, 30000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(HandOver(Script("export.kelo", "export \"" + out + "\"\nquit\n")), 0);
+    ASSERT_TRUE(first_.waitForFinished(30000));
+    EXPECT_EQ(first_.exitCode(), 0) << first_.readAllStandardError().toStdString();
+
+    It8Ptr xyz(cmsIT8LoadFromFile(nullptr, out.c_str()));
+    ASSERT_TRUE(xyz);
+    ASSERT_EQ(cmsIT8GetPropertyDbl(xyz.get(), "NUMBER_OF_SETS"), 4);
+    for (int k = 0; k < 3; ++k) {
+        const cmsCIELab reading = {lab[k][0], lab[k][1], lab[k][2]};
+        cmsCIEXYZ expected;
+        cmsLab2XYZ(cmsD50_XYZ(), &expected, &reading);
+        const double values[3] = {expected.X * 100, expected.Y * 100, expected.Z * 100};
+        const char* fields[3] = {"XYZ_X", "XYZ_Y", "XYZ_Z"};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(cmsIT8GetDataRowColDbl(xyz.get(), k + 1, cmsIT8FindDataFormat(xyz.get(), fields[c])), values[c],
+                        0.005)
+                << k << " " << fields[c];
+    }
 }
 
 } // namespace
