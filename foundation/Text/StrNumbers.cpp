@@ -22,11 +22,43 @@ int ScanOneFloat(const char* text, const std::string& format, float* value, int*
     return std::sscanf(text, format.c_str(), value, consumed);
 }
 
+int ScanOneDouble(const char* text, const std::string& format, double* value, int* consumed)
+{
+    return std::sscanf(text, format.c_str(), value, consumed);
+}
+
 int PrintOneReal(char* buffer, size_t size, const char* format, double value)
 {
     return std::snprintf(buffer, size, format, value);
 }
 #pragma GCC diagnostic pop
+
+// The format with its first assigning real conversion widened to a double
+// ("%f" -> "%lf"), and "%n" after it to learn how far it read.
+std::string DoubleFormat(const char* format)
+{
+    std::string widened = format != nullptr ? format : "%f";
+    for (size_t i = 0; i + 1 < widened.size(); ++i) {
+        if (widened[i] != '%') continue;
+        size_t j = i + 1;
+        if (widened[j] == '%') {
+            i = j;
+            continue;
+        }
+        const bool suppressed = widened[j] == '*';
+        if (suppressed) ++j;
+        while (j < widened.size() && widened[j] >= '0' && widened[j] <= '9') ++j;
+        const bool hasLength = j < widened.size() && widened[j] == 'l';
+        if (hasLength) ++j;
+        if (j >= widened.size()) break;
+        if (!suppressed && std::strchr("feEgGaA", widened[j]) != nullptr) {
+            if (!hasLength) widened.insert(j, 1, 'l');
+            break;
+        }
+        i = j;
+    }
+    return widened + "%n";
+}
 
 } // namespace
 
@@ -67,6 +99,24 @@ StatusCode StrParseFloatsFormat(const char* text, const char* format, int32_t n,
         float value = 0.0f;
         int consumed = -1;
         if (ScanOneFloat(text, formatWithCount, &value, &consumed) < 1) return kStatusIllegalArgument;
+        out[i] = value;
+        // A format whose tail did not match leaves the position unknown: the
+        // number counts, and nothing after it can be read.
+        text += consumed >= 0 ? static_cast<size_t>(consumed) : std::strlen(text);
+    }
+    return kStatusOk;
+}
+
+StatusCode StrScanNumbers(const char* text, const char* format, int32_t n, double* out)
+{
+    if (n <= 0) return kStatusOk;
+    if (text == nullptr || out == nullptr) return kStatusIllegalArgument;
+    const std::string formatWithCount = DoubleFormat(format);
+    CLocaleScope cLocale;
+    for (int32_t i = 0; i < n; ++i) {
+        double value = 0.0;
+        int consumed = -1;
+        if (ScanOneDouble(text, formatWithCount, &value, &consumed) < 1) return kStatusIllegalArgument;
         out[i] = value;
         // A format whose tail did not match leaves the position unknown: the
         // number counts, and nothing after it can be read.
