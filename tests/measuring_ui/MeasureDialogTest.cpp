@@ -5,6 +5,7 @@
 #include "measuring/Dialogs/MeasureDialogModules.h"
 #include "measuring/Dialogs/MoniMeasureDialog.h"
 #include "measuring/Library/MeasuringExports.h"
+#include "measuring_ui/MeasureUiTestSupport.h"
 
 #include "colordata/DataSet/MeasuredCharts.h"
 #include "colorimetry/Spaces/ColorConvert.h"
@@ -46,11 +47,6 @@ private:
     QApplication* application_ = nullptr;
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-// The stepped instrument clock: sleeping advances it.
-uint64_t g_now = 0;
-uint64_t SteppedNow() { return g_now; }
-void SteppedSleep(uint32_t milliseconds) { g_now += milliseconds; }
 
 int g_beeps = 0;
 
@@ -120,31 +116,6 @@ int32_t RunScript(TDialog* dialog)
 {
     return g_script ? g_script(static_cast<TMeasureDialog*>(dialog)) : 0;
 }
-
-// Ticks until the dialog closes itself, at most `limit` ticks, each half a
-// second later.
-int Tick(TMeasureDialog* dialog, int limit)
-{
-    int ticks = 0;
-    while (dialog->IsOpen() && ticks < limit) {
-        g_now += kMeasureTickMs;
-        dialog->OnIdle(nullptr);
-        ++ticks;
-    }
-    return ticks;
-}
-
-std::string ItemText(TDialog* dialog, int16_t item)
-{
-    char text[1024] = {};
-    dialog->GetItemText(item, text, sizeof text);
-    return text;
-}
-
-struct SetDeleter {
-    void operator()(ColorDataSet* set) const { DataSetFree(set); }
-};
-using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
 
 SetPtr MakeChart(ColorDataType space, int32_t count, int32_t rowLength)
 {
@@ -656,30 +627,6 @@ TEST(MeasureDialogModules, EachModuleMakesItsDialogAndOnlyDialogModulesAreMade)
 }
 
 namespace {
-
-// The number of pixels in which a window differs from the stored picture; -1
-// when that is missing or of another size. With VANTARIS_UPDATE_SCREENSHOTS
-// set the picture is stored first.
-int DifferingPixels(QWidget* window, const char* name)
-{
-    const std::string path = std::string(VANTARIS_SOURCE_DIR "/tests/measuring_ui/data/") + name;
-    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (std::getenv("VANTARIS_UPDATE_SCREENSHOTS") != nullptr) shot.save(QString::fromStdString(path));
-    const QImage stored = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
-    if (stored.isNull() || stored.size() != shot.size()) return -1;
-    int differing = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (shot.pixel(x, y) != stored.pixel(x, y)) ++differing;
-    return differing;
-}
-
-QWidget* WindowTitled(const char* title)
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isVisible() && widget->windowTitle() == title) return widget;
-    return nullptr;
-}
 
 } // namespace
 

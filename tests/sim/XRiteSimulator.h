@@ -6,6 +6,7 @@
 // ended by its status, whose '>' is the prompt the drivers read up to.
 #pragma once
 #include "sim/PtySimulator.h"
+#include "sim/XRiteStripSim.h"
 
 #include <mutex>
 #include <string>
@@ -18,6 +19,9 @@ struct XRiteSimConfig {
     bool garble = false, truncate = false, silent = false;
     std::string xyzAnswer = "X 40.00 Y 42.50 Z 30.00";    // DTP92 measurement
     std::string labAnswer = "L 52.10 a -3.20 b 10.50";    // Swatchbook "0SR" after "0120CF"
+    // The strip readers' personality, which then answers every command; not
+    // owned, null: none.
+    XRiteStripPersonality* strip = nullptr;
 };
 
 class XRiteSimulator {

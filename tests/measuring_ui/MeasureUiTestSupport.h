@@ -1,0 +1,69 @@
+// Shared by the measurement-dialog tests: the stepped instrument clock, the
+// dialog's timer ticked on it, item texts, owned data sets and the
+// comparison of a window with its stored picture.
+#pragma once
+#include "colordata/DataSet/DataSet.h"
+#include "measuring/Dialogs/MeasureDialog.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+// The stepped instrument clock: sleeping advances it.
+inline uint64_t g_now = 0;
+inline uint64_t SteppedNow() { return g_now; }
+inline void SteppedSleep(uint32_t milliseconds) { g_now += milliseconds; }
+
+// Ticks until the dialog closes itself, at most `limit` ticks, each half a
+// second later.
+inline int Tick(TMeasureDialog* dialog, int limit)
+{
+    int ticks = 0;
+    while (dialog->IsOpen() && ticks < limit) {
+        g_now += kMeasureTickMs;
+        dialog->OnIdle(nullptr);
+        ++ticks;
+    }
+    return ticks;
+}
+
+inline std::string ItemText(TDialog* dialog, int16_t item)
+{
+    char text[1024] = {};
+    dialog->GetItemText(item, text, sizeof text);
+    return text;
+}
+
+struct SetDeleter {
+    void operator()(ColorDataSet* set) const { DataSetFree(set); }
+};
+using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
+
+// The number of pixels in which a window differs from the stored picture; -1
+// when that is missing or of another size. With VANTARIS_UPDATE_SCREENSHOTS
+// set the picture is stored first.
+inline int DifferingPixels(QWidget* window, const char* name)
+{
+    const std::string path = std::string(VANTARIS_SOURCE_DIR "/tests/measuring_ui/data/") + name;
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (std::getenv("VANTARIS_UPDATE_SCREENSHOTS") != nullptr) shot.save(QString::fromStdString(path));
+    const QImage stored = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+    if (stored.isNull() || stored.size() != shot.size()) return -1;
+    int differing = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != stored.pixel(x, y)) ++differing;
+    return differing;
+}
+
+inline QWidget* WindowTitled(const char* title)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowTitle() == title) return widget;
+    return nullptr;
+}

@@ -1,0 +1,554 @@
+// The strip-reading dialogs against the X-Rite simulator's strip personality:
+// in memory with the stepped instrument clock for the set-up transcripts and
+// the strip runs, and once through the real driver on a pty. LittleCMS checks
+// the DTP41's XYZ lines, the FOGRA media wedge of ArgyllCMS's references
+// gives the wedge run its readings.
+#include "measuring/Dialogs/StripDialogs.h"
+#include "measuring/Dialogs/StripReplies.h"
+
+#include "colordata/DataSet/MeasuredCharts.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "foundation/Resources/Languages.h"
+#include "foundation/System/PlatformServices.h"
+#include "measuring/Clock/MeasuringClock.h"
+#include "measuring/XRite/XRiteDevice.h"
+#include "measuring_ui/MeasureUiTestSupport.h"
+#include "sim/SimPorts.h"
+#include "sim/XRiteSimulator.h"
+#include "sim/XRiteStripSim.h"
+#include "ui/Windows/UiHooks.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <QApplication>
+
+#include <array>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An instrument in memory that speaks through the strip personality: every
+// command's answer and every pulled strip join one input stream, which the
+// dialog reads up to its terminators as it would a serial line.
+class StripInstrument : public TDevice {
+public:
+    StripInstrument(const char* module, bool dtp41, int32_t mode = 0) : TDevice(module), sim(dtp41) { mode_ = mode; }
+    StatusCode SendCommand(const char* command) override
+    {
+        std::string text = command;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        commands.push_back(text);
+        input += sim.Reply(text);
+        return kStatusOk;
+    }
+    StatusCode ReadReply(char* buffer, int32_t size) override { return ReadUntil(buffer, ">", size); }
+    StatusCode ReadUntil(char* buffer, const char* terminator, int32_t size) override
+    {
+        if (buffer != nullptr && size > 0) buffer[0] = '\0';
+        const size_t at = input.find(terminator);
+        if (at == std::string::npos) {
+            input.clear();
+            return kStatusSerialTimeout;
+        }
+        const std::string text = input.substr(0, at + std::strlen(terminator));
+        input.erase(0, text.size());
+        if (buffer == nullptr) return kStatusOk;
+        if (text.size() + 1 > size_t(size)) return kStatusSerialUnexpectedData;
+        std::memcpy(buffer, text.c_str(), text.size() + 1);
+        return kStatusOk;
+    }
+    bool IsEventPending() override { return !input.empty(); }
+    StatusCode Flush() override
+    {
+        input.clear();
+        ++flushes;
+        return kStatusOk;
+    }
+    StatusCode Close() override
+    {
+        ++closes;
+        return kStatusOk;
+    }
+    void Pull(const std::string& text) { input += text; }
+
+    XRiteStripPersonality sim;
+    std::vector<std::string> commands;
+    std::string input;
+    int flushes = 0;
+    int closes = 0;
+};
+
+int g_beeps = 0;
+class BeepCounter : public PlatformServices {
+public:
+    void Beep(int tenths) override { g_beeps += tenths; }
+};
+
+std::function<int32_t(TMeasureDialog*)> g_script;
+int32_t RunScript(TDialog* dialog) { return g_script ? g_script(static_cast<TMeasureDialog*>(dialog)) : 0; }
+
+UiButton g_answer = UiButton::Ok;
+int g_boxes = 0;
+UiButton AnswerBox(const UiMessageBoxRequest&)
+{
+    ++g_boxes;
+    return g_answer;
+}
+
+class StripDialogRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_now = 1000;
+        g_beeps = 0;
+        g_boxes = 0;
+        g_answer = UiButton::Ok;
+        MeasureClockSetTestClock(SteppedNow, SteppedSleep);
+        previousRun_ = UiSetRunModalHook(RunScript);
+        previousBox_ = UiSetMessageBoxHook(AnswerBox);
+        PlatformInstall(&beeps_);
+    }
+    void TearDown() override
+    {
+        g_script = nullptr;
+        UiSetRunModalHook(previousRun_);
+        UiSetMessageBoxHook(previousBox_);
+        PlatformInstall(nullptr);
+        MeasureClockSetTestClock(nullptr, nullptr);
+    }
+    UiRunModalHook previousRun_ = nullptr;
+    UiMessageBoxHook previousBox_ = nullptr;
+    BeepCounter beeps_;
+};
+
+SetPtr LabChart(int32_t count, int32_t rowLength)
+{
+    SetPtr set(DataSetCreate(kColorLab, count, rowLength));
+    for (int32_t i = 0; i < count; ++i) {
+        const double lab[kColorValueChannels] = {50.0 + i % 40, double(i % 7), -double(i % 5)};
+        DataSetSetColor(set.get(), i, lab);
+    }
+    return set;
+}
+
+std::array<double, 3> ColorOf(const ColorDataSet* set, int32_t index)
+{
+    double v[kColorValueChannels] = {};
+    DataSetGetColor(set, index, v);
+    return {v[0], v[1], v[2]};
+}
+
+std::vector<std::string> DTP51SetupFor(int32_t patches)
+{
+    std::vector<std::string> commands = {"000ECF", "0105CF", "0106CF", "0207CF", "0008CF", "0009CF", "010ACF",
+                                         "000BCF", "0100DS"};
+    char definition[64];
+    std::snprintf(definition, sizeof definition, "KELOLab0100F1000000A1 48%02d30000", int(patches));
+    commands.push_back(definition);
+    commands.push_back("00DP");
+    commands.push_back(std::string(size_t(patches), '1'));
+    for (const char* c : {"010ECF", "1PK", "0705RL"}) commands.push_back(c);
+    return commands;
+}
+
+// The XYZ of the FOGRA media wedge of ArgyllCMS's references (46 patches in
+// the wedge's order), empty when it is not installed.
+std::vector<std::array<double, 3>> FograStripXyz()
+{
+    std::ifstream file("/usr/share/color/argyll/ref/FograStrip2_2.ti2");
+    std::vector<std::array<double, 3>> xyz;
+    std::string line;
+    bool data = false;
+    while (std::getline(file, line)) {
+        if (line.rfind("BEGIN_DATA", 0) == 0 && line.rfind("BEGIN_DATA_FORMAT", 0) != 0) {
+            data = true;
+            continue;
+        }
+        if (line.rfind("END_DATA", 0) == 0) data = false;
+        if (!data) continue;
+        std::istringstream fields(line);
+        std::string id, loc;
+        double c, m, y, k;
+        std::array<double, 3> v{};
+        if (fields >> id >> loc >> c >> m >> y >> k >> v[0] >> v[1] >> v[2]) xyz.push_back(v);
+    }
+    return xyz;
+}
+
+std::array<double, 3> LcmsLab(const std::array<double, 3>& xyz100)
+{
+    const cmsCIEXYZ xyz{xyz100[0] / 100.0, xyz100[1] / 100.0, xyz100[2] / 100.0};
+    cmsCIELab lab{};
+    cmsXYZ2Lab(cmsD50_XYZ(), &lab, &xyz);
+    return {lab.L, lab.a, lab.b};
+}
+
+} // namespace
+
+TEST_F(StripDialogRun, DTP51SetupWritesTheStripDefinitionOfTheChartRow)
+{
+    struct Case {
+        int32_t count, rowLength;
+        bool wedge;
+        int32_t patches;  // in the instrument's strip definition
+    } cases[] = {{264, 19, false, 21}, {46, 23, true, 2}, {12, 97, false, 99}};
+    for (const Case& c : cases) {
+        SetPtr chart = LabChart(c.count, c.rowLength);
+        if (c.wedge) DataSetSetAttribute(chart.get(), "FORMAT", "FOGRA_MEDIA_WEDGE");
+        StripInstrument instrument("DeviceDTP51", false);
+        TReadDTP51Dialog dialog;
+        dialog.SetDevice(&instrument);
+        ASSERT_EQ(dialog.SetReference(chart.get(), nullptr), kStatusOk);
+        ASSERT_EQ(dialog.SetChart(chart.get(), nullptr), kStatusOk);
+        ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk) << c.count;
+        const uint64_t before = g_now;
+        EXPECT_EQ(dialog.InitInstrument(), kStatusOk) << c.count;
+        EXPECT_EQ(instrument.commands, DTP51SetupFor(c.patches)) << c.count;
+        EXPECT_EQ(g_now - before, 500u) << "one check, half a second after the definition";
+        EXPECT_EQ(instrument.flushes, 1);
+        EXPECT_EQ(instrument.closes, 0);
+        EXPECT_EQ(dialog.IsWedgeMode(), c.wedge);
+        EXPECT_EQ(dialog.GetExtraPatches(), c.wedge ? 0 : 2);
+    }
+}
+
+TEST_F(StripDialogRun, DTP51ThatNeverConfirmsItsStripIsClosedAndTheSetupFails)
+{
+    SetPtr chart = LabChart(6, 3);
+    StripInstrument instrument("DeviceDTP51", false);
+    instrument.sim.confirmDefinition = false;
+    TReadDTP51Dialog dialog;
+    dialog.SetDevice(&instrument);
+    dialog.SetReference(chart.get(), nullptr);
+    dialog.SetChart(chart.get(), nullptr);
+    ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+    const uint64_t before = g_now;
+    EXPECT_EQ(dialog.InitInstrument(), kStatusCommunication);
+    std::vector<std::string> expected = DTP51SetupFor(5);
+    expected.pop_back();
+    for (int i = 0; i < 6; ++i) {
+        expected.push_back("0705RL");
+        expected.push_back("3PK");
+    }
+    EXPECT_EQ(instrument.commands, expected);
+    EXPECT_EQ(g_now - before, 3000u);
+    EXPECT_EQ(instrument.closes, 1);
+    EXPECT_EQ(instrument.flushes, 0);
+}
+
+TEST_F(StripDialogRun, PreparationRefusesStripsTheDefinitionCannotCarryAndNeedsAReference)
+{
+    struct Case {
+        bool dtp41;
+        int32_t count, rowLength;
+        StatusCode status;
+    } cases[] = {{false, 97, 97, kStatusOk},     {false, 98, 98, kStatusIllegalArgument},
+                 {true, 997, 997, kStatusOk},    {true, 998, 998, kStatusIllegalArgument}};
+    for (const Case& c : cases) {
+        SetPtr chart(DataSetCreate(kColorLab, c.count, c.rowLength));
+        std::unique_ptr<TReadDTP51Dialog> dialog(c.dtp41 ? new TReadDTP41Dialog() : new TReadDTP51Dialog());
+        dialog->SetReference(chart.get(), nullptr);
+        dialog->SetChart(chart.get(), nullptr);
+        EXPECT_EQ(dialog->PrepareMeasurement(), c.status) << c.rowLength;
+    }
+    TReadDTP41Dialog noReference;
+    SetPtr chart = LabChart(4, 2);
+    noReference.SetChart(chart.get(), nullptr);
+    EXPECT_EQ(noReference.PrepareMeasurement(), kStatusNoObject);
+
+    // A wedge shorter than the chart row still moves one patch per strip.
+    struct Wedge {
+        int32_t count, rowLength, perStrip;
+    } wedges[] = {{46, 23, 2}, {10, 23, 1}, {46, 46, 1}};
+    for (const Wedge& w : wedges) {
+        SetPtr wedge(DataSetCreate(kColorLab, w.count, w.rowLength));
+        DataSetSetAttribute(wedge.get(), "FORMAT", "FOGRA_MEDIA_WEDGE");
+        TReadDTP51Dialog dialog;
+        dialog.SetReference(wedge.get(), nullptr);
+        dialog.SetChart(wedge.get(), nullptr);
+        EXPECT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+        EXPECT_EQ(dialog.GetRowLength(), w.perStrip) << w.count << "/" << w.rowLength;
+        const int32_t before = dialog.GetCurrent();
+        dialog.NextPatch();
+        EXPECT_EQ(dialog.GetCurrent(), before + w.perStrip);
+    }
+}
+
+TEST_F(StripDialogRun, DTP41SetupSendsTheGeometryOfTheChartsHeights)
+{
+    struct Case {
+        int32_t mode;
+        ColorDataType space;
+        const char* patchHeight;  // attribute, cm; null: none
+        const char* gapHeight;
+        bool wedge;
+        const char* geometry;
+    } cases[] = {
+        {0, kColorLab, nullptr, nullptr, false, "0210700007008DS"},
+        {0, kColorLab, "0.85", nullptr, false, "0210850007008DS"},
+        {0, kColorLab, "12", "0.1", false, "0210700010008DS"},
+        {0, kColorLab, "-1", "abc", false, "0210700007008DS"},
+        {2, kColorLab, nullptr, nullptr, false, "02107000070080002DS"},
+        {5, kColorSpkt, nullptr, nullptr, false, "02107000070080002DS"},
+        {3, kColorSpkt, "0.65", nullptr, false, "0210650007008DS"},
+        {0, kColorLab, nullptr, nullptr, true, "0020850010008DS"},
+    };
+    for (const Case& c : cases) {
+        SetPtr chart(DataSetCreate(c.space, c.wedge ? 46 : 264, c.wedge ? 23 : 19));
+        if (c.patchHeight != nullptr) DataSetSetAttribute(chart.get(), "KELDTP41_51PATCHHEIGHT", c.patchHeight);
+        if (c.gapHeight != nullptr) DataSetSetAttribute(chart.get(), "KELDTP41_51GAPHEIGHT", c.gapHeight);
+        if (c.wedge) DataSetSetAttribute(chart.get(), "FORMAT", "FOGRA_MEDIA_WEDGE");
+        StripInstrument instrument("DeviceDTP41T", true, c.mode);
+        TReadDTP41Dialog dialog;
+        dialog.SetDevice(&instrument);
+        dialog.SetReference(chart.get(), nullptr);
+        dialog.SetChart(chart.get(), nullptr);
+        ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+        const bool transmission = c.mode == 2 || c.mode == 5;
+        g_script = [&](TMeasureDialog* d) {
+            EXPECT_EQ(d->IsItemEnabled(kMeasureItemSetup), transmission) << c.geometry;
+            EXPECT_EQ(ItemText(d, kMeasureItemSetup), "Setup");
+            d->Close();
+            return 0;
+        };
+        dialog.RunModal(0, nullptr);
+        std::vector<std::string> expected = {"0105CF", "0106CF", "0207CF", "0008CF", "0009CF",
+                                             "020ACF", "0010CF", "0012CF", "0113CF"};
+        if (c.space == kColorSpkt) expected.push_back("0318CF");
+        else {
+            expected.push_back("0416CF");
+            expected.push_back("0518CF");
+        }
+        expected.push_back(c.geometry);
+        EXPECT_EQ(instrument.commands, expected) << c.geometry;
+        EXPECT_EQ(instrument.flushes, 1);
+    }
+    // Without a chart the set-up cannot start.
+    StripInstrument instrument("DeviceDTP41", true);
+    TReadDTP41Dialog dialog;
+    dialog.SetDevice(&instrument);
+    EXPECT_EQ(dialog.InitInstrument(), kStatusColorIllegalArgument);
+    EXPECT_EQ(instrument.closes, 1);
+}
+
+TEST_F(StripDialogRun, DTP51RunStoresStripsAndAsksAgainForBadOnes)
+{
+    // Five patches in rows of three: the second strip's third value lies
+    // beyond the chart and is dropped.
+    SetPtr chart = LabChart(5, 3);
+    StripInstrument instrument("DeviceDTP51", false);
+    TReadDTP51Dialog dialog;
+    dialog.SetDevice(&instrument);
+    dialog.SetReference(chart.get(), nullptr);
+    dialog.SetChart(chart.get(), nullptr);
+    ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+    const std::string white = XRiteStripPersonality::DTP51Line(95, 0, 2);
+    auto strip = [&](double base, int n, const std::string& trailing) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < n; ++i) lines.push_back(XRiteStripPersonality::DTP51Line(base + i, -i, 2 * i));
+        return instrument.sim.PullStrip(lines, true, white, trailing);
+    };
+    g_script = [&](TMeasureDialog* d) {
+        char label[10] = {};
+        d->GetPatchLabel(0, label, sizeof label);
+        StripNameFromLabel(label);
+        EXPECT_EQ(ItemText(d, 2), "Please read strip <" + std::string(label) + ">.");
+        instrument.Pull(strip(10, 3, white));
+        Tick(d, 2);
+        EXPECT_EQ(d->GetCurrent(), 3);
+        EXPECT_EQ(g_beeps, 1);
+        // White patches 35 apart: the strip is read again.
+        instrument.Pull(strip(40, 3, XRiteStripPersonality::DTP51Line(60, 0, 2)));
+        Tick(d, 2);
+        EXPECT_EQ(d->GetCurrent(), 3);
+        EXPECT_EQ(ItemText(d, 2), "Please remeasure the last strip...");
+        EXPECT_EQ(g_beeps, 1 + 3);
+        // A strip the instrument refused.
+        instrument.Pull(XRiteStripPersonality::RefusedStrip());
+        Tick(d, 2);
+        EXPECT_EQ(d->GetCurrent(), 3);
+        EXPECT_EQ(ItemText(d, 2), "Please remeasure the last strip...");
+        EXPECT_EQ(g_beeps, 1 + 3 + 3);
+        instrument.Pull(strip(70, 3, XRiteStripPersonality::DTP51Line(90, 0, 2)));
+        Tick(d, 10);
+        EXPECT_FALSE(d->IsOpen());
+        return 0;
+    };
+    EXPECT_EQ(dialog.RunModal(0, nullptr), kStatusOk);
+    EXPECT_TRUE(instrument.input.empty()) << "the dropped value was read";
+    const std::array<double, 3> expected[] = {{10, 0, 0}, {11, -1, 2}, {12, -2, 4}, {70, 0, 0}, {71, -1, 2}};
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(ColorOf(chart.get(), i), expected[i]) << i;
+}
+
+TEST_F(StripDialogRun, DTP51WedgeValuesLandOnThePatchesOfTheirWedgeNames)
+{
+    const auto xyz = FograStripXyz();
+    if (xyz.size() != 46) GTEST_SKIP() << "FograStrip2_2.ti2 is not installed";
+    // The wedge chart lists its patches in an order of its own: patch i bears
+    // the wedge name of (i * 7) % 46.
+    SetPtr chart(DataSetCreate(kColorLab, 46, 23));
+    for (int32_t i = 0; i < 46; ++i) DataSetSetPatchName(chart.get(), i, MediaWedgeName((i * 7) % 46));
+    DataSetSetAttribute(chart.get(), "FORMAT", "FOGRA_MEDIA_WEDGE");
+    StripInstrument instrument("DeviceDTP51", false);
+    TReadDTP51Dialog dialog;
+    dialog.SetDevice(&instrument);
+    dialog.SetReference(chart.get(), nullptr);
+    dialog.SetChart(chart.get(), nullptr);
+    ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+    g_script = [&](TMeasureDialog* d) {
+        for (int strip = 0; strip < 23 && d->IsOpen(); ++strip) {
+            std::vector<std::string> lines;
+            for (int k = 0; k < 2; ++k) {
+                const auto lab = LcmsLab(xyz[size_t(2 * strip + k)]);
+                lines.push_back(XRiteStripPersonality::DTP51Line(lab[0], lab[1], lab[2]));
+            }
+            instrument.Pull(instrument.sim.PullStrip(lines, false, "", ""));
+            Tick(d, 2);
+        }
+        Tick(d, 2);
+        return 0;
+    };
+    EXPECT_EQ(dialog.RunModal(0, nullptr), kStatusOk);
+    for (int32_t i = 0; i < 46; ++i) {
+        const auto lab = LcmsLab(xyz[size_t((i * 7) % 46)]);
+        const auto stored = ColorOf(chart.get(), i);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(stored[size_t(c)], lab[size_t(c)], 0.005) << i;
+    }
+}
+
+TEST_F(StripDialogRun, DTP41StoresXyzLinesAsLabAndSpectralLinesAsSpectra)
+{
+    const auto xyz = FograStripXyz();
+    if (xyz.size() != 46) GTEST_SKIP() << "FograStrip2_2.ti2 is not installed";
+    // XYZ lines into a Lab chart of 46 patches in rows of 23.
+    SetPtr chart = LabChart(46, 23);
+    StripInstrument instrument("DeviceDTP41", true);
+    TReadDTP41Dialog dialog;
+    dialog.SetDevice(&instrument);
+    dialog.SetReference(chart.get(), nullptr);
+    dialog.SetChart(chart.get(), nullptr);
+    ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+    const std::string white = XRiteStripPersonality::DTP41XyzLine(83.77, 87.26, 66.79);
+    g_script = [&](TMeasureDialog* d) {
+        for (int strip = 0; strip < 2; ++strip) {
+            std::vector<std::string> lines;
+            for (int k = 0; k < 23; ++k) {
+                const auto& v = xyz[size_t(23 * strip + k)];
+                lines.push_back(XRiteStripPersonality::DTP41XyzLine(v[0], v[1], v[2]));
+            }
+            instrument.Pull(instrument.sim.PullStrip(lines, true, white, white));
+            Tick(d, 2);
+        }
+        Tick(d, 2);
+        return 0;
+    };
+    EXPECT_EQ(dialog.RunModal(0, nullptr), kStatusOk);
+    EXPECT_TRUE(instrument.input.empty()) << "the closing line of each strip was read";
+    for (int32_t i = 0; i < 46; ++i) {
+        const auto lab = LcmsLab(xyz[size_t(i)]);
+        const auto stored = ColorOf(chart.get(), i);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(stored[size_t(c)], lab[size_t(c)], 1e-4) << i;
+    }
+
+    // 31 percent values into a spectral chart, 380/390 and 710-730 nm copied
+    // from the ends.
+    SetPtr spectral(DataSetCreate(kColorSpkt, 2, 2));
+    StripInstrument spectro("DeviceDTP41", true, 3);
+    TReadDTP41Dialog second;
+    second.SetDevice(&spectro);
+    second.SetReference(spectral.get(), nullptr);
+    second.SetChart(spectral.get(), nullptr);
+    ASSERT_EQ(second.PrepareMeasurement(), kStatusOk);
+    double percent[2][31];
+    for (int p = 0; p < 2; ++p)
+        for (int b = 0; b < 31; ++b) percent[p][b] = 20.0 + 2.0 * b + 10.0 * p;
+    g_script = [&](TMeasureDialog* d) {
+        std::vector<std::string> lines = {XRiteStripPersonality::DTP41SpectrumLine(percent[0]),
+                                          XRiteStripPersonality::DTP41SpectrumLine(percent[1])};
+        const std::string paper = XRiteStripPersonality::DTP41SpectrumLine(percent[1]);
+        spectro.Pull(spectro.sim.PullStrip(lines, true, paper, paper));
+        Tick(d, 4);
+        return 0;
+    };
+    EXPECT_EQ(second.RunModal(0, nullptr), kStatusOk);
+    EXPECT_EQ(spectro.commands.at(9), "0318CF");
+    for (int p = 0; p < 2; ++p) {
+        double values[kSpectrumBands] = {};
+        ASSERT_EQ(DataSetGetValues(spectral.get(), p, values), kStatusOk);
+        for (int b = 0; b < kSpectrumBands; ++b) {
+            const int source = b < 2 ? 0 : b > 32 ? 30 : b - 2;
+            EXPECT_NEAR(values[b], percent[p][source] * 0.01, 1e-12) << p << " " << b;
+        }
+    }
+}
+
+TEST_F(StripDialogRun, DTP41CalibrationRestoresThePromptOrReportsTheFailure)
+{
+    struct Case {
+        UiButton answer;
+        bool fails;
+        const char* text;  // item 2 afterwards; null: the strip prompt
+        bool sent;
+    } cases[] = {{UiButton::Ok, false, nullptr, true},
+                 {UiButton::Ok, true, "The calibration failed!", true},
+                 {UiButton::Cancel, false, nullptr, false}};
+    for (const Case& c : cases) {
+        SetPtr chart = LabChart(4, 2);
+        StripInstrument instrument("DeviceDTP41T", true, 2);
+        instrument.sim.calibrationFails = c.fails;
+        TReadDTP41Dialog dialog;
+        dialog.SetDevice(&instrument);
+        dialog.SetReference(chart.get(), nullptr);
+        dialog.SetChart(chart.get(), nullptr);
+        ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+        g_answer = c.answer;
+        g_script = [&](TMeasureDialog* d) {
+            const std::string prompt = ItemText(d, 2);
+            d->ItemHit(nullptr, kMeasureItemSetup);
+            EXPECT_EQ(ItemText(d, 2), c.text != nullptr ? std::string(c.text) : prompt);
+            d->Close();
+            return 0;
+        };
+        dialog.RunModal(0, nullptr);
+        EXPECT_EQ(instrument.commands.back() == "00CT", c.sent);
+        EXPECT_TRUE(instrument.input.empty());
+    }
+    EXPECT_EQ(g_boxes, 3);
+}
+
+TEST(StripDialogsOnAPty, TheDTP51SetupReachesTheSimulatedInstrumentThroughTheDriver)
+{
+    MeasureClockSetScale(10);
+    PtySimulator pty;
+    ASSERT_TRUE(pty.Ready());
+    SimPorts ports;
+    ports.Map(2, pty.SlavePath());
+    XRiteStripPersonality strip(false);
+    XRiteSimConfig config;
+    config.model = "DTP51";
+    config.strip = &strip;
+    XRiteSimulator simulator(pty, config);
+    TXRiteDevice device(kXRiteDTP51);
+    ASSERT_EQ(device.Open(kMeasureReflectance, 2), kStatusOk);
+    SetPtr chart = LabChart(264, 19);
+    TReadDTP51Dialog dialog;
+    dialog.SetDevice(&device);
+    dialog.SetReference(chart.get(), nullptr);
+    dialog.SetChart(chart.get(), nullptr);
+    ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+    const size_t before = pty.Transcript().size();
+    EXPECT_EQ(dialog.InitInstrument(), kStatusOk);
+    std::vector<std::string> sent;
+    const auto transcript = pty.Transcript();
+    for (size_t i = before; i < transcript.size(); ++i)
+        if (transcript[i].rfind("> ", 0) == 0) sent.push_back(transcript[i].substr(2));
+    EXPECT_EQ(sent, DTP51SetupFor(21));
+    EXPECT_EQ(strip.Definition(), "KELOLab0100F1000000A1 482130000");
+    device.Close();
+    MeasureClockSetScale(1);
+}
