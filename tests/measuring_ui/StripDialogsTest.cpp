@@ -8,7 +8,9 @@
 
 #include "colordata/DataSet/MeasuredCharts.h"
 #include "colorimetry/Spaces/ColorConvert.h"
+#include "foundation/Objects/ComponentManager.h"
 #include "foundation/Resources/Languages.h"
+#include "measuring/Library/MeasuringExports.h"
 #include "foundation/System/PlatformServices.h"
 #include "measuring/Clock/MeasuringClock.h"
 #include "measuring/XRite/XRiteDevice.h"
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <functional>
@@ -551,4 +554,39 @@ TEST(StripDialogsOnAPty, TheDTP51SetupReachesTheSimulatedInstrumentThroughTheDri
     EXPECT_EQ(strip.Definition(), "KELOLab0100F1000000A1 482130000");
     device.Close();
     MeasureClockSetScale(1);
+}
+
+TEST(StripDialogModules, StandInTheXRiteGroupBeforeTheirInstrumentsAndMakeTheirDialogs)
+{
+    ComponentSetManager(ComponentManagerCreate());
+    ASSERT_EQ(RegisterMeasuringModules(), kStatusOk);
+    std::vector<std::string> names;
+    ComponentForEach(nullptr, [](void* user, const char* name, const char*) {
+        static_cast<std::vector<std::string>*>(user)->push_back(name);
+        return int32_t(0);
+    }, &names);
+    // The manager lists the latest registration first.
+    std::reverse(names.begin(), names.end());
+    const auto first = std::find(names.begin(), names.end(), "DeviceDTP500");
+    ASSERT_NE(first, names.end());
+    const std::vector<std::string> group(first, std::min(first + 10, names.end()));
+    EXPECT_EQ(group, (std::vector<std::string>{"DeviceDTP500", "DeviceDTP22", "DeviceDTP938", "DTP51MeasureDialog",
+                                               "DeviceDTP51", "DTP41MeasureDialog", "DeviceDTP41",
+                                               "DTP41TMeasureDialog", "DeviceDTP41T", "DeviceDTP92"}));
+    const struct {
+        const char* module;
+        bool dtp41;
+    } cases[] = {{"DTP51MeasureDialog", false}, {"DTP41MeasureDialog", true}, {"DTP41TMeasureDialog", true}};
+    StripInstrument instrument("DeviceDTP41", true);
+    for (const auto& c : cases) {
+        auto* module = static_cast<TDeviceModuleMeasureDialogInterface*>(ComponentCreate(c.module));
+        ASSERT_NE(module, nullptr) << c.module;
+        TMeasureDialog* dialog = module->CreateDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_NE(dynamic_cast<TReadDTP51Dialog*>(dialog), nullptr);
+        EXPECT_EQ(dynamic_cast<TReadDTP41Dialog*>(dialog) != nullptr, c.dtp41) << c.module;
+        EXPECT_EQ(module->CreateSetupDialog(&instrument), nullptr);
+        dialog->Release();
+        module->Release();
+    }
 }
