@@ -1,5 +1,6 @@
 #include "measuring/Dialogs/MeasureDialogModules.h"
 
+#include "measuring/Dialogs/DotrelDialog.h"
 #include "measuring/Dialogs/MoniMeasureDialog.h"
 #include "measuring/Dialogs/StripDialogs.h"
 
@@ -47,8 +48,10 @@ void* MeasureDialogMakeModuleInterface(const char* name)
     else if (std::strcmp(name, "StandardMeasureDialog") == 0)
         module = new (std::nothrow) TStandardMeasureDialogInterface();
     else if (std::strcmp(name, "MoniMeasureDialog") == 0) module = new (std::nothrow) TMoniMeasureDialogInterface();
-    else if (std::strcmp(name, "MeasureDialogDotrel") == 0)
+    else if (std::strcmp(name, "MeasureDialogDotrel") == 0) {
+        TDotrelModuleMeasureDialogInterface::SetDialogMaker(MakeReadDotrelDialog);
         module = new (std::nothrow) TDotrelModuleMeasureDialogInterface();
+    }
     else if (std::strcmp(name, "DTP51MeasureDialog") == 0)
         module = new (std::nothrow) TDTP51MeasureDialogInterface();
     else if (std::strcmp(name, "DTP41MeasureDialog") == 0 || std::strcmp(name, "DTP41TMeasureDialog") == 0)

@@ -596,7 +596,7 @@ TEST(MeasureDialogModules, EachModuleMakesItsDialogAndOnlyDialogModulesAreMade)
         int32_t prompt;
         bool moni;
     } cases[] = {{0, true, kTextMeasurePromptStart, false}, {1, true, kTextMeasurePromptInstrument, false},
-                 {2, true, kTextMeasurePromptStart, true},  {3, false, 0, false},
+                 {2, true, kTextMeasurePromptStart, true},  {3, true, kTextMeasurePromptStart, false},
                  {4, false, 0, false},                      {5, false, 0, false},
                  {6, false, 0, false}};
     for (const auto& c : cases) {
@@ -621,7 +621,7 @@ TEST(MeasureDialogModules, EachModuleMakesItsDialogAndOnlyDialogModulesAreMade)
 
     // Without a dialog for its mode a module cannot measure a chart.
     SetPtr chart(DataSetCreate(kColorLab, 2, 2));
-    EXPECT_EQ(DoMeasureChart(&module, 3, 0, nullptr, nullptr, chart.get(), nullptr, nullptr), kStatusIllegalArgument);
+    EXPECT_EQ(DoMeasureChart(&module, 4, 0, nullptr, nullptr, chart.get(), nullptr, nullptr), kStatusIllegalArgument);
     EXPECT_EQ(DoMeasureChart(&module, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr), kStatusIllegalArgument);
     EXPECT_EQ(DoMeasureChart(nullptr, 0, 0, nullptr, nullptr, chart.get(), nullptr, nullptr), kStatusIllegalArgument);
 }
