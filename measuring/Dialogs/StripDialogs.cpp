@@ -66,11 +66,24 @@ void TReadStripDialog::SetStripItems(int16_t dialogNumber)
     SetItemText(kMeasureItemStart, "Start");
     SetItemText(kMeasureItemStop, "Stop");
     SetItemText(kMeasureItemSetup, "Setup");
-    SetItemPicture(kStripItemPicture, kStripPicture, nullptr, true);
+    // The picture is a control of its own, so that it is painted over the
+    // plate rather than as the dialog's background under it.
+    stripPicture_.Attach(this, kStripItemPicture);
+    stripPicture_.LoadResource(kStripPicture);
+}
+
+
+void TReadStripDialog::PlateOnFrame(int16_t dialogNumber, int16_t frameItem)
+{
+    // The plate lies under the template's frame; the picture's item comes
+    // after the frame in number, so the frame is named before the plate is
+    // made.
+    if (dialogNumber_ == dialogNumber) lastItem_ = frameItem;
 }
 
 StatusCode TReadStripDialog::OnInitDialog()
 {
+    PlateOnFrame(kStripDialogTemplate, kStripItemFrame);
     const StatusCode status = TMeasureDialog::OnInitDialog();
     if (status == kStatusOk) SetStripItems(kStripDialogTemplate);
     return status;
@@ -237,6 +250,7 @@ StatusCode TReadDTP41Dialog::PrepareMeasurement()
 
 StatusCode TReadDTP41Dialog::OnInitDialog()
 {
+    PlateOnFrame(kDTP41DialogTemplate, kDTP41ItemFrame);
     const StatusCode status = TMeasureDialog::OnInitDialog();
     if (status == kStatusOk) SetStripItems(kDTP41DialogTemplate);
     return status;

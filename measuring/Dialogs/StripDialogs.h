@@ -6,11 +6,14 @@
 // the transmission model.
 #pragma once
 #include "measuring/Dialogs/MeasureDialog.h"
+#include "ui/Controls/Controls.h"
 
 inline constexpr int16_t kStripDialogTemplate = 151;
 inline constexpr int16_t kDTP41DialogTemplate = 154;
-// The picture beside the prompt.
+// The picture beside the prompt, and the frames of the two templates.
 inline constexpr int16_t kStripItemPicture = 11;
+inline constexpr int16_t kStripItemFrame = 9;
+inline constexpr int16_t kDTP41ItemFrame = 10;
 inline constexpr int32_t kStripPicture = 258;
 
 // Texts of the strip run.
@@ -41,6 +44,11 @@ public:
 protected:
     // The button texts and the picture, once the template has them.
     void SetStripItems(int16_t dialogNumber);
+    // The plate goes under the template's frame item.
+    void PlateOnFrame(int16_t dialogNumber, int16_t frameItem);
+
+private:
+    TResourceDataPictureCntrl stripPicture_;
 };
 
 class TReadDTP51Dialog : public TReadStripDialog {

@@ -293,6 +293,8 @@ TEST_F(DotrelDialogRun, CodedChartsNeedFiveStripsAndStripsAreAtMostOneScanLong)
     EXPECT_EQ(dialog.RunModal(0, nullptr), kStatusIllegalArgument);
     EXPECT_EQ(g_boxes.size(), 1u) << "the framework shows the failure";
     EXPECT_FALSE(dialog.IsOpen());
+    // The closed window goes with the next turn of the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // A strip of 101 patches would be stored from past the scan buffer.
     SetPtr longStrips = LabChart(202, 2, "gap");

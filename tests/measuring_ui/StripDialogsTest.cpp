@@ -590,3 +590,51 @@ TEST(StripDialogModules, StandInTheXRiteGroupBeforeTheirInstrumentsAndMakeTheirD
         module->Release();
     }
 }
+
+TEST_F(StripDialogRun, ScreenshotsOfTheStripDialogs)
+{
+    // A CMYK chart of strips of six, shown pale; the DTP51 has read the
+    // first strip, the DTP41 in transmission offers its calibration.
+    SetPtr chart(DataSetCreate(kColorCMYK, 24, 6));
+    for (int32_t i = 0; i < 24; ++i) {
+        const double cmyk[kColorValueChannels] = {double(i % 6) * 20, double(i / 6) * 30, double(i % 3) * 40, 0};
+        DataSetSetColor(chart.get(), i, cmyk);
+    }
+    SetPtr second(DataSetClone(chart.get()));
+    StripInstrument dtp51("DeviceDTP51", false);
+    TReadDTP51Dialog dialog51;
+    dialog51.SetDevice(&dtp51);
+    dialog51.SetReference(chart.get(), nullptr);
+    dialog51.SetChart(chart.get(), nullptr);
+    ASSERT_EQ(dialog51.PrepareMeasurement(), kStatusOk);
+    g_script = [&](TMeasureDialog* d) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 6; ++i) lines.push_back(XRiteStripPersonality::DTP51Line(30 + 10 * i, 40 - 12 * i, -20 + 8 * i));
+        const std::string white = XRiteStripPersonality::DTP51Line(95, 0, 2);
+        dtp51.Pull(dtp51.sim.PullStrip(lines, true, white, white));
+        Tick(d, 2);
+        QApplication::processEvents();
+        QWidget* window = WindowTitled("Measurement");
+        EXPECT_NE(window, nullptr);
+        if (window != nullptr) EXPECT_EQ(DifferingPixels(window, "151-strip-read.png"), 0);
+        d->Close();
+        return 0;
+    };
+    dialog51.RunModal(0, nullptr);
+
+    StripInstrument dtp41("DeviceDTP41T", true, 2);
+    TReadDTP41Dialog dialog41;
+    dialog41.SetDevice(&dtp41);
+    dialog41.SetReference(second.get(), nullptr);
+    dialog41.SetChart(second.get(), nullptr);
+    ASSERT_EQ(dialog41.PrepareMeasurement(), kStatusOk);
+    g_script = [&](TMeasureDialog* d) {
+        QApplication::processEvents();
+        QWidget* window = WindowTitled("Measurement");
+        EXPECT_NE(window, nullptr);
+        if (window != nullptr) EXPECT_EQ(DifferingPixels(window, "154-transmission.png"), 0);
+        d->Close();
+        return 0;
+    };
+    dialog41.RunModal(0, nullptr);
+}
