@@ -78,8 +78,12 @@ StatusCode StripDTP41Geometry(int32_t patches, double patchHeightMm, double gapH
     if (out == nullptr || size == 0) return kStatusIllegalArgument;
     out[0] = '\0';
     if (patches < 1 || patches > kDTP41MaxStripPatches) return kStatusIllegalArgument;
-    const int patch = int(std::trunc((patchHeightMm + 0.005) * 100.0));
-    const int gap = int(std::trunc((gapHeightMm + 0.005) * 100.0));
+    const double patchField = std::trunc((patchHeightMm + 0.005) * 100.0);
+    const double gapField = std::trunc((gapHeightMm + 0.005) * 100.0);
+    if (!(patchField >= 0.0 && patchField <= 9999.0 && gapField >= 0.0 && gapField <= 9999.0))
+        return kStatusIllegalArgument;
+    const int patch = int(patchField);
+    const int gap = int(gapField);
     return Written(std::snprintf(out, size, transmission ? "%03d%04d%04d080002DS\r" : "%03d%04d%04d08DS\r",
                                  int(patches), patch, gap),
                    size);

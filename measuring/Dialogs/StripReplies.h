@@ -37,7 +37,8 @@ void StripNameFromLabel(char* label);
 StatusCode StripDTP51Definition(int32_t patches, char* out, size_t size);
 // The DTP41 geometry command for `patches` patches and the heights in
 // millimetres (in transmission the variant with the light table); 20003
-// when the patches do not fit its three digits (or are below 1).
+// when the patches do not fit its three digits (or are below 1) or a height
+// its four digits of hundredths of a millimetre.
 StatusCode StripDTP41Geometry(int32_t patches, double patchHeightMm, double gapHeightMm, bool transmission,
                               char* out, size_t size);
 // The run of `patches` "1" characters and CR that fills the DTP51's strip.

@@ -638,3 +638,55 @@ TEST_F(StripDialogRun, ScreenshotsOfTheStripDialogs)
     };
     dialog41.RunModal(0, nullptr);
 }
+
+TEST(StripReplies, LinesHeightsAndDefinitionsAtTheirEdges)
+{
+    struct Line {
+        const char* text;
+        StatusCode lab, xyz;
+    } lines[] = {
+        {"L 95.12 a -0.40 b 2.31\r", kStatusOk, kStatusMeasureTransmission},
+        {"41.2345 42.5 30.125\r", kStatusMeasureTransmission, kStatusOk},
+        {"L 95.12 a -0.40\r", kStatusMeasureTransmission, kStatusMeasureTransmission},
+        {"<12>\r", kStatusMeasureTransmission, kStatusMeasureTransmission},
+        {"", kStatusMeasureTransmission, kStatusMeasureTransmission},
+    };
+    for (const Line& l : lines) {
+        double v[3] = {};
+        EXPECT_EQ(StripParseDTP51Line(l.text, v), l.lab) << l.text;
+        EXPECT_EQ(StripParseDTP41Xyz(l.text, v), l.xyz) << l.text;
+    }
+    double xyz[3] = {};
+    ASSERT_EQ(StripParseDTP41Xyz("41.2345678 42.5 30.125", xyz), kStatusOk);
+    EXPECT_DOUBLE_EQ(xyz[0], 41.2345678) << "read at double precision";
+    Spectrum spectrum{};
+    EXPECT_EQ(StripParseDTP41Spectrum("1 2 3", &spectrum), kStatusMeasureTransmission);
+
+    struct Height {
+        const char* attribute;
+        bool taken;
+        double mm;
+    } heights[] = {{"0.85", true, 8.5}, {"12", false, 7.0}, {"10", false, 7.0}, {"9.5", true, 95.0},
+                   {"0", false, 7.0},   {"-1", false, 7.0}, {"abc", false, 7.0}, {"nan", false, 7.0}};
+    for (const Height& h : heights) {
+        double mm = 7.0;
+        EXPECT_EQ(StripReadHeight(h.attribute, &mm), h.taken) << h.attribute;
+        EXPECT_DOUBLE_EQ(mm, h.mm) << h.attribute;
+    }
+
+    char command[64];
+    EXPECT_EQ(StripDTP51Definition(21, command, sizeof command), kStatusOk);
+    EXPECT_STREQ(command, "KELOLab0100F1000000A1 482130000\r");
+    EXPECT_EQ(StripDTP51Definition(100, command, sizeof command), kStatusIllegalArgument);
+    EXPECT_EQ(StripDTP51Definition(0, command, sizeof command), kStatusIllegalArgument);
+    EXPECT_EQ(StripDTP41Geometry(999, 7.0, 0.7, false, command, sizeof command), kStatusOk);
+    EXPECT_STREQ(command, "9990700007008DS\r");
+    EXPECT_EQ(StripDTP41Geometry(1000, 7.0, 0.7, false, command, sizeof command), kStatusIllegalArgument);
+    // A height just below 10 cm would round into a fifth digit.
+    EXPECT_EQ(StripDTP41Geometry(21, 99.9996, 0.7, false, command, sizeof command), kStatusIllegalArgument);
+    EXPECT_EQ(StripDTP41Geometry(21, 99.99, 0.7, true, command, sizeof command), kStatusOk);
+    EXPECT_STREQ(command, "02199990070080002DS\r");
+    char label[] = "AB12  ";
+    StripNameFromLabel(label);
+    EXPECT_STREQ(label, "AB");
+}
