@@ -60,6 +60,27 @@ std::string DoubleFormat(const char* format)
     return widened + "%n";
 }
 
+// Reads n reals one after the other, each with the format (which ends in
+// "%n") through the scanner of its real type.
+template <class Real>
+StatusCode ScanReals(const char* text, const std::string& formatWithCount, int32_t n, double* out,
+                     int (*scan)(const char*, const std::string&, Real*, int*))
+{
+    if (n <= 0) return kStatusOk;
+    if (text == nullptr || out == nullptr) return kStatusIllegalArgument;
+    CLocaleScope cLocale;
+    for (int32_t i = 0; i < n; ++i) {
+        Real value = 0;
+        int consumed = -1;
+        if (scan(text, formatWithCount, &value, &consumed) < 1) return kStatusIllegalArgument;
+        out[i] = value;
+        // A format whose tail did not match leaves the position unknown: the
+        // number counts, and nothing after it can be read.
+        text += consumed >= 0 ? static_cast<size_t>(consumed) : std::strlen(text);
+    }
+    return kStatusOk;
+}
+
 } // namespace
 
 char* StrFromInt(int32_t value, char* buffer, int radix)
@@ -91,38 +112,12 @@ StatusCode StrParseFloats(const char* text, int32_t n, double* out)
 
 StatusCode StrParseFloatsFormat(const char* text, const char* format, int32_t n, double* out)
 {
-    if (n <= 0) return kStatusOk;
-    if (text == nullptr || out == nullptr) return kStatusIllegalArgument;
-    const std::string formatWithCount = std::string(format != nullptr ? format : "%f") + "%n";
-    CLocaleScope cLocale;
-    for (int32_t i = 0; i < n; ++i) {
-        float value = 0.0f;
-        int consumed = -1;
-        if (ScanOneFloat(text, formatWithCount, &value, &consumed) < 1) return kStatusIllegalArgument;
-        out[i] = value;
-        // A format whose tail did not match leaves the position unknown: the
-        // number counts, and nothing after it can be read.
-        text += consumed >= 0 ? static_cast<size_t>(consumed) : std::strlen(text);
-    }
-    return kStatusOk;
+    return ScanReals<float>(text, std::string(format != nullptr ? format : "%f") + "%n", n, out, ScanOneFloat);
 }
 
 StatusCode StrScanNumbers(const char* text, const char* format, int32_t n, double* out)
 {
-    if (n <= 0) return kStatusOk;
-    if (text == nullptr || out == nullptr) return kStatusIllegalArgument;
-    const std::string formatWithCount = DoubleFormat(format);
-    CLocaleScope cLocale;
-    for (int32_t i = 0; i < n; ++i) {
-        double value = 0.0;
-        int consumed = -1;
-        if (ScanOneDouble(text, formatWithCount, &value, &consumed) < 1) return kStatusIllegalArgument;
-        out[i] = value;
-        // A format whose tail did not match leaves the position unknown: the
-        // number counts, and nothing after it can be read.
-        text += consumed >= 0 ? static_cast<size_t>(consumed) : std::strlen(text);
-    }
-    return kStatusOk;
+    return ScanReals<double>(text, DoubleFormat(format), n, out, ScanOneDouble);
 }
 
 StatusCode StrFormatReals(int32_t n, const double* reals, const char* format, char* text, size_t size)

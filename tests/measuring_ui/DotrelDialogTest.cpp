@@ -183,10 +183,7 @@ TEST_F(DotrelDialogRun, AWedgeScannedBackwardsIsStoredInChartOrderAndAWrongStrip
     SetPtr chart(DataSetClone(reference.get()));
     ScriptedLumivis lumivis;
     TReadDotrelDialog dialog;
-    dialog.SetDevice(&lumivis);
-    dialog.SetReference(reference.get(), nullptr);
-    dialog.SetChart(chart.get(), nullptr);
-    ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+    ASSERT_EQ(Prepare(dialog, &lumivis, reference.get(), chart.get()), kStatusOk);
     EXPECT_EQ(lumivis.calibrated, (std::vector<int32_t>{4, 2}));
     EXPECT_EQ(dialog.GetStripCount(), 2);
     EXPECT_EQ(dialog.GetMaxPositions(), 23);
@@ -223,10 +220,7 @@ TEST_F(DotrelDialogRun, AGapScanWithAPatchTooManyIsAskedAgainAndAnEarlyCloseIsNo
     SetPtr chart(DataSetClone(reference.get()));
     ScriptedLumivis lumivis;
     TReadDotrelDialog dialog;
-    dialog.SetDevice(&lumivis);
-    dialog.SetReference(reference.get(), nullptr);
-    dialog.SetChart(chart.get(), nullptr);
-    ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+    ASSERT_EQ(Prepare(dialog, &lumivis, reference.get(), chart.get()), kStatusOk);
     g_script = [&](TMeasureDialog* d) {
         std::vector<Lab> scan = Strip(reference.get(), 0);
         scan.push_back({50, 0, 0});
@@ -250,10 +244,7 @@ TEST_F(DotrelDialogRun, ChoosingPatchModeMidStripMovesToTheStripsFirstPatch)
     SetPtr chart(DataSetClone(reference.get()));
     ScriptedLumivis lumivis;
     TReadDotrelDialog dialog;
-    dialog.SetDevice(&lumivis);
-    dialog.SetReference(reference.get(), nullptr);
-    dialog.SetChart(chart.get(), nullptr);
-    ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+    ASSERT_EQ(Prepare(dialog, &lumivis, reference.get(), chart.get()), kStatusOk);
     g_script = [&](TMeasureDialog* d) {
         auto* dotrel = static_cast<TReadDotrelDialog*>(d);
         d->ItemHit(nullptr, kMeasureItemRowForward);  // strip 2: patch 1
@@ -282,10 +273,7 @@ TEST_F(DotrelDialogRun, CodedChartsNeedFiveStripsAndStripsAreAtMostOneScanLong)
     SetPtr chart(DataSetClone(reference.get()));
     ScriptedLumivis lumivis;
     TReadDotrelDialog dialog;
-    dialog.SetDevice(&lumivis);
-    dialog.SetReference(reference.get(), nullptr);
-    dialog.SetChart(chart.get(), nullptr);
-    ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+    ASSERT_EQ(Prepare(dialog, &lumivis, reference.get(), chart.get()), kStatusOk);
     g_script = [&](TMeasureDialog* d) {
         EXPECT_FALSE(d->IsOpen());
         return 0;
@@ -320,10 +308,7 @@ TEST_F(DotrelDialogRun, ChaotifiedStripsAreAlignedByTheCorrelator)
     SetPtr chart(DataSetClone(reference.get()));
     ScriptedLumivis lumivis;
     TReadDotrelDialog dialog;
-    dialog.SetDevice(&lumivis);
-    dialog.SetReference(reference.get(), nullptr);
-    dialog.SetChart(chart.get(), nullptr);
-    ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+    ASSERT_EQ(Prepare(dialog, &lumivis, reference.get(), chart.get()), kStatusOk);
     const std::vector<Lab> strip0 = Strip(reference.get(), 0);
     g_script = [&](TMeasureDialog* d) {
         auto* dotrel = static_cast<TReadDotrelDialog*>(d);
@@ -369,10 +354,7 @@ TEST_F(DotrelDialogRun, ThePreviewShowsExpectedColoursOverMeasuredOnes)
     SetPtr chart(DataSetClone(reference.get()));
     ScriptedLumivis lumivis;
     PreviewRecorder dialog;
-    dialog.SetDevice(&lumivis);
-    dialog.SetReference(reference.get(), nullptr);
-    dialog.SetChart(chart.get(), nullptr);
-    ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+    ASSERT_EQ(Prepare(dialog, &lumivis, reference.get(), chart.get()), kStatusOk);
     std::vector<Lab> measured = Strip(reference.get(), 0);
     for (Lab& lab : measured) lab[0] -= 12.0;
     g_script = [&](TMeasureDialog* d) {
@@ -392,7 +374,9 @@ TEST_F(DotrelDialogRun, ThePreviewShowsExpectedColoursOverMeasuredOnes)
         QApplication::processEvents();
         QWidget* window = WindowTitled("Measurement");
         EXPECT_NE(window, nullptr);
-        if (window != nullptr) EXPECT_EQ(DifferingPixels(window, "157-strip-preview.png"), 0);
+        if (window != nullptr) {
+            EXPECT_EQ(DifferingPixels(window, "157-strip-preview.png"), 0);
+        }
         d->Close();
         return 0;
     };

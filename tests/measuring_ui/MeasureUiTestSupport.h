@@ -44,6 +44,15 @@ struct SetDeleter {
 };
 using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
 
+// A dialog given its instrument, reference and chart, and prepared.
+inline StatusCode Prepare(TMeasureDialog& dialog, TDevice* device, const ColorDataSet* reference, ColorDataSet* chart)
+{
+    dialog.SetDevice(device);
+    dialog.SetReference(reference, nullptr);
+    dialog.SetChart(chart, nullptr);
+    return dialog.PrepareMeasurement();
+}
+
 // The number of pixels in which a window differs from the stored picture; -1
 // when that is missing or of another size. With VANTARIS_UPDATE_SCREENSHOTS
 // set the picture is stored first.

@@ -226,10 +226,7 @@ TEST_F(StripDialogRun, DTP51ThatNeverConfirmsItsStripIsClosedAndTheSetupFails)
     StripInstrument instrument("DeviceDTP51", false);
     instrument.sim.confirmDefinition = false;
     TReadDTP51Dialog dialog;
-    dialog.SetDevice(&instrument);
-    dialog.SetReference(chart.get(), nullptr);
-    dialog.SetChart(chart.get(), nullptr);
-    ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+    ASSERT_EQ(Prepare(dialog, &instrument, chart.get(), chart.get()), kStatusOk);
     const uint64_t before = g_now;
     EXPECT_EQ(dialog.InitInstrument(), kStatusCommunication);
     std::vector<std::string> expected = DTP51SetupFor(5);
@@ -308,10 +305,7 @@ TEST_F(StripDialogRun, DTP41SetupSendsTheGeometryOfTheChartsHeights)
         if (c.wedge) DataSetSetAttribute(chart.get(), "FORMAT", "FOGRA_MEDIA_WEDGE");
         StripInstrument instrument("DeviceDTP41T", true, c.mode);
         TReadDTP41Dialog dialog;
-        dialog.SetDevice(&instrument);
-        dialog.SetReference(chart.get(), nullptr);
-        dialog.SetChart(chart.get(), nullptr);
-        ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+        ASSERT_EQ(Prepare(dialog, &instrument, chart.get(), chart.get()), kStatusOk);
         const bool transmission = c.mode == 2 || c.mode == 5;
         g_script = [&](TMeasureDialog* d) {
             EXPECT_EQ(d->IsItemEnabled(kMeasureItemSetup), transmission) << c.geometry;
@@ -346,10 +340,7 @@ TEST_F(StripDialogRun, DTP51RunStoresStripsAndAsksAgainForBadOnes)
     SetPtr chart = LabChart(5, 3);
     StripInstrument instrument("DeviceDTP51", false);
     TReadDTP51Dialog dialog;
-    dialog.SetDevice(&instrument);
-    dialog.SetReference(chart.get(), nullptr);
-    dialog.SetChart(chart.get(), nullptr);
-    ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+    ASSERT_EQ(Prepare(dialog, &instrument, chart.get(), chart.get()), kStatusOk);
     const std::string white = XRiteStripPersonality::DTP51Line(95, 0, 2);
     auto strip = [&](double base, int n, const std::string& trailing) {
         std::vector<std::string> lines;
@@ -399,10 +390,7 @@ TEST_F(StripDialogRun, DTP51WedgeValuesLandOnThePatchesOfTheirWedgeNames)
     DataSetSetAttribute(chart.get(), "FORMAT", "FOGRA_MEDIA_WEDGE");
     StripInstrument instrument("DeviceDTP51", false);
     TReadDTP51Dialog dialog;
-    dialog.SetDevice(&instrument);
-    dialog.SetReference(chart.get(), nullptr);
-    dialog.SetChart(chart.get(), nullptr);
-    ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+    ASSERT_EQ(Prepare(dialog, &instrument, chart.get(), chart.get()), kStatusOk);
     g_script = [&](TMeasureDialog* d) {
         for (int strip = 0; strip < 23 && d->IsOpen(); ++strip) {
             std::vector<std::string> lines;
@@ -432,10 +420,7 @@ TEST_F(StripDialogRun, DTP41StoresXyzLinesAsLabAndSpectralLinesAsSpectra)
     SetPtr chart = LabChart(46, 23);
     StripInstrument instrument("DeviceDTP41", true);
     TReadDTP41Dialog dialog;
-    dialog.SetDevice(&instrument);
-    dialog.SetReference(chart.get(), nullptr);
-    dialog.SetChart(chart.get(), nullptr);
-    ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+    ASSERT_EQ(Prepare(dialog, &instrument, chart.get(), chart.get()), kStatusOk);
     const std::string white = XRiteStripPersonality::DTP41XyzLine(83.77, 87.26, 66.79);
     g_script = [&](TMeasureDialog* d) {
         for (int strip = 0; strip < 2; ++strip) {
@@ -463,10 +448,7 @@ TEST_F(StripDialogRun, DTP41StoresXyzLinesAsLabAndSpectralLinesAsSpectra)
     SetPtr spectral(DataSetCreate(kColorSpkt, 2, 2));
     StripInstrument spectro("DeviceDTP41", true, 3);
     TReadDTP41Dialog second;
-    second.SetDevice(&spectro);
-    second.SetReference(spectral.get(), nullptr);
-    second.SetChart(spectral.get(), nullptr);
-    ASSERT_EQ(second.PrepareMeasurement(), kStatusOk);
+    ASSERT_EQ(Prepare(second, &spectro, spectral.get(), spectral.get()), kStatusOk);
     double percent[2][31];
     for (int p = 0; p < 2; ++p)
         for (int b = 0; b < 31; ++b) percent[p][b] = 20.0 + 2.0 * b + 10.0 * p;
@@ -505,10 +487,7 @@ TEST_F(StripDialogRun, DTP41CalibrationRestoresThePromptOrReportsTheFailure)
         StripInstrument instrument("DeviceDTP41T", true, 2);
         instrument.sim.calibrationFails = c.fails;
         TReadDTP41Dialog dialog;
-        dialog.SetDevice(&instrument);
-        dialog.SetReference(chart.get(), nullptr);
-        dialog.SetChart(chart.get(), nullptr);
-        ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+        ASSERT_EQ(Prepare(dialog, &instrument, chart.get(), chart.get()), kStatusOk);
         g_answer = c.answer;
         g_script = [&](TMeasureDialog* d) {
             const std::string prompt = ItemText(d, 2);
@@ -540,10 +519,7 @@ TEST(StripDialogsOnAPty, TheDTP51SetupReachesTheSimulatedInstrumentThroughTheDri
     ASSERT_EQ(device.Open(kMeasureReflectance, 2), kStatusOk);
     SetPtr chart = LabChart(264, 19);
     TReadDTP51Dialog dialog;
-    dialog.SetDevice(&device);
-    dialog.SetReference(chart.get(), nullptr);
-    dialog.SetChart(chart.get(), nullptr);
-    ASSERT_EQ(dialog.PrepareMeasurement(), kStatusOk);
+    ASSERT_EQ(Prepare(dialog, &device, chart.get(), chart.get()), kStatusOk);
     const size_t before = pty.Transcript().size();
     EXPECT_EQ(dialog.InitInstrument(), kStatusOk);
     std::vector<std::string> sent;
@@ -603,10 +579,7 @@ TEST_F(StripDialogRun, ScreenshotsOfTheStripDialogs)
     SetPtr second(DataSetClone(chart.get()));
     StripInstrument dtp51("DeviceDTP51", false);
     TReadDTP51Dialog dialog51;
-    dialog51.SetDevice(&dtp51);
-    dialog51.SetReference(chart.get(), nullptr);
-    dialog51.SetChart(chart.get(), nullptr);
-    ASSERT_EQ(dialog51.PrepareMeasurement(), kStatusOk);
+    ASSERT_EQ(Prepare(dialog51, &dtp51, chart.get(), chart.get()), kStatusOk);
     g_script = [&](TMeasureDialog* d) {
         std::vector<std::string> lines;
         for (int i = 0; i < 6; ++i) lines.push_back(XRiteStripPersonality::DTP51Line(30 + 10 * i, 40 - 12 * i, -20 + 8 * i));
@@ -616,7 +589,9 @@ TEST_F(StripDialogRun, ScreenshotsOfTheStripDialogs)
         QApplication::processEvents();
         QWidget* window = WindowTitled("Measurement");
         EXPECT_NE(window, nullptr);
-        if (window != nullptr) EXPECT_EQ(DifferingPixels(window, "151-strip-read.png"), 0);
+        if (window != nullptr) {
+            EXPECT_EQ(DifferingPixels(window, "151-strip-read.png"), 0);
+        }
         d->Close();
         return 0;
     };
@@ -624,15 +599,14 @@ TEST_F(StripDialogRun, ScreenshotsOfTheStripDialogs)
 
     StripInstrument dtp41("DeviceDTP41T", true, 2);
     TReadDTP41Dialog dialog41;
-    dialog41.SetDevice(&dtp41);
-    dialog41.SetReference(second.get(), nullptr);
-    dialog41.SetChart(second.get(), nullptr);
-    ASSERT_EQ(dialog41.PrepareMeasurement(), kStatusOk);
+    ASSERT_EQ(Prepare(dialog41, &dtp41, second.get(), second.get()), kStatusOk);
     g_script = [&](TMeasureDialog* d) {
         QApplication::processEvents();
         QWidget* window = WindowTitled("Measurement");
         EXPECT_NE(window, nullptr);
-        if (window != nullptr) EXPECT_EQ(DifferingPixels(window, "154-transmission.png"), 0);
+        if (window != nullptr) {
+            EXPECT_EQ(DifferingPixels(window, "154-transmission.png"), 0);
+        }
         d->Close();
         return 0;
     };
