@@ -15,7 +15,9 @@
 #include "measuring/Clock/MeasuringClock.h"
 #include "measuring/XRite/XRiteDevice.h"
 #include "measuring_ui/MeasureUiTestSupport.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "sim/SimPorts.h"
+#include "support/TempFolder.h"
 #include "sim/XRiteSimulator.h"
 #include "sim/XRiteStripSim.h"
 #include "ui/Windows/UiHooks.h"
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -159,29 +162,36 @@ std::vector<std::string> DTP51SetupFor(int32_t patches)
     return commands;
 }
 
-// The XYZ of the FOGRA media wedge of ArgyllCMS's references (46 patches in
-// the wedge's order), empty when it is not installed.
-std::vector<std::array<double, 3>> FograStripXyz()
+// The XYZ of the patches of one of ArgyllCMS's reference charts (the last
+// three numbers of each data line), in the chart's order; empty when it is
+// not installed.
+std::vector<std::array<double, 3>> ReferenceXyz(const char* name)
 {
-    std::ifstream file("/usr/share/color/argyll/ref/FograStrip2_2.ti2");
+    std::ifstream file(std::string("/usr/share/color/argyll/ref/") + name);
     std::vector<std::array<double, 3>> xyz;
     std::string line;
     bool data = false;
     while (std::getline(file, line)) {
-        if (line.rfind("BEGIN_DATA", 0) == 0 && line.rfind("BEGIN_DATA_FORMAT", 0) != 0) {
+        if (line.rfind("BEGIN_DATA_FORMAT", 0) == 0) continue;
+        if (line.rfind("BEGIN_DATA", 0) == 0) {
             data = true;
             continue;
         }
         if (line.rfind("END_DATA", 0) == 0) data = false;
         if (!data) continue;
         std::istringstream fields(line);
-        std::string id, loc;
-        double c, m, y, k;
-        std::array<double, 3> v{};
-        if (fields >> id >> loc >> c >> m >> y >> k >> v[0] >> v[1] >> v[2]) xyz.push_back(v);
+        std::vector<double> numbers;
+        std::string field;
+        while (fields >> field)
+            if (field.front() != '"') numbers.push_back(std::atof(field.c_str()));
+        if (numbers.size() >= 3)
+            xyz.push_back({numbers[numbers.size() - 3], numbers[numbers.size() - 2], numbers[numbers.size() - 1]});
     }
     return xyz;
 }
+
+// The FOGRA media wedge, 46 patches in the wedge's order.
+std::vector<std::array<double, 3>> FograStripXyz() { return ReferenceXyz("FograStrip2_2.ti2"); }
 
 std::array<double, 3> LcmsLab(const std::array<double, 3>& xyz100)
 {
@@ -663,4 +673,48 @@ TEST(StripReplies, LinesHeightsAndDefinitionsAtTheirEdges)
     char label[] = "AB12  ";
     StripNameFromLabel(label);
     EXPECT_STREQ(label, "AB");
+}
+
+TEST_F(StripDialogRun, ADTP41RunOverTheColorCheckerSavesAChartLittleCmsReads)
+{
+    const auto xyz = ReferenceXyz("ColorChecker.ti2");
+    if (xyz.size() != 24) GTEST_SKIP() << "ColorChecker.ti2 is not installed";
+    // Four strips of six; the instrument's readings are the chart's XYZ.
+    SetPtr chart = LabChart(24, 6);
+    StripInstrument instrument("DeviceDTP41", true);
+    auto* dialog = new TReadDTP41Dialog();
+    const std::string white = XRiteStripPersonality::DTP41XyzLine(96.42, 100.0, 82.49);
+    g_script = [&](TMeasureDialog* d) {
+        for (int strip = 0; strip < 4; ++strip) {
+            std::vector<std::string> lines;
+            for (int k = 0; k < 6; ++k) {
+                const auto& v = xyz[size_t(6 * strip + k)];
+                lines.push_back(XRiteStripPersonality::DTP41XyzLine(v[0], v[1], v[2]));
+            }
+            instrument.Pull(instrument.sim.PullStrip(lines, true, white, white));
+            Tick(d, 2);
+        }
+        Tick(d, 2);
+        return 0;
+    };
+    ASSERT_EQ(DeviceMeasureChart(dialog, &instrument, "X-Rite DTP41", nullptr, chart.get(), chart.get(), nullptr,
+                                 nullptr),
+              kStatusOk);
+    dialog->Release();
+    TempFolder folder;
+    const std::string path = folder.File("colorchecker.txt");
+    ASSERT_EQ(DataSetSaveFile(chart.get(), nullptr, path.c_str()), kStatusOk);
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path.c_str());
+    ASSERT_NE(it8, nullptr);
+    EXPECT_NE(cmsIT8GetProperty(it8, "INSTRUMENTATION"), nullptr);
+    EXPECT_NE(cmsIT8GetProperty(it8, "MEASUREMENT_SOURCE"), nullptr);
+    ASSERT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"), 24);
+    const char* fields[] = {"LAB_L", "LAB_A", "LAB_B"};
+    for (int i = 0; i < 24; ++i) {
+        const auto lab = LcmsLab(xyz[size_t(i)]);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(cmsIT8GetDataRowColDbl(it8, i, cmsIT8FindDataFormat(it8, fields[c])), lab[size_t(c)], 0.005)
+                << i << " " << fields[c];
+    }
+    cmsIT8Free(it8);
 }
