@@ -17,6 +17,7 @@
 #include "measuring_ui/MeasureUiTestSupport.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "sim/SimPorts.h"
+#include "support/ArgyllSpec2cie.h"
 #include "support/TempFolder.h"
 #include "sim/XRiteSimulator.h"
 #include "sim/XRiteStripSim.h"
@@ -472,13 +473,22 @@ TEST_F(StripDialogRun, DTP41StoresXyzLinesAsLabAndSpectralLinesAsSpectra)
     };
     EXPECT_EQ(second.RunModal(0, nullptr), kStatusOk);
     EXPECT_EQ(spectro.commands.at(9), "0318CF");
+    std::vector<Spectrum> stored(2);
     for (int p = 0; p < 2; ++p) {
-        double values[kSpectrumBands] = {};
-        ASSERT_EQ(DataSetGetValues(spectral.get(), p, values), kStatusOk);
+        ASSERT_EQ(DataSetGetValues(spectral.get(), p, stored[size_t(p)].data()), kStatusOk);
         for (int b = 0; b < kSpectrumBands; ++b) {
             const int source = b < 2 ? 0 : b > 32 ? 30 : b - 2;
-            EXPECT_NEAR(values[b], percent[p][source] * 0.01, 1e-12) << p << " " << b;
+            EXPECT_NEAR(stored[size_t(p)][size_t(b)], percent[p][source] * 0.01, 1e-12) << p << " " << b;
         }
+    }
+    // The spectra as stored give the colours ArgyllCMS computes from them.
+    if (!HaveSpec2cie()) GTEST_SKIP() << "spec2cie (ArgyllCMS) is not installed";
+    const auto theirs = Spec2cie(stored, kIlluminantD50, "", "1931_2");
+    ASSERT_EQ(theirs.size(), 2u);
+    for (int p = 0; p < 2; ++p) {
+        double ours[3] = {};
+        ASSERT_EQ(SpectrumToXYZ(&stored[size_t(p)], nullptr, nullptr, ours), kStatusOk);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(ours[c], theirs[size_t(p)][size_t(c)], 0.01) << p << " " << c;
     }
 }
 
