@@ -744,10 +744,12 @@ void TReadDotrelDialog::DrawStripPreview()
         for (int32_t p = 0; p < stripLength_[size_t(previewStrip_)]; ++p) {
             const int32_t patch = FindPatch(p, previewStrip_);
             if (patch < 0) continue;
-            const LvLab expected = LabOf(displayCopy_, patch);
-            const LvLab now = LabOf(measured, patch);
-            DrawPreviewCell(expected.data(), kColorLab, p, previewPosition_, false);
-            DrawPreviewCell(now.data(), kColorLab, p, previewPosition_, true);
+            // The colour converters read a whole colour of ten channels.
+            const LvLab expected = LabOf(displayCopy_, patch), now = LabOf(measured, patch);
+            double upper[kColorValueChannels] = {expected[0], expected[1], expected[2]};
+            double lower[kColorValueChannels] = {now[0], now[1], now[2]};
+            DrawPreviewCell(upper, kColorLab, p, previewPosition_, false);
+            DrawPreviewCell(lower, kColorLab, p, previewPosition_, true);
         }
     }
     GfxSetForeColor(&saved);

@@ -59,6 +59,7 @@ public:
     virtual StatusCode UpdateButtons(int32_t index);
     virtual StatusCode SetPreviewStrip(int32_t index, int32_t current);
     virtual void DrawStripPreview();
+    // The colour holds kColorValueChannels values.
     virtual void DrawPreviewCell(const double* color, ColorDataType space, int32_t cell, int32_t position,
                                  bool lower);
     virtual int32_t FindPatch(int32_t position, int32_t strip) const;

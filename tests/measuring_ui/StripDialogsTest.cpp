@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -554,7 +555,14 @@ TEST(StripDialogsOnAPty, TheDTP51SetupReachesTheSimulatedInstrumentThroughTheDri
 
 TEST(StripDialogModules, StandInTheXRiteGroupBeforeTheirInstrumentsAndMakeTheirDialogs)
 {
-    ComponentSetManager(ComponentManagerCreate());
+    // A manager of its own, given back at the end.
+    ComponentManager* const previous = ComponentGetManager();
+    std::unique_ptr<ComponentManager> manager(ComponentManagerCreate());
+    ComponentSetManager(manager.get());
+    struct Restore {
+        ComponentManager* previous;
+        ~Restore() { ComponentSetManager(previous); }
+    } restore{previous};
     ASSERT_EQ(RegisterMeasuringModules(), kStatusOk);
     std::vector<std::string> names;
     ComponentForEach(nullptr, [](void* user, const char* name, const char*) {
