@@ -12,11 +12,17 @@
 #include "measuring/Clock/MeasuringClock.h"
 #include "measuring/Lumivis/DotrelDevice.h"
 #include "measuring_ui/MeasureUiTestSupport.h"
+#include "support/ArgyllSpec2cie.h"
 #include "ui/Windows/UiHooks.h"
+#if VANTARIS_HAVE_LUMIVIS_SIM
+#include "measuring/Lumivis/LumivisSdk.h"
+#include "sim/LumivisSim.h"
+#endif
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -393,3 +399,61 @@ TEST(DotrelDialogModule, TheLumivisStripModuleMakesTheScanningDialog)
     if (dialog != nullptr) dialog->Release();
     module->Release();
 }
+
+#if VANTARIS_HAVE_LUMIVIS_SIM
+TEST_F(DotrelDialogRun, ScansOfTheSimulatedSdkAreStoredWithTheColoursSpec2cieGives)
+{
+    if (!HaveSpec2cie()) GTEST_SKIP() << "spec2cie (ArgyllCMS) is not installed";
+    LumivisSdkRebind(nullptr);
+    LumivisSimReset("Lumivis", (1u << kLvModeSingleReflectance) | (1u << kLvModeScanningReflectance));
+    TDotrelDevice device("DeviceDotrel");
+    ASSERT_EQ(device.Open(kMeasureReflectanceSpectrum, 0), kStatusOk);
+    // A spectral chart of two strips of three, read with gaps.
+    std::vector<Spectrum> spectra(6);
+    for (size_t i = 0; i < spectra.size(); ++i)
+        for (int b = 0; b < kSpectrumBands; ++b)
+            spectra[i][size_t(b)] = 0.05 + 0.8 * (0.5 + 0.5 * std::sin(0.15 * b + 1.1 * double(i)));
+    SetPtr reference(DataSetCreate(kColorSpkt, 6, 2));
+    for (int32_t i = 0; i < 6; ++i) DataSetSetValues(reference.get(), i, spectra[size_t(i)].data());
+    DataSetSetAttribute(reference.get(), "Measurement_mode", "gap");
+    SetPtr chart(DataSetClone(reference.get()));
+    TReadDotrelDialog dialog;
+    ASSERT_EQ(Prepare(dialog, &device, reference.get(), chart.get()), kStatusOk);
+    std::vector<std::array<double, 3>> shown(6);
+    g_script = [&](TMeasureDialog* d) {
+        for (int32_t strip = 0; strip < 2; ++strip) {
+            std::vector<float> samples;
+            for (int32_t p = 0; p < 3; ++p)
+                for (double v : spectra[size_t(strip + 2 * p)]) samples.push_back(float(v));
+            LumivisSimSetSamples(samples.data(), 3);
+            LumivisSimPressButton();
+            Tick(d, 2);
+        }
+        EXPECT_TRUE(static_cast<TReadDotrelDialog*>(d)->IsFinished());
+        for (int32_t i = 0; i < 6; ++i) {
+            double lab[kColorValueChannels] = {};
+            d->GetDocument()->GetColor(i, lab);
+            shown[size_t(i)] = {lab[0], lab[1], lab[2]};
+        }
+        d->ItemHit(nullptr, kDotrelItemClose);
+        return 0;
+    };
+    EXPECT_EQ(dialog.RunModal(0, nullptr), kStatusOk);
+    std::vector<Spectrum> stored(6);
+    for (int32_t i = 0; i < 6; ++i) {
+        ASSERT_EQ(DataSetGetValues(chart.get(), i, stored[size_t(i)].data()), kStatusOk);
+        for (int b = 0; b < kSpectrumBands; ++b)
+            EXPECT_NEAR(stored[size_t(i)][size_t(b)], spectra[size_t(i)][size_t(b)], 1e-6) << i << " " << b;
+    }
+    // The Lab the instrument gave each reading is that of its spectrum.
+    const auto theirs = Spec2cie(stored, kIlluminantD50, "", "1931_2");
+    ASSERT_EQ(theirs.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        double lab[3] = {};
+        ColorConvertCIE(kColorXYZ, theirs[i].data(), kColorLab, lab);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(shown[i][size_t(c)], lab[c], 0.01) << i << " " << c;
+    }
+    device.Close();
+    LumivisSdkRebind(nullptr);
+}
+#endif
