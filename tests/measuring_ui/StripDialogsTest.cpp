@@ -374,6 +374,8 @@ TEST_F(StripDialogRun, DTP51RunStoresStripsAndAsksAgainForBadOnes)
         EXPECT_EQ(d->GetCurrent(), 3);
         EXPECT_EQ(ItemText(d, 2), "Please remeasure the last strip...");
         EXPECT_EQ(g_beeps, 1 + 3);
+        instrument.Pull(strip(40, 3, XRiteStripPersonality::DTP51Line(60, 0, 2)));
+        EXPECT_EQ(d->StoreCurrentPatch(), kStatusMeasuringError);
         // A strip the instrument refused.
         instrument.Pull(XRiteStripPersonality::RefusedStrip());
         Tick(d, 2);
