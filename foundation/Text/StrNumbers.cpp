@@ -22,11 +22,64 @@ int ScanOneFloat(const char* text, const std::string& format, float* value, int*
     return std::sscanf(text, format.c_str(), value, consumed);
 }
 
+int ScanOneDouble(const char* text, const std::string& format, double* value, int* consumed)
+{
+    return std::sscanf(text, format.c_str(), value, consumed);
+}
+
 int PrintOneReal(char* buffer, size_t size, const char* format, double value)
 {
     return std::snprintf(buffer, size, format, value);
 }
 #pragma GCC diagnostic pop
+
+// The format with its first assigning real conversion widened to a double
+// ("%f" -> "%lf"), and "%n" after it to learn how far it read.
+std::string DoubleFormat(const char* format)
+{
+    std::string widened = format != nullptr ? format : "%f";
+    for (size_t i = 0; i + 1 < widened.size(); ++i) {
+        if (widened[i] != '%') continue;
+        size_t j = i + 1;
+        if (widened[j] == '%') {
+            i = j;
+            continue;
+        }
+        const bool suppressed = widened[j] == '*';
+        if (suppressed) ++j;
+        while (j < widened.size() && widened[j] >= '0' && widened[j] <= '9') ++j;
+        const bool hasLength = j < widened.size() && widened[j] == 'l';
+        if (hasLength) ++j;
+        if (j >= widened.size()) break;
+        if (!suppressed && std::strchr("feEgGaA", widened[j]) != nullptr) {
+            if (!hasLength) widened.insert(j, 1, 'l');
+            break;
+        }
+        i = j;
+    }
+    return widened + "%n";
+}
+
+// Reads n reals one after the other, each with the format (which ends in
+// "%n") through the scanner of its real type.
+template <class Real>
+StatusCode ScanReals(const char* text, const std::string& formatWithCount, int32_t n, double* out,
+                     int (*scan)(const char*, const std::string&, Real*, int*))
+{
+    if (n <= 0) return kStatusOk;
+    if (text == nullptr || out == nullptr) return kStatusIllegalArgument;
+    CLocaleScope cLocale;
+    for (int32_t i = 0; i < n; ++i) {
+        Real value = 0;
+        int consumed = -1;
+        if (scan(text, formatWithCount, &value, &consumed) < 1) return kStatusIllegalArgument;
+        out[i] = value;
+        // A format whose tail did not match leaves the position unknown: the
+        // number counts, and nothing after it can be read.
+        text += consumed >= 0 ? static_cast<size_t>(consumed) : std::strlen(text);
+    }
+    return kStatusOk;
+}
 
 } // namespace
 
@@ -59,20 +112,12 @@ StatusCode StrParseFloats(const char* text, int32_t n, double* out)
 
 StatusCode StrParseFloatsFormat(const char* text, const char* format, int32_t n, double* out)
 {
-    if (n <= 0) return kStatusOk;
-    if (text == nullptr || out == nullptr) return kStatusIllegalArgument;
-    const std::string formatWithCount = std::string(format != nullptr ? format : "%f") + "%n";
-    CLocaleScope cLocale;
-    for (int32_t i = 0; i < n; ++i) {
-        float value = 0.0f;
-        int consumed = -1;
-        if (ScanOneFloat(text, formatWithCount, &value, &consumed) < 1) return kStatusIllegalArgument;
-        out[i] = value;
-        // A format whose tail did not match leaves the position unknown: the
-        // number counts, and nothing after it can be read.
-        text += consumed >= 0 ? static_cast<size_t>(consumed) : std::strlen(text);
-    }
-    return kStatusOk;
+    return ScanReals<float>(text, std::string(format != nullptr ? format : "%f") + "%n", n, out, ScanOneFloat);
+}
+
+StatusCode StrScanNumbers(const char* text, const char* format, int32_t n, double* out)
+{
+    return ScanReals<double>(text, DoubleFormat(format), n, out, ScanOneDouble);
 }
 
 StatusCode StrFormatReals(int32_t n, const double* reals, const char* format, char* text, size_t size)

@@ -43,6 +43,13 @@ StatusCode StrParseFloats(const char* text, int32_t n, double* out);
 // which holds one scanf conversion into a float; 20003 when the text ends or a
 // number does not parse before n are read. Reads as the C locale does.
 StatusCode StrParseFloatsFormat(const char* text, const char* format, int32_t n, double* out);
+// Reads n numbers one after the other into doubles, each with the format
+// (null: "%f"), which holds one scanf conversion of a real (written for a
+// float: the conversion is read at double precision). Instrument replies and
+// chart attributes go through it, so it reads as the C locale does. 20003
+// when the text ends or a number does not parse before n are read; out keeps
+// the numbers read until then.
+StatusCode StrScanNumbers(const char* text, const char* format, int32_t n, double* out);
 // Writes each real with the format (null: "%7.2f"), which holds one printf
 // conversion of a double; when the format contains "f" and the magnitude is
 // above 1000000 that value is written with "%.2e". Writes as the C locale

@@ -4,9 +4,10 @@
 #pragma once
 #include "measuring/KeloMeasuring.h"
 
-// The component factory of the four modules, by registered name ("MeasureDialog",
-// "StandardMeasureDialog", "MoniMeasureDialog", "MeasureDialogDotrel"); null
-// for any other name.
+// The component factory of the dialog modules, by registered name
+// ("MeasureDialog", "StandardMeasureDialog", "MoniMeasureDialog",
+// "MeasureDialogDotrel", and the strip readers' "DTP51MeasureDialog",
+// "DTP41MeasureDialog", "DTP41TMeasureDialog"); null for any other name.
 void* MeasureDialogMakeModuleInterface(const char* name);
 
 // The Lumivis strip module: no dialog until the strip dialogs bind one.

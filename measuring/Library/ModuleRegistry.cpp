@@ -69,8 +69,11 @@ constexpr ModuleRow kXRiteRows[] = {
     {"DeviceDTP500", kDeviceModulesCategory, XRiteMakeModuleInterface},
     {"DeviceDTP22", kDeviceModulesCategory, XRiteMakeModuleInterface},
     {"DeviceDTP938", kDeviceModulesCategory, XRiteMakeModuleInterface},
+    {"DTP51MeasureDialog", kDeviceMeasureDialogModulesCategory, MeasureDialogMakeModuleInterface},
     {"DeviceDTP51", kDeviceModulesCategory, XRiteMakeModuleInterface},
+    {"DTP41MeasureDialog", kDeviceMeasureDialogModulesCategory, MeasureDialogMakeModuleInterface},
     {"DeviceDTP41", kDeviceModulesCategory, XRiteMakeModuleInterface},
+    {"DTP41TMeasureDialog", kDeviceMeasureDialogModulesCategory, MeasureDialogMakeModuleInterface},
     {"DeviceDTP41T", kDeviceModulesCategory, XRiteMakeModuleInterface},
     {"DeviceDTP92", kDeviceModulesCategory, XRiteMakeModuleInterface},
 };

@@ -276,7 +276,8 @@ TEST(MeasuringHost, MakesTheSharedMeasurementDialogsByModuleName)
         const char* name;
         bool made;
     } cases[] = {{"MeasureDialog", true},        {"StandardMeasureDialog", true}, {"MoniMeasureDialog", true},
-                 {"MeasureDialogDotrel", false}, {"DeviceVD2000", false},         {"NoSuchModule", false},
+                 {"MeasureDialogDotrel", true},  {"DeviceVD2000", false},         {"NoSuchModule", false},
+                 {"DTP51MeasureDialog", true},   {"DTP41MeasureDialog", true},    {"DTP41TMeasureDialog", true},
                  {nullptr, false}};
     for (const auto& c : cases) {
         module.dialogName = c.name;

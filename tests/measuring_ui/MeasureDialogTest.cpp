@@ -5,6 +5,7 @@
 #include "measuring/Dialogs/MeasureDialogModules.h"
 #include "measuring/Dialogs/MoniMeasureDialog.h"
 #include "measuring/Library/MeasuringExports.h"
+#include "measuring_ui/MeasureUiTestSupport.h"
 
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/DataSet/MeasuredCharts.h"
@@ -18,7 +19,6 @@
 #include "measuring/Clock/MeasuringClock.h"
 #include "support/TempFolder.h"
 #include "ui/Windows/UiHooks.h"
-#include "MeasureUiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -56,11 +56,6 @@ private:
     QApplication* application_ = nullptr;
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-// The stepped instrument clock: sleeping advances it.
-uint64_t g_now = 0;
-uint64_t SteppedNow() { return g_now; }
-void SteppedSleep(uint32_t milliseconds) { g_now += milliseconds; }
 
 int g_beeps = 0;
 
@@ -130,31 +125,6 @@ int32_t RunScript(TDialog* dialog)
 {
     return g_script ? g_script(static_cast<TMeasureDialog*>(dialog)) : 0;
 }
-
-// Ticks until the dialog closes itself, at most `limit` ticks, each half a
-// second later.
-int Tick(TMeasureDialog* dialog, int limit)
-{
-    int ticks = 0;
-    while (dialog->IsOpen() && ticks < limit) {
-        g_now += kMeasureTickMs;
-        dialog->OnIdle(nullptr);
-        ++ticks;
-    }
-    return ticks;
-}
-
-std::string ItemText(TDialog* dialog, int16_t item)
-{
-    char text[1024] = {};
-    dialog->GetItemText(item, text, sizeof text);
-    return text;
-}
-
-struct SetDeleter {
-    void operator()(ColorDataSet* set) const { DataSetFree(set); }
-};
-using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
 
 SetPtr MakeChart(ColorDataType space, int32_t count, int32_t rowLength)
 {
@@ -635,7 +605,7 @@ TEST(MeasureDialogModules, EachModuleMakesItsDialogAndOnlyDialogModulesAreMade)
         int32_t prompt;
         bool moni;
     } cases[] = {{0, true, kTextMeasurePromptStart, false}, {1, true, kTextMeasurePromptInstrument, false},
-                 {2, true, kTextMeasurePromptStart, true},  {3, false, 0, false},
+                 {2, true, kTextMeasurePromptStart, true},  {3, true, kTextMeasurePromptStart, false},
                  {4, false, 0, false},                      {5, false, 0, false},
                  {6, false, 0, false}};
     for (const auto& c : cases) {
@@ -660,7 +630,7 @@ TEST(MeasureDialogModules, EachModuleMakesItsDialogAndOnlyDialogModulesAreMade)
 
     // Without a dialog for its mode a module cannot measure a chart.
     SetPtr chart(DataSetCreate(kColorLab, 2, 2));
-    EXPECT_EQ(DoMeasureChart(&module, 3, 0, nullptr, nullptr, chart.get(), nullptr, nullptr), kStatusIllegalArgument);
+    EXPECT_EQ(DoMeasureChart(&module, 4, 0, nullptr, nullptr, chart.get(), nullptr, nullptr), kStatusIllegalArgument);
     EXPECT_EQ(DoMeasureChart(&module, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr), kStatusIllegalArgument);
     EXPECT_EQ(DoMeasureChart(nullptr, 0, 0, nullptr, nullptr, chart.get(), nullptr, nullptr), kStatusIllegalArgument);
 }

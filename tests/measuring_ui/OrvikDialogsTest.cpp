@@ -54,8 +54,8 @@ namespace {
 // dialogs can be read off it.
 uint64_t g_slept = 0;
 std::function<void(uint32_t)> g_onSleep;
-uint64_t SteppedNow() { return 1000 + g_slept; }
-void SteppedSleep(uint32_t milliseconds)
+uint64_t OrvikNow() { return 1000 + g_slept; }
+void OrvikSleep(uint32_t milliseconds)
 {
     g_slept += milliseconds;
     if (g_onSleep) g_onSleep(milliseconds);
@@ -297,11 +297,6 @@ PropertyList* StoredConditions(int32_t illumination, int32_t observer, int32_t f
     return prefs;
 }
 
-struct SetDeleter {
-    void operator()(ColorDataSet* set) const { DataSetFree(set); }
-};
-using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
-
 class OrvikDialogs : public ::testing::Test {
 protected:
     void SetUp() override
@@ -310,7 +305,7 @@ protected:
         g_onSleep = nullptr;
         g_boxes.clear();
         g_boxAnswers.clear();
-        MeasureClockSetTestClock(SteppedNow, SteppedSleep);
+        MeasureClockSetTestClock(OrvikNow, OrvikSleep);
         previousRun_ = UiSetRunModalHook(RunHook);
         previousBox_ = UiSetMessageBoxHook(AnswerBox);
     }
@@ -332,13 +327,6 @@ bool Hidden(TDialog* dialog, int16_t item)
     QWidget* widget = UiWidgetOfHandle(dialog->GetItemWindow(item));
     return widget == nullptr || widget->isHidden();
 }
-std::string ItemText(TDialog* dialog, int16_t item)
-{
-    char text[1024] = {};
-    dialog->GetItemText(item, text, sizeof text);
-    return text;
-}
-
 } // namespace
 
 // ---- set-up dialog --------------------------------------------------------------

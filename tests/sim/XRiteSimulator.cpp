@@ -54,6 +54,7 @@ std::string XRiteSimulator::Reply(const std::string& command)
     const XRiteSimConfig& c = config_;
     // The 938 takes its set-up without answering.
     if (c.model == "938") return {};
+    if (c.strip != nullptr) return c.strip->Reply(command);
     if (command.empty()) return "<00>";
     if (command == "SV") {
         if (!c.identity.empty()) return c.identity + " <00>";

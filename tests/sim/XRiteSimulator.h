@@ -6,6 +6,7 @@
 // ended by its status, whose '>' is the prompt the drivers read up to.
 #pragma once
 #include "sim/PtySimulator.h"
+#include "sim/XRiteStripSim.h"
 
 #include <mutex>
 #include <string>
@@ -22,6 +23,9 @@ struct XRiteSimConfig {
     // DTP92 measurements in turn, one per "00201RM" (xyzAnswer once they are
     // used up): a display read patch by patch.
     std::vector<std::string> xyzTable;
+    // The strip readers' personality, which then answers every command; not
+    // owned, null: none.
+    XRiteStripPersonality* strip = nullptr;
 };
 
 class XRiteSimulator {

@@ -7,6 +7,9 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "support/DecimalCommaLocale.h"
 
 TEST(StrNumbers, ParseFloatsReadsOneAfterTheOther)
 {
@@ -94,4 +97,49 @@ TEST(StrNumbers, NumbersIgnoreADecimalCommaLocale)
     EXPECT_DOUBLE_EQ(parsed[0], 0.5);
     EXPECT_DOUBLE_EQ(parsed[1], 1.25);
     EXPECT_EQ(afterwards, "0,5") << "the caller's locale is left as it was";
+}
+
+TEST(StrNumbers, ScanNumbersReadsDoublesWithTheFormatAndFailsWhenTheTextEnds)
+{
+    struct Case {
+        const char* text;
+        const char* format;
+        int32_t n;
+        StatusCode status;
+        std::vector<double> expected;  // the numbers read, also before a failure
+    };
+    const Case cases[] = {
+        // Full double precision, not a float's.
+        {"41.2345678 42.5 30.125", nullptr, 3, 0, {41.2345678, 42.5, 30.125}},
+        {"41.2345678 42.5 30.125", "%f", 3, 0, {41.2345678, 42.5, 30.125}},
+        {"  -3.5e2\t0.001\r\n", "%f", 2, 0, {-350.0, 0.001}},
+        // Labelled numbers through a format that skips the labels.
+        {"L 52.10 a -3.20 b 10.50", "%*s%f", 3, 0, {52.10, -3.20, 10.50}},
+        {"X 40.00 Y 42.50", "%*s%lf", 2, 0, {40.0, 42.5}},
+        // The text ends before n numbers: 20003, the numbers before it kept.
+        {"1 2", "%f", 3, 20003, {1.0, 2.0}},
+        {"", "%f", 1, 20003, {}},
+        {"12 <1E>", "%f", 2, 20003, {12.0}},
+        // n of 0 reads nothing, whatever the text.
+        {nullptr, "%f", 0, 0, {}},
+        {nullptr, "%f", 1, 20003, {}},
+    };
+    for (const Case& c : cases) {
+        double out[4] = {-7.0, -7.0, -7.0, -7.0};
+        EXPECT_EQ(StrScanNumbers(c.text, c.format, c.n, out), c.status) << (c.text ? c.text : "(null)");
+        for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_DOUBLE_EQ(out[i], c.expected[i]) << c.text << " " << i;
+        if (c.expected.size() < 4) {
+            EXPECT_EQ(out[c.expected.size()], -7.0) << "nothing written past the numbers read";
+        }
+    }
+}
+
+TEST(StrNumbers, ScanNumbersIgnoresADecimalCommaLocale)
+{
+    DecimalCommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    double out[2] = {};
+    EXPECT_EQ(StrScanNumbers("0.85 0,5", "%f", 2, out), 0);
+    EXPECT_DOUBLE_EQ(out[0], 0.85);
+    EXPECT_DOUBLE_EQ(out[1], 0.0) << "a comma ends the number as in the C locale";
 }

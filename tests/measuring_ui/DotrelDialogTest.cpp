@@ -1,0 +1,459 @@
+// The Lumivis scanning dialog driven through the framework's hooks with the
+// stepped instrument clock: an instrument whose scans the test composes
+// (forward, reversed, from another strip, with a patch too many, out of
+// order), strips in wedge, gap, chaotified and coded charts, the mode
+// chooser, the strip preview and the stored window picture.
+#include "measuring/Dialogs/DotrelDialog.h"
+#include "measuring/Dialogs/MeasureDialogModules.h"
+
+#include "colordata/DataSet/MeasuredCharts.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "foundation/Resources/Languages.h"
+#include "measuring/Clock/MeasuringClock.h"
+#include "measuring/Lumivis/DotrelDevice.h"
+#include "measuring_ui/MeasureUiTestSupport.h"
+#include "support/ArgyllSpec2cie.h"
+#include "ui/Windows/UiHooks.h"
+#if VANTARIS_HAVE_LUMIVIS_SIM
+#include "measuring/Lumivis/LumivisSdk.h"
+#include "sim/LumivisSim.h"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lab = std::array<double, 3>;
+
+// The Lumivis instrument as the dialog sees it: each queued scan is one
+// strip the user pulled the instrument along; its spectra are flat at a
+// level made from the reading's lightness.
+class ScriptedLumivis : public TDotrelDevice {
+public:
+    ScriptedLumivis() : TDotrelDevice("DeviceDotrel") {}
+    StatusCode CalibrateModes(const int32_t* sdkModes, int32_t count, bool, UiWindow) override
+    {
+        calibrated.assign(sdkModes, sdkModes + count);
+        return kStatusOk;
+    }
+    StatusCode SetMeasurementMode(int32_t sdkMode) override
+    {
+        sdkModes.push_back(sdkMode);
+        return kStatusOk;
+    }
+    bool IsEventPending() override { return !scans.empty(); }
+    void ClearMeasurement() override { ++clears; }
+    StatusCode ReadScan(ColorDataType, double* values, Spectrum* spectra, int32_t maximum, int32_t* outCount) override
+    {
+        *outCount = 0;
+        if (scans.empty()) return kStatusCommunication;
+        const std::vector<Lab> scan = scans.front();
+        scans.pop_front();
+        const int32_t n = std::min<int32_t>(int32_t(scan.size()), maximum);
+        for (int32_t i = 0; i < n; ++i) {
+            for (int c = 0; c < 3; ++c) values[3 * i + c] = scan[size_t(i)][size_t(c)];
+            if (spectra != nullptr) spectra[i].fill(scan[size_t(i)][0] / 100.0);
+        }
+        *outCount = n;
+        return kStatusOk;
+    }
+    void Scan(std::vector<Lab> scan) { scans.push_back(std::move(scan)); }
+
+    std::deque<std::vector<Lab>> scans;
+    std::vector<int32_t> calibrated;
+    std::vector<int32_t> sdkModes;
+    int clears = 0;
+};
+
+std::vector<std::string> g_boxes;
+UiButton RecordBox(const UiMessageBoxRequest& request)
+{
+    g_boxes.push_back(request.text);
+    return UiButton::Ok;
+}
+
+std::function<int32_t(TMeasureDialog*)> g_script;
+int32_t RunScript(TDialog* dialog) { return g_script ? g_script(static_cast<TMeasureDialog*>(dialog)) : 0; }
+
+class DotrelDialogRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_now = 1000;
+        MeasureClockSetTestClock(SteppedNow, SteppedSleep);
+        previousRun_ = UiSetRunModalHook(RunScript);
+        previousBox_ = UiSetMessageBoxHook(RecordBox);
+        g_boxes.clear();
+    }
+    void TearDown() override
+    {
+        g_script = nullptr;
+        UiSetRunModalHook(previousRun_);
+        UiSetMessageBoxHook(previousBox_);
+        MeasureClockSetTestClock(nullptr, nullptr);
+    }
+    UiRunModalHook previousRun_ = nullptr;
+    UiMessageBoxHook previousBox_ = nullptr;
+};
+
+Lab LabAt(const ColorDataSet* set, int32_t index)
+{
+    double v[kColorValueChannels] = {};
+    DataSetGetColor(set, index, v);
+    return {v[0], v[1], v[2]};
+}
+
+// A Lab chart of distinct colours, strips being its columns.
+SetPtr LabChart(int32_t count, int32_t rowLength, const char* mode)
+{
+    SetPtr set(DataSetCreate(kColorLab, count, rowLength));
+    for (int32_t i = 0; i < count; ++i) {
+        const double lab[kColorValueChannels] = {20.0 + (i * 37) % 70, -40.0 + (i * 53) % 80, -30.0 + (i * 29) % 60};
+        DataSetSetColor(set.get(), i, lab);
+    }
+    if (mode != nullptr) DataSetSetAttribute(set.get(), "Measurement_mode", mode);
+    return set;
+}
+
+// The expected colours of strip s (column s of a row layout).
+std::vector<Lab> Strip(const ColorDataSet* set, int32_t strip)
+{
+    std::vector<Lab> colours;
+    const int32_t rowLength = DataSetGetRowLength(set);
+    for (int32_t i = strip; i < DataSetGetCount(set); i += rowLength) colours.push_back(LabAt(set, i));
+    return colours;
+}
+
+// The FOGRA media wedge of ArgyllCMS's references in Lab (D50), with the
+// wedge names and format, in two strips of 23; null when not installed.
+SetPtr FograWedgeLab()
+{
+    std::ifstream file("/usr/share/color/argyll/ref/FograStrip2_2.ti2");
+    std::vector<Lab> xyz;
+    std::string line;
+    bool data = false;
+    while (std::getline(file, line)) {
+        if (line.rfind("BEGIN_DATA", 0) == 0 && line.rfind("BEGIN_DATA_FORMAT", 0) != 0) data = true;
+        else if (line.rfind("END_DATA", 0) == 0) data = false;
+        else if (data) {
+            std::istringstream fields(line);
+            std::string id, loc;
+            double cmyk[4];
+            Lab v{};
+            if (fields >> id >> loc >> cmyk[0] >> cmyk[1] >> cmyk[2] >> cmyk[3] >> v[0] >> v[1] >> v[2]) xyz.push_back(v);
+        }
+    }
+    if (xyz.size() != 46) return nullptr;
+    SetPtr set(DataSetCreate(kColorLab, 46, 2));
+    for (int32_t i = 0; i < 46; ++i) {
+        double lab[kColorValueChannels] = {};
+        ColorConvertCIE(kColorXYZ, xyz[size_t(i)].data(), kColorLab, lab);
+        DataSetSetColor(set.get(), i, lab);
+        DataSetSetPatchName(set.get(), i, MediaWedgeName(i));
+    }
+    DataSetSetAttribute(set.get(), "FORMAT", "FOGRA_MEDIA_WEDGE");
+    DataSetSetAttribute(set.get(), "Measurement_mode", "gap");
+    return set;
+}
+
+std::vector<Lab> Reversed(std::vector<Lab> colours)
+{
+    std::reverse(colours.begin(), colours.end());
+    return colours;
+}
+
+void ExpectStrip(const ColorDataSet* chart, const std::vector<Lab>& expected, int32_t strip, double tolerance)
+{
+    const int32_t rowLength = DataSetGetRowLength(chart);
+    for (size_t p = 0; p < expected.size(); ++p) {
+        const Lab stored = LabAt(chart, strip + int32_t(p) * rowLength);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(stored[size_t(c)], expected[p][size_t(c)], tolerance) << p;
+    }
+}
+
+} // namespace
+
+TEST_F(DotrelDialogRun, AWedgeScannedBackwardsIsStoredInChartOrderAndAWrongStripIsRefused)
+{
+    SetPtr reference = FograWedgeLab();
+    if (reference == nullptr) GTEST_SKIP() << "FograStrip2_2.ti2 is not installed";
+    SetPtr chart(DataSetClone(reference.get()));
+    ScriptedLumivis lumivis;
+    TReadDotrelDialog dialog;
+    ASSERT_EQ(Prepare(dialog, &lumivis, reference.get(), chart.get()), kStatusOk);
+    EXPECT_EQ(lumivis.calibrated, (std::vector<int32_t>{4, 2}));
+    EXPECT_EQ(dialog.GetStripCount(), 2);
+    EXPECT_EQ(dialog.GetMaxPositions(), 23);
+    const std::vector<Lab> strip0 = Strip(reference.get(), 0), strip1 = Strip(reference.get(), 1);
+    g_script = [&](TMeasureDialog* d) {
+        auto* dotrel = static_cast<TReadDotrelDialog*>(d);
+        EXPECT_EQ(dotrel->GetScanMode(), kDotrelScanGap);
+        EXPECT_EQ(lumivis.sdkModes, (std::vector<int32_t>{4}));
+        EXPECT_EQ(ItemText(d, 2), "Please read strip <1>.");
+        lumivis.Scan(Reversed(strip0));
+        Tick(d, 2);
+        EXPECT_EQ(ItemText(d, 2), "Please read strip <2>.");
+        // The first strip again while the second is asked for.
+        lumivis.Scan(strip0);
+        Tick(d, 2);
+        EXPECT_EQ(dotrel->GetResultCode(), 3);
+        EXPECT_EQ(ItemText(d, 2), "You may have read the wrong strip. Please read strip <2> again.");
+        lumivis.Scan(strip1);
+        Tick(d, 2);
+        EXPECT_TRUE(dotrel->IsFinished());
+        EXPECT_EQ(ItemText(d, 2), LangGetString(kTextDotrelFinished));
+        EXPECT_TRUE(d->IsOpen()) << "the user closes the finished run";
+        d->ItemHit(nullptr, kDotrelItemClose);
+        return 0;
+    };
+    EXPECT_EQ(dialog.RunModal(0, nullptr), kStatusOk);
+    ExpectStrip(chart.get(), strip0, 0, 1e-9);
+    ExpectStrip(chart.get(), strip1, 1, 1e-9);
+}
+
+TEST_F(DotrelDialogRun, AGapScanWithAPatchTooManyIsAskedAgainAndAnEarlyCloseIsNoResult)
+{
+    SetPtr reference = LabChart(12, 3, "gap");
+    SetPtr chart(DataSetClone(reference.get()));
+    ScriptedLumivis lumivis;
+    TReadDotrelDialog dialog;
+    ASSERT_EQ(Prepare(dialog, &lumivis, reference.get(), chart.get()), kStatusOk);
+    g_script = [&](TMeasureDialog* d) {
+        std::vector<Lab> scan = Strip(reference.get(), 0);
+        scan.push_back({50, 0, 0});
+        lumivis.Scan(scan);
+        Tick(d, 2);
+        EXPECT_EQ(ItemText(d, 2), "Wrong number of patches. Please read strip <1> again.");
+        EXPECT_EQ(d->GetCurrent(), 0);
+        lumivis.Scan(Strip(reference.get(), 0));
+        Tick(d, 2);
+        EXPECT_EQ(ItemText(d, 2), "Please read strip <2>.");
+        d->ItemHit(nullptr, kDotrelItemClose);
+        return 0;
+    };
+    EXPECT_EQ(dialog.RunModal(0, nullptr), kStatusCancelled);
+    ExpectStrip(chart.get(), Strip(reference.get(), 0), 0, 1e-9);
+}
+
+TEST_F(DotrelDialogRun, ChoosingPatchModeMidStripMovesToTheStripsFirstPatch)
+{
+    SetPtr reference = LabChart(12, 3, "gap");
+    SetPtr chart(DataSetClone(reference.get()));
+    ScriptedLumivis lumivis;
+    TReadDotrelDialog dialog;
+    ASSERT_EQ(Prepare(dialog, &lumivis, reference.get(), chart.get()), kStatusOk);
+    g_script = [&](TMeasureDialog* d) {
+        auto* dotrel = static_cast<TReadDotrelDialog*>(d);
+        d->ItemHit(nullptr, kMeasureItemRowForward);  // strip 2: patch 1
+        dotrel->MovePatch(true);
+        dotrel->MovePatch(true);  // position 2 of strip 2: patch 7
+        EXPECT_EQ(d->GetCurrent(), 7);
+        EXPECT_FALSE(d->IsItemEnabled(kMeasureItemStart)) << "strips are read when scanned";
+        EXPECT_EQ(dotrel->SetScanMode(kDotrelScanPatch), kStatusOk);
+        EXPECT_EQ(d->GetCurrent(), 1);
+        EXPECT_EQ(lumivis.sdkModes.back(), 2);
+        EXPECT_TRUE(d->IsItemEnabled(kMeasureItemStart));
+        EXPECT_TRUE(d->IsItemEnabled(kDotrelItemDelay));
+        char label[16] = {};
+        DataSetGetPatchLabel(chart.get(), 1, label, sizeof label);
+        EXPECT_EQ(ItemText(d, 2), "Please read patch <" + std::string(label) + ">.");
+        d->Close();
+        return 0;
+    };
+    dialog.RunModal(0, nullptr);
+}
+
+TEST_F(DotrelDialogRun, CodedChartsNeedFiveStripsAndStripsAreAtMostOneScanLong)
+{
+    // Three strips cannot carry strip codes: the dialog closes with 20003.
+    SetPtr reference = LabChart(12, 3, "correlate");
+    SetPtr chart(DataSetClone(reference.get()));
+    ScriptedLumivis lumivis;
+    TReadDotrelDialog dialog;
+    ASSERT_EQ(Prepare(dialog, &lumivis, reference.get(), chart.get()), kStatusOk);
+    g_script = [&](TMeasureDialog* d) {
+        EXPECT_FALSE(d->IsOpen());
+        return 0;
+    };
+    EXPECT_EQ(dialog.RunModal(0, nullptr), kStatusIllegalArgument);
+    EXPECT_EQ(g_boxes.size(), 1u) << "the framework shows the failure";
+    EXPECT_FALSE(dialog.IsOpen());
+    // The closed window goes with the next turn of the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // A strip of 101 patches would be stored from past the scan buffer.
+    SetPtr longStrips = LabChart(202, 2, "gap");
+    TReadDotrelDialog tooLong;
+    tooLong.SetDevice(&lumivis);
+    tooLong.SetReference(longStrips.get(), nullptr);
+    tooLong.SetChart(longStrips.get(), nullptr);
+    EXPECT_EQ(tooLong.PrepareMeasurement(), kStatusIllegalArgument);
+    SetPtr longest = LabChart(200, 2, "gap");
+    tooLong.SetReference(longest.get(), nullptr);
+    tooLong.SetChart(longest.get(), nullptr);
+    EXPECT_EQ(tooLong.PrepareMeasurement(), kStatusOk);
+    EXPECT_EQ(tooLong.GetMaxPositions(), 100);
+
+    TReadDotrelDialog noReference;
+    noReference.SetChart(longest.get(), nullptr);
+    EXPECT_EQ(noReference.PrepareMeasurement(), kStatusNoObject);
+}
+
+TEST_F(DotrelDialogRun, ChaotifiedStripsAreAlignedByTheCorrelator)
+{
+    SetPtr reference = LabChart(40, 4, "chaotified");
+    SetPtr chart(DataSetClone(reference.get()));
+    ScriptedLumivis lumivis;
+    TReadDotrelDialog dialog;
+    ASSERT_EQ(Prepare(dialog, &lumivis, reference.get(), chart.get()), kStatusOk);
+    const std::vector<Lab> strip0 = Strip(reference.get(), 0);
+    g_script = [&](TMeasureDialog* d) {
+        auto* dotrel = static_cast<TReadDotrelDialog*>(d);
+        EXPECT_EQ(dotrel->GetScanMode(), kDotrelScanChaotified);
+        // Read backwards, the third patch seen twice.
+        std::vector<Lab> scan = Reversed(strip0);
+        scan.insert(scan.begin() + 3, scan[3]);
+        lumivis.Scan(scan);
+        Tick(d, 2);
+        EXPECT_EQ(dotrel->GetResultCode(), 0);
+        EXPECT_EQ(ItemText(d, 2), "Please read strip <2>.");
+        d->Close();
+        return 0;
+    };
+    dialog.RunModal(0, nullptr);
+    ExpectStrip(chart.get(), strip0, 0, 1e-9);
+}
+
+namespace {
+
+// Records the preview's cells as they are drawn.
+class PreviewRecorder : public TReadDotrelDialog {
+public:
+    struct Cell {
+        Lab color;
+        int32_t cell;
+        bool lower;
+    };
+    void DrawPreviewCell(const double* color, ColorDataType space, int32_t cell, int32_t position,
+                         bool lower) override
+    {
+        cells.push_back({{color[0], color[1], color[2]}, cell, lower});
+        TReadDotrelDialog::DrawPreviewCell(color, space, cell, position, lower);
+    }
+    std::vector<Cell> cells;
+};
+
+} // namespace
+
+TEST_F(DotrelDialogRun, ThePreviewShowsExpectedColoursOverMeasuredOnes)
+{
+    SetPtr reference = LabChart(24, 4, "gap");
+    SetPtr chart(DataSetClone(reference.get()));
+    ScriptedLumivis lumivis;
+    PreviewRecorder dialog;
+    ASSERT_EQ(Prepare(dialog, &lumivis, reference.get(), chart.get()), kStatusOk);
+    std::vector<Lab> measured = Strip(reference.get(), 0);
+    for (Lab& lab : measured) lab[0] -= 12.0;
+    g_script = [&](TMeasureDialog* d) {
+        lumivis.Scan(measured);
+        Tick(d, 2);
+        // The stored strip is previewed: the expected colour above, the
+        // reading below, cell by cell.
+        dialog.cells.clear();
+        dialog.SetPreviewStrip(0, d->GetCurrent());
+        EXPECT_EQ(dialog.GetPreviewStrip(), 0);
+        EXPECT_EQ(dialog.cells.size(), 2 * measured.size());
+        for (const auto& cell : dialog.cells) {
+            const int32_t patch = cell.cell * 4;
+            const Lab want = cell.lower ? measured[size_t(cell.cell)] : LabAt(reference.get(), patch);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(cell.color[size_t(c)], want[size_t(c)], 1e-9) << cell.cell;
+        }
+        QApplication::processEvents();
+        QWidget* window = WindowTitled("Measurement");
+        EXPECT_NE(window, nullptr);
+        if (window != nullptr) {
+            EXPECT_EQ(DifferingPixels(window, "157-strip-preview.png"), 0);
+        }
+        d->Close();
+        return 0;
+    };
+    dialog.RunModal(0, nullptr);
+}
+
+TEST(DotrelDialogModule, TheLumivisStripModuleMakesTheScanningDialog)
+{
+    TDotrelModuleMeasureDialogInterface* module =
+        static_cast<TDotrelModuleMeasureDialogInterface*>(MeasureDialogMakeModuleInterface("MeasureDialogDotrel"));
+    ASSERT_NE(module, nullptr);
+    TMeasureDialog* dialog = module->CreateDialog();
+    EXPECT_NE(dynamic_cast<TReadDotrelDialog*>(dialog), nullptr);
+    if (dialog != nullptr) dialog->Release();
+    module->Release();
+}
+
+#if VANTARIS_HAVE_LUMIVIS_SIM
+TEST_F(DotrelDialogRun, ScansOfTheSimulatedSdkAreStoredWithTheColoursSpec2cieGives)
+{
+    if (!HaveSpec2cie()) GTEST_SKIP() << "spec2cie (ArgyllCMS) is not installed";
+    LumivisSdkRebind(nullptr);
+    LumivisSimReset("Lumivis", (1u << kLvModeSingleReflectance) | (1u << kLvModeScanningReflectance));
+    TDotrelDevice device("DeviceDotrel");
+    ASSERT_EQ(device.Open(kMeasureReflectanceSpectrum, 0), kStatusOk);
+    // A spectral chart of two strips of three, read with gaps.
+    std::vector<Spectrum> spectra(6);
+    for (size_t i = 0; i < spectra.size(); ++i)
+        for (int b = 0; b < kSpectrumBands; ++b)
+            spectra[i][size_t(b)] = 0.05 + 0.8 * (0.5 + 0.5 * std::sin(0.15 * b + 1.1 * double(i)));
+    SetPtr reference(DataSetCreate(kColorSpkt, 6, 2));
+    for (int32_t i = 0; i < 6; ++i) DataSetSetValues(reference.get(), i, spectra[size_t(i)].data());
+    DataSetSetAttribute(reference.get(), "Measurement_mode", "gap");
+    SetPtr chart(DataSetClone(reference.get()));
+    TReadDotrelDialog dialog;
+    ASSERT_EQ(Prepare(dialog, &device, reference.get(), chart.get()), kStatusOk);
+    std::vector<std::array<double, 3>> shown(6);
+    g_script = [&](TMeasureDialog* d) {
+        for (int32_t strip = 0; strip < 2; ++strip) {
+            std::vector<float> samples;
+            for (int32_t p = 0; p < 3; ++p)
+                for (double v : spectra[size_t(strip + 2 * p)]) samples.push_back(float(v));
+            LumivisSimSetSamples(samples.data(), 3);
+            LumivisSimPressButton();
+            Tick(d, 2);
+        }
+        EXPECT_TRUE(static_cast<TReadDotrelDialog*>(d)->IsFinished());
+        for (int32_t i = 0; i < 6; ++i) {
+            double lab[kColorValueChannels] = {};
+            d->GetDocument()->GetColor(i, lab);
+            shown[size_t(i)] = {lab[0], lab[1], lab[2]};
+        }
+        d->ItemHit(nullptr, kDotrelItemClose);
+        return 0;
+    };
+    EXPECT_EQ(dialog.RunModal(0, nullptr), kStatusOk);
+    std::vector<Spectrum> stored(6);
+    for (int32_t i = 0; i < 6; ++i) {
+        ASSERT_EQ(DataSetGetValues(chart.get(), i, stored[size_t(i)].data()), kStatusOk);
+        for (int b = 0; b < kSpectrumBands; ++b)
+            EXPECT_NEAR(stored[size_t(i)][size_t(b)], spectra[size_t(i)][size_t(b)], 1e-6) << i << " " << b;
+    }
+    // The Lab the instrument gave each reading is that of its spectrum.
+    const auto theirs = Spec2cie(stored, kIlluminantD50, "", "1931_2");
+    ASSERT_EQ(theirs.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        double lab[3] = {};
+        ColorConvertCIE(kColorXYZ, theirs[i].data(), kColorLab, lab);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(shown[i][size_t(c)], lab[c], 0.01) << i << " " << c;
+    }
+    device.Close();
+    LumivisSdkRebind(nullptr);
+}
+#endif
