@@ -595,7 +595,7 @@ public:
 
 TEST(MeasureDialogModules, EachModuleMakesItsDialogAndOnlyDialogModulesAreMade)
 {
-    ComponentSetManager(ComponentManagerCreate());
+    OwnComponentManager components;
     ASSERT_EQ(RegisterMeasuringModules(), kStatusOk);
     ModeModule module;
     ScriptedInstrument instrument;

@@ -625,7 +625,7 @@ TEST_F(OrvikDialogs, TransmissionTableDialogHidesSetupAndStartsWithTheLongDelay)
 
 TEST_F(OrvikDialogs, DialogModulesMakeTheirDialogsAndSetups)
 {
-    ComponentSetManager(ComponentManagerCreate());
+    OwnComponentManager components;
     ASSERT_EQ(RegisterMeasuringModules(), kStatusOk);
     VirtualOrvik device(kOrvikOcello, kMeasureReflectance);
     const struct {

@@ -557,14 +557,7 @@ TEST(StripDialogsOnAPty, TheDTP51SetupReachesTheSimulatedInstrumentThroughTheDri
 
 TEST(StripDialogModules, StandInTheXRiteGroupBeforeTheirInstrumentsAndMakeTheirDialogs)
 {
-    // A manager of its own, given back at the end.
-    ComponentManager* const previous = ComponentGetManager();
-    std::unique_ptr<ComponentManager> manager(ComponentManagerCreate());
-    ComponentSetManager(manager.get());
-    struct Restore {
-        ComponentManager* previous;
-        ~Restore() { ComponentSetManager(previous); }
-    } restore{previous};
+    OwnComponentManager components;
     ASSERT_EQ(RegisterMeasuringModules(), kStatusOk);
     std::vector<std::string> names;
     ComponentForEach(nullptr, [](void* user, const char* name, const char*) {
