@@ -34,6 +34,9 @@
 //                                 for every registered component, then
 //                                 "filter: <class>" for every filter class
 //                                 whose constructor is bound.
+// The instrument library gives its own prompts, file dialogs and modal
+// dialogs the same answers (ui/Windows/NonInteractive.h); its measurement
+// dialogs still run, and end by themselves after the last patch.
 // VANTARIS_INSTANCE (see SingleInstance.h) names or switches off the
 // single-instance socket.
 #pragma once

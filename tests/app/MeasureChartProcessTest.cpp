@@ -7,6 +7,7 @@
 #ifdef VANTARIS_MEASURE_PLUGIN
 
 #include "colorimetry/Spectra/Spectrum.h"
+#include "sim/OrvikSimulator.h"
 #include "sim/PtySimulator.h"
 #include "sim/QP4Simulator.h"
 #include "sim/XRiteSimulator.h"
@@ -15,11 +16,14 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -216,6 +220,55 @@ TEST(MeasureChartProcess, ALumivisLcdModelMeasuresInTheMonitorDialog)
     ASSERT_TRUE(measured) << run.standardError;
     ExpectLabRows(measured.get(), expected);
     EXPECT_EQ(Property(measured.get(), "INSTRUMENTATION"), "lumivis display (LCD)");
+}
+
+// A Falcora in mode 1 runs the monitor dialog: the instrument library's
+// prompts (the white reference, the filter) take the answer of a
+// non-interactive run, a key pressed on the instrument starts the run, and
+// every later patch is triggered and read as an emission colour.
+TEST(MeasureChartProcess, AFalcoraInMode1MeasuresInTheMonitorDialog)
+{
+    MeasuringProgramFolder program;
+    ASSERT_TRUE(program.Ready());
+    const std::string chart =
+        program.Write("display.txt", ChartText("RGB_R RGB_G RGB_B", {"255 255 255", "128 128 128", "0 0 0"}));
+    PtySimulator sim;
+    ASSERT_TRUE(sim.Ready());
+    OrvikSimConfig config;
+    config.name = "Falcora";
+    OrvikSimulator falcora(sim, config);
+    // The key is pressed once the dialog polls for keys (after the open's own
+    // key read), so that a poll of the dialog finds it.
+    std::atomic<bool> done{false};
+    std::thread presser([&] {
+        while (!done && falcora.Commands().find("; 34 9 8\n; 7\n; 7\n") == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!done) falcora.PressKey(1);
+    });
+    program.MapPort(2, sim.SlavePath());
+    program.ChooseDevice("DeviceOrvikFalcora", 1, 2);
+
+    const ProgramRun run = program.RunScript("open " + Quoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+    done = true;
+    presser.join();
+    ASSERT_EQ(run.exitCode, 0) << run.standardError << falcora.Commands();
+    EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError << falcora.Commands();
+    EXPECT_NE(run.standardError.find("message: Place the instrument on the white reference."), std::string::npos)
+        << run.standardError;
+    const std::string commands = falcora.Commands();
+    size_t triggers = 0;
+    for (size_t at = commands.find("; 32\n"); at != std::string::npos; at = commands.find("; 32\n", at + 1)) ++triggers;
+    EXPECT_EQ(triggers, 2u) << commands;
+
+    It8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    ASSERT_TRUE(measured) << run.standardError;
+    ASSERT_EQ(cmsIT8GetPropertyDbl(measured.get(), "NUMBER_OF_SETS"), 3);
+    // Every patch holds the instrument's one emission colour.
+    for (int row = 1; row < 3; ++row)
+        for (const char* column : {"LAB_L", "LAB_A", "LAB_B"})
+            EXPECT_NEAR(Value(measured.get(), row, column), Value(measured.get(), 0, column), kWritten) << row;
+    EXPECT_GT(Value(measured.get(), 0, "LAB_L"), 0.0);
+    EXPECT_EQ(Property(measured.get(), "INSTRUMENTATION"), "Falcora");
 }
 
 // The spectral columns of a chart read by LittleCMS, row by row; none when
