@@ -17,6 +17,7 @@
 #include "measuring_ui/MeasureUiTestSupport.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "sim/SimPorts.h"
+#include "support/ArgyllReference.h"
 #include "support/ArgyllSpec2cie.h"
 #include "support/TempFolder.h"
 #include "sim/XRiteSimulator.h"
@@ -164,36 +165,8 @@ std::vector<std::string> DTP51SetupFor(int32_t patches)
     return commands;
 }
 
-// The XYZ of the patches of one of ArgyllCMS's reference charts (the last
-// three numbers of each data line), in the chart's order; empty when it is
-// not installed.
-std::vector<std::array<double, 3>> ReferenceXyz(const char* name)
-{
-    std::ifstream file(std::string("/usr/share/color/argyll/ref/") + name);
-    std::vector<std::array<double, 3>> xyz;
-    std::string line;
-    bool data = false;
-    while (std::getline(file, line)) {
-        if (line.rfind("BEGIN_DATA_FORMAT", 0) == 0) continue;
-        if (line.rfind("BEGIN_DATA", 0) == 0) {
-            data = true;
-            continue;
-        }
-        if (line.rfind("END_DATA", 0) == 0) data = false;
-        if (!data) continue;
-        std::istringstream fields(line);
-        std::vector<double> numbers;
-        std::string field;
-        while (fields >> field)
-            if (field.front() != '"') numbers.push_back(std::atof(field.c_str()));
-        if (numbers.size() >= 3)
-            xyz.push_back({numbers[numbers.size() - 3], numbers[numbers.size() - 2], numbers[numbers.size() - 1]});
-    }
-    return xyz;
-}
-
 // The FOGRA media wedge, 46 patches in the wedge's order.
-std::vector<std::array<double, 3>> FograStripXyz() { return ReferenceXyz("FograStrip2_2.ti2"); }
+std::vector<std::array<double, 3>> FograStripXyz() { return ArgyllReferenceXyz("FograStrip2_2.ti2"); }
 
 std::array<double, 3> LcmsLab(const std::array<double, 3>& xyz100)
 {
@@ -690,7 +663,7 @@ TEST(StripReplies, LinesHeightsAndDefinitionsAtTheirEdges)
 
 TEST_F(StripDialogRun, ADTP41RunOverTheColorCheckerSavesAChartLittleCmsReads)
 {
-    const auto xyz = ReferenceXyz("ColorChecker.ti2");
+    const auto xyz = ArgyllReferenceXyz("ColorChecker.ti2");
     if (xyz.size() != 24) GTEST_SKIP() << "ColorChecker.ti2 is not installed";
     // Four strips of six; the instrument's readings are the chart's XYZ.
     SetPtr chart = LabChart(24, 6);
