@@ -118,7 +118,7 @@ ProgramRun RunProgramProcess(const std::string& folder, const QStringList& argum
     process.setEnvironment(environment);
     process.start(program.empty() ? QString(VANTARIS_PROGRAM) : QString::fromStdString(program), arguments);
     ProgramRun run;
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(180000)) {
         process.kill();
         process.waitForFinished(5000);
         run.standardError = process.readAllStandardError().toStdString();

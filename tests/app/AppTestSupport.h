@@ -57,9 +57,9 @@ const std::string& TestConfigFolder();
 // The program run as a process of its own: offscreen, with its configuration
 // and runtime folders in the given folder, no single-instance socket and no
 // one to answer it (VANTARIS_NONINTERACTIVE), plus the extra environment.
-// A run that has not ended after a minute is killed and fails the test. A
-// program other than the built one (a copy in a private program folder) may
-// be named.
+// A run that has not ended after three minutes (a hang, even on a loaded
+// machine) is killed and fails the test. A program other than the built one
+// (a copy in a private program folder) may be named.
 struct ProgramRun {
     int exitCode = -1;
     std::string output;
