@@ -9,6 +9,8 @@
 
 #include "colordata/DataSet/DataSet.h"
 #include "colorimetry/Spectra/Spectrum.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/Settings/SettingsStore.h"
 #include "sim/OrvikSimulator.h"
 #include "sim/PtySimulator.h"
 #include "support/ArgyllSpec2cie.h"
@@ -17,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -225,6 +228,65 @@ TEST(OrvikChartProcess, ATraversoMeasuresTheColorCheckerSheetTaughtAtThreeSights
         EXPECT_NEAR(Field(measured.get(), i, "LAB_A"), sheet[size_t(i)].lab[1], kWritten) << i;
         EXPECT_NEAR(Field(measured.get(), i, "LAB_B"), sheet[size_t(i)].lab[2], kWritten) << i;
     }
+}
+
+// The program's saved user settings of a run's configuration folder (the
+// folder beside the run's own files); null when they cannot be read.
+PropertyList* SavedSettings(const MeasuringProgramFolder& program)
+{
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("XDG_CONFIG_HOME", program.File("../config").c_str(), 1);
+    PropertyList* prefs = PListCreate();
+    if (prefs != nullptr && PrefsLoadUser(prefs, "Vantaris", nullptr) != kStatusOk) {
+        PListFree(prefs, true);
+        prefs = nullptr;
+    }
+    if (old != nullptr) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+    return prefs;
+}
+
+// The instrument set-up opened from the hand-held dialog's Setup button in
+// a run: it sends the stored conditions, shows what the instrument reports
+// (D65, 10 degrees, the D65 filter set by hand), and its OK keeps them in
+// the program's saved settings, where the next run finds them.
+TEST(OrvikChartProcess, TheSetupsConditionsReachTheSavedSettings)
+{
+    MeasuringProgramFolder program;
+    ASSERT_TRUE(program.Ready());
+    const std::string chart =
+        program.Write("lab.txt", "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\n"
+                                 "END_DATA_FORMAT\nNUMBER_OF_SETS 2\nBEGIN_DATA\n1 50 0 0\n2 50 0 0\nEND_DATA\n");
+    PtySimulator sim;
+    ASSERT_TRUE(sim.Ready());
+    OrvikSimConfig config;
+    config.name = "Ocello 2";
+    config.wantsWakeUp = true;
+    config.illumination = 2, config.observer = 1, config.filter = 2;
+    // The user presses the key once the set-up is closed: its flushes read
+    // the key over.
+    config.pollsBetweenPresses = 10;
+    config.presses.resize(2);
+    for (size_t p = 0; p < 2; ++p) config.presses[p].lab[0] = 40.0 + 10.0 * double(p);
+    OrvikSimulator ocello(sim, config);
+    program.MapPort(2, sim.SlavePath());
+    program.ChooseDevice("DeviceOrvikOcello", 0, 2);
+
+    const ProgramRun run =
+        program.RunScript(MeasureScript(chart), {"VANTARIS_MEASURE_PRESS=9", "VANTARIS_MODAL_ANSWER=ok"});
+    const std::string commands = ocello.Commands();
+    ASSERT_EQ(run.exitCode, 0) << run.standardError << commands;
+    EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError << commands;
+    // The defaults went to the instrument before its own were read.
+    EXPECT_NE(commands.find("; 22 2 1 3 0\n; 178 0\n; 7\n; 0\n"), std::string::npos) << commands;
+
+    PropertyList* prefs = SavedSettings(program);
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_EQ(PListGetInt(prefs, "OrvikIllum", -1), 2);
+    EXPECT_EQ(PListGetInt(prefs, "OrvikObserver", -1), 1);
+    EXPECT_EQ(PListGetInt(prefs, "OrvikFilter", -1), 2);
+    PListFree(prefs, true);
 }
 
 } // namespace
