@@ -9,6 +9,9 @@
 //   VANTARIS_MODAL_ANSWER=ok      (with the above) modal dialogs are answered
 //                                 with their item 1, OK, as they load.
 //   VANTARIS_SAVE_PATH=f          (with the above) save dialogs choose f.
+//   VANTARIS_MEASURE_PRESS=3,...  (with the above) the instrument library's
+//                                 measurement dialogs get these items pressed
+//                                 in turn as they open (e.g. 9 Setup, 3 Start).
 //   VANTARIS_TEST_OPENER=1        documents "open" by printing "opened: <path>"
 //                                 on stdout (until the document windows exist).
 //   VANTARIS_TEST_QUIT_AFTER_MS=n the quit command n ms after start-up.

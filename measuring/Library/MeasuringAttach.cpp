@@ -24,7 +24,9 @@
 #include "ui/Windows/NonInteractive.h"
 #include "ui/Windows/UiWindows.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <typeinfo>
@@ -67,6 +69,23 @@ void MeasuringInstallHooks()
     UiInstallDocumentFileDialog();
 }
 
+// VANTARIS_MEASURE_PRESS names items of a measurement dialog, separated by
+// commas, that a non-interactive run presses in turn as the dialog opens (a
+// table's Start, or Setup before it): the buttons a user must click before
+// the instrument can take over.
+void PressListedItems(TDialog* dialog)
+{
+    const char* list = std::getenv("VANTARIS_MEASURE_PRESS");
+    if (list == nullptr) return;
+    for (const char* at = list; *at != '\0' && dialog->IsOpen();) {
+        char* end = nullptr;
+        const long item = std::strtol(at, &end, 10);
+        if (end == at) break;
+        if (item > 0 && item <= INT16_MAX) dialog->ItemHit(nullptr, static_cast<int16_t>(item));
+        at = *end == ',' ? end + 1 : end;
+    }
+}
+
 // In a non-interactive run the library's prompts and file dialogs take the
 // program's answers; its measurement dialogs still run (they end by
 // themselves after the last patch), every other modal dialog is answered.
@@ -76,8 +95,9 @@ void MeasuringInstallNonInteractiveAnswers()
     UiSetMessageBoxHook(UiNonInteractiveMessageBox);
     UiSetFileDialogHook(UiNonInteractiveFileDialog);
     UiSetRunModalHook([](TDialog* dialog) -> int32_t {
-        if (dynamic_cast<TMeasureDialog*>(dialog) != nullptr) return kUiRunModalAsUsual;
-        return UiNonInteractiveModalAnswer(dialog);
+        if (dynamic_cast<TMeasureDialog*>(dialog) == nullptr) return UiNonInteractiveModalAnswer(dialog);
+        PressListedItems(dialog);
+        return kUiRunModalAsUsual;
     });
 }
 

@@ -87,6 +87,13 @@ std::string OrvikSimulator::Reply(const std::string& command)
         key_ = 0;
         return "@ 18 " + std::to_string(key) + " 9";
     }
+    // A hand-held triggered by the dialog reads the next patch the user puts
+    // it on, as a press of its key would.
+    if (command == "; 32" && !c.table && press_ < c.presses.size()) {
+        measured_ = c.presses[press_++];
+        hasMeasured_ = true;
+        pollsSincePress_ = 0;
+    }
     if (command == "; 32" && c.table && !c.sheets.empty()) {
         const OrvikSimPatch* patch = PatchUnderHead();
         hasMeasured_ = patch != nullptr;

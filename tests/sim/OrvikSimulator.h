@@ -57,7 +57,8 @@ struct OrvikSimConfig {
     bool positionWrongCode = false;  // the position answer comes with code 208
     // Hand-held: readings taken by presses of the instrument's key, in
     // turn; each press is reported once by the key query, and the next one
-    // comes pollsBetweenPresses key queries after the previous read-out.
+    // comes pollsBetweenPresses key queries after the previous read-out. A
+    // trigger ("; 32") takes the next reading of the list as well.
     std::vector<OrvikSimPatch> presses;
     int32_t pollsBetweenPresses = 2;
 };
