@@ -16,7 +16,18 @@ constexpr uint16_t kClearCode = 256;
 constexpr uint16_t kEndCode = 257;
 constexpr uint16_t kFirstFree = 258;
 constexpr uint32_t kTableSize = 4096;
-constexpr uint32_t kInputBlock = 512;
+constexpr uint32_t kInputBlock = 16384;
+
+// One table entry in one 8-byte record, so that a step of the chain walk is
+// one load: the code before the last byte, the string's length, its last
+// byte and its first byte. Codes below 256 are their own one-byte strings.
+struct LzwEntry {
+    uint16_t prefix;
+    uint16_t length;
+    uint8_t suffix;
+    uint8_t first;
+    uint16_t unused;
+};
 
 }  // namespace
 
@@ -27,23 +38,23 @@ struct LzwDecoder final : TiffDecoder {
     uint32_t stripByteCount = 0;
     uint64_t decodedInStrip = 0;   // the predictor's position in the strip
 
-    uint8_t input[kInputBlock + 2 + 2] = {};  // two carried bytes, a block, and slack for the 24-bit window
-    uint32_t bytesInBuffer = 2;
-    uint32_t bitsAvailable = 0;
-    uint32_t bitPosition = 0;
+    uint8_t input[kInputBlock] = {};
+    uint32_t inputAt = 0;          // next byte of input not yet in the bit window
+    uint32_t inputEnd = 0;
+    uint64_t window = 0;           // the lowest windowBits bits are unread, oldest first
+    uint32_t windowBits = 0;
     bool inputExhausted = false;
 
-    uint16_t prefix[kTableSize] = {};
-    uint8_t suffix[kTableSize] = {};
-    uint8_t stack[kTableSize] = {};
-    uint16_t lengths[kTableSize] = {};  // of each entry's string
-    uint32_t stackTop = 0;
+    LzwEntry table[kTableSize] = {};
+    // The rest of a string that did not fit the caller's room, in order.
+    uint8_t pending[kTableSize + 1] = {};
+    uint32_t pendingAt = 0;
+    uint32_t pendingEnd = 0;
 
     uint32_t nextFree = kFirstFree;
     uint32_t width = 9;
     uint32_t largestCode = 511;
     uint32_t previousCode = 0;
-    uint8_t previousFirst = 0;
     bool firstCode = true;
     bool ended = false;
     std::vector<uint8_t> lastPixel;
@@ -56,43 +67,53 @@ struct LzwDecoder final : TiffDecoder {
 
     void ResetTable()
     {
-        bitsAvailable = 0;
-        bitPosition = 0;
-        bytesInBuffer = 2;
+        for (uint32_t code = 0; code < 256; ++code)
+            table[code] = LzwEntry{0, 1, uint8_t(code), uint8_t(code), 0};
+        inputAt = 0;
+        inputEnd = 0;
+        window = 0;
+        windowBits = 0;
         ended = false;
         width = 9;
         largestCode = 511;
         nextFree = kFirstFree;
-        stackTop = 0;
+        pendingAt = 0;
+        pendingEnd = 0;
         firstCode = true;
         inputExhausted = false;
     }
 
+    // Tops the bit window up to at least `want` bits; false when the strip's
+    // bytes run out first (a code cut short by the end is not a code).
+    bool Refill(uint32_t want)
+    {
+        while (windowBits < want) {
+            if (inputAt == inputEnd) {
+                if (inputExhausted) return false;
+                const uint32_t block = stripRemaining < kInputBlock ? stripRemaining : kInputBlock;
+                uint32_t got = 0;
+                const StatusCode status = block > 0 ? shape.stream->Read(block, &got, input) : StatusCode(kStatusOk);
+                if (status != kStatusOk || got == 0) {
+                    inputExhausted = true;
+                    return false;
+                }
+                stripRemaining -= got;
+                inputAt = 0;
+                inputEnd = got;
+            }
+            while (windowBits <= 56 && inputAt < inputEnd) {
+                window = (window << 8) | input[inputAt++];
+                windowBits += 8;
+            }
+        }
+        return true;
+    }
+
     uint32_t NextCode()
     {
-        while (bitPosition + width > bitsAvailable) {
-            if (inputExhausted) return kEndCode;
-            input[0] = input[bytesInBuffer - 2];
-            input[1] = input[bytesInBuffer - 1];
-            const uint32_t want = stripRemaining < kInputBlock ? stripRemaining : kInputBlock;
-            uint32_t got = 0;
-            const StatusCode status = want > 0 ? shape.stream->Read(want, &got, input + 2) : StatusCode(kStatusOk);
-            if (status != kStatusOk || got == 0) {
-                inputExhausted = true;
-                return kEndCode;
-            }
-            stripRemaining -= got;
-            bitPosition = bitPosition - bitsAvailable + 16;
-            bytesInBuffer = got + 2;
-            bitsAvailable = 8 * bytesInBuffer;
-            input[bytesInBuffer] = 0;
-            input[bytesInBuffer + 1] = 0;
-        }
-        const uint32_t at = bitPosition / 8;
-        const uint32_t window = (uint32_t(input[at]) << 16) | (uint32_t(input[at + 1]) << 8) | input[at + 2];
-        const uint32_t code = (window >> (24 - (bitPosition % 8) - width)) & ((1u << width) - 1);
-        bitPosition += width;
-        return code;
+        if (windowBits < width && !Refill(width)) return kEndCode;
+        windowBits -= width;
+        return uint32_t(window >> windowBits) & ((1u << width) - 1);
     }
 
     void EndStrip()
@@ -101,88 +122,84 @@ struct LzwDecoder final : TiffDecoder {
         ended = true;
     }
 
-    // Decodes the next code: its whole string into out when it fits in
-    // room, else its first byte into out and the rest onto the stack (to be
-    // taken from the top). The bytes stored, or -1 when the strip has ended.
-    // Call with an empty stack.
-    int DecodeInto(uint8_t* out, uint32_t room)
+    // Decodes codes into out until room is used up or the strip ends; the
+    // bytes stored. A string longer than the room left is stored in part
+    // and the rest kept pending for the next call.
+    uint32_t DecodeRun(uint8_t* out, uint32_t room)
     {
-        if (ended) return -1;
-        uint32_t code = firstCode ? kClearCode : NextCode();
-        firstCode = false;
-        if (code == kClearCode) {
-            width = 9;
-            largestCode = 511;
-            nextFree = kFirstFree;
-            stackTop = 0;
-            do code = NextCode();
-            while (code == kClearCode);
-            // The end may follow a clear directly; it is not data.
+        uint32_t stored = 0;
+        while (stored < room && !ended) {
+            uint32_t code = firstCode ? kClearCode : NextCode();
+            firstCode = false;
+            if (code == kClearCode) {
+                width = 9;
+                largestCode = 511;
+                nextFree = kFirstFree;
+                do code = NextCode();
+                while (code == kClearCode);
+                // The end may follow a clear directly; it is not data.
+                if (code == kEndCode) {
+                    EndStrip();
+                    break;
+                }
+                if (code > 256) code = 0;
+                previousCode = code;
+                out[stored++] = uint8_t(code);
+                continue;
+            }
             if (code == kEndCode) {
                 EndStrip();
-                return -1;
+                break;
             }
-            if (code > 256) code = 0;
+            const LzwEntry previous = table[previousCode];
+            uint32_t first;
+            if (code < 256) {
+                // The commonest short case: one byte, no chain.
+                first = code;
+                out[stored++] = uint8_t(code);
+            } else {
+                uint32_t current = code;
+                const bool repeat = code >= nextFree;
+                if (repeat) {
+                    current = previousCode;
+                    if (code > nextFree) code = 0;
+                }
+                LzwEntry entry = table[current];
+                first = entry.first;
+                const uint32_t length = entry.length + (repeat ? 1u : 0u);
+                const bool fits = length <= room - stored;
+                uint8_t* const begin = fits ? out + stored : pending;
+                // Written back to front: every chain step gives the byte
+                // before the last one written.
+                uint8_t* at = begin + length - 1;
+                if (repeat) *at-- = previous.first;
+                while (at > begin) {
+                    *at-- = entry.suffix;
+                    entry = table[entry.prefix];
+                }
+                *begin = uint8_t(first);
+                if (fits) {
+                    stored += length;
+                } else {
+                    const uint32_t now = room - stored;
+                    std::memcpy(out + stored, pending, now);
+                    stored += now;
+                    pendingAt = now;
+                    pendingEnd = length;
+                }
+            }
+            if (nextFree < kTableSize) {
+                table[nextFree] = LzwEntry{uint16_t(previousCode), uint16_t(previous.length + 1u), uint8_t(first),
+                                           previous.first, 0};
+                ++nextFree;
+                if (nextFree >= largestCode && width < 12) {
+                    ++width;
+                    largestCode = (1u << width) - 1;
+                }
+            }
             previousCode = code;
-            previousFirst = uint8_t(code);
-            out[0] = uint8_t(code);
-            return 1;
         }
-        if (code == kEndCode) {
-            EndStrip();
-            return -1;
-        }
-        uint32_t current = code;
-        uint32_t remembered = code;
-        const bool repeat = code >= nextFree;
-        if (repeat) {
-            current = previousCode;
-            if (code > nextFree) remembered = 0;
-        }
-        const uint32_t length = (current < 256 ? 1u : lengths[current]) + (repeat ? 1u : 0u);
-        uint32_t stored = 1;
-        if (length <= room) {
-            // Written back to front straight into the output.
-            uint8_t* at = out + length - 1;
-            if (repeat) *at-- = previousFirst;
-            while (current >= 256) {
-                if (current >= nextFree || at <= out) {
-                    EndStrip();
-                    return -1;
-                }
-                *at-- = suffix[current];
-                current = prefix[current];
-            }
-            stored = length;
-        } else {
-            if (repeat) stack[stackTop++] = previousFirst;
-            while (current >= 256) {
-                // A chain can never be longer than the table; a broken one
-                // ends the strip instead of running past the stack.
-                if (stackTop >= kTableSize || current >= nextFree) {
-                    EndStrip();
-                    stackTop = 0;
-                    return -1;
-                }
-                stack[stackTop++] = suffix[current];
-                current = prefix[current];
-            }
-        }
-        const uint8_t first = uint8_t(current);
-        out[0] = first;
-        if (nextFree < kTableSize) {
-            prefix[nextFree] = uint16_t(previousCode);
-            suffix[nextFree] = first;
-            lengths[nextFree] = uint16_t((previousCode < 256 ? 1u : lengths[previousCode]) + 1u);
-            ++nextFree;
-            if (nextFree >= largestCode && width < 12) {
-                ++width;
-                largestCode = (1u << width) - 1;
-            }
-        }
-        previousCode = remembered;
-        previousFirst = first;
-        return int(stored);
+        return stored;
     }
 
     // Horizontal differencing undone on the stored bytes, per sample in the
@@ -263,19 +280,14 @@ StatusCode LzwRead(LzwDecoder* decoder, uint32_t* consumed, uint32_t* count, uin
 {
     const uint32_t capacity = *count - *count % decoder->pixelBytes;
     uint32_t stored = 0;
-    while (stored < capacity) {
-        // The rest of a string decoded before comes off the stack in one run.
-        if (decoder->stackTop > 0) {
-            const uint32_t n = std::min(decoder->stackTop, capacity - stored);
-            const uint8_t* top = decoder->stack + decoder->stackTop;
-            for (uint32_t j = 1; j <= n; ++j) buffer[stored++] = top[-int32_t(j)];
-            decoder->stackTop -= n;
-            continue;
-        }
-        const int n = decoder->DecodeInto(buffer + stored, capacity - stored);
-        if (n < 0) break;
-        stored += uint32_t(n);
+    // The rest of a string decoded before comes first.
+    if (decoder->pendingAt < decoder->pendingEnd) {
+        const uint32_t n = std::min(decoder->pendingEnd - decoder->pendingAt, capacity);
+        std::memcpy(buffer, decoder->pending + decoder->pendingAt, n);
+        decoder->pendingAt += n;
+        stored = n;
     }
+    if (decoder->pendingAt == decoder->pendingEnd) stored += decoder->DecodeRun(buffer + stored, capacity - stored);
     stored -= stored % decoder->pixelBytes;
     if (decoder->shape.predictor) decoder->UndoPredictor(buffer, stored);
     decoder->decodedInStrip += stored;
