@@ -6,6 +6,7 @@
 #include "foundation/Streams/ByteOrder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -18,16 +19,33 @@ constexpr uint16_t kFirstFree = 258;
 constexpr uint32_t kTableSize = 4096;
 constexpr uint32_t kInputBlock = 16384;
 
-// One table entry in one 8-byte record, so that a step of the chain walk is
-// one load: the code before the last byte, the string's length, its last
-// byte and its first byte. Codes below 256 are their own one-byte strings.
+// One table entry: the first eight bytes of its string (all of a short
+// string, so that most codes are stored with one 8-byte copy), the code
+// before its last byte, its length and its last byte. Codes below 256 are
+// their own one-byte strings.
 struct LzwEntry {
+    uint64_t head;  // in memory order
     uint16_t prefix;
     uint16_t length;
     uint8_t suffix;
-    uint8_t first;
-    uint16_t unused;
+    uint8_t unused[3];
 };
+constexpr uint32_t kHeadBytes = 8;
+
+// The head of a string of `length` bytes with `byte` added at its end (a
+// head already full stays as it is).
+uint64_t HeadAppend(uint64_t head, uint32_t length, uint8_t byte)
+{
+    if (length >= kHeadBytes) return head;
+    const uint32_t shift = std::endian::native == std::endian::little ? 8 * length : 8 * (kHeadBytes - 1 - length);
+    return head | (uint64_t(byte) << shift);
+}
+
+// The first byte of a head.
+uint8_t HeadFirst(uint64_t head)
+{
+    return uint8_t(std::endian::native == std::endian::little ? head : head >> 56);
+}
 
 }  // namespace
 
@@ -47,7 +65,7 @@ struct LzwDecoder final : TiffDecoder {
 
     LzwEntry table[kTableSize] = {};
     // The rest of a string that did not fit the caller's room, in order.
-    uint8_t pending[kTableSize + 1] = {};
+    uint8_t pending[kTableSize + kHeadBytes + 1] = {};
     uint32_t pendingAt = 0;
     uint32_t pendingEnd = 0;
 
@@ -68,7 +86,7 @@ struct LzwDecoder final : TiffDecoder {
     void ResetTable()
     {
         for (uint32_t code = 0; code < 256; ++code)
-            table[code] = LzwEntry{0, 1, uint8_t(code), uint8_t(code), 0};
+            table[code] = LzwEntry{HeadAppend(0, 0, uint8_t(code)), 0, 1, uint8_t(code), {0, 0, 0}};
         inputAt = 0;
         inputEnd = 0;
         window = 0;
@@ -83,37 +101,35 @@ struct LzwDecoder final : TiffDecoder {
         inputExhausted = false;
     }
 
-    // Tops the bit window up to at least `want` bits; false when the strip's
-    // bytes run out first (a code cut short by the end is not a code).
-    bool Refill(uint32_t want)
+    struct Window {
+        uint64_t bits;
+        uint32_t count;
+    };
+
+    // The bit window topped up to at least `want` bits, or as far as the
+    // strip's bytes go (a code cut short by the end is not a code).
+    __attribute__((noinline)) Window Refill(uint64_t bits, uint32_t count, uint32_t want)
     {
-        while (windowBits < want) {
+        while (count < want) {
             if (inputAt == inputEnd) {
-                if (inputExhausted) return false;
+                if (inputExhausted) break;
                 const uint32_t block = stripRemaining < kInputBlock ? stripRemaining : kInputBlock;
                 uint32_t got = 0;
                 const StatusCode status = block > 0 ? shape.stream->Read(block, &got, input) : StatusCode(kStatusOk);
                 if (status != kStatusOk || got == 0) {
                     inputExhausted = true;
-                    return false;
+                    break;
                 }
                 stripRemaining -= got;
                 inputAt = 0;
                 inputEnd = got;
             }
-            while (windowBits <= 56 && inputAt < inputEnd) {
-                window = (window << 8) | input[inputAt++];
-                windowBits += 8;
+            while (count <= 56 && inputAt < inputEnd) {
+                bits = (bits << 8) | input[inputAt++];
+                count += 8;
             }
         }
-        return true;
-    }
-
-    uint32_t NextCode()
-    {
-        if (windowBits < width && !Refill(width)) return kEndCode;
-        windowBits -= width;
-        return uint32_t(window >> windowBits) & ((1u << width) - 1);
+        return Window{bits, count};
     }
 
     void EndStrip()
@@ -122,84 +138,148 @@ struct LzwDecoder final : TiffDecoder {
         ended = true;
     }
 
+    // Writes the string of an entry at into, back to front down to its
+    // first eight bytes, which are copied at once: into needs room for the
+    // string and at least eight bytes.
+    void WriteString(uint8_t* into, LzwEntry entry) const
+    {
+        while (entry.length > kHeadBytes) {
+            into[entry.length - 1] = entry.suffix;
+            entry = table[entry.prefix];
+        }
+        std::memcpy(into, &entry.head, kHeadBytes);
+    }
+
     // Decodes codes into out until room is used up or the strip ends; the
     // bytes stored. A string longer than the room left is stored in part
-    // and the rest kept pending for the next call.
+    // and the rest kept pending for the next call. The hot state lives in
+    // locals while the loop runs: stores through out may alias the members.
     uint32_t DecodeRun(uint8_t* out, uint32_t room)
     {
+        if (ended) return 0;
         uint32_t stored = 0;
-        while (stored < room && !ended) {
-            uint32_t code = firstCode ? kClearCode : NextCode();
-            firstCode = false;
-            if (code == kClearCode) {
-                width = 9;
-                largestCode = 511;
-                nextFree = kFirstFree;
-                do code = NextCode();
-                while (code == kClearCode);
-                // The end may follow a clear directly; it is not data.
+        uint64_t bits = window;
+        uint32_t bitCount = windowBits;
+        uint32_t free = nextFree;
+        uint32_t codeWidth = width;
+        uint32_t limit = largestCode;
+        uint32_t previous = previousCode;
+        uint32_t inputNext = inputAt;
+        uint32_t inputStop = inputEnd;
+        // The next code, or the end code when the strip's bytes run out. The
+        // window takes whole bytes with one 8-byte load while the block
+        // has them.
+        auto next = [&]() __attribute__((always_inline)) -> uint32_t {
+            if (bitCount < codeWidth) [[unlikely]] {
+                if (inputStop - inputNext >= 8) {
+                    uint64_t ahead;
+                    std::memcpy(&ahead, input + inputNext, 8);
+                    if constexpr (std::endian::native == std::endian::little) ahead = __builtin_bswap64(ahead);
+                    const uint32_t take = (63 - bitCount) / 8;  // 6 or 7 bytes
+                    bits = (bits << (8 * take)) | (ahead >> (64 - 8 * take));
+                    bitCount += 8 * take;
+                    inputNext += take;
+                } else {
+                    inputAt = inputNext;
+                    const Window topped = Refill(bits, bitCount, codeWidth);
+                    bits = topped.bits;
+                    bitCount = topped.count;
+                    inputNext = inputAt;
+                    inputStop = inputEnd;
+                    if (bitCount < codeWidth) return kEndCode;
+                }
+            }
+            bitCount -= codeWidth;
+            return uint32_t(bits >> bitCount) & ((1u << codeWidth) - 1);
+        };
+        while (stored < room) {
+            uint32_t code = kClearCode;
+            if (firstCode)
+                firstCode = false;
+            else
+                code = next();
+            uint8_t first;
+            if (code >= 256 && (code < kFirstFree || code >= free)) {
+                if (code == kClearCode) {
+                    codeWidth = 9;
+                    limit = 511;
+                    free = kFirstFree;
+                    do code = next();
+                    while (code == kClearCode);
+                    // The end may follow a clear directly; it is not data.
+                    if (code == kEndCode) {
+                        EndStrip();
+                        break;
+                    }
+                    if (code > 256) code = 0;
+                    previous = code;
+                    out[stored++] = uint8_t(code);
+                    continue;
+                }
                 if (code == kEndCode) {
                     EndStrip();
                     break;
                 }
-                if (code > 256) code = 0;
-                previousCode = code;
-                out[stored++] = uint8_t(code);
-                continue;
-            }
-            if (code == kEndCode) {
-                EndStrip();
-                break;
-            }
-            const LzwEntry previous = table[previousCode];
-            uint32_t first;
-            if (code < 256) {
-                // The commonest short case: one byte, no chain.
-                first = code;
-                out[stored++] = uint8_t(code);
+                // A code not yet in the table: the previous string and its
+                // own first byte.
+                const LzwEntry before = table[previous];
+                first = HeadFirst(before.head);
+                const uint32_t length = before.length + 1u;
+                const bool direct = length + kHeadBytes <= room - stored;
+                uint8_t* const into = direct ? out + stored : pending;
+                WriteString(into, before);
+                into[before.length] = first;
+                stored += direct ? length : Spill(out + stored, room - stored, length);
+                if (code > free) code = 0;
             } else {
-                uint32_t current = code;
-                const bool repeat = code >= nextFree;
-                if (repeat) {
-                    current = previousCode;
-                    if (code > nextFree) code = 0;
-                }
-                LzwEntry entry = table[current];
-                first = entry.first;
-                const uint32_t length = entry.length + (repeat ? 1u : 0u);
-                const bool fits = length <= room - stored;
-                uint8_t* const begin = fits ? out + stored : pending;
-                // Written back to front: every chain step gives the byte
-                // before the last one written.
-                uint8_t* at = begin + length - 1;
-                if (repeat) *at-- = previous.first;
-                while (at > begin) {
-                    *at-- = entry.suffix;
-                    entry = table[entry.prefix];
-                }
-                *begin = uint8_t(first);
-                if (fits) {
-                    stored += length;
+                const LzwEntry entry = table[code];
+                first = HeadFirst(entry.head);
+                if (entry.length <= kHeadBytes && kHeadBytes <= room - stored) {
+                    std::memcpy(out + stored, &entry.head, kHeadBytes);
+                    stored += entry.length;
+                } else if (entry.length + kHeadBytes <= room - stored) {
+                    WriteString(out + stored, entry);
+                    stored += entry.length;
                 } else {
-                    const uint32_t now = room - stored;
-                    std::memcpy(out + stored, pending, now);
-                    stored += now;
-                    pendingAt = now;
-                    pendingEnd = length;
+                    WriteString(pending, entry);
+                    stored += Spill(out + stored, room - stored, entry.length);
                 }
             }
-            if (nextFree < kTableSize) {
-                table[nextFree] = LzwEntry{uint16_t(previousCode), uint16_t(previous.length + 1u), uint8_t(first),
-                                           previous.first, 0};
-                ++nextFree;
-                if (nextFree >= largestCode && width < 12) {
-                    ++width;
-                    largestCode = (1u << width) - 1;
+            if (free < kTableSize) {
+                const LzwEntry& before = table[previous];
+                LzwEntry added;
+                added.head = HeadAppend(before.head, before.length, first);
+                added.prefix = uint16_t(previous);
+                added.length = uint16_t(before.length + 1u);
+                added.suffix = first;
+                table[free] = added;
+                ++free;
+                if (free >= limit && codeWidth < 12) {
+                    ++codeWidth;
+                    limit = (1u << codeWidth) - 1;
                 }
             }
-            previousCode = code;
+            previous = code;
         }
+        window = bits;
+        windowBits = bitCount;
+        inputAt = inputNext;
+        nextFree = free;
+        width = codeWidth;
+        largestCode = limit;
+        previousCode = previous;
         return stored;
+    }
+
+    // Stores what fits of the string decoded into pending and keeps the
+    // rest for the next call; the bytes stored.
+    uint32_t Spill(uint8_t* out, uint32_t room, uint32_t length)
+    {
+        const uint32_t now = length < room ? length : room;
+        std::memcpy(out, pending, now);
+        pendingAt = now;
+        pendingEnd = length;
+        return now;
     }
 
     // Horizontal differencing undone on the stored bytes, per sample in the
