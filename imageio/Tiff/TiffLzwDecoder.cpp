@@ -199,7 +199,10 @@ struct LzwDecoder final : TiffDecoder {
             else
                 code = next();
             uint8_t first;
-            if (code >= 256 && (code < kFirstFree || code >= free)) {
+            // Clear, end and codes not yet in the table in one test without
+            // a branch on the code's value (literals and table codes mix at
+            // random); free is never below kFirstFree.
+            if ((code >= free) | (code - kClearCode < 2u)) {
                 if (code == kClearCode) {
                     codeWidth = 9;
                     limit = 511;
