@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,7 +177,7 @@ TEST(TiffLzwDecoder, CallsDeliverWholePixels)
 TEST(TiffLzwDecoder, BrokenStreamsDecodeAlikeInAnyPieces)
 {
     // A string that fits the caller's room is written straight into it,
-    // one that does not goes through the stack byte by byte: one-byte
+    // the rest of one that does not waits for the next call: one-byte
     // pieces take the second way for every string, one large piece the
     // first. Streams of random codes (repeats beyond the next entry, clears
     // and ends anywhere, full tables) and libtiff's strips cut short give
@@ -217,6 +218,41 @@ TEST(TiffLzwDecoder, BrokenStreamsDecodeAlikeInAnyPieces)
         const Decoded b = Lzw(whole, whole.Shape(40, 1), 1u << 20);
         EXPECT_EQ(a.bytes, b.bytes);
         EXPECT_EQ(a.consumed.back(), b.consumed.back());
+    }
+}
+
+TEST(TiffLzwDecoder, LongStringsFromLibtiffInAnyPieces)
+{
+    // Flat areas and slow ramps make strings of tens to thousands of bytes;
+    // short ones are copied whole, long ones walked back to their first
+    // bytes, and pieces of every size cut them anywhere, also a few bytes
+    // before the end of the room.
+    TempFolder folder;
+    const struct {
+        const char* name;
+        std::function<uint32_t(uint32_t, uint32_t, uint32_t)> value;
+    } pictures[] = {
+        {"flat", [](uint32_t, uint32_t, uint32_t s) { return 17u * s + 3u; }},
+        {"bands", [](uint32_t y, uint32_t x, uint32_t) { return (x / 37 + y / 5) & 0xFFu; }},
+        {"steps", [](uint32_t y, uint32_t x, uint32_t s) { return ((x * x + y) / 997 + s) & 0xFFu; }},
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        const Raster raster = MakeRaster(300, 40, 3, 8, picture.value);
+        LibtiffOptions options;
+        options.compression = COMPRESSION_LZW;
+        const std::string path = folder.File("long.tif");
+        ASSERT_TRUE(WriteWithLibtiff(path, raster, options));
+        TIFF* tif = TIFFOpen(path.c_str(), "r");
+        ASSERT_NE(tif, nullptr);
+        std::vector<uint8_t> raw(size_t(TIFFRawStripSize(tif, 0)));
+        ASSERT_GT(TIFFReadRawStrip(tif, 0, raw.data(), tmsize_t(raw.size())), 0);
+        TIFFClose(tif);
+        for (uint32_t piece : {3u, 9u, 21u, 4095u, 1u << 20}) {
+            Strip strip(raw);
+            const Decoded decoded = Lzw(strip, strip.Shape(300, 3), piece);
+            EXPECT_EQ(decoded.bytes, raster.bytes) << "piece " << piece;
+        }
     }
 }
 
