@@ -68,6 +68,12 @@ struct LzwDecoder final : TiffDecoder {
     uint8_t pending[kTableSize + kHeadBytes + 1] = {};
     uint32_t pendingAt = 0;
     uint32_t pendingEnd = 0;
+    // Where each entry's string starts in the strip's output, counted from
+    // runBase: a long string already stored whole in this call's buffer is
+    // copied from there instead of walked.
+    uint32_t starts[kTableSize] = {};
+    uint32_t runBase = 0;
+    uint32_t previousStart = 0;
 
     uint32_t nextFree = kFirstFree;
     uint32_t width = 9;
@@ -97,6 +103,7 @@ struct LzwDecoder final : TiffDecoder {
         nextFree = kFirstFree;
         pendingAt = 0;
         pendingEnd = 0;
+        ForgetStarts();
         firstCode = true;
         inputExhausted = false;
     }
@@ -150,6 +157,13 @@ struct LzwDecoder final : TiffDecoder {
         std::memcpy(into, &entry.head, kHeadBytes);
     }
 
+    void ForgetStarts()
+    {
+        runBase = 0;
+        std::fill(std::begin(starts), std::end(starts), 0xFFFFFFFFu);
+        previousStart = 0xFFFFFFFFu;
+    }
+
     // Decodes codes into out until room is used up or the strip ends; the
     // bytes stored. A string longer than the room left is stored in part
     // and the rest kept pending for the next call. The hot state lives in
@@ -164,6 +178,10 @@ struct LzwDecoder final : TiffDecoder {
         uint32_t codeWidth = width;
         uint32_t limit = largestCode;
         uint32_t previous = previousCode;
+        // Offsets stay below 2^31 apart, so older starts never look recent.
+        if (runBase > 0x7FFFFFFFu || room > 0x7FFFFFFFu) ForgetStarts();
+        const uint32_t base = runBase;
+        uint32_t previousAt = previousStart;
         uint32_t inputNext = inputAt;
         uint32_t inputStop = inputEnd;
         // The next code, or the end code when the strip's bytes run out. The
@@ -199,6 +217,7 @@ struct LzwDecoder final : TiffDecoder {
             else
                 code = next();
             uint8_t first;
+            const uint32_t at = base + stored;
             // Clear, end and codes not yet in the table in one test without
             // a branch on the code's value (literals and table codes mix at
             // random); free is never below kFirstFree.
@@ -216,6 +235,7 @@ struct LzwDecoder final : TiffDecoder {
                     }
                     if (code > 256) code = 0;
                     previous = code;
+                    previousAt = at;
                     out[stored++] = uint8_t(code);
                     continue;
                 }
@@ -241,7 +261,17 @@ struct LzwDecoder final : TiffDecoder {
                     std::memcpy(out + stored, &entry.head, kHeadBytes);
                     stored += entry.length;
                 } else if (entry.length + kHeadBytes <= room - stored) {
-                    WriteString(out + stored, entry);
+                    // A string stored whole earlier in this buffer is
+                    // copied from there, eight bytes at a time (the source
+                    // ends before the destination begins).
+                    const uint32_t from = starts[code] - base;
+                    if (uint64_t(from) + entry.length <= stored) {
+                        uint8_t* const to = out + stored;
+                        const uint8_t* const source = out + from;
+                        for (uint32_t k = 0; k < entry.length; k += 8) std::memcpy(to + k, source + k, 8);
+                    } else {
+                        WriteString(out + stored, entry);
+                    }
                     stored += entry.length;
                 } else {
                     WriteString(pending, entry);
@@ -256,6 +286,7 @@ struct LzwDecoder final : TiffDecoder {
                 added.length = uint16_t(before.length + 1u);
                 added.suffix = first;
                 table[free] = added;
+                starts[free] = previousAt;
                 ++free;
                 if (free >= limit && codeWidth < 12) {
                     ++codeWidth;
@@ -263,6 +294,7 @@ struct LzwDecoder final : TiffDecoder {
                 }
             }
             previous = code;
+            previousAt = at;
         }
         window = bits;
         windowBits = bitCount;
@@ -271,6 +303,8 @@ struct LzwDecoder final : TiffDecoder {
         width = codeWidth;
         largestCode = limit;
         previousCode = previous;
+        previousStart = previousAt;
+        runBase = base + stored;
         return stored;
     }
 
