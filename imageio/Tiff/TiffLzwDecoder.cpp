@@ -6,6 +6,7 @@
 #include "foundation/Streams/ByteOrder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -16,7 +17,35 @@ constexpr uint16_t kClearCode = 256;
 constexpr uint16_t kEndCode = 257;
 constexpr uint16_t kFirstFree = 258;
 constexpr uint32_t kTableSize = 4096;
-constexpr uint32_t kInputBlock = 512;
+constexpr uint32_t kInputBlock = 16384;
+
+// One table entry: the first eight bytes of its string (all of a short
+// string, so that most codes are stored with one 8-byte copy), the code
+// before its last byte, its length and its last byte. Codes below 256 are
+// their own one-byte strings.
+struct LzwEntry {
+    uint64_t head;  // in memory order
+    uint16_t prefix;
+    uint16_t length;
+    uint8_t suffix;
+    uint8_t unused[3];
+};
+constexpr uint32_t kHeadBytes = 8;
+
+// The head of a string of `length` bytes with `byte` added at its end (a
+// head already full stays as it is).
+uint64_t HeadAppend(uint64_t head, uint32_t length, uint8_t byte)
+{
+    if (length >= kHeadBytes) return head;
+    const uint32_t shift = std::endian::native == std::endian::little ? 8 * length : 8 * (kHeadBytes - 1 - length);
+    return head | (uint64_t(byte) << shift);
+}
+
+// The first byte of a head.
+uint8_t HeadFirst(uint64_t head)
+{
+    return uint8_t(std::endian::native == std::endian::little ? head : head >> 56);
+}
 
 }  // namespace
 
@@ -27,23 +56,29 @@ struct LzwDecoder final : TiffDecoder {
     uint32_t stripByteCount = 0;
     uint64_t decodedInStrip = 0;   // the predictor's position in the strip
 
-    uint8_t input[kInputBlock + 2 + 2] = {};  // two carried bytes, a block, and slack for the 24-bit window
-    uint32_t bytesInBuffer = 2;
-    uint32_t bitsAvailable = 0;
-    uint32_t bitPosition = 0;
+    uint8_t input[kInputBlock] = {};
+    uint32_t inputAt = 0;          // next byte of input not yet in the bit window
+    uint32_t inputEnd = 0;
+    uint64_t window = 0;           // the lowest windowBits bits are unread, oldest first
+    uint32_t windowBits = 0;
     bool inputExhausted = false;
 
-    uint16_t prefix[kTableSize] = {};
-    uint8_t suffix[kTableSize] = {};
-    uint8_t stack[kTableSize] = {};
-    uint16_t lengths[kTableSize] = {};  // of each entry's string
-    uint32_t stackTop = 0;
+    LzwEntry table[kTableSize] = {};
+    // The rest of a string that did not fit the caller's room, in order.
+    uint8_t pending[kTableSize + kHeadBytes + 1] = {};
+    uint32_t pendingAt = 0;
+    uint32_t pendingEnd = 0;
+    // Where each entry's string starts in the strip's output, counted from
+    // runBase: a long string already stored whole in this call's buffer is
+    // copied from there instead of walked.
+    uint32_t starts[kTableSize] = {};
+    uint32_t runBase = 0;
+    uint32_t previousStart = 0;
 
     uint32_t nextFree = kFirstFree;
     uint32_t width = 9;
     uint32_t largestCode = 511;
     uint32_t previousCode = 0;
-    uint8_t previousFirst = 0;
     bool firstCode = true;
     bool ended = false;
     std::vector<uint8_t> lastPixel;
@@ -56,43 +91,52 @@ struct LzwDecoder final : TiffDecoder {
 
     void ResetTable()
     {
-        bitsAvailable = 0;
-        bitPosition = 0;
-        bytesInBuffer = 2;
+        for (uint32_t code = 0; code < 256; ++code)
+            table[code] = LzwEntry{HeadAppend(0, 0, uint8_t(code)), 0, 1, uint8_t(code), {0, 0, 0}};
+        inputAt = 0;
+        inputEnd = 0;
+        window = 0;
+        windowBits = 0;
         ended = false;
         width = 9;
         largestCode = 511;
         nextFree = kFirstFree;
-        stackTop = 0;
+        pendingAt = 0;
+        pendingEnd = 0;
+        ForgetStarts();
         firstCode = true;
         inputExhausted = false;
     }
 
-    uint32_t NextCode()
+    struct Window {
+        uint64_t bits;
+        uint32_t count;
+    };
+
+    // The bit window topped up to at least `want` bits, or as far as the
+    // strip's bytes go (a code cut short by the end is not a code).
+    __attribute__((noinline)) Window Refill(uint64_t bits, uint32_t count, uint32_t want)
     {
-        while (bitPosition + width > bitsAvailable) {
-            if (inputExhausted) return kEndCode;
-            input[0] = input[bytesInBuffer - 2];
-            input[1] = input[bytesInBuffer - 1];
-            const uint32_t want = stripRemaining < kInputBlock ? stripRemaining : kInputBlock;
-            uint32_t got = 0;
-            const StatusCode status = want > 0 ? shape.stream->Read(want, &got, input + 2) : StatusCode(kStatusOk);
-            if (status != kStatusOk || got == 0) {
-                inputExhausted = true;
-                return kEndCode;
+        while (count < want) {
+            if (inputAt == inputEnd) {
+                if (inputExhausted) break;
+                const uint32_t block = stripRemaining < kInputBlock ? stripRemaining : kInputBlock;
+                uint32_t got = 0;
+                const StatusCode status = block > 0 ? shape.stream->Read(block, &got, input) : StatusCode(kStatusOk);
+                if (status != kStatusOk || got == 0) {
+                    inputExhausted = true;
+                    break;
+                }
+                stripRemaining -= got;
+                inputAt = 0;
+                inputEnd = got;
             }
-            stripRemaining -= got;
-            bitPosition = bitPosition - bitsAvailable + 16;
-            bytesInBuffer = got + 2;
-            bitsAvailable = 8 * bytesInBuffer;
-            input[bytesInBuffer] = 0;
-            input[bytesInBuffer + 1] = 0;
+            while (count <= 56 && inputAt < inputEnd) {
+                bits = (bits << 8) | input[inputAt++];
+                count += 8;
+            }
         }
-        const uint32_t at = bitPosition / 8;
-        const uint32_t window = (uint32_t(input[at]) << 16) | (uint32_t(input[at + 1]) << 8) | input[at + 2];
-        const uint32_t code = (window >> (24 - (bitPosition % 8) - width)) & ((1u << width) - 1);
-        bitPosition += width;
-        return code;
+        return Window{bits, count};
     }
 
     void EndStrip()
@@ -101,88 +145,178 @@ struct LzwDecoder final : TiffDecoder {
         ended = true;
     }
 
-    // Decodes the next code: its whole string into out when it fits in
-    // room, else its first byte into out and the rest onto the stack (to be
-    // taken from the top). The bytes stored, or -1 when the strip has ended.
-    // Call with an empty stack.
-    int DecodeInto(uint8_t* out, uint32_t room)
+    // Writes the string of an entry at into, back to front down to its
+    // first eight bytes, which are copied at once: into needs room for the
+    // string and at least eight bytes.
+    void WriteString(uint8_t* into, LzwEntry entry) const
     {
-        if (ended) return -1;
-        uint32_t code = firstCode ? kClearCode : NextCode();
-        firstCode = false;
-        if (code == kClearCode) {
-            width = 9;
-            largestCode = 511;
-            nextFree = kFirstFree;
-            stackTop = 0;
-            do code = NextCode();
-            while (code == kClearCode);
-            // The end may follow a clear directly; it is not data.
-            if (code == kEndCode) {
-                EndStrip();
-                return -1;
-            }
-            if (code > 256) code = 0;
-            previousCode = code;
-            previousFirst = uint8_t(code);
-            out[0] = uint8_t(code);
-            return 1;
+        while (entry.length > kHeadBytes) {
+            into[entry.length - 1] = entry.suffix;
+            entry = table[entry.prefix];
         }
-        if (code == kEndCode) {
-            EndStrip();
-            return -1;
-        }
-        uint32_t current = code;
-        uint32_t remembered = code;
-        const bool repeat = code >= nextFree;
-        if (repeat) {
-            current = previousCode;
-            if (code > nextFree) remembered = 0;
-        }
-        const uint32_t length = (current < 256 ? 1u : lengths[current]) + (repeat ? 1u : 0u);
-        uint32_t stored = 1;
-        if (length <= room) {
-            // Written back to front straight into the output.
-            uint8_t* at = out + length - 1;
-            if (repeat) *at-- = previousFirst;
-            while (current >= 256) {
-                if (current >= nextFree || at <= out) {
-                    EndStrip();
-                    return -1;
+        std::memcpy(into, &entry.head, kHeadBytes);
+    }
+
+    void ForgetStarts()
+    {
+        runBase = 0;
+        std::fill(std::begin(starts), std::end(starts), 0xFFFFFFFFu);
+        previousStart = 0xFFFFFFFFu;
+    }
+
+    // Decodes codes into out until room is used up or the strip ends; the
+    // bytes stored. A string longer than the room left is stored in part
+    // and the rest kept pending for the next call. The hot state lives in
+    // locals while the loop runs: stores through out may alias the members.
+    uint32_t DecodeRun(uint8_t* out, uint32_t room)
+    {
+        if (ended) return 0;
+        uint32_t stored = 0;
+        uint64_t bits = window;
+        uint32_t bitCount = windowBits;
+        uint32_t free = nextFree;
+        uint32_t codeWidth = width;
+        uint32_t limit = largestCode;
+        uint32_t previous = previousCode;
+        // Offsets stay below 2^31 apart, so older starts never look recent.
+        if (runBase > 0x7FFFFFFFu || room > 0x7FFFFFFFu) ForgetStarts();
+        const uint32_t base = runBase;
+        uint32_t previousAt = previousStart;
+        uint32_t inputNext = inputAt;
+        uint32_t inputStop = inputEnd;
+        // The next code, or the end code when the strip's bytes run out. The
+        // window takes whole bytes with one 8-byte load while the block
+        // has them.
+        auto next = [&]() __attribute__((always_inline)) -> uint32_t {
+            if (bitCount < codeWidth) [[unlikely]] {
+                if (inputStop - inputNext >= 8) {
+                    uint64_t ahead;
+                    std::memcpy(&ahead, input + inputNext, 8);
+                    if constexpr (std::endian::native == std::endian::little) ahead = __builtin_bswap64(ahead);
+                    const uint32_t take = (63 - bitCount) / 8;  // 6 or 7 bytes
+                    bits = (bits << (8 * take)) | (ahead >> (64 - 8 * take));
+                    bitCount += 8 * take;
+                    inputNext += take;
+                } else {
+                    inputAt = inputNext;
+                    const Window topped = Refill(bits, bitCount, codeWidth);
+                    bits = topped.bits;
+                    bitCount = topped.count;
+                    inputNext = inputAt;
+                    inputStop = inputEnd;
+                    if (bitCount < codeWidth) return kEndCode;
                 }
-                *at-- = suffix[current];
-                current = prefix[current];
             }
-            stored = length;
-        } else {
-            if (repeat) stack[stackTop++] = previousFirst;
-            while (current >= 256) {
-                // A chain can never be longer than the table; a broken one
-                // ends the strip instead of running past the stack.
-                if (stackTop >= kTableSize || current >= nextFree) {
-                    EndStrip();
-                    stackTop = 0;
-                    return -1;
+            bitCount -= codeWidth;
+            return uint32_t(bits >> bitCount) & ((1u << codeWidth) - 1);
+        };
+        while (stored < room) {
+            uint32_t code = kClearCode;
+            if (firstCode)
+                firstCode = false;
+            else
+                code = next();
+            uint8_t first;
+            const uint32_t at = base + stored;
+            // Clear, end and codes not yet in the table in one test without
+            // a branch on the code's value (literals and table codes mix at
+            // random); free is never below kFirstFree.
+            if ((code >= free) | (code - kClearCode < 2u)) {
+                if (code == kClearCode) {
+                    codeWidth = 9;
+                    limit = 511;
+                    free = kFirstFree;
+                    do code = next();
+                    while (code == kClearCode);
+                    // The end may follow a clear directly; it is not data.
+                    if (code == kEndCode) {
+                        EndStrip();
+                        break;
+                    }
+                    if (code > 256) code = 0;
+                    previous = code;
+                    previousAt = at;
+                    out[stored++] = uint8_t(code);
+                    continue;
                 }
-                stack[stackTop++] = suffix[current];
-                current = prefix[current];
+                if (code == kEndCode) {
+                    EndStrip();
+                    break;
+                }
+                // A code not yet in the table: the previous string and its
+                // own first byte.
+                const LzwEntry before = table[previous];
+                first = HeadFirst(before.head);
+                const uint32_t length = before.length + 1u;
+                const bool direct = length + kHeadBytes <= room - stored;
+                uint8_t* const into = direct ? out + stored : pending;
+                WriteString(into, before);
+                into[before.length] = first;
+                stored += direct ? length : Spill(out + stored, room - stored, length);
+                if (code > free) code = 0;
+            } else {
+                const LzwEntry entry = table[code];
+                first = HeadFirst(entry.head);
+                if (entry.length <= kHeadBytes && kHeadBytes <= room - stored) {
+                    std::memcpy(out + stored, &entry.head, kHeadBytes);
+                    stored += entry.length;
+                } else if (entry.length + kHeadBytes <= room - stored) {
+                    // A string stored whole earlier in this buffer is
+                    // copied from there, eight bytes at a time (the source
+                    // ends before the destination begins).
+                    const uint32_t from = starts[code] - base;
+                    if (uint64_t(from) + entry.length <= stored) {
+                        uint8_t* const to = out + stored;
+                        const uint8_t* const source = out + from;
+                        for (uint32_t k = 0; k < entry.length; k += 8) std::memcpy(to + k, source + k, 8);
+                    } else {
+                        WriteString(out + stored, entry);
+                    }
+                    stored += entry.length;
+                } else {
+                    WriteString(pending, entry);
+                    stored += Spill(out + stored, room - stored, entry.length);
+                }
             }
-        }
-        const uint8_t first = uint8_t(current);
-        out[0] = first;
-        if (nextFree < kTableSize) {
-            prefix[nextFree] = uint16_t(previousCode);
-            suffix[nextFree] = first;
-            lengths[nextFree] = uint16_t((previousCode < 256 ? 1u : lengths[previousCode]) + 1u);
-            ++nextFree;
-            if (nextFree >= largestCode && width < 12) {
-                ++width;
-                largestCode = (1u << width) - 1;
+            if (free < kTableSize) {
+                const LzwEntry& before = table[previous];
+                LzwEntry added;
+                added.head = HeadAppend(before.head, before.length, first);
+                added.prefix = uint16_t(previous);
+                added.length = uint16_t(before.length + 1u);
+                added.suffix = first;
+                table[free] = added;
+                starts[free] = previousAt;
+                ++free;
+                if (free >= limit && codeWidth < 12) {
+                    ++codeWidth;
+                    limit = (1u << codeWidth) - 1;
+                }
             }
+            previous = code;
+            previousAt = at;
         }
-        previousCode = remembered;
-        previousFirst = first;
-        return int(stored);
+        window = bits;
+        windowBits = bitCount;
+        inputAt = inputNext;
+        nextFree = free;
+        width = codeWidth;
+        largestCode = limit;
+        previousCode = previous;
+        previousStart = previousAt;
+        runBase = base + stored;
+        return stored;
+    }
+
+    // Stores what fits of the string decoded into pending and keeps the
+    // rest for the next call; the bytes stored.
+    uint32_t Spill(uint8_t* out, uint32_t room, uint32_t length)
+    {
+        const uint32_t now = length < room ? length : room;
+        std::memcpy(out, pending, now);
+        pendingAt = now;
+        pendingEnd = length;
+        return now;
     }
 
     // Horizontal differencing undone on the stored bytes, per sample in the
@@ -263,19 +397,14 @@ StatusCode LzwRead(LzwDecoder* decoder, uint32_t* consumed, uint32_t* count, uin
 {
     const uint32_t capacity = *count - *count % decoder->pixelBytes;
     uint32_t stored = 0;
-    while (stored < capacity) {
-        // The rest of a string decoded before comes off the stack in one run.
-        if (decoder->stackTop > 0) {
-            const uint32_t n = std::min(decoder->stackTop, capacity - stored);
-            const uint8_t* top = decoder->stack + decoder->stackTop;
-            for (uint32_t j = 1; j <= n; ++j) buffer[stored++] = top[-int32_t(j)];
-            decoder->stackTop -= n;
-            continue;
-        }
-        const int n = decoder->DecodeInto(buffer + stored, capacity - stored);
-        if (n < 0) break;
-        stored += uint32_t(n);
+    // The rest of a string decoded before comes first.
+    if (decoder->pendingAt < decoder->pendingEnd) {
+        const uint32_t n = std::min(decoder->pendingEnd - decoder->pendingAt, capacity);
+        std::memcpy(buffer, decoder->pending + decoder->pendingAt, n);
+        decoder->pendingAt += n;
+        stored = n;
     }
+    if (decoder->pendingAt == decoder->pendingEnd) stored += decoder->DecodeRun(buffer + stored, capacity - stored);
     stored -= stored % decoder->pixelBytes;
     if (decoder->shape.predictor) decoder->UndoPredictor(buffer, stored);
     decoder->decodedInStrip += stored;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,19 @@ Decoded Lzw(Strip& strip, const TiffDecoderShape& shape, uint32_t piece)
     return out;
 }
 
+// The first strip's compressed bytes of a file libtiff writes at path;
+// empty when libtiff fails.
+std::vector<uint8_t> LibtiffRawStrip(const std::string& path, const Raster& raster, const LibtiffOptions& options)
+{
+    if (!WriteWithLibtiff(path, raster, options)) return {};
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (tif == nullptr) return {};
+    std::vector<uint8_t> raw(size_t(TIFFRawStripSize(tif, 0)));
+    if (TIFFReadRawStrip(tif, 0, raw.data(), tmsize_t(raw.size())) <= 0) raw.clear();
+    TIFFClose(tif);
+    return raw;
+}
+
 }  // namespace
 
 TEST(TiffLzwDecoder, CodeWidthGrowsOneCodeEarly)
@@ -176,7 +190,7 @@ TEST(TiffLzwDecoder, CallsDeliverWholePixels)
 TEST(TiffLzwDecoder, BrokenStreamsDecodeAlikeInAnyPieces)
 {
     // A string that fits the caller's room is written straight into it,
-    // one that does not goes through the stack byte by byte: one-byte
+    // the rest of one that does not waits for the next call: one-byte
     // pieces take the second way for every string, one large piece the
     // first. Streams of random codes (repeats beyond the next entry, clears
     // and ends anywhere, full tables) and libtiff's strips cut short give
@@ -200,13 +214,8 @@ TEST(TiffLzwDecoder, BrokenStreamsDecodeAlikeInAnyPieces)
     const Raster raster = NoiseRaster(40, 30, 1, 8, 2);
     LibtiffOptions options;
     options.compression = COMPRESSION_LZW;
-    const std::string path = folder.File("cut.tif");
-    ASSERT_TRUE(WriteWithLibtiff(path, raster, options));
-    TIFF* tif = TIFFOpen(path.c_str(), "r");
-    ASSERT_NE(tif, nullptr);
-    std::vector<uint8_t> raw(size_t(TIFFRawStripSize(tif, 0)));
-    ASSERT_GT(TIFFReadRawStrip(tif, 0, raw.data(), tmsize_t(raw.size())), 0);
-    TIFFClose(tif);
+    const std::vector<uint8_t> raw = LibtiffRawStrip(folder.File("cut.tif"), raster, options);
+    ASSERT_FALSE(raw.empty());
     for (size_t cut : {raw.size() / 3, raw.size() / 2, raw.size() - 1}) streams.emplace_back(raw.begin(), raw.begin() + long(cut));
 
     for (size_t i = 0; i < streams.size(); ++i) {
@@ -217,6 +226,36 @@ TEST(TiffLzwDecoder, BrokenStreamsDecodeAlikeInAnyPieces)
         const Decoded b = Lzw(whole, whole.Shape(40, 1), 1u << 20);
         EXPECT_EQ(a.bytes, b.bytes);
         EXPECT_EQ(a.consumed.back(), b.consumed.back());
+    }
+}
+
+TEST(TiffLzwDecoder, LongStringsFromLibtiffInAnyPieces)
+{
+    // Flat areas and slow ramps make strings of tens to thousands of bytes;
+    // short ones are copied whole, long ones walked back to their first
+    // bytes, and pieces of every size cut them anywhere, also a few bytes
+    // before the end of the room.
+    TempFolder folder;
+    const struct {
+        const char* name;
+        std::function<uint32_t(uint32_t, uint32_t, uint32_t)> value;
+    } pictures[] = {
+        {"flat", [](uint32_t, uint32_t, uint32_t s) { return 17u * s + 3u; }},
+        {"bands", [](uint32_t y, uint32_t x, uint32_t) { return (x / 37 + y / 5) & 0xFFu; }},
+        {"steps", [](uint32_t y, uint32_t x, uint32_t s) { return ((x * x + y) / 997 + s) & 0xFFu; }},
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        const Raster raster = MakeRaster(300, 40, 3, 8, picture.value);
+        LibtiffOptions options;
+        options.compression = COMPRESSION_LZW;
+        const std::vector<uint8_t> raw = LibtiffRawStrip(folder.File("long.tif"), raster, options);
+        ASSERT_FALSE(raw.empty());
+        for (uint32_t piece : {3u, 9u, 21u, 4095u, 1u << 20}) {
+            Strip strip(raw);
+            const Decoded decoded = Lzw(strip, strip.Shape(300, 3), piece);
+            EXPECT_EQ(decoded.bytes, raster.bytes) << "piece " << piece;
+        }
     }
 }
 
@@ -237,13 +276,8 @@ TEST(TiffLzwDecoder, PredictorAcrossCallsEqualsOneCall)
             LibtiffOptions options;
             options.compression = COMPRESSION_LZW;
             options.predictor = 2;
-            const std::string path = folder.File("p.tif");
-            ASSERT_TRUE(WriteWithLibtiff(path, raster, options));
-            TIFF* tif = TIFFOpen(path.c_str(), "r");
-            ASSERT_NE(tif, nullptr);
-            std::vector<uint8_t> raw(size_t(TIFFRawStripSize(tif, 0)));
-            ASSERT_GT(TIFFReadRawStrip(tif, 0, raw.data(), tmsize_t(raw.size())), 0);
-            TIFFClose(tif);
+            const std::vector<uint8_t> raw = LibtiffRawStrip(folder.File("p.tif"), raster, options);
+            ASSERT_FALSE(raw.empty());
             const uint32_t pixel = uint32_t(shape.samples) * bits / 8;
             for (uint32_t piece : {pixel, 5 * pixel, 31 * pixel, 100000u}) {
                 Strip strip(raw);
