@@ -12,6 +12,7 @@
 #include "measuring/Correlation/StripCorrelator.h"
 #include "measuring/Lumivis/DotrelDevice.h"
 #include "ui/Windows/Gfx.h"
+#include "ui/Windows/NonInteractive.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -655,7 +656,11 @@ StatusCode TReadDotrelDialog::OnIdle(TKelEvent* event)
         if (dotrel != nullptr) dotrel->ClearMeasurement();
         state_ = kMeasureWaiting;
     }
-    return TMeasureDialog::OnIdle(event);
+    const StatusCode status = TMeasureDialog::OnIdle(event);
+    // A run without a user has nobody to press Close once the chart is read:
+    // it closes as Close would.
+    if (finished_ && reachedEnd_ && IsOpen() && UiIsNonInteractive()) ItemHit(nullptr, kDotrelItemClose);
+    return status;
 }
 
 // ---- drawing ----------------------------------------------------------------

@@ -283,6 +283,71 @@ TEST(StripChartProcess, ADTP41ReadsSpectralStrips)
     }
 }
 
+// The Lumivis scanning dialog in gap mode over the simulated SDK: two strips
+// of three spectral patches (the chart's columns), each pulled in one scan;
+// the chart stores the scanned spectra, and the Lab of each agrees with
+// spec2cie's. The finished window closes by itself in a run without a user.
+TEST(StripChartProcess, ALumivisReadsGapStripsInScans)
+{
+    if (!HaveSpec2cie()) GTEST_SKIP() << "spec2cie (ArgyllCMS) is not installed";
+    MeasuringProgramFolder program(true);
+    ASSERT_TRUE(program.Ready());
+    constexpr int kPatches = 6, kRow = 2;
+    std::vector<Spectrum> spectra(kPatches);
+    for (int i = 0; i < kPatches; ++i)
+        for (int b = 0; b < kSpectrumBands; ++b)
+            spectra[size_t(i)][size_t(b)] = 0.05 + 0.8 * (0.5 + 0.5 * std::sin(0.15 * b + 1.1 * i));
+    std::string fields = "SAMPLE_ID";
+    for (int band = 0; band < kSpectrumBands; ++band) fields += " SPECTRAL_" + std::to_string(380 + 10 * band);
+    std::vector<std::string> rows;
+    for (int i = 0; i < kPatches; ++i) {
+        std::string row = std::to_string(i + 1);
+        for (int band = 0; band < kSpectrumBands; ++band) row += " 0.5";
+        rows.push_back(row);
+    }
+    const std::string chart = program.Write(
+        "gap.txt", ChartText("CGATS.17\nKEYWORD \"Measurement_mode\"\nMeasurement_mode \"gap\"", kRow, fields, rows));
+    // The instrument: single and scanning reflectance; a strip is a column.
+    std::string instrument = "type Lumivis\nmodes 20\n";
+    for (int strip = 0; strip < kRow; ++strip) {
+        instrument += "scan\n";
+        for (int p = strip; p < kPatches; p += kRow) {
+            instrument += "sample";
+            for (double v : spectra[size_t(p)]) {
+                char number[24];
+                std::snprintf(number, sizeof number, " %.6f", v);
+                instrument += number;
+            }
+            instrument += "\n";
+        }
+    }
+    const std::string file = program.Write("lumivis.txt", instrument);
+    program.ChooseDevice("DeviceDotrel", kMeasureReflectanceSpectrum, 0);
+    const ProgramRun run = program.RunScript("open " + Quoted(chart) + "\nmenucmd \"Measure\"\nquit\n",
+                                             {"VANTARIS_LUMIVIS_SIM_INSTRUMENT=" + QString::fromStdString(file)});
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError;
+    It8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    ASSERT_TRUE(measured) << run.standardError;
+    EXPECT_NE(Property(measured.get(), "INSTRUMENTATION"), "<none>");
+    EXPECT_NE(Property(measured.get(), "MEASUREMENT_SOURCE"), "<none>");
+    const std::vector<Spectrum> stored = Spectra(measured.get());
+    ASSERT_EQ(stored.size(), size_t(kPatches));
+    for (int i = 0; i < kPatches; ++i)
+        for (int band = 0; band < kSpectrumBands; ++band)
+            EXPECT_NEAR(stored[size_t(i)][size_t(band)], spectra[size_t(i)][size_t(band)], kWritten) << i << " " << band;
+    const auto theirs = Spec2cie(stored, kIlluminantD50, "", "1931_2");
+    ASSERT_EQ(theirs.size(), stored.size());
+    for (size_t i = 0; i < stored.size(); ++i) {
+        double ours[3] = {};
+        ASSERT_EQ(SpectrumToColor(&stored[i], &kIlluminantD50, &kObserver2Degree, kColorLab, ours), kStatusOk);
+        const cmsCIELab lab = LcmsLab(theirs[i]);
+        EXPECT_NEAR(ours[0], lab.L, 0.01) << i;
+        EXPECT_NEAR(ours[1], lab.a, 0.01) << i;
+        EXPECT_NEAR(ours[2], lab.b, 0.01) << i;
+    }
+}
+
 } // namespace
 
 #endif

@@ -32,6 +32,10 @@ struct Instrument {
     bool button = false;
     std::string log;
     std::vector<std::array<float, 3>> displayReadings;
+    // Scans taken from the instrument file: each is pulled (its samples
+    // ready, the button pressed) the next time the driver asks for the
+    // button, as a user pulls the next strip.
+    std::vector<std::vector<std::array<float, 36>>> scans;
 };
 
 Instrument InstrumentFromFile();
@@ -116,6 +120,12 @@ Instrument InstrumentFromFile()
             std::array<float, 3> xyz{};
             words >> xyz[0] >> xyz[1] >> xyz[2];
             instrument.displayReadings.push_back(xyz);
+        } else if (key == "scan") {
+            instrument.scans.emplace_back();
+        } else if (key == "sample" && !instrument.scans.empty()) {
+            std::array<float, 36> sample{};
+            for (float& band : sample) words >> band;
+            instrument.scans.back().push_back(sample);
         }
     }
     return instrument;
@@ -204,6 +214,12 @@ LUMIVIS_SIM_EXPORT int32_t LumivisGetOption(const char* key, char* buffer, int32
 
 LUMIVIS_SIM_EXPORT int32_t LumivisIsButtonPressed()
 {
+    if (!Sim().button && !Sim().scans.empty()) {
+        Sim().samples = Sim().scans.front();
+        Sim().sampleCount = static_cast<int32_t>(Sim().samples.size());
+        Sim().scans.erase(Sim().scans.begin());
+        Sim().button = true;
+    }
     const bool pressed = Sim().button;
     Sim().button = false;
     return pressed ? 0 : 1;

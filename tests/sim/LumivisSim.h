@@ -13,7 +13,9 @@
 // file named by VANTARIS_LUMIVIS_SIM_INSTRUMENT when the SDK is first used,
 // one setting per line: "type <DeviceType>", "modes <mask>", "button" (the
 // button reads pressed once), "xyz X Y Z" (a display reading; each
-// measurement takes the next one, the last one stays).
+// measurement takes the next one, the last one stays), "scan" followed by its
+// "sample v1 ... v36" lines (a scan of reflectances, pulled the next time the
+// button is asked for, one scan at a time).
 
 // A fresh instrument: the connected "DeviceType" ("Lumivis",
 // "LumivisDisplay", or "" for none) and the SDK modes 1..5 it accepts (bit n
