@@ -73,6 +73,22 @@ cmsCIELab LcmsLab(const std::array<double, 3>& xyz100)
     return lab;
 }
 
+// The program's Lab (D50, 2 degrees) of each spectrum agrees with that of
+// ArgyllCMS's spec2cie within 0.01.
+void ExpectLabAsSpec2cie(const std::vector<Spectrum>& spectra)
+{
+    const auto theirs = Spec2cie(spectra, kIlluminantD50, "", "1931_2");
+    ASSERT_EQ(theirs.size(), spectra.size());
+    for (size_t i = 0; i < spectra.size(); ++i) {
+        double ours[3] = {};
+        ASSERT_EQ(SpectrumToColor(&spectra[i], &kIlluminantD50, &kObserver2Degree, kColorLab, ours), kStatusOk);
+        const cmsCIELab lab = LcmsLab(theirs[i]);
+        EXPECT_NEAR(ours[0], lab.L, 0.01) << i;
+        EXPECT_NEAR(ours[1], lab.a, 0.01) << i;
+        EXPECT_NEAR(ours[2], lab.b, 0.01) << i;
+    }
+}
+
 // The spectral columns of a saved chart (nm380 ... nm730), row by row; none
 // when a band's column is missing.
 std::vector<Spectrum> Spectra(cmsHANDLE it8)
@@ -103,6 +119,24 @@ std::string ChartText(const char* identifier, int rowLength, const std::string& 
                        "\nEND_DATA_FORMAT\nNUMBER_OF_SETS " + std::to_string(rows.size()) + "\nBEGIN_DATA\n";
     for (const std::string& row : rows) text += row + "\n";
     return text + "END_DATA\n";
+}
+
+// The fields of a spectral chart, and its patches as flat 50 % reflectances
+// that the measurement replaces.
+const std::string kSpectralFields = [] {
+    std::string fields = "SAMPLE_ID";
+    for (int band = 0; band < kSpectrumBands; ++band) fields += " SPECTRAL_" + std::to_string(380 + 10 * band);
+    return fields;
+}();
+std::vector<std::string> GreyRows(int patches)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < patches; ++i) {
+        std::string row = std::to_string(i + 1);
+        for (int band = 0; band < kSpectrumBands; ++band) row += " 0.5";
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 // The pty simulator with the strip personality of a model behind it.
@@ -233,15 +267,7 @@ TEST(StripChartProcess, ADTP41ReadsSpectralStrips)
     MeasuringProgramFolder program;
     ASSERT_TRUE(program.Ready());
     constexpr int kPatches = 6, kRow = 3;
-    std::string fields = "SAMPLE_ID";
-    for (int band = 0; band < kSpectrumBands; ++band) fields += " SPECTRAL_" + std::to_string(380 + 10 * band);
-    std::vector<std::string> rows;
-    for (int i = 0; i < kPatches; ++i) {
-        std::string row = std::to_string(i + 1);
-        for (int band = 0; band < kSpectrumBands; ++band) row += " 0.5";
-        rows.push_back(row);
-    }
-    const std::string chart = program.Write("spectral.txt", ChartText("CGATS.17", kRow, fields, rows));
+    const std::string chart = program.Write("spectral.txt", ChartText("CGATS.17", kRow, kSpectralFields, GreyRows(kPatches)));
 
     // Smooth, distinct curves; the paper white is flat and bright.
     double percent[kPatches][31];
@@ -271,16 +297,7 @@ TEST(StripChartProcess, ADTP41ReadsSpectralStrips)
             std::snprintf(printed, sizeof printed, "%.3f", percent[i][source]);
             EXPECT_NEAR(spectra[size_t(i)][size_t(band)], std::atof(printed) * 0.01, kWritten) << i << " " << band;
         }
-    const auto theirs = Spec2cie(spectra, kIlluminantD50, "", "1931_2");
-    ASSERT_EQ(theirs.size(), spectra.size());
-    for (size_t i = 0; i < spectra.size(); ++i) {
-        double ours[3] = {};
-        ASSERT_EQ(SpectrumToColor(&spectra[i], &kIlluminantD50, &kObserver2Degree, kColorLab, ours), kStatusOk);
-        const cmsCIELab lab = LcmsLab(theirs[i]);
-        EXPECT_NEAR(ours[0], lab.L, 0.01) << i;
-        EXPECT_NEAR(ours[1], lab.a, 0.01) << i;
-        EXPECT_NEAR(ours[2], lab.b, 0.01) << i;
-    }
+    ExpectLabAsSpec2cie(spectra);
 }
 
 // The Lumivis scanning dialog in gap mode over the simulated SDK: two strips
@@ -297,16 +314,8 @@ TEST(StripChartProcess, ALumivisReadsGapStripsInScans)
     for (int i = 0; i < kPatches; ++i)
         for (int b = 0; b < kSpectrumBands; ++b)
             spectra[size_t(i)][size_t(b)] = 0.05 + 0.8 * (0.5 + 0.5 * std::sin(0.15 * b + 1.1 * i));
-    std::string fields = "SAMPLE_ID";
-    for (int band = 0; band < kSpectrumBands; ++band) fields += " SPECTRAL_" + std::to_string(380 + 10 * band);
-    std::vector<std::string> rows;
-    for (int i = 0; i < kPatches; ++i) {
-        std::string row = std::to_string(i + 1);
-        for (int band = 0; band < kSpectrumBands; ++band) row += " 0.5";
-        rows.push_back(row);
-    }
     const std::string chart = program.Write(
-        "gap.txt", ChartText("CGATS.17\nKEYWORD \"Measurement_mode\"\nMeasurement_mode \"gap\"", kRow, fields, rows));
+        "gap.txt", ChartText("CGATS.17\nKEYWORD \"Measurement_mode\"\nMeasurement_mode \"gap\"", kRow, kSpectralFields, GreyRows(kPatches)));
     // The instrument: single and scanning reflectance; a strip is a column.
     std::string instrument = "type Lumivis\nmodes 20\n";
     for (int strip = 0; strip < kRow; ++strip) {
@@ -336,16 +345,7 @@ TEST(StripChartProcess, ALumivisReadsGapStripsInScans)
     for (int i = 0; i < kPatches; ++i)
         for (int band = 0; band < kSpectrumBands; ++band)
             EXPECT_NEAR(stored[size_t(i)][size_t(band)], spectra[size_t(i)][size_t(band)], kWritten) << i << " " << band;
-    const auto theirs = Spec2cie(stored, kIlluminantD50, "", "1931_2");
-    ASSERT_EQ(theirs.size(), stored.size());
-    for (size_t i = 0; i < stored.size(); ++i) {
-        double ours[3] = {};
-        ASSERT_EQ(SpectrumToColor(&stored[i], &kIlluminantD50, &kObserver2Degree, kColorLab, ours), kStatusOk);
-        const cmsCIELab lab = LcmsLab(theirs[i]);
-        EXPECT_NEAR(ours[0], lab.L, 0.01) << i;
-        EXPECT_NEAR(ours[1], lab.a, 0.01) << i;
-        EXPECT_NEAR(ours[2], lab.b, 0.01) << i;
-    }
+    ExpectLabAsSpec2cie(stored);
 }
 
 } // namespace
