@@ -59,7 +59,8 @@ bool Normalise(double* table, bool density)
     const double span = density ? 1 - std::pow(10.0, (paper - solid) * 0.04) : paper - solid;
     if (!(std::fabs(span) > 1e-12)) return false;
     for (int k = 0; k < kGradationBaseSize; ++k) {
-        const double nominal = double(100 * k / (kGradationBaseSize - 1));
+        // Entry k was swept at k / 99 of full ink, which is its nominal tone.
+        const double nominal = 100.0 * k / (kGradationBaseSize - 1);
         const double value = density ? 100 * (1 - std::pow(10.0, (paper - table[k]) * 0.04)) / span
                                      : (paper - table[k]) * 100 / span;
         table[k] = value - nominal;

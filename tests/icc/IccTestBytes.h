@@ -2,6 +2,7 @@
 // back in host order, and whole profiles assembled from tags.
 #pragma once
 #include "icc/Profile/IccProfile.h"
+#include "icc/Profile/IccTagWrite.h"
 
 #include <cstdint>
 #include <cstring>
@@ -146,4 +147,29 @@ inline std::pair<StatusCode, std::vector<uint8_t>> SaveToMemory(IccProfile* prof
     const StatusCode status = IccSaveProfile(profile, &spec);
     if (status == kStatusOk && range.size() >= 4) range.resize(FileU32(range, 0));
     return {status, range};
+}
+
+// A printer profile written by the program's own writers to path: white
+// point, description, and two-point 'mft2' tables for every intent, toPcs in
+// A2B0..A2B2 and fromPcs in B2A0..B2A2 (channel-range encoding). The path,
+// or "" when it cannot be written.
+inline std::string SaveTwoPointPrinterProfile(const std::string& path, IccSignature space, IccSignature pcs,
+                                              const double (&white)[3], const char* description,
+                                              const std::vector<uint16_t>& toPcs,
+                                              const std::vector<uint16_t>& fromPcs)
+{
+    FileSpec spec;
+    if (PathSet(&spec, path) != kStatusOk) return "";
+    IccProfile* profile = nullptr;
+    if (IccNewProfileWithHeader(&profile, &spec, IccSig("KELO"), IccSig("prtr"), space, pcs, 0) != kStatusOk)
+        return "";
+    IccWriteDescTag(profile, description);
+    IccWriteXYZTag(profile, IccSig("wtpt"), white[0], white[1], white[2]);
+    for (IccSignature tag : {IccSig("A2B0"), IccSig("A2B1"), IccSig("A2B2")})
+        IccWriteLut16Tag(profile, tag, space, nullptr, pcs, nullptr, nullptr, 2, 2, toPcs.data());
+    for (IccSignature tag : {IccSig("B2A0"), IccSig("B2A1"), IccSig("B2A2")})
+        IccWriteLut16Tag(profile, tag, pcs, nullptr, space, nullptr, nullptr, 2, 2, fromPcs.data());
+    const StatusCode status = IccSaveProfile(profile, &spec);
+    IccFreeProfile(profile);
+    return status == kStatusOk ? path : "";
 }

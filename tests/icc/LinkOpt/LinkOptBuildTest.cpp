@@ -5,6 +5,7 @@
 
 #include "foundation/Files/FileSpec.h"
 #include "icc/Profile/IccTagWrite.h"
+#include "tests/icc/IccTestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -254,29 +255,14 @@ TEST(LinkOptBuild, EquallyLightSourceWhiteAndBlackKeepLightness)
 // A six-colour printer profile with flat tables (every colour mid grey).
 std::string SixColourProfile()
 {
-    const std::string path = (std::filesystem::temp_directory_path() / "linkopt_six_colour.icc").string();
-    FileSpec spec;
-    PathSet(&spec, path);
-    IccProfile* profile = nullptr;
-    const IccSignature six = IccSig("6CLR");
-    if (IccNewProfileWithHeader(&profile, &spec, IccSig("KELO"), IccSig("prtr"), six, IccSig("Lab "), 0) !=
-        kStatusOk)
-        return "";
-    IccWriteDescTag(profile, "six colours");
-    IccWriteXYZTag(profile, IccSig("wtpt"), 96.42, 100, 82.49);
     std::vector<uint16_t> toLab(64 * 3);
     for (size_t i = 0; i < 64; ++i) {
         toLab[i * 3] = 0x8000;
         toLab[i * 3 + 1] = toLab[i * 3 + 2] = 0x8080;
     }
-    std::vector<uint16_t> fromLab(8 * 6, 0x4000);
-    for (IccSignature tag : {IccSig("A2B0"), IccSig("A2B1"), IccSig("A2B2")})
-        IccWriteLut16Tag(profile, tag, six, nullptr, kColorLab, nullptr, nullptr, 2, 2, toLab.data());
-    for (IccSignature tag : {IccSig("B2A0"), IccSig("B2A1"), IccSig("B2A2")})
-        IccWriteLut16Tag(profile, tag, kColorLab, nullptr, six, nullptr, nullptr, 2, 2, fromLab.data());
-    const StatusCode status = IccSaveProfile(profile, &spec);
-    IccFreeProfile(profile);
-    return status == kStatusOk ? path : "";
+    return SaveTwoPointPrinterProfile((std::filesystem::temp_directory_path() / "linkopt_six_colour.icc").string(),
+                                      IccSig("6CLR"), IccSig("Lab "), {96.42, 100, 82.49}, "six colours", toLab,
+                                      std::vector<uint16_t>(8 * 6, 0x4000));
 }
 
 TEST(TableEngineBuilders, EntryPicksTheBuilders)

@@ -5,10 +5,13 @@
 
 #include "icc/Profile/DotGain.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "tests/icc/IccTestBytes.h"
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,7 +54,7 @@ std::vector<double> LcmsDotGain(const std::string& path, int channel)
     }
     std::vector<double> gain;
     for (int k = 0; k < 100; ++k)
-        gain.push_back((values[0] - values[k]) * 100 / (values[0] - values[99]) - 100 * k / 99);
+        gain.push_back((values[0] - values[k]) * 100 / (values[0] - values[99]) - 100.0 * k / 99);
     cmsDeleteTransform(transform);
     cmsCloseProfile(xyz);
     cmsCloseProfile(profile);
@@ -97,6 +100,56 @@ TEST(DotGain, ProfileSweepAgreesWithLittleCmsAndStartsAndEndsAtZero)
         ASSERT_EQ(CalcToneCurvesFromProfileFile(&file, kToneDensityDotGain, &curve), kStatusOk) << path;
         EXPECT_NEAR(curve.baseTable[1][0], 0, 1e-9);
         EXPECT_NEAR(curve.baseTable[1][99], 0, 1e-9);
+    }
+}
+
+// A CMYK printer profile with an XYZ connection space whose device-to-XYZ
+// table has two points per input: every single-ink ramp is linear in XYZ,
+// so it prints exactly its nominal dot area and has no gain anywhere.
+std::string LinearRampProfile()
+{
+    // Paper, and what each ink takes away from it (uneven in X, Y, Z so that
+    // the weighted distance of the dot-gain method is not flat).
+    const double paper[3] = {88, 91, 75};
+    const double ink[4][3] = {{55, 40, 10}, {30, 55, 35}, {5, 8, 60}, {80, 84, 68}};
+    std::vector<uint16_t> clut(16 * 3);
+    for (int node = 0; node < 16; ++node)
+        for (int q = 0; q < 3; ++q) {
+            double v = paper[q];
+            for (int c = 0; c < 4; ++c)
+                if ((node >> (3 - c)) & 1) v -= ink[c][q];
+            clut[size_t(node) * 3 + size_t(q)] = uint16_t(std::lround(std::max(v, 1.0) / 199.997 * 65535));
+        }
+    return SaveTwoPointPrinterProfile((std::filesystem::temp_directory_path() / "dotgain_linear_ramps.icc").string(),
+                                      IccSig("CMYK"), IccSig("XYZ "), paper, "linear ramps", clut,
+                                      std::vector<uint16_t>(8 * 4, 0));
+}
+
+TEST(DotGainNominalTone, RampsWithoutGainGiveZeroAtEveryEntry)
+{
+    // Entry k stands for k x 100 / 99 %, not that value cut to a whole
+    // percent: a ramp that prints its nominal area has zero gain throughout,
+    // here and in the same sweep through LittleCMS.
+    const std::string path = LinearRampProfile();
+    ASSERT_FALSE(path.empty());
+    FileSpec file;
+    ASSERT_EQ(PathSet(&file, path), kStatusOk);
+    for (int32_t method : {kToneDotGain, kToneXYZDotGain}) {
+        GradationCurve curve{};
+        ASSERT_EQ(CalcToneCurvesFromProfileFile(&file, method, &curve), kStatusOk) << method;
+        double fromZero = 0, fromLcms = 0;
+        for (int c = 0; c < 4; ++c) {
+            const std::vector<double> lcms = LcmsDotGain(path, c);
+            for (int k = 0; k < 100; ++k) {
+                fromZero = std::max(fromZero, std::fabs(curve.baseTable[c][k]));
+                if (method == kToneDotGain)
+                    fromLcms = std::max(fromLcms, std::fabs(curve.baseTable[c][k] - lcms[size_t(k)]));
+            }
+        }
+        std::printf("dot gain of linear ramps, method %d: largest |gain| %.4f, largest distance from LittleCMS %.4f\n",
+                    int(method), fromZero, fromLcms);
+        EXPECT_LE(fromZero, 0.1) << method;
+        EXPECT_LE(fromLcms, 0.1) << method;
     }
 }
 
