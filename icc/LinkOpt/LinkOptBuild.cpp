@@ -56,13 +56,11 @@ StatusCode BlackGeneration(LinkOptContext* context)
     return SepGenerateBlack(context);
 }
 
-// The searched CMYK builders store full scale as 65280 (v x 257 x
-// 65280 / 65535 = v x 256), so that a table's 8-bit output (word >> 8)
-// reaches 255 only at a full device value.
-uint16_t ScaledWord(double v, double rounding)
-{
-    return uint16_t(std::clamp(std::trunc(v * 256.0 + rounding), 0.0, 65535.0));
-}
+// A device value as a table word on the ICC scale, rounded: 255 is 65535,
+// like every other table of the engine, so that a full device value reaches
+// full scale through the 16-bit path; the 8-bit path (word >> 8) still gives
+// v for a whole v.
+uint16_t DeviceWord(double v) { return uint16_t(std::clamp(std::trunc(v * 257 + 0.5), 0.0, 65535.0)); }
 
 double Chroma(const double* lab) { return std::hypot(lab[1] - 128, lab[2] - 128); }
 
@@ -122,7 +120,7 @@ void IdentityTable(LinkOptContext* context, double step)
         for (int c = 0; c < outputs; ++c) {
             const double v = c < inputs ? std::min(index[c] * step, 255.0) : 0.0;
             context->doubleTable[p * size_t(outputs) + size_t(c)] = v;
-            context->wordTable[p * size_t(outputs) + size_t(c)] = uint16_t(std::trunc(v * 257 + 0.5));
+            context->wordTable[p * size_t(outputs) + size_t(c)] = DeviceWord(v);
         }
         Advance(index, inputs, context->gridPoints);
     }
@@ -199,7 +197,7 @@ StatusCode LinkOptBuildGeneric(LinkOptContext* context, LinkOptProgress progress
             double v = std::clamp(out[c] / 257, 0.0, 255.0);
             if (paperWhite && v <= 0.4) v = 0;
             context->doubleTable[p * size_t(outputs) + size_t(c)] = v;
-            context->wordTable[p * size_t(outputs) + size_t(c)] = uint16_t(std::trunc(v * 257 + 0.5));
+            context->wordTable[p * size_t(outputs) + size_t(c)] = DeviceWord(v);
         }
         Advance(index, inputs, n);
     }
@@ -275,7 +273,7 @@ StatusCode LinkOptBuildCmykToCmyk(LinkOptContext* context, LinkOptProgress progr
         for (int c = 0; c < 4; ++c) {
             const double v = std::clamp(point.v[10 + c], 0.0, 255.0);
             context->doubleTable[p * 4 + size_t(c)] = v;
-            context->wordTable[p * 4 + size_t(c)] = ScaledWord(v, 0.0);
+            context->wordTable[p * 4 + size_t(c)] = DeviceWord(v);
         }
         Advance(index, 4, n);
     }
@@ -328,7 +326,7 @@ StatusCode LinkOptBuildCmykToRgb(LinkOptContext* context, LinkOptProgress progre
         for (int c = 0; c < 3; ++c) {
             const double v = point.v[10 + c];
             context->doubleTable[p * 3 + size_t(c)] = v;
-            context->wordTable[p * 3 + size_t(c)] = ScaledWord(v, 0.5);
+            context->wordTable[p * 3 + size_t(c)] = DeviceWord(v);
         }
         Advance(index, 4, n);
     }
@@ -378,7 +376,7 @@ StatusCode LinkOptBuildRgbToRgb(LinkOptContext* context, LinkOptProgress progres
         for (int c = 0; c < 3; ++c) {
             const double v = point.v[10 + c];
             context->doubleTable[p * 3 + size_t(c)] = v;
-            context->wordTable[p * 3 + size_t(c)] = uint16_t(std::trunc(v * 257 + 0.5));
+            context->wordTable[p * 3 + size_t(c)] = DeviceWord(v);
         }
         Advance(index, 3, n);
     }

@@ -4,6 +4,7 @@
 #include "icc/LinkOpt/TableEngine.h"
 
 #include "foundation/Files/FileSpec.h"
+#include "icc/Engine/IccPrecalc.h"
 #include "icc/Profile/IccTagWrite.h"
 #include "tests/icc/IccTestBytes.h"
 
@@ -126,29 +127,71 @@ TEST(LinkOptBuild, IdenticalCmykProfilesGiveTheIdentityWithFullAs65535)
     EXPECT_EQ(table.words.back(), 65535);
 }
 
-TEST(LinkOptBuild, WordScalingsOfTheSearchedBuilders)
+// The precalculated transform of a pair through the table engine, with 8-
+// or 16-bit samples, on a grid of 5 points per input.
+IccPrecalc* EnginePrecalc(const IccPrecalcParams& params, bool sixteenBit)
 {
-    // A searched full value is 65280 in the CMYK builders and 65535 in the
-    // RGB to RGB builder; no searched CMYK word passes 65280.
+    FileSpec specs[2];
+    PathSet(&specs[0], params.sourceProfile);
+    PathSet(&specs[1], params.destinationProfile);
+    const uint16_t intents[1] = {uint16_t(params.intent)};
+    const uint32_t flags = IccSetPrecalcFlag(IccSetPrecalcFlag(0, 3, 1), 2, sixteenBit ? 1 : 0);
+    IccPrecalc* precalc = nullptr;
+    EXPECT_EQ(IccNewPrecalcFromProfiles(0, 0, 2, specs, intents, flags, nullptr, nullptr, 1, &params, &precalc),
+              kStatusOk);
+    return precalc;
+}
+
+TEST(LinkOptBuild, SearchedOutputsReachFullScaleInBothSampleSizes)
+{
+    // Every builder stores device values on the ICC scale (255 is 65535): a
+    // full searched output comes out of the engine's 16-bit path as 65535,
+    // and its 8-bit path (the word's high byte) still gives a whole value v
+    // as v.
     const struct {
         std::string source, destination;
         int inputs, outputs;
-        uint16_t full;
     } cases[] = {
-        {kDefaultCmyk, kDefaultCmyk + "", 4, 4, 65280},
-        {kDefaultCmyk, kSrgb, 4, 3, 65280},
-        {kSrgb, kAdobeRgb, 3, 3, 65535},
+        {kDefaultCmyk, kDefaultCmyk, 4, 4},
+        {kDefaultCmyk, kSrgb, 4, 3},
+        {kSrgb, kAdobeRgb, 3, 3},
     };
     for (const auto& c : cases) {
         if (!Exists(c.destination)) continue;
         SCOPED_TRACE(c.source + " -> " + c.destination);
         // The CMYK pair is the same profile at intent 0 so that the
         // searches differ from their starts (no identity).
-        const Table table = Fill(SearchOnly(c.source, c.destination, c.inputs == 4 && c.outputs == 4 ? 0 : 1),
-                                 c.inputs, c.outputs, 5);
+        const IccPrecalcParams params = SearchOnly(c.source, c.destination, c.inputs == 4 && c.outputs == 4 ? 0 : 1);
+        const Table table = Fill(params, c.inputs, c.outputs, 5);
         ASSERT_EQ(table.status, kStatusOk);
-        const uint16_t top = *std::max_element(table.words.begin(), table.words.end());
-        EXPECT_EQ(top, c.full);
+        EXPECT_EQ(*std::max_element(table.words.begin(), table.words.end()), 65535);
+        for (uint16_t v = 0; v < 256; ++v) ASSERT_EQ(uint16_t(std::trunc(v * 257 + 0.5)) >> 8, v);
+
+        // The grid's corners, where both sample sizes hit a node exactly.
+        std::unique_ptr<IccPrecalc, StatusCode (*)(IccPrecalc*)> wide(EnginePrecalc(params, true), IccFreePrecalc);
+        std::unique_ptr<IccPrecalc, StatusCode (*)(IccPrecalc*)> narrow(EnginePrecalc(params, false), IccFreePrecalc);
+        ASSERT_TRUE(wide && narrow);
+        bool full = false;
+        for (int corner = 0; corner < (1 << c.inputs); ++corner) {
+            uint16_t in16[4] = {}, out16[4] = {};
+            uint8_t in8[4] = {}, out8[4] = {};
+            size_t node = 0;
+            for (int i = 0; i < c.inputs; ++i) {
+                const bool on = (corner >> (c.inputs - 1 - i)) & 1;
+                in16[i] = on ? 65535 : 0;
+                in8[i] = on ? 255 : 0;
+                node = node * 5 + (on ? 4 : 0);
+            }
+            ASSERT_EQ(IccApplyPrecalc(wide.get(), 1, in16, out16, 0, 0, nullptr, nullptr), kStatusOk);
+            ASSERT_EQ(IccApplyPrecalc(narrow.get(), 1, in8, out8, 0, 0, nullptr, nullptr), kStatusOk);
+            for (int q = 0; q < c.outputs; ++q) {
+                const uint16_t word = table.words[node * size_t(c.outputs) + size_t(q)];
+                EXPECT_EQ(out16[q], word) << corner << " " << q;
+                EXPECT_EQ(out8[q], word >> 8) << corner << " " << q;
+                full = full || (out16[q] == 65535 && out8[q] == 255);
+            }
+        }
+        EXPECT_TRUE(full);
     }
 }
 
@@ -225,7 +268,7 @@ TEST(LinkOptBuild, RelativeColorimetricMapsNeitherLightnessNorChroma)
     const double grey[4] = {128, 128, 128, 0};
     ASSERT_EQ(LinkOptTransformLab(lab->sourceToLab, 4, grey, source), kStatusOk);
     double out[4];
-    for (int q = 0; q < 4; ++q) out[q] = relative.words[mid * 4 + size_t(q)] / 256.0;
+    for (int q = 0; q < 4; ++q) out[q] = relative.words[mid * 4 + size_t(q)] / 257.0;
     ASSERT_EQ(LinkOptDestinationLab(lab.get(), out, reached), kStatusOk);
     EXPECT_NEAR(reached[0], source[0], 1.5);
 }
@@ -373,8 +416,8 @@ bool Inside(const Lcms& toDevice, const Lcms& toLab, const cmsCIELab& lab)
     return DeltaE00(lab, back) <= 1.0;
 }
 
-// Every grid node of a table: its optimised-builder input values and the
-// table's outputs (word / 256 for the searched CMYK builders' words).
+// Every grid node of a table: its index in grid order, its device values and
+// its grid indices.
 template <typename Visit>
 void ForEachNode(int inputs, int gridPoints, Visit visit)
 {
@@ -458,22 +501,52 @@ TEST(LinkOptOracle, GenericFollowsTheEngineAndLittleCms)
 }
 
 // Delta E 2000 between each node's source colour and the colour its table
-// output prints, over the nodes inside the destination's gamut.
-Figure CmykToCmykColour(const std::vector<uint16_t>& words, int n, const std::string& source,
-                        const std::string& destination, double divisor)
+// output prints, over the nodes inside the destination's gamut. Words are
+// read as device values by the divisor (257: the ICC scale).
+Figure NodeColour(const std::vector<uint16_t>& words, int inputs, int outputs, int n, const std::string& source,
+                  const std::string& destination, double divisor)
 {
-    const Lcms sourceLab(source, TYPE_CMYK_DBL, "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
-    const Lcms destinationLab(destination, TYPE_CMYK_DBL, "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
-    const Lcms destinationDevice("", TYPE_Lab_DBL, destination, TYPE_CMYK_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    const Lcms sourceLab(source, Format(inputs), "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    const Lcms destinationLab(destination, Format(outputs), "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    const Lcms destinationDevice("", TYPE_Lab_DBL, destination, Format(outputs), INTENT_RELATIVE_COLORIMETRIC);
     Figure figure;
-    ForEachNode(4, n, [&](size_t p, const double* device, const int*) {
-        const cmsCIELab target = LabOf(sourceLab, device, 4);
+    ForEachNode(inputs, n, [&](size_t p, const double* device, const int*) {
+        const cmsCIELab target = LabOf(sourceLab, device, inputs);
         if (!Inside(destinationDevice, destinationLab, target)) return;
         double out[4];
-        for (int q = 0; q < 4; ++q) out[q] = std::min(words[p * 4 + size_t(q)] / divisor, 255.0);
-        figure.Add(DeltaE00(target, LabOf(destinationLab, out, 4)));
+        for (int q = 0; q < outputs; ++q)
+            out[q] = std::min(words[p * size_t(outputs) + size_t(q)] / divisor, 255.0);
+        figure.Add(DeltaE00(target, LabOf(destinationLab, out, outputs)));
     });
     return figure;
+}
+
+cmsUInt32Number Format16(int channels) { return channels == 4 ? TYPE_CMYK_16 : TYPE_RGB_16; }
+
+// LittleCMS's own device link of a pair, relative colorimetric, on a grid of
+// n points, read at the grid's nodes: words on the ICC scale.
+std::vector<uint16_t> LcmsLinkWords(const std::string& source, int inputs, const std::string& destination,
+                                    int outputs, int n)
+{
+    cmsHPROFILE a = cmsOpenProfileFromFile(source.c_str(), "r");
+    cmsHPROFILE b = cmsOpenProfileFromFile(destination.c_str(), "r");
+    cmsHTRANSFORM t = cmsCreateTransform(a, Format16(inputs), b, Format16(outputs), INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHPROFILE linkProfile = cmsTransform2DeviceLink(t, 4.3, cmsFLAGS_GRIDPOINTS(n));
+    cmsDeleteTransform(t);
+    cmsHTRANSFORM viaLink = cmsCreateTransform(linkProfile, Format16(inputs), nullptr, Format16(outputs), 0, 0);
+    size_t points = 1;
+    for (int i = 0; i < inputs; ++i) points *= size_t(n);
+    std::vector<uint16_t> words(points * size_t(outputs));
+    ForEachNode(inputs, n, [&](size_t p, const double* device, const int*) {
+        uint16_t in[4];
+        for (int i = 0; i < inputs; ++i) in[i] = uint16_t(std::lround(device[i] * 257));
+        cmsDoTransform(viaLink, in, &words[p * size_t(outputs)], 1);
+    });
+    cmsDeleteTransform(viaLink);
+    cmsCloseProfile(linkProfile);
+    cmsCloseProfile(a);
+    cmsCloseProfile(b);
+    return words;
 }
 
 TEST(LinkOptOracle, CmykToCmykMeetsItsTargetsBesideLittleCmsAndCollink)
@@ -483,26 +556,8 @@ TEST(LinkOptOracle, CmykToCmykMeetsItsTargetsBesideLittleCmsAndCollink)
     const int n = 17;
     const Table table = Fill(Block(fogra, kDefaultCmyk, 1), 4, 4, n);  // every pass on
     ASSERT_EQ(table.status, kStatusOk);
-    const Figure ours = CmykToCmykColour(table.words, n, fogra, kDefaultCmyk, 256.0);
-
-    // LittleCMS's own device link of the pair at the same grid.
-    cmsHPROFILE a = cmsOpenProfileFromFile(fogra.c_str(), "r");
-    cmsHPROFILE b = cmsOpenProfileFromFile(kDefaultCmyk.c_str(), "r");
-    cmsHTRANSFORM t = cmsCreateTransform(a, TYPE_CMYK_16, b, TYPE_CMYK_16, INTENT_RELATIVE_COLORIMETRIC, 0);
-    cmsHPROFILE linkProfile = cmsTransform2DeviceLink(t, 4.3, 0);
-    cmsDeleteTransform(t);
-    cmsHTRANSFORM viaLink = cmsCreateTransform(linkProfile, TYPE_CMYK_16, nullptr, TYPE_CMYK_16, 0, 0);
-    std::vector<uint16_t> lcmsWords(table.words.size());
-    ForEachNode(4, n, [&](size_t p, const double* device, const int*) {
-        uint16_t in[4];
-        for (int i = 0; i < 4; ++i) in[i] = uint16_t(std::lround(device[i] * 257));
-        cmsDoTransform(viaLink, in, &lcmsWords[p * 4], 1);
-    });
-    cmsDeleteTransform(viaLink);
-    cmsCloseProfile(linkProfile);
-    cmsCloseProfile(a);
-    cmsCloseProfile(b);
-    const Figure lcms = CmykToCmykColour(lcmsWords, n, fogra, kDefaultCmyk, 257.0);
+    const Figure ours = NodeColour(table.words, 4, 4, n, fogra, kDefaultCmyk, 257.0);
+    const Figure lcms = NodeColour(LcmsLinkWords(fogra, 4, kDefaultCmyk, 4, n), 4, 4, n, fogra, kDefaultCmyk, 257.0);
 
     std::printf("CMYK to CMYK fogra39 -> default_cmyk, intent 1, grid 17, every pass: dE00 mean %.3f max %.3f over "
                 "%d in-gamut nodes; LittleCMS link mean %.3f max %.3f\n",
@@ -512,32 +567,60 @@ TEST(LinkOptOracle, CmykToCmykMeetsItsTargetsBesideLittleCmsAndCollink)
     EXPECT_LE(ours.worst, 4.0);
 }
 
-TEST(LinkOptOracle, CmykToRgbMeetsItsTargetsInsideSrgb)
+TEST(LinkOptOracle, CmykToRgbMeetsItsTargetsBesideLittleCms)
 {
+    // The search and its smoothing meet the source's colours about as well
+    // as LittleCMS's device link of the same grid; the K-axis and corner
+    // passes then move black and the primaries on purpose.
     const int n = 17;
-    const Lcms sourceLab(kDefaultCmyk, TYPE_CMYK_DBL, "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
-    const Lcms rgbLab(kSrgb, TYPE_RGB_DBL, "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
-    const Lcms rgbDevice("", TYPE_Lab_DBL, kSrgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC);
-    // The search and its smoothing meet the source's colours; the K-axis and
-    // corner passes then move black and the primaries on purpose.
-    for (bool passes : {false, true}) {
-        const Table table = Fill(passes ? Block(kDefaultCmyk, kSrgb, 1) : SearchOnly(kDefaultCmyk, kSrgb, 1), 4, 3, n);
+    std::vector<std::string> sources = {kDefaultCmyk};
+    if (Exists(Fogra39())) sources.push_back(Fogra39());
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        const Figure lcms = NodeColour(LcmsLinkWords(source, 4, kSrgb, 3, n), 4, 3, n, source, kSrgb, 257.0);
+        for (bool passes : {false, true}) {
+            const Table table = Fill(passes ? Block(source, kSrgb, 1) : SearchOnly(source, kSrgb, 1), 4, 3, n);
+            ASSERT_EQ(table.status, kStatusOk);
+            const Figure ours = NodeColour(table.words, 4, 3, n, source, kSrgb, 257.0);
+            std::printf("CMYK to RGB %s -> sRGB, intent 1, grid 17, %s: dE00 mean %.3f max %.3f over %d nodes inside "
+                        "sRGB; LittleCMS link mean %.3f max %.3f\n",
+                        source.c_str(), passes ? "every pass" : "no pass", ours.Mean(), ours.worst, ours.count,
+                        lcms.Mean(), lcms.worst);
+            EXPECT_GT(ours.count, 100);
+            if (passes) continue;
+            EXPECT_LE(ours.Mean(), 0.5);
+            EXPECT_LE(ours.worst, 2.0);
+        }
+    }
+}
+
+TEST(LinkOptOracle, RgbToCmykAndCmykToCmykBesideLittleCms)
+{
+    // The straight conversion into a printer (RGB display to CMYK) and the
+    // searched CMYK to CMYK link, passes off, against LittleCMS's device
+    // links of the same grid.
+    const std::string fogra = Fogra39();
+    if (!Exists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
+    struct Pair {
+        std::string source, destination;
+        int inputs, n;
+        double mean, worst;  // ours may not be worse than these
+    };
+    for (const Pair& pair : {Pair{kSrgb, fogra, 3, 17, 0.45, 1.05}, Pair{kSrgb, kDefaultCmyk, 3, 17, 0.47, 1.05},
+                             Pair{fogra, kDefaultCmyk, 4, 17, 0.33, 2.5}}) {
+        SCOPED_TRACE(pair.source + " -> " + pair.destination);
+        const Table table = Fill(SearchOnly(pair.source, pair.destination, 1), pair.inputs, 4, pair.n);
         ASSERT_EQ(table.status, kStatusOk);
-        Figure figure;
-        ForEachNode(4, n, [&](size_t p, const double* device, const int*) {
-            const cmsCIELab target = LabOf(sourceLab, device, 4);
-            if (!Inside(rgbDevice, rgbLab, target)) return;
-            double out[3];
-            for (int q = 0; q < 3; ++q) out[q] = std::min(table.words[p * 3 + size_t(q)] / 256.0, 255.0);
-            figure.Add(DeltaE00(target, LabOf(rgbLab, out, 3)));
-        });
-        std::printf("CMYK to RGB default_cmyk -> sRGB, intent 1, grid 17, %s: dE00 mean %.3f max %.3f over %d nodes "
-                    "inside sRGB\n",
-                    passes ? "every pass" : "no pass", figure.Mean(), figure.worst, figure.count);
-        EXPECT_GT(figure.count, 100);
-        if (passes) continue;
-        EXPECT_LE(figure.Mean(), 0.5);
-        EXPECT_LE(figure.worst, 2.0);
+        const Figure ours = NodeColour(table.words, pair.inputs, 4, pair.n, pair.source, pair.destination, 257.0);
+        const Figure lcms = NodeColour(LcmsLinkWords(pair.source, pair.inputs, pair.destination, 4, pair.n),
+                                       pair.inputs, 4, pair.n, pair.source, pair.destination, 257.0);
+        std::printf("%s -> %s, intent 1, grid %d, no pass: dE00 mean %.3f max %.3f over %d nodes; LittleCMS link "
+                    "mean %.3f max %.3f\n",
+                    pair.source.c_str(), pair.destination.c_str(), pair.n, ours.Mean(), ours.worst, ours.count,
+                    lcms.Mean(), lcms.worst);
+        EXPECT_GT(ours.count, 100);
+        EXPECT_LE(ours.Mean(), pair.mean);
+        EXPECT_LE(ours.worst, pair.worst);
     }
 }
 
@@ -594,7 +677,7 @@ TEST(LinkOptOracle, PerceptualNeutralsLandOnTheLightnessMapping)
         const double lm = lb + (context->destWhiteL - lb) * (lab[0] - context->sourceBlackL) /
                                    (context->sourceWhiteL - context->sourceBlackL);
         double out[4], reached[3];
-        for (int q = 0; q < 4; ++q) out[q] = table.words[p * 4 + size_t(q)] / 256.0;
+        for (int q = 0; q < 4; ++q) out[q] = table.words[p * 4 + size_t(q)] / 257.0;
         ASSERT_EQ(LinkOptDestinationLab(context.get(), out, reached), kStatusOk);
         figure.Add(std::fabs(reached[0] - lm));
     });
@@ -625,7 +708,7 @@ TEST(TableEngineBuilders, BlackGenerationAfterTheCmykBuilderTradesGreyForK)
         ForEachNode(4, n, [&](size_t p, const double*, const int*) {
             double before[4], after[4];
             for (int q = 0; q < 4; ++q) {
-                before[q] = plain.words[p * 4 + size_t(q)] / 256.0;
+                before[q] = plain.words[p * 4 + size_t(q)] / 257.0;
                 after[q] = black.words[p * 4 + size_t(q)] / 257.0;
             }
             const cmsCIELab printed = LabOf(destinationLab, before, 4);

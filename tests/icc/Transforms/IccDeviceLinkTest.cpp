@@ -380,4 +380,39 @@ TEST(IccDeviceLink, PeersApplyTheWrittenLinks)
         }
     }
 }
+TEST(IccDeviceLinkScale, FullDeviceValuesAreFullScaleInTheFile)
+{
+    // A written link holds device values on the ICC scale: a profile linked
+    // to itself gives full values back as 65535 and whole 8-bit values v as
+    // v x 257 (so their high byte is v), as LittleCMS reads the file.
+    TempFolder folder;
+    for (const char* name : {"sRGB.icc", "colord/AdobeRGB1998.icc"}) {
+        if (!Available(name)) continue;
+        SCOPED_TRACE(name);
+        const Match match = Link({name, name}, 0, 1);
+        const std::string path = folder.File("self.icc");
+        FileSpec spec;
+        PathSet(&spec, path);
+        ASSERT_EQ(IccWriteDeviceLink(match.get(), 17, &spec, 0, 1, nullptr, 0), kStatusOk);
+        cmsHPROFILE link = cmsOpenProfileFromFile(path.c_str(), "r");
+        ASSERT_NE(link, nullptr);
+        cmsHTRANSFORM transform =
+            cmsCreateTransform(link, TYPE_RGB_16, nullptr, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+        ASSERT_NE(transform, nullptr);
+        for (uint16_t v : {0, 64, 128, 255}) {
+            const uint16_t in[3] = {uint16_t(v * 257), uint16_t(v * 257), uint16_t(v * 257)};
+            uint16_t out[3] = {};
+            cmsDoTransform(transform, in, out, 1);
+            for (int k = 0; k < 3; ++k) {
+                // Within the chain's own few words of v x 257; never on a
+                // scale that ends short of 65535.
+                EXPECT_NEAR(out[k], v * 257, 16) << v << " " << k;
+                EXPECT_EQ(out[k] >> 8, v) << k;
+            }
+        }
+        cmsDeleteTransform(transform);
+        cmsCloseProfile(link);
+    }
+}
+
 #endif
