@@ -22,6 +22,54 @@ void Step(const double matrix[3][3], const double* delta, double scale, double* 
         out[c] = scale * (matrix[0][c] * delta[0] + matrix[1][c] * delta[1] + matrix[2][c] * delta[2]);
 }
 
+// An RGB search ends at its Lab tolerance, but where a whole device unit
+// changes the colour by less than that (a channel close to off on a dark
+// face of a display) it may end several units from the values that meet
+// the target. So the best values found are refined: Newton steps through
+// the inverse Jacobian at those values, until no step would move a channel
+// by a quarter unit. A step is kept only when it lowers the error; one that
+// does not is tried again at half the length.
+constexpr double kDeviceTolerance = 0.25;
+constexpr int kRefinements = 8;
+
+StatusCode RefineRgb(LinkOptContext* context, const double* target, double lWeight, double* best,
+                     double* bestDelta, double* bestError)
+{
+    double scale = 1.0;
+    double inverse[3][3];
+    bool fresh = false;
+    for (int r = 0; r < kRefinements && *bestError > 0; ++r) {
+        if (!fresh) {
+            const StatusCode status = LinkOptInverseJacobian(best, inverse, context, 0);
+            if (status == kLinkOptTransformFailed) return status;
+            fresh = true;
+        }
+        double change[3], candidate[4] = {0, 0, 0, 0};
+        Step(inverse, bestDelta, scale, change);
+        double moved = 0;
+        for (int j = 0; j < 3; ++j) {
+            candidate[j] = Clamp255(best[j] + change[j]);
+            moved = std::max(moved, std::fabs(candidate[j] - best[j]));
+        }
+        if (moved < kDeviceTolerance) break;
+        double lab[3];
+        if (LinkOptDestinationLab(context, candidate, lab) != kStatusOk) return kLinkOptTransformFailed;
+        double delta[3];
+        for (int k = 0; k < 3; ++k) delta[k] = lab[k] - target[k];
+        const double error = delta[1] * delta[1] + delta[2] * delta[2] + delta[0] * delta[0] * lWeight;
+        if (error < *bestError) {
+            *bestError = error;
+            std::copy(candidate, candidate + 3, best);
+            std::copy(delta, delta + 3, bestDelta);
+            scale = 1.0;
+            fresh = false;
+        } else {
+            scale *= 0.5;
+        }
+    }
+    return kStatusOk;
+}
+
 }  // namespace
 
 double LinkOptLabFromWord(uint16_t word) { return std::round(word * 65280.0 / 65535.0) / 256.0; }
@@ -292,6 +340,7 @@ StatusCode LinkOptSearchRgb(LinkOptSearchPoint* point, LinkOptContext* context, 
     CopyMatrix(context->defaultInverse, M);
     double lWeight = 1.0;
     const double tolerance = p[15];
+    double bestDelta[3] = {0, 0, 0};
 
     for (int n = 0; n < context->iterationLimit; ++n) {
         if (recompute != 0) {
@@ -320,6 +369,7 @@ StatusCode LinkOptSearchRgb(LinkOptSearchPoint* point, LinkOptContext* context, 
         if (error < p[14]) {
             p[14] = error;
             std::copy(cur, cur + 3, best);
+            std::copy(delta, delta + 3, bestDelta);
         }
         for (int j = 0; j < 3; ++j) cur[j] = Clamp255(cur[j]);
         if (error <= tolerance) break;
@@ -328,6 +378,8 @@ StatusCode LinkOptSearchRgb(LinkOptSearchPoint* point, LinkOptContext* context, 
         Step(M, delta, context->stepScale, change);
         for (int j = 0; j < 3; ++j) cur[j] += change[j];
     }
-    for (int j = 0; j < 3; ++j) p[10 + j] = Clamp255(best[j]);
-    return kStatusOk;
+    for (int j = 0; j < 3; ++j) best[j] = Clamp255(best[j]);
+    const StatusCode status = RefineRgb(context, target, lWeight, best, bestDelta, &p[14]);
+    for (int j = 0; j < 3; ++j) p[10 + j] = best[j];
+    return status;
 }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,19 +128,22 @@ TEST(LinkOptBuild, IdenticalCmykProfilesGiveTheIdentityWithFullAs65535)
     EXPECT_EQ(table.words.back(), 65535);
 }
 
+using Precalc = std::unique_ptr<IccPrecalc, StatusCode (*)(IccPrecalc*)>;
+
 // The precalculated transform of a pair through the table engine, with 8-
-// or 16-bit samples, on a grid of 5 points per input.
-IccPrecalc* EnginePrecalc(const IccPrecalcParams& params, bool sixteenBit)
+// or 16-bit samples, on a grid of 5 points per input (quality code 1; 3
+// gives 17).
+Precalc EnginePrecalc(const IccPrecalcParams& params, bool sixteenBit, uint32_t quality = 1)
 {
     FileSpec specs[2];
     PathSet(&specs[0], params.sourceProfile);
     PathSet(&specs[1], params.destinationProfile);
     const uint16_t intents[1] = {uint16_t(params.intent)};
-    const uint32_t flags = IccSetPrecalcFlag(IccSetPrecalcFlag(0, 3, 1), 2, sixteenBit ? 1 : 0);
+    const uint32_t flags = IccSetPrecalcFlag(IccSetPrecalcFlag(0, 3, quality), 2, sixteenBit ? 1 : 0);
     IccPrecalc* precalc = nullptr;
     EXPECT_EQ(IccNewPrecalcFromProfiles(0, 0, 2, specs, intents, flags, nullptr, nullptr, 1, &params, &precalc),
               kStatusOk);
-    return precalc;
+    return Precalc(precalc, IccFreePrecalc);
 }
 
 TEST(LinkOptBuild, SearchedOutputsReachFullScaleInBothSampleSizes)
@@ -168,8 +172,7 @@ TEST(LinkOptBuild, SearchedOutputsReachFullScaleInBothSampleSizes)
         for (uint16_t v = 0; v < 256; ++v) ASSERT_EQ(uint16_t(std::trunc(v * 257 + 0.5)) >> 8, v);
 
         // The grid's corners, where both sample sizes hit a node exactly.
-        std::unique_ptr<IccPrecalc, StatusCode (*)(IccPrecalc*)> wide(EnginePrecalc(params, true), IccFreePrecalc);
-        std::unique_ptr<IccPrecalc, StatusCode (*)(IccPrecalc*)> narrow(EnginePrecalc(params, false), IccFreePrecalc);
+        const Precalc wide = EnginePrecalc(params, true), narrow = EnginePrecalc(params, false);
         ASSERT_TRUE(wide && narrow);
         bool full = false;
         for (int corner = 0; corner < (1 << c.inputs); ++corner) {
@@ -567,30 +570,75 @@ TEST(LinkOptOracle, CmykToCmykMeetsItsTargetsBesideLittleCmsAndCollink)
     EXPECT_LE(ours.worst, 4.0);
 }
 
+// Delta E 2000 between a CMYK source's colours and what a CMYK to RGB link
+// prints, at device values in tenths of full (mostly between the grid's
+// nodes) inside the destination's gamut. The link is applied to 16-bit
+// samples: our table through our engine's precalculated transform, or
+// LittleCMS's device link of the same grid through LittleCMS.
+Figure LinkColourBetweenNodes(const std::function<void(const uint16_t*, uint16_t*)>& link,
+                              const std::string& source, const std::string& destination)
+{
+    const Lcms sourceLab(source, TYPE_CMYK_DBL, "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    const Lcms destinationLab(destination, TYPE_RGB_DBL, "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    const Lcms destinationDevice("", TYPE_Lab_DBL, destination, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    Figure figure;
+    ForEachNode(4, 11, [&](size_t, const double* device, const int*) {
+        const cmsCIELab target = LabOf(sourceLab, device, 4);
+        if (!Inside(destinationDevice, destinationLab, target)) return;
+        uint16_t in[4], out[3];
+        for (int i = 0; i < 4; ++i) in[i] = uint16_t(std::lround(device[i] * 257));
+        link(in, out);
+        const double printed[3] = {out[0] / 257.0, out[1] / 257.0, out[2] / 257.0};
+        figure.Add(DeltaE00(target, LabOf(destinationLab, printed, 3)));
+    });
+    return figure;
+}
+
 TEST(LinkOptOracle, CmykToRgbMeetsItsTargetsBesideLittleCms)
 {
-    // The search and its smoothing meet the source's colours about as well
-    // as LittleCMS's device link of the same grid; the K-axis and corner
-    // passes then move black and the primaries on purpose.
+    // With the passes off, the search and its smoothing meet the source's
+    // colours about as well as LittleCMS's device link of the same grid does
+    // between the nodes; at the nodes their only error is the search's. The
+    // K-axis and corner passes then move black and the primaries on purpose.
     const int n = 17;
     std::vector<std::string> sources = {kDefaultCmyk};
     if (Exists(Fogra39())) sources.push_back(Fogra39());
     for (const std::string& source : sources) {
         SCOPED_TRACE(source);
-        const Figure lcms = NodeColour(LcmsLinkWords(source, 4, kSrgb, 3, n), 4, 3, n, source, kSrgb, 257.0);
-        for (bool passes : {false, true}) {
-            const Table table = Fill(passes ? Block(source, kSrgb, 1) : SearchOnly(source, kSrgb, 1), 4, 3, n);
-            ASSERT_EQ(table.status, kStatusOk);
-            const Figure ours = NodeColour(table.words, 4, 3, n, source, kSrgb, 257.0);
-            std::printf("CMYK to RGB %s -> sRGB, intent 1, grid 17, %s: dE00 mean %.3f max %.3f over %d nodes inside "
-                        "sRGB; LittleCMS link mean %.3f max %.3f\n",
-                        source.c_str(), passes ? "every pass" : "no pass", ours.Mean(), ours.worst, ours.count,
-                        lcms.Mean(), lcms.worst);
-            EXPECT_GT(ours.count, 100);
-            if (passes) continue;
-            EXPECT_LE(ours.Mean(), 0.5);
-            EXPECT_LE(ours.worst, 2.0);
-        }
+        cmsHPROFILE a = cmsOpenProfileFromFile(source.c_str(), "r");
+        cmsHPROFILE b = cmsOpenProfileFromFile(kSrgb.c_str(), "r");
+        cmsHTRANSFORM t = cmsCreateTransform(a, TYPE_CMYK_16, b, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, 0);
+        cmsHPROFILE linkProfile = cmsTransform2DeviceLink(t, 4.3, cmsFLAGS_GRIDPOINTS(n));
+        cmsHTRANSFORM viaLink = cmsCreateTransform(linkProfile, TYPE_CMYK_16, nullptr, TYPE_RGB_16, 0, 0);
+        const Figure lcms = LinkColourBetweenNodes(
+            [&](const uint16_t* in, uint16_t* out) { cmsDoTransform(viaLink, in, out, 1); }, source, kSrgb);
+        cmsDeleteTransform(viaLink);
+        cmsCloseProfile(linkProfile);
+        cmsDeleteTransform(t);
+        cmsCloseProfile(a);
+        cmsCloseProfile(b);
+
+        const IccPrecalcParams searchOnly = SearchOnly(source, kSrgb, 1);
+        const Precalc ours = EnginePrecalc(searchOnly, true, 3);
+        ASSERT_TRUE(ours);
+        const Figure between = LinkColourBetweenNodes(
+            [&](const uint16_t* in, uint16_t* out) { IccApplyPrecalc(ours.get(), 1, in, out, 0, 0, nullptr, nullptr); },
+            source, kSrgb);
+        const Table table = Fill(searchOnly, 4, 3, n);
+        ASSERT_EQ(table.status, kStatusOk);
+        const Figure nodes = NodeColour(table.words, 4, 3, n, source, kSrgb, 257.0);
+        const Table passes = Fill(Block(source, kSrgb, 1), 4, 3, n);
+        ASSERT_EQ(passes.status, kStatusOk);
+        const Figure every = NodeColour(passes.words, 4, 3, n, source, kSrgb, 257.0);
+        std::printf("CMYK to RGB %s -> sRGB, intent 1, grid 17, dE00 mean/max: no pass between the nodes %.3f/%.3f "
+                    "over %d values, LittleCMS link %.3f/%.3f; at the nodes no pass %.3f/%.3f, every pass %.3f/%.3f\n",
+                    source.c_str(), between.Mean(), between.worst, between.count, lcms.Mean(), lcms.worst,
+                    nodes.Mean(), nodes.worst, every.Mean(), every.worst);
+        EXPECT_GT(between.count, 1000);
+        EXPECT_LE(between.Mean(), 1.5 * lcms.Mean());
+        EXPECT_LE(nodes.Mean(), 0.15);
+        // Smoothed nodes just outside sRGB stay within 2.
+        EXPECT_LE(nodes.worst, 2.0);
     }
 }
 
@@ -634,7 +682,12 @@ TEST(LinkOptOracle, RgbToRgbAgreesWithLittleCms)
     ASSERT_EQ(table.status, kStatusOk);
     const Lcms link(kSrgb, TYPE_RGB_DBL, kAdobeRgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC);
     const Lcms adobeLab(kAdobeRgb, TYPE_RGB_DBL, "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
-    Figure units, colour;
+    // Below about 6 units a gamma-2.2 channel beside bright ones changes the
+    // engine's 16-bit XYZ by a word or two per unit at most, which its Lab
+    // words do not always show: no search through the engine can place such
+    // a value closer than a few units.
+    constexpr double kResolved = 6;
+    Figure units, colour, unresolved;
     int beyondOne = 0;
     ForEachNode(3, n, [&](size_t p, const double* device, const int*) {
         double in[3], expected[3], ours[3];
@@ -645,18 +698,19 @@ TEST(LinkOptOracle, RgbToRgbAgreesWithLittleCms)
             ours[q] = table.words[p * 3 + size_t(q)] / 257.0;
             const double d = std::fabs(ours[q] - expected[q]);
             units.Add(d);
-            beyondOne += d > 1 ? 1 : 0;
+            if (expected[q] >= kResolved) beyondOne += d > 1 ? 1 : 0;
+            else unresolved.Add(d);
         }
         colour.Add(DeltaE00(LabOf(adobeLab, ours, 3), LabOf(adobeLab, expected, 3)));
     });
     std::printf("RGB to RGB sRGB -> AdobeRGB, intent 1, grid 17, no pass: mean %.3f max %.3f device units from "
-                "LittleCMS, %d of %d values beyond 1; dE00 mean %.3f max %.3f\n",
-                units.Mean(), units.worst, beyondOne, units.count, colour.Mean(), colour.worst);
-    // Where a channel is almost off, whole device units are below the
-    // search's Lab tolerance: the colour is what is held there.
-    EXPECT_LE(units.Mean(), 0.5);
-    EXPECT_LE(beyondOne, units.count / 10);
-    EXPECT_LE(colour.worst, 1.5);
+                "LittleCMS, %d of %d values from %.0f up beyond 1, below that max %.3f; dE00 mean %.3f max %.3f\n",
+                units.Mean(), units.worst, beyondOne, units.count - unresolved.count, kResolved, unresolved.worst,
+                colour.Mean(), colour.worst);
+    EXPECT_LE(units.Mean(), 0.1);
+    EXPECT_EQ(beyondOne, 0);
+    EXPECT_LE(unresolved.worst, 3.0);
+    EXPECT_LE(colour.worst, 0.5);
 }
 
 TEST(LinkOptOracle, PerceptualNeutralsLandOnTheLightnessMapping)
