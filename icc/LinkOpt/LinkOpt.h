@@ -128,6 +128,10 @@ StatusCode LinkOptCloseProfiles(IccHeader* sourceHeader, IccHeader* destinationH
 // values; 5 when the transform fails.
 StatusCode LinkOptDestinationLab(LinkOptContext* context, const double* device, double* lab);
 StatusCode LinkOptTransformLab(IccMatch* match, int channels, const double* device, double* lab);
+// Device values as device words through a transform: its output words, of
+// which there are kLinkOptWords (any the transform leaves are 0).
+inline constexpr int kLinkOptWords = kIccMaxStages > 16 ? kIccMaxStages : 16;
+StatusCode LinkOptTransformWords(IccMatch* match, int channels, const double* device, uint16_t* words);
 double LinkOptLabFromWord(uint16_t word);
 uint16_t LinkOptLabWordFromL(double l);
 uint16_t LinkOptLabWordFromAb(double x);

@@ -182,19 +182,24 @@ StatusCode LinkOptBuildGeneric(LinkOptContext* context, LinkOptProgress progress
             allFull = allFull && index[i] == n - 1;
         }
         const bool paperWhite = (cmykPair && allZero) || (rgbToCmyk && allFull);
-        double lab[3];
-        if (LinkOptTransformLab(context->sourceToLab, inputs, device, lab) != kStatusOk)
+        // The two profiles are joined through a Lab value in floating point
+        // (word / 257, back rounded): a Lab word reaches the destination as
+        // the source gave it, as in the engine's own two-profile chain.
+        uint16_t words[kLinkOptWords];
+        if (LinkOptTransformWords(context->sourceToLab, inputs, device, words) != kStatusOk)
             return kLinkOptTransformFailed;
-        for (double& v : lab) v = std::clamp(v, 0.0, 255.0);
+        double lab[3];
+        for (int k = 0; k < 3; ++k) lab[k] = std::clamp(words[k] / 257.0, 0.0, 255.0);
         if (paperWhite) {
             if (lab[0] > 254) lab[0] = 255;
             for (int k = 1; k < 3; ++k)
                 if (std::fabs(lab[k] - 128) <= 0.4) lab[k] = 128;
         }
-        double out[kLinkOptMaxChannels];
-        if (LabToDestination(context, lab, out) != kStatusOk) return kLinkOptTransformFailed;
+        for (int k = 0; k < 3; ++k) words[k] = uint16_t(std::lround(lab[k] * 257));
+        std::fill(words + 3, words + kLinkOptWords, uint16_t(0));
+        if (IccApplyMatch(words, words, context->labToDest, 2) != kStatusOk) return kLinkOptTransformFailed;
         for (int c = 0; c < outputs; ++c) {
-            double v = std::clamp(out[c] / 257, 0.0, 255.0);
+            double v = std::clamp(words[c] / 257.0, 0.0, 255.0);
             if (paperWhite && v <= 0.4) v = 0;
             context->doubleTable[p * size_t(outputs) + size_t(c)] = v;
             context->wordTable[p * size_t(outputs) + size_t(c)] = DeviceWord(v);

@@ -51,6 +51,11 @@ StatusCode NewTransform(const char* path, ColorDataType from, ColorDataType to, 
     if (match == nullptr) return kLinkOptNoTransform;
     *out = match;  // kept even on failure: the owner frees what exists
     if (IccLinkProfileFiles(match, from, to, 1, &spec, &intent) != kStatusOk) return kLinkOptNoTransform;
+    // Each transform is one half of the link: its Lab side is the engine's
+    // connection space, as between the two profiles of a chain, and not the
+    // profile's own (a version-2 perceptual table's black differs), so that
+    // source and destination of different versions meet as in a chain.
+    match->singleProfile = 0;
     return kStatusOk;
 }
 

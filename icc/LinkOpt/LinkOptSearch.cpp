@@ -84,12 +84,20 @@ uint16_t LinkOptLabWordFromAb(double x)
     return uint16_t(std::clamp(std::trunc(x * 256.0 * 65535.0 / 65280.0 - 0.5), 0.0, 65535.0));
 }
 
-StatusCode LinkOptTransformLab(IccMatch* match, int channels, const double* device, double* lab)
+StatusCode LinkOptTransformWords(IccMatch* match, int channels, const double* device, uint16_t* words)
 {
     if (match == nullptr) return kLinkOptTransformFailed;
-    uint16_t words[kIccMaxStages > 16 ? kIccMaxStages : 16] = {};
-    for (int i = 0; i < std::min(channels, 16); ++i) words[i] = uint16_t(std::trunc(Clamp255(device[i]) * 257.0));
+    std::fill(words, words + kLinkOptWords, uint16_t(0));
+    for (int i = 0; i < std::min(channels, kLinkOptWords); ++i)
+        words[i] = uint16_t(std::trunc(Clamp255(device[i]) * 257.0));
     if (IccApplyMatch(words, words, match, 2) != kStatusOk) return kLinkOptTransformFailed;
+    return kStatusOk;
+}
+
+StatusCode LinkOptTransformLab(IccMatch* match, int channels, const double* device, double* lab)
+{
+    uint16_t words[kLinkOptWords];
+    if (LinkOptTransformWords(match, channels, device, words) != kStatusOk) return kLinkOptTransformFailed;
     for (int i = 0; i < 3; ++i) lab[i] = LinkOptLabFromWord(words[i]);
     return kStatusOk;
 }

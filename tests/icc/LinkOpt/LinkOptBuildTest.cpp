@@ -445,9 +445,15 @@ TEST(LinkOptOracle, GenericFollowsTheEngineAndLittleCms)
     struct Pair {
         std::string source, destination;
         int inputs, outputs;
+        std::vector<int16_t> intents;
     };
-    for (const Pair& pair : {Pair{kSrgb, kDefaultCmyk, 3, 4}, Pair{fogra, kSrgb, 4, 3}})
-        for (int16_t intent : {int16_t(0), int16_t(1)}) {
+    // The version-2 sRGB into the version-4 ps_cmyk (perceptual tables only)
+    // meets at the connection space as a chain does, black and all.
+    const std::vector<Pair> pairs = {{kSrgb, kDefaultCmyk, 3, 4, {0, 1}},
+                                     {fogra, kSrgb, 4, 3, {0, 1}},
+                                     {kSrgb, kIcc + "ghostscript/ps_cmyk.icc", 3, 4, {0}}};
+    for (const Pair& pair : pairs)
+        for (int16_t intent : pair.intents) {
             SCOPED_TRACE(pair.source + " -> " + pair.destination + " intent " + std::to_string(intent));
             const int n = 9;
             IccPrecalcParams params = Block(pair.source, pair.destination, intent);
@@ -497,7 +503,7 @@ TEST(LinkOptOracle, GenericFollowsTheEngineAndLittleCms)
                         "mean %.3f max %.3f\n",
                         pair.source.c_str(), pair.destination.c_str(), intent, words.Mean(), words.worst,
                         colour.Mean(), colour.worst);
-            EXPECT_LE(words.worst, 400);  // through the Lab value's rounding
+            EXPECT_LE(words.worst, 8);
             EXPECT_LE(colour.Mean(), 0.1);
             EXPECT_LE(colour.worst, 1.0);
         }
