@@ -1,6 +1,7 @@
 // Building whole link tables: a 17-point CMYK to CMYK link (FOGRA39 to
-// default_cmyk, straight conversion and optimised) and a 33-point RGB to RGB
-// link (sRGB to AdobeRGB), beside LittleCMS building the same links
+// default_cmyk, straight conversion and optimised), a 17-point CMYK to RGB
+// link (FOGRA39 to sRGB) and a 33-point RGB to RGB link (sRGB to AdobeRGB),
+// beside LittleCMS building the same links
 // (cmsCreateTransform and cmsTransform2DeviceLink at the same grid).
 // Counter: seconds per link.
 #include "icc/LinkOpt/TableEngine.h"
@@ -67,5 +68,7 @@ void Lcms(benchmark::State& state, const std::string& source, const std::string&
 BENCHMARK_CAPTURE(Ours, cmyk17_generic, kFogra, kDefaultCmyk, 4, 4, 17, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Ours, cmyk17_optimised, kFogra, kDefaultCmyk, 4, 4, 17, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Lcms, cmyk17, kFogra, kDefaultCmyk, TYPE_CMYK_16, TYPE_CMYK_16, 17)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Ours, cmyk_rgb17_optimised, kFogra, kSrgb, 4, 3, 17, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Lcms, cmyk_rgb17, kFogra, kSrgb, TYPE_CMYK_16, TYPE_RGB_16, 17)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Ours, rgb33_optimised, kSrgb, kAdobeRgb, 3, 3, 33, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Lcms, rgb33, kSrgb, kAdobeRgb, TYPE_RGB_16, TYPE_RGB_16, 33)->Unit(benchmark::kMillisecond);

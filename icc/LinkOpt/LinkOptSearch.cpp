@@ -37,12 +37,12 @@ StatusCode RefineRgb(LinkOptContext* context, const double* target, double lWeig
 {
     double scale = 1.0;
     double inverse[3][3];
-    bool fresh = false;
+    bool matrixHolds = false;
     for (int r = 0; r < kRefinements && *bestError > 0; ++r) {
-        if (!fresh) {
+        if (!matrixHolds) {
             const StatusCode status = LinkOptInverseJacobian(best, inverse, context, 0);
             if (status == kLinkOptTransformFailed) return status;
-            fresh = true;
+            matrixHolds = true;
         }
         double change[3], candidate[4] = {0, 0, 0, 0};
         Step(inverse, bestDelta, scale, change);
@@ -62,7 +62,9 @@ StatusCode RefineRgb(LinkOptContext* context, const double* target, double lWeig
             std::copy(candidate, candidate + 3, best);
             std::copy(delta, delta + 3, bestDelta);
             scale = 1.0;
-            fresh = false;
+            // After a long step the slopes there may differ; after a short
+            // one the same matrix serves.
+            matrixHolds = moved < 1;
         } else {
             scale *= 0.5;
         }

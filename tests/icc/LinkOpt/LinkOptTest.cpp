@@ -223,15 +223,35 @@ TEST(LinkOptPrepare, ReferenceLightnessesAgreeWithLittleCms)
 
 double DeltaE00(const cmsCIELab& a, const cmsCIELab& b) { return cmsCIE2000DeltaE(&a, &b, 1, 1, 1); }
 
+// An RGB search point aimed at a LittleCMS Lab colour from a start, at the
+// tolerance given or, for a negative one, at the builders' (1.1 - L / 255).
+LinkOptSearchPoint RgbPoint(LinkOptContext* context, const cmsCIELab& lab, const double* start, double tolerance)
+{
+    LinkOptSearchPoint point{};
+    double* p = point.v;
+    p[0] = lab.L * 2.55;
+    p[1] = lab.a + 128;
+    p[2] = lab.b + 128;
+    std::copy(start, start + 3, p + 3);
+    p[14] = 100000;
+    p[15] = tolerance >= 0 ? tolerance : 1.1 - p[0] / 255;
+    p[16] = std::hypot(lab.a, lab.b);
+    p[17] = p[18] = 1;
+    context->stepScale = 1.0;
+    context->stepDamping = 0.8;
+    return point;
+}
+
 TEST(LinkOptSearch, RgbMatchesLittleCmsInverse)
 {
-    // At the builders' tolerance the search stops within about 1 Delta E of
-    // the target; with a tight one it settles on LittleCMS's inverse.
+    // At the builders' tolerance and at a tight one alike the search
+    // settles on LittleCMS's inverse: it goes on past its Lab tolerance
+    // until no channel would move by a quarter unit.
     struct Bound {
         bool tight;
         double mean, max;
     };
-    for (const Bound bound : {Bound{false, 0.45, 1.1}, Bound{true, 0.1, 1.0}})
+    for (const Bound bound : {Bound{false, 0.1, 0.5}, Bound{true, 0.1, 0.5}})
     for (const std::string& path : {kSrgb, kAdobeRgb}) {
         if (!Exists(path)) continue;
         SCOPED_TRACE(path + (bound.tight ? " tight" : " builders' tolerance"));
@@ -249,21 +269,13 @@ TEST(LinkOptSearch, RgbMatchesLittleCmsInverse)
             cmsDoTransform(toLab.handle, rgb, &lab, 1);
             double expected[3];
             cmsDoTransform(fromLab.handle, &lab, expected, 1);
-            LinkOptSearchPoint point{};
-            double* p = point.v;
-            p[0] = lab.L * 2.55;
-            p[1] = lab.a + 128;
-            p[2] = lab.b + 128;
             // Start where the destination's own inverse puts the target.
-            uint16_t words[16] = {LinkOptLabWordFromL(p[0]), LinkOptLabWordFromAb(p[1]), LinkOptLabWordFromAb(p[2])};
+            uint16_t words[16] = {LinkOptLabWordFromL(lab.L * 2.55), LinkOptLabWordFromAb(lab.a + 128),
+                                  LinkOptLabWordFromAb(lab.b + 128)};
             ASSERT_EQ(IccApplyMatch(words, words, context->labToDest, 2), kStatusOk);
-            for (int c = 0; c < 3; ++c) p[3 + c] = words[c] / 257;
-            p[14] = 100000;
-            p[15] = bound.tight ? 0.01 : 1.1 - p[0] / 255;
-            p[16] = std::hypot(lab.a, lab.b);
-            p[17] = p[18] = 1;
-            context->stepScale = 1.0;
-            context->stepDamping = 0.8;
+            const double start[3] = {double(words[0] / 257), double(words[1] / 257), double(words[2] / 257)};
+            LinkOptSearchPoint point = RgbPoint(context.get(), lab, start, bound.tight ? 0.01 : -1);
+            const double* p = point.v;
             ASSERT_EQ(LinkOptSearchRgb(&point, context.get(), 0), kStatusOk);
             for (int c = 0; c < 3; ++c) {
                 const double d = std::fabs(p[10 + c] - expected[c] * 255);
@@ -276,6 +288,38 @@ TEST(LinkOptSearch, RgbMatchesLittleCmsInverse)
                     bound.tight ? "0.01" : "1.1 - L/255", mean, worst);
         EXPECT_LE(mean, bound.mean);
         EXPECT_LE(worst, bound.max);
+    }
+}
+
+TEST(LinkOptSearchRgbRefinement, NearlyOffChannelsBesideBrightOnesLandWithinAUnit)
+{
+    // A channel at a tenth of full beside bright ones changes the colour by
+    // less than the Lab tolerance per unit: a search from sRGB's values for
+    // sRGB's colours in AdobeRGB must still find the AdobeRGB values.
+    if (!Exists(kAdobeRgb)) GTEST_SKIP() << "no AdobeRGB1998.icc";
+    Context context = Prepared(kSrgb, kAdobeRgb, 1, 1);
+    ASSERT_TRUE(context);
+    const LcmsTransform toLab(kAdobeRgb, true, TYPE_RGB_DBL, TYPE_Lab_DBL);
+    struct Case {
+        double expected[3], start[3];
+    };
+    const Case cases[] = {
+        {{13.1, 23.3, 250.1}, {0, 15.9, 255}},
+        {{219.0, 23.3, 250.1}, {255, 15.9, 255}},
+        {{135.6, 7.5, 250.2}, {159.4, 0, 255}},
+        {{24.0, 158.6, 12.0}, {0, 175.3, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.expected[0]) + " " + std::to_string(c.expected[1]) + " " +
+                     std::to_string(c.expected[2]));
+        const double rgb[3] = {c.expected[0] / 255, c.expected[1] / 255, c.expected[2] / 255};
+        cmsCIELab lab;
+        cmsDoTransform(toLab.handle, rgb, &lab, 1);
+        LinkOptSearchPoint point = RgbPoint(context.get(), lab, c.start, -1);
+        const double* p = point.v;
+        ASSERT_EQ(LinkOptSearchRgb(&point, context.get(), 0), kStatusOk);
+        for (int q = 0; q < 3; ++q) EXPECT_NEAR(p[10 + q], c.expected[q], 1.0) << q;
+        EXPECT_LE(p[14], p[15]);
     }
 }
 
