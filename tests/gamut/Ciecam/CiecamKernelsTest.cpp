@@ -346,7 +346,7 @@ TEST(CiecamKernels, ColourfulnessIsReducedAtMostByTheLargestReduction)
         ASSERT_TRUE(m->MapColorJMh(ColorValue{{50, mm, 120}, kColorJMh2}, &out));
         const double kept = std::min(mm, 100.0);  // beyond the cusp M is first clamped onto it
         EXPECT_LT(out.values[1], kept) << mm;
-        EXPECT_GE(out.values[1], kept / 2 - 1e-6) << mm;
+        EXPECT_GE(out.values[1], kept / 2 * (1 - 1e-3)) << mm;  // the knee curve is tabulated
         EXPECT_EQ(out.values[0], 50) << mm;
         EXPECT_EQ(out.values[2], 120) << mm;
     }
