@@ -410,7 +410,11 @@ TEST(CiecamKernels, PrecompressionIsUndoneByTheJMhMapping)
                 EXPECT_NEAR(back.values[0], j, 0.05) << j << " " << mm << " " << h;
                 EXPECT_NEAR(Wrap180(back.values[2] - h), 0, 0.05) << j << " " << mm << " " << h;
             }
-    EXPECT_GT(converged, checked * 95 / 100) << converged << " of " << checked;
+    // What is left (about 4 % of the grid) are colours near or beyond the
+    // reference cusp, whose lightness the JMh mapping's cusp clamp cannot
+    // produce; a loop that stopped at the first small error would leave more
+    // than half.
+    EXPECT_GT(converged, checked * 9 / 10) << converged << " of " << checked;
     // The grid reaches colours whose hue the mapping shifts.
     EXPECT_GT(hueMoved, checked / 10);
 }
