@@ -41,6 +41,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -372,25 +373,33 @@ TEST_F(ModelFilters, GamutMappingOnAndOffOutsideTheGamut)
     Set sourceHeld(source);
     ASSERT_EQ(DataSetLoadAnyFile(cmykList.c_str(), 0, false, false, &destination), kStatusOk);
     Set destinationHeld(destination);
-    auto* mapping = static_cast<TGamutMapping*>(ComponentCreate("DefaultGamutMapping"));
+    struct Release {
+        void operator()(TGamutMapping* mapping) const { mapping->Release(); }
+        void operator()(DataSetTrafo* trafo) const { DataSetTrafoFree(trafo); }
+    };
+    std::unique_ptr<TGamutMapping, Release> mapping(static_cast<TGamutMapping*>(ComponentCreate("DefaultGamutMapping")));
     ASSERT_NE(mapping, nullptr);
     ASSERT_EQ(mapping->SetGamut(source), kStatusOk);
     ASSERT_EQ(mapping->Prepare(), kStatusOk);
-    DataSetTrafo* plain = nullptr;
-    DataSetTrafo* mapped = nullptr;
-    ASSERT_EQ(DataSetTrafoCreate(&plain), kStatusOk);
-    ASSERT_EQ(DataSetTrafoCreate(&mapped), kStatusOk);
-    ASSERT_EQ(DataSetTrafoInit(plain, source, destination, nullptr), kStatusOk);
-    ASSERT_EQ(DataSetTrafoInit(mapped, source, destination, mapping), kStatusOk);
-    const DataSetNeighbourFunction saved = DataSetSetNeighbourStrategy(filter->GetChosenSelector());
+    DataSetTrafo* made[2] = {};
+    ASSERT_EQ(DataSetTrafoCreate(&made[0]), kStatusOk);
+    std::unique_ptr<DataSetTrafo, Release> plain(made[0]);
+    ASSERT_EQ(DataSetTrafoCreate(&made[1]), kStatusOk);
+    std::unique_ptr<DataSetTrafo, Release> mapped(made[1]);
+    ASSERT_EQ(DataSetTrafoInit(plain.get(), source, destination, nullptr), kStatusOk);
+    ASSERT_EQ(DataSetTrafoInit(mapped.get(), source, destination, mapping.get()), kStatusOk);
+    struct Selector {
+        DataSetNeighbourFunction saved;
+        ~Selector() { DataSetSetNeighbourStrategy(saved); }
+    } selector{DataSetSetNeighbourStrategy(filter->GetChosenSelector())};
     for (int32_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(testing::Message() << "Lab " << colours[i][0] << " " << colours[i][1] << " " << colours[i][2]);
         ColorValue value{};
         value.type = kColorLab;
         std::copy(colours[i], colours[i] + 3, value.values);
         double expectedOff[10] = {}, expectedOn[10] = {};
-        ASSERT_EQ(DataSetTrafoApply(kColorLab, value, kColorCMYK, expectedOff, plain), kStatusOk);
-        ASSERT_EQ(DataSetTrafoApply(kColorLab, value, kColorCMYK, expectedOn, mapped), kStatusOk);
+        ASSERT_EQ(DataSetTrafoApply(kColorLab, value, kColorCMYK, expectedOff, plain.get()), kStatusOk);
+        ASSERT_EQ(DataSetTrafoApply(kColorLab, value, kColorCMYK, expectedOn, mapped.get()), kStatusOk);
         double apart = 0;
         for (int c = 0; c < 4; ++c) {
             EXPECT_NEAR(off[size_t(4 * i + c)], expectedOff[c], 1e-6) << c;
@@ -401,10 +410,6 @@ TEST_F(ModelFilters, GamutMappingOnAndOffOutsideTheGamut)
             EXPECT_GT(apart, 5) << "the mapping moves a colour outside the gamut";
         }
     }
-    DataSetSetNeighbourStrategy(saved);
-    DataSetTrafoFree(plain);
-    DataSetTrafoFree(mapped);
-    mapping->Release();
 }
 
 TEST_F(ModelFilters, ASpectralDestinationListFillsTheDocumentWithSpectra)
