@@ -178,6 +178,13 @@ bool TGradationSubDialog::EveryVisibleKeepsMoreThan(int32_t distinct) const
     return true;
 }
 
+bool TGradationSubDialog::EveryVisibleHasMoreThan(int32_t points) const
+{
+    for (int32_t c = 0; c < ChannelCount(); ++c)
+        if (Visible(c) && current_->pointCount[c] <= points) return false;
+    return true;
+}
+
 bool TGradationSubDialog::GuardHolds(const GradationCurve& curve) const
 {
     for (int32_t c = 0; c < ChannelCount(); ++c) {
@@ -317,7 +324,7 @@ StatusCode TGradationSubDialog::RemovePoint(double x, double, bool* wasTriple, d
 {
     if (current_ == nullptr) return kStatusIllegalArgument;
     if (wasTriple != nullptr) *wasTriple = false;
-    if (!EveryVisibleKeepsMoreThan(2)) return kStatusIllegalArgument;
+    if (!EveryVisibleHasMoreThan(3) || !EveryVisibleKeepsMoreThan(2)) return kStatusIllegalArgument;
     const GradationCurve saved = *current_;
     int32_t* selection = SelectionArray();
     for (int32_t c = 0; c < ChannelCount(); ++c) {

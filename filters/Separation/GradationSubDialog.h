@@ -81,7 +81,8 @@ public:
     StatusCode SetPoint(int32_t index, double x, double y, int32_t channel);
     // Removes the point at input x of every visible channel (a triple whole,
     // its values into removed when given). 20003, nothing removed, when a
-    // visible channel would keep fewer than 2 distinct points.
+    // visible channel has 3 points or fewer, or would keep fewer than 2
+    // distinct points.
     StatusCode RemovePoint(double x, double y, bool* wasTriple, double* removed);
     StatusCode MoveSelectedTo(double x, double y);
     // axis 0 input, 1 output.
@@ -120,6 +121,7 @@ protected:
     void AnnounceChange();
     void SendToOwner(int16_t code, double value);
     bool EveryVisibleKeepsMoreThan(int32_t distinct) const;
+    bool EveryVisibleHasMoreThan(int32_t points) const;
     void InsertPoint(GradationCurve& curve, int32_t channel, double x, double y, int32_t* index);
     void RemoveAt(GradationCurve& curve, int32_t channel, int32_t index, int32_t count);
     GfxPoint MouseLocal();

@@ -515,8 +515,10 @@ StatusCode TCIECAMGamutMapping::PrecompressColor(void* first, void* second)
     double j = j0;
     double hueError = 1.0;
     double lightnessError = 1.0;
-    for (int round = 0; round < kPrecompressRounds && std::fabs(hueError) > 0.01 && std::fabs(lightnessError) > 0.01;
-         ++round) {
+    // The result must map back onto the input in hue and in lightness, so
+    // the rounds go on until both errors are small (or the rounds run out).
+    const auto pending = [&] { return std::fabs(hueError) > 0.01 || std::fabs(lightnessError) > 0.01; };
+    for (int round = 0; round < kPrecompressRounds && pending(); ++round) {
         double forwardJ = 0.0;
         double forwardH = 0.0;
         double mm = m;

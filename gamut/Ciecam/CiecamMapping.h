@@ -94,9 +94,9 @@ public:
     uint8_t hullBuilt = 0;
     ColorValue lastMapped{{}, kColorJab2};
     ColorValue lastFocus{{}, kColorJab2};
-    // The hue and lightness errors of PrecompressColor's last round: its
-    // rounds stop as soon as either is small, so callers can tell whether
-    // both converged.
+    // The hue and lightness errors of PrecompressColor's last round: one of
+    // them is above 0.01 in size only when its rounds ended before both
+    // converged.
     double precompressErrors[2] = {};
 
     TCIECAMGamutMapping();

@@ -24,9 +24,12 @@ double LargestMagnitude(const kelVectorG<double>& values)
 
 double Wrap180(double angle)
 {
+    // fmod leaves (-360, 360): one turn at most brings it into (-180, 180].
     double a = std::fmod(angle, 360.0);
-    if (a > 180.0) a -= 360.0;
-    if (a <= -180.0) a += 360.0;
+    if (a <= -180.0)
+        a += 360.0;
+    else if (a > 180.0)
+        a -= 360.0;
     return a;
 }
 

@@ -8,6 +8,7 @@
 #include "app/documents/FilterBindings.h"
 #include "app/documents/FilterRegistry.h"
 #include "colorimetry/Appearance/CIECAM97s.h"
+#include "colorimetry/Appearance/ColorAppearance.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorConvertTables.h"
 #include "colorimetry/Spaces/ColorFormulas.h"
@@ -297,6 +298,42 @@ TEST_F(AppearanceFilters, ColorAppearanceOpensDisabledAndRefusesDeviceColours)
     refused->SetEnabled(true);
     EXPECT_EQ(refused->Apply(), kStatusColorIllegalArgument);
     EXPECT_TRUE(Unchanged(window, cmyk));
+}
+
+TEST_F(AppearanceFilters, RlabTakesTheDestinationLuminance)
+{
+    // Equal whites on both sides, the adapting luminance lowered from 318 to
+    // 31.8 cd/m2 on the destination side. On an emissive medium RLAB's
+    // adaptation is incomplete and depends on that luminance, so colours
+    // move; the inverse must see the destination's conditions.
+    auto* filter = Open<TColorAppearanceDialog>(kColorAppearanceCommand);
+    ASSERT_NE(filter, nullptr);
+    Click(filter, 8);
+    ASSERT_EQ(filter->GetModel(), 2);
+    Choose(filter, 19, 2);
+    Choose(filter, 30, 2);
+    filter->SetItemText(26, "31.8");
+    filter->SetEnabled(true);
+    ASSERT_EQ(filter->Apply(), kStatusOk);
+    const ViewingConditions& source = filter->GetSourceConditions();
+    const ViewingConditions& destination = filter->GetDestinationConditions();
+    ASSERT_EQ(source.medium, kMediumEmissive);
+    ASSERT_EQ(destination.medium, kMediumEmissive);
+    ASSERT_EQ(source.LA, 318);
+    ASSERT_NEAR(destination.LA, 31.8, 1e-5);
+    const double d50[3] = {96.42, 100, 82.49};
+    double worst = 0, moved = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        double appearance[3] = {}, expected[3] = {};
+        ASSERT_EQ(AppearanceRLABForward(kColorLab, d50, lab[i].data(), &source, appearance), kStatusOk);
+        ASSERT_EQ(AppearanceRLABInverse(appearance[0], appearance[1], appearance[2], &destination, kColorLab, d50,
+                                        expected),
+                  kStatusOk);
+        worst = std::max(worst, DeltaE(Colour(window, i), {expected[0], expected[1], expected[2]}));
+        moved = std::max(moved, DeltaE(Colour(window, i), lab[i]));
+    }
+    EXPECT_LT(worst, 1e-3);
+    EXPECT_GT(moved, 1);
 }
 
 TEST_F(AppearanceFilters, ColorAppearanceAdaptsLikeLittleCms)

@@ -11,7 +11,9 @@
 #include "filters/Colorimetric/CIEBlackWhiteTrafo.h"
 #include "filters/Colorimetric/CalcPI.h"
 #include "filters/Colorimetric/CIECorrDialog.h"
+#include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorDifference.h"
+#include "colorimetry/Spaces/ColorTags.h"
 #include "filters/Colorimetric/EditColorPI.h"
 #include "filters/Colorimetric/MatrixTrafo.h"
 #include "filters/Colorimetric/RelativeCIEDialog.h"
@@ -390,6 +392,44 @@ TEST(EditColorLCh, BendsLightnessScalesChromaAndTurnsHue)
         EXPECT_DOUBLE_EQ(L, c.wantL);
         EXPECT_DOUBLE_EQ(C, c.wantC);
         EXPECT_DOUBLE_EQ(h, c.wantH);
+    }
+}
+
+// The colour edit on device colours of its own choosing.
+class EditColorOn : public TEditColorPI {
+public:
+    explicit EditColorOn(ColorDataType type)
+    {
+        sourceType_ = type;
+        destinationType_ = type;
+    }
+};
+
+TEST(EditColorOnDeviceColours, RgbIsEditedInHlsLightness)
+{
+    // HLS holds hue, lightness, saturation: a lightness change moves the
+    // second and keeps the other two.
+    EditColorOn filter(kColorRGB);
+    filter.SetParameter(0, 20);
+    const double colours[][3] = {{200, 100, 50}, {30, 60, 200}, {120, 120, 120}, {250, 10, 240}};
+    for (const auto& rgb : colours) {
+        ColorValue before{};
+        before.type = kColorRGB;
+        std::copy(rgb, rgb + 3, before.values);
+        double hls[kColorValueChannels] = {};
+        ASSERT_EQ(ColorConvert(kColorRGB, before, kColorHLS, hls), kStatusOk);
+        ColorValue after = before;
+        ASSERT_EQ(filter.TransformColor(after.values), kStatusOk);
+        double edited[kColorValueChannels] = {};
+        ASSERT_EQ(ColorConvert(kColorRGB, after, kColorHLS, edited), kStatusOk);
+        double lightness = hls[1], chroma = 0, hue = 0;
+        EditColorLCh(&lightness, &chroma, &hue, 20, 0, 0);
+        EXPECT_GT(lightness, hls[1] + 1) << rgb[0];
+        EXPECT_NEAR(edited[1], lightness, 1e-6) << rgb[0];
+        EXPECT_NEAR(edited[2], hls[2], 1e-6) << rgb[0];
+        if (hls[2] > 0) {
+            EXPECT_NEAR(edited[0], hls[0], 1e-6) << rgb[0];
+        }
     }
 }
 

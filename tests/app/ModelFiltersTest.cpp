@@ -16,9 +16,11 @@
 #include "filters/Models/LinearizeFilter.h"
 #include "filters/Models/TestFilters.h"
 #include "filters/Models/TransformationFilter.h"
+#include "foundation/Objects/ComponentManager.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/PropertyLists/PropertyList.h"
+#include "gamut/DataSetTrafo.h"
 #include "gamut/GamutMapping.h"
 #include "support/ColorCheckerSGChart.h"
 #include "support/TempFolder.h"
@@ -39,6 +41,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -337,6 +340,77 @@ TEST_F(ModelFilters, LabThroughTheListsWithGamutMappingComesBackThroughLittleCms
     EXPECT_LT(differences.back(), 10.0);
 }
 #endif
+
+TEST_F(ModelFilters, GamutMappingOnAndOffOutsideTheGamut)
+{
+    // One colour inside FOGRA39's gamut and two far outside it. Off, the
+    // lists take every colour as it is; on, the colour is first mapped into
+    // the source list's gamut by the default mapping.
+    WriteFograLists();
+    const double colours[3][3] = {{50, 10, 10}, {50, 90, -90}, {85, -90, 100}};
+    Set document(DataSetCreate(kColorLab, 3, 3));
+    for (int32_t i = 0; i < 3; ++i) {
+        double values[10] = {colours[i][0], colours[i][1], colours[i][2]};
+        ASSERT_EQ(DataSetSetColor(document.get(), i, values), kStatusOk);
+    }
+    TTestChartDialog* window = OpenWindowOn(DocumentOf(std::move(document)));
+    auto* filter = Attach(window, new TCTrafoDlg);
+    ASSERT_TRUE(filter->HasGamutMapping());
+    ASSERT_EQ(filter->LoadSource(labList.c_str()), kStatusCancelled);
+    ASSERT_EQ(filter->LoadDestination(cmykList.c_str()), kStatusOk);
+    ASSERT_EQ(filter->GetItemValue(11), 0);
+    const std::vector<double> off = AllValues(window->GetDocument(), 4);
+    ASSERT_EQ(filter->ItemHit(nullptr, 11), kStatusOk);
+    ASSERT_EQ(filter->GetItemValue(11), 1);
+    const std::vector<double> on = AllValues(window->GetDocument(), 4);
+
+    // The same lists through the data-set transform, without and with a
+    // default mapping prepared on the source list, with the filter's choice
+    // of neighbouring patches.
+    ColorDataSet* source = nullptr;
+    ColorDataSet* destination = nullptr;
+    ASSERT_EQ(DataSetLoadAnyFile(labList.c_str(), 0, false, false, &source), kStatusOk);
+    Set sourceHeld(source);
+    ASSERT_EQ(DataSetLoadAnyFile(cmykList.c_str(), 0, false, false, &destination), kStatusOk);
+    Set destinationHeld(destination);
+    struct Release {
+        void operator()(TGamutMapping* mapping) const { mapping->Release(); }
+        void operator()(DataSetTrafo* trafo) const { DataSetTrafoFree(trafo); }
+    };
+    std::unique_ptr<TGamutMapping, Release> mapping(static_cast<TGamutMapping*>(ComponentCreate("DefaultGamutMapping")));
+    ASSERT_NE(mapping, nullptr);
+    ASSERT_EQ(mapping->SetGamut(source), kStatusOk);
+    ASSERT_EQ(mapping->Prepare(), kStatusOk);
+    DataSetTrafo* made[2] = {};
+    ASSERT_EQ(DataSetTrafoCreate(&made[0]), kStatusOk);
+    std::unique_ptr<DataSetTrafo, Release> plain(made[0]);
+    ASSERT_EQ(DataSetTrafoCreate(&made[1]), kStatusOk);
+    std::unique_ptr<DataSetTrafo, Release> mapped(made[1]);
+    ASSERT_EQ(DataSetTrafoInit(plain.get(), source, destination, nullptr), kStatusOk);
+    ASSERT_EQ(DataSetTrafoInit(mapped.get(), source, destination, mapping.get()), kStatusOk);
+    struct Selector {
+        DataSetNeighbourFunction saved;
+        ~Selector() { DataSetSetNeighbourStrategy(saved); }
+    } selector{DataSetSetNeighbourStrategy(filter->GetChosenSelector())};
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(testing::Message() << "Lab " << colours[i][0] << " " << colours[i][1] << " " << colours[i][2]);
+        ColorValue value{};
+        value.type = kColorLab;
+        std::copy(colours[i], colours[i] + 3, value.values);
+        double expectedOff[10] = {}, expectedOn[10] = {};
+        ASSERT_EQ(DataSetTrafoApply(kColorLab, value, kColorCMYK, expectedOff, plain.get()), kStatusOk);
+        ASSERT_EQ(DataSetTrafoApply(kColorLab, value, kColorCMYK, expectedOn, mapped.get()), kStatusOk);
+        double apart = 0;
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(off[size_t(4 * i + c)], expectedOff[c], 1e-6) << c;
+            EXPECT_NEAR(on[size_t(4 * i + c)], expectedOn[c], 1e-6) << c;
+            apart = std::max(apart, std::fabs(expectedOn[c] - expectedOff[c]));
+        }
+        if (i > 0) {
+            EXPECT_GT(apart, 5) << "the mapping moves a colour outside the gamut";
+        }
+    }
+}
 
 TEST_F(ModelFilters, ASpectralDestinationListFillsTheDocumentWithSpectra)
 {

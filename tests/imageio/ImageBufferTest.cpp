@@ -201,10 +201,17 @@ std::vector<uint8_t> ConvertPixelByPixel(const Raster& raster, ColorDataType fro
     std::vector<uint8_t> out(size_t(raster.width) * raster.height * toPixel);
     for (uint32_t y = 0; y < raster.height; ++y) {
         for (uint32_t x = 0; x < raster.width; ++x) {
-            const uint8_t* pixel = raster.bytes.data() + (size_t(y) * raster.width + x) * raster.samples;
+            const size_t at = (size_t(y) * raster.width + x) * raster.samples * (raster.bits / 8);
+            const uint8_t* pixel = raster.bytes.data() + at;
             ColorValue value{};
             value.type = from;
-            ColorDecode8(from, pixel, value.values);
+            if (raster.bits <= 8) {
+                ColorDecode8(from, pixel, value.values);
+            } else {
+                uint16_t words[kColorValueChannels];
+                std::memcpy(words, pixel, size_t(raster.samples) * 2);
+                ColorDecode16Scaled(from, words, value.values);
+            }
             double converted[kColorValueChannels] = {};
             EXPECT_EQ(ColorConvert(from, value, to, converted), kStatusOk);
             uint8_t* target = out.data() + (size_t(y) * raster.width + x) * toPixel;
@@ -223,28 +230,39 @@ std::vector<uint8_t> ConvertPixelByPixel(const Raster& raster, ColorDataType fro
 TEST(ImageBufferConvert, RowConversionEqualsThePixelByPixelKernelBitForBit)
 {
     // Every byte value in every channel (column x, row y, and a mix of both),
-    // so each linearisation table entry is used; CMYK takes the general road.
+    // so each linearisation table entry is used; CMYK takes the general road,
+    // and so does 16-bit RGB, whose samples are not bytes. The same space at
+    // another depth is a conversion, not a copy of the bytes.
     const struct {
         ColorDataType from;
         uint16_t samples;
+        uint16_t fromBits;
         ColorDataType to;
         int toBits;
     } cases[] = {
-        {kColorRGB, 3, kColorLab, 8},  {kColorRGB, 3, kColorLab, 16}, {kColorRGB, 3, kColorXYZ, 16},
-        {kColorRGB, 3, kColorLCh, 8},  {kColorRGB, 3, kColorLuv, 16}, {kColorRGB, 3, kColorCMYK, 8},
-        {kColorCMYK, 4, kColorLab, 8}, {kColorCMYK, 4, kColorRGB, 16},
+        {kColorRGB, 3, 8, kColorLab, 8},   {kColorRGB, 3, 8, kColorLab, 16},  {kColorRGB, 3, 8, kColorXYZ, 16},
+        {kColorRGB, 3, 8, kColorLCh, 8},   {kColorRGB, 3, 8, kColorLuv, 16},  {kColorRGB, 3, 8, kColorCMYK, 8},
+        {kColorCMYK, 4, 8, kColorLab, 8},  {kColorCMYK, 4, 8, kColorRGB, 16}, {kColorRGB, 3, 8, kColorRGB, 16},
+        {kColorRGB, 3, 16, kColorRGB, 8},  {kColorRGB, 3, 16, kColorLab, 8},  {kColorRGB, 3, 16, kColorLab, 16},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << ColorGetChannelCount(c.from) << " channels to code " << c.to << "/"
-                                        << c.toBits);
+        SCOPED_TRACE(testing::Message() << ColorGetChannelCount(c.from) << " channels of " << c.fromBits
+                                        << " bits to code " << c.to << "/" << c.toBits);
         // The second picture repeats colours, thousands of them, so results
-        // are both reused and displaced from the conversion's memo.
+        // are both reused and displaced from the conversion's memo. 16-bit
+        // samples keep the byte patterns in their high byte and vary the low.
+        const uint32_t scale = c.fromBits == 8 ? 1 : 257;
+        const uint32_t low = c.fromBits == 8 ? 0 : 0x35;
         const Raster rasters[] = {
-            MakeRaster(256, 256, c.samples, 8,
-                       [](uint32_t y, uint32_t x, uint32_t s) { return s == 0 ? x : s == 1 ? y : (x * 7 + y * 13 + s) & 0xFF; }),
-            MakeRaster(256, 256, c.samples, 8,
-                       [](uint32_t y, uint32_t x, uint32_t s) {
-                           return s == 0 ? (x * 5) & 0xFF : s == 1 ? (y * 3) & 0xFF : ((x + y) / 8 * 37 + s) & 0xFF;
+            MakeRaster(256, 256, c.samples, c.fromBits,
+                       [=](uint32_t y, uint32_t x, uint32_t s) {
+                           return (s == 0 ? x : s == 1 ? y : (x * 7 + y * 13 + s) & 0xFF) * scale ^ (low * s);
+                       }),
+            MakeRaster(256, 256, c.samples, c.fromBits,
+                       [=](uint32_t y, uint32_t x, uint32_t s) {
+                           return (s == 0 ? (x * 5) & 0xFF : s == 1 ? (y * 3) & 0xFF : ((x + y) / 8 * 37 + s) & 0xFF) *
+                                      scale ^
+                                  (low * s);
                        }),
         };
         for (const Raster& raster : rasters) {

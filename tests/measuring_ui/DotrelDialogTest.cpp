@@ -308,6 +308,37 @@ TEST_F(DotrelDialogRun, CodedChartsNeedFiveStripsAndStripsAreAtMostOneScanLong)
     EXPECT_EQ(noReference.PrepareMeasurement(), kStatusNoObject);
 }
 
+TEST_F(DotrelDialogRun, CodedStripsCarryTheBaseCodesOfTheirColorantsThenDataCodes)
+{
+    // Five strips of twelve: dark and light, one base code per colorant
+    // (the chart's count, else the channels of its space), data codes for
+    // the rest, and the last two positions 0.
+    const struct {
+        const char* colorants;
+        std::vector<int32_t> codes;
+    } cases[] = {
+        {"4", {0, 1, 10, 11, 12, 13, 20, 21, 22, 23, 0, 0}},
+        {nullptr, {0, 1, 10, 11, 12, 20, 21, 22, 23, 24, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.colorants != nullptr ? c.colorants : "Lab");
+        SetPtr reference = LabChart(60, 5, "correlate");
+        if (c.colorants != nullptr) DataSetSetAttribute(reference.get(), "CORR_COLORANTS_COUNT", c.colorants);
+        SetPtr chart(DataSetClone(reference.get()));
+        ScriptedLumivis lumivis;
+        TReadDotrelDialog dialog;
+        ASSERT_EQ(Prepare(dialog, &lumivis, reference.get(), chart.get()), kStatusOk);
+        std::vector<int32_t> codes;
+        g_script = [&](TMeasureDialog* d) {
+            codes = static_cast<TReadDotrelDialog*>(d)->GetLayout().Codes();
+            d->Close();
+            return 0;
+        };
+        dialog.RunModal(0, nullptr);
+        EXPECT_EQ(codes, c.codes);
+    }
+}
+
 TEST_F(DotrelDialogRun, ChaotifiedStripsAreAlignedByTheCorrelator)
 {
     SetPtr reference = LabChart(40, 4, "chaotified");

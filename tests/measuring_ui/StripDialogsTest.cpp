@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -659,6 +660,20 @@ TEST(StripReplies, LinesHeightsAndDefinitionsAtTheirEdges)
     char label[] = "AB12  ";
     StripNameFromLabel(label);
     EXPECT_STREQ(label, "AB");
+}
+
+TEST(StripReplyBuffers, ACommandNeedsRoomForItsClosingNul)
+{
+    // The DTP41 geometry of 21 patches is 16 characters ("0210700007008DS\r"),
+    // the DTP51 definition 32: a buffer of exactly that many has no room for
+    // the NUL.
+    char command[64];
+    EXPECT_EQ(StripDTP41Geometry(21, 7.0, 0.7, false, command, 16), kStatusBufferTooSmall);
+    EXPECT_EQ(StripDTP41Geometry(21, 7.0, 0.7, false, command, 17), kStatusOk);
+    EXPECT_STREQ(command, "0210700007008DS\r");
+    EXPECT_EQ(StripDTP51Definition(21, command, 32), kStatusBufferTooSmall);
+    EXPECT_EQ(StripDTP51Definition(21, command, 33), kStatusOk);
+    EXPECT_EQ(std::strlen(command), 32u);
 }
 
 TEST_F(StripDialogRun, ADTP41RunOverTheColorCheckerSavesAChartLittleCmsReads)

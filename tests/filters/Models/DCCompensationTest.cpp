@@ -126,6 +126,27 @@ TEST_F(DCCompensation, DarkValuesAreRestoredLinearlyThroughZero)
     EXPECT_EQ(compensated(0), std::vector<double>(3, 0.0));
 }
 
+TEST_F(DCCompensation, ValuesRaisedPastTheTopAreStoredAsTheTop)
+{
+    // Near-white inner patches at the dim and at the bright end of a
+    // lighting ramp: the dim one is raised beyond 255, the bright one lowered.
+    Set rgb = Capture(reference.get(), 0.10);
+    const int32_t dim = At(3, 1), bright = At(3, kColumns - 2);
+    const double nearWhite[10] = {254, 254, 254};
+    DataSetSetColor(rgb.get(), dim, nearWhite);
+    DataSetSetColor(rgb.get(), bright, nearWhite);
+    ASSERT_EQ(DCCompensate(rgb.get(), reference.get()), kStatusOk);
+    double v[10] = {};
+    DataSetGetColor(rgb.get(), dim, v);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(v[c], 255) << c;
+    DataSetGetColor(rgb.get(), bright, v);
+    for (int c = 0; c < 3; ++c) EXPECT_LT(v[c], 254) << c;
+    for (double value : Values(rgb.get())) {
+        EXPECT_GE(value, 0);
+        EXPECT_LE(value, 255);
+    }
+}
+
 TEST_F(DCCompensation, ModelsThatCannotBeFittedLeaveTheChartAsItWas)
 {
     const int32_t greyRow = kRows / 2; // the greys lie in rows 4, 5 and 6

@@ -132,40 +132,83 @@ TEST_F(GradationEditor, MouseAddsPicksAndDragsOnlyTheBlackCurve)
         EXPECT_EQ(curve->pointCount[kBlack], 3);
         EXPECT_NEAR(curve->controlX[kBlack][1], 70, 1);
         EXPECT_NEAR(curve->controlY[kBlack][1], 20, 1);
-        // Dragged out of the chart the point goes: two distinct points stay.
-        MouseAt(pane, curve->controlX[kBlack][1], curve->controlY[kBlack][1]);
+        // With three points a drag out of the chart or past the neighbour
+        // keeps all three.
+        const double draggedX = curve->controlX[kBlack][1], draggedY = curve->controlY[kBlack][1];
+        MouseAt(pane, draggedX, draggedY);
         Press(pane);
         const GfxRect chart = pane->ChartRect();
         MouseAtPixel(pane, chart.right + 20, chart.top + 10);
         Move(pane);
         Release(pane);
-        EXPECT_EQ(PointsX(*curve, kBlack), (std::vector<double>{0, 100}));
-        // With only two, a drag out of the chart or past the neighbour keeps both.
-        MouseAt(pane, 100, curve->controlY[kBlack][1]);
+        EXPECT_EQ(PointsX(*curve, kBlack), (std::vector<double>{0, draggedX, 100}));
+        EXPECT_EQ(curve->controlY[kBlack][1], draggedY);
+        // With a fourth the dragged point goes.
+        EXPECT_EQ(pane->AddPoint(85, 50, false, false, false, nullptr, 0), kStatusOk);
+        MouseAt(pane, draggedX, draggedY);
         Press(pane);
         MouseAtPixel(pane, chart.right + 20, chart.top + 10);
         Move(pane);
-        MouseAt(pane, 0, 50);
-        Move(pane);
         Release(pane);
-        EXPECT_EQ(curve->pointCount[kBlack], 2);
-        EXPECT_EQ(pane->DistinctPoints(kBlack), 2);
+        EXPECT_EQ(PointsX(*curve, kBlack), (std::vector<double>{0, 85, 100}));
         // A selected point moved past its neighbour outside a pick is taken
         // out and put in again at its new place.
         EXPECT_EQ(pane->AddPoint(50, 40, true, false, false, nullptr, 0), kStatusOk);
         EXPECT_EQ(pane->AddPoint(70, 60, false, false, false, nullptr, 0), kStatusOk);
         const std::vector<double> before = PointsX(*curve, kBlack);
-        EXPECT_EQ(pane->MoveSelectedTo(85, 45), kStatusOk);
+        EXPECT_EQ(pane->MoveSelectedTo(90, 45), kStatusOk);
         const std::vector<double> after = PointsX(*curve, kBlack);
         EXPECT_EQ(after.size(), before.size());
-        EXPECT_NE(std::find(after.begin(), after.end(), 85.0), after.end());
+        EXPECT_NE(std::find(after.begin(), after.end(), 90.0), after.end());
         EXPECT_EQ(std::find(after.begin(), after.end(), 50.0), after.end());
         return dialog.ItemHit(nullptr, 1);
     };
     EXPECT_EQ(dialog.RunModal(0, nullptr), kStatusOk);
     // OK hands the edited curve back.
-    EXPECT_EQ(caller->pointCount[kBlack], 4);
+    EXPECT_EQ(caller->pointCount[kBlack], 5);
     EXPECT_EQ(caller->pointCount[0], 3);
+}
+
+TEST_F(GradationEditor, RemovingKeepsMoreThanThreePointsAndTwoDistinctOnes)
+{
+    // K's points (a triple added around its middle input when given), the
+    // input removed, and whether it goes; only K is visible.
+    const struct {
+        const char* what;
+        std::vector<double> points;
+        double triple;
+        double remove;
+        bool removed;
+    } cases[] = {
+        {"three distinct points", {0, 50, 100}, -1, 50, false},
+        {"four distinct points", {0, 30, 60, 100}, -1, 30, true},
+        {"a triple and an end: two distinct", {100}, 40, 100, false},
+        {"a triple between the ends: three distinct", {0, 100}, 40, 100, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto caller = ReferenceCurve();
+        TSeparationGradationDlg dialog(kSeparationGradationDialog, kGradationPaneDialog, 3, caller.get());
+        ModalScripts()[kSeparationGradationDialog] = [&](TDialog*) {
+            TGradationSubDialog* pane = dialog.Pane();
+            GradationCurve* curve = pane->CurrentCurve();
+            curve->pointCount[kBlack] = 0;
+            for (double x : c.points) {
+                curve->controlX[kBlack][curve->pointCount[kBlack]] = x;
+                curve->controlY[kBlack][curve->pointCount[kBlack]++] = x;
+            }
+            curve->Fit(kBlack);
+            if (c.triple >= 0) {
+                EXPECT_EQ(pane->AddPoint(c.triple, c.triple, false, false, true, nullptr, 0), kStatusOk);
+            }
+            std::vector<double> expected = PointsX(*curve, kBlack);
+            if (c.removed) expected.erase(std::find(expected.begin(), expected.end(), c.remove));
+            EXPECT_EQ(pane->RemovePoint(c.remove, 0, nullptr, nullptr), c.removed ? kStatusOk : kStatusIllegalArgument);
+            EXPECT_EQ(PointsX(*curve, kBlack), expected);
+            return dialog.ItemHit(nullptr, 2);
+        };
+        dialog.RunModal(0, nullptr);
+    }
 }
 
 TEST_F(GradationEditor, AltAddsOnTheCurveAndAltShiftAddsACorner)

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 using namespace separation_test;
@@ -169,6 +170,33 @@ TEST_F(SeparationDialog, TrackbarsRebalanceTheTotal)
         EXPECT_EQ(WidthK, 0.25);
         return d->ItemHit(nullptr, 1);
     });
+}
+
+TEST_F(SeparationDialog, RaisingBlackStopsAtItsChannelLimit)
+{
+    // Black may go down freely and up as far as its limit (90 here), by the
+    // bar and by the field alike; the bar runs from 0 to 100.
+    const struct {
+        bool typed;
+        int32_t value;
+        double expected;
+    } cases[] = {{false, 70, 70}, {false, 95, 90}, {true, 70, 70}, {true, 95, 90}, {false, 30, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.typed ? "typed " : "bar at ") << c.value);
+        SettingsPtr record = NewSettings(kSepUCR, 20, 20, 20, 50);
+        Run(record.get(), [&](TSeparationDialog* d) {
+            d->SetChannelLimits(100, 100, 100, 90);
+            if (c.typed) {
+                Type(d, kMaxK, std::to_string(c.value).c_str());
+                d->ApplySettings();
+            } else {
+                d->SetItemValue(kBlackMax, c.value);
+                d->ItemHit(nullptr, kBlackMax);
+            }
+            EXPECT_EQ(Maxima(record.get())[3], c.expected);
+            return d->ItemHit(nullptr, 1);
+        });
+    }
 }
 
 TEST_F(SeparationDialog, APresetKeepsItsNameUntilTheMaximaMoveAway)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace spectral_test;
@@ -62,6 +63,33 @@ TEST(FluorescenceModel, PapersWithoutAComputableStrengthAreOnlyRelit)
         for (size_t b = 0; b < kSpectrumBands; ++b)
             ASSERT_NEAR(out[b], model.targetLight[b] * PeakedPaper(1.1)[b], 1e-12) << c.name << " band " << b;
     }
+}
+
+TEST(FluorescenceModel, ADarkColourUnderLessUVLosesNoMoreThanItReflects)
+{
+    // Under a target light with less UV than the measuring light the
+    // brightener's share measured in a colour is taken off; a colour dark in
+    // the bands the brightener emits into has less there to give.
+    FluorescenceModel model;
+    ASSERT_EQ(FluorescenceModelBuild(PeakedPaper(1.1), kIlluminantD65, 0.0, &model), kStatusOk);
+    ASSERT_GT(model.strength, 0);
+    Spectrum dark = Flat(0.8);
+    for (int b = 4; b <= 8; ++b) dark[size_t(b)] = 0;
+    Spectrum out{};
+    FluorescenceModelApply(model, dark, &out);
+    double xyz[3] = {};
+    SpectrumToXYZAbsolute(&dark, &kObserver2Degree, xyz);
+    const double excited = model.strength * std::pow(xyz[2] * xyz[2] * xyz[1], 2.0 / 3.0) / model.paperMeasure;
+    int negative = 0;
+    for (size_t b = 0; b < kSpectrumBands; ++b) {
+        const double emission = excited * kFluorescenceEmission[b];
+        const double raw = model.targetLight[b] * (dark[b] - model.measuringUV * emission / model.measuringLight[b]) +
+                           model.targetUV * emission;
+        negative += raw < 0;
+        EXPECT_GE(out[b], 0) << "band " << b;
+        EXPECT_NEAR(out[b], std::max(raw, 0.0), 1e-12) << "band " << b;
+    }
+    EXPECT_GT(negative, 0) << "the colour is not dark enough to test the floor";
 }
 
 TEST(FluorescenceModel, ATargetLightWithoutLuminanceIsRefused)

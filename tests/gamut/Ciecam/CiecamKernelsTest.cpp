@@ -3,6 +3,7 @@
 // the device values and the inverse of the JMh mapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -33,6 +34,26 @@ std::vector<ColorValue> LabGrid(double step)
 bool Finite(const ColorValue& c)
 {
     return std::isfinite(c.values[0]) && std::isfinite(c.values[1]) && std::isfinite(c.values[2]);
+}
+
+// Every hue of the table the same lightness and colourfulness.
+void FillFlat(HueTable* table, double j, double m)
+{
+    const double lightness[2] = {j, j}, colourfulness[2] = {m, m}, hues[2] = {0, 180};
+    ASSERT_EQ(table->Fill(lightness, colourfulness, hues, 2, kColorJMh2), kStatusOk);
+}
+
+// An unprepared mapping with hand-made tables: gamut black J 0 on the axis,
+// gamut white J 100, the adjusted axis ends equal to them.
+CiecamPtr HandMadeMapping()
+{
+    CiecamPtr m = NewCiecam();
+    if (m == nullptr) return m;
+    m->gamutWhiteJab = ColorValue{{100, 0, 0}, kColorJab2};
+    m->gamutBlackJab = ColorValue{{0, 0, 0}, kColorJab2};
+    m->neutralTopAdjusted = m->gamutWhiteJab;
+    m->neutralBottomAdjusted = m->gamutBlackJab;
+    return m;
 }
 
 }  // namespace
@@ -285,12 +306,96 @@ TEST(CiecamKernels, RatesAndReductionAtZeroGiveFiniteColours)
     }
 }
 
+TEST(CiecamKernels, SaturatedColoursTakeTheTargetsHue)
+{
+    ASSERT_TRUE(Fogra39().colors);
+    CiecamPtr m = PreparedOn(Fogra39());
+    ASSERT_NE(m, nullptr);
+    // Far beyond the reference cusp the hue weight is 1: the hue lands on the
+    // target table's base hue, whichever way that lies.
+    int shifted = 0, up = 0;
+    for (double h = 0; h < 360; h += 2.5) {
+        const double d = Wrap180(m->targetTable.BaseValue(h) - h);
+        if (std::fabs(d) < 0.5) continue;
+        ++shifted;
+        up += d > 0;
+        const double j = m->referenceCornerTable.Lightness(h);
+        const double mc = std::max(m->referenceCornerTable.Colourfulness(h), 0.1);
+        ColorValue out{};
+        ASSERT_TRUE(m->MapColorJMh(ColorValue{{j, 3 * mc, h}, kColorJMh2}, &out));
+        EXPECT_NEAR(Wrap180(out.values[2] - m->targetTable.BaseValue(h)), 0, 1e-9) << h << " shift " << d;
+    }
+    EXPECT_GT(shifted, 10);
+    EXPECT_GT(up, 0);
+    EXPECT_LT(up, shifted);
+}
+
+TEST(CiecamKernels, ColourfulnessIsReducedAtMostByTheLargestReduction)
+{
+    // The reference cusp is M 100, the target's upper clipping bound
+    // (1 + MaxClipping) x 30 / 1.9 = 30: the ratio 0.3 asks for more than the
+    // largest reduction, 2, allows.
+    CiecamPtr m = HandMadeMapping();
+    ASSERT_NE(m, nullptr);
+    m->gamutCornersFound = 1;
+    m->parameters.maxChromaReduction = 2;
+    FillFlat(&m->referenceCornerTable, 50, 100);
+    FillFlat(&m->targetTable, 50, 30 / (1 + m->parameters.maxClipping));
+    for (double mm : {5.0, 20.0, 50.0, 80.0, 100.0, 140.0}) {
+        ColorValue out{};
+        ASSERT_TRUE(m->MapColorJMh(ColorValue{{50, mm, 120}, kColorJMh2}, &out));
+        const double kept = std::min(mm, 100.0);  // beyond the cusp M is first clamped onto it
+        EXPECT_LT(out.values[1], kept) << mm;
+        EXPECT_GE(out.values[1], kept / 2 * (1 - 1e-3)) << mm;  // the knee curve is tabulated
+        EXPECT_EQ(out.values[0], 50) << mm;
+        EXPECT_EQ(out.values[2], 120) << mm;
+    }
+    // The reference cusp itself is reduced by just that factor.
+    ColorValue cusp{};
+    m->MapColorJMh(ColorValue{{50, 100, 120}, kColorJMh2}, &cusp);
+    EXPECT_NEAR(cusp.values[1], 50, 0.5);
+}
+
+TEST(CiecamKernels, SecondClippingFocusFollowsTheSideOfTheCusp)
+{
+    // Corner-candidate cusp J 50, M 40 at every hue; gamut J 0..100 on the
+    // axis. Far beyond the cusp the border and the axis point are the cusp's
+    // J; the lightness weight then comes from the colour's own side: above
+    // the cusp (J - Jc - 10) / (max(Jw - Jc, 35) - 2), below it
+    // (Jc - J - 10) / (max(Jc, 35) - Jb), at most 0.8.
+    CiecamPtr m = HandMadeMapping();
+    ASSERT_NE(m, nullptr);
+    FillFlat(&m->cornerCandidateTable, 50, 40);
+    const struct {
+        double j;
+        double focusJ;
+        uint8_t dark;
+    } cases[] = {
+        {90, 0.625 * 90 + 0.375 * 50, 0},  // light: k = 30 / 48
+        {10, 0.6 * 10 + 0.4 * 50, 1},      // dark: k = 30 / 50
+        {55, 50, 0},                       // within 10 of the cusp: the cusp's J
+    };
+    for (const auto& c : cases) {
+        for (double h : {30.0, 200.0}) {
+            ColorValue focus{};
+            m->ClippingFocusSecond(ColorValue{{c.j, 80, h}, kColorJMh2}, &focus);
+            EXPECT_EQ(focus.type, kColorJab2);
+            EXPECT_NEAR(focus.values[0], c.focusJ, 1e-9) << c.j << " " << h;
+            EXPECT_NEAR(focus.values[1], 0, 1e-9) << c.j << " " << h;
+            EXPECT_NEAR(focus.values[2], 0, 1e-9) << c.j << " " << h;
+            EXPECT_EQ(m->darkSide, c.dark) << c.j << " " << h;
+        }
+    }
+}
+
 TEST(CiecamKernels, PrecompressionIsUndoneByTheJMhMapping)
 {
     ASSERT_TRUE(Fogra39().colors);
     CiecamPtr m = PreparedOn(Fogra39());
     ASSERT_NE(m, nullptr);
-    int checked = 0, converged = 0;
+    // The rounds go on until hue and lightness both come back: a colour whose
+    // lightness error is small at once still has its hue brought home.
+    int checked = 0, converged = 0, hueMoved = 0;
     for (double j = 10; j <= 95; j += 7)
         for (double mm = 0; mm <= 90; mm += 10)
             for (double h = 0; h < 360; h += 13) {
@@ -298,12 +403,18 @@ TEST(CiecamKernels, PrecompressionIsUndoneByTheJMhMapping)
                 ASSERT_EQ(m->PrecompressColor(&in, &pre), kStatusOk);
                 ASSERT_EQ(pre.type, kColorJMh2);
                 ++checked;
-                // The rounds stop as soon as one of the two errors is small.
                 if (std::fabs(m->precompressErrors[0]) > 0.01 || std::fabs(m->precompressErrors[1]) > 0.01) continue;
                 ++converged;
+                hueMoved += std::fabs(Wrap180(pre.values[2] - h)) > 0.5;
                 m->MapColorJMh(pre, &back);
                 EXPECT_NEAR(back.values[0], j, 0.05) << j << " " << mm << " " << h;
                 EXPECT_NEAR(Wrap180(back.values[2] - h), 0, 0.05) << j << " " << mm << " " << h;
             }
-    EXPECT_GT(converged, checked / 4) << converged << " of " << checked;
+    // What is left (about 4 % of the grid) are colours near or beyond the
+    // reference cusp, whose lightness the JMh mapping's cusp clamp cannot
+    // produce; a loop that stopped at the first small error would leave more
+    // than half.
+    EXPECT_GT(converged, checked * 9 / 10) << converged << " of " << checked;
+    // The grid reaches colours whose hue the mapping shifts.
+    EXPECT_GT(hueMoved, checked / 10);
 }

@@ -348,6 +348,22 @@ TEST(CiecamHueTables, LightnessRateAtOrBelowZeroEnds)
     }
 }
 
+TEST(CiecamSplines, AnglesWrapIntoTheirHalfOpenRanges)
+{
+    // A half turn is +180 from either side, so a partial hue shift of
+    // exactly half a turn keeps its direction.
+    const struct {
+        double angle, to180, to360;
+    } cases[] = {
+        {180, 180, 180},    {-180, 180, 180}, {540, 180, 180},  {-540, 180, 180}, {179.5, 179.5, 179.5},
+        {-179.5, -179.5, 180.5}, {360, 0, 0}, {-360, 0, 0}, {0, 0, 0}, {-0.25, -0.25, 359.75}, {725, 5, 5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Wrap180(c.angle), c.to180) << c.angle;
+        EXPECT_EQ(Wrap360(c.angle), c.to360) << c.angle;
+    }
+}
+
 TEST(CiecamSplines, LimitedSmoothingFitsOnlyWhenNeeded)
 {
     std::vector<double> smooth(3600), rough(3600);

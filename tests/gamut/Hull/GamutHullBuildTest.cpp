@@ -224,6 +224,24 @@ TEST(GamutHull, EqualPointsAndTheRegularTetrahedron)
     }
 }
 
+TEST(GamutHull, ALoneSliverKeepsItsOnlyCell)
+{
+    // Four points almost in one plane, with sides far beyond the concavity
+    // limit: a boundary cell of this shape would be removed, but these
+    // points belong to no other cell, and without it the hull has none.
+    const HullPoints sliver = {{0, 0, 0}, {40, 0, 0}, {0, 40, 0}, {20, 20, 1}};
+    GamutHull hull = BuiltHull(sliver, true);
+    ASSERT_EQ(hull.cells.size(), 1u);
+    const HullCell& cell = hull.cells[0];
+    EXPECT_GT(cell.longestEdge, hull.concavitySideLimit);
+    EXPECT_LT(cell.quality, hull.volumeLimit);
+    EXPECT_EQ(cell.kept, 1);
+    EXPECT_EQ(hull.boundaryFaceCount, 4);
+    const double inside[3] = {cell.centroid[0], cell.centroid[1], cell.centroid[2]};
+    EXPECT_EQ(hull.LocateCell(inside), &hull.cells[0]);
+    EXPECT_EQ(hull.outsideFlag, 0);
+}
+
 TEST(GamutHull, BuildRefusesWhatItCannotDecompose)
 {
     GamutHull hull;

@@ -248,6 +248,28 @@ TEST(WhiteBlackPaperGrey, ClippingIsReportedForColoursDarkerThanTheBlackOnly)
     }
 }
 
+TEST(WhiteBlackPaperGrey, NB4ClippingLooksAtYAlone)
+{
+    // The paper black is about XYZ (1.3, 1.4, 1.2): a colour may lie below
+    // it in Y and not in X, or the other way round. Only Y decides, also in
+    // variant 1 (kind 4), which has no lightness curve of its own.
+    const struct {
+        ColorValue colour;
+        bool clipped;
+    } cases[] = {
+        {Colour(kColorXYZ, 3.0, 0.3, 1.0), true},
+        {Colour(kColorXYZ, 0.3, 3.0, 1.0), false},
+    };
+    for (int kind : {4, 6}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " X " << c.colour.values[0]);
+            auto t = Make(kind, kPaperBlack, kPaperWhite);
+            Mapped(*t, c.colour);
+            EXPECT_EQ(t->WasClipped(), c.clipped);
+        }
+    }
+}
+
 // Points that leave a class undefined: the class says so through Ready and
 // hands colours back unchanged; nothing infinite or NaN comes out.
 TEST(WhiteBlackDegenerate, PointsThatLeaveAClassUndefined)

@@ -74,6 +74,9 @@ TEST(PaperGreyCurves, LightnessMapSpreadsTheMediumOntoTheTargetRange)
     }
     // A medium with no range leaves the lightness as it is.
     EXPECT_EQ(PaperGreyLightnessMap(40.0, 50.0, 50.0, 3.1373, 100.0, -1.0), 40.0);
+    // The top of the bend is at most 5 % beyond the medium's white: 94.5,
+    // not the target's 100 (so u = 0.845, f = 1 and the pivot 0.645).
+    EXPECT_NEAR(PaperGreyLightnessMap(70.0, 10.0, 90.0, 0.0, 100.0, -1.0), 73.58, 0.005);
 }
 
 TEST(PaperGreyCurves, ChromaPrecompression)

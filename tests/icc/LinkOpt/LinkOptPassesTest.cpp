@@ -256,6 +256,30 @@ TEST(LinkOptGreyAxis, BalanceEqualisesTheDiagonalAndLeavesFarColoursAlone)
     EXPECT_EQ(t.Word(near, 0), LinkOptPostPassWord(t.Value(near, 0)));
 }
 
+TEST(LinkOptGreyAxis, BalanceThatOvershootsStaysWithinTheTable)
+{
+    // A red grey axis among cyan neighbours: the axis correction (red down by
+    // two thirds of 250, green and blue up by one third) spreads into
+    // neighbours that are already at 0 and 255 in those channels.
+    TableContext t(3, 3, 17, "RGB ", "RGB ");
+    t.Fill([](const int* index, double* out) {
+        const bool axis = index[0] == index[1] && index[1] == index[2];
+        out[0] = axis ? 250 : 0;
+        out[1] = out[2] = axis ? 0 : 255;
+    });
+    ASSERT_EQ(LinkOptBalanceGreyAxis(&t.context), kStatusOk);
+    for (size_t p = 0; p < t.Points(); ++p)
+        for (int c = 0; c < 3; ++c) {
+            ASSERT_GE(t.Value(p, c), 0) << p << " " << c;
+            ASSERT_LE(t.Value(p, c), 255) << p << " " << c;
+            ASSERT_EQ(t.Word(p, c), LinkOptPostPassWord(t.Value(p, c))) << p << " " << c;
+        }
+    // One step off the axis the correction went past both ends.
+    const size_t near = t.At({8, 8, 9});
+    EXPECT_EQ(t.Value(near, 0), 0);
+    EXPECT_EQ(t.Value(near, 1), 255);
+}
+
 TEST(LinkOptGreyAxis, DarkEndReshapingKeepsTheKnotsFromPointFive)
 {
     TableContext t = GreyTable(17);

@@ -206,14 +206,23 @@ TEST(SepBlack, CurvesFactorAndSoftLimitByHand)
     EXPECT_NEAR(result[3], 229.5, 1e-6);
 }
 
-TEST(SepBlack, Method1KeepsChromaticColoursAtTheTaperLimit)
+// A context of the method prepared for black generation from 10 % with at
+// most 100 % black and 350 % ink.
+Context PreparedBlack(int method)
 {
-    Context context = CmykTable({{0, 0, 0, 0}}, 1);
+    Context context = CmykTable({{0, 0, 0, 0}}, method);
     context->blackStart = 10;
     context->maxBlack = 100;
     context->totalInkLimit = 350;
     for (double& r : context->black.reference) r = 255;
-    ASSERT_EQ(SepBlackPrepare(context.get()), kStatusOk);
+    EXPECT_EQ(SepBlackPrepare(context.get()), kStatusOk);
+    EXPECT_GT(context->black.factor, 0);
+    return context;
+}
+
+TEST(SepBlack, Method1KeepsChromaticColoursAtTheTaperLimit)
+{
+    Context context = PreparedBlack(1);
     ASSERT_GT(context->black.factor, 0);
     const double colour[4] = {180, 170, 160, 20};
     double result[4];
@@ -227,6 +236,22 @@ TEST(SepBlack, Method1KeepsChromaticColoursAtTheTaperLimit)
     SepBlackMethod1(colour, context.get(), result, 0);
     for (int c = 0; c < 3; ++c) EXPECT_LT(result[c], colour[c]);
     EXPECT_GT(result[3], colour[3]);
+}
+
+TEST(SepBlack, Method2TapersOnlyTheChannelsAboveTheirMaximum)
+{
+    Context context = PreparedBlack(2);
+    ASSERT_GT(context->black.factor, 0);
+    // Cyan at 250 is above its maximum (244.8), magenta and yellow are not.
+    const double colour[4] = {250, 120, 120, 0};
+    double neutral[4], chromatic[4];
+    SepBlackMethod2(colour, context.get(), neutral, 0);
+    SepBlackMethod2(colour, context.get(), chromatic, 9);  // taper (cos(pi / 2) + 1) / 2
+    for (int c = 0; c < 3; ++c) ASSERT_LT(neutral[c], colour[c]) << c;
+    EXPECT_NEAR(colour[0] - chromatic[0], 0.5 * (colour[0] - neutral[0]), 1e-9);
+    for (int c = 1; c < 3; ++c) EXPECT_DOUBLE_EQ(chromatic[c], neutral[c]) << c;
+    // The K added does not depend on the chroma.
+    EXPECT_DOUBLE_EQ(chromatic[3], neutral[3]);
 }
 
 }  // namespace

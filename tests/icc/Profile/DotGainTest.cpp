@@ -5,6 +5,7 @@
 
 #include "icc/Profile/DotGain.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "support/TempFolder.h"
 #include "tests/icc/IccTestBytes.h"
 
 #include <lcms2.h>
@@ -282,6 +283,101 @@ TEST(DotGain, WedgeCollectsSingleChannelStepsSortedWithTiesInPatchOrder)
     EXPECT_EQ(std::vector<int32_t>(indices, indices + count), (std::vector<int32_t>{1, 6}));
     EXPECT_EQ(CollectWedge(device, 4, indices, &count), kStatusIllegalArgument);
     DataSetFree(device);
+}
+
+// A CMYK printer whose inks darken X, Y and Z linearly with the tone, except
+// that black holds its Z back (1 - 0.8 k^3 against 1 - 0.8 k): through Y the
+// black has no dot gain, through Z a large negative one.
+int SampleSyntheticPrinter(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
+{
+    const double c = in[0] / 65535.0, m = in[1] / 65535.0, y = in[2] / 65535.0, k = in[3] / 65535.0;
+    const double inks = (1 - 0.5 * c) * (1 - 0.4 * m) * (1 - 0.3 * y);
+    const cmsCIEXYZ xyz{cmsD50_XYZ()->X * inks * (1 - 0.8 * k), inks * (1 - 0.8 * k),
+                        cmsD50_XYZ()->Z * inks * (1 - 0.8 * k * k * k)};
+    cmsCIELab lab;
+    cmsXYZ2Lab(cmsD50_XYZ(), &lab, &xyz);
+    cmsFloat2LabEncoded(out, &lab);
+    return 1;
+}
+
+std::string WriteSyntheticPrinter(const std::string& path)
+{
+    cmsHPROFILE h = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(h, 4.3);
+    cmsSetDeviceClass(h, cmsSigOutputClass);
+    cmsSetColorSpace(h, cmsSigCmykData);
+    cmsSetPCS(h, cmsSigLabData);
+    cmsPipeline* lut = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 17, 4, 3, nullptr);
+    cmsStageSampleCLut16bit(clut, SampleSyntheticPrinter, nullptr, 0);
+    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsPipelineInsertStage(lut, cmsAT_END, clut);
+    cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsWriteTag(h, cmsSigAToB0Tag, lut);
+    cmsWriteTag(h, cmsSigAToB1Tag, lut);
+    cmsPipelineFree(lut);
+    cmsWriteTag(h, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", "Synthetic printer");
+    cmsWriteTag(h, cmsSigProfileDescriptionTag, text);
+    cmsWriteTag(h, cmsSigCopyrightTag, text);
+    cmsMLUfree(text);
+    const bool saved = cmsSaveProfileToFile(h, path.c_str());
+    cmsCloseProfile(h);
+    return saved ? path : std::string();
+}
+
+// One component of a channel's ramp through LittleCMS, normalised linearly
+// from paper to solid (no nominal value taken off).
+std::vector<double> LcmsRamp(const std::string& path, int channel, int component)
+{
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    cmsHPROFILE xyz = cmsCreateXYZProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(profile, TYPE_CMYK_DBL, xyz, TYPE_XYZ_DBL,
+                                                 INTENT_ABSOLUTE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    std::vector<double> values;
+    for (int k = 0; k < 100; ++k) {
+        double cmyk[4] = {0, 0, 0, 0};
+        cmyk[channel] = k * 100.0 / 99;
+        cmsCIEXYZ out{};
+        cmsDoTransform(transform, cmyk, &out, 1);
+        values.push_back(component == 0 ? out.X : component == 1 ? out.Y : out.Z);
+    }
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(xyz);
+    cmsCloseProfile(profile);
+    std::vector<double> ramp;
+    for (double v : values) ramp.push_back((values[0] - v) * 100 / (values[0] - values[99]));
+    return ramp;
+}
+
+TEST(DotGainChannels, TheXYZMethodReadsEachChannelThroughItsOwnComponent)
+{
+    TempFolder folder;
+    const std::string path = WriteSyntheticPrinter(folder.File("printer.icc"));
+    ASSERT_FALSE(path.empty());
+    FileSpec file;
+    ASSERT_EQ(PathSet(&file, path), kStatusOk);
+    GradationCurve curve{};
+    ASSERT_EQ(CalcToneCurvesFromProfileFile(&file, kToneXYZDotGain, &curve), kStatusOk);
+    // C through X, M through Y, Y through Z, K through Y. The nominal tone
+    // is the same for every channel, so differences between channels
+    // compare without it.
+    const int component[4] = {0, 1, 2, 1};
+    std::vector<std::vector<double>> ramps;
+    for (int c = 0; c < 4; ++c) ramps.push_back(LcmsRamp(path, c, component[c]));
+    const std::vector<double> kThroughZ = LcmsRamp(path, 3, 2);
+    double largestZ = 0;
+    for (int c = 1; c < 4; ++c) {
+        for (int k = 0; k < 100; ++k) {
+            const double ours = curve.baseTable[c][k] - curve.baseTable[0][k];
+            const double theirs = ramps[size_t(c)][size_t(k)] - ramps[0][size_t(k)];
+            ASSERT_NEAR(ours, theirs, 0.05) << "channel " << c << " step " << k;
+            if (c == 3) largestZ = std::max(largestZ, std::fabs(kThroughZ[size_t(k)] - ramps[3][size_t(k)]));
+        }
+    }
+    // Read through Z the black would be tens of percent off.
+    EXPECT_GT(largestZ, 20);
 }
 
 } // namespace
