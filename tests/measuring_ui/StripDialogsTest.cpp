@@ -11,6 +11,7 @@
 #include "foundation/Objects/ComponentManager.h"
 #include "foundation/Resources/Languages.h"
 #include "measuring/Library/MeasuringExports.h"
+#include "foundation/System/LogChannels.h"
 #include "foundation/System/PlatformServices.h"
 #include "measuring/Clock/MeasuringClock.h"
 #include "measuring/XRite/XRiteDevice.h"
@@ -205,15 +206,33 @@ TEST_F(StripDialogRun, DTP51SetupWritesTheStripDefinitionOfTheChartRow)
     }
 }
 
-TEST_F(StripDialogRun, DTP51ThatNeverConfirmsItsStripIsClosedAndTheSetupFails)
+TEST_F(StripDialogRun, DTP51ThatNeverConfirmsItsStripNameStillMeasuresAndTheAnswerIsLogged)
 {
+    // A unit whose firmware answers the name query in another form: six
+    // checks half a second apart, the answer logged, and the strips read.
     SetPtr chart = LabChart(6, 3);
     StripInstrument instrument("DeviceDTP51", false);
     instrument.sim.confirmDefinition = false;
     TReadDTP51Dialog dialog;
     ASSERT_EQ(Prepare(dialog, &instrument, chart.get(), chart.get()), kStatusOk);
     const uint64_t before = g_now;
-    EXPECT_EQ(dialog.InitInstrument(), kStatusCommunication);
+    std::string logged;
+    uint64_t setupTime = 0;
+    g_script = [&](TMeasureDialog* d) {
+        setupTime = g_now - before;
+        const std::string white = XRiteStripPersonality::DTP51Line(95, 0, 2);
+        for (int strip = 0; strip < 2; ++strip) {
+            std::vector<std::string> lines;
+            for (int i = 0; i < 3; ++i) lines.push_back(XRiteStripPersonality::DTP51Line(20 + 10 * strip + i, i, -i));
+            instrument.Pull(instrument.sim.PullStrip(lines, true, white, white));
+            Tick(d, 10);
+        }
+        return 0;
+    };
+    LogSetChannel(0, [](void* user, const char* text) { *static_cast<std::string*>(user) += text; }, &logged);
+    const StatusCode result = dialog.RunModal(0, nullptr);
+    LogSetChannel(0, nullptr, nullptr);
+    EXPECT_EQ(result, kStatusOk);
     std::vector<std::string> expected = DTP51SetupFor(5);
     expected.pop_back();
     for (int i = 0; i < 6; ++i) {
@@ -221,9 +240,10 @@ TEST_F(StripDialogRun, DTP51ThatNeverConfirmsItsStripIsClosedAndTheSetupFails)
         expected.push_back("3PK");
     }
     EXPECT_EQ(instrument.commands, expected);
-    EXPECT_EQ(g_now - before, 3000u);
-    EXPECT_EQ(instrument.closes, 1);
-    EXPECT_EQ(instrument.flushes, 0);
+    EXPECT_EQ(setupTime, 3000u);
+    EXPECT_EQ(instrument.closes, 0);
+    EXPECT_NE(logged.find("UNNAMED <00>"), std::string::npos) << logged;
+    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(ColorOf(chart.get(), i)[0], 20 + 10 * (i / 3) + i % 3) << i;
 }
 
 TEST_F(StripDialogRun, PreparationRefusesStripsTheDefinitionCannotCarryAndNeedsAReference)
