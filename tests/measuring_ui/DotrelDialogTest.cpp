@@ -245,6 +245,33 @@ TEST_F(DotrelDialogRun, AGapScanWithAPatchTooManyIsAskedAgainAndAnEarlyCloseIsNo
     ExpectStrip(chart.get(), Strip(reference.get(), 0), 0, 1e-9);
 }
 
+TEST_F(DotrelDialogRun, AStripSkippedWithTheArrowsIsAskedForBeforeTheRunIsComplete)
+{
+    SetPtr reference = LabChart(9, 3, "gap");
+    SetPtr chart(DataSetClone(reference.get()));
+    ScriptedLumivis lumivis;
+    TReadDotrelDialog dialog;
+    ASSERT_EQ(Prepare(dialog, &lumivis, reference.get(), chart.get()), kStatusOk);
+    g_script = [&](TMeasureDialog* d) {
+        auto* dotrel = static_cast<TReadDotrelDialog*>(d);
+        lumivis.Scan(Strip(reference.get(), 0));
+        Tick(d, 2);
+        d->ItemHit(nullptr, kMeasureItemRowForward);  // strip 2 passed over
+        lumivis.Scan(Strip(reference.get(), 2));
+        Tick(d, 2);
+        EXPECT_FALSE(dotrel->IsFinished());
+        EXPECT_EQ(ItemText(d, 2), "Please read strip <2>.");
+        lumivis.Scan(Strip(reference.get(), 1));
+        Tick(d, 2);
+        EXPECT_TRUE(dotrel->IsFinished());
+        EXPECT_EQ(ItemText(d, 2), LangGetString(kTextDotrelFinished));
+        d->ItemHit(nullptr, kDotrelItemClose);
+        return 0;
+    };
+    EXPECT_EQ(dialog.RunModal(0, nullptr), kStatusOk);
+    for (int32_t strip = 0; strip < 3; ++strip) ExpectStrip(chart.get(), Strip(reference.get(), strip), strip, 1e-9);
+}
+
 TEST_F(DotrelDialogRun, ChoosingPatchModeMidStripMovesToTheStripsFirstPatch)
 {
     SetPtr reference = LabChart(12, 3, "gap");

@@ -386,6 +386,49 @@ TEST_F(StripDialogRun, DTP51RunStoresStripsAndAsksAgainForBadOnes)
     for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(ColorOf(chart.get(), i), expected[i]) << i;
 }
 
+TEST_F(StripDialogRun, AStripSkippedWithTheArrowIsAskedForAgainBeforeTheRunEnds)
+{
+    // Three strips of two; the first is passed with ">>", then the window is
+    // closed there, or the strip is read.
+    SetPtr chart = LabChart(6, 2);
+    StripInstrument instrument("DeviceDTP51", false);
+    const std::string white = XRiteStripPersonality::DTP51Line(95, 0, 2);
+    const auto pull = [&](double l) {
+        instrument.Pull(instrument.sim.PullStrip({XRiteStripPersonality::DTP51Line(l, 0, 0),
+                                                  XRiteStripPersonality::DTP51Line(l + 1, 0, 0)},
+                                                 true, white, white));
+    };
+    for (const bool readIt : {false, true}) {
+        TReadDTP51Dialog dialog;
+        ASSERT_EQ(Prepare(dialog, &instrument, chart.get(), chart.get()), kStatusOk);
+        g_script = [&](TMeasureDialog* d) {
+            d->ItemHit(nullptr, kMeasureItemRowForward);
+            EXPECT_EQ(d->GetCurrent(), 2);
+            pull(30);
+            Tick(d, 2);
+            pull(50);
+            Tick(d, 2);
+            // Back at the strip passed over, not finished.
+            EXPECT_TRUE(d->IsOpen());
+            EXPECT_EQ(d->GetCurrent(), 0);
+            char label[10] = {};
+            d->GetPatchLabel(0, label, sizeof label);
+            StripNameFromLabel(label);
+            EXPECT_EQ(ItemText(d, 2), "Please read strip <" + std::string(label) + ">.");
+            if (!readIt) {
+                d->Close();
+                return 0;
+            }
+            pull(10);
+            Tick(d, 4);
+            EXPECT_FALSE(d->IsOpen());
+            return 0;
+        };
+        EXPECT_EQ(dialog.RunModal(0, nullptr), readIt ? kStatusOk : kStatusCancelled);
+    }
+    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(ColorOf(chart.get(), i)[0], 10 + 20 * (i / 2) + i % 2) << i;
+}
+
 TEST_F(StripDialogRun, DTP51WedgeValuesLandOnThePatchesOfTheirWedgeNames)
 {
     const auto xyz = FograStripXyz();
