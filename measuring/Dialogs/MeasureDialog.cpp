@@ -383,10 +383,12 @@ StatusCode TMeasureDialog::OnIdle(TKelEvent* event)
             ShowRepeatPrompt();
             SetDeadlineNever();
         } else {
+            const int32_t stored = current_;
             NextPatch();
             // Back for skipped patches, the run does not go over readings
-            // again: it goes on to the next patch still without one.
-            if (collecting_ && IsMeasured(current_)) current_ = chartCount_;
+            // again: it goes on to the next patch still without one. (A
+            // patch measured several times keeps the run where it is.)
+            if (collecting_ && current_ != stored && IsMeasured(current_)) current_ = chartCount_;
             ShowPatch(current_);
             ArmTrigger();
         }

@@ -1,6 +1,7 @@
 // The Lumivis driver. Every SDK call goes through the bound SDK; without it
 // every option set fails, so the instrument is simply not found. A
-// measurement that the SDK reports as failed is never read afterwards.
+// measurement the SDK reports with a saturated sensor is never read
+// afterwards.
 #include "measuring/Lumivis/DotrelDevice.h"
 
 #include "colorimetry/Spaces/ColorConvert.h"
