@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* option = text.c_str();
 
     const StatusCode status = LvOutcomeStatus(LvOutcomeOf(option));
-    if (status != kStatusOk && status != kStatusMathOutOfRange && status != kStatusMeasuringError) __builtin_trap();
+    if (status != kStatusOk && status != kStatusMathOutOfRange) __builtin_trap();
 
     const char* filter = LvFilterName(option);
     if (std::strcmp(filter, "No") != 0 && std::strcmp(filter, "UVcut") != 0 && std::strcmp(filter, "Undefined") != 0)

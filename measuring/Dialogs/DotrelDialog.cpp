@@ -105,6 +105,13 @@ int32_t TReadDotrelDialog::PositionOf(int32_t index) const
     return index >= 0 && size_t(index) < positions_.size() ? positions_[size_t(index)].x : -1;
 }
 
+int32_t TReadDotrelDialog::FirstUnmeasuredInLayout() const
+{
+    for (int32_t i = 0; i < chartCount_; ++i)
+        if (StripOf(i) >= 0 && !IsMeasured(i)) return i;
+    return -1;
+}
+
 int32_t TReadDotrelDialog::FindPatch(int32_t position, int32_t strip) const
 {
     if (position < 0 || strip < 0 || position >= maxPositions_ || strip >= stripCount_) return -1;
@@ -294,9 +301,14 @@ StatusCode TReadDotrelDialog::OnInitDialog()
 StatusCode TReadDotrelDialog::SetScanMode(int32_t mode)
 {
     if (TDotrelDevice* dotrel = Dotrel()) {
-        const StatusCode status =
-            dotrel->SetMeasurementMode(mode == kDotrelScanPatch ? kLvModeSingleReflectance : kLvModeScanningReflectance);
+        const auto sdkMode = [](int32_t scanMode) {
+            return scanMode == kDotrelScanPatch ? kLvModeSingleReflectance : kLvModeScanningReflectance;
+        };
+        const StatusCode status = dotrel->SetMeasurementMode(sdkMode(mode));
         if (status != kStatusOk) {
+            // A switch that failed half way can leave the instrument in the
+            // new mode: it is put back into the one the chooser shows.
+            if (mode != scanMode_) dotrel->SetMeasurementMode(sdkMode(scanMode_));
             modeChooser_.SetSelection(scanMode_);
             return status;
         }
@@ -364,7 +376,10 @@ StatusCode TReadDotrelDialog::UpdateButtons(int32_t index)
                                    int16_t(kMeasureItemBack), int16_t(kMeasureItemForward),
                                    int16_t(kMeasureItemRowForward), int16_t(kMeasureItemStart)})
             EnableItem(item, false);
-    else EnableItem(kMeasureItemStart, device_ != nullptr);
+    else
+        // Stop gives back every control that Start took.
+        for (const int16_t item : {int16_t(kDotrelItemDelay), int16_t(kDotrelItemMode), int16_t(kMeasureItemStart)})
+            EnableItem(item, device_ != nullptr);
     EnableItem(kMeasureItemStop, delayIndex_ != kDelayManual && autoTrigger_);
     return kStatusOk;
 }
@@ -403,6 +418,7 @@ void TReadDotrelDialog::MoveStrip(bool forward)
 StatusCode TReadDotrelDialog::ItemHit(TKelEvent* event, int16_t item)
 {
     TDotrelDevice* dotrel = Dotrel();
+    StatusCode status = kStatusOk;
     switch (item) {
     case kMeasureItemStart:
         autoTrigger_ = scanMode_ == kDotrelScanPatch && delayIndex_ != kDelayManual;
@@ -428,7 +444,9 @@ StatusCode TReadDotrelDialog::ItemHit(TKelEvent* event, int16_t item)
     }
     case kDotrelItemMode: {
         const int32_t chosen = modeChooser_.GetSelection();
-        if (chosen >= kDotrelScanPatch && chosen <= kDotrelScanGap) SetScanMode(chosen);
+        // A refused switch is shown to the user; the chooser keeps the
+        // mode in force.
+        if (chosen >= kDotrelScanPatch && chosen <= kDotrelScanGap) status = SetScanMode(chosen);
         InvalidateItem(kMeasureItemGrid);
         break;
     }
@@ -440,7 +458,7 @@ StatusCode TReadDotrelDialog::ItemHit(TKelEvent* event, int16_t item)
         state_ = kMeasureWaiting;
     }
     SetPreviewStrip(current_, current_);
-    return kStatusOk;
+    return status;
 }
 
 // ---- measuring --------------------------------------------------------------
@@ -595,6 +613,7 @@ void TReadDotrelDialog::StoreStrip(int32_t strip)
         } else {
             DataSetSetColor(chart_, patch, lab.values);
         }
+        MarkMeasured(patch);
         if (document_ != nullptr) {
             document_->SetColor(patch, lab);
             TBasicColorDlg::DrawPatch(patch);
@@ -645,8 +664,22 @@ StatusCode TReadDotrelDialog::OnIdle(TKelEvent* event)
         } else {
             NextPatch();
             finished_ = current_ == old;
-            // The run is complete once the last strip or patch is stored.
-            if (finished_) reachedEnd_ = true;
+            // Back for skipped patches, the run does not go over readings
+            // again.
+            if (finished_ || (collecting_ && IsMeasured(current_))) {
+                // A patch or strip passed with the arrows still holds its
+                // placeholder: the user is taken to it.
+                const int32_t missing = FirstUnmeasuredInLayout();
+                if (missing >= 0) {
+                    collecting_ = true;
+                    current_ = static_cast<int16_t>(missing);
+                    finished_ = false;
+                } else {
+                    finished_ = true;
+                }
+            }
+            // The run is complete once every patch holds a reading.
+            if (finished_) reachedEnd_ = FirstUnmeasured() < 0;
             ShowPatch(current_);
             ArmTrigger();
             if (finished_) SetDeadlineNever();
@@ -659,7 +692,7 @@ StatusCode TReadDotrelDialog::OnIdle(TKelEvent* event)
     const StatusCode status = TMeasureDialog::OnIdle(event);
     // A run without a user has nobody to press Close once the chart is read:
     // it closes as Close would.
-    if (finished_ && reachedEnd_ && IsOpen() && UiIsNonInteractive()) ItemHit(nullptr, kDotrelItemClose);
+    if (finished_ && IsOpen() && UiIsNonInteractive()) ItemHit(nullptr, kDotrelItemClose);
     return status;
 }
 

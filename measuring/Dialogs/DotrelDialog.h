@@ -65,6 +65,8 @@ public:
     virtual int32_t FindPatch(int32_t position, int32_t strip) const;
     virtual int32_t FindPatchForward(int32_t position, int32_t strip) const;
     virtual int32_t FindPatchBackward(int32_t position, int32_t strip) const;
+    // The first patch of the chart's strips without a reading; -1 for none.
+    int32_t FirstUnmeasuredInLayout() const;
 
     int32_t GetScanMode() const { return scanMode_; }
     int32_t GetResultCode() const { return resultCode_; }

@@ -82,6 +82,8 @@ StatusCode TMeasureDialog::SetChart(ColorDataSet* chart, const char* title)
     const int32_t length = GetRowLength();
     rows_ = static_cast<int16_t>((chartCount_ + length - 1) / length);
     chart_ = chart;
+    measured_.assign(size_t(chartCount_ > 0 ? chartCount_ : 0), false);
+    collecting_ = false;
     // Before measuring, the chart holds what the grid shows; every measured
     // patch then replaces its value.
     return ConvertForGrid(chart, true);
@@ -142,6 +144,7 @@ StatusCode TMeasureDialog::OnInitDialog()
     current_ = 0;
     state_ = kMeasureWaiting;
     reachedEnd_ = false;
+    collecting_ = false;
     SetDeadlineNever();
     SetItemText(kMeasureItemInfo, LangGetString(kTextInitialInfo));
     SetArrowCursor();
@@ -194,8 +197,8 @@ StatusCode TMeasureDialog::RunModal(uint32_t extraFlags, UiWindow owner)
 {
     const StatusCode status = TBasicColorDlg::RunModal(extraFlags, owner);
     if (status != kStatusOk) return status;
-    // Patches not reached still hold their pale placeholders: such a chart
-    // is no measurement result.
+    // Patches without a reading still hold their pale placeholders: such a
+    // chart is no measurement result.
     return reachedEnd_ ? StatusCode(kStatusOk) : StatusCode(kStatusCancelled);
 }
 
@@ -321,6 +324,7 @@ StatusCode TMeasureDialog::StorePatch(int32_t index)
                                  : DataSetSetColor(chart_, index, lab.values);
         if (status != kStatusOk) return status;
     }
+    MarkMeasured(index);
     if (document_ != nullptr) {
         lab.type = kColorLab;
         document_->SetColor(DisplayIndexOf(index), lab);
@@ -339,6 +343,31 @@ StatusCode TMeasureDialog::StoreCurrentPatch()
 
 void TMeasureDialog::NextPatch() { ++current_; }
 
+bool TMeasureDialog::IsMeasured(int32_t index) const
+{
+    return index >= 0 && size_t(index) < measured_.size() && measured_[size_t(index)];
+}
+
+int32_t TMeasureDialog::FirstUnmeasured() const
+{
+    for (int32_t i = 0; i < chartCount_; ++i)
+        if (!IsMeasured(i)) return i;
+    return -1;
+}
+
+void TMeasureDialog::MarkMeasured(int32_t index)
+{
+    if (index >= 0 && size_t(index) < measured_.size()) measured_[size_t(index)] = true;
+}
+
+void TMeasureDialog::ReturnToPatch(int32_t index)
+{
+    collecting_ = true;
+    current_ = static_cast<int16_t>(index);
+    SetDeadlineNever();
+    ShowPatch(current_);
+}
+
 void TMeasureDialog::ArmTrigger()
 {
     if (IsRowStart(current_)) SetDeadlineNever();
@@ -354,8 +383,12 @@ StatusCode TMeasureDialog::OnIdle(TKelEvent* event)
             ShowRepeatPrompt();
             SetDeadlineNever();
         } else {
+            const int32_t stored = current_;
             NextPatch();
-            if (current_ >= chartCount_) reachedEnd_ = true;
+            // Back for skipped patches, the run does not go over readings
+            // again: it goes on to the next patch still without one. (A
+            // patch measured several times keeps the run where it is.)
+            if (collecting_ && current_ != stored && IsMeasured(current_)) current_ = chartCount_;
             ShowPatch(current_);
             ArmTrigger();
         }
@@ -363,6 +396,13 @@ StatusCode TMeasureDialog::OnIdle(TKelEvent* event)
     }
     if (state_ == kMeasureWaiting) {
         if (current_ >= chartCount_) {
+            // A patch passed with ">" still holds its placeholder: the user
+            // is taken to it rather than the run ending with it as a reading.
+            const int32_t missing = FirstUnmeasured();
+            if (missing >= 0) {
+                ReturnToPatch(missing);
+                return kStatusOk;
+            }
             state_ = kMeasureFinished;
             // An empty chart is finished as soon as it starts.
             reachedEnd_ = true;

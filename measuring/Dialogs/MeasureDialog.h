@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class TDevice;
 class TCommandObject;
@@ -118,8 +119,13 @@ public:
     TDevice* GetDevice() const { return device_; }
     const char* GetChartTitle() const { return title_; }
     TCommandObject* GetCommandTarget() const { return commandTarget_; }
-    // Whether the run stored every patch up to the last one.
+    // Whether every patch of the run holds a reading.
     bool ReachedEnd() const { return reachedEnd_; }
+    // Whether a patch of the run holds a stored reading rather than the
+    // placeholder it was given before measuring.
+    bool IsMeasured(int32_t index) const;
+    // The first patch of the run without a reading; -1 when all have one.
+    int32_t FirstUnmeasured() const;
 
 protected:
     void SetDeadlineNever() { deadlineSet_ = false; }
@@ -130,6 +136,10 @@ protected:
     }
     // The patch index in the grid that a stored run index lands on.
     int32_t DisplayIndexOf(int32_t index) const;
+    void MarkMeasured(int32_t index);
+    // Takes the run back to a patch it passed without a reading; from then
+    // on a patch that already holds one ends the pass again.
+    virtual void ReturnToPatch(int32_t index);
 
     ColorDataSet* chart_ = nullptr;
     int16_t current_ = 0;
@@ -153,4 +163,8 @@ protected:
     ColorDataSet* second_ = nullptr;
     uint32_t wedgeMode_ = 0;
     bool reachedEnd_ = false;
+    // One flag per patch of the run: a reading has been stored in it.
+    std::vector<bool> measured_;
+    // The run has come back for patches it passed without a reading.
+    bool collecting_ = false;
 };

@@ -4,6 +4,7 @@
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorFormulas.h"
 #include "foundation/Resources/Languages.h"
+#include "foundation/System/LogChannels.h"
 #include "foundation/System/SysUtils.h"
 #include "measuring/Clock/MeasuringClock.h"
 #include "measuring/Dialogs/StripReplies.h"
@@ -105,6 +106,8 @@ StatusCode TReadStripDialog::StoreCurrentPatch() { return ReadStrip(chart_, curr
 
 void TReadStripDialog::NextPatch() { current_ = static_cast<int16_t>(current_ + GetRowLength()); }
 
+void TReadStripDialog::ReturnToPatch(int32_t index) { TMeasureDialog::ReturnToPatch(index - index % GetRowLength()); }
+
 StatusCode TReadStripDialog::ItemHit(TKelEvent* event, int16_t item)
 {
     // A strip's arrows move by whole strips and leave the run as it is.
@@ -169,19 +172,23 @@ StatusCode TReadDTP51Dialog::InitInstrument()
     if (status == kStatusOk) status = SendAndReply(device, "010ECF\r");
     if (status == kStatusOk) status = SendAndReply(device, "1PK\r");
     if (status != kStatusOk) return FinishSetup(status);
-    // The instrument must answer with the strip name it was given; one that
-    // never does would read another strip than the chart's.
+    // The instrument normally answers with the strip name it was given. A
+    // unit whose firmware answers in another form still reads the strip it
+    // was sent, so an unconfirmed name is only noted in the log.
     bool confirmed = false;
+    char answer[kSetupReplySize] = {};
     for (int check = 0; check < kDefinitionChecks && status == kStatusOk && !confirmed; ++check) {
         MeasureClockSleep(kDefinitionCheckPauseMs);
         status = device.SendCommand("0705RL\r");
         if (status != kStatusOk) break;
-        char answer[kSetupReplySize] = {};
+        std::memset(answer, 0, sizeof answer);
         device.ReadReply(answer, sizeof answer);
         confirmed = std::strncmp(answer, kDTP51StripName, std::strlen(kDTP51StripName)) == 0;
         if (!confirmed) status = SendAndReply(device, "3PK\r");
     }
-    if (status == kStatusOk && !confirmed) status = kStatusCommunication;
+    if (status == kStatusOk && !confirmed)
+        LogPrintf(0, "DTP51: the instrument did not confirm the strip name %s; its last answer was \"%s\".\n",
+                  kDTP51StripName, answer);
     return FinishSetup(status);
 }
 

@@ -42,6 +42,8 @@ public:
     virtual StatusCode ReadStrip(ColorDataSet* chart, int32_t first);
 
 protected:
+    // A strip is read whole: the run goes back to the start of the strip.
+    void ReturnToPatch(int32_t index) override;
     // The button texts and the picture, once the template has them.
     void SetStripItems(int16_t dialogNumber);
     // The plate goes under the template's frame item.

@@ -1,11 +1,13 @@
 // The Lumivis driver. Every SDK call goes through the bound SDK; without it
 // every option set fails, so the instrument is simply not found. A
-// measurement that the SDK reports as failed is never read afterwards.
+// measurement the SDK reports with a saturated sensor is never read
+// afterwards.
 #include "measuring/Lumivis/DotrelDevice.h"
 
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spectra/Spectrum.h"
 #include "foundation/Resources/Languages.h"
+#include "foundation/System/LogChannels.h"
 #include "foundation/System/SysUtils.h"
 #include "measuring/Devices/DeviceText.h"
 #include "measuring/Devices/DriverModuleInterface.h"
@@ -226,12 +228,15 @@ StatusCode TDotrelDevice::Trigger()
     const LumivisSdk* sdk = LumivisSdkGet();
     if (sdk == nullptr) return kStatusCommunication;
     sdk->measure();
-    // A measurement the SDK reports as failed is not kept, so that no stale
-    // sample is read as this one.
+    // A saturated sensor spoils the reading: it is not kept, so that no
+    // stale sample is read as this one. The SDK's other remarks come with a
+    // usable reading; they are noted in the log.
     std::string lastError;
     const LvMeasureOutcome outcome = GetOption("LastError", &lastError) ? LvOutcomeOf(lastError.c_str())
                                                                          : LvMeasureOutcome::kNoError;
-    measurementTaken_ = outcome == LvMeasureOutcome::kNoError;
+    if (outcome == LvMeasureOutcome::kRemark)
+        LogPrintf(0, "Lumivis: the measurement reports \"%s\"; the reading is kept.\n", lastError.c_str());
+    measurementTaken_ = outcome != LvMeasureOutcome::kSaturated;
     return LvOutcomeStatus(outcome);
 }
 

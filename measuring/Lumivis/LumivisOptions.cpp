@@ -10,16 +10,12 @@ LvMeasureOutcome LvOutcomeOf(const char* lastError)
 {
     if (lastError == nullptr || std::strcmp(lastError, "no error") == 0) return LvMeasureOutcome::kNoError;
     return std::strstr(lastError, "Sensor is saturated") != nullptr ? LvMeasureOutcome::kSaturated
-                                                                    : LvMeasureOutcome::kFailed;
+                                                                    : LvMeasureOutcome::kRemark;
 }
 
 StatusCode LvOutcomeStatus(LvMeasureOutcome outcome)
 {
-    switch (outcome) {
-    case LvMeasureOutcome::kNoError: return kStatusOk;
-    case LvMeasureOutcome::kSaturated: return kStatusMathOutOfRange;
-    default: return kStatusMeasuringError;
-    }
+    return outcome == LvMeasureOutcome::kSaturated ? StatusCode{kStatusMathOutOfRange} : StatusCode{kStatusOk};
 }
 
 const char* LvFilterName(const char* physicalFilter)

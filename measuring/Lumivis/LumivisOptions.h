@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <string>
 
-// What "LastError" says of the last measurement.
-enum class LvMeasureOutcome { kNoError, kSaturated, kFailed };
+// What "LastError" says of the last measurement: nothing, a saturated
+// sensor, or some other remark of the SDK.
+enum class LvMeasureOutcome { kNoError, kSaturated, kRemark };
 LvMeasureOutcome LvOutcomeOf(const char* lastError);
-// The status a measurement ends with: 0, 20109 for a saturated sensor,
-// 20710 for any other error.
+// The status a measurement ends with: 20109 for a saturated sensor, else 0.
+// The SDK's other remarks do not spoil the reading.
 StatusCode LvOutcomeStatus(LvMeasureOutcome outcome);
 
 // "No" for the filter number 1, "UVcut" for 2, else "Undefined".

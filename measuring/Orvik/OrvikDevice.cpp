@@ -170,6 +170,7 @@ StatusCode TOrvikDevice::Close()
         if (OrvikSend(moduleName_, port_, "; 77 155\r\n") == kStatusOk) OrvikReadLine(moduleName_, port_);
         PortClose(port_);
     }
+    cutOffKeyAnswer_.clear();
     TSerialDevice::Close();
     return kStatusOk;
 }
@@ -191,7 +192,7 @@ StatusCode TOrvikDevice::Calibrate()
 
 bool TOrvikDevice::IsEventPending()
 {
-    return moduleName_ != nullptr && port_ != nullptr && OrvikReadKey(moduleName_, port_) != 0;
+    return moduleName_ != nullptr && port_ != nullptr && OrvikPollKey(moduleName_, port_, cutOffKeyAnswer_) != 0;
 }
 
 StatusCode TOrvikDevice::SendCommand(const char* command)
@@ -292,6 +293,7 @@ StatusCode TOrvikBaseDevice::Open(int32_t mode, int32_t value)
 StatusCode TOrvikBaseDevice::Close()
 {
     PortClose(port_);
+    cutOffKeyAnswer_.clear();
     return TSerialDevice::Close();
 }
 
@@ -428,9 +430,16 @@ StatusCode TOrvikBaseDevice::ReadLine()
 
 int32_t TOrvikBaseDevice::ReadKey()
 {
+    // An answer the previous query's short wait cut off is finished first.
+    if (const int32_t key = OrvikFinishCutOffKeyAnswer(port_, probeTimeout_, cutOffKeyAnswer_); key != 0) return key;
     OrvikLinkTimeoutScope timeout(link_, probeTimeout_);
-    char answer[1024];
-    if (SendRaw("; 7\r\n") != kStatusOk || ReadAnswer(answer, sizeof answer, 18) != kStatusOk) return 0;
+    char answer[1024] = {};
+    if (SendRaw("; 7\r\n") != kStatusOk) return 0;
+    const StatusCode status = ReadAnswer(answer, sizeof answer, 18);
+    if (status != kStatusOk) {
+        OrvikKeepCutOffKeyAnswer(status, answer, cutOffKeyAnswer_);
+        return 0;
+    }
     return OrvikParseKey(answer);
 }
 

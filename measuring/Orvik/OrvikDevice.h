@@ -9,6 +9,8 @@
 #include "measuring/Orvik/OrvikProtocol.h"
 #include "measuring/Serial/SerialDevice.h"
 
+#include <string>
+
 class TOrvikDevice : public TSerialDevice {
 public:
     explicit TOrvikDevice(const char* moduleName);
@@ -51,6 +53,8 @@ private:
     };
     StatusCode OpenSequence(int32_t mode, int16_t portNumber);
     Link link_{*this};
+    // The start of a key answer the last poll's wait cut off.
+    std::string cutOffKeyAnswer_;
 };
 
 class TOrvikBaseDevice : public TSerialDevice {
@@ -91,6 +95,8 @@ protected:
     StatusCode Commands(const char* const* commands, size_t count);
     uint32_t probeTimeout_ = 400;
     uint32_t replyTimeout_ = 5000;
+    // The start of a key answer the last key query's wait cut off.
+    std::string cutOffKeyAnswer_;
 
 private:
     class Link : public OrvikLink {

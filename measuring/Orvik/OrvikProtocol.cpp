@@ -171,10 +171,41 @@ StatusCode OrvikReadLine(const char* module, SerialPort* port)
 
 int32_t OrvikReadKey(const char* module, SerialPort* port)
 {
-    OrvikReplyTimeoutScope timeout(OrvikLibrarySettings().probeTimeout);
-    char answer[1024];
-    if (Exchange(module, port, "; 7\r\n", answer, sizeof answer, 18) != kStatusOk) return 0;
+    std::string ignored;
+    return OrvikPollKey(module, port, ignored);
+}
+
+int32_t OrvikPollKey(const char* module, SerialPort* port, std::string& cutOff)
+{
+    const uint32_t probe = OrvikLibrarySettings().probeTimeout;
+    if (const int32_t key = OrvikFinishCutOffKeyAnswer(port, probe, cutOff); key != 0) return key;
+    OrvikReplyTimeoutScope timeout(probe);
+    char answer[1024] = {};
+    const StatusCode status = Exchange(module, port, "; 7\r\n", answer, sizeof answer, 18);
+    if (status != kStatusOk) {
+        OrvikKeepCutOffKeyAnswer(status, answer, cutOff);
+        return 0;
+    }
     return OrvikParseKey(answer);
+}
+
+void OrvikKeepCutOffKeyAnswer(StatusCode status, const char* answer, std::string& cutOff)
+{
+    // After a time-out the buffer holds the part of the line that came.
+    cutOff = status == kStatusSerialTimeout && answer != nullptr ? answer : "";
+}
+
+int32_t OrvikFinishCutOffKeyAnswer(SerialPort* port, uint32_t timeoutMs, std::string& cutOff)
+{
+    if (cutOff.empty()) return 0;
+    std::string line;
+    line.swap(cutOff);
+    // The cut may fall between the line's CR and its LF.
+    const char* terminator = line.back() == '\r' ? "\n" : "\r\n";
+    char rest[1024] = {};
+    if (PortReadUntil(port, timeoutMs, terminator, sizeof rest, rest, nullptr, nullptr, 0, 1) != kStatusOk) return 0;
+    line += rest;
+    return OrvikParseKey(line.c_str());
 }
 
 StatusCode OrvikQueryStatus(const char* module, SerialPort* port, int32_t* outIllumination, int32_t* outFilter,

@@ -8,6 +8,8 @@
 #include "measuring/Orvik/OrvikParse.h"
 #include "measuring/Serial/SerialPort.h"
 
+#include <string>
+
 struct OrvikSettings {
     uint32_t replyTimeout = 5000;  // every answer read, from the last byte received
     uint32_t probeTimeout = 400;   // the key query
@@ -54,6 +56,17 @@ StatusCode OrvikReadAnswerOn(SerialPort* port, uint32_t timeoutMs, char* buffer,
 StatusCode OrvikReadLine(const char* module, SerialPort* port);
 // The key pressed on the instrument, 0 for none and on any failure.
 int32_t OrvikReadKey(const char* module, SerialPort* port);
+// The key query of a poll. Its short wait can cut an answer off after its
+// first bytes (a busy line, a busy machine); that start is kept in `cutOff`
+// and the next poll reads the rest of it first, so that a press it reports
+// is taken then rather than lost.
+int32_t OrvikPollKey(const char* module, SerialPort* port, std::string& cutOff);
+// The two halves of that for a key query of its own: keeps the start of an
+// answer whose wait ran out (nothing for any other outcome), and reads the
+// rest of a kept start, answering its key (0 when it reports none or its
+// rest does not come within the time-out).
+void OrvikKeepCutOffKeyAnswer(StatusCode status, const char* answer, std::string& cutOff);
+int32_t OrvikFinishCutOffKeyAnswer(SerialPort* port, uint32_t timeoutMs, std::string& cutOff);
 // Illumination, filter and observer codes; each output is optional and left
 // as it was when no well-formed answer came (20301).
 StatusCode OrvikQueryStatus(const char* module, SerialPort* port, int32_t* outIllumination, int32_t* outFilter,

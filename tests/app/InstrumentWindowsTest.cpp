@@ -483,6 +483,34 @@ TEST_F(SpotMeasurement, LabReadingsArriveConvertedOnceASecond)
     EXPECT_STREQ(text, "");
 }
 
+TEST_F(SpotMeasurement, APressWhoseKeyAnswerIsCutOffIsTakenAtTheNextPoll)
+{
+    // The key answer that reports the press stalls after its first byte for
+    // longer than the key query waits; the rest comes before the next poll.
+    OrvikSimulator& ocello = Ocello();
+    ocello.Update([](OrvikSimConfig& c) { c.pressAnswerPauseMs = 600; });
+    TTestChartDialog* labWindow = Front(kColorLab);
+    TVSSpotMeasureDlg* spot = OpenSpot();
+    ASSERT_NE(spot, nullptr);
+    KelDispatchCommand(nullptr, 400, 0);
+    ASSERT_EQ(spot->GetTarget(), labWindow);
+    THandleColor* document = labWindow->GetDocument();
+    const int32_t before = document->GetCount();
+    ocello.PressKey(1);
+    Tick(spot);
+    EXPECT_EQ(document->GetCount(), before);
+    Tick(spot);
+    ASSERT_EQ(document->GetCount(), before + 1);
+    const std::vector<double> got = ColorOf(document, before);
+    const double lab[3] = {52.5, -3.25, 14.0};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[size_t(i)], lab[i], 1e-4);
+    // The press is taken once.
+    Tick(spot);
+    Tick(spot);
+    EXPECT_EQ(document->GetCount(), before + 1);
+    labWindow->SetModified(false);
+}
+
 TEST_F(SpotMeasurement, ScreenshotOfTheSpotWindow)
 {
     Ocello();

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -165,18 +166,31 @@ protected:
         }
         return later.exitCode();
     }
-    // Delivers one reading: the instrument's key, then the spectrum read. A
-    // press the window's poll misses (the key query gives up after 400 ms
-    // on a busy machine) is pressed again, as a user would.
+    // The window polls the instrument's key. The driver reads the key over
+    // once after opening the instrument (after its reset) and once after
+    // each read-out, so that a press made before does not count: the window
+    // polls when a key query follows that one.
+    bool WindowPolls()
+    {
+        return WaitFor([&] {
+            const std::string commands = ocello_->Commands();
+            size_t from = 0;
+            for (const char* readOver : {"; 77 23\n", "; 5 9 0\n"})
+                if (const size_t at = commands.rfind(readOver); at != std::string::npos) from = std::max(from, at);
+            return from > 0 && Occurrences(commands.substr(from), "; 7\n") >= 2;
+        });
+    }
+    // Delivers one reading: once the window polls, one press of the
+    // instrument's key, then the spectrum read. A key answer the poll's
+    // short wait cuts off on a busy machine is finished at the next poll, so
+    // one press is enough.
     bool Deliver(const Spectrum& spectrum)
     {
+        if (!WindowPolls()) return false;
         const int before = Occurrences(ocello_->Commands(), "; 5 9 0");
         ocello_->Update([&](OrvikSimConfig& c) { c.spectrum.assign(spectrum.begin(), spectrum.end()); });
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            ocello_->PressKey(1);
-            if (WaitFor([&] { return Occurrences(ocello_->Commands(), "; 5 9 0") > before; }, 3000)) return true;
-        }
-        return false;
+        ocello_->PressKey(1);
+        return WaitFor([&] { return Occurrences(ocello_->Commands(), "; 5 9 0") > before; }, 15000);
     }
 
     TempFolder folder_;
@@ -199,8 +213,7 @@ TEST_F(SpotMeasurementProcess, OcelloSpectraReachASpectralAndALabDocument)
     // The spectral document opens last, so it is in front: the target.
     Start(Script("open.kelo", "open \"" + labDocument + "\"\nopen \"" + spectralDocument +
                                   "\"\nmenucmd \"Handy Measure Tool\"\n"));
-    // The window polls the instrument's key once it has opened it.
-    if (!WaitFor([&] { return ocello_->Commands().find("; 7") != std::string::npos; })) {
+    if (!WindowPolls()) {
         first_.kill();
         first_.waitForFinished(5000);
         FAIL() << "the window never polled: " << ocello_->Commands() << "\n"

@@ -1,12 +1,13 @@
 // The Lumivis driver against the simulated SDK: opening the display models
 // (screen type, calibration and its prompt, self-calibrating models), the
-// hand-held's read-outs and scans, the condition text, measurements the SDK
-// reports as failed, and an SDK that is missing or refuses options.
+// hand-held's read-outs and scans, the condition text, what the SDK reports
+// of a measurement, and an SDK that is missing or refuses options.
 #include "ScriptedPrompts.h"
 
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spectra/Spectrum.h"
 #include "foundation/FakePlatform.h"
+#include "foundation/System/LogChannels.h"
 #include "measuring/Lumivis/DotrelDevice.h"
 #include "measuring/Lumivis/LumivisSdk.h"
 #include "sim/LumivisSim.h"
@@ -281,20 +282,31 @@ TEST_F(Dotrel, EmissionReadOutIsAbsolute)
     EXPECT_TRUE(platform.beeps.empty());  // no beep in emission
 }
 
-TEST_F(Dotrel, FailedMeasurementsAreNotRead)
+TEST_F(Dotrel, OnlyASaturatedSensorSpoilsAMeasurementAndOtherRemarksAreLogged)
 {
     TDotrelDevice handHeld("DeviceDotrel");
     ASSERT_EQ(handHeld.Open(kMeasureReflectance, 0), kStatusOk);
+    const std::vector<float> sample = FlatSpectra({0.5f});
+    LumivisSimSetSamples(sample.data(), 1);
     struct Case {
         const char* lastError;
         StatusCode status;
+        bool logged;
     };
-    for (const Case& c : {Case{"no error", kStatusOk}, Case{"Error: Sensor is saturated", kStatusMathOutOfRange},
-                          Case{"Lamp failure", kStatusMeasuringError}}) {
+    for (const Case& c : {Case{"no error", kStatusOk, false},
+                          Case{"Error: Sensor is saturated", kStatusMathOutOfRange, false},
+                          Case{"Lamp failure", kStatusOk, true}, Case{"Warning: low battery", kStatusOk, true}}) {
+        std::string logged;
+        LogSetChannel(0, [](void* user, const char* text) { *static_cast<std::string*>(user) += text; }, &logged);
         LumivisSimSetNextError(c.lastError);
         EXPECT_EQ(handHeld.Trigger(), c.status) << c.lastError;
+        LogSetChannel(0, nullptr, nullptr);
+        EXPECT_EQ(logged.find(c.lastError) != std::string::npos, c.logged) << logged;
         EXPECT_EQ(handHeld.IsMeasurementTaken(), c.status == kStatusOk) << c.lastError;
         EXPECT_EQ(handHeld.IsEventPending(), c.status == kStatusOk) << c.lastError;
+        // A kept reading is read as any other.
+        ColorValue color{};
+        if (c.status == kStatusOk) EXPECT_EQ(handHeld.GetColor(kColorLab, &color), kStatusOk) << c.lastError;
     }
     EXPECT_EQ(handHeld.Flush(), kStatusOk);
     EXPECT_FALSE(handHeld.IsMeasurementTaken());

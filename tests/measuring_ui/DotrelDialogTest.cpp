@@ -13,6 +13,7 @@
 #include "measuring/Lumivis/DotrelDevice.h"
 #include "measuring_ui/MeasureUiTestSupport.h"
 #include "support/ArgyllSpec2cie.h"
+#include "ui/Dialogs/WinMessages.h"
 #include "ui/Windows/UiHooks.h"
 #if VANTARIS_HAVE_LUMIVIS_SIM
 #include "measuring/Lumivis/LumivisSdk.h"
@@ -242,6 +243,33 @@ TEST_F(DotrelDialogRun, AGapScanWithAPatchTooManyIsAskedAgainAndAnEarlyCloseIsNo
     };
     EXPECT_EQ(dialog.RunModal(0, nullptr), kStatusCancelled);
     ExpectStrip(chart.get(), Strip(reference.get(), 0), 0, 1e-9);
+}
+
+TEST_F(DotrelDialogRun, AStripSkippedWithTheArrowsIsAskedForBeforeTheRunIsComplete)
+{
+    SetPtr reference = LabChart(9, 3, "gap");
+    SetPtr chart(DataSetClone(reference.get()));
+    ScriptedLumivis lumivis;
+    TReadDotrelDialog dialog;
+    ASSERT_EQ(Prepare(dialog, &lumivis, reference.get(), chart.get()), kStatusOk);
+    g_script = [&](TMeasureDialog* d) {
+        auto* dotrel = static_cast<TReadDotrelDialog*>(d);
+        lumivis.Scan(Strip(reference.get(), 0));
+        Tick(d, 2);
+        d->ItemHit(nullptr, kMeasureItemRowForward);  // strip 2 passed over
+        lumivis.Scan(Strip(reference.get(), 2));
+        Tick(d, 2);
+        EXPECT_FALSE(dotrel->IsFinished());
+        EXPECT_EQ(ItemText(d, 2), "Please read strip <2>.");
+        lumivis.Scan(Strip(reference.get(), 1));
+        Tick(d, 2);
+        EXPECT_TRUE(dotrel->IsFinished());
+        EXPECT_EQ(ItemText(d, 2), LangGetString(kTextDotrelFinished));
+        d->ItemHit(nullptr, kDotrelItemClose);
+        return 0;
+    };
+    EXPECT_EQ(dialog.RunModal(0, nullptr), kStatusOk);
+    for (int32_t strip = 0; strip < 3; ++strip) ExpectStrip(chart.get(), Strip(reference.get(), strip), strip, 1e-9);
 }
 
 TEST_F(DotrelDialogRun, ChoosingPatchModeMidStripMovesToTheStripsFirstPatch)
@@ -486,5 +514,98 @@ TEST_F(DotrelDialogRun, ScansOfTheSimulatedSdkAreStoredWithTheColoursSpec2cieGiv
     }
     device.Close();
     LumivisSdkRebind(nullptr);
+}
+
+namespace {
+
+// The hand-held of the simulated SDK, opened for reflection, and a chart of
+// four strips whose reference leaves every mode free (patch mode first).
+class SimulatedLumivisRun : public DotrelDialogRun {
+protected:
+    void SetUp() override
+    {
+        DotrelDialogRun::SetUp();
+        LumivisSdkRebind(nullptr);
+        LumivisSimReset("Lumivis", (1u << kLvModeSingleReflectance) | (1u << kLvModeScanningReflectance));
+        ASSERT_EQ(device.Open(kMeasureReflectance, 0), kStatusOk);
+        ASSERT_EQ(Prepare(dialog, &device, reference.get(), chart.get()), kStatusOk);
+        g_boxes.clear();  // the calibration prompt
+        LumivisSimClearLog();
+    }
+    void TearDown() override
+    {
+        device.Close();
+        LumivisSdkRebind(nullptr);
+        DotrelDialogRun::TearDown();
+    }
+    // A choice made in a chooser as the user makes it: the framework shows
+    // what the handler answers.
+    static void Choose(TDialog* d, int16_t item, int32_t entry)
+    {
+        d->SetItemValue(item, entry);
+        d->DialogProc(kWmCommand, (uintptr_t(kCbnSelEndOk) << 16) | uint16_t(item), 0);
+    }
+    // The last measurement mode the SDK was told.
+    static std::string LastSdkMode()
+    {
+        const std::string log = LumivisSimLog();
+        const std::string key = "set MeasurementMode=";
+        const size_t at = log.rfind(key);
+        return at == std::string::npos ? "" : log.substr(at + key.size(), log.find('\n', at) - at - key.size());
+    }
+
+    TDotrelDevice device{"DeviceDotrel"};
+    SetPtr reference = LabChart(12, 4, nullptr);
+    SetPtr chart{DataSetClone(reference.get())};
+    TReadDotrelDialog dialog;
+};
+
+} // namespace
+
+TEST_F(SimulatedLumivisRun, StopGivesBackEveryControlThatStartTook)
+{
+    g_script = [&](TMeasureDialog* d) {
+        auto* dotrel = static_cast<TReadDotrelDialog*>(d);
+        EXPECT_EQ(dotrel->GetScanMode(), kDotrelScanPatch);
+        Choose(d, kDotrelItemDelay, 2);  // "Middle": Start then triggers by itself
+        d->ItemHit(nullptr, kMeasureItemStart);
+        for (const int16_t item : {int16_t(kDotrelItemDelay), int16_t(kDotrelItemMode), int16_t(kMeasureItemStart)})
+            EXPECT_FALSE(d->IsItemEnabled(item)) << item;
+        EXPECT_TRUE(d->IsItemEnabled(kMeasureItemStop));
+        d->ItemHit(nullptr, kMeasureItemStop);
+        for (const int16_t item : {int16_t(kDotrelItemDelay), int16_t(kDotrelItemMode), int16_t(kMeasureItemStart)})
+            EXPECT_TRUE(d->IsItemEnabled(item)) << item;
+        EXPECT_TRUE(d->IsItemEnabled(kMeasureItemForward));
+        EXPECT_FALSE(d->IsItemEnabled(kMeasureItemStop));
+        // Both choosers work again: another delay, then strips with gaps.
+        Choose(d, kDotrelItemDelay, 3);
+        EXPECT_EQ(d->GetItemValue(kDotrelItemDelay), 3);
+        Choose(d, kDotrelItemMode, kDotrelScanGap);
+        EXPECT_EQ(dotrel->GetScanMode(), kDotrelScanGap);
+        EXPECT_EQ(LastSdkMode(), "ScanningReflectance");
+        d->ItemHit(nullptr, kDotrelItemClose);
+        return 0;
+    };
+    dialog.RunModal(0, nullptr);
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(SimulatedLumivisRun, ARefusedModeSwitchIsShownAndTheChooserKeepsTheModeInForce)
+{
+    g_script = [&](TMeasureDialog* d) {
+        auto* dotrel = static_cast<TReadDotrelDialog*>(d);
+        // The SDK takes the scanning mode but refuses its recognition.
+        LumivisSimRefuseOption("Recognition");
+        Choose(d, kDotrelItemMode, kDotrelScanGap);
+        EXPECT_EQ(g_boxes.size(), 1u);
+        if (!g_boxes.empty()) EXPECT_EQ(g_boxes[0].rfind(LangGetString(kStatusCommunication), 0), 0u) << g_boxes[0];
+        EXPECT_EQ(dotrel->GetScanMode(), kDotrelScanPatch);
+        EXPECT_EQ(d->GetItemValue(kDotrelItemMode), kDotrelScanPatch);
+        EXPECT_EQ(LastSdkMode(), "SingleReflectance") << LumivisSimLog();
+        EXPECT_TRUE(d->IsItemEnabled(kMeasureItemStart)) << "patch mode goes on";
+        d->ItemHit(nullptr, kDotrelItemClose);
+        return 0;
+    };
+    dialog.RunModal(0, nullptr);
 }
 #endif

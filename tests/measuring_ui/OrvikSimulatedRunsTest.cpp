@@ -279,3 +279,78 @@ TEST_F(OrvikSimulatedRuns, OcelloSetupSendsTheConditionsAndShowsWhatTheInstrumen
                   int(illumination), int(observer), int(filter));
     EXPECT_EQ(ocello.Commands().substr(opened), expected);
 }
+
+// Patches passed with ">" keep their pale placeholders until a reading
+// replaces them. At the end of the row the run takes the user back to the
+// first of them and then asks only for those; a window closed before they
+// are measured is no result.
+TEST_F(OrvikSimulatedRuns, PatchesSkippedWithTheArrowAreAskedForBeforeTheRunEnds)
+{
+    device = new TOrvikDevice(kOrvikOcello);
+    std::unique_ptr<OrvikSimulator> ocello;
+    OrvikSimConfig config;
+    config.name = "Ocello 2";
+    config.wantsWakeUp = true;
+    ocello = std::make_unique<OrvikSimulator>(sim, config);
+    ASSERT_EQ(device->Open(kMeasureReflectanceSpectrum, 2), kStatusOk);
+    std::vector<OrvikSimPatch> presses(6);
+    for (size_t p = 0; p < presses.size(); ++p)
+        for (size_t b = 0; b < 36; ++b) presses[p].spectrum[b] = 0.1 + 0.12 * double(p) + 0.001 * double(b);
+    const auto runUntil = [](TDialog* d, const std::function<bool()>& done) {
+        for (int i = 0; i < 400 && d->IsOpen() && !done(); ++i) d->OnIdle(nullptr);
+        return done();
+    };
+
+    for (const bool measureSkipped : {false, true}) {
+        SCOPED_TRACE(measureSkipped ? "the skipped patches measured" : "closed with patches skipped");
+        // A fresh user: the key presses start again from the first reading.
+        ocello.reset();
+        config.presses = presses;
+        ocello = std::make_unique<OrvikSimulator>(sim, config);
+        SetPtr chart(DataSetCreate(kColorSpkt, 6, 6));
+        SetPtr reference(DataSetCreate(kColorLab, 6, 6));
+        std::vector<int32_t> returnedTo;
+        auto* dialog = new TReadOrvikDevDialog();
+        g_script = [&](TDialog* d) {
+            auto* run = static_cast<TReadOrvikDevDialog*>(d);
+            run->DelayChooser().SetSelection(4);
+            d->ItemHit(nullptr, 11);
+            // Patch 0 measured, 1 skipped, 2 measured, 3 skipped, 4 and 5
+            // measured.
+            ASSERT_TRUE(runUntil(d, [&] { return run->GetCurrent() == 1; }));
+            d->ItemHit(nullptr, kMeasureItemForward);
+            ASSERT_TRUE(runUntil(d, [&] { return run->GetCurrent() == 3; }));
+            d->ItemHit(nullptr, kMeasureItemForward);
+            ASSERT_TRUE(runUntil(d, [&] { return run->GetCurrent() < 4 || !d->IsOpen(); }));
+            returnedTo.push_back(run->GetCurrent());
+            if (!measureSkipped) {
+                d->Close();
+                return;
+            }
+            // After patch 1 the run passes over patch 2's reading.
+            ASSERT_TRUE(runUntil(d, [&] { return run->GetCurrent() != 1 || !d->IsOpen(); }));
+            returnedTo.push_back(run->GetCurrent());
+            RunToEnd(d, 400);
+        };
+        const StatusCode result =
+            DeviceMeasureChart(dialog, device, "Ocello", nullptr, reference.get(), chart.get(), nullptr, nullptr);
+        dialog->Release();
+        if (!measureSkipped) {
+            EXPECT_EQ(returnedTo, (std::vector<int32_t>{1}));
+            EXPECT_EQ(result, kStatusCancelled);
+            EXPECT_EQ(DataSetGetAttribute(chart.get(), "INSTRUMENTATION", nullptr), nullptr);
+            continue;
+        }
+        EXPECT_EQ(returnedTo, (std::vector<int32_t>{1, 3}));
+        ASSERT_EQ(result, kStatusOk);
+        EXPECT_STREQ(DataSetGetAttribute(chart.get(), "INSTRUMENTATION", nullptr), "Ocello");
+        // The readings in the order they were taken: 0, 2, 4, 5, then 1 and 3.
+        const int32_t order[6] = {0, 2, 4, 5, 1, 3};
+        for (int32_t k = 0; k < 6; ++k) {
+            Spectrum stored{};
+            ASSERT_EQ(DataSetGetValues(chart.get(), order[k], stored.data()), kStatusOk);
+            for (size_t b = 0; b < 36; b += 7)
+                EXPECT_NEAR(stored[b], presses[size_t(k)].spectrum[b], 0.005) << order[k] << " " << b;
+        }
+    }
+}

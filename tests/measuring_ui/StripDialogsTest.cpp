@@ -11,6 +11,7 @@
 #include "foundation/Objects/ComponentManager.h"
 #include "foundation/Resources/Languages.h"
 #include "measuring/Library/MeasuringExports.h"
+#include "foundation/System/LogChannels.h"
 #include "foundation/System/PlatformServices.h"
 #include "measuring/Clock/MeasuringClock.h"
 #include "measuring/XRite/XRiteDevice.h"
@@ -206,15 +207,33 @@ TEST_F(StripDialogRun, DTP51SetupWritesTheStripDefinitionOfTheChartRow)
     }
 }
 
-TEST_F(StripDialogRun, DTP51ThatNeverConfirmsItsStripIsClosedAndTheSetupFails)
+TEST_F(StripDialogRun, DTP51ThatNeverConfirmsItsStripNameStillMeasuresAndTheAnswerIsLogged)
 {
+    // A unit whose firmware answers the name query in another form: six
+    // checks half a second apart, the answer logged, and the strips read.
     SetPtr chart = LabChart(6, 3);
     StripInstrument instrument("DeviceDTP51", false);
     instrument.sim.confirmDefinition = false;
     TReadDTP51Dialog dialog;
     ASSERT_EQ(Prepare(dialog, &instrument, chart.get(), chart.get()), kStatusOk);
     const uint64_t before = g_now;
-    EXPECT_EQ(dialog.InitInstrument(), kStatusCommunication);
+    std::string logged;
+    uint64_t setupTime = 0;
+    g_script = [&](TMeasureDialog* d) {
+        setupTime = g_now - before;
+        const std::string white = XRiteStripPersonality::DTP51Line(95, 0, 2);
+        for (int strip = 0; strip < 2; ++strip) {
+            std::vector<std::string> lines;
+            for (int i = 0; i < 3; ++i) lines.push_back(XRiteStripPersonality::DTP51Line(20 + 10 * strip + i, i, -i));
+            instrument.Pull(instrument.sim.PullStrip(lines, true, white, white));
+            Tick(d, 10);
+        }
+        return 0;
+    };
+    LogSetChannel(0, [](void* user, const char* text) { *static_cast<std::string*>(user) += text; }, &logged);
+    const StatusCode result = dialog.RunModal(0, nullptr);
+    LogSetChannel(0, nullptr, nullptr);
+    EXPECT_EQ(result, kStatusOk);
     std::vector<std::string> expected = DTP51SetupFor(5);
     expected.pop_back();
     for (int i = 0; i < 6; ++i) {
@@ -222,9 +241,10 @@ TEST_F(StripDialogRun, DTP51ThatNeverConfirmsItsStripIsClosedAndTheSetupFails)
         expected.push_back("3PK");
     }
     EXPECT_EQ(instrument.commands, expected);
-    EXPECT_EQ(g_now - before, 3000u);
-    EXPECT_EQ(instrument.closes, 1);
-    EXPECT_EQ(instrument.flushes, 0);
+    EXPECT_EQ(setupTime, 3000u);
+    EXPECT_EQ(instrument.closes, 0);
+    EXPECT_NE(logged.find("UNNAMED <00>"), std::string::npos) << logged;
+    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(ColorOf(chart.get(), i)[0], 20 + 10 * (i / 3) + i % 3) << i;
 }
 
 TEST_F(StripDialogRun, PreparationRefusesStripsTheDefinitionCannotCarryAndNeedsAReference)
@@ -365,6 +385,49 @@ TEST_F(StripDialogRun, DTP51RunStoresStripsAndAsksAgainForBadOnes)
     EXPECT_TRUE(instrument.input.empty()) << "the dropped value was read";
     const std::array<double, 3> expected[] = {{10, 0, 0}, {11, -1, 2}, {12, -2, 4}, {70, 0, 0}, {71, -1, 2}};
     for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(ColorOf(chart.get(), i), expected[i]) << i;
+}
+
+TEST_F(StripDialogRun, AStripSkippedWithTheArrowIsAskedForAgainBeforeTheRunEnds)
+{
+    // Three strips of two; the first is passed with ">>", then the window is
+    // closed there, or the strip is read.
+    SetPtr chart = LabChart(6, 2);
+    StripInstrument instrument("DeviceDTP51", false);
+    const std::string white = XRiteStripPersonality::DTP51Line(95, 0, 2);
+    const auto pull = [&](double l) {
+        instrument.Pull(instrument.sim.PullStrip({XRiteStripPersonality::DTP51Line(l, 0, 0),
+                                                  XRiteStripPersonality::DTP51Line(l + 1, 0, 0)},
+                                                 true, white, white));
+    };
+    for (const bool readIt : {false, true}) {
+        TReadDTP51Dialog dialog;
+        ASSERT_EQ(Prepare(dialog, &instrument, chart.get(), chart.get()), kStatusOk);
+        g_script = [&](TMeasureDialog* d) {
+            d->ItemHit(nullptr, kMeasureItemRowForward);
+            EXPECT_EQ(d->GetCurrent(), 2);
+            pull(30);
+            Tick(d, 2);
+            pull(50);
+            Tick(d, 2);
+            // Back at the strip passed over, not finished.
+            EXPECT_TRUE(d->IsOpen());
+            EXPECT_EQ(d->GetCurrent(), 0);
+            char label[10] = {};
+            d->GetPatchLabel(0, label, sizeof label);
+            StripNameFromLabel(label);
+            EXPECT_EQ(ItemText(d, 2), "Please read strip <" + std::string(label) + ">.");
+            if (!readIt) {
+                d->Close();
+                return 0;
+            }
+            pull(10);
+            Tick(d, 4);
+            EXPECT_FALSE(d->IsOpen());
+            return 0;
+        };
+        EXPECT_EQ(dialog.RunModal(0, nullptr), readIt ? kStatusOk : kStatusCancelled);
+    }
+    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(ColorOf(chart.get(), i)[0], 10 + 20 * (i / 2) + i % 2) << i;
 }
 
 TEST_F(StripDialogRun, DTP51WedgeValuesLandOnThePatchesOfTheirWedgeNames)

@@ -57,13 +57,17 @@ SimReply OrvikSimulator::Answer(const std::string& raw)
     if (config_.garble) reply = SimGarble(reply);
     if (config_.truncate) reply.resize(reply.size() / 2);
     SimReply shaped;
+    std::string before;
+    for (int i = 0; i < config_.noiseBefore; ++i) before += "@ 38 0\r\n";
+    for (int i = 0; i < config_.wrongCodes; ++i) before += "@ 99 0\r\n";
     if (command == config_.slowCommand) {
         shaped.splitAt = 1;
         shaped.splitDelayMs = config_.slowDelayMs;
     }
-    std::string before;
-    for (int i = 0; i < config_.noiseBefore; ++i) before += "@ 38 0\r\n";
-    for (int i = 0; i < config_.wrongCodes; ++i) before += "@ 99 0\r\n";
+    if (command == "; 7" && config_.pressAnswerPauseMs > 0 && reply.rfind("@ 18 0 ", 0) != 0) {
+        shaped.splitAt = before.size() + 1;
+        shaped.splitDelayMs = config_.pressAnswerPauseMs;
+    }
     shaped.bytes = before + reply;
     return shaped;
 }

@@ -41,6 +41,7 @@ struct OrvikSimConfig {
     int32_t calibrationStateLines = 1;  // table: state lines before the calibration's answer
     std::string slowCommand;            // answered only after slowDelayMs
     uint32_t slowDelayMs = 0;
+    uint32_t pressAnswerPauseMs = 0;    // a key answer that reports a press stalls after its first byte
     double lab[3] = {52.5, -3.25, 14.0};
     double xyz[3] = {40.0, 42.5, 30.0};
     std::vector<double> spectrum;  // the 36 reflectances of "; 5 9 0"; empty: a ramp from 0.2
