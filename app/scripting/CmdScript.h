@@ -50,8 +50,8 @@ StatusCode CmdScriptNextToken(SpecialFile* stream, bool* complete, bool* endOfLi
 const CmdScriptCommand* CmdScriptFindCommand(const char* word);
 
 // Invokes the first enabled menu item of the object chain whose text (without
-// "&", the shortcut text and one trailing "...") is the given text; a miss is
-// logged on channel 0.
+// "&", the shortcut text and one trailing "...") is the given text, which may
+// itself end in "..."; a miss is logged on channel 0.
 void CmdScriptMenuCommand(const char* text);
 
 // Runs the statements of the stream up to its end: 0 at the end of the

@@ -30,6 +30,8 @@ std::string_view ScriptName(const char* text)
 void CmdScriptMenuCommand(const char* text)
 {
     if (text == nullptr) return;
+    // The wanted text may be written as the menu shows it, dots and all.
+    const std::string_view wanted = ScriptName(text);
     for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
         auto* menu = dynamic_cast<TMenu*>(object);
         if (menu == nullptr) continue;
@@ -39,7 +41,7 @@ void CmdScriptMenuCommand(const char* text)
             char shown[kItemTextSize];
             if (menu->GetItemText(item, shown, sizeof shown) != kStatusOk) continue;
             // Separators have no text and never match.
-            if (shown[0] == '\0' || ScriptName(shown) != text) continue;
+            if (shown[0] == '\0' || ScriptName(shown) != wanted) continue;
             TKelEvent event;
             event.kind = kKelEventMenu;
             event.SetMenu(static_cast<int16_t>(menu->GetMenuNumber()));

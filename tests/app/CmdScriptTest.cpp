@@ -340,7 +340,8 @@ TEST_F(CmdScriptChain, MenuItemsByTheirShownText)
         bool missed;
     } cases[] = {
         {"Save As", 1, 0, false},      // "&", the shortcut and the trailing dots go
-        {"Save As...", 0, 0, true},    // the dots are not part of the name
+        {"Save As...", 1, 0, false},   // the text as the menu shows it
+        {"Save As.....", 0, 0, true},  // other dots are part of the name
         {"save as", 0, 0, true},       // case counts
         {"Save...As", 0, 1, false},    // dots inside stay
         {"Save", 0, 0, true},
