@@ -810,9 +810,17 @@ TEST_F(CIECorrection, AShortReferenceFailsTheRunAndKeepsTheDevice)
         ChosenFile chosen(VANTARIS_FOGRA39_PROFILE);
         ASSERT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
     }
-    ChosenFile chosen(WriteReference(theirs));
-    EXPECT_EQ(filter->ItemHit(nullptr, 5), kStatusColorIllegalArgument);
+    {
+        ChosenFile chosen(WriteReference(theirs));
+        EXPECT_EQ(filter->ItemHit(nullptr, 5), kStatusColorIllegalArgument);
+    }
     EXPECT_FALSE(window->ShowsFilterResult());
+    EXPECT_TRUE(DeviceValuesKept());
+    // A profile chosen again runs the filter again: its failure is the answer.
+    {
+        ChosenFile chosen(VANTARIS_FOGRA39_PROFILE);
+        EXPECT_EQ(filter->ItemHit(nullptr, 4), kStatusColorIllegalArgument);
+    }
     EXPECT_TRUE(DeviceValuesKept());
 }
 
