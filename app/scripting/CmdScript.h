@@ -50,14 +50,18 @@ StatusCode CmdScriptNextToken(SpecialFile* stream, bool* complete, bool* endOfLi
 const CmdScriptCommand* CmdScriptFindCommand(const char* word);
 
 // Invokes the first enabled menu item of the object chain whose text (without
-// "&", the shortcut text and one trailing "...") is the given text; a miss is
-// logged on channel 0.
-void CmdScriptMenuCommand(const char* text);
+// "&", the shortcut text and one trailing "...") is the given text, which may
+// itself end in "..."; the item's command status, a failure other than 20002
+// shown to the user as the menus show it. A miss is logged on channel 0 and
+// answers 20004.
+StatusCode CmdScriptMenuCommand(const char* text);
 
 // Runs the statements of the stream up to its end: 0 at the end of the
-// input, else the first failure (a command's status, a token that could not
-// be read, 20203 for an unknown word, 20003 for a command sendcmd may not
-// send, 20004 for a command that is not enabled or nesting too deep).
+// input or after an unknown word, else the first failure (a command's status,
+// a token that could not be read, 20003 for a command sendcmd may not send,
+// 20004 for a command that is not enabled or nesting too deep). A menu item
+// that fails or is missing does not stop the script: only the failure hook
+// hears of it.
 StatusCode CmdScriptRun(SpecialFile* stream);
 
 // Runs a file whose first line is "#KeloScript" or "#!KeloScript"; 20203
@@ -70,6 +74,14 @@ StatusCode CmdScriptRunFile(const FileSpec& spec);
 using CmdScriptDispatcher = StatusCode (*)(int32_t target, int16_t command, std::intptr_t parameter);
 // Installs a dispatcher (null: the default) and answers the previous one.
 CmdScriptDispatcher CmdScriptSetDispatcher(CmdScriptDispatcher dispatcher);
+
+// Told of every statement of a script that failed: a menu item's status or
+// its miss (20004), whose script goes on, and the status that ends a script.
+// A caller that must know whether a whole run went well (a run without a
+// user) installs one; none is installed by default.
+using CmdScriptFailureHook = void (*)(StatusCode status);
+// Installs the hook (null: none) and answers the previous one.
+CmdScriptFailureHook CmdScriptSetFailureHook(CmdScriptFailureHook hook);
 
 // The commands sendcmd may send, and those of them whose parameter is a text.
 bool CmdScriptMaySend(int32_t command);

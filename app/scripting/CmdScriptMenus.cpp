@@ -1,10 +1,12 @@
 // Menu items invoked by their text from a command script: the first enabled
-// item of the menus in the object chain whose shown text matches.
+// item of the menus in the object chain whose shown text matches, run as if
+// the user had chosen it.
 #include "app/scripting/CmdScript.h"
 
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/System/LogChannels.h"
 #include "foundation/Objects/ObjectChain.h"
+#include "ui/Dialogs/Alerts.h"
 #include "ui/Windows/Menus.h"
 
 #include <cstring>
@@ -27,9 +29,11 @@ std::string_view ScriptName(const char* text)
 
 } // namespace
 
-void CmdScriptMenuCommand(const char* text)
+StatusCode CmdScriptMenuCommand(const char* text)
 {
-    if (text == nullptr) return;
+    if (text == nullptr) return kStatusIllegalArgument;
+    // The wanted text may be written as the menu shows it, dots and all.
+    const std::string_view wanted = ScriptName(text);
     for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
         auto* menu = dynamic_cast<TMenu*>(object);
         if (menu == nullptr) continue;
@@ -39,14 +43,20 @@ void CmdScriptMenuCommand(const char* text)
             char shown[kItemTextSize];
             if (menu->GetItemText(item, shown, sizeof shown) != kStatusOk) continue;
             // Separators have no text and never match.
-            if (shown[0] == '\0' || ScriptName(shown) != text) continue;
+            if (shown[0] == '\0' || ScriptName(shown) != wanted) continue;
             TKelEvent event;
             event.kind = kKelEventMenu;
             event.SetMenu(static_cast<int16_t>(menu->GetMenuNumber()));
             event.SetItem(static_cast<int16_t>(item));
-            menu->InvokeItem(&event, item);
-            return;
+            // As when the user chooses the item: a failure other than a cancel
+            // is shown by its text (naming the file it was opening), and the
+            // script goes on.
+            UiFileErrorScope fileErrors;
+            const StatusCode status = menu->InvokeItem(&event, item);
+            UiShowError(status, nullptr);
+            return status;
         }
     }
     LogPrintf(0, "Menu item not found or not enabled: %s\n", text);
+    return kStatusMiscError;
 }

@@ -36,6 +36,13 @@ StatusCode DispatchEnabled(int32_t target, int16_t command, std::intptr_t parame
 }
 
 CmdScriptDispatcher g_dispatch = DispatchEnabled;
+CmdScriptFailureHook g_failureHook = nullptr;
+
+StatusCode NoteFailure(StatusCode status)
+{
+    if (status != kStatusOk && g_failureHook != nullptr) g_failureHook(status);
+    return status;
+}
 
 class DepthScope {
 public:
@@ -125,6 +132,13 @@ StatusCode RunCommand(const CmdScriptCommand& row, Statement* statement, char* a
 
 } // namespace
 
+CmdScriptFailureHook CmdScriptSetFailureHook(CmdScriptFailureHook hook)
+{
+    const CmdScriptFailureHook previous = g_failureHook;
+    g_failureHook = hook;
+    return previous;
+}
+
 CmdScriptDispatcher CmdScriptSetDispatcher(CmdScriptDispatcher dispatcher)
 {
     const CmdScriptDispatcher previous = g_dispatch;
@@ -148,7 +162,7 @@ StatusCode CmdScriptRun(SpecialFile* stream)
             status = statement.Next(word);
         } while (status == kStatusOk && !statement.Complete());
         if (status == kStatusUnexpectedEof) return kStatusOk;
-        if (status != kStatusOk) return status;
+        if (status != kStatusOk) return NoteFailure(status);
 
         if (std::strcmp(word, "sendcmd") == 0) {
             status = SendCommand(&statement, word, argument);
@@ -156,7 +170,8 @@ StatusCode CmdScriptRun(SpecialFile* stream)
             status = RunCommand(*row, &statement, argument);
         } else if (std::strcmp(word, "menucmd") == 0) {
             status = statement.Next(argument);
-            if (status == kStatusOk) CmdScriptMenuCommand(argument);
+            // The item's outcome does not stop the script.
+            if (status == kStatusOk) NoteFailure(CmdScriptMenuCommand(argument));
         } else if (std::strcmp(word, "echo") == 0) {
             status = statement.Next(argument);
             if (status == kStatusOk) LogPrintf(0, "%s\n", argument);
@@ -165,7 +180,7 @@ StatusCode CmdScriptRun(SpecialFile* stream)
             LogPrintf(0, "Unknown command: %s\n", word);
             return kStatusOk;
         }
-        if (status != kStatusOk) return status;
+        if (status != kStatusOk) return NoteFailure(status);
     }
 }
 

@@ -116,8 +116,11 @@ bool CKeloApp::InitInstance(const std::vector<std::string>& args, SingleInstance
     // text, a name holding quotes and blanks would split into several.
     std::string failedFile;
     if (status == kStatusOk) status = main_->OpenCommandLineArgs(args, &failedFile);
-    startStatus_ = status;
     ShowStartStatus(status, failedFile);
+    // Without a user, a script that went on past a failed statement still
+    // fails the run; with one, the log window or an alert has told.
+    if (status == kStatusOk && TestModeEndsWithCommandLine()) status = TestModeScriptFailure();
+    startStatus_ = status;
     if (status != kStatusOk) {
         if (TestModeEndsWithCommandLine()) TestModeReportStatus(status);
         return false;

@@ -3,6 +3,7 @@
 
 #include "app/AppReceivers.h"
 #include "app/documents/FilterRegistry.h"
+#include "app/scripting/CmdScript.h"
 #include "app/shell/TableEngineRun.h"
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
@@ -27,6 +28,14 @@ bool IsSet(const char* name)
     return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
 }
 
+// The first statement of a command script that failed in this run.
+StatusCode g_scriptFailure = kStatusOk;
+
+void NoteScriptFailure(StatusCode status)
+{
+    if (g_scriptFailure == kStatusOk) g_scriptFailure = status;
+}
+
 StatusCode PrintingOpener(const char* path)
 {
     std::printf("opened: %s\n", path);
@@ -46,12 +55,18 @@ void TestModeInstall()
     if (IsSet("VANTARIS_TEST_OPENER")) AppSetDocumentOpener(PrintingOpener);
     // The log window's texts (a script's echo, unknown words, misses) reach
     // the test through the channel that receives every text.
-    if (TestModeEndsWithCommandLine())
+    if (TestModeEndsWithCommandLine()) {
         LogSetChannel(kLogCatchAllChannel, [](void*, const char* text) {
             std::fprintf(stderr, "log: %s", text);
             std::fflush(stderr);
         }, nullptr);
+        // A script goes on past a menu item that failed or is missing; a run
+        // without a user must still end as a failure then.
+        CmdScriptSetFailureHook(NoteScriptFailure);
+    }
 }
+
+StatusCode TestModeScriptFailure() { return g_scriptFailure; }
 
 bool TestModeEndsWithCommandLine() { return IsSet("VANTARIS_TEST_HEADLESS"); }
 

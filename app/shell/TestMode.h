@@ -27,12 +27,19 @@
 //                                 "tableengine: <status>".
 //   VANTARIS_TEST_HEADLESS=1      the run ends with the command line: a failed
 //                                 one exits 1 after printing "status N: text"
-//                                 on stderr; a successful one is followed by
-//                                 the quit command (asking windows as usual)
-//                                 and exits 0, also when a command script on
-//                                 the command line quit by itself. The log
-//                                 window's texts are also printed on stderr
-//                                 after "log: ".
+//                                 on stderr. A command script on it fails when
+//                                 any of its statements failed, also one after
+//                                 which it went on: a menu item not found or
+//                                 not enabled (20004) or the item's own status
+//                                 (20002, a cancel, included). N is then the
+//                                 status that ended the script, else that of
+//                                 its first failed statement, printed once the
+//                                 script has run to its end. A successful run
+//                                 is followed by the quit command (asking
+//                                 windows as usual) and exits 0, also when a
+//                                 command script on the command line quit by
+//                                 itself. The log window's texts are also
+//                                 printed on stderr after "log: ".
 //   VANTARIS_TEST_COMPONENTS=1    after start-up, prints "component: <name>"
 //                                 for every registered component, then
 //                                 "filter: <class>" for every filter class
@@ -51,6 +58,9 @@ void TestModeInstall();
 void TestModeAfterStartup();
 // Whether the run ends with the command line (VANTARIS_TEST_HEADLESS).
 bool TestModeEndsWithCommandLine();
+// The first failed statement of a command script in a headless run; 0 when
+// none failed (or the run is not headless).
+StatusCode TestModeScriptFailure();
 // Prints "status N: text" on stderr for a failed status.
 void TestModeReportStatus(StatusCode status);
 // Milliseconds of the named setting; 0 when unset.

@@ -85,8 +85,10 @@ StatusCode TCCIECorrDialog::ItemHit(TKelEvent* event, int16_t item)
         FreeMatch();
         const StatusCode status = IccChooseProfileMatch(kColorNone, kColorLab, 0, kAbsoluteColorimetric, &match_);
         if (status != kStatusOk) match_ = nullptr;
-        Apply();
-        return status;
+        // The filter runs with or without a profile; a run that failed is
+        // reported as a failed choice would be.
+        const StatusCode applied = Apply();
+        return applied != kStatusOk && applied != kStatusCancelled ? applied : status;
     }
     case kItemReference: {
         DataSetFree(reference_);

@@ -136,8 +136,7 @@ StatusCode TSpectral2CIEPI::HandleDroppedFile(TKelEvent*, const char* path)
 {
     illuminantChooser_.AddFromFile(path);
     WriteParameters();
-    Apply();
-    return kStatusOk;
+    return Apply();
 }
 
 StatusCode TSpectral2CIEPI::CreateDestination(FilterIORecord* record)

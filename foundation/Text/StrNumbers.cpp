@@ -17,11 +17,6 @@ constexpr double kLargestFixedMagnitude = 1000000.0;
 // The format is the caller's, from the program's own code, never outside text.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-int ScanOneFloat(const char* text, const std::string& format, float* value, int* consumed)
-{
-    return std::sscanf(text, format.c_str(), value, consumed);
-}
-
 int ScanOneDouble(const char* text, const std::string& format, double* value, int* consumed)
 {
     return std::sscanf(text, format.c_str(), value, consumed);
@@ -61,18 +56,16 @@ std::string DoubleFormat(const char* format)
 }
 
 // Reads n reals one after the other, each with the format (which ends in
-// "%n") through the scanner of its real type.
-template <class Real>
-StatusCode ScanReals(const char* text, const std::string& formatWithCount, int32_t n, double* out,
-                     int (*scan)(const char*, const std::string&, Real*, int*))
+// "%n") into a double.
+StatusCode ScanReals(const char* text, const std::string& formatWithCount, int32_t n, double* out)
 {
     if (n <= 0) return kStatusOk;
     if (text == nullptr || out == nullptr) return kStatusIllegalArgument;
     CLocaleScope cLocale;
     for (int32_t i = 0; i < n; ++i) {
-        Real value = 0;
+        double value = 0;
         int consumed = -1;
-        if (scan(text, formatWithCount, &value, &consumed) < 1) return kStatusIllegalArgument;
+        if (ScanOneDouble(text, formatWithCount, &value, &consumed) < 1) return kStatusIllegalArgument;
         out[i] = value;
         // A format whose tail did not match leaves the position unknown: the
         // number counts, and nothing after it can be read.
@@ -110,14 +103,16 @@ StatusCode StrParseFloats(const char* text, int32_t n, double* out)
     return StrParseFloatsFormat(text, "%f", n, out);
 }
 
+// A typed 2.2 must stay the double nearest to 2.2: read through a float it
+// would be stored as 2.2000000477, and every value field reads through here.
 StatusCode StrParseFloatsFormat(const char* text, const char* format, int32_t n, double* out)
 {
-    return ScanReals<float>(text, std::string(format != nullptr ? format : "%f") + "%n", n, out, ScanOneFloat);
+    return StrScanNumbers(text, format, n, out);
 }
 
 StatusCode StrScanNumbers(const char* text, const char* format, int32_t n, double* out)
 {
-    return ScanReals<double>(text, DoubleFormat(format), n, out, ScanOneDouble);
+    return ScanReals(text, DoubleFormat(format), n, out);
 }
 
 StatusCode StrFormatReals(int32_t n, const double* reals, const char* format, char* text, size_t size)

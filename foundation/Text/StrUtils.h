@@ -40,7 +40,8 @@ bool StrParseInt(const char* text, int32_t* value, bool allowEmpty);
 // StrParseFloatsFormat with "%f".
 StatusCode StrParseFloats(const char* text, int32_t n, double* out);
 // Reads n numbers one after the other, each with the format (null: "%f"),
-// which holds one scanf conversion into a float; 20003 when the text ends or a
+// which holds one scanf conversion of a real, read at double precision (a
+// typed 2.2 is the double nearest to 2.2); 20003 when the text ends or a
 // number does not parse before n are read. Reads as the C locale does.
 StatusCode StrParseFloatsFormat(const char* text, const char* format, int32_t n, double* out);
 // Reads n numbers one after the other into doubles, each with the format

@@ -86,6 +86,16 @@ std::string SavedLabToXYZ(const TempFolder& folder)
     return QuotedTree(folder, tree);
 }
 
+// The program's stored settings hold only the interpretation filter's kind.
+void StoreInterpretationKind(const TempFolder& folder, int32_t kind)
+{
+    PropertyList* prefs = PListCreate();
+    PListSetInt(prefs, "TCRelativeCIEPITransType", kind);
+    std::filesystem::create_directories(folder.File("config/Kelo/Vantaris"));
+    EXPECT_EQ(PListWriteToFile(prefs, folder.File("config/Kelo/Vantaris/Settings.txt").c_str()), kStatusOk);
+    PListFree(prefs, true);
+}
+
 struct It8Free {
     void operator()(void* it8) const { cmsIT8Free(it8); }
 };
@@ -160,6 +170,43 @@ TEST_F(ScriptProcess, AFailingScriptEndsTheRunWithItsStatus)
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.standardError.find(c.status), std::string::npos) << run.standardError;
         EXPECT_NE(run.standardError.find(c.log), std::string::npos) << run.standardError;
+    }
+}
+
+// A statement that failed fails the headless run even where the script goes
+// on past it (menu items); the statements after it still run. The stored
+// interpretation kind 17 builds no transformation, so its filter answers
+// 20003.
+TEST_F(ScriptProcess, AFailedStatementFailsTheRunAfterTheRestOfTheScript)
+{
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    StoreInterpretationKind(folder, 17);
+    const std::string exported = folder.File("after.txt");
+    const struct {
+        const char* statement;
+        const char* status;
+        const char* log; // or the alert of a failed item, as the menu shows it
+        bool goesOn;
+    } cases[] = {
+        {"menucmd \"No Such Item\"", "status 20004: ", "log: Menu item not found or not enabled: No Such Item\n", true},
+        {"menucmd \"Switch to Filter\"", "status 20004: ", "log: Menu item not found or not enabled: Switch to Filter\n",
+         true},
+        {"menucmd \"Create Device Link Profile\"", "status 20002: ", "", true},
+        {"menucmd \"Colorimetric Interpretation...\"", "status 20003: ", "message: Internal error. (Illegal argument)",
+         true},
+        {"sendcmd 1401 1 0", "status 20003: ", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        std::filesystem::remove(exported);
+        const ProgramRun run =
+            Start(folder.Write("failing.kelo", std::string("#KeloScript\nopen ") + kFogra39 + "\n" + c.statement +
+                                                   "\nexport \"" + exported + "\"\nquit\n"),
+                  {"VANTARIS_MESSAGEBOX_ANSWER=no"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.standardError.find(c.status), std::string::npos) << run.standardError;
+        EXPECT_NE(run.standardError.find(c.log), std::string::npos) << run.standardError;
+        EXPECT_EQ(std::filesystem::exists(exported), c.goesOn);
     }
 }
 
@@ -310,8 +357,11 @@ TEST_F(ScriptProcess, TheDeviceLinkCommandWritesALinkThatLittleCmsApplies)
 
     const std::string link = folder.File("link.icc");
     const std::string script = folder.Write("link.kelo", "#KeloScript\nmenucmd \"Create Device Link Profile\"\nquit\n");
+    // Unanswered, the dialog is cancelled: nothing is written, and the run
+    // says so.
     const ProgramRun cancelled = Start(script);
-    EXPECT_EQ(cancelled.exitCode, 0) << cancelled.standardError;
+    EXPECT_EQ(cancelled.exitCode, 1) << cancelled.standardError;
+    EXPECT_NE(cancelled.standardError.find("status 20002: "), std::string::npos) << cancelled.standardError;
     EXPECT_FALSE(std::filesystem::exists(link));
     const ProgramRun run =
         Start(script, {"VANTARIS_MODAL_ANSWER=ok", "VANTARIS_SAVE_PATH=" + QString::fromStdString(link)});
@@ -355,7 +405,8 @@ TEST_F(ScriptProcess, TheModelFiltersOpenWithoutChangingTheDocument)
 {
     // The grid filters open disabled and the transformation filter waits for
     // its lists, so the export after each was opened and closed again is the
-    // file itself. DC compensation is for RGB documents only.
+    // file itself. DC compensation is for RGB documents only. A filter that
+    // opens disabled answers 20002 (nothing ran), and the run says so.
     if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     const std::string exported = folder.File("exported.txt");
     std::string body = std::string("#KeloScript\nopen ") + kFogra39 + "\n";
@@ -363,7 +414,8 @@ TEST_F(ScriptProcess, TheModelFiltersOpenWithoutChangingTheDocument)
         body += std::string("menucmd \"") + item + "\"\nmenucmd \"Switch to Filter\"\nclose\n";
     body += "export \"" + exported + "\"\nquit\n";
     const ProgramRun run = Start(folder.Write("filters.kelo", body));
-    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.exitCode, 1) << run.standardError;
+    EXPECT_NE(run.standardError.find("status 20002: "), std::string::npos) << run.standardError;
     EXPECT_EQ(run.standardError.find("not enabled"), std::string::npos) << run.standardError;
 
     It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
@@ -395,8 +447,10 @@ TEST_F(ScriptProcess, TheCiecam97FilterOpensWithoutChangingTheDocument)
     const std::string script =
         folder.Write("ciecam.kelo", std::string("#KeloScript\nopen ") + kFogra39 + "\nmenucmd \"CIECAM 97\"\nexport \"" +
                                         exported + "\"\nclose\nquit\n");
+    // It opens disabled: its opening answers 20002, which fails the run.
     const ProgramRun run = Start(script);
-    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.exitCode, 1) << run.standardError;
+    EXPECT_NE(run.standardError.find("status 20002: "), std::string::npos) << run.standardError;
     It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
     It8Ptr written(cmsIT8LoadFromFile(nullptr, exported.c_str()));
     ASSERT_TRUE(source && written);
@@ -507,11 +561,7 @@ TEST_F(ScriptProcess, TheInterpretationFilterRunsTheStoredKind)
     ASSERT_TRUE(source);
     const auto lab = Fogra39Lab(source.get());
     for (int32_t kind : {2, 9, 6, 16}) {
-        PropertyList* prefs = PListCreate();
-        PListSetInt(prefs, "TCRelativeCIEPITransType", kind);
-        std::filesystem::create_directories(folder.File("config/Kelo/Vantaris"));
-        ASSERT_EQ(PListWriteToFile(prefs, folder.File("config/Kelo/Vantaris/Settings.txt").c_str()), kStatusOk);
-        PListFree(prefs, true);
+        StoreInterpretationKind(folder, kind);
 
         const std::string exported = folder.File("interpreted.txt");
         const ProgramRun run = Start(folder.Write(
@@ -871,12 +921,14 @@ TEST_F(ScriptProcess, NormalizeSpectralEmissionGivesAMeanOfOneAndLeavesLabAlone)
     const std::string normalised = folder.File("lamp-normalised.txt");
     const std::string unchanged = folder.File("fogra39-unchanged.txt");
     // The filter has no window: it runs once and goes away. On a Lab
-    // document its menu item is not enabled.
+    // document its menu item is not enabled, which fails the run once the
+    // rest of the script has run.
     const ProgramRun run = Start(folder.Write(
         "normalise.kelo", "#KeloScript\nopen \"" + lampFile + "\"\nmenucmd \"Normalize Spectral Emission\"\nexport \"" +
                               normalised + "\"\nclose\nopen " + kFogra39 +
                               "\nmenucmd \"Normalize Spectral Emission\"\nexport \"" + unchanged + "\"\nclose\nquit\n"));
-    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.exitCode, 1) << run.standardError;
+    EXPECT_NE(run.standardError.find("status 20004: "), std::string::npos) << run.standardError;
 
     It8Ptr written(cmsIT8LoadFromFile(nullptr, normalised.c_str()));
     ASSERT_TRUE(written);

@@ -340,7 +340,8 @@ TEST_F(CmdScriptChain, MenuItemsByTheirShownText)
         bool missed;
     } cases[] = {
         {"Save As", 1, 0, false},      // "&", the shortcut and the trailing dots go
-        {"Save As...", 0, 0, true},    // the dots are not part of the name
+        {"Save As...", 1, 0, false},   // the text as the menu shows it
+        {"Save As.....", 0, 0, true},  // other dots are part of the name
         {"save as", 0, 0, true},       // case counts
         {"Save...As", 0, 1, false},    // dots inside stay
         {"Save", 0, 0, true},
@@ -357,13 +358,26 @@ TEST_F(CmdScriptChain, MenuItemsByTheirShownText)
         EXPECT_EQ(g_log, c.missed ? std::string("Menu item not found or not enabled: ") + c.text + "\n" : "");
     }
 
-    // A disabled item is not invoked, and the miss does not stop the script.
+    // A disabled item is not invoked, and the miss does not stop the script;
+    // the failure hook hears of it all the same, as of an item whose command
+    // failed, and of the status that ends a script.
+    static std::vector<StatusCode> heard;
+    heard.clear();
+    const CmdScriptFailureHook previous = CmdScriptSetFailureHook([](StatusCode status) { heard.push_back(status); });
     AppSetToolReceiver(AppTool::DocumentInfo, nullptr);
     g_log.clear();
     EXPECT_EQ(RunText("menucmd \"Save As\"\nmenucmd \"Save as\"\nnew\n"), kStatusOk);
     EXPECT_EQ(g_log, "Menu item not found or not enabled: Save As\n"
                      "Menu item not found or not enabled: Save as\n");
     EXPECT_EQ(g_newRuns, 1);
+    EXPECT_EQ(heard, (std::vector<StatusCode>{kStatusMiscError, kStatusMiscError}));
+
+    heard.clear();
+    AppSetToolReceiver(AppTool::DocumentInfo, [] { return StatusCode{kStatusCancelled}; });
+    AppSetNewDocumentReceiver([](int32_t) { return StatusCode{kStatusFileFormat}; });
+    EXPECT_EQ(RunText("menucmd \"Info\"\nmenucmd \"Save...As\"\nnew\nmenucmd \"Info\"\n"), kStatusFileFormat);
+    EXPECT_EQ(heard, (std::vector<StatusCode>{kStatusCancelled, kStatusFileFormat, kStatusFileFormat}));
+    CmdScriptSetFailureHook(previous);
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include "app/AppReceivers.h"
 #include "app/documents/FilterBindings.h"
 #include "app/documents/FilterRegistry.h"
+#include "app/scripting/CmdScript.h"
+#include "app/shell/MainFrame.h"
 #include "colordata/DataSet/DataSet.h"
 #include "filters/Colorimetric/CIEBlackWhiteTrafo.h"
 #include "filters/Colorimetric/CalcPI.h"
@@ -19,6 +21,8 @@
 #include "filters/Colorimetric/RelativeCIEDialog.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/Streams/Streams.h"
+#include "foundation/System/LogChannels.h"
 #include "gamut/WhiteBlack/GamutMapDataSet.h"
 #include "support/DecimalCommaLocale.h"
 #include "support/TempFolder.h"
@@ -40,6 +44,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace appearance_test;
@@ -209,6 +214,42 @@ TEST_F(ColorimetricFilters, InterpretationRunsTheStoredKindsAsTheSetMapping)
         QCoreApplication::processEvents();
         EXPECT_TRUE(Unchanged()) << kind;
     }
+}
+
+// Kind 17 builds no transformation, so every run of the filter fails with
+// 20003. Chosen from the menu or from a script's menu item, the failure is
+// shown by its text and the document keeps its colours; the script goes on.
+TEST_F(ColorimetricFilters, AFailedInterpretationIsShownAndChangesNothing)
+{
+    BuildMenus();
+    MessageBoxes boxes;
+    MessageBoxes::answer = UiButton::Ok;
+    static std::string logged;
+    logged.clear();
+    LogSetChannel(0, [](void*, const char* text) { logged += text; }, nullptr);
+    PListSetInt(UiMainPrefs(), kRelativeCIEKindKey, 17);
+    const std::string script = "menucmd \"Colorimetric Interpretation...\"\necho after\n";
+    const std::function<StatusCode()> ways[] = {
+        [] { return RouteMenuCommand(17001); },
+        [&] {
+            TMemoryFile stream(script.data(), static_cast<uint32_t>(script.size()));
+            stream.Open(1);
+            return CmdScriptRun(&stream);
+        },
+    };
+    for (const auto& choose : ways) {
+        MessageBoxes::shown.clear();
+        window->BringToFront();
+        const StatusCode status = choose();
+        EXPECT_NE(dynamic_cast<TRelativeCIEDialog*>(window->GetFilter()), nullptr);
+        ASSERT_EQ(MessageBoxes::shown.size(), 1u) << status;
+        EXPECT_NE(MessageBoxes::shown[0].text.find("(Error 20003)"), std::string::npos) << MessageBoxes::shown[0].text;
+        EXPECT_TRUE(Unchanged());
+        if (TFilterDialog* filter = window->GetFilter()) filter->Close();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(logged, "after\n");
+    LogSetChannel(0, nullptr, nullptr);
 }
 
 TEST_F(ColorimetricFilters, InterpretationKindSurvivesReopening)
@@ -809,9 +850,17 @@ TEST_F(CIECorrection, AShortReferenceFailsTheRunAndKeepsTheDevice)
         ChosenFile chosen(VANTARIS_FOGRA39_PROFILE);
         ASSERT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
     }
-    ChosenFile chosen(WriteReference(theirs));
-    EXPECT_EQ(filter->ItemHit(nullptr, 5), kStatusColorIllegalArgument);
+    {
+        ChosenFile chosen(WriteReference(theirs));
+        EXPECT_EQ(filter->ItemHit(nullptr, 5), kStatusColorIllegalArgument);
+    }
     EXPECT_FALSE(window->ShowsFilterResult());
+    EXPECT_TRUE(DeviceValuesKept());
+    // A profile chosen again runs the filter again: its failure is the answer.
+    {
+        ChosenFile chosen(VANTARIS_FOGRA39_PROFILE);
+        EXPECT_EQ(filter->ItemHit(nullptr, 4), kStatusColorIllegalArgument);
+    }
     EXPECT_TRUE(DeviceValuesKept());
 }
 

@@ -359,12 +359,14 @@ TEST(SeparationFiltersProgram, AHeadlessScriptSeparatesOnlyWhenTheDialogIsAnswer
     if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     TempFolder folder;
     const std::string source = WriteDeviceFile(folder, "cmy.txt", kColorCMY);
+    // A cancelled dialog fails the run (status 20002), after the export.
     struct Case {
         const char* answer;
         const char* expectedFields[4];
+        int exitCode;
     };
-    const Case cases[] = {{"cancel", {"CMY_C", "CMY_M", "CMY_Y", nullptr}},
-                          {"ok", {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"}}};
+    const Case cases[] = {{"cancel", {"CMY_C", "CMY_M", "CMY_Y", nullptr}, 1},
+                          {"ok", {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"}, 0}};
     SettingsPtr preset0(SepNewSettings());
     SepLoadPreset(preset0.get(), 0);
     for (const Case& c : cases) {
@@ -377,7 +379,10 @@ TEST(SeparationFiltersProgram, AHeadlessScriptSeparatesOnlyWhenTheDialogIsAnswer
         const ProgramRun run =
             RunProgramProcess(folder.File(""), {QString::fromStdString(script)},
                               {"VANTARIS_TEST_HEADLESS=1", QString("VANTARIS_MODAL_ANSWER=") + c.answer});
-        ASSERT_EQ(run.exitCode, 0) << run.standardError;
+        ASSERT_EQ(run.exitCode, c.exitCode) << run.standardError;
+        if (c.exitCode != 0) {
+            EXPECT_NE(run.standardError.find("status 20002: "), std::string::npos) << run.standardError;
+        }
 
         cmsHANDLE in = cmsIT8LoadFromFile(nullptr, source.c_str());
         cmsHANDLE out = cmsIT8LoadFromFile(nullptr, exported.c_str());

@@ -349,9 +349,10 @@ TEST_F(TestChartWindow, EditingAPatchNeedsAValuePerChannel)
     script.answers = {ModalScript::Text("1 2 3")};
     EXPECT_EQ(window->EditPatch(true), kStatusIllegalArgument);
     EXPECT_EQ(ColorOf(window->GetDocument(), 5, 4), before);
-    script.answers = {ModalScript::Text("1 2 3 4")};
+    // The typed decimals are kept as their doubles, not as floats.
+    script.answers = {ModalScript::Text("2.2 0.1 33.3 4")};
     EXPECT_EQ(window->EditPatch(true), kStatusOk);
-    EXPECT_EQ(ColorOf(window->GetDocument(), 5, 4), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(ColorOf(window->GetDocument(), 5, 4), (std::vector<double>{2.2, 0.1, 33.3, 4}));
     EXPECT_EQ(window->GetDocument()->IsModified(), 1);
     script.answers = {};
     EXPECT_EQ(window->EditPatch(true), kStatusCancelled);

@@ -143,11 +143,11 @@ TEST(LTVector, TextFormInTheCLocaleAndCutAtTheBuffer)
     ASSERT_EQ(v.ToText(text, sizeof text), 0);
     EXPECT_STREQ(text, "  50.00  -3.142.50e+07");
     LTVector back = Vec({0, 0, 0});
-    // Numbers are read with single precision: these are exact there.
-    ASSERT_EQ(back.FromText("50.00 -3.25 2.5e7"), 0);
-    EXPECT_EQ(Values(back), (std::vector<double>{50, -3.25, 2.5e7}));
+    // Numbers are read as the doubles of their decimal texts.
+    ASSERT_EQ(back.FromText("50.00 -3.14 2.2e7"), 0);
+    EXPECT_EQ(Values(back), (std::vector<double>{50, -3.14, 2.2e7}));
     EXPECT_EQ(back.FromText("1 2"), kLTVectorIllegalArgument);
-    EXPECT_EQ(Values(back), (std::vector<double>{50, -3.25, 2.5e7}));
+    EXPECT_EQ(Values(back), (std::vector<double>{50, -3.14, 2.2e7}));
 
     // A short buffer holds the start of the text, always terminated.
     char small[10];

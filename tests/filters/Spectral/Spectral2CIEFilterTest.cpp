@@ -155,6 +155,8 @@ TEST_F(Spectral2CIE, ColorimetricDocumentsAreRefusedAndKept)
         THandleColor* data = LabDocument(6, 3, space);
         DocumentPtr before(data->Clone());
         EXPECT_EQ(Open(data), kStatusIllegalColorType);
+        // A file dropped on the filter runs it again, refused the same way.
+        EXPECT_EQ(filter->HandleDroppedFile(nullptr, "/nonexistent/light.txt"), kStatusIllegalColorType);
         EXPECT_TRUE(SameColours(document->ShownData(), before.get()));
         EXPECT_EQ(document->ShownData()->GetColorDataType(), space);
         filter->Close();

@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,27 @@ TEST(StrNumbers, ParseFloatsReadsOneAfterTheOther)
     EXPECT_DOUBLE_EQ(values[2], 300.0);
     EXPECT_DOUBLE_EQ(values[3], 7.0);
 
-    double rounded = 0;
-    ASSERT_EQ(StrParseFloats("0.1", 1, &rounded), 0);
-    EXPECT_EQ(rounded, static_cast<double>(0.1f)) << "read in single precision";
 
     EXPECT_EQ(StrParseFloats("1 2", 3, values), 20003) << "the text ends too early";
     EXPECT_EQ(StrParseFloats("1 x 3", 3, values), 20003);
     EXPECT_EQ(StrParseFloats(nullptr, 1, values), 20003);
     EXPECT_EQ(StrParseFloats("", 0, values), 0);
+}
+
+// A typed value is the double of its decimal text, not that of a float (2.2
+// would come back as 2.2000000477, 1e300 as infinity).
+TEST(StrNumbers, ParseFloatsKeepsTheDoubleOfTheText)
+{
+    for (const char* text : {"2.2", "0.1", "-33.3", "1e-3", "0.7", "1e300", "123456789.123"}) {
+        SCOPED_TRACE(text);
+        double value = 0;
+        ASSERT_EQ(StrParseFloats(text, 1, &value), 0);
+        EXPECT_EQ(value, std::strtod(text, nullptr));
+    }
+    double values[2] = {};
+    ASSERT_EQ(StrParseFloatsFormat("2.2;0.1;", "%f;", 2, values), 0);
+    EXPECT_EQ(values[0], 2.2);
+    EXPECT_EQ(values[1], 0.1);
 }
 
 TEST(StrNumbers, ParseFloatsFormatUsesTheCallersSeparators)

@@ -74,6 +74,10 @@ TEST_F(Items, NumbersReadAndWritten)
     double back[2] = {0, 0};
     EXPECT_EQ(dialog.GetItemNumber(4, 2, back), kStatusOk);
     EXPECT_DOUBLE_EQ(back[1], -2.25);
+    dialog.SetItemText(4, "2.2 0.1");
+    EXPECT_EQ(dialog.GetItemNumber(4, 2, back), kStatusOk);
+    EXPECT_EQ(back[0], 2.2) << "typed values keep double precision";
+    EXPECT_EQ(back[1], 0.1);
     dialog.SetItemText(4, "1.5 x");
     EXPECT_EQ(dialog.GetItemNumber(4, 2, back), kStatusCancelled);
 }
