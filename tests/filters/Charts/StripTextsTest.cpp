@@ -81,6 +81,29 @@ TEST(StripSettings, SavedFormReadsBackRowByRow)
     }
 }
 
+// Whatever a field holds comes back from a save exactly, and every other
+// field keeps its own value.
+TEST(StripSettings, EveryValueSurvivesASaveAndALoad)
+{
+    const std::vector<std::string> values = {"",        "7 5",     " 12",    "3 ",       "\t",        "a\"b",
+                                             "\"",      "\"\"",    "#1",     "1#",       "x\r\ny",     "# 2 \"",
+                                             "ChartWidth", "\"q\"", "  ",     "\"a b",   "end\"",     "7,5",
+                                             "",        "0"};
+    size_t count = 0;
+    const StripSettingsRow* rows = StripSettingsTable(&count);
+    ASSERT_EQ(values.size(), count);
+    std::map<std::string, std::string> expected;
+    for (size_t i = 0; i < count; ++i) expected[rows[i].key] = values[i];
+    const std::string text = StripSettingsFormat([&](const StripSettingsRow& row) { return expected.at(row.key); });
+    EXPECT_EQ(Parse(text.c_str()), expected) << text;
+    // Still one line a row, but for the value whose line end stays inside its quotes.
+    size_t lines = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, count + 1);
+    // Plain values are written as they always were.
+    EXPECT_NE(text.find("\r\nFixedNumberOfPatchesVert\t\t7,5\r\n"), std::string::npos);
+}
+
 TEST(StripSettings, OrderLinesCommentsAndUnknownKeysDoNotMatter)
 {
     const std::map<std::string, std::string> expected = {{"Resolution", "76.2"}, {"PatchWidth", "7,5"}, {"InclFrame", "1"}};
