@@ -43,6 +43,34 @@ TEST(ChartDefinitionText, FileAndAttributeFormsHoldTheSameLines)
     EXPECT_EQ(attribute, joined);
 }
 
+// A label holding a line end or "|" keeps to its one line in both forms.
+TEST(ChartDefinitionText, ALabelNeverAddsALine)
+{
+    for (const char* label : {"A|PatchArray=1 1", "B\r\nPatchArray=1 1", "C\rX", "D\nY", "|\r\n|"}) {
+        ChartDefinitionValues v;
+        v.lastValidPatch = label;
+        const std::string file = ChartDefinitionText(v, false);
+        const std::string attribute = ChartDefinitionText(v, true);
+        size_t crlf = 0, cr = 0, lf = 0, bars = 0;
+        for (size_t i = 0; i < file.size(); ++i) {
+            cr += file[i] == '\r';
+            lf += file[i] == '\n';
+            crlf += file.compare(i, 2, "\r\n") == 0;
+        }
+        for (char c : attribute) bars += c == '|';
+        EXPECT_EQ(crlf, 24u) << label;
+        EXPECT_EQ(cr, 24u) << label;
+        EXPECT_EQ(lf, 24u) << label;
+        EXPECT_EQ(bars, 23u) << label;
+        // No line but the real one begins with a key.
+        EXPECT_EQ(file.find("\nPatchArray="), file.find("\r\nPatchArray=0 0\r\n") + 1) << label;
+        EXPECT_EQ(attribute.find("|PatchArray="), attribute.find("|PatchArray=0 0|")) << label;
+    }
+    ChartDefinitionValues v;
+    v.lastValidPatch = "P|1\r\n";
+    EXPECT_NE(ChartDefinitionText(v, true).find("|LastValidPatch=P?1??|"), std::string::npos);
+}
+
 TEST(ChartDefinitionText, LengthsAreTenthsRoundedHalfUp)
 {
     EXPECT_EQ(ChartDefinitionTenths(7.0), 70);
