@@ -139,15 +139,16 @@ TEST_F(LuaRestrictedState, TheLimitCountsEveryCoroutineOfTheRun)
 }
 
 // Pattern matching runs in C: its work counts against the limit, so that a
-// pattern that backtracks stops as a loop does.
+// pattern that backtracks stops as a loop does (each of these takes some
+// hundred thousand steps; three hundred letters would take hours).
 TEST_F(LuaRestrictedState, PatternWorkCountsAgainstTheLimit)
 {
     const char* const runs[] = {
-        "string.find(string.rep('a', 300), '.-.-.-.-b')",
-        "string.match(string.rep('a', 300), '(.*)(.*)(.*)(.*)b')",
-        "string.gsub(string.rep('a', 300), '.-.-.-.-b', '')",
-        "for w in string.gmatch(string.rep('a', 300), 'a*a*a*a*b') do end",
-        "(string.rep('a', 300)):find('a?a?a?a?a?a?a?a?a?a?a?a?a?a?a?a?a?a?a?a?b')",
+        "string.find(string.rep('a', 60), '.-.-.-.-b')",
+        "string.match(string.rep('a', 60), '(.*)(.*)(.*)(.*)b')",
+        "string.gsub(string.rep('a', 60), '.-.-.-.-b', '')",
+        "for w in string.gmatch(string.rep('a', 60), 'a*a*a*a*b') do end",
+        "(string.rep('a', 60)):find('a?a?a?a?a?a?a?a?a?a?a?a?a?a?a?a?b')",
         "string.find(string.rep('a', 1000000), string.rep('a', 1000) .. 'b', 1, true)",
     };
     for (const char* text : runs) {
