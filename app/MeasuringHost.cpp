@@ -48,10 +48,14 @@ StatusCode AppAttachMeasuringLib(TKelObject* firstObject, int16_t version, Compo
 {
     if (g_library == nullptr) {
         const std::string path = LibraryPath();
-        if (path.empty() || PluginLoadLibrary(path.c_str(), &g_library) != kStatusOk || g_library == nullptr) {
+        // Refused unless only its owner (this user or root) could have
+        // changed it, as every library of outside code; the refusal is logged.
+        const StatusCode loaded =
+            path.empty() ? StatusCode(kStatusFileNotFound) : PluginLoadTrustedLibrary(path.c_str(), &g_library);
+        if (loaded != kStatusOk || g_library == nullptr) {
             g_library = nullptr;
             LogPrintf(0, "The instrument library %s is not available.\n", path.c_str());
-            return kStatusFileNotFound;
+            return loaded == kStatusPermission ? loaded : StatusCode(kStatusFileNotFound);
         }
     }
     const auto attach = reinterpret_cast<AttachMeasuringLibProc>(PluginGetProcAddress(g_library, kAttachMeasuringLibName));

@@ -17,7 +17,9 @@ inline constexpr const char* kMeasuringLibFile = "libKeloMeasuring.so";
 // Opens the library (once) and calls its AttachMeasuringLib with the first
 // object of the chain, the version and the component manager; its status
 // (21512 or 21513 when it refuses the version). 20206 when the library
-// cannot be opened, 20005 when it lacks the entry point.
+// cannot be opened, 20211 (logged) when it is refused as a plug-in module
+// would be (a symbolic link, writable by others, owned by another user),
+// 20005 when it lacks the entry point.
 StatusCode AppAttachMeasuringLib(TKelObject* firstObject, int16_t version, ComponentManager* manager);
 // The library file to open instead of the one in the program's folder (null:
 // that one again); for tests.

@@ -400,6 +400,8 @@ static_assert(std::size(kBindings) == 21);
 
 } // namespace
 
+ScriptBridge& ScriptCurrentBridge() { return Bridge(); }
+
 ScriptBridge* ScriptSetBridge(ScriptBridge* bridge)
 {
     ScriptBridge* previous = gBridge;

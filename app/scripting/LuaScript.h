@@ -44,7 +44,20 @@ public:
     virtual void MenuCommand(const char* text) = 0;
     // Runs a text with the command-script interpreter; its status.
     virtual StatusCode RunCommandScript(const char* text) = 0;
+    // Called every few thousand instructions of a run with the milliseconds
+    // it has lasted: a long run shows its progress with a Cancel; 20002 once
+    // the user cancelled. Without windows nothing is shown.
+    virtual StatusCode RunProgress(uint64_t elapsedMs)
+    {
+        (void)elapsedMs;
+        return kStatusOk;
+    }
+    // The run has ended: what RunProgress showed goes.
+    virtual void RunEnded() {}
 };
+
+// A run shows its progress once it has lasted this long.
+inline constexpr uint64_t kScriptProgressDelayMs = 1000;
 
 // The bridge to the program's windows.
 ScriptBridge* ScriptWindowBridge();
@@ -56,10 +69,13 @@ ScriptBridge* ScriptSetBridge(ScriptBridge* bridge);
 struct ScriptStateOptions {
     // Memory of the state's allocations in bytes; 0: no limit.
     size_t memoryLimit = 0;
-    // Instructions a chunk may run before it raises an error; 0: no limit.
+    // Instructions a run may take before it raises an error, counted over
+    // the outermost chunk with every coroutine it makes and the work of the
+    // pattern functions; 0: no limit.
     int32_t instructionLimit = 0;
-    // Leaves out io, os, debug, string.dump, dynamic loading and the loading
-    // of files by name (also through require), and refuses precompiled
+    // Leaves out io, os, debug, string.dump, dynamic loading, the loading of
+    // files by name (also through require), newproxy and collectgarbage
+    // (finalizers run where no limit reaches them), and refuses precompiled
     // chunks in loadstring, load, run and the texts it runs.
     bool withoutSystemAccess = false;
     // When set, run opens only files below this folder.
@@ -78,18 +94,19 @@ lua_State* ScriptGetState();
 // state under it; 21002 when no state can be built (logged).
 StatusCode ScriptResetState();
 // Runs the text as a chunk named "Text"; errors go to log channel 0. 0 also
-// when the chunk fails; 21002 when no state can be built.
+// when the chunk fails; 20002 when the user cancelled it from its progress
+// display; 21002 when no state can be built.
 StatusCode ScriptRunText(const char* text);
 // As ScriptRunText, but a chunk that fails to compile or raises answers
-// 20004 (logged): the scripted filter's run-text operation, which must not
-// go on with a text that did not run.
+// 20004 (logged), a cancelled one 20002: the scripted filter's run-text
+// operation, which must not go on with a text that did not run.
 StatusCode ScriptRunFilterText(const char* text);
 // Registers the 21 document functions as globals of the state.
 void ScriptRegisterBindings(lua_State* state);
 
 // Calls the global dofilter(source, destination) and clears it: the scripted
 // filter's step after its text ran. 20202 without dofilter, 20004 (logged)
-// when it failed, 21002 without a state.
+// when it failed, 20002 when the user cancelled it, 21002 without a state.
 StatusCode ScriptCallFilter(THandleColor* source, THandleColor* destination);
 // Gives the filters the shared state (run a text, call dofilter).
 void ScriptInstallFilterHooks();

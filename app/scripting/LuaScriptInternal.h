@@ -2,13 +2,28 @@
 #pragma once
 #include "foundation/System/StatusCode.h"
 
+#include <cstdint>
+
 struct lua_State;
+class ScriptBridge;
 
 // The replacement print: its arguments on log channel 0, tab-separated.
 int ScriptPrint(lua_State* state);
 // lua_pcall of a function and its arguments with the state's limits; no
-// results. Lua's answer; the error stays on the stack.
+// results. Lua's answer; the error stays on the stack. The outermost call
+// is a run: its instructions count against the limit in every coroutine,
+// and once it has lasted a moment the bridge shows its progress.
 int ScriptCallProtected(lua_State* state, int arguments);
+// True when the last run was stopped by the user's cancel.
+bool ScriptRunWasCancelled();
+// Charges work done in C (pattern matching) to the run as that many
+// instructions: past the limit, or once the user cancelled, it raises the
+// run's error, as the instruction hook does. Outside a run it does nothing.
+void ScriptChargeWork(lua_State* state, int64_t instructions);
+// Puts the pattern functions that charge their work into the string table.
+void ScriptRegisterPatterns(lua_State* state);
+// The bridge in use (the windows' unless one was installed).
+ScriptBridge& ScriptCurrentBridge();
 // Runs a loaded chunk (loaded: lua_load's answer) with the state's limits
 // and logs a load or run error; 0.
 StatusCode ScriptRunChunk(lua_State* state, int loaded);

@@ -8,10 +8,13 @@
 
 #include "filters/FilterScriptHook.h"
 #include "foundation/Files/FileUtils.h"
+#include "foundation/Resources/Languages.h"
 #include "foundation/System/LogChannels.h"
+#include "foundation/System/PlatformServices.h"
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,12 +51,74 @@ void* LimitedAlloc(void* userData, void* block, size_t oldSize, size_t newSize)
     return grown;
 }
 
-// Once the limit is reached every further instruction raises, so that a
-// script cannot catch the error with pcall and go on.
-void CountHook(lua_State* state, lua_Debug*)
+// The run of the outermost chunk. Lua keeps an instruction count per
+// coroutine, so the hook fires every `period` instructions in each and adds
+// them up here; a coroutine is charged one period when it is made, for the
+// instructions it may run before its first hook.
+enum class RunStop { None, Limit, Cancelled };
+struct Run {
+    int64_t limit = 0;  // 0: none
+    int64_t used = 0;
+    int period = 0;
+    uint64_t start = 0;
+    RunStop stop = RunStop::None;
+};
+Run gRun;
+bool gLastRunCancelled = false;
+
+// With a limit the hook fires often, so that no coroutine runs far past it
+// unseen; without one it fires only to look at the clock.
+constexpr int kLimitedHookPeriod = 100;
+constexpr int kHookPeriod = 1000;
+
+void RunHook(lua_State* state, lua_Debug*);
+
+// Raises the run's error once it must stop. From then on every instruction
+// of this coroutine raises (so that pcall cannot catch it and go on), and
+// every other one raises at its next hook.
+void StopIfDue(lua_State* state)
 {
-    lua_sethook(state, CountHook, LUA_MASKCOUNT, 1);
-    luaL_error(state, "instruction limit reached");
+    if (gRun.stop == RunStop::None && gRun.limit > 0 && gRun.used >= gRun.limit) gRun.stop = RunStop::Limit;
+    if (gRun.stop == RunStop::None &&
+        ScriptCurrentBridge().RunProgress(Platform().TickCount() - gRun.start) == kStatusCancelled)
+        gRun.stop = RunStop::Cancelled;
+    if (gRun.stop == RunStop::None) return;
+    lua_sethook(state, RunHook, LUA_MASKCOUNT, 1);
+    if (gRun.stop == RunStop::Limit) luaL_error(state, "instruction limit reached");
+    luaL_error(state, "%s", LangGetString(kStatusCancelled));
+}
+
+void RunHook(lua_State* state, lua_Debug*)
+{
+    if (gRunning == 0) return;  // a coroutine kept from an earlier run, resumed outside one
+    gRun.used += lua_gethookcount(state);
+    StopIfDue(state);
+    // A coroutine that stopped an earlier run counts in periods again.
+    if (lua_gethookcount(state) != gRun.period) lua_sethook(state, RunHook, LUA_MASKCOUNT, gRun.period);
+}
+
+// coroutine.create and coroutine.wrap (the original is the upvalue), which
+// charge the new coroutine's first period.
+int ChargedCoroutine(lua_State* state)
+{
+    ScriptChargeWork(state, gRun.period);
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    return lua_gettop(state);
+}
+
+void ChargeCoroutines(lua_State* state)
+{
+    lua_getglobal(state, "coroutine");
+    if (lua_istable(state, -1)) {
+        for (const char* name : {"create", "wrap"}) {
+            lua_getfield(state, -1, name);
+            lua_pushcclosure(state, ChargedCoroutine, 1);
+            lua_setfield(state, -2, name);
+        }
+    }
+    lua_pop(state, 1);
 }
 
 // Sets a global to nil (a library function the state must not offer).
@@ -167,11 +232,16 @@ int SetUpState(lua_State* state)
     lua_pop(state, 1);
     lua_register(state, "print", ScriptPrint);
     ScriptRegisterBindings(state);
+    ScriptRegisterPatterns(state);
+    ChargeCoroutines(state);
     if (gOptions.withoutSystemAccess) {
         // io and os reach files and the shell, debug clears the instruction
         // limit and reads any value, string.dump makes precompiled chunks.
+        // Finalizers (newproxy's __gc, run by the collector) run with the
+        // hook switched off, so nothing could stop one that never ends.
         for (const char* name : {"io", "os", "debug"}) RemoveLibrary(state, name);
-        for (const char* name : {"loadlib", "dofile", "loadfile"}) RemoveGlobal(state, nullptr, name);
+        for (const char* name : {"loadlib", "dofile", "loadfile", "newproxy", "collectgarbage"})
+            RemoveGlobal(state, nullptr, name);
         RemoveGlobal(state, "package", "loadlib");
         RemoveGlobal(state, "string", "dump");
         lua_register(state, "loadstring", CheckedLoadString);
@@ -198,6 +268,18 @@ void LogError(lua_State* state)
         LogPrintf(0, "(error object is a %s value)\n", luaL_typename(state, -1));
     }
     lua_pop(state, 1);
+}
+
+// The status of a run that raised (its error at the top of the stack, which
+// goes): 20002 when the user cancelled it, else 20004 with the error logged.
+StatusCode FailedRun(lua_State* state)
+{
+    if (gRunning == 0 && gLastRunCancelled) {
+        lua_pop(state, 1);
+        return kStatusCancelled;
+    }
+    LogError(state);
+    return kStatusMiscError;
 }
 
 } // namespace
@@ -247,19 +329,45 @@ StatusCode ScriptResetState()
 
 int ScriptCallProtected(lua_State* state, int arguments)
 {
-    // The limit counts from the outermost chunk; files that it runs share it.
+    // A run is the outermost chunk; files that it runs share it.
     const bool outermost = gRunning++ == 0;
-    if (outermost && gOptions.instructionLimit > 0)
-        lua_sethook(state, CountHook, LUA_MASKCOUNT, gOptions.instructionLimit);
+    if (outermost) {
+        gRun = Run{};
+        gRun.limit = gOptions.instructionLimit;
+        gRun.period = gRun.limit > 0 ? std::min<int>(gRun.limit, kLimitedHookPeriod) : kHookPeriod;
+        gRun.start = Platform().TickCount();
+        lua_sethook(state, RunHook, LUA_MASKCOUNT, gRun.period);
+    }
     const int called = lua_pcall(state, arguments, 0, 0);
-    if (outermost) lua_sethook(state, nullptr, 0, 0);
+    if (outermost) {
+        lua_sethook(state, nullptr, 0, 0);
+        ScriptCurrentBridge().RunEnded();
+        gLastRunCancelled = gRun.stop == RunStop::Cancelled;
+    }
     --gRunning;
     return called;
+}
+
+bool ScriptRunWasCancelled()
+{
+    return gLastRunCancelled;
+}
+
+void ScriptChargeWork(lua_State* state, int64_t instructions)
+{
+    if (gRunning == 0) return;
+    gRun.used += instructions;
+    StopIfDue(state);
 }
 
 StatusCode ScriptRunChunk(lua_State* state, int loaded)
 {
     if (loaded == 0) loaded = ScriptCallProtected(state, 0);
+    // The user knows that the run was cancelled: that is no error.
+    if (loaded != 0 && gRunning == 0 && gLastRunCancelled) {
+        lua_pop(state, 1);
+        return kStatusCancelled;
+    }
     if (loaded != 0) LogError(state);
     return kStatusOk;
 }
@@ -280,8 +388,7 @@ StatusCode ScriptRunFilterText(const char* text)
     int loaded = LoadText(state, text, std::strlen(text), "Text");
     if (loaded == 0) loaded = ScriptCallProtected(state, 0);
     if (loaded == 0) return kStatusOk;
-    LogError(state);
-    return kStatusMiscError;
+    return FailedRun(state);
 }
 
 int ScriptRunFile(lua_State* state, const char* path, bool* opened)
@@ -332,9 +439,7 @@ StatusCode ScriptCallFilter(THandleColor* source, THandleColor* destination)
     lua_setglobal(state, "dofilter");
     lua_pushlightuserdata(state, source);
     lua_pushlightuserdata(state, destination);
-    const int called = ScriptCallProtected(state, 2);
-    if (called != 0) LogError(state);
-    return called == 0 ? StatusCode{kStatusOk} : StatusCode{kStatusMiscError};
+    return ScriptCallProtected(state, 2) == 0 ? StatusCode{kStatusOk} : FailedRun(state);
 }
 
 void ScriptInstallFilterHooks()

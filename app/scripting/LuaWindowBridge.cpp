@@ -10,6 +10,7 @@
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/Files/PathLimits.h"
 #include "foundation/Streams/Streams.h"
+#include "ui/Dialogs/StandardDialogs.h"
 #include "ui/Windows/MainObj.h"
 
 #include <cstring>
@@ -124,6 +125,29 @@ public:
         TMemoryFile stream(text, static_cast<uint32_t>(std::strlen(text)));
         return CmdScriptRun(&stream);
     }
+    // A run that lasts shows the progress display. It handles only its own
+    // window's messages: the script holds documents and the one Lua state,
+    // so nothing else may run (or close) until it ends or is cancelled. The
+    // length of a run is unknown: the bar fills ever more slowly.
+    StatusCode RunProgress(uint64_t elapsedMs) override
+    {
+        if (!progressOpen_) {
+            if (elapsedMs <= kScriptProgressDelayMs) return kStatusOk;
+            if (UiOpenProgress(true) != kStatusOk) return kStatusOk;
+            progressOpen_ = true;
+        }
+        const uint64_t shown = elapsedMs - kScriptProgressDelayMs;
+        return UiProgressUpdate(static_cast<uint32_t>(1 + shown * 65534 / (shown + kBarHalfFullMs)));
+    }
+    void RunEnded() override
+    {
+        if (progressOpen_) UiCloseProgress();
+        progressOpen_ = false;
+    }
+
+private:
+    static constexpr uint64_t kBarHalfFullMs = 30000;
+    bool progressOpen_ = false;
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,14 @@ constexpr int kClaimRounds = 5;
 // A hand-over is a few bytes sent at once: a peer that has not sent its whole
 // message by then is dropped, so that none can hold a connection for ever.
 constexpr int kHandOverReadMs = 3000;
+
+// True when the path itself (not a link's target) is a socket this user owns.
+bool IsSocketOfThisUser(const QString& path)
+{
+    struct stat info {};
+    return lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode) &&
+           info.st_uid == getuid();
+}
 
 } // namespace
 
@@ -66,8 +75,16 @@ SingleInstance::Claim SingleInstance::Start(const std::vector<std::string>& args
         QLocalSocket socket;
         socket.connectToServer(path);
         if (socket.waitForConnected(kConnectMs)) return HandOver(&socket, args, timeoutMs, error);
-        // No server, or a socket file that nobody listens on any more.
-        if (socket.error() == QLocalSocket::ConnectionRefusedError) QLocalServer::removeServer(path);
+        // No server, or a socket file that nobody listens on any more. Only
+        // a socket of this user is stale: any other file at the path (one
+        // the name was pointed at by mistake) is not ours to delete.
+        if (socket.error() == QLocalSocket::ConnectionRefusedError) {
+            if (!IsSocketOfThisUser(path)) {
+                if (error != nullptr) *error = QFile::encodeName(path).toStdString() + " is not a socket of this user";
+                return Claim::Failed;
+            }
+            QLocalServer::removeServer(path);
+        }
         auto* server = new QLocalServer(this);
         server->setSocketOptions(QLocalServer::UserAccessOption);
         if (server->listen(path)) {

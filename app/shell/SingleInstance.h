@@ -31,8 +31,9 @@ public:
 
     // Becomes the first instance (listening) or hands the arguments to the
     // running one and waits for its acknowledgement at most timeoutMs. A
-    // stale socket left by an ended program is removed. Failed: the reason
-    // is in *error.
+    // stale socket of this user left by an ended program is removed; any
+    // other file at the socket's path is left alone and the claim fails.
+    // Failed: the reason is in *error.
     Claim Start(const std::vector<std::string>& args, int timeoutMs, std::string* error);
     // Hand-overs that arrive before this are kept and then delivered in order.
     void SetReceiver(Receiver receiver);

@@ -11,6 +11,17 @@ std::string Pair(const char* key, const int32_t (&pair)[2])
     return line;
 }
 
+// The label as one line of either form: a CR or LF would end a line of the
+// file, a "|" one of the attribute, and the instrument's software would read
+// the rest as a line of its own.
+std::string LabelLine(const std::string& label)
+{
+    std::string line = label.substr(0, 99);
+    for (char& c : line)
+        if (c == '\r' || c == '\n' || c == '|') c = '?';
+    return line;
+}
+
 } // namespace
 
 int32_t ChartDefinitionTenths(double millimetres) { return static_cast<int32_t>(millimetres * 10 + 0.5); }
@@ -37,7 +48,7 @@ std::string ChartDefinitionText(const ChartDefinitionValues& v, bool attributeFo
         Pair("LargeBarPos", v.largeBarPos),
         Pair("LargeBarSize", v.largeBarSize),
         "[InvalidPatch]",
-        "LastValidPatch=" + v.lastValidPatch.substr(0, 99),
+        "LastValidPatch=" + LabelLine(v.lastValidPatch),
         "[PatchArray]",
         Pair("PatchArray", v.patchArray),
         Pair("FirstPatchPos", v.firstPatchPos),

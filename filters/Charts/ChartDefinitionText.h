@@ -25,5 +25,6 @@ int32_t ChartDefinitionTenths(double millimetres);
 
 // The 24 lines, each ended by CR LF (file form) or joined by "|" with no
 // separator after the last (attribute form). The label is cut to 99
-// characters.
+// characters, and a CR, LF or "|" in it becomes "?", so that the text always
+// has its 24 lines.
 std::string ChartDefinitionText(const ChartDefinitionValues& values, bool attributeForm);

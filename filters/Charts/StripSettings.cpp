@@ -1,10 +1,8 @@
 #include "filters/Charts/StripSettings.h"
 
-#include "foundation/Text/StrUtils.h"
-
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -40,6 +38,47 @@ const StripSettingsRow* FindRow(const char* key)
     return nullptr;
 }
 
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A value as one token: an empty one, or one that holds a separator or a
+// double quote or begins like a comment, goes in double quotes (a quote
+// inside doubled), so that it reads back as it was; any other value is
+// written as it is, as files have always held it.
+std::string Quoted(const std::string& value)
+{
+    const bool plain = !value.empty() && value[0] != '#' &&
+                       std::none_of(value.begin(), value.end(), [](char c) { return IsSeparator(c) || c == '"'; });
+    if (plain) return value;
+    std::string quoted = "\"";
+    for (char c : value) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+// One token: up to the next separator; a double quote switches quoting on
+// and off (separators inside are kept), and inside quotes a doubled one
+// stands for itself. Longer tokens are cut to kTokenSize - 1 characters.
+// Answers the position where reading stopped.
+const char* ReadToken(const char* at, std::string* token)
+{
+    token->clear();
+    bool quoting = false;
+    for (; *at != '\0' && (quoting || !IsSeparator(*at)); ++at) {
+        char c = *at;
+        if (c == '"') {
+            if (!quoting || at[1] != '"') {
+                quoting = !quoting;
+                continue;
+            }
+            ++at;
+        }
+        if (token->size() + 1 < kTokenSize) *token += c;
+    }
+    return at;
+}
+
 } // namespace
 
 const StripSettingsRow* StripSettingsTable(size_t* count)
@@ -54,7 +93,7 @@ std::string StripSettingsFormat(const std::function<std::string(const StripSetti
     for (const StripSettingsRow& row : kRows) {
         text += row.key;
         text += "\t\t";
-        text += valueOf(row).substr(0, 99);
+        text += Quoted(valueOf(row).substr(0, 99));
         text += "\r\n";
     }
     return text;
@@ -63,29 +102,24 @@ std::string StripSettingsFormat(const std::function<std::string(const StripSetti
 void StripSettingsParse(const char* text, const std::function<void(const StripSettingsRow&, const char*)>& apply)
 {
     if (text == nullptr) return;
-    std::vector<char> token(kTokenSize);
+    std::string token;
     const char* at = text;
     bool expectKey = true;
     const StripSettingsRow* row = nullptr;
     for (;;) {
-        token[0] = '\0';
-        at += StrReadToken(at, token.data(), token.size(), true);
-        if (token[0] == '\0') {
-            // An empty quoted value ("") is a token; only the end stops.
-            const char* rest = at;
-            while (*rest == ' ' || *rest == '\t' || *rest == '\r' || *rest == '\n') ++rest;
-            if (*rest == '\0') break;
-        }
-        if (token[0] == '#') {
+        while (IsSeparator(*at)) ++at;
+        if (*at == '\0') break;
+        if (*at == '#') {
             // A comment runs to its line end, whatever it holds.
             while (*at != '\0' && *at != '\r' && *at != '\n') ++at;
             while (*at == '\r' || *at == '\n') ++at;
             continue;
         }
+        at = ReadToken(at, &token);
         if (expectKey) {
-            row = FindRow(token.data());
+            row = FindRow(token.c_str());
         } else if (row != nullptr) {
-            apply(*row, token.data());
+            apply(*row, token.c_str());
         }
         expectKey = !expectKey;
     }

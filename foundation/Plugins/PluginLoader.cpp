@@ -213,7 +213,8 @@ void* PluginGetProcAddress(PluginHandle handle, const char* name)
 
 StatusCode PluginLoad(const char* path, PluginHandle* outHandle)
 {
-    StatusCode status = PluginLoadLibrary(path, outHandle);
+    // A module is code from outside the program, wherever it is named from.
+    StatusCode status = PluginLoadTrustedLibrary(path, outHandle);
     if (status != kStatusOk) return status;
     char resourceFolder[kResFolderBufferSize];
     status = ResGetFolder(resourceFolder, sizeof resourceFolder);

@@ -38,7 +38,8 @@ StatusCode PluginLoadTrustedLibrary(const char* path, PluginHandle* outHandle);
 void PluginFreeLibrary(PluginHandle handle);
 // The address of an exported symbol; null when absent or for a null handle.
 void* PluginGetProcAddress(PluginHandle handle, const char* name);
-// Opens a library and, when it exports KelAttachLibrary, calls it with the
+// Opens a library as PluginLoadTrustedLibrary does (a refused one is logged
+// and answers 20211) and, when it exports KelAttachLibrary, calls it with the
 // chain head, this module's manager and the resource folder; its status is
 // the result. The handle is handed out whenever the library was opened (one
 // whose attach failed stays open). The loader keeps the record of an attached

@@ -1,8 +1,10 @@
 // The DCS reader walks the master's comments up to "%%EndSetup" collecting
 // the plate table, then reads each plate at its offset. Every number taken
 // from the file is checked before it positions, sizes or allocates anything:
-// plates lie within the file, and a plate's pixels must fit into the plate
-// before the picture's memory is asked for.
+// plates lie within the file behind the plate table, no two share a byte,
+// and every plate must hold the pixels of one channel before the picture's
+// memory is asked for. So a picture never needs more memory, nor a read more
+// work, than the file has bytes.
 #include "imageio/Dcs/EpsDcsReader.h"
 
 #include "colorimetry/Spaces/ColorTags.h"
@@ -94,6 +96,13 @@ struct PlateExtent {
     int32_t length;
 };
 
+// Keywords count only at the start of a line: a title or a plate name that
+// holds one is text, not a comment of ours.
+bool StartsWith(std::string_view line, std::string_view keyword)
+{
+    return line.substr(0, keyword.size()) == keyword;
+}
+
 // The "#offset length" of a plate line, checked against the file.
 StatusCode ParsePlateLine(std::string_view numbers, uint32_t fileLength, PlateExtent* plate)
 {
@@ -115,9 +124,8 @@ StatusCode ReadPlateTable(SpecialFile* stream, uint32_t fileLength, std::vector<
         StatusCode status = ReadWholeLine(stream, &line);
         if (status != kStatusOk) return status;
         if (line == kEndSetup) return kStatusOk;
-        const size_t keyword = line.find(kPlateFile);
-        if (keyword != std::string::npos) {
-            const size_t hash = line.find('#', keyword + kPlateFile.size());
+        if (StartsWith(line, kPlateFile)) {
+            const size_t hash = line.find('#', kPlateFile.size());
             if (hash == std::string::npos) continue;
             PlateExtent plate{};
             status = ParsePlateLine(std::string_view(line).substr(hash + 1), fileLength, &plate);
@@ -128,6 +136,22 @@ StatusCode ReadPlateTable(SpecialFile* stream, uint32_t fileLength, std::vector<
         }
         if (line.empty()) return kStatusFileFormat;
     }
+}
+
+// Plates lie behind the master's plate table and share no byte with one
+// another (our writer lays them out one after the other). A table that lists
+// the same bytes again would make one small file a picture of any number of
+// channels.
+StatusCode CheckPlateLayout(std::vector<PlateExtent> plates, uint32_t tableEnd)
+{
+    std::sort(plates.begin(), plates.end(),
+              [](const PlateExtent& a, const PlateExtent& b) { return a.offset < b.offset; });
+    int64_t free = tableEnd;
+    for (const PlateExtent& plate : plates) {
+        if (plate.offset < free) return kStatusFileFormat;
+        free = int64_t(plate.offset) + plate.length;
+    }
+    return kStatusOk;
 }
 
 // The plate's grey bytes, binary or hexadecimal, into channel plate.
@@ -170,9 +194,10 @@ StatusCode ReadPlateData(SpecialFile* stream, ImageBuffer* buffer, int32_t plate
 }
 
 // The "%ImageData:" numbers: the buffer is sized by the first plate, and every
-// plate must match it.
+// plate must match it. pixelRoom bounds the pixels of a plate beyond its own
+// length (the shortest plate of the file).
 StatusCode TakeImageData(std::string_view numbers, SpecialFile* stream, ImageBuffer* buffer, int32_t plateEnd,
-                         int32_t* format)
+                         int64_t pixelRoom, int32_t* format)
 {
     int64_t values[7] = {};
     if (!ParseIntegers(numbers, values, 7)) return kStatusFileFormat;
@@ -182,11 +207,11 @@ StatusCode TakeImageData(std::string_view numbers, SpecialFile* stream, ImageBuf
         (*format != kFormatBinary && *format != kFormatHex))
         return kStatusFileFormat;
     if (buffer->pixels == nullptr && buffer->width == 0 && buffer->height == 0) {
-        // Each pixel takes at least one byte of the plate: a plate too short
-        // for its pixels is refused before their memory is asked for.
+        // Each pixel takes at least one byte of every plate: a plate too
+        // short for its pixels is refused before their memory is asked for.
         uint32_t position = 0;
         stream->Tell(&position);
-        if (width * height > int64_t(plateEnd) - int64_t(position)) return kStatusDecodeError;
+        if (width * height > std::min(int64_t(plateEnd) - int64_t(position), pixelRoom)) return kStatusDecodeError;
         const StatusCode status = ImageBufferAllocate(&buffer, int32_t(height), int32_t(width),
                                                       buffer->extraChannels, buffer->colorSpace, 8);
         if (status != kStatusOk) return status;
@@ -204,9 +229,7 @@ std::string StartMarker(std::string_view text)
     return std::string(text.substr(open + 1, close == std::string_view::npos ? close : close - open - 1));
 }
 
-}  // namespace
-
-StatusCode EpsPlateRead(SpecialFile* stream, ImageBuffer* buffer, int32_t plate, int32_t plateEnd)
+StatusCode ReadPlate(SpecialFile* stream, ImageBuffer* buffer, int32_t plate, int32_t plateEnd, int64_t pixelRoom)
 {
     if (stream == nullptr || buffer == nullptr || plate < 0 ||
         plate >= ColorGetChannelCount(buffer->colorSpace) + buffer->extraChannels)
@@ -223,11 +246,13 @@ StatusCode EpsPlateRead(SpecialFile* stream, ImageBuffer* buffer, int32_t plate,
             // a line feed is written with CR LF there.
             return ReadPlateData(stream, buffer, plate, plateEnd, format);
         }
-        if (line.find("%%BeginBinary:") != std::string::npos) continue;
-        const size_t imageData = line.find(kImageData);
-        if (imageData != std::string::npos) {
-            const std::string_view rest = std::string_view(line).substr(imageData + kImageData.size());
-            status = TakeImageData(rest, stream, buffer, plateEnd, &format);
+        if (StartsWith(line, "%%BeginBinary:")) continue;
+        // "%%ImageData:" as well as "%ImageData:".
+        std::string_view text(line);
+        if (StartsWith(text, "%%")) text.remove_prefix(1);
+        if (StartsWith(text, kImageData)) {
+            const std::string_view rest = text.substr(kImageData.size());
+            status = TakeImageData(rest, stream, buffer, plateEnd, pixelRoom, &format);
             if (status != kStatusOk) return status;
             marker = StartMarker(rest);
             continue;
@@ -237,6 +262,13 @@ StatusCode EpsPlateRead(SpecialFile* stream, ImageBuffer* buffer, int32_t plate,
         stream->Tell(&position);
         if (position > uint32_t(plateEnd)) return kStatusDecodeError;
     }
+}
+
+}  // namespace
+
+StatusCode EpsPlateRead(SpecialFile* stream, ImageBuffer* buffer, int32_t plate, int32_t plateEnd)
+{
+    return ReadPlate(stream, buffer, plate, plateEnd, INT64_MAX);
 }
 
 StatusCode EpsDcsFileRead(ImageBuffer** buffer, const FileSpec* spec, ImageProgressProc progress, intptr_t user)
@@ -262,6 +294,11 @@ StatusCode EpsDcsFileRead(ImageBuffer** buffer, const FileSpec* spec, ImageProgr
     if (status == kStatusOk) status = ReadPlateTable(&file, fileLength, &plates);
     const int32_t count = int32_t(plates.size());
     if (status == kStatusOk && count < 2) status = kStatusFileFormat;
+    uint32_t tableEnd = 0;
+    if (status == kStatusOk) status = file.Tell(&tableEnd);
+    if (status == kStatusOk) status = CheckPlateLayout(plates, tableEnd);
+    int64_t shortest = INT64_MAX;
+    for (const PlateExtent& plate : plates) shortest = std::min<int64_t>(shortest, plate.length);
     if (status == kStatusOk) {
         // The size stays open until the first plate gives it; pixels of an
         // earlier picture in the caller's buffer would not fit the new layout.
@@ -272,7 +309,7 @@ StatusCode EpsDcsFileRead(ImageBuffer** buffer, const FileSpec* spec, ImageProgr
     for (int32_t k = 0; k < count && status == kStatusOk; ++k) {
         status = file.Seek(plates[size_t(k)].offset, kSeekFromStart);
         if (status == kStatusOk)
-            status = EpsPlateRead(&file, *buffer, k, plates[size_t(k)].offset + plates[size_t(k)].length);
+            status = ReadPlate(&file, *buffer, k, plates[size_t(k)].offset + plates[size_t(k)].length, shortest);
         if (status == kStatusOk) status = ImageProgressReport(progress, user, ImageProgressScale(k + 1, count));
     }
     file.Close();

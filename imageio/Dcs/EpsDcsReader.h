@@ -21,11 +21,14 @@ inline constexpr int32_t kEpsDcsMaxPlates = 65535;
 // that fails). 2 to 14 plates give '2CLR' to 'ECLR', 15 and more 'FCLR' with
 // the plates beyond 15 as extra channels. On failure the buffer is freed and
 // *buffer set to null. 20207 without "%!PS-Adobe"; 20203 for no or one plate,
-// a malformed plate line, more than kEpsDcsMaxPlates plates, or plates of
-// different sizes; 20208 for plate offsets or lengths that are negative, lie
-// beyond the file or overflow, and for plate data cut short or invalid; 21002
-// for a picture beyond the image buffer's limit. A non-zero answer of the
-// progress callback (after each plate) stops the read and is returned.
+// a malformed plate line, more than kEpsDcsMaxPlates plates, plates that
+// share bytes with one another or lie before the end of the plate table, or
+// plates of different sizes; 20208 for plate offsets or lengths that are
+// negative, lie beyond the file or overflow, for a plate too short for the
+// pixels of one channel, and for plate data cut short or invalid; 21002 for a
+// picture beyond the image buffer's limit. Comments count only at the start
+// of a line. A non-zero answer of the progress callback (after each plate)
+// stops the read and is returned.
 StatusCode EpsDcsFileRead(ImageBuffer** buffer, const FileSpec* spec, ImageProgressProc progress, intptr_t user);
 
 // Reads the plate whose first byte is the stream's position into channel plate

@@ -2,30 +2,45 @@
 
 #include "foundation/Text/StrUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// n numbers of a reply line into out, all or none: a line that does not
+// hold n numbers, or holds one that is no finite value (nan, inf, 1e999),
+// leaves out as it was.
+bool ScanFinite(const char* line, const char* format, int32_t n, double* out)
+{
+    double read[kSpectrumBands] = {};
+    if (line == nullptr || out == nullptr || n > kSpectrumBands) return false;
+    if (StrScanNumbers(line, format, n, read) != kStatusOk) return false;
+    for (int32_t i = 0; i < n; ++i)
+        if (!std::isfinite(read[i])) return false;
+    std::copy(read, read + n, out);
+    return true;
+}
+
+} // namespace
+
 StatusCode StripParseDTP51Line(const char* line, double lab[3])
 {
-    if (line == nullptr || lab == nullptr) return kStatusMeasureTransmission;
-    return StrScanNumbers(line, "%*s%f", 3, lab) == kStatusOk ? StatusCode(kStatusOk)
-                                                              : StatusCode(kStatusMeasureTransmission);
+    return ScanFinite(line, "%*s%f", 3, lab) ? StatusCode(kStatusOk) : StatusCode(kStatusMeasureTransmission);
 }
 
 StatusCode StripParseDTP41Xyz(const char* line, double xyz[3])
 {
-    if (line == nullptr || xyz == nullptr) return kStatusMeasureTransmission;
-    return StrScanNumbers(line, "%f", 3, xyz) == kStatusOk ? StatusCode(kStatusOk)
-                                                           : StatusCode(kStatusMeasureTransmission);
+    return ScanFinite(line, "%f", 3, xyz) ? StatusCode(kStatusOk) : StatusCode(kStatusMeasureTransmission);
 }
 
 StatusCode StripParseDTP41Spectrum(const char* line, Spectrum* spectrum)
 {
     constexpr int kFirst = 2, kBands = 31;
-    if (line == nullptr || spectrum == nullptr) return kStatusMeasureTransmission;
+    if (spectrum == nullptr) return kStatusMeasureTransmission;
     double read[kBands] = {};
-    if (StrScanNumbers(line, "%f", kBands, read) != kStatusOk) return kStatusMeasureTransmission;
+    if (!ScanFinite(line, "%f", kBands, read)) return kStatusMeasureTransmission;
     Spectrum& s = *spectrum;
     for (int b = 0; b < kBands; ++b) s[size_t(kFirst + b)] = read[b];
     s[0] = s[1] = s[kFirst];

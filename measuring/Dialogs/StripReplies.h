@@ -17,7 +17,9 @@ inline constexpr int32_t kDTP51MaxStripPatches = 99;
 inline constexpr int32_t kDTP41MaxStripPatches = 999;
 
 // A DTP51 line of three label/number pairs ("L 52.10 a -3.20 b 10.50"):
-// exactly three numbers into lab, else 20711.
+// exactly three numbers into lab, else 20711. Numbers that are no finite
+// value (nan, inf, 1e999) are refused as well; a refused line leaves the
+// caller's array (or spectrum) untouched, here and below.
 StatusCode StripParseDTP51Line(const char* line, double lab[3]);
 // A DTP41 line of three numbers (XYZ), else 20711.
 StatusCode StripParseDTP41Xyz(const char* line, double xyz[3]);

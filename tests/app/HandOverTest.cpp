@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -117,6 +118,30 @@ bool ClosedWithin(int fd, int milliseconds)
         usleep(10000);
     }
     return false;
+}
+
+// A socket name pointed at a file that is no socket of this user fails the
+// claim and leaves the file as it was (a stale socket of this user is taken
+// over: Program.AStaleSocketIsRecovered).
+TEST(SingleInstanceServer, AFileThatIsNoSocketOfThisUserIsNeverRemoved)
+{
+    TempFolder folder;
+    const std::string file = folder.Write("notes.txt", "keep me");
+    const std::string target = folder.Write("target.txt", "keep me too");
+    const std::string link = folder.File("link");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    for (const std::string& path : {file, link}) {
+        setenv("VANTARIS_INSTANCE", path.c_str(), 1);
+        SingleInstance instance;
+        std::string error;
+        EXPECT_EQ(instance.Start({"prog"}, 1000, &error), SingleInstance::Claim::Failed) << path;
+        EXPECT_NE(error.find("is not a socket of this user"), std::string::npos) << error;
+        struct stat info {};
+        EXPECT_EQ(lstat(path.c_str(), &info), 0) << path << " was deleted";
+    }
+    EXPECT_EQ(folder.Read("notes.txt"), "keep me");
+    EXPECT_EQ(folder.Read("target.txt"), "keep me too");
+    unsetenv("VANTARIS_INSTANCE");
 }
 
 TEST(SingleInstanceServer, ASilentOrSlowPeerIsDroppedAfterADeadline)

@@ -91,6 +91,9 @@ TEST_F(LuaRestrictedState, EveryEscapeFailsWithALuaError)
         "local i = 0; assert(load(function() i = i + 1; if i == 1 then return BYTES end end))()",
         "assert(load(function() local b = BYTES; BYTES = nil; return b end))()",
         "run(COMPILED)",
+        "newproxy(true)",
+        "collectgarbage('collect')",
+        "_G.newproxy(false)",
     };
     for (const char* escape : escapes) {
         const std::string text = std::string("local ok, message = pcall(function() ") + escape +
@@ -106,6 +109,140 @@ TEST_F(LuaRestrictedState, EveryEscapeFailsWithALuaError)
     // Without debug the instruction limit holds.
     EXPECT_NE(Run("pcall(function() debug.sethook() end) while true do end").find("instruction limit reached"),
               std::string::npos);
+}
+
+// The limit counts the whole run: coroutines, nested ones too, share it
+// (the fixture's limit is 100000 instructions, a loop step takes at least
+// three).
+TEST_F(LuaRestrictedState, TheLimitCountsEveryCoroutineOfTheRun)
+{
+    const char* const runs[] = {
+        "local function spin() while true do total = total + 1 end end\n"
+        "for k = 1, 200 do pcall(coroutine.wrap(spin)) end",
+        "local function spin() while true do total = total + 1 end end\n"
+        "for k = 1, 200 do local co = coroutine.create(spin) coroutine.resume(co) end",
+        "local function nest(depth)\n"
+        "  if depth < 100 then pcall(coroutine.wrap(nest), depth + 1) end\n"
+        "  while true do total = total + 1 end\n"
+        "end\n"
+        "nest(0)",
+        // Many coroutines that each stay below one hook period.
+        "local function short() for i = 1, 20 do total = total + 1 end end\n"
+        "while true do coroutine.wrap(short)() end",
+    };
+    for (const char* text : runs) {
+        Run("total = 0");
+        EXPECT_NE(Run(text).find("instruction limit reached"), std::string::npos) << text;
+        const std::string total = Run("print(total)");
+        EXPECT_LT(std::stol(total), 100000 / 3) << text;
+    }
+}
+
+// Pattern matching runs in C: its work counts against the limit, so that a
+// pattern that backtracks stops as a loop does (each of these takes some
+// hundred thousand steps; three hundred letters would take hours).
+TEST_F(LuaRestrictedState, PatternWorkCountsAgainstTheLimit)
+{
+    const char* const runs[] = {
+        "string.find(string.rep('a', 60), '.-.-.-.-b')",
+        "string.match(string.rep('a', 60), '(.*)(.*)(.*)(.*)b')",
+        "string.gsub(string.rep('a', 60), '.-.-.-.-b', '')",
+        "for w in string.gmatch(string.rep('a', 60), 'a*a*a*a*b') do end",
+        "(string.rep('a', 60)):find('a?a?a?a?a?a?a?a?a?a?a?a?a?a?a?a?b')",
+        "string.find(string.rep('a', 1000000), string.rep('a', 1000) .. 'b', 1, true)",
+    };
+    for (const char* text : runs) {
+        const std::string log = Run(std::string(text) + " print('done')");
+        EXPECT_NE(log.find("instruction limit reached"), std::string::npos) << text << ": " << log;
+        EXPECT_EQ(log.find("done"), std::string::npos) << text;
+    }
+    // Patterns nested deeper than the C stack should go are refused.
+    EXPECT_NE(Run("print(pcall(string.find, string.rep('a', 300), string.rep('a?', 300)))").find("pattern too complex"),
+              std::string::npos);
+    EXPECT_EQ(Run("print(string.find(string.rep('a', 150), string.rep('a?', 150)))"), "1\t150\n");
+}
+
+// The counted pattern functions answer exactly as Lua's own library does:
+// the same calls in a plain state of Lua give the same results and errors.
+TEST_F(LuaRestrictedState, PatternFunctionsMatchAsLuasOwn)
+{
+    const char* const cases = R"LUA(
+local out = {}
+local function show(...)
+  local parts = {}
+  for i = 1, select('#', ...) do local v = select(i, ...) parts[#parts + 1] = type(v) .. ':' .. tostring(v) end
+  out[#out + 1] = table.concat(parts, ' ')
+end
+local function try(f, ...) show(pcall(f, ...)) end
+local function all(s, p) local got = {} for a, b in string.gmatch(s, p) do got[#got + 1] = tostring(a) .. '/' .. tostring(b) end return table.concat(got, ',') end
+local finds = {
+  {'hello world', 'o w'}, {'hello', 'l+'}, {'hello', '^h(.-)o$'}, {'a.b', '.', 1, true}, {'a.b', '%.'},
+  {'abc', 'b', -1}, {'abc', 'c', -1}, {'abc', '', 10}, {'abc', '', 4}, {'abc', 'a', -10}, {'  x  ', '^%s*(.-)%s*$'},
+  {'THE (quick) fox', '%((%a+)%)'}, {'f(a(b)c)d', '%b()'}, {'f(a(b c)d', '%b()'}, {'THE (quick) fox', '%f[%a]%a+', 5},
+  {'hello', '()ll()'}, {'abcabc', '(a)(b)(c)%1'}, {'x=1, y=2', '(%w+)=(%w+)'}, {'[]', '[]]'}, {'a-b', '[a-]'},
+  {'a', '[^%a]'}, {'x\0a\0', '%z'}, {'abc', '[%a-z]+'}, {'aaab', 'a-b'}, {'aaa', 'a-b'}, {'key = value', '^(%w+)%s*=%s*(%w+)$'},
+  {'2024-01-02', '(%d+)-(%d+)-(%d+)'}, {'abc', '$'}, {'a$c', 'a$c'}, {'ab', 'a?b?c?$'}, {'\t\n x', '%S'},
+  {'AbC', '%u%l%u'}, {'a1_', '[%w_]+'}, {'%', '%%'}, {'ab', '.-$'}, {'THE END', '%f[%w]%w+$'}, {'x', '[a-]'},
+  {'a', '%'}, {'a', '[a'}, {'a', '(a'}, {'a', 'a)'}, {'a', '%1'}, {'a', '%b'}, {'a', '%fa'}, {'aa', '(a)%2'},
+  {'a', string.rep('(a?)', 33)}, {'a', '[%'}, {'(()', '%b()'}, {'xyz', '()', 2}, {'xyz', 'y()', -2},
+}
+for _, c in ipairs(finds) do
+  try(string.find, unpack(c))
+  try(string.match, c[1], c[2], c[3])
+  show(pcall(all, c[1], c[2]))
+end
+try(string.gsub, 'hello world', 'o', '0')
+try(string.gsub, 'hello world', '(o)', '%1%1')
+try(string.gsub, 'hello', '', '-')
+try(string.gsub, 'abc', '%w', '%0%0')
+try(string.gsub, 'abc', '%w', {a = '1', b = 2})
+try(string.gsub, 'abc', '%w', {a = true})
+try(string.gsub, 'abc', '(%w)', function(c) if c == 'b' then return nil end return c:upper() end)
+try(string.gsub, 'abc', '%w', 'x', 2)
+try(string.gsub, 'aaa', '^a', 'b')
+try(string.gsub, 'abc', 'b', 'x%')
+try(string.gsub, 'abc', '(b)', '%2')
+try(string.gsub, 'abc', 'b', '%1')
+try(string.gsub, 'abc', 'b', true)
+try(string.gsub, 'abc', '(b)()', '[%1%2]')
+try(string.gsub, 'a,b,,c', ',', ';', 0)
+try(string.gsub, 'x', 'x', 5)
+show(pcall(all, '^abc^', '^a'))
+show(pcall(all, 'one two three', '%a+'))
+try(string.find, 123, 2)
+try(string.find, 'abc', nil)
+try(string.gsub, 'abc', 'b')
+show(("x-y"):find('-', 1, true))
+show(("x-y"):match('(%w)-(%w)'))
+return table.concat(out, '\n')
+)LUA";
+    const auto evaluate = [cases](lua_State* state) {
+        std::string result;
+        if (luaL_loadstring(state, cases) == 0 && lua_pcall(state, 0, 1, 0) == 0) {
+            size_t length = 0;
+            const char* text = lua_tolstring(state, -1, &length);
+            result.assign(text, length);
+        } else {
+            result = std::string("failed: ") + lua_tostring(state, -1);
+        }
+        lua_pop(state, 1);
+        return result;
+    };
+    lua_State* plain = luaL_newstate();
+    luaL_openlibs(plain);
+    const std::string expected = evaluate(plain);
+    lua_close(plain);
+    const std::string got = evaluate(ScriptGetState());
+    ASSERT_EQ(got.rfind("failed", 0), std::string::npos) << got;
+    size_t at = 0, line = 0;
+    while (at < expected.size() || at < got.size()) {
+        const size_t end = expected.find('\n', at), gotEnd = got.find('\n', at);
+        EXPECT_EQ(got.substr(at, gotEnd - at), expected.substr(at, end - at)) << "result " << line;
+        if (end != gotEnd || end == std::string::npos) break;
+        at = end + 1;
+        ++line;
+    }
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(LuaRestrictedState, PlainTextsStillLoad)

@@ -21,10 +21,14 @@
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "support/TempFolder.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/System/PlatformServices.h"
 #include "ui/Dialogs/StandardDialogs.h"
 #include "ui/Windows/MainObj.h"
+#include "ui/qt/QtPlatformServices.h"
 
 #include <lcms2.h>
+#include <lua.hpp>
 
 #include <QCoreApplication>
 #include <QListWidget>
@@ -737,6 +741,83 @@ TEST_F(LuaFilter, AFailingScriptLeavesTheDocumentWithItsStatus)
         filter->ItemHit(nullptr, 2);
         CloseAllDocumentWindows();
     }
+}
+
+// A clock that moves 20 ms each time it is read, so that a script seems to
+// run for seconds at once.
+class RunningClock : public QtPlatformServices {
+public:
+    RunningClock() { PlatformInstall(this); }
+    ~RunningClock() override { PlatformInstall(nullptr); }
+    uint64_t TickCount() override { return now += 20; }
+    uint64_t now = 1000;
+};
+
+TStdProgressDlg* OpenProgress()
+{
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
+        auto* progress = dynamic_cast<TStdProgressDlg*>(object);
+        if (progress != nullptr && progress->IsOpen() && !progress->IsMarkedForDeletion()) return progress;
+    }
+    return nullptr;
+}
+
+// presscancel(): the user presses Cancel of the progress display, when it shows.
+int gCancelsPressed = 0;
+int PressCancel(lua_State* state)
+{
+    TStdProgressDlg* progress = OpenProgress();
+    if (progress != nullptr) {
+        progress->ItemHit(nullptr, 2);
+        ++gCancelsPressed;
+    }
+    lua_pushboolean(state, progress != nullptr);
+    return 1;
+}
+
+// A filter (or script) that never ends shows the progress display once it
+// has run a moment; Cancel there stops it at once, even inside pcall, and
+// the document keeps its colours.
+TEST_F(LuaFilter, ARunThatNeverEndsShowsProgressAndStopsOnCancel)
+{
+    RunningClock clock;
+    std::vector<Lab> colours = {{20, 5, -5}, {60, 0, 10}};
+    TTestChartDialog* window = OpenWindowOn(LabChart(colours, 2));
+    TLUAFilter* filter = Open(window);
+    ASSERT_NE(filter, nullptr);
+    lua_register(ScriptGetState(), "presscancel", PressCancel);
+    // A good run first, so that a cancelled one has a result to take back.
+    filter->SetItemText(5, kInvertLightness);
+    EXPECT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
+    // Endless as far as the user can tell (a few seconds without a cancel).
+    const char* endless =
+        "  for k = 1, 2 do\n"
+        "    pcall(function() local n = 0 while n < 5000000 do n = n + 1 if n % 5000 == 0 then presscancel() end end end)\n"
+        "    after = true\n"
+        "  end\n";
+    const std::string inFilter = std::string("function dofilter(s, d)\n"
+                                             "  for i = 0, getcount(s) - 1 do local c = {}; getcolor(s, i, c);"
+                                             " c[0] = 0; setcolor(d, i, c) end\n") +
+                                 endless + "end\n";
+    for (const std::string& text : {inFilter, std::string(endless)}) {
+        gCancelsPressed = 0;
+        filter->SetItemText(5, text.c_str());
+        EXPECT_EQ(filter->ItemHit(nullptr, 6), kStatusCancelled) << text;
+        EXPECT_EQ(gCancelsPressed, 1);
+        EXPECT_EQ(OpenProgress(), nullptr) << "the display closes with the run";
+        for (size_t i = 0; i < colours.size(); ++i) EXPECT_EQ(LabOf(window->GetDocument(), int32_t(i)), colours[i]);
+        EXPECT_EQ(ScriptRunFilterText("assert(after == nil)"), kStatusOk) << "the script ran on after the cancel";
+    }
+    // The script dialog's runs stop the same way.
+    gCancelsPressed = 0;
+    EXPECT_EQ(ScriptRunText(endless), kStatusCancelled);
+    EXPECT_EQ(gCancelsPressed, 1);
+    // A short run shows nothing and runs as before.
+    filter->SetItemText(5, kInvertLightness);
+    EXPECT_EQ(filter->ItemHit(nullptr, 6), kStatusOk);
+    EXPECT_EQ(OpenProgress(), nullptr);
+    EXPECT_DOUBLE_EQ(LabOf(window->GetDocument(), 0)[0], 80);
+    filter->ItemHit(nullptr, 2);
 }
 
 TEST_F(LuaFilter, ScriptsAreSwitchedCreatedAndChosenByName)

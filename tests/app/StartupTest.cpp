@@ -10,11 +10,17 @@
 #include "app/RecentFiles.h"
 #include "app/SettingsDialog.h"
 #include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/System/LogChannels.h"
 #include "foundation/System/SysUtils.h"
 #include "support/TempFolder.h"
 #include "ui/Windows/Menus.h"
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -199,6 +205,30 @@ TEST_F(Startup, AnInstrumentLibraryThatRefusesTheVersionIsNotAttached)
     // A library without the entry point is no instrument library.
     AppSetMeasuringLibPath(VANTARIS_APP_PLUGIN_DIR "/AppTestPlugin.so");
     EXPECT_EQ(AppAttachMeasuringLib(nullptr, kAppMeasuringLibVersion, nullptr), kStatusNotDefined);
+}
+
+// The instrument library is code the program runs: one that someone else
+// could have changed is refused as a plug-in module would be, without being
+// opened, and the program starts without it.
+TEST_F(Startup, AnInstrumentLibraryOthersCouldChangeIsNeverOpened)
+{
+    const std::string open = programFolder_.File("open.so");
+    std::filesystem::copy_file(VANTARIS_REFUSING_MEASURING_LIB, open);
+    ASSERT_EQ(chmod(open.c_str(), 0666), 0);
+    const std::string linked = programFolder_.File("linked.so");
+    ASSERT_EQ(symlink(open.c_str(), linked.c_str()), 0);
+    std::string log;
+    for (const std::string& path : {open, linked}) {
+        AppSetMeasuringLibPath(path.c_str());
+        Run([](TKVSMainObj*) { EXPECT_FALSE(AppIsMeasuringLibAttached()); });
+        // Start-up routed the log to its window; the refusal again, logged here.
+        log.clear();
+        LogSetChannel(0, [](void* to, const char* text) { *static_cast<std::string*>(to) += text; }, &log);
+        EXPECT_EQ(AppAttachMeasuringLib(nullptr, kAppMeasuringLibVersion, nullptr), kStatusPermission) << path;
+        EXPECT_EQ(dlopen(open.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << path << " was opened";
+        EXPECT_NE(log.find("Plug-in " + path + " not loaded: "), std::string::npos) << log;
+    }
+    LogSetChannel(0, nullptr, nullptr);
 }
 
 #ifdef VANTARIS_MEASURING_LIB

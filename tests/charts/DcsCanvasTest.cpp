@@ -685,6 +685,39 @@ TEST(DcsCanvas, ExiftoolReadsTheMasterResources)
 // What the writer wrote, the program's own reader gives back: each plate's
 // grey bytes, pixel for pixel, for CMYK and six colours, with and without the
 // preview, and for a plate whose data begin with a line feed.
+// A chart's file name goes into its titles and its ink names into the
+// master: holding the reader's keywords, they still open as written.
+TEST(DcsCanvas, TitlesAndNamesHoldingTheReadersKeywordsOpenAgain)
+{
+    const Ink inks[6] = {{"%%PlateFile: (X) EPS #0 9", {50, 0, 0}},  {"%ImageData: 1 1 8 1 0 1 1 \"x\"", {50, 0, 0}},
+                         {"%%EndSetup", {50, 0, 0}},                  {"Black", {16, 0, 0}},
+                         {"%%BeginBinary: 3", {50, 0, 0}},            {"Green", {55, -65, 20}}};
+    DataSetPtr set = NamedInkSet(6, inks, [](int32_t i, double* v) { v[i] = 100; });
+    TempFolder folder;
+    for (const char* name : {"%%PlateFile: (Cyan) EPS #0 99.eps", "%ImageData: 1 1 8 1 0 1 1 \"beginimage\".eps",
+                             "a %%ImageData: 2 2 8 1 0 2 1.eps"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.File(name);
+        for (const bool preview : {false, true}) {
+            ASSERT_EQ(WriteDcsPatchRow(set.get(), 50.8, preview, path), kStatusOk);
+            FileSpec spec;
+            PathSet(&spec, path.c_str());
+            ImageBuffer* read = nullptr;
+            ASSERT_EQ(ImageFileRead(&spec, &read, nullptr, 0), kStatusOk);
+            EXPECT_EQ(read->colorSpace, kColor6CLR);
+            // Patch i is full ink on channel i only.
+            const auto* pixels = static_cast<const uint8_t*>(ImageBufferLock(read));
+            const size_t row = size_t(read->height / 2) * size_t(read->width);
+            for (int32_t i = 0; i < 6; ++i) {
+                const size_t pixel = row + size_t(read->width) * size_t(3 + 2 * i) / 16;
+                for (int32_t c = 0; c < 6; ++c) EXPECT_EQ(pixels[pixel * 6 + size_t(c)], c == i ? 255 : 0) << i << c;
+            }
+            ImageBufferUnlock(read);
+            ImageBufferFree(read);
+        }
+    }
+}
+
 TEST(DcsCanvas, TheReaderGivesBackEveryPlateAsWritten)
 {
     TempFolder folder;

@@ -673,6 +673,33 @@ TEST_F(StripDialogRun, ScreenshotsOfTheStripDialogs)
     dialog41.RunModal(0, nullptr);
 }
 
+// A reply value that is no finite number is no measurement, and a refused
+// line leaves the caller's values as they were.
+TEST(StripReplies, NonFiniteOrShortLinesLeaveTheCallersValues)
+{
+    const char* const dtp51[] = {"L nan a 1 b 2\r", "L 1 a inf b 2\r", "L 1 a 2 b 1e999\r", "L 1 a -INF b 2\r",
+                                 "L 5 a 6 b\r"};
+    const char* const dtp41[] = {"nan 1 2\r", "1 -inf 2\r", "1 2 1e999\r", "NAN(1) 1 2\r", "5 6\r"};
+    for (const char* line : dtp51) {
+        double lab[3] = {7, 8, 9};
+        EXPECT_EQ(StripParseDTP51Line(line, lab), kStatusMeasureTransmission) << line;
+        EXPECT_EQ(std::vector<double>(lab, lab + 3), (std::vector<double>{7, 8, 9})) << line;
+    }
+    for (const char* line : dtp41) {
+        double xyz[3] = {7, 8, 9};
+        EXPECT_EQ(StripParseDTP41Xyz(line, xyz), kStatusMeasureTransmission) << line;
+        EXPECT_EQ(std::vector<double>(xyz, xyz + 3), (std::vector<double>{7, 8, 9})) << line;
+    }
+    for (const char* bad : {"nan", "inf", "1e999", "-1e400"}) {
+        std::string line;
+        for (int band = 0; band < 31; ++band) line += band == 17 ? std::string(bad) + " " : "50 ";
+        Spectrum spectrum{};
+        spectrum.fill(0.25);
+        EXPECT_EQ(StripParseDTP41Spectrum(line.c_str(), &spectrum), kStatusMeasureTransmission) << bad;
+        for (double band : spectrum) EXPECT_EQ(band, 0.25) << bad;
+    }
+}
+
 TEST(StripReplies, LinesHeightsAndDefinitionsAtTheirEdges)
 {
     struct Line {

@@ -217,6 +217,9 @@ TStdProgressDlg* OpenProgress() { return g_progress != nullptr && g_progress->Is
 TStdProgressDlg::TStdProgressDlg()
 {
     SetDialogNumber(kProgressDialog);
+    // Its Cancel is the only way out of a long run: it floats above every
+    // window, those that stay on top (the script window) included.
+    AddFlags(kDlgTopmost);
     g_progress = this;
 }
 

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +33,9 @@ const char kMainWindowProperty[] = "vtMainWindow";
 
 bool IsInside(QObject* object, QWidget* window)
 {
+    // Input from the window system reaches the window's QWindow first, which
+    // is no child of its widget.
+    if (window != nullptr && object == window->windowHandle()) return true;
     for (QObject* o = object; o != nullptr; o = o->parent())
         if (o == window) return true;
     return false;

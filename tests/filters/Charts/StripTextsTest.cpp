@@ -43,6 +43,34 @@ TEST(ChartDefinitionText, FileAndAttributeFormsHoldTheSameLines)
     EXPECT_EQ(attribute, joined);
 }
 
+// A label holding a line end or "|" keeps to its one line in both forms.
+TEST(ChartDefinitionText, ALabelNeverAddsALine)
+{
+    for (const char* label : {"A|PatchArray=1 1", "B\r\nPatchArray=1 1", "C\rX", "D\nY", "|\r\n|"}) {
+        ChartDefinitionValues v;
+        v.lastValidPatch = label;
+        const std::string file = ChartDefinitionText(v, false);
+        const std::string attribute = ChartDefinitionText(v, true);
+        size_t crlf = 0, cr = 0, lf = 0, bars = 0;
+        for (size_t i = 0; i < file.size(); ++i) {
+            cr += file[i] == '\r';
+            lf += file[i] == '\n';
+            crlf += file.compare(i, 2, "\r\n") == 0;
+        }
+        for (char c : attribute) bars += c == '|';
+        EXPECT_EQ(crlf, 24u) << label;
+        EXPECT_EQ(cr, 24u) << label;
+        EXPECT_EQ(lf, 24u) << label;
+        EXPECT_EQ(bars, 23u) << label;
+        // No line but the real one begins with a key.
+        EXPECT_EQ(file.find("\nPatchArray="), file.find("\r\nPatchArray=0 0\r\n") + 1) << label;
+        EXPECT_EQ(attribute.find("|PatchArray="), attribute.find("|PatchArray=0 0|")) << label;
+    }
+    ChartDefinitionValues v;
+    v.lastValidPatch = "P|1\r\n";
+    EXPECT_NE(ChartDefinitionText(v, true).find("|LastValidPatch=P?1??|"), std::string::npos);
+}
+
 TEST(ChartDefinitionText, LengthsAreTenthsRoundedHalfUp)
 {
     EXPECT_EQ(ChartDefinitionTenths(7.0), 70);
@@ -79,6 +107,29 @@ TEST(StripSettings, SavedFormReadsBackRowByRow)
             rows[i].number ? std::to_string(rows[i].item % 2) : std::string("v") + std::to_string(rows[i].item);
         EXPECT_EQ(got.at(rows[i].key), expected) << rows[i].key;
     }
+}
+
+// Whatever a field holds comes back from a save exactly, and every other
+// field keeps its own value.
+TEST(StripSettings, EveryValueSurvivesASaveAndALoad)
+{
+    const std::vector<std::string> values = {"",        "7 5",     " 12",    "3 ",       "\t",        "a\"b",
+                                             "\"",      "\"\"",    "#1",     "1#",       "x\r\ny",     "# 2 \"",
+                                             "ChartWidth", "\"q\"", "  ",     "\"a b",   "end\"",     "7,5",
+                                             "",        "0"};
+    size_t count = 0;
+    const StripSettingsRow* rows = StripSettingsTable(&count);
+    ASSERT_EQ(values.size(), count);
+    std::map<std::string, std::string> expected;
+    for (size_t i = 0; i < count; ++i) expected[rows[i].key] = values[i];
+    const std::string text = StripSettingsFormat([&](const StripSettingsRow& row) { return expected.at(row.key); });
+    EXPECT_EQ(Parse(text.c_str()), expected) << text;
+    // Still one line a row, but for the value whose line end stays inside its quotes.
+    size_t lines = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, count + 1);
+    // Plain values are written as they always were.
+    EXPECT_NE(text.find("\r\nFixedNumberOfPatchesVert\t\t7,5\r\n"), std::string::npos);
 }
 
 TEST(StripSettings, OrderLinesCommentsAndUnknownKeysDoNotMatter)

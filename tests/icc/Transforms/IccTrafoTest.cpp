@@ -12,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -538,4 +544,32 @@ TEST(IccTrafo, PluginRefusals)
     EXPECT_NE(module, nullptr);
     IccReleasePluginCmm();
 #endif
+}
+
+// The module is code from outside the program: a copy that others may write,
+// or a symbolic link to one, is refused without being opened (so its
+// constructors never run), as a plug-in of the Modules folder would be.
+TEST(IccTrafo, APluginModuleOthersCouldChangeIsNeverOpened)
+{
+    char folderName[] = "/tmp/vantaris-cmm-XXXXXX";
+    ASSERT_NE(mkdtemp(folderName), nullptr);
+    const std::string folder = folderName;
+    const std::string open = folder + "/libsampleICCCmm.so";
+    std::filesystem::copy_file(VANTARIS_PROGRAM_DIR "/libsampleICCCmm.so", open);
+    ASSERT_EQ(chmod(open.c_str(), 0666), 0);
+    const std::string linked = folder + "/linked.so";
+    ASSERT_EQ(symlink(open.c_str(), linked.c_str()), 0);
+    for (const std::string& path : {open, linked}) {
+        PluginHandle module = nullptr;
+        EXPECT_EQ(IccLoadPluginCmmFrom(path.c_str(), &module), kStatusComponentMissing) << path;
+        EXPECT_EQ(module, nullptr);
+        EXPECT_EQ(dlopen(open.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << path << " was opened";
+    }
+    // Its owner alone may write it: then it loads.
+    ASSERT_EQ(chmod(open.c_str(), 0644), 0);
+    PluginHandle module = nullptr;
+    ASSERT_EQ(IccLoadPluginCmmFrom(open.c_str(), &module), kStatusOk);
+    EXPECT_NE(module, nullptr);
+    IccReleasePluginCmm();
+    std::filesystem::remove_all(folder);
 }

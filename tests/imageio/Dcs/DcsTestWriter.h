@@ -185,7 +185,7 @@ inline std::string DcsFileBytes(const DcsFixture& f)
     uint32_t start = head + uint32_t(master.size());
     size_t search = 0;
     for (const std::string& plate : plates) {
-        search = master.find(" EPS #", master.find("%%PlateFile: (", search)) + 6;
+        search = master.find(" EPS #", master.find("\r%%PlateFile: (", search)) + 6;
         const std::string numbers = dcs_test::Format("%u %u", start, uint32_t(plate.size()));
         master.replace(search, numbers.size(), numbers);
         start += uint32_t(plate.size());

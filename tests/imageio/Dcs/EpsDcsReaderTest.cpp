@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -238,39 +239,91 @@ TEST(EpsDcsReader, APlateTableBeyondTheChannelLimitIsRefused)
     EXPECT_EQ(ReadStatus(folder, many), kStatusFileFormat);
 }
 
-// A picture beyond the image buffer's limit is refused before its memory is
-// asked for: 15 plates of 15000 x 10000 pixels (a sparse file holds them).
-TEST(EpsDcsReader, APictureBeyondTheBufferLimitIsRefusedBeforeAllocation)
+// Plate tables that would make a file a picture bigger than its bytes are
+// refused before the picture's memory is asked for: plates listed over the
+// same bytes (15 plates of 15000 x 10000 pixels in one sparse plate), over
+// the master, or shorter than the pixels of one channel.
+TEST(EpsDcsReader, PlatesThatShareBytesOrCannotHoldAChannelAreRefusedBeforeAllocation)
 {
     TempFolder folder;
-    const int32_t width = 15000, height = 10000;
-    DcsFixture chart = DcsChart(Numbered(2), 1, 1);
-    std::string plate = dcs_test::PlateSection(chart, 0);
-    plate = Replaced(plate, "%%ImageData: 1 1 8 1 0 1 1", dcs_test::Format("%%%%ImageData: %d %d 8 1 0 %d 1", width,
-                                                                              height, width));
-    plate.resize(plate.find("beginimage\r", plate.find("%%BeginBinary")) + 11);
-    std::string master;
-    const uint32_t length = uint32_t(plate.size()) + uint32_t(width) * uint32_t(height) + 13;
-    // The master's length does not depend on the numbers: they fill a fixed field.
-    const auto masterWith = [&](uint32_t start) {
-        std::string m = "%!PS-Adobe-3.0 EPSF-3.0\r";
-        for (int i = 0; i < 15; ++i) {
-            std::string numbers = dcs_test::Format("%u %u", start, length);
-            m += "%%PlateFile: (P" + std::to_string(i) + ") EPS #" + numbers + std::string(23 - numbers.size(), ' ') +
-                 "\r";
-        }
-        return m + "%%EndComments\r%%BeginProlog\r%%EndProlog\r%%BeginSetup\r%%EndSetup\r";
+    struct Extent {
+        int64_t start;   // from the end of the master
+        uint32_t length; // 0: the plate's own length
     };
-    master = masterWith(uint32_t(masterWith(0).size()));
-    const std::string path = folder.Write("huge.eps", master + plate);
-    const int fd = open(path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, off_t(master.size()) + off_t(length)), 0);
-    close(fd);
-    ImageBuffer* buffer = nullptr;
-    const FileSpec spec = SpecOf(path);
-    EXPECT_EQ(EpsDcsFileRead(&buffer, &spec, nullptr, 0), kStatusOutOfMemory);
-    EXPECT_EQ(buffer, nullptr);
+    // A master listing the extents, one plate of width x height pixels behind
+    // it, the file made as long as the last extent (sparse).
+    const auto write = [&](int32_t width, int32_t height, const std::vector<Extent>& extents) {
+        DcsFixture chart = DcsChart(Numbered(2), 1, 1);
+        std::string plate = dcs_test::PlateSection(chart, 0);
+        plate = Replaced(plate, "%%ImageData: 1 1 8 1 0 1 1",
+                         dcs_test::Format("%%%%ImageData: %d %d 8 1 0 %d 1", width, height, width));
+        plate.resize(plate.find("beginimage\r", plate.find("%%BeginBinary")) + 11);
+        const uint32_t length = uint32_t(plate.size()) + uint32_t(width) * uint32_t(height) + 13;
+        // The master's length does not depend on the numbers: they fill a fixed field.
+        const auto masterWith = [&](uint32_t base) {
+            std::string m = "%!PS-Adobe-3.0 EPSF-3.0\r";
+            for (size_t i = 0; i < extents.size(); ++i) {
+                const Extent& e = extents[i];
+                const std::string numbers = dcs_test::Format("%u %u", uint32_t(base + e.start), e.length ? e.length : length);
+                m += "%%PlateFile: (P" + std::to_string(i) + ") EPS #" + numbers +
+                     std::string(23 - numbers.size(), ' ') + "\r";
+            }
+            return m + "%%EndComments\r%%BeginProlog\r%%EndProlog\r%%BeginSetup\r%%EndSetup\r";
+        };
+        const std::string master = masterWith(uint32_t(masterWith(0).size()));
+        const std::string path = folder.Write("plates.eps", master + plate);
+        off_t end = off_t(master.size()) + off_t(length);
+        for (const Extent& e : extents)
+            end = std::max(end, off_t(master.size()) + off_t(e.start) + off_t(e.length ? e.length : length));
+        EXPECT_EQ(truncate(path.c_str(), end), 0);
+        return path;
+    };
+    std::vector<Extent> sameBytes(15, Extent{0, 0});
+    std::vector<Extent> listedAgain(1000, Extent{0, 0});
+    // One plate of 40 x 100 pixels, then plates of one byte each behind it.
+    std::vector<Extent> shortPlates = {{0, 0}};
+    for (uint32_t i = 0; i < 3; ++i) shortPlates.push_back({100000 + i, 1});
+    struct Case {
+        const char* label;
+        int32_t width, height;
+        std::vector<Extent> extents;
+        StatusCode expected;
+    };
+    const Case cases[] = {
+        {"fifteen plates over the same bytes", 15000, 10000, sameBytes, kStatusFileFormat},
+        {"one small plate listed 1000 times", 3, 2, listedAgain, kStatusFileFormat},
+        {"a plate over the next one", 3, 2, {{0, 0}, {10, 0}}, kStatusFileFormat},
+        {"a plate over the master", 3, 2, {{0, 0}, {-20, 10}}, kStatusFileFormat},
+        {"plates shorter than a channel", 40, 100, shortPlates, kStatusDecodeError},
+    };
+    for (const Case& c : cases) {
+        const FileSpec spec = SpecOf(write(c.width, c.height, c.extents));
+        // No plate is read: no progress is reported.
+        int32_t reports = 0;
+        const ImageProgressProc count = [](intptr_t user, int32_t) -> StatusCode {
+            ++*reinterpret_cast<int32_t*>(user);
+            return kStatusOk;
+        };
+        ImageBuffer* buffer = nullptr;
+        EXPECT_EQ(EpsDcsFileRead(&buffer, &spec, count, reinterpret_cast<intptr_t>(&reports)), c.expected) << c.label;
+        EXPECT_EQ(buffer, nullptr) << c.label;
+        EXPECT_EQ(reports, 0) << c.label;
+    }
+}
+
+// Keywords count only at the start of a line: a title or a plate name that
+// holds one is text.
+TEST(EpsDcsReader, KeywordsInsideTitlesAndNamesAreText)
+{
+    TempFolder folder;
+    const char* const titles[] = {"%%PlateFile: (Cyan) EPS #0 99.eps", "%ImageData: 1 1 8 1 0 1 1 \"beginimage\".eps",
+                                  "x %%ImageData: 9 9 8 1 0 9 1.eps"};
+    for (const char* title : titles) {
+        DcsFixture chart = DcsChart({"Cyan", "%%PlateFile: (M) EPS #1 2", "%ImageData: 2 2 8 1 0 2 1"}, 5, 3);
+        chart.title = title;
+        BufferPtr buffer = ReadImage(folder.Write("chart.eps", DcsFileBytes(chart)));
+        ExpectPlates(buffer.get(), chart, title);
+    }
 }
 
 TEST(EpsDcsReader, ProgressAfterEachPlateAndACancelLeavesNoBuffer)

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QWindow>
 #include <QTest>
 
 namespace {
@@ -106,6 +107,20 @@ TEST(DialogServices, PumpingOneWindowDropsOtherWindowsInput)
     ProcessEvents();
     EXPECT_TRUE(other.hits.empty());
     EXPECT_FALSE(UiPumpMessageFor(nullptr));
+    // The pumped window's own input comes from the window system through its
+    // QWindow, and reaches its buttons.
+    QWidget* own = ItemWidgetOf(&pumped, 2);
+    QWindow* handle = own->window()->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const QPointF at = QPointF(own->mapTo(own->window(), own->rect().center()));
+    const QPointF global = QPointF(own->mapToGlobal(own->rect().center()));
+    QCoreApplication::postEvent(handle, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(handle, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                        Qt::NoButton, Qt::NoModifier));
+    EXPECT_TRUE(UiPumpMessageFor(pumped.GetWindow()));
+    ASSERT_EQ(pumped.hits.size(), 1u);
+    EXPECT_EQ(pumped.hits[0].item, 2);
     pumped.Close();
     other.Close();
     ProcessEvents();

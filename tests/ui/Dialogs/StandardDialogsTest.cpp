@@ -6,6 +6,7 @@
 #include "ui/Dialogs/StandardDialogs.h"
 #include "ui/qt/DialogWindow.h"
 #include "ui/qt/QtPlatformServices.h"
+#include "ui/qt/WindowRegistry.h"
 #include "foundation/System/PlatformServices.h"
 
 #include <QApplication>
@@ -245,6 +246,9 @@ TEST(StandardDialogs, ProgressStopsOnlyOnCancel)
     char text[64];
     dialog->GetItemText(3, text, sizeof text);
     EXPECT_STREQ(text, "Reading patches");
+    // Its Cancel stays reachable above the windows kept on top (the script
+    // window that started a run among them).
+    EXPECT_EQ(UiWidgetOfHandle(dialog->GetWindow())->windowType(), Qt::Tool);
     QTest::mouseClick(ItemWidgetOf(dialog, 2), Qt::LeftButton);
     clock.now += 100;
     EXPECT_EQ(UiProgressUpdate(11), kStatusCancelled);
