@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -22,12 +23,33 @@ int32_t UsableCores()
 }
 
 struct Run {
+    explicit Run(int32_t count) : rows(count) {}
+    const int32_t rows;
     std::atomic<int32_t> next{0};
-    std::atomic<int32_t> finished{0};
     std::atomic<bool> stop{false};
     std::mutex lock;
+    std::condition_variable changed;
+    int32_t finished = 0;  // under lock
+    int32_t helpers = 0;   // helpers still running, under lock
     StatusCode status = kStatusOk;
 
+    // The next row to do, or -1 when all are taken or the run stops.
+    int32_t Take()
+    {
+        if (stop) return -1;
+        const int32_t y = next++;
+        return y < rows ? y : -1;
+    }
+    void Finished(StatusCode result)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            ++finished;
+            if (result != kStatusOk && status == kStatusOk) status = result;
+            if (result != kStatusOk) stop = true;
+        }
+        changed.notify_one();
+    }
     void Fail(StatusCode failure)
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -57,33 +79,59 @@ StatusCode ParallelRows(int32_t rows, int32_t threads, const std::function<Statu
         }
         return kStatusOk;
     }
-    Run run;
+    Run run(rows);
     auto work = [&](int32_t worker) {
-        while (!run.stop) {
-            const int32_t y = run.next++;
-            if (y >= rows) return;
-            const StatusCode status = row(worker, y);
-            ++run.finished;
-            if (status != kStatusOk) run.Fail(status);
+        for (int32_t y = run.Take(); y >= 0; y = run.Take()) run.Finished(row(worker, y));
+        {
+            std::lock_guard<std::mutex> guard(run.lock);
+            --run.helpers;
         }
+        run.changed.notify_one();
     };
     std::vector<std::thread> helpers;
     helpers.reserve(size_t(threads - 1));
     for (int32_t worker = 1; worker < threads; ++worker) {
         try {
+            {
+                std::lock_guard<std::mutex> guard(run.lock);
+                ++run.helpers;
+            }
             helpers.emplace_back(work, worker);
         } catch (const std::system_error&) {
+            std::lock_guard<std::mutex> guard(run.lock);
+            --run.helpers;
             break;
         }
     }
-    while (!run.stop) {
-        const int32_t y = run.next++;
-        if (y >= rows) break;
-        StatusCode status = row(0, y);
-        const int32_t finished = ++run.finished;
-        if (status == kStatusOk) status = done(finished - 1);
+    // Progress is reported here alone, for the rows finished by any thread
+    // since the last report.
+    int32_t reported = 0;
+    auto report = [&] {
+        int32_t finished = 0;
+        {
+            std::lock_guard<std::mutex> guard(run.lock);
+            finished = run.finished;
+        }
+        if (finished <= reported || run.stop) return;
+        reported = finished;
+        const StatusCode status = done(finished - 1);
         if (status != kStatusOk) run.Fail(status);
+    };
+    for (int32_t y = run.Take(); y >= 0; y = run.Take()) {
+        run.Finished(row(0, y));
+        report();
     }
+    // With no row left to take, the calling thread reports the helpers' rows
+    // as they finish them, so that a stop still reaches them.
+    std::unique_lock<std::mutex> guard(run.lock);
+    while (run.helpers > 0) {
+        run.changed.wait(guard);
+        guard.unlock();
+        report();
+        guard.lock();
+    }
+    guard.unlock();
     for (std::thread& helper : helpers) helper.join();
+    report();
     return run.status;
 }

@@ -239,7 +239,7 @@ TEST(ImageBufferTransform, LargePicturesAreAlikeOnOneThreadOrMany)
         EXPECT_EQ(Samples(out.get(), 4), expectedCmyk);
         ASSERT_FALSE(g_progress.empty());
         for (size_t i = 1; i < g_progress.size(); ++i) EXPECT_GE(g_progress[i], g_progress[i - 1]);
-        EXPECT_LT(g_progress.back(), 65535);
+        EXPECT_EQ(g_progress.back(), 599 * 65535 / 600);  // the last row reported
 
         ImageBuffer* copy = nullptr;
         ASSERT_EQ(ImageBufferAllocate(&copy, 600, 600, 1, kColorRGB, 8), kStatusOk);
@@ -250,10 +250,12 @@ TEST(ImageBufferTransform, LargePicturesAreAlikeOnOneThreadOrMany)
         ASSERT_EQ(ImageBufferTransform(copy, copy, nullptr, adobe.get(), nullptr, 0), kStatusOk);
         EXPECT_EQ(Samples(copy, 4), expectedInPlace);
 
+        // How many rows a report covers depends on the threads; a stop
+        // ends the run at the report that asks for it.
         g_progress.clear();
-        g_stopAt = 3;
+        g_stopAt = 1;
         EXPECT_EQ(ImageBufferTransformNew(source.get(), &made, nullptr, cmyk.get(), Record, 42), kStatusCancelled);
         EXPECT_EQ(made, nullptr);
-        EXPECT_EQ(g_progress.size(), 3u);
+        EXPECT_EQ(g_progress.size(), 1u);
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -59,12 +60,24 @@ TEST(ParallelRows, TheFirstFailureStopsTheRun)
         EXPECT_EQ(failing, kStatusMiscError);
         EXPECT_LT(begun, 10000);
 
+        // A stop from the progress: how many rows each report covers
+        // depends on the threads, but the first stop is the last report.
         int calls = 0;
+        begun = 0;
         const StatusCode cancelled = ParallelRows(
-            10000, threads, [](int32_t, int32_t) { return StatusCode(kStatusOk); },
-            [&](int32_t) { return StatusCode(++calls == 3 ? kStatusCancelled : kStatusOk); });
+            10000, threads,
+            [&](int32_t, int32_t) {
+                ++begun;
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+                return StatusCode(kStatusOk);
+            },
+            [&](int32_t) {
+                ++calls;
+                return StatusCode(kStatusCancelled);
+            });
         EXPECT_EQ(cancelled, kStatusCancelled);
-        EXPECT_EQ(calls, 3);
+        EXPECT_EQ(calls, 1);
+        EXPECT_LT(begun, 10000);
     }
     EXPECT_EQ(ParallelThreadCount(100, 1000, 50), 1);
     EXPECT_GE(ParallelThreadCount(int64_t(1) << 40, 1, 2), 1);
