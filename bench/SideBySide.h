@@ -5,6 +5,7 @@
 // the calling thread by default; wall time for work spread over threads.
 #pragma once
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +23,17 @@ inline std::map<std::string, double>& BestSeconds()
 }
 
 enum class Clock { ThreadCpu, Wall };
+
+// For work that ours may spread over threads: wall time when the run may use
+// several cores, the calling thread's processor time when taskset gives it
+// one (then the thread does all the work, and the load of other processes
+// on that core does not count).
+inline Clock ClockForThisRun()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1 ? Clock::ThreadCpu : Clock::Wall;
+}
 
 class SideTimer {
 public:

@@ -6,6 +6,7 @@
 #include "icc/Transforms/IccTrafoEngines.h"
 
 #include "foundation/System/ParallelRows.h"
+#include "imageio/ImageBufferPixels.h"
 
 #include <cstring>
 #include <memory>
@@ -40,9 +41,6 @@ struct PixelLock {
     ImageBuffer* buffer;
     uint8_t* address;
 };
-
-// Pictures big enough to share out: at least this many pixels per thread.
-constexpr int64_t kPixelsPerThread = 1 << 17;
 
 // The engine's own transforms may run on several threads at once: they only
 // read their tables. The outside engines are left to one thread.
@@ -158,7 +156,7 @@ StatusCode ImageBufferTransform(ImageBuffer* source, ImageBuffer* destination, c
     const size_t outRow = size_t(destination->width) * size_t(ImageBufferPixelSize(destination));
     const int64_t pixels = int64_t(source->width) * source->height;
     const int32_t threads =
-        SharesOut(precalc, trafo) ? ParallelThreadCount(pixels, kPixelsPerThread, source->height) : 1;
+        SharesOut(precalc, trafo) ? ParallelThreadCount(pixels, kImagePixelsPerThread, source->height) : 1;
     std::vector<std::unique_ptr<ColourMemo>> memos;
     if (precalc == nullptr && ColourMemo::Serves(trafo, source, pixels)) {
         try {

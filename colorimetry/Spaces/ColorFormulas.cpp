@@ -29,13 +29,8 @@ double ColorYFromLightness(double L)
 
 void ColorXYZToLab(const double* xyz, const double* white, double* lab)
 {
-    const double fx = ColorLabF(xyz[0] / white[0]);
-    const double fy = ColorLabF(xyz[1] / white[1]);
-    const double fz = ColorLabF(xyz[2] / white[2]);
-    const double L = 116.0 * fy - 16.0;
-    lab[0] = L < 0.0 ? 0.0 : L;
-    lab[1] = 500.0 * (fx - fy);
-    lab[2] = 200.0 * (fy - fz);
+    const double f[3] = {ColorLabF(xyz[0] / white[0]), ColorLabF(xyz[1] / white[1]), ColorLabF(xyz[2] / white[2])};
+    ColorLabFromF(f, lab);
 }
 
 void ColorXYZFromLab(const double* lab, const double* white, double* xyz)

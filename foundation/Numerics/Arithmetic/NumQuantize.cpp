@@ -28,6 +28,13 @@ uint16_t NumQuantize16(double x, double lo, double hi)
     return QuantizeTo<uint16_t>(x, lo, hi, 65535.0);
 }
 
+void NumQuantize8Run(const double* x, size_t stride, int32_t count, double lo, double hi, uint8_t* out,
+                     size_t outStride)
+{
+    for (int32_t i = 0; i < count; ++i)
+        out[size_t(i) * outStride] = QuantizeTo<uint8_t>(x[size_t(i) * stride], lo, hi, 255.0);
+}
+
 uint32_t NumQuantize32(double x, double lo, double hi)
 {
     return QuantizeTo<uint32_t>(x, lo, hi, 4294967295.0);
