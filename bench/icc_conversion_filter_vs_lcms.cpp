@@ -7,9 +7,9 @@
 // at a time as the filter converts a data set (16-bit encoding, one pixel,
 // decoding) beside cmsDoTransform of one colour at a time in doubles; the
 // rate is patches per second. Both paths run with the settings' quality 0
-// and 1 (the dialog's default). The picture's ratio lines compare wall
-// times: ours shares a large picture out among the cores the run may use
-// (run it under taskset with one core to compare one against one).
+// and 1 (the dialog's default). Ours shares a large picture out among the
+// cores the run may use, so the picture's ratio lines compare wall times, or
+// processor times when taskset gives the run one core (one against one).
 #include <benchmark/benchmark.h>
 
 #include "bench/SideBySide.h"
@@ -114,7 +114,7 @@ void OursPicture(benchmark::State& state)
         return;
     }
     side_by_side::SideTimer timer(std::string(state.range(0) == 0 ? "ours_q0" : "ours_q1") + (noise ? "_noise" : ""),
-                                 side_by_side::Clock::Wall);
+                                 side_by_side::ClockForThisRun());
     for (auto _ : state) {
         ImageBuffer* out = nullptr;
         if (ImageBufferTransformNew(picture, &out, nullptr, trafo, nullptr, 0) != kStatusOk)
@@ -139,7 +139,7 @@ void LcmsPicture(benchmark::State& state)
     } else {
         const auto* in = static_cast<const uint8_t*>(ImageBufferLock(picture));
         std::vector<uint8_t> out(size_t(kWidth) * kHeight * 4);
-        side_by_side::SideTimer timer(noise ? "lcms_noise" : "lcms", side_by_side::Clock::Wall);
+        side_by_side::SideTimer timer(noise ? "lcms_noise" : "lcms", side_by_side::ClockForThisRun());
         for (auto _ : state) {
             cmsDoTransform(lcms, in, out.data(), cmsUInt32Number(kWidth) * kHeight);
             benchmark::DoNotOptimize(out.data());
