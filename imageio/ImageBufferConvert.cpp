@@ -194,7 +194,7 @@ void ConvertRowRGB8Lab(const Route& route, RGB8Memo& memo, LabScratch& scratch, 
         scratch.pending[size_t(misses)] = x;
         scratch.keys[size_t(misses++)] = key;
     }
-    for (size_t i = 0; i < size_t(misses) * 3; ++i) f[i] = ColorLabF(f[i]);
+    ColorLabFRun(f, size_t(misses) * 3);
     for (int32_t m = 0; m < misses; ++m) {
         double* lab = values + size_t(scratch.pending[size_t(m)]) * kColorValueChannels;
         ColorLabFromF(f + size_t(m) * 3, lab);

@@ -4,8 +4,18 @@
 // long-standing form.
 #pragma once
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+// The first guess's polynomial in the mantissa m, constant term first
+// (the last coefficient is subtracted), and the factors 2^(k/3), k = -2..2.
+inline constexpr double kColorCbrtPolynomial[7] = {0.354895765043919860,  1.50819193781584896,
+                                                   -2.11499494167371287, 2.44693122563534430,
+                                                   -1.83469277483613086, 0.784932344976639262,
+                                                   0.145263899385486377};
+inline constexpr double kColorCbrtFactor[5] = {1.0 / 1.5874010519681994748, 1.0 / 1.2599210498948731648, 1.0,
+                                               1.2599210498948731648, 1.5874010519681994748};
 
 // The cube root as the C library computes it, bit for bit, without the call:
 // the mantissa in [0.5, 1) and the exponent apart, a polynomial first guess,
@@ -23,18 +33,11 @@ inline double ColorCbrt(double x)
     bits = (bits & 0x000FFFFFFFFFFFFFull) | (uint64_t(1022) << 52);
     double m;
     std::memcpy(&m, &bits, sizeof m);
-    static constexpr double kCbrt2 = 1.2599210498948731648, kSqrCbrt2 = 1.5874010519681994748;
-    static constexpr double kFactor[5] = {1.0 / kSqrCbrt2, 1.0 / kCbrt2, 1.0, kCbrt2, kSqrCbrt2};
-    const double u =
-        0.354895765043919860 +
-        (1.50819193781584896 +
-         (-2.11499494167371287 +
-          (2.44693122563534430 + (-1.83469277483613086 + (0.784932344976639262 - 0.145263899385486377 * m) * m) * m) *
-              m) *
-             m) *
-            m;
+    const double* p = kColorCbrtPolynomial;
+    double u = p[5] - p[6] * m;
+    for (int k = 4; k >= 0; --k) u = p[k] + u * m;
     const double u3 = u * u * u;
-    const double root = u * (u3 + 2.0 * m) / (2.0 * u3 + m) * kFactor[2 + exponent % 3];
+    const double root = u * (u3 + 2.0 * m) / (2.0 * u3 + m) * kColorCbrtFactor[2 + exponent % 3];
     const uint64_t scaleBits = uint64_t(1023 + exponent / 3) << 52;
     double scale;
     std::memcpy(&scale, &scaleBits, sizeof scale);
@@ -45,6 +48,10 @@ inline double ColorLabF(double t)
 {
     return t > 0.008856 ? ColorCbrt(t) : 7.787 * t + 16.0 / 116.0;
 }
+
+// ColorLabF over count values in place, two at a time where the processor
+// allows; the same bits as one at a time.
+void ColorLabFRun(double* values, size_t count);
 
 // L*, a*, b* of the compressed X, Y, Z over the white (f[0..2]); L* below 0
 // is 0. The last step of XYZ to Lab, apart for callers that compress many
