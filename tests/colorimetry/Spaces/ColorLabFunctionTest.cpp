@@ -35,9 +35,10 @@ TEST(ColorCbrt, EveryValueOfAnEightBitPicture)
         for (int channel = 0; channel < 3; ++channel)
             linear[channel][byte] = ColorRGBChannelToLinear(double(byte), kColorDeviceRGBGamma, channel);
     const double* white = WhitePointTable[kWhiteD50];
-    // One at a time, and a row at a time as pictures take them.
+    // One at a time, and a row at a time as pictures take them; the
+    // library's root is taken once per value.
     int64_t mismatches = 0;
-    std::vector<double> row(256 * 3);
+    std::vector<double> row(256 * 3), expected(row.size());
     for (int r = 0; r < 256; ++r)
         for (int g = 0; g < 256; ++g) {
             for (int b = 0; b < 256; ++b) {
@@ -45,13 +46,13 @@ TEST(ColorCbrt, EveryValueOfAnEightBitPicture)
                 double xyz[3];
                 ColorLinearRGBToXYZ(rgb, kColorDeviceRGBToXYZ, white, xyz);
                 for (int i = 0; i < 3; ++i) {
-                    const double t = xyz[i] / white[i];
-                    if (ColorCbrt(t) != std::cbrt(t) && ++mismatches < 5) ADD_FAILURE() << r << ' ' << g << ' ' << b;
-                    row[size_t(b) * 3 + size_t(i)] = t;
+                    const size_t at = size_t(b) * 3 + size_t(i);
+                    row[at] = xyz[i] / white[i];
+                    expected[at] = LibraryLabF(row[at]);
+                    if (ColorLabF(row[at]) != expected[at] && ++mismatches < 5)
+                        ADD_FAILURE() << r << ' ' << g << ' ' << b;
                 }
             }
-            std::vector<double> expected(row);
-            for (double& t : expected) t = LibraryLabF(t);
             ColorLabFRun(row.data(), row.size());
             if (row != expected && ++mismatches < 5) ADD_FAILURE() << "the row of " << r << ' ' << g;
         }
