@@ -2,12 +2,14 @@
 // transforms on the same colours: RGB to Lab, Lab to XYZ and CMYK to Lab.
 // Items per second are colours per second. LittleCMS converts whole buffers;
 // ColorConvert is called once per colour, as the data sets and images do.
+// After each pair a ratio line gives both times and LittleCMS's over ours.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
 #include <random>
 #include <vector>
 
+#include "bench/SideBySide.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 
 namespace {
@@ -24,11 +26,12 @@ std::vector<double> RandomColours(int channels, double low, double high, unsigne
     return colours;
 }
 
-void RunColorConvert(benchmark::State& state, ColorDataType from, ColorDataType to, int channels,
+void RunColorConvert(benchmark::State& state, const char* key, ColorDataType from, ColorDataType to, int channels,
                      const std::vector<double>& colours)
 {
     ColorValue value{};
     double out[kColorValueChannels];
+    side_by_side::SideTimer timer(key);
     for (auto _ : state) {
         for (int i = 0; i < kColours; ++i) {
             for (int c = 0; c < channels; ++c) value.values[c] = colours[static_cast<size_t>(i) * channels + c];
@@ -36,17 +39,20 @@ void RunColorConvert(benchmark::State& state, ColorDataType from, ColorDataType 
             benchmark::DoNotOptimize(out);
         }
     }
+    timer.Stop(state);
     state.SetItemsProcessed(state.iterations() * kColours);
 }
 
-void RunLcms(benchmark::State& state, cmsHTRANSFORM transform, const std::vector<double>& colours,
+void RunLcms(benchmark::State& state, const char* key, cmsHTRANSFORM transform, const std::vector<double>& colours,
              int outChannels)
 {
     std::vector<double> out(static_cast<size_t>(kColours) * outChannels);
+    side_by_side::SideTimer timer(key);
     for (auto _ : state) {
         cmsDoTransform(transform, colours.data(), out.data(), kColours);
         benchmark::DoNotOptimize(out.data());
     }
+    timer.Stop(state);
     state.SetItemsProcessed(state.iterations() * kColours);
 }
 
@@ -116,36 +122,40 @@ const std::vector<double> kCmyk = RandomColours(4, 0.0, 100.0, 3);
 
 void ColorConvert_RGBToLab(benchmark::State& state)
 {
-    RunColorConvert(state, kColorRGB, kColorLab, 3, kRgb255);
+    RunColorConvert(state, "ColorConvert_RGBToLab", kColorRGB, kColorLab, 3, kRgb255);
 }
 void Lcms_RGBToLab(benchmark::State& state)
 {
     std::vector<double> rgb01(kRgb255);
     for (double& v : rgb01) v /= 255.0;
-    RunLcms(state, Transforms().rgbToLab, rgb01, 3);
+    RunLcms(state, "Lcms_RGBToLab", Transforms().rgbToLab, rgb01, 3);
 }
 void ColorConvert_LabToXYZ(benchmark::State& state)
 {
-    RunColorConvert(state, kColorLab, kColorXYZ, 3, kLab);
+    RunColorConvert(state, "ColorConvert_LabToXYZ", kColorLab, kColorXYZ, 3, kLab);
 }
 void Lcms_LabToXYZ(benchmark::State& state)
 {
-    RunLcms(state, Transforms().labToXYZ, kLab, 3);
+    RunLcms(state, "Lcms_LabToXYZ", Transforms().labToXYZ, kLab, 3);
 }
 void ColorConvert_CMYKToLab(benchmark::State& state)
 {
-    RunColorConvert(state, kColorCMYK, kColorLab, 4, kCmyk);
+    RunColorConvert(state, "ColorConvert_CMYKToLab", kColorCMYK, kColorLab, 4, kCmyk);
 }
 void Lcms_CMYKToLab(benchmark::State& state)
 {
-    RunLcms(state, Transforms().cmykToLab, kCmyk, 3);
+    RunLcms(state, "Lcms_CMYKToLab", Transforms().cmykToLab, kCmyk, 3);
 }
 
 BENCHMARK(ColorConvert_RGBToLab);
 BENCHMARK(Lcms_RGBToLab);
+const bool kRGBToLab = (side_by_side::RegisterComparison("Ratio_RGBToLab", "ColorConvert_RGBToLab", "Lcms_RGBToLab"), true);
 BENCHMARK(ColorConvert_LabToXYZ);
 BENCHMARK(Lcms_LabToXYZ);
+const bool kLabToXYZ = (side_by_side::RegisterComparison("Ratio_LabToXYZ", "ColorConvert_LabToXYZ", "Lcms_LabToXYZ"), true);
 BENCHMARK(ColorConvert_CMYKToLab);
 BENCHMARK(Lcms_CMYKToLab);
+const bool kCMYKToLab =
+    (side_by_side::RegisterComparison("Ratio_CMYKToLab", "ColorConvert_CMYKToLab", "Lcms_CMYKToLab", 1.2), true);
 
 }  // namespace

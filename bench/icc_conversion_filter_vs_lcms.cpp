@@ -7,8 +7,12 @@
 // at a time as the filter converts a data set (16-bit encoding, one pixel,
 // decoding) beside cmsDoTransform of one colour at a time in doubles; the
 // rate is patches per second. Both paths run with the settings' quality 0
-// and 1 (the dialog's default).
+// and 1 (the dialog's default). Ours shares a large picture out among the
+// cores the run may use, so the picture's ratio lines compare wall times, or
+// processor times when taskset gives the run one core (one against one).
 #include <benchmark/benchmark.h>
+
+#include "bench/SideBySide.h"
 
 #include "colorimetry/Pixels/PixelEncoding.h"
 #include "icc/Transforms/IccConversionSettings.h"
@@ -19,6 +23,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -34,17 +39,27 @@ struct BufferFree {
 };
 using BufferPtr = std::unique_ptr<ImageBuffer, BufferFree>;
 
-ImageBuffer* Picture()
+// The patterned picture repeats 768 colours; noise has a fresh
+// colour at nearly every pixel, so no colour memo can help it.
+ImageBuffer* Picture(bool noise = false)
 {
-    static BufferPtr picture = [] {
+    auto make = [](bool random) {
         ImageBuffer* buffer = nullptr;
         if (ImageBufferAllocate(&buffer, kHeight, kWidth, 0, kColorRGB, 8) != kStatusOk) return BufferPtr();
         auto* bytes = static_cast<uint8_t*>(ImageBufferLock(buffer));
-        for (uint64_t i = 0; i < ImageBufferByteSize(buffer); ++i) bytes[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+        uint64_t state = 88172645463325252ull;
+        for (uint64_t i = 0; i < ImageBufferByteSize(buffer); ++i) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            bytes[i] = random ? static_cast<uint8_t>(state >> 32) : static_cast<uint8_t>((i * 2654435761u) >> 13);
+        }
         ImageBufferUnlock(buffer);
         return BufferPtr(buffer);
-    }();
-    return picture.get();
+    };
+    static BufferPtr picture = make(false);
+    static BufferPtr noisy = make(true);
+    return noise ? noisy.get() : picture.get();
 }
 
 const std::vector<std::array<double, 4>>& Patches()
@@ -92,17 +107,21 @@ IccTrafo* FilterTrafo(const char* source, const char* destination, int32_t dataF
 void OursPicture(benchmark::State& state)
 {
     IccTrafo* trafo = FilterTrafo(kSrgb, kCmyk, kIccTrafo8Bit, int32_t(state.range(0)));
-    ImageBuffer* picture = Picture();
+    const bool noise = state.range(1) != 0;
+    ImageBuffer* picture = Picture(noise);
     if (trafo == nullptr || picture == nullptr) {
         state.SkipWithError("profiles not installed");
         return;
     }
+    side_by_side::SideTimer timer(std::string(state.range(0) == 0 ? "ours_q0" : "ours_q1") + (noise ? "_noise" : ""),
+                                 side_by_side::ClockForThisRun());
     for (auto _ : state) {
         ImageBuffer* out = nullptr;
         if (ImageBufferTransformNew(picture, &out, nullptr, trafo, nullptr, 0) != kStatusOk)
             state.SkipWithError("conversion failed");
         ImageBufferFree(out);
     }
+    timer.Stop(state);
     state.counters["Mpx/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     IccFreeTrafo(trafo);
 }
@@ -111,7 +130,8 @@ void LcmsPicture(benchmark::State& state)
 {
     cmsHPROFILE rgb = cmsOpenProfileFromFile(kSrgb, "r");
     cmsHPROFILE cmyk = cmsOpenProfileFromFile(kCmyk, "r");
-    ImageBuffer* picture = Picture();
+    const bool noise = state.range(0) != 0;
+    ImageBuffer* picture = Picture(noise);
     cmsHTRANSFORM lcms =
         rgb && cmyk ? cmsCreateTransform(rgb, TYPE_RGB_8, cmyk, TYPE_CMYK_8, INTENT_PERCEPTUAL, 0) : nullptr;
     if (lcms == nullptr || picture == nullptr) {
@@ -119,10 +139,12 @@ void LcmsPicture(benchmark::State& state)
     } else {
         const auto* in = static_cast<const uint8_t*>(ImageBufferLock(picture));
         std::vector<uint8_t> out(size_t(kWidth) * kHeight * 4);
+        side_by_side::SideTimer timer(noise ? "lcms_noise" : "lcms", side_by_side::ClockForThisRun());
         for (auto _ : state) {
             cmsDoTransform(lcms, in, out.data(), cmsUInt32Number(kWidth) * kHeight);
             benchmark::DoNotOptimize(out.data());
         }
+        timer.Stop(state);
         ImageBufferUnlock(picture);
         state.counters["Mpx/s"] =
             benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
@@ -182,7 +204,13 @@ void LcmsPatches(benchmark::State& state)
 } // namespace
 
 // Argument: the settings' quality.
-BENCHMARK(OursPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(LcmsPicture)->Unit(benchmark::kMillisecond);
+// Pictures: the settings' quality, and 1 for the noise picture.
+BENCHMARK(OursPicture)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(LcmsPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+const bool kPictureRatios =
+    (side_by_side::RegisterComparison("PictureRatio_quality0", "ours_q0", "lcms"),
+     side_by_side::RegisterComparison("PictureRatio_quality1", "ours_q1", "lcms", 1.0),
+     side_by_side::RegisterComparison("PictureRatio_quality0_noise", "ours_q0_noise", "lcms_noise"),
+     side_by_side::RegisterComparison("PictureRatio_quality1_noise", "ours_q1_noise", "lcms_noise", 1.0), true);
 BENCHMARK(OursPatches)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LcmsPatches)->Unit(benchmark::kMillisecond);

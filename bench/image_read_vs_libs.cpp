@@ -2,7 +2,8 @@
 // own direct interfaces on the same files: libjpeg's scanline loop and
 // libpng's simplified API. MB of decoded samples per second; the files
 // (2000 x 1500, RGB and grey, PNG also interlaced) are written once by the
-// libraries themselves.
+// libraries themselves. After each pair a ratio line gives both wall times
+// and the library's time over ours.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "bench/SideBySide.h"
 #include "foundation/Files/FileSpec.h"
 #include "imageio/ImageBuffer.h"
 #include "imageio/ImageFile.h"
@@ -112,15 +114,20 @@ std::string PngFile(const Form& form)
     return path;
 }
 
-void ReadOurs(benchmark::State& state, const std::string& path, uint64_t bytes)
+using side_by_side::Clock;
+using side_by_side::SideTimer;
+
+void ReadOurs(benchmark::State& state, const std::string& path, uint64_t bytes, const std::string& key)
 {
     FileSpec spec;
     PathSet(&spec, path.c_str());
+    SideTimer timer(key, Clock::Wall);
     for (auto _ : state) {
         ImageBuffer* buffer = nullptr;
         if (ImageFileRead(&spec, &buffer, nullptr, 0) != kStatusOk) state.SkipWithError("read failed");
         ImageBufferFree(buffer);
     }
+    timer.Stop(state);
     state.SetBytesProcessed(int64_t(state.iterations() * bytes));
 }
 
@@ -128,6 +135,7 @@ void ReadLibjpeg(benchmark::State& state, const Form& form)
 {
     const std::string path = JpegFile(form);
     std::vector<uint8_t> pixels(size_t(SampleBytes(form)));
+    SideTimer timer(std::string("JpegRead/libjpeg/") + form.name, Clock::Wall);
     for (auto _ : state) {
         FILE* in = std::fopen(path.c_str(), "rb");
         jpeg_decompress_struct info;
@@ -146,6 +154,7 @@ void ReadLibjpeg(benchmark::State& state, const Form& form)
         std::fclose(in);
         benchmark::DoNotOptimize(pixels.data());
     }
+    timer.Stop(state);
     state.SetBytesProcessed(int64_t(state.iterations() * SampleBytes(form)));
 }
 
@@ -153,6 +162,7 @@ void ReadLibpng(benchmark::State& state, const Form& form)
 {
     const std::string path = PngFile(form);
     std::vector<uint8_t> pixels(size_t(SampleBytes(form)));
+    SideTimer timer(std::string("PngRead/libpng/") + form.name, Clock::Wall);
     for (auto _ : state) {
         png_image image;
         std::memset(&image, 0, sizeof image);
@@ -163,24 +173,30 @@ void ReadLibpng(benchmark::State& state, const Form& form)
             state.SkipWithError("libpng read failed");
         benchmark::DoNotOptimize(pixels.data());
     }
+    timer.Stop(state);
     state.SetBytesProcessed(int64_t(state.iterations() * SampleBytes(form)));
 }
 
 const bool kRegistered = [] {
     for (const Form& form : kForms) {
         if (!form.interlaced) {
-            benchmark::RegisterBenchmark(
-                (std::string("JpegRead/ours/") + form.name).c_str(),
-                [form](benchmark::State& s) { ReadOurs(s, JpegFile(form), SampleBytes(form)); })
-                ->Unit(benchmark::kMillisecond)->UseRealTime();
+            const std::string ours = std::string("JpegRead/ours/") + form.name;
+            benchmark::RegisterBenchmark(ours.c_str(), [form, ours](benchmark::State& s) {
+                ReadOurs(s, JpegFile(form), SampleBytes(form), ours);
+            })->Unit(benchmark::kMillisecond)->UseRealTime();
             benchmark::RegisterBenchmark((std::string("JpegRead/libjpeg/") + form.name).c_str(), ReadLibjpeg, form)
                 ->Unit(benchmark::kMillisecond)->UseRealTime();
+            side_by_side::RegisterComparison(std::string("JpegRead/ratio/") + form.name, ours,
+                                             std::string("JpegRead/libjpeg/") + form.name);
         }
-        benchmark::RegisterBenchmark((std::string("PngRead/ours/") + form.name).c_str(),
-                                     [form](benchmark::State& s) { ReadOurs(s, PngFile(form), SampleBytes(form)); })
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        const std::string ours = std::string("PngRead/ours/") + form.name;
+        benchmark::RegisterBenchmark(ours.c_str(), [form, ours](benchmark::State& s) {
+            ReadOurs(s, PngFile(form), SampleBytes(form), ours);
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark((std::string("PngRead/libpng/") + form.name).c_str(), ReadLibpng, form)
             ->Unit(benchmark::kMillisecond)->UseRealTime();
+        side_by_side::RegisterComparison(std::string("PngRead/ratio/") + form.name, ours,
+                                         std::string("PngRead/libpng/") + form.name, form.interlaced ? 0.95 : 0);
     }
     return true;
 }();

@@ -2,7 +2,8 @@
 // every pixel (8-bit samples in and out), beside LittleCMS 2 applying the
 // same three tone curves (sampled at 4096 points, a linearisation device
 // link, TYPE_RGB_8) to the same pixels. Items per second are pixels per
-// second; the largest difference between the two results is a counter.
+// second; the largest difference between the two results is a counter. A
+// ratio line gives both times and LittleCMS's time over ours.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
@@ -12,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/SideBySide.h"
 #include "filters/Multicolour/OptimizerModel.h"
 
 namespace {
@@ -58,9 +60,10 @@ const OptimizerModel& Model()
 void Ours(const std::vector<uint8_t>& in, std::vector<uint8_t>& out)
 {
     const OptimizerModel& model = Model();
+    double values[10] = {};
     for (int32_t i = 0; i < kPixels; ++i) {
         const uint8_t* s = &in[size_t(i) * 3];
-        double values[10] = {double(s[0]), double(s[1]), double(s[2])};
+        for (int k = 0; k < 3; ++k) values[k] = s[k];
         OptimizerApply(&model, kColorRGB, values);
         uint8_t* d = &out[size_t(i) * 3];
         for (int k = 0; k < 3; ++k) d[k] = uint8_t(values[k] + 0.5);
@@ -98,10 +101,12 @@ void BM_OptimizerApply(benchmark::State& state)
     const std::vector<uint8_t>& in = Picture();
     std::vector<uint8_t> out(in.size());
     Model();
+    side_by_side::SideTimer timer("ours");
     for (auto _ : state) {
         Ours(in, out);
         benchmark::DoNotOptimize(out.data());
     }
+    timer.Stop(state);
     state.SetItemsProcessed(state.iterations() * kPixels);
     state.counters["Mpx/s"] = benchmark::Counter(double(kPixels) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
@@ -112,10 +117,12 @@ void BM_LittleCmsCurves(benchmark::State& state)
     const std::vector<uint8_t>& in = Picture();
     std::vector<uint8_t> out(in.size()), ours(in.size());
     const LittleCms cms;
+    side_by_side::SideTimer timer("lcms");
     for (auto _ : state) {
         cmsDoTransform(cms.transform, in.data(), out.data(), kPixels);
         benchmark::DoNotOptimize(out.data());
     }
+    timer.Stop(state);
     state.SetItemsProcessed(state.iterations() * kPixels);
     state.counters["Mpx/s"] = benchmark::Counter(double(kPixels) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
     // How closely the sampled curves reproduce the direct correction.
@@ -125,5 +132,10 @@ void BM_LittleCmsCurves(benchmark::State& state)
     state.counters["max_diff"] = worst;
 }
 BENCHMARK(BM_LittleCmsCurves)->Unit(benchmark::kMillisecond);
+
+const bool kCompared = [] {
+    side_by_side::RegisterComparison("BM_Ratio_OptimizerApply_vs_LittleCmsCurves", "ours", "lcms", 0.5);
+    return true;
+}();
 
 } // namespace

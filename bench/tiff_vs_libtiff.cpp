@@ -3,6 +3,9 @@
 // LZW, LZW with the predictor, PackBits), in MB of pixels per second; and
 // ImageBufferConvert from RGB to Lab against LittleCMS 2's cmsDoTransform in
 // pixels per second (speed only: the two define the conversion differently).
+// A ratio line follows each conversion pair; ours shares a picture out among
+// the cores the run may use, so run it under taskset with one core to
+// compare one core against one.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 #include <tiffio.h>
@@ -13,6 +16,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "bench/SideBySide.h"
 
 #include "foundation/Files/FileSpec.h"
 #include "imageio/ImageBuffer.h"
@@ -225,7 +230,9 @@ void ConvertOurs(benchmark::State& state, bool noise)
     const std::vector<uint8_t> picture = ConvertPicture(noise);
     std::memcpy(ImageBufferLock(source), picture.data(), picture.size());
     ImageBufferUnlock(source);
+    side_by_side::SideTimer timer(noise ? "convert_noise_ours" : "convert_ours", side_by_side::ClockForThisRun());
     for (auto _ : state) ImageBufferConvert(source, destination, nullptr, 0);
+    timer.Stop(state);
     ImageBufferFree(source);
     ImageBufferFree(destination);
     state.SetItemsProcessed(int64_t(state.iterations()) * kConvertSide * kConvertSide);
@@ -238,10 +245,12 @@ void ConvertLcms(benchmark::State& state, bool noise)
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
     cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGB_8, lab, TYPE_Lab_8, INTENT_PERCEPTUAL, 0);
+    side_by_side::SideTimer timer(noise ? "convert_noise_lcms" : "convert_lcms", side_by_side::ClockForThisRun());
     for (auto _ : state) {
         cmsDoTransform(transform, in.data(), out.data(), cmsUInt32Number(kConvertSide * kConvertSide));
         benchmark::DoNotOptimize(out.data());
     }
+    timer.Stop(state);
     cmsDeleteTransform(transform);
     cmsCloseProfile(srgb);
     cmsCloseProfile(lab);
@@ -270,6 +279,8 @@ const bool kRegistered = [] {
             ->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark((picture + "lcms").c_str(), ConvertLcms, noise)
             ->Unit(benchmark::kMillisecond)->UseRealTime();
+        const std::string key = noise ? "convert_noise_" : "convert_";
+        side_by_side::RegisterComparison(picture + "ratio", key + "ours", key + "lcms", 1.3);
     }
     return true;
 }();

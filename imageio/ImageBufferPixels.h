@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// Pictures big enough to share out among threads: at least this many pixels
+// per thread, so that starting one pays.
+constexpr int64_t kImagePixelsPerThread = int64_t(1) << 17;
+
 class ImagePixelsScope {
 public:
     explicit ImagePixelsScope(ImageBuffer* buffer) : buffer_(buffer)

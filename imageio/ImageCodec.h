@@ -73,6 +73,9 @@ public:
     // Stores the record and clears its profile fields; 20003 for null.
     virtual StatusCode ReadHeader(ImageFileInfo* info);
     virtual StatusCode ReadRows(uint8_t* pixels, uint32_t rowCount) = 0;
+    // How many rows one ReadRows call should ask for: a reader that decodes
+    // the whole image before it can deliver a row says its height.
+    virtual uint32_t RowsPerRead() const { return 1; }
     virtual StatusCode FinishRead() = 0;
     virtual StatusCode Close() = 0;
 

@@ -9,6 +9,7 @@
 #include "imageio/ImageBufferPixels.h"
 #include "imageio/ImageCodec.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -84,10 +85,13 @@ StatusCode ImageFileReadWithReader(int32_t fileType, ImageBuffer* buffer, const 
     if (status == kStatusOk) {
         ImagePixelsScope pixels(buffer);
         const size_t stride = size_t(ImageBufferPixelSize(buffer)) * info.width;
-        for (uint32_t row = 0; row < info.height && status == kStatusOk; ++row) {
-            status = reader->ReadRows(pixels.Address() + stride * row, 1);
+        const uint32_t chunk = std::max<uint32_t>(1, reader->RowsPerRead());
+        for (uint32_t row = 0; row < info.height && status == kStatusOk;) {
+            const uint32_t rows = std::min(chunk, info.height - row);
+            status = reader->ReadRows(pixels.Address() + stride * row, rows);
+            row += rows;
             if (status == kStatusOk)
-                status = ImageProgressReport(progress, user, ImageProgressScale(row + 1, info.height));
+                status = ImageProgressReport(progress, user, ImageProgressScale(row, info.height));
         }
         if (status == kStatusOk) status = reader->FinishRead();
     }

@@ -125,10 +125,14 @@ void QuantizeRun(ColorDataType code, const double* values, size_t valueStride, i
     const int channels = ColorGetChannelCount(code);
     EncodingRange ranges[kColorValueChannels];
     for (int i = 0; i < channels; ++i) ranges[i] = EncodingRangeOf(code, i);
-    typename Width::Word words[kColorValueChannels];
+    // Word by word: a copy of a length known only at run time would call
+    // the library for every pixel.
+    using Word = typename Width::Word;
     for (int32_t pixel = 0; pixel < count; ++pixel) {
-        for (int i = 0; i < channels; ++i) words[i] = Width::Quantize(values[i], ranges[i]);
-        std::memcpy(bytes, words, size_t(channels) * sizeof(words[0]));
+        for (int i = 0; i < channels; ++i) {
+            const Word word = Width::Quantize(values[i], ranges[i]);
+            std::memcpy(bytes + size_t(i) * sizeof word, &word, sizeof word);
+        }
         values += valueStride;
         bytes += byteStride;
     }
@@ -180,7 +184,12 @@ StatusCode ColorEncode8Run(ColorDataType code, const double* values, size_t valu
             Encode<Width8>(code, values + size_t(pixel) * valueStride, bytes + size_t(pixel) * byteStride);
         return kStatusOk;
     }
-    QuantizeRun<Width8>(code, values, valueStride, count, bytes, byteStride);
+    // A channel at a time along the row.
+    const int channels = ColorGetChannelCount(code);
+    for (int i = 0; i < channels; ++i) {
+        const EncodingRange range = EncodingRangeOf(code, i);
+        NumQuantize8Run(values + i, valueStride, count, range.lo, range.hi, bytes + i, byteStride);
+    }
     return kStatusOk;
 }
 

@@ -72,14 +72,6 @@ void SepCmyToCmyk(double C, double M, double Y, double K, double* out)
     SepApplyBlack(C, M, Y, K, 100.0, 100.0, 100.0, 100.0, out, nullptr);
 }
 
-void SepCmykToCmy(double C, double M, double Y, double K, double* out)
-{
-    const double x[3] = {C / 100.0, M / 100.0, Y / 100.0};
-    const double n = Min3(x[0], x[1], x[2]);
-    const double k = K / 100.0;
-    for (int i = 0; i < 3; ++i) out[i] = Clamp100(100.0 * (x[i] + 0.8 * k * (1.0 - x[i]) - 0.2 * n * (1.0 - k)));
-}
-
 void SepReduceCmyk(double C, double M, double Y, double K, double maxK, double maxCMY, double maxCMYK,
                    double* out)
 {

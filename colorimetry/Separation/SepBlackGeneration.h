@@ -1,6 +1,7 @@
 // Black generation: turning a CMY colour into CMYK and folding CMYK back into
 // CMY. All values are percent ink, 0 (none) to 100 (full).
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 // The result of the ink-limit analysis of a separation setting.
@@ -20,8 +21,16 @@ void SepApplyBlack(double C, double M, double Y, double K, double MaxC, double M
 void SepCmyToCmyk(double C, double M, double Y, double K, double* out);
 
 // Folds the black back into the chromatic inks: the exact inverse of
-// SepCmyToCmyk while nothing was clamped. out receives C, M, Y.
-void SepCmykToCmy(double C, double M, double Y, double K, double* out);
+// SepCmyToCmyk while nothing was clamped. out receives C, M, Y. Inline: every
+// CMYK colour converted to another code passes here.
+inline void SepCmykToCmy(double C, double M, double Y, double K, double* out)
+{
+    const double x[3] = {C / 100.0, M / 100.0, Y / 100.0};
+    const double n = std::min({x[0], x[1], x[2]});
+    const double k = K / 100.0;
+    for (int i = 0; i < 3; ++i)
+        out[i] = std::min(std::max(100.0 * (x[i] + 0.8 * k * (1.0 - x[i]) - 0.2 * n * (1.0 - k)), 0.0), 100.0);
+}
 
 // Re-separates a CMYK colour under new limits: folded to CMY, the black
 // scaled by maxK / 100 and the chromatic inks limited to a third each of

@@ -149,12 +149,26 @@ StatusCode ToDestination(ColorDataType source, const ColorValue& value, ColorDat
     return FromDeviceRGB(destination, v);
 }
 
+// CMYK to a colorimetric code, the commonest ink conversion: the general
+// road's steps (black folded into CMY, device RGB, XYZ, the code) with its
+// arithmetic, without the dispatch between them.
+StatusCode CmykToColorimetric(const double* cmyk, ColorDataType destination, double* out)
+{
+    double v[3];
+    SepCmykToCmy(cmyk[0], cmyk[1], cmyk[2], cmyk[3], v);
+    for (double& channel : v) channel = 255.0 - 2.55 * channel;
+    ColorRGBToXYZ(v, kColorDeviceRGBToXYZ, kColorDeviceRGBGamma, WhitePointTable[kWhiteD50], out);
+    return ColorConvertCIE(kColorXYZ, out, destination, out);
+}
+
 }  // namespace
 
 StatusCode ColorConvert(ColorDataType source, ColorValue value, ColorDataType destination, double* out)
 {
     std::copy(value.values, value.values + kColorValueChannels, out);
     if (source == destination) return kStatusOk;
+    if (source == kColorCMYK && ColorIsColorimetric(destination))
+        return CmykToColorimetric(value.values, destination, out);
 
     if (ColorIsNColorTag(destination) || IsMultichannel(destination)) {
         const int from = ColorGetChannelCount(source);

@@ -3,28 +3,6 @@
 // hue terms of the modified LCh.
 #include "colorimetry/Spaces/ColorConvertTables.h"
 
-const double WhitePointTable[kWhitePointCount][3] = {
-    {96.42, 100.0, 82.49},   // D50
-    {95.04, 100.0, 108.89},  // D65
-    {109.85, 100.0, 35.58},  // A
-    {98.07, 100.0, 118.23},  // C
-    {100.0, 100.0, 100.0},   // E
-};
-
-const double kColorDeviceRGBToXYZ[9] = {
-    0.40130692, 0.33720568, 0.2614874,
-    0.2073, 0.6805, 0.1122,
-    0.01515519, 0.10160039, 0.88324442,
-};
-
-const double kColorDeviceXYZToRGB[9] = {
-    3.3075625, -1.5216449, -0.7859176,
-    -1.0175204, 1.96602792, 0.05149245,
-    0.06029331, -0.2000447, 1.13975141,
-};
-
-const double kColorDeviceRGBGamma[3] = {2.0, 2.0, 2.0};
-
 const double kColorXYZToLMSh[9] = {
     0.3897, 0.689, -0.0787,
     -0.2298, 1.1834, 0.0464,

@@ -43,11 +43,6 @@ double GammaDecode(double x, double gamma)
     return gamma == 2.0 ? std::sqrt(x) : std::pow(x, 1.0 / gamma);
 }
 
-double GammaEncode(double x, double gamma)
-{
-    return gamma == 2.0 ? x * x : std::pow(x, gamma);
-}
-
 }  // namespace
 
 void ColorRGBToHSV01(const double* rgb, double* hsv)
@@ -150,25 +145,4 @@ void ColorXYZToRGB(const double* xyz, const double* matrix, const double* gamma,
         if (gamma != nullptr && rgb[i] > 0.0) rgb[i] = GammaDecode(rgb[i], gamma[i]);
         rgb[i] *= 255.0;
     }
-}
-
-void ColorRGBToXYZ(const double* rgb, const double* matrix, const double* gamma,
-                   const double* white, double* xyz)
-{
-    double linear[3];
-    for (int i = 0; i < 3; ++i) linear[i] = ColorRGBChannelToLinear(rgb[i], gamma, i);
-    ColorLinearRGBToXYZ(linear, matrix, white, xyz);
-}
-
-double ColorRGBChannelToLinear(double channel, const double* gamma, int index)
-{
-    const double linear = channel * (1.0 / 255.0);
-    if (gamma != nullptr && linear > 0.0) return GammaEncode(linear, gamma[index]);
-    return linear;
-}
-
-void ColorLinearRGBToXYZ(const double* linear, const double* matrix, const double* white, double* xyz)
-{
-    ColorMul3(matrix, linear, xyz);
-    for (int i = 0; i < 3; ++i) xyz[i] *= white[i];
 }

@@ -2,6 +2,9 @@
 // to and from RGB through a 3 x 3 matrix with per-channel gamma. Every
 // function may write its output over its input.
 #pragma once
+#include <cmath>
+
+#include "colorimetry/Spaces/ColorMatrix3.h"
 
 // HSV with hue in degrees and s, v in 0..1.
 void ColorRGBToHSV01(const double* rgb, double* hsv);
@@ -17,12 +20,29 @@ void ColorHLSToRGB(const double* hls, double* rgb);
 // raised to 1 / gamma (no power without gamma), times 255. No clamping.
 void ColorXYZToRGB(const double* xyz, const double* matrix, const double* gamma,
                    const double* white, double* rgb);
-// The reverse: RGB / 255, each positive channel raised to gamma, times the
-// matrix, times the white per axis.
-void ColorRGBToXYZ(const double* rgb, const double* matrix, const double* gamma,
-                   const double* white, double* xyz);
-// Its two steps apart, for callers that tabulate the first per sample: one
-// channel 0..255 made linear (gamma may be null), and three linear channels
-// times the matrix and the white.
-double ColorRGBChannelToLinear(double channel, const double* gamma, int index);
-void ColorLinearRGBToXYZ(const double* linear, const double* matrix, const double* white, double* xyz);
+// The reverse in two steps, for callers that tabulate the first per sample:
+// one channel 0..255 made linear (RGB / 255, a positive channel raised to
+// gamma; gamma may be null), and three linear channels times the matrix and
+// the white per axis. Inline, as is their sum ColorRGBToXYZ: every device
+// colour that meets a colorimetric code passes here.
+inline double ColorRGBChannelToLinear(double channel, const double* gamma, int index)
+{
+    const double linear = channel * (1.0 / 255.0);
+    if (gamma == nullptr || !(linear > 0.0)) return linear;
+    // The common gamma 2 without a general power.
+    return gamma[index] == 2.0 ? linear * linear : std::pow(linear, gamma[index]);
+}
+
+inline void ColorLinearRGBToXYZ(const double* linear, const double* matrix, const double* white, double* xyz)
+{
+    ColorMul3(matrix, linear, xyz);
+    for (int i = 0; i < 3; ++i) xyz[i] *= white[i];
+}
+
+inline void ColorRGBToXYZ(const double* rgb, const double* matrix, const double* gamma, const double* white,
+                          double* xyz)
+{
+    double linear[3];
+    for (int i = 0; i < 3; ++i) linear[i] = ColorRGBChannelToLinear(rgb[i], gamma, i);
+    ColorLinearRGBToXYZ(linear, matrix, white, xyz);
+}

@@ -9,6 +9,10 @@
 #include "foundation/Numerics/Splines/NumTableLookup.h"
 #include "foundation/Numerics/Matrices/NumVector.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
@@ -27,15 +31,60 @@ double ColorYFromLightness(double L)
     return 100.0 * ColorLabFInverse((L + 16.0) / 116.0);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// ColorCbrt of two positive normal values at once: the same operations in
+// the same order on both lanes, so each lane's bits are ColorCbrt's.
+__m128d Cbrt2(__m128d x)
+{
+    const __m128i bits = _mm_castpd_si128(x);
+    const int64_t low = _mm_cvtsi128_si64(bits), high = _mm_cvtsi128_si64(_mm_unpackhi_epi64(bits, bits));
+    const int e0 = int(low >> 52) - 1022, e1 = int(high >> 52) - 1022;
+    const __m128d m = _mm_castsi128_pd(_mm_or_si128(_mm_and_si128(bits, _mm_set1_epi64x(0x000FFFFFFFFFFFFFll)),
+                                                    _mm_set1_epi64x(int64_t(1022) << 52)));
+    const double* p = kColorCbrtPolynomial;
+    __m128d u = _mm_sub_pd(_mm_set1_pd(p[5]), _mm_mul_pd(_mm_set1_pd(p[6]), m));
+    for (int k = 4; k >= 0; --k) u = _mm_add_pd(_mm_set1_pd(p[k]), _mm_mul_pd(u, m));
+    const __m128d u3 = _mm_mul_pd(_mm_mul_pd(u, u), u);
+    const __m128d two = _mm_set1_pd(2.0);
+    __m128d root = _mm_div_pd(_mm_mul_pd(u, _mm_add_pd(u3, _mm_mul_pd(two, m))), _mm_add_pd(_mm_mul_pd(two, u3), m));
+    root = _mm_mul_pd(root, _mm_set_pd(kColorCbrtFactor[2 + e1 % 3], kColorCbrtFactor[2 + e0 % 3]));
+    const __m128i scale = _mm_set_epi64x(int64_t(1023 + e1 / 3) << 52, int64_t(1023 + e0 / 3) << 52);
+    return _mm_mul_pd(root, _mm_castsi128_pd(scale));
+}
+
+bool CubeRootPair(__m128d v)
+{
+    // Above the joint, and finite (the joint keeps zero and subnormals out).
+    const __m128d inside = _mm_and_pd(_mm_cmpgt_pd(v, _mm_set1_pd(0.008856)), _mm_cmplt_pd(v, _mm_set1_pd(1e300)));
+    return _mm_movemask_pd(inside) == 3;
+}
+
+}  // namespace
+#endif
+
+void ColorLabFRun(double* values, size_t count)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 2 <= count; i += 2) {
+        const __m128d pair = _mm_loadu_pd(values + i);
+        if (CubeRootPair(pair)) {
+            _mm_storeu_pd(values + i, Cbrt2(pair));
+        } else {
+            values[i] = ColorLabF(values[i]);
+            values[i + 1] = ColorLabF(values[i + 1]);
+        }
+    }
+#endif
+    for (; i < count; ++i) values[i] = ColorLabF(values[i]);
+}
+
 void ColorXYZToLab(const double* xyz, const double* white, double* lab)
 {
-    const double fx = ColorLabF(xyz[0] / white[0]);
-    const double fy = ColorLabF(xyz[1] / white[1]);
-    const double fz = ColorLabF(xyz[2] / white[2]);
-    const double L = 116.0 * fy - 16.0;
-    lab[0] = L < 0.0 ? 0.0 : L;
-    lab[1] = 500.0 * (fx - fy);
-    lab[2] = 200.0 * (fy - fz);
+    const double f[3] = {ColorLabF(xyz[0] / white[0]), ColorLabF(xyz[1] / white[1]), ColorLabF(xyz[2] / white[2])};
+    ColorLabFromF(f, lab);
 }
 
 void ColorXYZFromLab(const double* lab, const double* white, double* xyz)

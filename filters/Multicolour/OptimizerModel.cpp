@@ -43,6 +43,30 @@ struct LevelTarget {
 
 double LogCurveOfBase(double base, void* user) { return NumLogCurve(static_cast<LevelTarget*>(user)->x, base); }
 
+// One channel's levels and tone curve.
+double CorrectChannel(const OptimizerModel* model, int k, double value)
+{
+    const double a = std::fabs(model->inputRange[k]) > kTiny ? (value - model->blackPoint[k]) / model->inputRange[k]
+                                                             : value;
+    const double y = NumLogCurve(std::max(a, 0.0), model->bases[k]);
+    return std::clamp(y * model->outputRange[k] + model->newBlack[k], 0.0, 255.0);
+}
+
+void Tabulate(OptimizerModel* model)
+{
+    for (int k = 0; k < 3; ++k)
+        for (int v = 0; v < 256; ++v) model->wholeValues[k][v] = CorrectChannel(model, k, double(v));
+    model->tabulated = 1;
+}
+
+// The index of a whole value 0..255 (not -0), else -1.
+int WholeIndex(double value)
+{
+    if (!(value >= 0.0 && value <= 255.0) || std::signbit(value)) return -1;
+    const int index = static_cast<int>(value);
+    return static_cast<double>(index) == value ? index : -1;
+}
+
 } // namespace
 
 OptimizerTuning& OptimizerGlobalTuning()
@@ -232,32 +256,28 @@ StatusCode OptimizerCompute(OptimizerModel* model)
     const double mean = (beta[0] + beta[1] + beta[2]) / 3;
     const double lightness = (mean - 1) * s[2] + 1;
     for (int k = 0; k < 3; ++k) model->bases[k] = ((beta[k] / mean - 1) * s[3] + 1) * lightness;
+    Tabulate(model);
     return kStatusOk;
 }
 
 void OptimizerApply(const OptimizerModel* model, ColorDataType space, double* values)
 {
-    // RGB, the usual case of pictures, needs no conversion either way.
-    const bool rgbSource = space == kColorRGB;
-    double rgb[kColorValueChannels] = {};
-    if (rgbSource) {
-        std::copy(values, values + 3, rgb);
-    } else {
-        ColorValue value{};
-        std::copy(values, values + kColorValueChannels, value.values);
-        value.type = space;
-        ColorConvert(space, value, kColorRGB, rgb);
-    }
-    for (int k = 0; k < 3; ++k) {
-        const double a = std::fabs(model->inputRange[k]) > kTiny ? (rgb[k] - model->blackPoint[k]) / model->inputRange[k]
-                                                                 : rgb[k];
-        const double y = NumLogCurve(std::max(a, 0.0), model->bases[k]);
-        rgb[k] = std::clamp(y * model->outputRange[k] + model->newBlack[k], 0.0, 255.0);
-    }
-    if (rgbSource) {
-        std::copy(rgb, rgb + 3, values);
+    // RGB, the usual case of pictures, needs no conversion either way and is
+    // corrected in place.
+    if (space == kColorRGB) {
+        const bool table = model->tabulated != 0;
+        for (int k = 0; k < 3; ++k) {
+            const int whole = table ? WholeIndex(values[k]) : -1;
+            values[k] = whole >= 0 ? model->wholeValues[k][whole] : CorrectChannel(model, k, values[k]);
+        }
         return;
     }
+    double rgb[kColorValueChannels] = {};
+    ColorValue value{};
+    std::copy(values, values + kColorValueChannels, value.values);
+    value.type = space;
+    ColorConvert(space, value, kColorRGB, rgb);
+    for (int k = 0; k < 3; ++k) rgb[k] = CorrectChannel(model, k, rgb[k]);
     ColorValue corrected{};
     std::copy(rgb, rgb + kColorValueChannels, corrected.values);
     corrected.type = kColorRGB;

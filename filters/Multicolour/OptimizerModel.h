@@ -37,6 +37,11 @@ struct OptimizerModel {
     double mid[3];
     // Per channel R, G, B.
     double newBlack[3], newWhite[3], inputRange[3], outputRange[3], bases[3];
+    // Pictures bring whole values 0..255: OptimizerCompute works out each
+    // channel's correction of them once from the levels and bases above (0
+    // until then). Whoever sets levels or bases by hand clears tabulated.
+    int32_t tabulated;
+    double wholeValues[3][256];
 };
 
 // Clears everything; strengths and curve bases 1.

@@ -185,19 +185,39 @@ StatusCode TPngReader::ReadHeader(ImageFileInfo* info)
     info->orientationFlags = 0;
 
     // An interlaced read holds the whole image; sizes in 64 bits so that a
-    // large header cannot wrap the allocation.
+    // large header cannot wrap the allocation. The rows are allocated when a
+    // read first needs them: a whole interlaced image is decoded straight
+    // into the caller's pixels.
     rowBytes_ = uint64_t(width) * channels_;
     rowsSize_ = rowBytes_ * (passes_ > 1 ? height : 1);
     if (rowsSize_ == 0 || rowsSize_ > kImageBufferMaxBytes) return kStatusOutOfMemory;
     std::free(rows_);
-    rows_ = static_cast<uint8_t*>(std::malloc(size_t(rowsSize_)));
-    if (rows_ == nullptr) return kStatusOutOfMemory;
+    rows_ = nullptr;
     rowsLeft_ = 0;
+    rowsDelivered_ = 0;
+    return kStatusOk;
+}
+
+uint32_t TPngReader::RowsPerRead() const
+{
+    return passes_ > 1 && rowBytes_ != 0 ? uint32_t(rowsSize_ / rowBytes_) : 1;
+}
+
+StatusCode TPngReader::ReadPasses(uint8_t* pixels)
+{
+    if (setjmp(png_jmpbuf(png_))) return kStatusFileFormat;
+    const uint32_t height = uint32_t(rowsSize_ / rowBytes_);
+    for (int pass = 0; pass < passes_; ++pass)
+        for (uint32_t y = 0; y < height; ++y) png_read_row(png_, pixels + rowBytes_ * y, nullptr);
     return kStatusOk;
 }
 
 StatusCode TPngReader::FillRows()
 {
+    if (rows_ == nullptr) {
+        rows_ = static_cast<uint8_t*>(std::malloc(size_t(rowsSize_)));
+        if (rows_ == nullptr) return kStatusOutOfMemory;
+    }
     if (setjmp(png_jmpbuf(png_))) return kStatusFileFormat;
     if (passes_ == 1) {
         png_read_row(png_, rows_, nullptr);
@@ -213,9 +233,19 @@ StatusCode TPngReader::FillRows()
 StatusCode TPngReader::ReadRows(uint8_t* pixels, uint32_t rowCount)
 {
     if (pixels == nullptr || info_ == nullptr) return kStatusIllegalArgument;
-    if (png_ == nullptr || rows_ == nullptr) return kStatusFileFormat;
+    if (png_ == nullptr || rowsSize_ == 0) return kStatusFileFormat;
     uint64_t wanted = rowBytes_ * rowCount;
     const bool gray = info_->colorSpace == kColorGray;
+    // The whole interlaced image at once needs no image-sized copy.
+    if (passes_ > 1 && rowsDelivered_ == 0 && wanted == rowsSize_) {
+        const StatusCode status = ReadPasses(pixels);
+        if (status != kStatusOk) return status;
+        if (gray)
+            for (uint64_t i = 0; i < wanted; i += channels_) pixels[i] = uint8_t(~pixels[i]);
+        rowsDelivered_ = wanted;
+        return kStatusOk;
+    }
+    rowsDelivered_ += wanted;
     while (wanted > 0) {
         if (rowsLeft_ == 0) {
             const StatusCode status = FillRows();
@@ -257,7 +287,7 @@ StatusCode TPngReader::Close()
     rows_ = nullptr;
     std::free(profile_);
     profile_ = nullptr;
-    rowsSize_ = rowsLeft_ = 0;
+    rowsSize_ = rowsLeft_ = rowsDelivered_ = 0;
     return kStatusOk;
 }
 

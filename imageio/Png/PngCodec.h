@@ -17,6 +17,8 @@ public:
     StatusCode ReadHeader(ImageFileInfo* info) override;
     // 20003 for null pixels; 20203 after a libpng error.
     StatusCode ReadRows(uint8_t* pixels, uint32_t rowCount) override;
+    // An interlaced image is decoded whole: all its rows.
+    uint32_t RowsPerRead() const override;
     StatusCode FinishRead() override;
     StatusCode Close() override;
 
@@ -25,6 +27,7 @@ private:
     static void OnWarning(png_structp png, png_const_charp text);
     static void OnRead(png_structp png, png_bytep data, size_t length);
     StatusCode FillRows();
+    StatusCode ReadPasses(uint8_t* pixels);
 
     png_structp png_ = nullptr;
     png_infop pngInfo_ = nullptr;
@@ -33,6 +36,7 @@ private:
     uint64_t rowsSize_ = 0;
     uint64_t rowsLeft_ = 0;
     uint64_t rowBytes_ = 0;
+    uint64_t rowsDelivered_ = 0;
     uint32_t channels_ = 0;
     int passes_ = 1;
     uint8_t* profile_ = nullptr;

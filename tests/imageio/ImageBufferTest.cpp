@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace {
@@ -155,6 +157,20 @@ TEST(ImageBufferConvert, SameSpaceAndSizeCopiesThePixels)
     EXPECT_EQ(PixelBytes(destination.get()), PixelBytes(source.get()));
 }
 
+namespace {
+
+// ImageBufferConvert with every progress report kept in reports.
+StatusCode ConvertRecordingProgress(ImageBuffer* source, ImageBuffer* destination, std::vector<int32_t>* reports)
+{
+    auto record = [](intptr_t user, int32_t value) -> StatusCode {
+        reinterpret_cast<std::vector<int32_t>*>(user)->push_back(value);
+        return kStatusOk;
+    };
+    return ImageBufferConvert(source, destination, record, reinterpret_cast<intptr_t>(reports));
+}
+
+}  // namespace
+
 TEST(ImageBufferConvert, EveryPixelGoesThroughTheColourKernel)
 {
     // RGB 8-bit with an extra channel into Lab 16-bit: each pixel equals the
@@ -165,12 +181,7 @@ TEST(ImageBufferConvert, EveryPixelGoesThroughTheColourKernel)
     ASSERT_EQ(ImageBufferAllocate(&raw, 5, 7, 0, kColorLab, 16), kStatusOk);
     BufferPtr destination(raw);
     std::vector<int32_t> reports;
-    auto record = [](intptr_t user, int32_t value) -> StatusCode {
-        reinterpret_cast<std::vector<int32_t>*>(user)->push_back(value);
-        return kStatusOk;
-    };
-    ASSERT_EQ(ImageBufferConvert(source.get(), destination.get(), record, reinterpret_cast<intptr_t>(&reports)),
-              kStatusOk);
+    ASSERT_EQ(ConvertRecordingProgress(source.get(), destination.get(), &reports), kStatusOk);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), 65535);
     const std::vector<uint8_t> out = PixelBytes(destination.get());
@@ -273,6 +284,39 @@ TEST(ImageBufferConvert, RowConversionEqualsThePixelByPixelKernelBitForBit)
             ASSERT_EQ(ImageBufferConvert(source.get(), destination.get(), nullptr, 0), kStatusOk);
             EXPECT_TRUE(PixelBytes(destination.get()) == ConvertPixelByPixel(raster, c.from, c.to, c.toBits));
         }
+    }
+}
+
+// A picture large enough to be shared out among threads, noise above (every
+// colour new, so the conversion stops keeping them) and a few colours below:
+// every pixel is still what the kernel gives it alone, and the progress rises
+// to the end.
+TEST(ImageBufferConvert, LargePicturesOnManyThreadsEqualThePixelByPixelKernel)
+{
+    const struct {
+        ColorDataType from;
+        uint16_t samples;
+        ColorDataType to;
+        int toBits;
+    } cases[] = {{kColorRGB, 3, kColorLab, 8}, {kColorRGB, 3, kColorLCh, 16}, {kColorCMYK, 4, kColorLab, 8}};
+    constexpr uint32_t kWidth = 1024, kHeight = 600;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << ColorGetChannelCount(c.from) << " channels to code " << c.to << "/"
+                                        << c.toBits);
+        const Raster raster = MakeRaster(kWidth, kHeight, c.samples, 8, [](uint32_t y, uint32_t x, uint32_t s) {
+            if (y < kHeight / 2) return ((y * kWidth + x) * 4 + s) * 2654435761u >> 24;
+            return (x / 64 * 40 + y / 100 * 90 + s * 17) & 0xFF;
+        });
+        BufferPtr source(BufferOf(raster, c.from, 0));
+        ImageBuffer* raw = nullptr;
+        ASSERT_EQ(ImageBufferAllocate(&raw, kHeight, kWidth, 0, c.to, c.toBits), kStatusOk);
+        BufferPtr destination(raw);
+        std::vector<int32_t> reports;
+        ASSERT_EQ(ConvertRecordingProgress(source.get(), destination.get(), &reports), kStatusOk);
+        EXPECT_TRUE(PixelBytes(destination.get()) == ConvertPixelByPixel(raster, c.from, c.to, c.toBits));
+        ASSERT_FALSE(reports.empty());
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+        EXPECT_EQ(reports.back(), 65535);
     }
 }
 

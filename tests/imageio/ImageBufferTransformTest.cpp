@@ -1,6 +1,6 @@
 // Pictures through an ICC transform: each row as the transform converts it
-// alone, extra channels skipped, the progress per row and its stop, and the
-// refusals.
+// alone, extra channels skipped, the progress per row and its stop, the
+// refusals, and large pictures alike on one thread or many.
 #include "imageio/ImageBufferTransform.h"
 
 #include "icc/Engine/IccPrecalc.h"
@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -23,13 +29,14 @@ struct TrafoFree {
 using TrafoPtr = std::unique_ptr<IccTrafo, TrafoFree>;
 using BufferPtr = std::unique_ptr<ImageBuffer, ImageBufferDeleter>;
 
-TrafoPtr SrgbToCmyk()
+// An 8-bit transform from sRGB, by default precalculated into CMYK.
+TrafoPtr SrgbTo(IccEngineKind kind = kIccEnginePrecalc, const char* destination = kCmyk)
 {
     FileSpec specs[2];
     PathSet(&specs[0], kSrgb);
-    PathSet(&specs[1], kCmyk);
+    PathSet(&specs[1], destination);
     IccTrafo* trafo = nullptr;
-    EXPECT_EQ(IccNewTrafo(kIccEnginePrecalc, 0, 0, 2, specs, nullptr, 1, kIccTrafo8Bit, nullptr, &trafo), kStatusOk);
+    EXPECT_EQ(IccNewTrafo(kind, 0, 0, 2, specs, nullptr, 1, kIccTrafo8Bit, nullptr, &trafo), kStatusOk);
     return TrafoPtr(trafo);
 }
 
@@ -59,7 +66,7 @@ StatusCode Record(intptr_t user, int32_t value)
 TEST(ImageBufferTransform, EveryRowAsTheTransformConvertsItAlone)
 {
     if (!std::filesystem::exists(kSrgb) || !std::filesystem::exists(kCmyk)) GTEST_SKIP() << "profiles not installed";
-    TrafoPtr trafo = SrgbToCmyk();
+    TrafoPtr trafo = SrgbTo();
     ASSERT_NE(trafo, nullptr);
     BufferPtr source = Picture(4, 5);
     source->resolutionNumerator = 300;
@@ -90,7 +97,7 @@ TEST(ImageBufferTransform, EveryRowAsTheTransformConvertsItAlone)
 TEST(ImageBufferTransform, RefusalsAndAStoppedRun)
 {
     if (!std::filesystem::exists(kSrgb) || !std::filesystem::exists(kCmyk)) GTEST_SKIP() << "profiles not installed";
-    TrafoPtr trafo = SrgbToCmyk();
+    TrafoPtr trafo = SrgbTo();
     ASSERT_NE(trafo, nullptr);
     BufferPtr source = Picture(4, 5);
     ImageBuffer* made = reinterpret_cast<ImageBuffer*>(1);
@@ -118,4 +125,137 @@ TEST(ImageBufferTransform, RefusalsAndAStoppedRun)
     EXPECT_EQ(ImageBufferTransformNew(source.get(), &made, nullptr, trafo.get(), Record, 42), kStatusCancelled);
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(g_progress.size(), 2u);
+}
+
+namespace {
+
+// What the transform makes of every pixel of a picture converted alone, its
+// extra samples skipped; the picture's colours repeat.
+std::vector<uint8_t> EachPixelAlone(IccTrafo* trafo, const ImageBuffer* picture, int outChannels)
+{
+    std::map<std::array<uint8_t, 3>, std::array<uint8_t, 4>> seen;
+    const auto* in = static_cast<const uint8_t*>(picture->lockedAddress);
+    const size_t step = size_t(ImageBufferPixelSize(picture));
+    std::vector<uint8_t> expected;
+    for (int64_t p = 0; p < int64_t(picture->width) * picture->height; ++p) {
+        const uint8_t* pixel = in + step * size_t(p);
+        const std::array<uint8_t, 3> rgb = {pixel[0], pixel[1], pixel[2]};
+        auto [at, fresh] = seen.try_emplace(rgb);
+        if (fresh) {
+            EXPECT_EQ(IccApplyTrafo(trafo, 1, rgb.data(), at->second.data(), 0, 0, nullptr), kStatusOk);
+        }
+        expected.insert(expected.end(), at->second.begin(), at->second.begin() + outChannels);
+    }
+    return expected;
+}
+
+// A picture of a few hundred colours, each met often, and an extra channel.
+BufferPtr RepeatingPicture(int32_t side)
+{
+    ImageBuffer* buffer = nullptr;
+    EXPECT_EQ(ImageBufferAllocate(&buffer, side, side, 1, kColorRGB, 8), kStatusOk);
+    auto* bytes = static_cast<uint8_t*>(ImageBufferLock(buffer));
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+            // Colours in threes that differ in one channel only.
+            const uint32_t index = uint32_t(x * 7 + y * 13) % 331u;
+            const uint32_t colour = (index / 3 + 1) * 2654435761u;
+            uint8_t* pixel = bytes + 4 * (size_t(y) * size_t(side) + size_t(x));
+            pixel[0] = uint8_t(colour >> 24);
+            pixel[1] = uint8_t(colour >> 16);
+            pixel[2] = uint8_t((colour >> 8) + 85 * (index % 3));
+            pixel[3] = uint8_t(x);
+        }
+    ImageBufferUnlock(buffer);
+    return BufferPtr(buffer);
+}
+
+std::vector<uint8_t> Samples(ImageBuffer* buffer, int channels)
+{
+    const auto* bytes = static_cast<const uint8_t*>(ImageBufferLock(buffer));
+    const size_t step = size_t(ImageBufferPixelSize(buffer));
+    std::vector<uint8_t> samples;
+    for (int64_t p = 0; p < int64_t(buffer->width) * buffer->height; ++p)
+        samples.insert(samples.end(), bytes + step * size_t(p), bytes + step * size_t(p) + size_t(channels));
+    ImageBufferUnlock(buffer);
+    return samples;
+}
+
+// Restricts the process to its first usable core while it lives.
+class OneCore {
+public:
+    OneCore()
+    {
+        sched_getaffinity(0, sizeof saved_, &saved_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &saved_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneCore() { sched_setaffinity(0, sizeof saved_, &saved_); }
+
+private:
+    cpu_set_t saved_;
+};
+
+} // namespace
+
+// A picture large enough to be shared out among threads, through the
+// stage-by-stage engine (which keeps the colours it met): on one core and
+// on all, into a new buffer and in place, every pixel is what converting it
+// alone gives; the progress only rises, and a stop still ends the run.
+TEST(ImageBufferTransform, LargePicturesAreAlikeOnOneThreadOrMany)
+{
+    constexpr const char* kAdobe = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
+    if (!std::filesystem::exists(kSrgb) || !std::filesystem::exists(kCmyk) || !std::filesystem::exists(kAdobe))
+        GTEST_SKIP() << "profiles not installed";
+    // The stage-by-stage engine is the dialog's default quality.
+    TrafoPtr cmyk = SrgbTo(kIccEngineMatch);
+    TrafoPtr adobe = SrgbTo(kIccEngineMatch, kAdobe);
+    ASSERT_NE(cmyk, nullptr);
+    ASSERT_NE(adobe, nullptr);
+    BufferPtr source = RepeatingPicture(600);
+    ImageBufferLock(source.get());
+    const std::vector<uint8_t> expectedCmyk = EachPixelAlone(cmyk.get(), source.get(), 4);
+    const std::vector<uint8_t> expectedRgb = EachPixelAlone(adobe.get(), source.get(), 3);
+    ImageBufferUnlock(source.get());
+    // In place the extra channel keeps its samples.
+    std::vector<uint8_t> expectedInPlace = Samples(source.get(), 4);
+    for (size_t p = 0; p < expectedInPlace.size() / 4; ++p) std::copy_n(&expectedRgb[3 * p], 3, &expectedInPlace[4 * p]);
+
+    for (bool oneCore : {true, false}) {
+        SCOPED_TRACE(oneCore ? "one core" : "all cores");
+        std::unique_ptr<OneCore> pinned(oneCore ? new OneCore : nullptr);
+        g_progress.clear();
+        g_stopAt = -1;
+        ImageBuffer* made = nullptr;
+        ASSERT_EQ(ImageBufferTransformNew(source.get(), &made, nullptr, cmyk.get(), Record, 42), kStatusOk);
+        BufferPtr out(made);
+        EXPECT_EQ(Samples(out.get(), 4), expectedCmyk);
+        ASSERT_FALSE(g_progress.empty());
+        for (size_t i = 1; i < g_progress.size(); ++i) EXPECT_GE(g_progress[i], g_progress[i - 1]);
+        EXPECT_EQ(g_progress.back(), 599 * 65535 / 600);  // the last row reported
+
+        ImageBuffer* copy = nullptr;
+        ASSERT_EQ(ImageBufferAllocate(&copy, 600, 600, 1, kColorRGB, 8), kStatusOk);
+        BufferPtr inPlace(copy);
+        std::memcpy(ImageBufferLock(copy), ImageBufferLock(source.get()), size_t(ImageBufferByteSize(copy)));
+        ImageBufferUnlock(copy);
+        ImageBufferUnlock(source.get());
+        ASSERT_EQ(ImageBufferTransform(copy, copy, nullptr, adobe.get(), nullptr, 0), kStatusOk);
+        EXPECT_EQ(Samples(copy, 4), expectedInPlace);
+
+        // How many rows a report covers depends on the threads; a stop
+        // ends the run at the report that asks for it.
+        g_progress.clear();
+        g_stopAt = 1;
+        EXPECT_EQ(ImageBufferTransformNew(source.get(), &made, nullptr, cmyk.get(), Record, 42), kStatusCancelled);
+        EXPECT_EQ(made, nullptr);
+        EXPECT_EQ(g_progress.size(), 1u);
+    }
 }

@@ -263,6 +263,28 @@ TEST(ColorConvert, InkDataIsReducedToGreyOrCmy)
     EXPECT_EQ(fifteen.out[0], 10.0);
 }
 
+// CMYK into a colorimetric code is the black folded into CMY and CMY on from
+// there, bit for bit, over a grid of inks with and without black.
+TEST(ColorConvert, CmykToColorimetricIsItsCmyRoad)
+{
+    const ColorDataType destinations[] = {kColorXYZ, kColorYxy, kColorLab, kColorLCh, kColorLuv, kColorLChu,
+                                          kColorLabm, kColorLChm};
+    for (const ColorDataType to : destinations) {
+        SCOPED_TRACE(Name(to));
+        for (double c = 0; c <= 100; c += 12.5)
+            for (double m = 0; m <= 100; m += 25)
+                for (double y = 0; y <= 100; y += 33)
+                    for (double k : {0.0, 7.0, 50.0, 100.0}) {
+                        const Converted cmy = Convert(kColorCMYK, Value({c, m, y, k}), kColorCMY);
+                        const Converted expected = Convert(kColorCMY, Value({cmy.out[0], cmy.out[1], cmy.out[2]}), to);
+                        const Converted direct = Convert(kColorCMYK, Value({c, m, y, k}), to);
+                        ASSERT_EQ(direct.status, expected.status);
+                        for (int i = 0; i < 3; ++i) ASSERT_EQ(direct.out[i], expected.out[i]) << c << ' ' << m << ' ' << y << ' ' << k;
+                        ASSERT_EQ(direct.out[3], k);
+                    }
+    }
+}
+
 TEST(ColorConvert, InkDestinationsOnlyPadChannels)
 {
     const Converted six = Convert(kColorLab, Value({50, 10, 20, 7, 7, 7, 7}), kColor6CLR);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -134,6 +136,34 @@ TEST(OptimizerModel, FlatAndBlackPicturesStayFinite)
             }
         }
     }
+}
+
+// Whole values take the table OptimizerCompute makes, others the curve: both
+// give the same bits, and computing again with another strength makes the
+// table again.
+TEST(OptimizerModel, WholeValuesAreCorrectedAsTheCurveDoes)
+{
+    OptimizerModel model = Analysed(WarmRamp(), {100, 100, 100, 100, 100, 100});
+    ASSERT_NE(model.tabulated, 0);
+    OptimizerModel untabulated = model;
+    untabulated.tabulated = 0;
+    for (int v = 0; v < 256; ++v) {
+        const std::array<double, 3> grey = {double(v), double(v), double(v)};
+        EXPECT_EQ(Apply(model, grey), Apply(untabulated, grey)) << v;
+    }
+    for (double v : {-0.0, -3.0, 12.5, 255.25, 300.0, double(NAN)}) {
+        const std::array<double, 3> odd = {v, v, v};
+        const std::array<double, 3> a = Apply(model, odd), b = Apply(untabulated, odd);
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof a), 0) << v;
+    }
+
+    const std::array<double, 3> before = Apply(model, {100, 100, 100});
+    ASSERT_EQ(OptimizerSetStrength(&model, 4, 0), kStatusOk);
+    ASSERT_EQ(OptimizerCompute(&model), kStatusOk);
+    untabulated = model;
+    untabulated.tabulated = 0;
+    EXPECT_NE(Apply(model, {100, 100, 100}), before);
+    EXPECT_EQ(Apply(model, {100, 100, 100}), Apply(untabulated, {100, 100, 100}));
 }
 
 TEST(OptimizerModel, BalanceScore)

@@ -558,19 +558,68 @@ TEST(PngRead, DamagedFilesAreRefused)
     EXPECT_EQ(status, kStatusFileFormat);
 }
 
+// Row by row, and for an interlaced file (decoded whole) at its one report.
 TEST(PngRead, CancelGivesNoBuffer)
 {
     TempFolder folder;
     const std::string path = folder.File("c.png");
     const Raster raster = NoiseRaster(8, 8, 3, 8);
     ASSERT_EQ(WriteWithWriter(path, InfoOf(raster, kColorRGB), raster), kStatusOk);
-    ImageBuffer* buffer = nullptr;
-    const FileSpec spec = SpecOf(path);
+    PngSpec interlaced;
+    interlaced.width = interlaced.height = 8;
+    interlaced.interlaced = true;
+    interlaced.samples = NoiseRaster(8, 8, 1, 8).bytes;
+    const std::string interlacedPath = folder.File("i.png");
+    ASSERT_TRUE(WriteWithLibpng(interlacedPath, interlaced));
     auto cancel = [](intptr_t, int32_t progress) -> StatusCode {
         return StatusCode(progress > 20000 ? kStatusCancelled : kStatusOk);
     };
-    EXPECT_EQ(ImageFileRead(&spec, &buffer, cancel, 0), kStatusCancelled);
-    EXPECT_EQ(buffer, nullptr);
+    for (const std::string& file : {path, interlacedPath}) {
+        ImageBuffer* buffer = nullptr;
+        const FileSpec spec = SpecOf(file);
+        EXPECT_EQ(ImageFileRead(&spec, &buffer, cancel, 0), kStatusCancelled);
+        EXPECT_EQ(buffer, nullptr);
+    }
+}
+
+// An interlaced image is decoded whole into the caller's rows when they ask
+// for all of them, and through the reader's own rows when they come one at a
+// time: both give the same (inverted grey) samples.
+TEST(PngRead, InterlacedRowsAreAlikeWholeOrOneAtATime)
+{
+    TempFolder folder;
+    const std::string path = folder.File("adam7.png");
+    const Raster raster = NoiseRaster(37, 23, 1, 8);
+    PngSpec spec;
+    spec.width = raster.width;
+    spec.height = raster.height;
+    spec.interlaced = true;
+    spec.samples = raster.bytes;
+    ASSERT_TRUE(WriteWithLibpng(path, spec));
+
+    auto read = [&](uint32_t rowsPerCall) {
+        TImageReader* reader = nullptr;
+        EXPECT_EQ(ImageReaderCreate(kImageFilePng, &reader), kStatusOk);
+        SpecialKelFile file;
+        file.SetSpec(SpecOf(path));
+        EXPECT_EQ(file.Open(1), kStatusOk);
+        ImageFileInfo info{};
+        EXPECT_EQ(reader->Open(&file, nullptr), kStatusOk);
+        EXPECT_EQ(reader->ReadHeader(&info), kStatusOk);
+        EXPECT_EQ(reader->RowsPerRead(), raster.height);
+        std::vector<uint8_t> rows(raster.bytes.size());
+        for (uint32_t y = 0; y < raster.height; y += rowsPerCall)
+            EXPECT_EQ(reader->ReadRows(rows.data() + size_t(y) * raster.width, rowsPerCall), kStatusOk);
+        EXPECT_EQ(reader->FinishRead(), kStatusOk);
+        reader->Close();
+        reader->Release();
+        file.Close();
+        return rows;
+    };
+    std::vector<uint8_t> inverted = raster.bytes;
+    for (uint8_t& b : inverted) b = uint8_t(255 - b);
+    EXPECT_EQ(read(raster.height), inverted);
+    EXPECT_EQ(read(1), inverted);
 }
 
 // pngcheck, an independent PNG checker, reads our chunks: the header with
