@@ -5,6 +5,7 @@
 #include "app/KVSMainObj.h"
 #include "app/KVSMenus.h"
 #include "foundation/Objects/ObjectChain.h"
+#include "support/Screenshots.h"
 #include "ui/Windows/Menus.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ public:
         static char name[] = "app_tests";
         static char* argv[] = {name, nullptr};
         application_ = new QApplication(argc, argv);
+        screenshot_test::SteadyCarets();
         // No test may wait for a real message box.
         UiSetMessageBoxHook([](const UiMessageBoxRequest&) { return UiButton::Ok; });
     }

@@ -73,7 +73,7 @@ UiButton AnswerBox(const UiMessageBoxRequest& request)
 }
 
 std::function<int32_t(TDialog*)> g_run;
-int32_t RunHook(TDialog* dialog) { return g_run ? g_run(dialog) : 0; }
+int32_t RunHook(TDialog* dialog) { return g_run ? g_run(TickedByHand(dialog)) : 0; }
 
 // A sheet on the table: patch (row r, place c) of the layout, counted from
 // the sheet's first patch, lies at origin + r * rowStep + c * placeStep.

@@ -442,9 +442,6 @@ TEST(StandardDialogs, SelectDocument)
 
 TEST(StandardDialogs, EntryDialogsLookAsStored)
 {
-    // A steady text cursor: a blinking one would make the screenshot vary.
-    const int flashTime = QApplication::cursorFlashTime();
-    QApplication::setCursorFlashTime(0);
     char text[1024] = "Lab values";
     TEnterStrDialog entry(text, sizeof text);
     ASSERT_EQ(entry.Create(0, nullptr, 0), kStatusOk);
@@ -461,5 +458,4 @@ TEST(StandardDialogs, EntryDialogsLookAsStored)
     entry.Close();
     rowCol.Close();
     ProcessEvents();
-    QApplication::setCursorFlashTime(flashTime);
 }
