@@ -5,6 +5,7 @@
 #include "colordata/DataSet/DataSet.h"
 #include "foundation/Objects/ComponentManager.h"
 #include "measuring/Dialogs/MeasureDialog.h"
+#include "support/OwnComponentManager.h"
 #include "support/Screenshots.h"
 
 #include <QApplication>
@@ -62,23 +63,6 @@ inline StatusCode Prepare(TMeasureDialog& dialog, TDevice* device, const ColorDa
     dialog.SetChart(chart, nullptr);
     return dialog.PrepareMeasurement();
 }
-
-// A component manager of the test's own, made this module's for the test's
-// lifetime; the previous one is given back and this one freed at the end.
-class OwnComponentManager {
-public:
-    OwnComponentManager() : previous_(ComponentGetManager()), own_(ComponentManagerCreate())
-    {
-        ComponentSetManager(own_.get());
-    }
-    ~OwnComponentManager() { ComponentSetManager(previous_); }
-    OwnComponentManager(const OwnComponentManager&) = delete;
-    OwnComponentManager& operator=(const OwnComponentManager&) = delete;
-
-private:
-    ComponentManager* previous_;
-    std::unique_ptr<ComponentManager> own_;
-};
 
 // The number of pixels in which the settled window differs from the stored
 // picture; -1 when that is missing or of another size.

@@ -1,6 +1,7 @@
 // The QApplication of the framework's tests and the recording helpers.
 #include "UiTestSupport.h"
 
+#include "foundation/Objects/ObjectChain.h"
 #include "foundation/Resources/Resources.h"
 #include "ui/qt/DialogWindow.h"
 #include "ui/qt/WindowRegistry.h"
@@ -25,15 +26,22 @@ public:
         // No test may wait for a real message box.
         UiSetMessageBoxHook([](const UiMessageBoxRequest&) { return UiButton::Ok; });
         ASSERT_EQ(ResSetFolder(VANTARIS_SOURCE_DIR "/tests/ui/data"), kStatusOk);
+        // The first object of the chain for the whole run, as the program's
+        // main object is: the head is never purged, so the first object a
+        // test made would otherwise stay in the chain for the tests after it.
+        if (KelGetFirstObject() == nullptr) anchor_ = new TKelObject;
     }
     void TearDown() override
     {
+        delete anchor_;
+        anchor_ = nullptr;
         delete application_;
         application_ = nullptr;
     }
 
 private:
     QApplication* application_ = nullptr;
+    TKelObject* anchor_ = nullptr;
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);

@@ -8,7 +8,6 @@
 #include "ui/qt/QtPlatformServices.h"
 #include "foundation/System/PlatformServices.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -203,6 +202,7 @@ QColor BarPixel(TDialog* dialog, int32_t fromLeft)
 
 TEST(StandardDialogs, ProgressDrawsAtMostEvery50Ms)
 {
+    TKelObject head;  // the head of the chain is never purged: the dialog is not it
     SteppedClock clock;
     auto* progress = new CountingProgress;
     ASSERT_EQ(progress->Create(kDlgHidden | kDlgDeleteWhenClosed, nullptr, 0), kStatusOk);
@@ -231,10 +231,12 @@ TEST(StandardDialogs, ProgressDrawsAtMostEvery50Ms)
     // A closed dialog is no cancel.
     EXPECT_EQ(UiProgressUpdate(6), kStatusOk);
     ProcessEvents();
+    KelPurgeObjects();
 }
 
 TEST(StandardDialogs, ProgressStopsOnlyOnCancel)
 {
+    TKelObject head;  // the head of the chain is never purged: the dialog is not it
     SteppedClock clock;
     ASSERT_EQ(UiOpenProgress(false), kStatusOk);
     UiProgressSetText("Reading patches");
