@@ -109,7 +109,7 @@ else
 fi
 groups=$work/groups.txt
 awk -F'\t' '
-  { key = $1 "\t" $2; tests[key] = (key in tests) ? tests[key] ":" $3 : $3; if (!(key in seen)) order[n++] = key; seen[key] = 1 }
+  { key = $1 "\t" $2; if (key in tests) tests[key] = tests[key] ":" $3; else { tests[key] = $3; order[n++] = key } }
   END { for (i = 0; i < n; ++i) { split(order[i], k, "\t"); print k[1] "\t" tests[order[i]] } }
 ' "${lists[@]}" >"$groups"
 count=$(awk -F'\t' '{ n += split($2, t, ":") } END { print n + 0 }' "$groups")
