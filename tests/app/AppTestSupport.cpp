@@ -4,10 +4,13 @@
 #include "app/AppReceivers.h"
 #include "app/KVSMainObj.h"
 #include "app/KVSMenus.h"
+#include "app/documents/FilterRegistry.h"
 #include "foundation/Objects/ObjectChain.h"
+#include "support/Screenshots.h"
 #include "ui/Windows/Menus.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QProcess>
 
 #include <cstdlib>
@@ -29,6 +32,7 @@ public:
         static char name[] = "app_tests";
         static char* argv[] = {name, nullptr};
         application_ = new QApplication(argc, argv);
+        screenshot_test::SteadyCarets();
         // No test may wait for a real message box.
         UiSetMessageBoxHook([](const UiMessageBoxRequest&) { return UiButton::Ok; });
     }
@@ -99,8 +103,16 @@ void AppFixture::TearDown()
     AppSetColorDocumentQuery(nullptr);
     for (int32_t tool : {1, 2, 3, 4, 5, 7, 9, 10, 11, 12, 13, 14, 16, 17, 100, 101})
         AppSetToolReceiver(static_cast<AppTool>(tool), nullptr);
+    // Bound filter constructors would enable their commands in later tests.
+    int32_t rows = 0;
+    const FilterRegistryRow* row = FilterRegistryRows(&rows);
+    for (int32_t i = 0; i < rows; ++i) FilterRegistryBind(row[i].className, nullptr);
     KelPurgeObjects();
     main_.reset();
+    // Offscreen, no window system moves the activation on when the active
+    // window hides: a later test would find the hidden window in front.
+    if (QWidget* active = QApplication::activeWindow(); active != nullptr && !active->isVisible())
+        QApplication::setActiveWindow(nullptr);
 }
 
 void AppFixture::BuildMenus() { ASSERT_EQ(AppBuildMenuBar(), kStatusOk); }

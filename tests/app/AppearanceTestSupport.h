@@ -10,9 +10,9 @@
 #include "ui/Dialogs/Dialog.h"
 #include "ui/Files/FileDialogs.h"
 #include "ui/qt/WindowRegistry.h"
+#include "support/Screenshots.h"
 
 #include <QComboBox>
-#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
@@ -110,16 +110,15 @@ protected:
 
 namespace appearance_test {
 
-// Whether a window looks exactly as its stored picture in tests/app/data;
-// with VANTARIS_UPDATE_SCREENSHOTS set the picture is stored first.
-inline bool LooksAsStored(TDialog* dialog, const char* name)
+// Whether a window, once settled, looks exactly as its stored picture in
+// tests/app/data (see support/Screenshots.h); says by how many pixels not.
+inline ::testing::AssertionResult LooksAsStored(TDialog* dialog, const char* name)
 {
-    QWidget* widget = UiWidgetOfHandle(dialog->GetWindow());
-    if (widget == nullptr) return false;
-    const QString path = QString(VANTARIS_SOURCE_DIR "/tests/app/data/") + name;
-    const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (std::getenv("VANTARIS_UPDATE_SCREENSHOTS") != nullptr) shot.save(path);
-    return shot == QImage(path).convertToFormat(QImage::Format_RGB32);
+    const int differing = screenshot_test::DifferingPixels(UiWidgetOfHandle(dialog->GetWindow()),
+                                                           std::string(VANTARIS_SOURCE_DIR "/tests/app/data/") + name);
+    if (differing == 0) return ::testing::AssertionSuccess();
+    if (differing < 0) return ::testing::AssertionFailure() << name << ": no window or no stored picture of its size";
+    return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ";
 }
 
 } // namespace appearance_test

@@ -39,9 +39,12 @@ StatusCode Send(TKelObject* window, int32_t command, intptr_t argument = 0)
 
 class DocumentFilterLink : public DocumentFixture {
 protected:
+    static constexpr const char* kBoundHere[] = {"TCTestPI", "TMirrorColumnsPI", "TCSubsetPI"};
     void SetUp() override
     {
         DocumentFixture::SetUp();
+        // The registry's commands start unbound, whatever an earlier test bound.
+        for (const char* name : kBoundHere) FilterRegistryBind(name, nullptr);
         RegisterTrafoClasses();
         window = OpenWindowOn(MakeLabDocument(20, 5));
         ASSERT_NE(window, nullptr);
@@ -49,9 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        FilterRegistryBind("TCTestPI", nullptr);
-        FilterRegistryBind("TMirrorColumnsPI", nullptr);
-        FilterRegistryBind("TCSubsetPI", nullptr);
+        for (const char* name : kBoundHere) FilterRegistryBind(name, nullptr);
         DocumentFixture::TearDown();
         for (TFilterDialog* filter : held) filter->Release();
     }

@@ -23,6 +23,7 @@
 #include "gamut/DataSetTrafo.h"
 #include "gamut/GamutMapping.h"
 #include "support/ColorCheckerSGChart.h"
+#include "support/Screenshots.h"
 #include "support/TempFolder.h"
 #include "ui/Files/DocumentFileDialog.h"
 #include "ui/Files/FileDialogs.h"
@@ -33,7 +34,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QSignalBlocker>
-#include <QImage>
 #include <QWidget>
 #include <lcms2.h>
 
@@ -569,21 +569,12 @@ TEST_F(ModelFilters, AOneRowDocumentUsesVOverOne)
     }
 }
 
-// The window against its stored picture (VANTARIS_UPDATE_SCREENSHOTS=1
-// stores a new one); -1 when there is no picture of the window's size.
+// The settled window against its stored picture; -1 when there is no
+// picture of the window's size.
 int DifferingFromStoredPicture(TDialog* dialog, const char* name)
 {
-    QWidget* widget = UiWidgetOfHandle(dialog->GetWindow());
-    if (widget == nullptr) return -1;
-    const QString path = QString(VANTARIS_SOURCE_DIR "/tests/app/data/") + name;
-    const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (std::getenv("VANTARIS_UPDATE_SCREENSHOTS") != nullptr) shot.save(path);
-    const QImage stored = QImage(path).convertToFormat(QImage::Format_RGB32);
-    if (stored.isNull() || stored.size() != shot.size()) return -1;
-    int differing = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) differing += shot.pixel(x, y) != stored.pixel(x, y);
-    return differing;
+    return screenshot_test::DifferingPixels(UiWidgetOfHandle(dialog->GetWindow()),
+                                            std::string(VANTARIS_SOURCE_DIR "/tests/app/data/") + name);
 }
 
 TEST_F(ModelFilters, TheHexagonOnA40By40Document)

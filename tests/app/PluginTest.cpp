@@ -9,6 +9,7 @@
 #include "foundation/Objects/ComponentManager.h"
 #include "foundation/System/LogChannels.h"
 #include "foundation/Plugins/PluginLoader.h"
+#include "support/OwnComponentManager.h"
 #include "ui/Windows/Menus.h"
 
 #include <string>
@@ -41,6 +42,8 @@ TEST_F(Plugins, ComponentsOfAModuleAppearAndRun)
 
 TEST_F(Plugins, AComponentThatCannotBeMadeIsReported)
 {
+    // Registered for this test only: the process's manager keeps what it is given.
+    OwnComponentManager components;
     ASSERT_EQ(ComponentRegister("Broken Window", "VantarisPlugin", [](const char*) -> void* { return nullptr; }),
               kStatusOk);
     BuildMenus();

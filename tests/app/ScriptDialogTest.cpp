@@ -5,6 +5,7 @@
 #include "app/scripting/ScriptDialog.h"
 
 #include "AppTestSupport.h"
+#include "DocumentTestSupport.h"
 #include "app/AppReceivers.h"
 #include "app/documents/DocumentFunctions.h"
 #include "app/scripting/CmdScript.h"
@@ -63,6 +64,8 @@ protected:
         // The dialog deletes itself when it closes.
         while (TKelObject* dialog = KelFindNextObject(IsScriptDialog, nullptr))
             if (static_cast<TVantarisScriptDialog*>(dialog)->Close() != kStatusOk) break;
+        // Windows the scripts opened.
+        CloseAllDocumentWindows();
         UiSetRunModalHook(previousHook_);
         LogSetChannel(0, nullptr, nullptr);
         ScriptSetStartupFolder(nullptr);

@@ -10,6 +10,7 @@
 #include "app/RecentFiles.h"
 #include "app/SettingsDialog.h"
 #include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/Resources/Resources.h"
 #include "foundation/System/LogChannels.h"
 #include "foundation/System/SysUtils.h"
 #include "support/TempFolder.h"
@@ -130,10 +131,13 @@ protected:
     void SetUp() override
     {
         SysGetCurrentDir(folderBefore_, sizeof folderBefore_);
+        ResGetFolder(resourcesBefore_);
         AppSetProgramFolder(programFolder_.File("").c_str());
     }
     void TearDown() override
     {
+        // The start-up took the program's resource folder.
+        ResSetFolder(resourcesBefore_);
         AppSetProgramFolder(nullptr);
         AppSetMeasuringLibPath(nullptr);
         AppSetDocumentOpener(nullptr);
@@ -156,6 +160,7 @@ protected:
 
     TempFolder programFolder_;
     char folderBefore_[1024] = "";
+    char resourcesBefore_[kResFolderBufferSize] = "";
 };
 
 TEST_F(Startup, RecentFilesAndPreferencesLastToTheNextStart)

@@ -17,6 +17,7 @@
 #include "foundation/Resources/Languages.h"
 #include "icc/Transforms/IccDataSetTransfer.h"
 #include "icc/Profile/IccProfileStatistics.h"
+#include "support/Screenshots.h"
 #include "ui/Displays/ColorDialogs.h"
 #include "ui/Files/FileDialogs.h"
 #include "ui/Windows/Gfx.h"
@@ -27,7 +28,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QImage>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QTest>
@@ -149,26 +149,12 @@ GfxColor PixelAt(TDialog* dialog, int x, int y)
     return c;
 }
 
-// The number of pixels in which the window differs from the stored PNG; -1
-// when that is missing or of another size. With VANTARIS_UPDATE_SCREENSHOTS
-// set the screenshot is stored first.
+// The number of pixels in which the settled window differs from the stored
+// PNG; -1 when that is missing or of another size.
 int DifferingFromStored(TDialog* dialog, const char* name)
 {
-    QWidget* widget = UiWidgetOfHandle(dialog->GetWindow());
-    if (widget == nullptr) return -1;
-    const std::string path = std::string(VANTARIS_SOURCE_DIR "/tests/app/data/") + name;
-    // The mouse rests on the window's empty corner, so that no control
-    // looks hovered wherever the earlier tests left it.
-    QTest::mouseMove(widget, QPoint(1, widget->height() - 2));
-    QApplication::processEvents();
-    const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (std::getenv("VANTARIS_UPDATE_SCREENSHOTS") != nullptr) shot.save(QString::fromStdString(path));
-    const QImage stored = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
-    if (stored.isNull() || stored.size() != shot.size()) return -1;
-    int differing = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) differing += shot.pixel(x, y) != stored.pixel(x, y);
-    return differing;
+    return screenshot_test::DifferingPixels(UiWidgetOfHandle(dialog->GetWindow()),
+                                            std::string(VANTARIS_SOURCE_DIR "/tests/app/data/") + name);
 }
 
 // Selects a chooser's entry (from 1) as the user would, before its item hit.

@@ -19,6 +19,7 @@
 #include "support/TempFolder.h"
 #include "ui/Windows/MainObj.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,6 +30,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -98,7 +100,8 @@ TEST(MeasuringHost, ExportsExactlyTheEntryPointsAndBindsItsOwnSymbols)
     EXPECT_NE(CommandOutput("readelf -d '" VANTARIS_MEASURING_LIB "'").find("SYMBOLIC"), std::string::npos);
 }
 
-TEST(MeasuringHost, AttachesThroughDlopenAndKeepsItsOwnState)
+// The library opened and attached for the first time in the process.
+void AttachForTheFirstTime()
 {
     TempFolder resources;
     ASSERT_EQ(ResSetFolder(resources.File("").c_str()), kStatusOk);
@@ -171,7 +174,42 @@ TEST(MeasuringHost, AttachesThroughDlopenAndKeepsItsOwnState)
     device = reinterpret_cast<TDevice*>(1);
     EXPECT_EQ(newDevice("NoSuchModule", &device), kStatusOk);
     EXPECT_EQ(device, nullptr);
-    // The library stays loaded: its registrations live as long as the process.
+}
+
+// Runs the body, writes its failures to the error output and ends the
+// process: with status 0 when there were none.
+[[noreturn]] void RunAndExit(void (*body)())
+{
+    ::testing::TestPartResultArray results;
+    {
+        ::testing::ScopedFakeTestPartResultReporter intercept(&results);
+        body();
+    }
+    int failed = 0;
+    for (int i = 0; i < results.size(); ++i) {
+        const ::testing::TestPartResult& result = results.GetTestPartResult(i);
+        if (!result.failed()) continue;
+        ++failed;
+        std::fprintf(stderr, "%s:%d: %s\n", result.file_name() != nullptr ? result.file_name() : "?",
+                     result.line_number(), result.message());
+    }
+    std::exit(failed == 0 ? 0 : 1);
+}
+
+// Runs the body in a new process of this program that runs only the current
+// test, and reports the body's failures here.
+void InAProcessOfItsOwn(void (*body)())
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunAndExit(body), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(MeasuringHost, AttachesThroughDlopenAndKeepsItsOwnState)
+{
+    // The library stays loaded and attached for the rest of the process, so
+    // what it does before its first attachment is seen only in a process in
+    // which no test attached it yet.
+    InAProcessOfItsOwn(AttachForTheFirstTime);
 }
 
 // The host's application object: a class of its own over the framework's
@@ -231,8 +269,7 @@ TEST(MeasuringHost, RecognisesTheHostsMainObjectAndLoadsItsUsersLanguage)
     EXPECT_FALSE(LangIsLoaded("Testish"));
 }
 
-// The module interface of a registered instrument module (the library is
-// attached by the test above).
+// The module interface of a registered instrument module.
 TDeviceModuleInterface* ModuleOf(EnumDevicesProc enumDevices, const char* name)
 {
     struct Wanted {
@@ -330,6 +367,10 @@ protected:
     {
         ASSERT_NE(lib.handle, nullptr) << dlerror();
         ASSERT_TRUE(enumDevices && findDevice && openDevice);
+        // Attached as the program attaches it (again, if an earlier test did).
+        const auto attach = lib.Get<AttachMeasuringLibProc>(kAttachMeasuringLibName);
+        ASSERT_NE(attach, nullptr);
+        ASSERT_EQ(attach(KelGetFirstObject(), kMeasuringLibVersion, ComponentGetManager()), kStatusOk);
         ASSERT_TRUE(sim.Ready());
         ports.Map(2, sim.SlavePath());
     }

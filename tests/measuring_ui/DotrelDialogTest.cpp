@@ -83,7 +83,7 @@ UiButton RecordBox(const UiMessageBoxRequest& request)
 }
 
 std::function<int32_t(TMeasureDialog*)> g_script;
-int32_t RunScript(TDialog* dialog) { return g_script ? g_script(static_cast<TMeasureDialog*>(dialog)) : 0; }
+int32_t RunScript(TDialog* dialog) { return g_script ? g_script(static_cast<TMeasureDialog*>(TickedByHand(dialog))) : 0; }
 
 class DotrelDialogRun : public ::testing::Test {
 protected:

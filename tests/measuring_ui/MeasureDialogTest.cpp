@@ -49,6 +49,7 @@ public:
         static char name[] = "measuring_ui_tests";
         static char* argv[] = {name, nullptr};
         if (QApplication::instance() == nullptr) application_ = new QApplication(argc, argv);
+        screenshot_test::SteadyCarets();
     }
     void TearDown() override { delete application_; }
 
@@ -123,7 +124,7 @@ std::function<int32_t(TMeasureDialog*)> g_script;
 
 int32_t RunScript(TDialog* dialog)
 {
-    return g_script ? g_script(static_cast<TMeasureDialog*>(dialog)) : 0;
+    return g_script ? g_script(static_cast<TMeasureDialog*>(TickedByHand(dialog))) : 0;
 }
 
 SetPtr MakeChart(ColorDataType space, int32_t count, int32_t rowLength)

@@ -5,9 +5,10 @@
 #include "colordata/DataSet/DataSet.h"
 #include "foundation/Objects/ComponentManager.h"
 #include "measuring/Dialogs/MeasureDialog.h"
+#include "support/OwnComponentManager.h"
+#include "support/Screenshots.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QWidget>
 
 #include <cstdint>
@@ -19,6 +20,15 @@
 inline uint64_t g_now = 0;
 inline uint64_t SteppedNow() { return g_now; }
 inline void SteppedSleep(uint32_t milliseconds) { g_now += milliseconds; }
+
+// A dialog that a modal run hands to the test, with its own timer stopped:
+// the test's ticks are then the only ones it gets, however long the machine
+// takes between two of them.
+inline TDialog* TickedByHand(TDialog* dialog)
+{
+    dialog->StopTimer();
+    return dialog;
+}
 
 // Ticks until the dialog closes itself, at most `limit` ticks, each half a
 // second later.
@@ -54,38 +64,11 @@ inline StatusCode Prepare(TMeasureDialog& dialog, TDevice* device, const ColorDa
     return dialog.PrepareMeasurement();
 }
 
-// A component manager of the test's own, made this module's for the test's
-// lifetime; the previous one is given back and this one freed at the end.
-class OwnComponentManager {
-public:
-    OwnComponentManager() : previous_(ComponentGetManager()), own_(ComponentManagerCreate())
-    {
-        ComponentSetManager(own_.get());
-    }
-    ~OwnComponentManager() { ComponentSetManager(previous_); }
-    OwnComponentManager(const OwnComponentManager&) = delete;
-    OwnComponentManager& operator=(const OwnComponentManager&) = delete;
-
-private:
-    ComponentManager* previous_;
-    std::unique_ptr<ComponentManager> own_;
-};
-
-// The number of pixels in which a window differs from the stored picture; -1
-// when that is missing or of another size. With VANTARIS_UPDATE_SCREENSHOTS
-// set the picture is stored first.
+// The number of pixels in which the settled window differs from the stored
+// picture; -1 when that is missing or of another size.
 inline int DifferingPixels(QWidget* window, const char* name)
 {
-    const std::string path = std::string(VANTARIS_SOURCE_DIR "/tests/measuring_ui/data/") + name;
-    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (std::getenv("VANTARIS_UPDATE_SCREENSHOTS") != nullptr) shot.save(QString::fromStdString(path));
-    const QImage stored = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
-    if (stored.isNull() || stored.size() != shot.size()) return -1;
-    int differing = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (shot.pixel(x, y) != stored.pixel(x, y)) ++differing;
-    return differing;
+    return screenshot_test::DifferingPixels(window, std::string(VANTARIS_SOURCE_DIR "/tests/measuring_ui/data/") + name);
 }
 
 inline QWidget* WindowTitled(const char* title)

@@ -73,7 +73,7 @@ UiButton AnswerBox(const UiMessageBoxRequest& request)
 }
 
 std::function<int32_t(TDialog*)> g_run;
-int32_t RunHook(TDialog* dialog) { return g_run ? g_run(dialog) : 0; }
+int32_t RunHook(TDialog* dialog) { return g_run ? g_run(TickedByHand(dialog)) : 0; }
 
 // A sheet on the table: patch (row r, place c) of the layout, counted from
 // the sheet's first patch, lies at origin + r * rowStep + c * placeStep.
@@ -256,9 +256,11 @@ public:
     TestMainObj() { userPrefs_ = PListCreate(); }
 };
 
+TestMainObj* g_host = nullptr;
+
 PropertyList* HostPrefs()
 {
-    static TestMainObj* host = nullptr;
+    TestMainObj*& host = g_host;
     if (host == nullptr) {
         host = new TestMainObj();
         char folder[kResFolderBufferSize] = {};
@@ -301,6 +303,10 @@ class OrvikDialogs : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Every test stores the settings it needs: none are left from the
+        // tests before it.
+        if (g_host != nullptr)
+            while (g_host->GetPrefs()->count > 0) PListRemoveAt(g_host->GetPrefs(), 0, true);
         g_slept = 0;
         g_onSleep = nullptr;
         g_boxes.clear();
@@ -398,7 +404,8 @@ TEST_F(OrvikDialogs, SetupSendsTheChosenConditionsAndKeepsThemInThePreferences)
 
 TEST_F(OrvikDialogs, SetupPollsTheInstrumentAndShowsAFilterFiveOnRadioSix)
 {
-    HostPrefs();
+    // Stored as the instrument has them: the set-up sends them when it opens.
+    StoredConditions(3, 0, 5);
     VirtualOrvik device(kOrvikOcello, kMeasureReflectance);
     device.filter = 5;
     TOrvikSetupDialog setup(&device);

@@ -101,7 +101,7 @@ public:
 };
 
 std::function<int32_t(TMeasureDialog*)> g_script;
-int32_t RunScript(TDialog* dialog) { return g_script ? g_script(static_cast<TMeasureDialog*>(dialog)) : 0; }
+int32_t RunScript(TDialog* dialog) { return g_script ? g_script(static_cast<TMeasureDialog*>(TickedByHand(dialog))) : 0; }
 
 UiButton g_answer = UiButton::Ok;
 int g_boxes = 0;

@@ -1,15 +1,15 @@
 // The QApplication of the framework's tests and the recording helpers.
 #include "UiTestSupport.h"
 
+#include "foundation/Objects/ObjectChain.h"
 #include "foundation/Resources/Resources.h"
 #include "ui/qt/DialogWindow.h"
 #include "ui/qt/WindowRegistry.h"
+#include "support/Screenshots.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QWidget>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -22,18 +22,26 @@ public:
         static char name[] = "ui_tests";
         static char* argv[] = {name, nullptr};
         application_ = new QApplication(argc, argv);
+        screenshot_test::SteadyCarets();
         // No test may wait for a real message box.
         UiSetMessageBoxHook([](const UiMessageBoxRequest&) { return UiButton::Ok; });
         ASSERT_EQ(ResSetFolder(VANTARIS_SOURCE_DIR "/tests/ui/data"), kStatusOk);
+        // The first object of the chain for the whole run, as the program's
+        // main object is: the head is never purged, so the first object a
+        // test made would otherwise stay in the chain for the tests after it.
+        if (KelGetFirstObject() == nullptr) anchor_ = new TKelObject;
     }
     void TearDown() override
     {
+        delete anchor_;
+        anchor_ = nullptr;
         delete application_;
         application_ = nullptr;
     }
 
 private:
     QApplication* application_ = nullptr;
+    TKelObject* anchor_ = nullptr;
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
@@ -73,15 +81,7 @@ void ProcessEvents()
 
 int DifferingPixelsFromStored(QWidget* window, const std::string& storedPath)
 {
-    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (std::getenv("VANTARIS_UPDATE_SCREENSHOTS") != nullptr) shot.save(QString::fromStdString(storedPath));
-    const QImage stored = QImage(QString::fromStdString(storedPath)).convertToFormat(QImage::Format_RGB32);
-    if (stored.isNull() || stored.size() != shot.size()) return -1;
-    int differing = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            if (shot.pixel(x, y) != stored.pixel(x, y)) ++differing;
-    return differing;
+    return screenshot_test::DifferingPixels(window, storedPath);
 }
 
 StatusCode RecordingDialog::ItemHit(TKelEvent* event, int16_t item)

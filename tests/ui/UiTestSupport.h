@@ -19,9 +19,9 @@ QWidget* ItemWidgetOf(TDialog* dialog, int16_t item);
 QWidget* WindowWidgetOf(TDialog* dialog);
 // Lets queued events run.
 void ProcessEvents();
-// The number of pixels in which a window's screenshot differs from the
-// stored PNG; -1 when that is missing or of another size. With
-// VANTARIS_UPDATE_SCREENSHOTS set the screenshot is stored first.
+// The number of pixels in which a window's screenshot, taken once the
+// windows have settled, differs from the stored PNG; -1 when that is missing
+// or of another size (see support/Screenshots.h).
 int DifferingPixelsFromStored(QWidget* window, const std::string& storedPath);
 
 // One ItemHit as the dialog saw it.

@@ -93,8 +93,10 @@ protected:
         UiSetRunModalHook(previous_);
         g_act = nullptr;
         g_inner = nullptr;
-        delete main_;
+        // The earlier head back first: the main object joined the end of the
+        // chain before it made itself the head, and unlinks itself from there.
         KelSetFirstObject(head_);
+        delete main_;
     }
 
     // Runs the dialog on the settings; act plays the user and answers as

@@ -9,7 +9,6 @@
 #include "ui/qt/WindowRegistry.h"
 #include "foundation/System/PlatformServices.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -204,6 +203,7 @@ QColor BarPixel(TDialog* dialog, int32_t fromLeft)
 
 TEST(StandardDialogs, ProgressDrawsAtMostEvery50Ms)
 {
+    TKelObject head;  // the head of the chain is never purged: the dialog is not it
     SteppedClock clock;
     auto* progress = new CountingProgress;
     ASSERT_EQ(progress->Create(kDlgHidden | kDlgDeleteWhenClosed, nullptr, 0), kStatusOk);
@@ -232,10 +232,12 @@ TEST(StandardDialogs, ProgressDrawsAtMostEvery50Ms)
     // A closed dialog is no cancel.
     EXPECT_EQ(UiProgressUpdate(6), kStatusOk);
     ProcessEvents();
+    KelPurgeObjects();
 }
 
 TEST(StandardDialogs, ProgressStopsOnlyOnCancel)
 {
+    TKelObject head;  // the head of the chain is never purged: the dialog is not it
     SteppedClock clock;
     ASSERT_EQ(UiOpenProgress(false), kStatusOk);
     UiProgressSetText("Reading patches");
@@ -446,9 +448,6 @@ TEST(StandardDialogs, SelectDocument)
 
 TEST(StandardDialogs, EntryDialogsLookAsStored)
 {
-    // A steady text cursor: a blinking one would make the screenshot vary.
-    const int flashTime = QApplication::cursorFlashTime();
-    QApplication::setCursorFlashTime(0);
     char text[1024] = "Lab values";
     TEnterStrDialog entry(text, sizeof text);
     ASSERT_EQ(entry.Create(0, nullptr, 0), kStatusOk);
@@ -465,5 +464,4 @@ TEST(StandardDialogs, EntryDialogsLookAsStored)
     entry.Close();
     rowCol.Close();
     ProcessEvents();
-    QApplication::setCursorFlashTime(flashTime);
 }

@@ -4,6 +4,7 @@
 
 #include "colordata/Documents/ColorDocument.h"
 #include "imageio/ImageBuffer.h"
+#include "imageio/ImageDocumentServices.h"
 #include "ui/Displays/HistogramDisplay.h"
 #include "ui/Displays/SpectralColorDisplay.h"
 #include "ui/Windows/Gfx.h"
@@ -127,6 +128,8 @@ TEST(HistogramDisplay, AnEmptyDocumentHasNoStatisticsAndNoBars)
 
 TEST(HistogramDisplay, PicturesCountEveryPixelAndSixteenBitsTheirHighByte)
 {
+    // The picture frees its image through the image layer, as in the program.
+    ImageInstallDocumentImageOps();
     for (const int32_t bits : {8, 16}) {
         DocPtr<THandlePict> picture(new THandlePict);
         ImageBuffer* image = nullptr;

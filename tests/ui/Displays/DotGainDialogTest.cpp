@@ -2,6 +2,8 @@
 // naming and refilling curves per profile and channel, and its look.
 #include "tests/ui/UiTestSupport.h"
 #include "foundation/Objects/KelEvent.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "support/TempFolder.h"
 #include "ui/Dialogs/WinMessages.h"
 #include "ui/Displays/CurveObject.h"
 #include "ui/Displays/DotGainDialog.h"
@@ -35,9 +37,11 @@ std::string ItemText(TDialog& dialog, int16_t item)
 TEST(DotGainDialog, DroppedProfilesGiveOneFamilyOfCurvesEach)
 {
     if (!std::filesystem::exists(kDefaultCmyk)) GTEST_SKIP() << "libgs-common is not installed";
-    // A second family under another file name: a copy of the profile.
-    const std::string copy = std::filesystem::temp_directory_path() / "dotgain-copy.icc";
-    std::filesystem::copy_file(kDefaultCmyk, copy, std::filesystem::copy_options::overwrite_existing);
+    // A second family under another file name: a copy of the profile, in a
+    // folder of this run's own.
+    TempFolder folder;
+    const std::string copy = folder.File("dotgain-copy.icc");
+    std::filesystem::copy_file(kDefaultCmyk, copy);
 
     TDotGainDialog dialog;
     ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
@@ -73,9 +77,10 @@ TEST(DotGainDialog, DroppedProfilesGiveOneFamilyOfCurvesEach)
     if (TGraphicDialog* graph = TGraphicDialog::GetInstance()) graph->Close();
     dialog.Close();
     ProcessEvents();
+    // The closed plot leaves the chain, or the next one asked for would be it.
+    KelPurgeObjects();
     // The curves belong to the process-wide list, which never frees them.
     while (TCurveObject::RegisteredCount() > before) delete TCurveObject::Registered(before);
-    std::filesystem::remove(copy);
 }
 
 TEST(DotGainDialog, LooksAsStored)

@@ -13,6 +13,8 @@ protected:
     {
         ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
         GfxSetPort(dialog.GetWindow());
+        // The pen style is the drawing's, not the port's: a new port keeps it.
+        GfxSetPenStyle(1);
         const GfxRect all{0, 0, 40, 40};
         const GfxColor white{255, 255, 255};
         GfxSetForeColor(&white);
@@ -22,6 +24,7 @@ protected:
     }
     void TearDown() override
     {
+        GfxSetPenStyle(1);
         GfxSetPort(nullptr);
         dialog.Close();
         ProcessEvents();

@@ -1,0 +1,86 @@
+// Screenshot comparisons of the window tests. A window is compared with its
+// stored picture only once nothing can change it any more: text carets are
+// steady, the mouse rests outside every window so that nothing looks
+// hovered, and every posted and window-system event has been delivered. On a
+// loaded machine a caret blink or a late event would otherwise change a few
+// pixels at random.
+//
+// With VANTARIS_UPDATE_SCREENSHOTS set, the picture is stored first. With
+// VANTARIS_SCREENSHOT_TESTS naming a file, every comparison adds a line
+// "<program>\t<test filter>\t<Suite.Test>" to it: scripts/stress_screenshots.sh
+// learns so which tests compare pictures and in which process they ran.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QImage>
+#include <QWidget>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+namespace screenshot_test {
+
+// Text carets that never blink: the caret stays shown wherever it is. Set
+// once by each suite's application, so that every test runs under it.
+inline void SteadyCarets()
+{
+    if (QApplication::cursorFlashTime() != 0) QApplication::setCursorFlashTime(0);
+}
+
+// Brings every window into the state it keeps while nothing happens.
+inline void Settle()
+{
+    SteadyCarets();
+    // Far outside every window: the move leaves the window under the mouse,
+    // which takes back any hover look, and no window shown later is entered.
+    const QPoint away(-30000, -30000);
+    if (QCursor::pos() != away) QCursor::setPos(away);
+    // Delivered events may post more (layouts, updates, activations).
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+inline void NoteComparingTest()
+{
+    const char* list = std::getenv("VANTARIS_SCREENSHOT_TESTS");
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (list == nullptr || *list == '\0' || test == nullptr) return;
+    char program[PATH_MAX] = {};
+    if (readlink("/proc/self/exe", program, sizeof program - 1) <= 0) return;
+    const std::string line = std::string(program) + '\t' + std::string(GTEST_FLAG_GET(filter)) + '\t' +
+                             test->test_suite_name() + '.' + test->name() + '\n';
+    // One write to a file opened for appending: lines of copies running at
+    // the same time do not mix.
+    const int file = open(list, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (file < 0) return;
+    [[maybe_unused]] const ssize_t written = write(file, line.data(), line.size());
+    close(file);
+}
+
+// The number of pixels in which the settled window differs from the picture
+// stored at storedPath; -1 when that is missing or of another size.
+inline int DifferingPixels(QWidget* window, const std::string& storedPath)
+{
+    if (window == nullptr) return -1;
+    Settle();
+    NoteComparingTest();
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString path = QString::fromStdString(storedPath);
+    if (std::getenv("VANTARIS_UPDATE_SCREENSHOTS") != nullptr) shot.save(path);
+    const QImage stored = QImage(path).convertToFormat(QImage::Format_RGB32);
+    if (stored.isNull() || stored.size() != shot.size()) return -1;
+    int differing = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) differing += shot.pixel(x, y) != stored.pixel(x, y);
+    return differing;
+}
+
+} // namespace screenshot_test
