@@ -16,11 +16,12 @@ const MeasurementFieldNames* NamesOf(ColorDataType space)
     return nullptr;
 }
 
-void AppendSpectralNames(std::string& out, int32_t count, bool standardForm)
+void AppendSpectralNames(std::string& out, int32_t count, const char* prefix)
 {
     char number[16];
     for (int32_t band = 0; band < count; ++band) {
-        out += standardForm ? "\tSPECTRAL_NM_" : "\tnm";
+        out += '\t';
+        out += prefix;
         const auto end = std::to_chars(number, number + sizeof(number),
                                        kMeasurementSpectralFirst + band * kMeasurementSpectralStep).ptr;
         out.append(number, end);
@@ -39,11 +40,13 @@ void AppendGenericName(std::string& out, ColorDataType space, int16_t channel)
 
 }  // namespace
 
-int32_t MeasurementTextAppendFieldNames(std::string& out, ColorDataType space, bool standardForm)
+int32_t MeasurementTextAppendFieldNames(std::string& out, ColorDataType space, bool standardForm,
+                                        const char* spectralPrefix)
 {
     const int16_t channels = ColorGetChannelCount(space);
     if (space == kColorSpkt) {
-        AppendSpectralNames(out, channels, standardForm);
+        if (spectralPrefix == nullptr) spectralPrefix = standardForm ? "SPECTRAL_NM_" : "nm";
+        AppendSpectralNames(out, channels, spectralPrefix);
         return channels;
     }
     const MeasurementFieldNames* names = NamesOf(space);
