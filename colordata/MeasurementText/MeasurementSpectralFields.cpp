@@ -33,7 +33,7 @@ bool MeasurementSpectralFieldOf(std::string_view name, MeasurementSpectralField*
             if (c < '0' || c > '9') return false;
             wavelength = wavelength * 10 + (c - '0');
         }
-        if (field != nullptr) *field = {p, name.substr(0, kPrefixes[p].size()), wavelength};
+        if (field != nullptr) *field = {p, wavelength};
         return true;
     }
     return false;

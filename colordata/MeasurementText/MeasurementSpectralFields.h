@@ -7,14 +7,10 @@
 #include <string_view>
 
 struct MeasurementSpectralField {
-    int32_t prefix = -1;       // which of the known prefixes (same value, same naming)
-    std::string_view spelled;  // the prefix as the field spells it
-    int32_t wavelength = 0;    // nm
+    int32_t prefix = -1;     // which of the known prefixes (same value, same naming)
+    int32_t wavelength = 0;  // nm
 };
 
 // True when the field name is a spectral column: a known prefix in any case
 // and three or four digits.
 bool MeasurementSpectralFieldOf(std::string_view name, MeasurementSpectralField* field);
-
-// The prefix the writer uses unless the set keeps another one.
-inline constexpr std::string_view kMeasurementOwnSpectralPrefix = "nm";

@@ -16,12 +16,11 @@ const MeasurementFieldNames* NamesOf(ColorDataType space)
     return nullptr;
 }
 
-void AppendSpectralNames(std::string& out, int32_t count, const char* prefix)
+void AppendSpectralNames(std::string& out, int32_t count, bool standardForm)
 {
     char number[16];
     for (int32_t band = 0; band < count; ++band) {
-        out += '\t';
-        out += prefix;
+        out += standardForm ? "\tSPECTRAL_NM_" : "\tnm";
         const auto end = std::to_chars(number, number + sizeof(number),
                                        kMeasurementSpectralFirst + band * kMeasurementSpectralStep).ptr;
         out.append(number, end);
@@ -40,13 +39,11 @@ void AppendGenericName(std::string& out, ColorDataType space, int16_t channel)
 
 }  // namespace
 
-int32_t MeasurementTextAppendFieldNames(std::string& out, ColorDataType space, bool standardForm,
-                                        const char* spectralPrefix)
+int32_t MeasurementTextAppendFieldNames(std::string& out, ColorDataType space, bool standardForm)
 {
     const int16_t channels = ColorGetChannelCount(space);
     if (space == kColorSpkt) {
-        if (spectralPrefix == nullptr) spectralPrefix = standardForm ? "SPECTRAL_NM_" : "nm";
-        AppendSpectralNames(out, channels, spectralPrefix);
+        AppendSpectralNames(out, channels, standardForm);
         return channels;
     }
     const MeasurementFieldNames* names = NamesOf(space);

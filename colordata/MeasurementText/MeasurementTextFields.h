@@ -8,8 +8,6 @@
 #include "colorimetry/Spaces/ColorTypes.h"
 
 // Appends TAB and a name for every channel of the space ("SPECTRAL_NM_380" in
-// the standard form, "nm380" in the own form for spectra, or the given
-// spectral prefix before each wavelength) and answers how many were
-// appended: always the space's channel count.
-int32_t MeasurementTextAppendFieldNames(std::string& out, ColorDataType space, bool standardForm,
-                                        const char* spectralPrefix = nullptr);
+// the standard form, "nm380" in the own form for spectra) and answers how
+// many were appended: always the space's channel count.
+int32_t MeasurementTextAppendFieldNames(std::string& out, ColorDataType space, bool standardForm);

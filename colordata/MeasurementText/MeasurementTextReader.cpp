@@ -344,7 +344,6 @@ private:
         fieldCount_ = 0;
         bands_.clear();
         spectralPrefix_ = -1;
-        spectralSpelling_ = {};
         sampleField_ = {};
     }
 
@@ -380,7 +379,6 @@ private:
             if (int32_t(classified_.size()) >= kMaxClassifiedFields) return kStatusIllegalArgument;
             classified_.push_back({ClassifiedField::Group, index, kColorSpkt});
             spectralPrefix_ = spectral.prefix;
-            spectralSpelling_ = spectral.spelled;
         } else if (spectral.prefix != spectralPrefix_) {
             return kStatusOk;
         }
@@ -632,10 +630,9 @@ private:
         return false;
     }
 
-    // What the text says about itself beyond its header keywords, kept for
-    // saving the set in the same terms: the spelling of its sample ID
-    // column, whether its IDs are text, and how its spectral columns are
-    // named.
+    // What the text says about its sample IDs beyond its header keywords,
+    // kept for saving the set in the same terms: the spelling of the sample
+    // ID column, and whether the IDs are text.
     StatusCode KeepFieldNaming()
     {
         StatusCode status = kStatusOk;
@@ -643,9 +640,6 @@ private:
             status = DataSetSetAttribute(set_.get(), kMeasurementSampleFieldAttribute, "SAMPLE_ID");
         if (status == kStatusOk && keepTextIds_)
             status = DataSetSetAttribute(set_.get(), kMeasurementTextIdsAttribute, "1");
-        if (status == kStatusOk && groupSpace_ == kColorSpkt && spectralSpelling_ != kMeasurementOwnSpectralPrefix)
-            status = DataSetSetAttribute(set_.get(), kMeasurementSpectralPrefixAttribute,
-                                         std::string(spectralSpelling_).c_str());
         return status;
     }
 
@@ -750,7 +744,6 @@ private:
     std::vector<FieldRole> roles_;
     std::vector<SpectralBand> bands_;
     int32_t spectralPrefix_ = -1;
-    std::string_view spectralSpelling_;
     std::string_view sampleField_;
     std::vector<double> wavelengths_;
     std::vector<double> rowBands_;

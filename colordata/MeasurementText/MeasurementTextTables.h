@@ -33,11 +33,9 @@ extern const char* const kMeasurementTrailingKeys[kMeasurementTrailingKeyCount];
 // set names no chart format. The blank keeps it apart from every keyword.
 inline constexpr const char* kMeasurementIdentifierAttribute = "FILE IDENTIFIER";
 
-// Attributes that keep how the text read named its columns, so that a saved
-// set names them the same way (the blanks keep them apart from keywords):
-// the sample ID column's name when it was "SAMPLE_ID"; "1" when the sample
-// IDs were text, which the patch names then carry; the prefix of the
-// spectral columns when it was not the writer's own "nm".
+// Attributes that keep how the text read named its sample IDs, so that a
+// saved set names them the same way (the blanks keep them apart from
+// keywords): the sample ID column's name when it was "SAMPLE_ID", and "1"
+// when the sample IDs were text, which the patch names then carry.
 inline constexpr const char* kMeasurementSampleFieldAttribute = "SAMPLE ID FIELD";
 inline constexpr const char* kMeasurementTextIdsAttribute = "SAMPLE ID TEXT";
-inline constexpr const char* kMeasurementSpectralPrefixAttribute = "SPECTRAL FIELD PREFIX";

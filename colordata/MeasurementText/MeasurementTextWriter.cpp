@@ -398,8 +398,7 @@ int32_t AppendValueFields(std::string& fields, const ColorDataSet* set, const Te
         fields += "\tXYZ_X\tXYZ_Y\tXYZ_Z\tLAB_L\tLAB_A\tLAB_B";
         return 6;
     }
-    return MeasurementTextAppendFieldNames(fields, set->colorSpace, form.standard,
-                                           Attribute(set, kMeasurementSpectralPrefixAttribute));
+    return MeasurementTextAppendFieldNames(fields, set->colorSpace, form.standard);
 }
 
 // The sample ID column as the text read named it: the standard form and a

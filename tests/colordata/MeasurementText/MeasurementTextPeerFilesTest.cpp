@@ -284,10 +284,9 @@ TEST(MeasurementTextPeerFiles, SavedFilesKeepTheirHeader)
 }
 
 // colord's CIE test colours (5 nm from 360 nm, SPEC_ columns, text sample IDs)
-// saved: LittleCMS finds the IDs, the spectral columns under their naming
-// with the values of the file at their wavelengths, and spectral keywords
-// that describe the columns written.
-TEST(MeasurementTextPeerFiles, SavedSpectraKeepTheirIdsAndColumnNames)
+// saved: LittleCMS finds the IDs, the 36 bands with the values of the file at
+// their wavelengths, and spectral keywords that describe the bands written.
+TEST(MeasurementTextPeerFiles, SavedSpectraKeepTheirIdsAndBands)
 {
     const PeerFile original("/usr/share/colord/ref/CIE-TCS.sp");
     if (!original.Loaded()) GTEST_SKIP() << "colord-data is not installed";
@@ -308,7 +307,7 @@ TEST(MeasurementTextPeerFiles, SavedSpectraKeepTheirIdsAndColumnNames)
         SCOPED_TRACE("row " + std::to_string(row));
         EXPECT_STREQ(cmsIT8GetDataRowCol(theirs.get(), row, id), original.Text(row, 0).c_str());
         for (int nm : {380, 385, 390, 550, 730}) {
-            const std::string field = "SPEC_" + std::to_string(nm);
+            const std::string field = "nm" + std::to_string(nm), theirField = "SPEC_" + std::to_string(nm);
             const int column = cmsIT8FindDataFormat(theirs.get(), field.c_str());
             if (nm % 10 != 0) {
                 EXPECT_LT(column, 0) << field;
@@ -316,7 +315,7 @@ TEST(MeasurementTextPeerFiles, SavedSpectraKeepTheirIdsAndColumnNames)
             }
             ASSERT_GE(column, 0) << field;
             EXPECT_NEAR(cmsIT8GetDataRowColDbl(theirs.get(), row, column),
-                        original.Value(row, original.Column(field.c_str())), 5e-5)
+                        original.Value(row, original.Column(theirField.c_str())), 5e-5)
                 << field;
         }
     }

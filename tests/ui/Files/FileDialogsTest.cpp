@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QListView>
@@ -455,7 +456,12 @@ TEST(FileDialogs, QtSaveDialogGivesTheChosenTypesExtension)
             QTimer::singleShot(10, answer);
             return;
         }
-        dialog->selectNameFilter(dialog->nameFilters().value(filter));
+        // The type chosen as a user chooses it, in the list.
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        types->setCurrentIndex(filter);
+        emit types->activated(filter);
+        emit types->textActivated(types->itemText(filter));
         dialog->selectFile(QString::fromStdString(temp.File("chart")));
         static_cast<QDialog*>(dialog)->accept();
     };
