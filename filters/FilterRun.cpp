@@ -8,6 +8,7 @@
 #include "foundation/System/PlatformServices.h"
 #include "ui/Dialogs/StandardDialogs.h"
 
+#include <algorithm>
 #include <cstring>
 
 StatusCode TFilterDialog::Prepare(FilterIORecord* record)
@@ -38,16 +39,30 @@ StatusCode TFilterDialog::CreateDestination(FilterIORecord* record)
     StatusCode status = destination->Create(source->GetWidth(), source->GetHeight(), source->GetCount(),
                                             destinationType_);
     if (status != kStatusOk) return status;
-    // Pictures have no patch names.
-    if (source->GetImage() == nullptr) {
-        char name[1024];
-        for (int32_t i = 0; i < count_; ++i) {
-            name[0] = '\0';
-            source->GetPatchName(i, name, sizeof name);
-            destination->SetPatchName(i, name);
-        }
-    }
+    FilterCopyPatchRecords(source, destination);
     return kStatusOk;
+}
+
+void FilterCopyPatchRecords(const THandleColor* source, THandleColor* destination)
+{
+    // Pictures have no patch names.
+    if (source == nullptr || destination == nullptr || source->GetImage() != nullptr) return;
+    const int32_t count = std::min(source->GetCount(), destination->GetCount());
+    char name[1024];
+    for (int32_t i = 0; i < count; ++i) {
+        name[0] = '\0';
+        source->GetPatchName(i, name, sizeof name);
+        destination->SetPatchName(i, name);
+    }
+    const ColorDataSet* from = source->GetDataSet();
+    ColorDataSet* to = destination->GetDataSet();
+    if (from == nullptr || to == nullptr || from == to) return;
+    for (int32_t i = 0; i < std::min(from->patchCount, to->patchCount); ++i)
+        to->patches[i].sampleNumber = from->patches[i].sampleNumber;
+    // The device values the patches were printed with stay theirs.
+    const ColorDataSet* device = source->GetSecondDataSet();
+    if (device == nullptr || destination->GetSecondDataSet() != nullptr || device->patchCount != to->patchCount) return;
+    if (ColorDataSet* copy = DataSetClone(device)) destination->SetSecondDataSet(copy);
 }
 
 StatusCode TFilterDialog::Run(FilterIORecord* record)

@@ -88,8 +88,16 @@ StatusCode Write(const FileSpec* file, const ImageBuffer* image, int32_t kind)
     return ImageFileWrite(file->Path(), const_cast<ImageBuffer*>(image), kind, nullptr, 0);
 }
 
+// The header size of the files that pictures are read reduced from (TIFF and
+// JPEG); other files are read whole.
+StatusCode FileSize(const FileSpec* file, int32_t* width, int32_t* height)
+{
+    if (!file || !width || !height) return kStatusIllegalArgument;
+    return ImageFileGetInfo(file, nullptr, width, height);
+}
+
 const DocumentImageOps kImageOps = {Create, Free, Duplicate, GetInfo, SetColorSpace, SetResolution,
-                                    GetPixel, SetPixel, Read, ReadScaled, Write};
+                                    GetPixel, SetPixel, Read, ReadScaled, Write, FileSize};
 
 } // namespace
 

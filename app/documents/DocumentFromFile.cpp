@@ -7,12 +7,17 @@
 #include "charts/ChartReadout.h"
 #include "colordata/Documents/ColorDocument.h"
 #include "foundation/Files/FileTypes.h"
+#include "foundation/Files/PathTail.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/Resources/Languages.h"
 #include "foundation/System/SysUtils.h"
 #include "ui/Windows/MainObj.h"
 #include "ui/Dialogs/StandardDialogs.h"
 
+#include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -90,6 +95,7 @@ THandleColor* NewDocumentFromFile(const FileSpec* path, StatusCode* outStatus)
     StatusCode status = kStatusOk;
     if (DocumentPtr picture = LoadPicture(path, &status)) {
         if (outStatus != nullptr) *outStatus = kStatusOk;
+        NotePictureOpened(picture.get());
         return picture.release();
     }
 
@@ -102,4 +108,26 @@ THandleColor* NewDocumentFromFile(const FileSpec* path, StatusCode* outStatus)
     if (document == nullptr) return Fail(kStatusFileFormat, outStatus);
     if (outStatus != nullptr) *outStatus = kStatusOk;
     return document;
+}
+
+std::string ReducedPictureText(int32_t number, const THandleColor* document, const char* path)
+{
+    const auto* picture = dynamic_cast<const THandlePict*>(document);
+    int32_t fileWidth = 0, fileHeight = 0;
+    if (picture == nullptr || !picture->GetReducedFrom(&fileWidth, &fileHeight)) return {};
+    char text[2048];
+    std::snprintf(text, sizeof text, LangGetString(number), PathGetFileName(path), int(picture->GetWidth()),
+                  int(picture->GetHeight()), int(fileWidth), int(fileHeight));
+    return text;
+}
+
+void NotePictureOpened(const THandleColor* document)
+{
+    if (document == nullptr) return;
+    FileSpec path;
+    document->GetPath(&path);
+    std::string line = ReducedPictureText(kTextPictureOpenedReduced, document, path.Path());
+    if (line.empty()) return;
+    line += '\n';
+    KelDispatchCommand(nullptr, kCmdLogWriteText, reinterpret_cast<intptr_t>(line.c_str()));
 }

@@ -5,6 +5,9 @@
 #include "foundation/Files/FileSpec.h"
 #include "foundation/System/StatusCode.h"
 
+#include <cstdint>
+#include <string>
+
 class THandleColor;
 
 // A new document for the file (the caller's), or null. outStatus (may be
@@ -18,3 +21,19 @@ THandleColor* NewDocumentFromFile(const FileSpec* path, StatusCode* outStatus = 
 // The largest picture size (both directions) a document is loaded with: the
 // preference "ImageMaxWidth", 800 by default.
 int32_t DocumentImageMaxSize();
+
+// Language texts about pictures read reduced and saved.
+enum : int32_t {
+    kTextPictureOpenedReduced = 1140,
+    kTextPictureReplaceFull = 1141,
+    kTextPictureSavedReduced = 1142,
+    kTextReplaceFile = 1143,
+};
+
+// A language text about a picture read reduced, its format filled with the
+// file name of path, the picture's width and height and the width and height
+// of the file it was reduced from; empty for any other document.
+std::string ReducedPictureText(int32_t number, const THandleColor* document, const char* path);
+// The log line that a picture was read reduced to fit the document size
+// limit, with the file's name and both sizes; nothing for other documents.
+void NotePictureOpened(const THandleColor* document);

@@ -148,6 +148,8 @@ StatusCode TVSPIColorDlg::RunFilter()
     if (status == kStatusOk && record.destination != nullptr) {
         THandleColor* result = record.destination;
         record.destination = nullptr;
+        // A filter changes values; what describes the data stays.
+        DocumentKeepDescription(source_, result);
         result->SetPath(&path);
         result->SetModified(1);
         SetDocument(result);

@@ -8,6 +8,7 @@
 #include "app/documents/FilterRegistry.h"
 #include "colordata/Documents/ColorDocument.h"
 #include "colordata/DataSet/DataSet.h"
+#include "filters/Charts/CalibrationFilters.h"
 #include "filters/FilterDialog.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Objects/KelEvent.h"
@@ -130,7 +131,7 @@ bool TVSColorDialog::IsCommandEnabled(TKelEvent* event)
         return hasSet && DocumentGetCompareHandler() != nullptr;
     case 1423: {
         if (GetFilter() != nullptr || document_ == nullptr || FilterRegistryConstructor(1423) == nullptr) return false;
-        if (ColorIsColorimetric(document_->GetColorDataType()) == 0) return false;
+        if (!CalibrationCompensationReads(document_)) return false;
         const int32_t w = document_->GetWidth(), h = document_->GetHeight();
         return (w == 26 && h == 20) || (w == 37 && h == 27);
     }

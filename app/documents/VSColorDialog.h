@@ -98,6 +98,17 @@ protected:
     // Shows the patch's spectrum in the open spectral display.
     void ShowSpectrum(int32_t index);
 
+    // Save as for a picture: the picture formats offered, the name given the
+    // chosen format's extension.
+    StatusCode SavePicture(const char* name);
+    // Before a picture is written to path: asks whether a file that the file
+    // dialog did not ask about (renamed) may be replaced, and whether a
+    // reduced picture may replace the file it was read from; 20002 for No.
+    // 0 for documents that are no pictures.
+    StatusCode ConfirmPictureSave(const char* path, bool renamed);
+    // The log says that a reduced picture was saved at its reduced size.
+    void NotePictureSaved(const char* path);
+
     int32_t patchEditing_ = 0;
     TSpectralColorDisplay* spectral_ = nullptr; // not owned; re-checked before use
     // Set while a quit asks; a "No" then holds until the quit closes the window.

@@ -4,16 +4,24 @@
 // Undo brings it back.
 #include "app/documents/VSColorDialog.h"
 
+#include "app/documents/DocumentFromFile.h"
 #include "colordata/Documents/ColorDocument.h"
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/Files/FileUtils.h"
 #include "foundation/Files/PathTail.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/Resources/Languages.h"
+#include "ui/Windows/MainObj.h"
 #include "ui/Files/FileDialogs.h"
 #include "ui/Dialogs/Alerts.h"
 #include "ui/Dialogs/StandardDialogs.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -94,11 +102,88 @@ void StartBesideDocument(TSelectFileBase* chooser, const THandleColor* document)
 
 } // namespace
 
+// ---- pictures
+
+namespace {
+
+// The formats pictures are written in, as the save dialog offers them.
+constexpr int32_t kPictureSaveTypes[] = {0, 2};
+
+TSelectSaveAsDialog* PictureSaveDialog()
+{
+    static TSelectSaveAsDialog* dialog = [] {
+        auto* chooser = new TSelectSaveAsDialog;
+        chooser->Setup("", LangGetString(kTextSaveAsTitle), 2, kPictureSaveTypes, kPictureSaveTypes[0], nullptr,
+                       nullptr, "PictureSaveAs", UiMainPrefs());
+        return chooser;
+    }();
+    dialog->SetPrefs("PictureSaveAs", UiMainPrefs());
+    return dialog;
+}
+
+// The same file, however the two paths spell it.
+bool SamePath(const char* a, const char* b)
+{
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error)) return true;
+    return std::strcmp(a, b) == 0;
+}
+
+} // namespace
+
+StatusCode TVSColorDialog::ConfirmPictureSave(const char* path, bool renamed)
+{
+    const auto* picture = dynamic_cast<const THandlePict*>(document_);
+    if (picture == nullptr) return kStatusOk;
+    // The name the file dialog asked about is not the one written to.
+    if (renamed && FileExists(path)) {
+        char question[2048];
+        std::snprintf(question, sizeof question, LangGetString(kTextReplaceFile), PathGetFileName(path));
+        if (UiMessageBox(question, 3, "", GetWindow(), 0, 4) != kStatusOk) return kStatusCancelled;
+    }
+    // A reduced picture saved over the file it came from would replace the
+    // full picture for good.
+    FileSpec original;
+    if (!picture->GetReducedFrom(nullptr, nullptr, &original) || !SamePath(path, original.Path())) return kStatusOk;
+    const std::string question = ReducedPictureText(kTextPictureReplaceFull, picture, path);
+    return UiMessageBox(question.c_str(), 3, "", GetWindow(), 0, 4) == kStatusOk ? StatusCode{kStatusOk}
+                                                                                 : StatusCode{kStatusCancelled};
+}
+
+void TVSColorDialog::NotePictureSaved(const char* path)
+{
+    std::string line = ReducedPictureText(kTextPictureSavedReduced, document_, path);
+    if (line.empty()) return;
+    line += '\n';
+    KelDispatchCommand(nullptr, kCmdLogWriteText, reinterpret_cast<intptr_t>(line.c_str()));
+}
+
+// A picture is saved in the format its type choice names, under a name with
+// that format's extension, and a reduced one says so.
+StatusCode TVSColorDialog::SavePicture(const char* name)
+{
+    TSelectSaveAsDialog* chooser = PictureSaveDialog();
+    chooser->SetPath(name);
+    StartBesideDocument(chooser, document_);
+    StatusCode status = chooser->Choose();
+    if (status != kStatusOk) return status;
+    std::string path;
+    status = PictureSavePath(chooser->GetPath(), chooser->GetType(), &path);
+    if (status == kStatusOk) status = ConfirmPictureSave(path.c_str(), path != chooser->GetPath());
+    FileSpec file;
+    if (status == kStatusOk) status = PathSet(&file, path);
+    if (status == kStatusOk) status = document_->SaveAs(&file);
+    SyncModified();
+    if (status == kStatusOk) NotePictureSaved(path.c_str());
+    return status;
+}
+
 StatusCode TVSColorDialog::SaveDocument()
 {
     if (document_ == nullptr) return kStatusOk;
     char title[kDlgTextLimit] = "";
     GetTitle(title, sizeof title);
+    if (document_->GetImage() != nullptr) return SavePicture(title);
     TSelectDstSrcFileDialog* chooser = SaveDialog();
     StartBesideDocument(chooser, document_);
     StatusCode status = chooser->ChooseSaveFileAs(title);
@@ -139,8 +224,10 @@ StatusCode TVSColorDialog::SaveDocumentAs(const char* path, std::string* target)
     if (document_ == nullptr) return kStatusOk;
     FileSpec file;
     StatusCode status = PathSet(&file, *target);
+    if (status == kStatusOk) status = ConfirmPictureSave(target->c_str(), false);
     if (status == kStatusOk) status = document_->ExportAs(chooser->GetType(), &file);
     SyncModified();
+    if (status == kStatusOk) NotePictureSaved(target->c_str());
     return status;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/Charts/DataSetLayout.h"
@@ -166,7 +167,9 @@ public:
     LayoutPosition PositionFromIndex(int32_t index) const override;
     StatusCode Load() override;
     StatusCode Open(const FileSpec* path) override;
-    // The image as TIFF, written atomically.
+    // The image, written atomically in the format the path's extension names
+    // (PictureWriteKindOf); a name of a format pictures are not written in
+    // is refused with 20733 and no file is touched.
     StatusCode Save() override;
     StatusCode SaveAs(const FileSpec* path) override;
     StatusCode ExportAs(int32_t kind, const FileSpec* path) override;
@@ -174,13 +177,45 @@ public:
     StatusCode SetImage(ImageBuffer* image) override;
     StatusCode SetLoadSize(int32_t width, int32_t height) override;
 
+    // A picture read smaller than its file (to fit the load size) knows the
+    // file and its size, so that nobody takes it for the whole picture: true
+    // with that size (and file, when asked), false for a picture held at its
+    // full size.
+    bool GetReducedFrom(int32_t* width, int32_t* height, FileSpec* file = nullptr) const;
+    // Marks the picture as a reduction of the file's picture of width x
+    // height (0, 0: full size).
+    void SetReducedFrom(int32_t width, int32_t height, const FileSpec* file);
+
 private:
     DocumentImageInfo Info() const;
 
     ImageBuffer* image_ = nullptr;
     int32_t loadWidth_ = 0;
     int32_t loadHeight_ = 0;
+    int32_t fileWidth_ = 0;   // the file's size when the image is a reduction of it
+    int32_t fileHeight_ = 0;
+    FileSpec reducedFile_;    // the file it is a reduction of
 };
+
+// The image kind a picture saved to the path is written as: 0 TIFF for
+// ".tif", ".tiff" or a name without a known extension, 2 JPEG for ".jpg" and
+// ".jpeg" (any case); -1 for an extension of another format (PDF, EPS, PNG,
+// text ...), which pictures are not written in.
+int32_t PictureWriteKindOf(const char* path);
+// The path a picture is saved at when the user chose the name and the kind (0
+// TIFF, 2 JPEG; any other kind counts as TIFF) in a file dialog: the name
+// keeps an extension of the chosen kind, takes the chosen kind's extension in
+// place of the other picture format's or after a name without a known one, and
+// a name of a format pictures are not written in is refused with 20733.
+// 20215 when the path grows too long, 20003 for null arguments.
+StatusCode PictureSavePath(const char* chosen, int32_t kind, std::string* path);
+
+// What a filter's result takes over from its source, because the filter has
+// no say in it: the header attributes of the source's data set that the
+// result's set lacks (its identifier, keywords, how its columns were named),
+// and for a picture of the source's size, the size of the file the source was
+// reduced from.
+void DocumentKeepDescription(const THandleColor* source, THandleColor* result);
 
 // True while the document exists: scripts hold documents as bare pointers and
 // check them here before use. Null is never live. User-interface thread only.

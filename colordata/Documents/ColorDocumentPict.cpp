@@ -3,6 +3,8 @@
 // without it the operations that need one answer 21524.
 #include "colordata/Documents/ColorDocument.h"
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "colorimetry/Spaces/ColorTags.h"
@@ -16,6 +18,7 @@ namespace {
 enum : int32_t { kTypeTiff = 0, kTypeJpeg = 2, kTypePict = 3, kTypeScitex = 12, kTypePng = 15, kTypeEps = 24 };
 
 constexpr int32_t kImageKindTiff = 0;
+constexpr int32_t kImageKindJpeg = 2;
 
 // Room for one pixel of any image: all channels and extra channels.
 std::vector<uint8_t> PixelBuffer(const DocumentImageInfo& info)
@@ -55,6 +58,7 @@ THandleColor* THandlePict::Clone() const
     auto* document = new THandlePict;
     document->SetPath(&path_);
     document->SetImage(copy);
+    document->SetReducedFrom(fileWidth_, fileHeight_, &reducedFile_);
     return document;
 }
 
@@ -155,7 +159,11 @@ StatusCode THandlePict::Load()
     if (ops == nullptr) return kStatusComponentMissing;
 
     ImageBuffer* loaded = nullptr;
+    int32_t fileWidth = 0, fileHeight = 0;
     if (sizable && loadWidth_ >= 1 && loadHeight_ >= 1) {
+        // The file's own size tells whether the read was a reduction.
+        if (ops->fileSize == nullptr || ops->fileSize(&path_, &fileWidth, &fileHeight) != kStatusOk)
+            fileWidth = fileHeight = 0;
         status = ops->readScaled(&path_, &loaded, loadWidth_, loadHeight_);
     } else {
         status = ops->read(&path_, &loaded);
@@ -165,6 +173,9 @@ StatusCode THandlePict::Load()
         return status;  // the image held so far stays
     }
     SetImage(loaded);
+    const DocumentImageInfo info = Info();
+    const bool reduced = fileWidth > info.width || fileHeight > info.height;
+    SetReducedFrom(reduced ? fileWidth : 0, reduced ? fileHeight : 0, &path_);
     SetModified(0);
     return kStatusOk;
 }
@@ -179,11 +190,47 @@ StatusCode THandlePict::Open(const FileSpec* path)
     return Load();
 }
 
+int32_t PictureWriteKindOf(const char* path)
+{
+    switch (FileTypeFromExtension(path)) {
+    case kFileTypeUnknown:
+    case kFileTypeTiff:
+        return kImageKindTiff;
+    case kFileTypeJpeg:
+        return kImageKindJpeg;
+    default:
+        return -1;
+    }
+}
+
+StatusCode PictureSavePath(const char* chosen, int32_t kind, std::string* path)
+{
+    if (chosen == nullptr || path == nullptr) return kStatusIllegalArgument;
+    const int32_t wanted = kind == kImageKindJpeg ? kImageKindJpeg : kImageKindTiff;
+    const int32_t named = FileTypeFromExtension(chosen);
+    if (named == wanted) {
+        *path = chosen;
+        return kStatusOk;
+    }
+    if (named != kFileTypeUnknown && named != kFileTypeTiff && named != kFileTypeJpeg)
+        return kStatusPictureFormatNotWritten;
+    char name[kPathBufferSize] = "";
+    if (std::strlen(chosen) >= sizeof name) return kStatusBufferTooSmall;
+    std::strcpy(name, chosen);
+    // The other picture format's extension is replaced, any other kept.
+    const StatusCode status = PathSetExtensionForType(name, wanted, named != kFileTypeUnknown, sizeof name);
+    if (status == kStatusOk) *path = name;
+    return status;
+}
+
 StatusCode THandlePict::Save()
 {
     if (image_ == nullptr) return kStatusCancelled;
     const DocumentImageOps* ops = DocumentGetImageOps();
     if (ops == nullptr) return kStatusComponentMissing;
+    // A file's content matches its name: never TIFF bytes under ".pdf".
+    const int32_t kind = PictureWriteKindOf(path_.Path());
+    if (kind < 0) return kStatusPictureFormatNotWritten;
     // The image goes to a temporary file beside the target, which replaces
     // the target only when the whole image was written.
     AtomicFile file;
@@ -191,9 +238,11 @@ StatusCode THandlePict::Save()
     if (status != kStatusOk) return status;
     FileSpec temporary;
     status = PathSet(&temporary, file.HandOverPath());
-    if (status == kStatusOk) status = ops->write(&temporary, image_, kImageKindTiff);
+    if (status == kStatusOk) status = ops->write(&temporary, image_, kind);
     if (status == kStatusOk) status = file.CommitHandedOver();
     if (status == kStatusOk) SetModified(0);
+    // Written over the file it was reduced from, the picture is that file's now.
+    if (status == kStatusOk && std::strcmp(path_.Path(), reducedFile_.Path()) == 0) SetReducedFrom(0, 0, nullptr);
     return status;
 }
 
@@ -202,9 +251,14 @@ StatusCode THandlePict::SaveAs(const FileSpec* path)
     if (path != nullptr) SetPath(path);
     if (image_ == nullptr) return kStatusCancelled;
     if (path == nullptr) {
+        // The formats a picture is written in, each named in the list.
         FileSpec chosen = path_;
-        const int32_t kinds[2] = {kDocFileTiff, kDocFileAll};
-        const StatusCode status = DocumentRunFileDialog(&chosen, nullptr, 2, kinds, nullptr, 1);
+        const int32_t kinds[2] = {kImageKindTiff, kImageKindJpeg};
+        int32_t kind = kImageKindTiff;
+        StatusCode status = DocumentRunFileDialog(&chosen, nullptr, 2, kinds, &kind, 1);
+        std::string target;
+        if (status == kStatusOk) status = PictureSavePath(chosen.Path(), kind, &target);
+        if (status == kStatusOk) status = PathSet(&chosen, target.c_str());
         if (status != kStatusOk) return status;
         SetPath(&chosen);
     }
@@ -223,6 +277,22 @@ StatusCode THandlePict::SetImage(ImageBuffer* image)
     image_ = image;
     data_ = image;
     return kStatusOk;
+}
+
+bool THandlePict::GetReducedFrom(int32_t* width, int32_t* height, FileSpec* file) const
+{
+    if (width != nullptr) *width = fileWidth_;
+    if (height != nullptr) *height = fileHeight_;
+    if (file != nullptr) *file = reducedFile_;
+    return fileWidth_ > 0 && fileHeight_ > 0;
+}
+
+void THandlePict::SetReducedFrom(int32_t width, int32_t height, const FileSpec* file)
+{
+    const bool reduced = width > 0 && height > 0 && file != nullptr;
+    fileWidth_ = reduced ? width : 0;
+    fileHeight_ = reduced ? height : 0;
+    reducedFile_ = reduced ? *file : FileSpec{};
 }
 
 StatusCode THandlePict::SetLoadSize(int32_t width, int32_t height)

@@ -69,6 +69,9 @@ struct DocumentImageOps {
     StatusCode (*readScaled)(const FileSpec* file, ImageBuffer** outImage, int32_t maxWidth, int32_t maxHeight);
     // Writes the image as kind (0 TIFF, 2 JPEG) to exactly the file given.
     StatusCode (*write)(const FileSpec* file, const ImageBuffer* image, int32_t kind);
+    // The width and height of the picture in a file, from its header (may be
+    // null: the size is then unknown).
+    StatusCode (*fileSize)(const FileSpec* file, int32_t* width, int32_t* height);
 };
 // Installs the operations (the caller keeps the record alive); null removes
 // them.

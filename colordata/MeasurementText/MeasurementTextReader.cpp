@@ -5,6 +5,7 @@
 // values. The text is never changed and nothing is kept per token.
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -16,9 +17,11 @@
 #include "colordata/Charts/ChartReferences.h"
 #include "colordata/MeasurementText/MeasurementTextNumbers.h"
 #include "colordata/MeasurementText/MeasurementReaderTables.h"
+#include "colordata/MeasurementText/MeasurementSpectralFields.h"
 #include "colordata/MeasurementText/MeasurementTextTables.h"
 #include "colordata/MeasurementText/MeasurementTextTokens.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "colorimetry/Spectra/Spectrum.h"
 #include "foundation/Resources/Descrambler.h"
 #include "foundation/System/Memory.h"
 #include "foundation/Text/StrUtils.h"
@@ -140,6 +143,13 @@ struct FieldRole {
     bool name = false;
     int16_t groupChannel = -1;   // channel of the chosen colour group
     int16_t deviceChannel = -1;  // channel of the device group (recognition)
+    int16_t band = -1;           // column of the chosen spectral group, by wavelength
+};
+
+// One column of a spectral group.
+struct SpectralBand {
+    int32_t field;       // position in the field list
+    int32_t wavelength;  // nm
 };
 
 class MeasurementReader {
@@ -183,8 +193,7 @@ private:
         state_ = State::Header;
         firstToken_ = true;
         unknownKey_.clear();
-        classified_.clear();
-        fieldCount_ = 0;
+        ClearFields();
         MeasurementTextTokenizer tokens(begin_, end_);
         std::string_view token;
         StatusCode status = kStatusOk;
@@ -245,8 +254,7 @@ private:
         const bool first = firstToken_;
         firstToken_ = false;
         if (EqualsNoCase(token, "BEGIN_DATA_FORMAT")) {
-            classified_.clear();
-            fieldCount_ = 0;
+            ClearFields();
             state_ = State::FieldList;
         } else if (EqualsNoCase(token, "BEGIN_DATA")) {
             state_ = State::Data;
@@ -330,15 +338,28 @@ private:
         return DataSetSetAttribute(set_.get(), key.c_str(), std::string(bodyStart, bodyEnd).c_str());
     }
 
+    void ClearFields()
+    {
+        classified_.clear();
+        fieldCount_ = 0;
+        bands_.clear();
+        spectralPrefix_ = -1;
+        sampleField_ = {};
+    }
+
     StatusCode ClassifyField(std::string_view name)
     {
         if (fieldCount_ == INT32_MAX) return kStatusFileFormat;
         ClassifiedField field{ClassifiedField::SampleNumber, fieldCount_++, 0};
+        MeasurementSpectralField spectral;
         if (name == "SAMPLE_ID" || name == "SampleID") {
             field.kind = ClassifiedField::SampleNumber;
+            sampleField_ = name;
         } else if (IsNameField(name)) {
             field.kind = ClassifiedField::Name;
             if (name == "Sample_Name") positional_ = true;
+        } else if (MeasurementSpectralFieldOf(name, &spectral)) {
+            return AddSpectralBand(field.index, spectral);
         } else if ((field.colorSpace = GroupOfField(name)) != 0) {
             field.kind = ClassifiedField::Group;
         } else {
@@ -346,6 +367,22 @@ private:
         }
         if (int32_t(classified_.size()) >= kMaxClassifiedFields) return kStatusIllegalArgument;
         classified_.push_back(field);
+        return kStatusOk;
+    }
+
+    // The spectral columns of one naming form one group, whatever their
+    // spacing and range; its first column stands for the group among the
+    // classified fields. Columns of a second naming are not read.
+    StatusCode AddSpectralBand(int32_t index, const MeasurementSpectralField& spectral)
+    {
+        if (spectralPrefix_ < 0) {
+            if (int32_t(classified_.size()) >= kMaxClassifiedFields) return kStatusIllegalArgument;
+            classified_.push_back({ClassifiedField::Group, index, kColorSpkt});
+            spectralPrefix_ = spectral.prefix;
+        } else if (spectral.prefix != spectralPrefix_) {
+            return kStatusOk;
+        }
+        bands_.push_back({index, spectral.wavelength});
         return kStatusOk;
     }
 
@@ -375,10 +412,19 @@ private:
             if (field.kind == ClassifiedField::Name) roles_[size_t(field.index)].name = true;
         }
         hasSampleField_ = false;
-        for (const FieldRole& role : roles_) hasSampleField_ = hasSampleField_ || role.sampleNumber;
+        hasNameField_ = false;
+        for (const FieldRole& role : roles_) {
+            hasSampleField_ = hasSampleField_ || role.sampleNumber;
+            hasNameField_ = hasNameField_ || role.name;
+        }
         groupSpace_ = chosen != nullptr ? chosen->colorSpace : 0;
         groupChannels_ = chosen != nullptr ? ColorGetChannelCount(groupSpace_) : 0;
-        if (chosen != nullptr) AssignChannels(*chosen, groupChannels_, &FieldRole::groupChannel);
+        if (groupSpace_ == kColorSpkt) {
+            const StatusCode status = AssignBands();
+            if (status != kStatusOk) return status;
+        } else if (chosen != nullptr) {
+            AssignChannels(*chosen, groupChannels_, &FieldRole::groupChannel);
+        }
         if (groupChannels_ > kSpectrumBands) return kStatusIllegalColorType;
         if (device != nullptr)
             AssignChannels(*device, ColorGetChannelCount(device->colorSpace), &FieldRole::deviceChannel);
@@ -391,6 +437,30 @@ private:
         fieldIndex_ = 0;
         row_ = 0;
         pendingIndex_ = -1;
+        return kStatusOk;
+    }
+
+    // The spectral columns in the order of their wavelengths; a row is
+    // complete at the last of them in the field list. Too few columns, or
+    // none within the bands a set holds, cannot make a spectrum.
+    StatusCode AssignBands()
+    {
+        if (bands_.size() > size_t(INT16_MAX)) return kStatusFileFormat;
+        std::sort(bands_.begin(), bands_.end(),
+                  [](const SpectralBand& a, const SpectralBand& b) { return a.wavelength < b.wavelength; });
+        wavelengths_.clear();
+        lastBandField_ = -1;
+        for (size_t k = 0; k < bands_.size(); ++k) {
+            // A wavelength given twice has no one value.
+            if (k > 0 && bands_[k].wavelength == bands_[k - 1].wavelength) return kStatusFileFormat;
+            roles_[size_t(bands_[k].field)].band = int16_t(k);
+            wavelengths_.push_back(bands_[k].wavelength);
+            lastBandField_ = std::max(lastBandField_, bands_[k].field);
+        }
+        rowBands_.assign(bands_.size(), 0.0);
+        Spectrum probe;
+        if (SpectrumFromSamples(int32_t(bands_.size()), wavelengths_.data(), rowBands_.data(), &probe) != kStatusOk)
+            return kStatusFileFormat;
         return kStatusOk;
     }
 
@@ -414,12 +484,43 @@ private:
         if (pass_ == 2 && role.sampleNumber) status = StoreSampleNumber(token);
         if (status == kStatusOk && pass_ == 2 && role.name && names_) status = StoreName(token);
         if (pass_ == 1 && role.deviceChannel >= 0 && recognising_) CompareDeviceValue(token);
+        if (pass_ == 1 && (role.sampleNumber || role.name)) NoteRowIdentity(token, role.sampleNumber);
         if (status == kStatusOk && role.groupChannel >= 0) status = OnGroupValue(token, role.groupChannel);
+        if (status == kStatusOk && role.band >= 0) status = OnBandValue(token, role.band);
         if (++fieldIndex_ == fieldCount_) {
             fieldIndex_ = 0;
+            if (pass_ == 1 && hasNameField_ && rowId_ != rowName_) idsAreNames_ = false;
             if (row_ < INT32_MAX) ++row_;  // rows beyond a set are refused anyway
         }
         return status;
+    }
+
+    // Sample IDs that are no numbers are kept as text: as the patch names
+    // when the names are the same text or the file has no names.
+    void NoteRowIdentity(std::string_view token, bool sampleNumber)
+    {
+        if (!sampleNumber) {
+            rowName_ = token;
+            return;
+        }
+        rowId_ = token;
+        int32_t number = 0;
+        if (!MeasurementParseInteger(token, &number)) textIds_ = true;
+    }
+
+    // A spectral column's value; the last column of the row makes the row's
+    // 36 bands from the file's wavelengths.
+    StatusCode OnBandValue(std::string_view token, int16_t band)
+    {
+        if (pass_ == 2 && !MeasurementParseValue(token, &rowBands_[size_t(band)])) return kStatusFileFormat;
+        if (fieldIndex_ != lastBandField_) return kStatusOk;
+        if (pass_ == 1) return CountRow();
+        Spectrum spectrum;
+        const StatusCode status =
+            SpectrumFromSamples(int32_t(rowBands_.size()), wavelengths_.data(), rowBands_.data(), &spectrum);
+        if (status != kStatusOk) return kStatusFileFormat;
+        std::copy(spectrum.begin(), spectrum.end(), rowValues_);
+        return StoreRow();
     }
 
     // Sample numbers and names belong to the row their token stands in.
@@ -434,6 +535,7 @@ private:
             number = index + 1;
         }
         set_->patches[index].sampleNumber = number;
+        if (keepTextIds_ && !hasNameField_) return StoreName(token);
         return kStatusOk;
     }
 
@@ -511,6 +613,9 @@ private:
                 family_ = Family::Eci;
             }
         }
+        // Text IDs are kept only where the patch names can carry them; a
+        // recognised chart numbers its patches itself.
+        keepTextIds_ = textIds_ && names_ && recognised_ < 0 && (!hasNameField_ || idsAreNames_);
         return kStatusOk;
     }
 
@@ -523,6 +628,19 @@ private:
             }
         }
         return false;
+    }
+
+    // What the text says about its sample IDs beyond its header keywords,
+    // kept for saving the set in the same terms: the spelling of the sample
+    // ID column, and whether the IDs are text.
+    StatusCode KeepFieldNaming()
+    {
+        StatusCode status = kStatusOk;
+        if (sampleField_ == "SAMPLE_ID")
+            status = DataSetSetAttribute(set_.get(), kMeasurementSampleFieldAttribute, "SAMPLE_ID");
+        if (status == kStatusOk && keepTextIds_)
+            status = DataSetSetAttribute(set_.get(), kMeasurementTextIdsAttribute, "1");
+        return status;
     }
 
     const char* FormatAttribute() const
@@ -552,7 +670,9 @@ private:
         set_.reset(DataSetCreate(groupSpace_, rows_, rowLength));
         if (set_ == nullptr) return kStatusOutOfMemory;
         const char* format = FormatAttribute();
-        return format != nullptr ? DataSetSetAttribute(set_.get(), "FORMAT", format) : StatusCode{kStatusOk};
+        const StatusCode status =
+            format != nullptr ? DataSetSetAttribute(set_.get(), "FORMAT", format) : StatusCode{kStatusOk};
+        return status == kStatusOk ? KeepFieldNaming() : status;
     }
 
     // The rest of the text, read as emission spectra of a spectral set.
@@ -580,7 +700,7 @@ private:
             for (size_t i = 0; i < count; ++i) set_->values[i] /= spectralNorm_;
         if (depth_ > 0 || DataSetIsEmission(set_.get())) return kStatusOk;
         for (size_t i = 0; i < count; ++i)
-            if (set_->values[i] > kMaxReflectance) return kStatusMeasurementDataError;
+            if (set_->values[i] > kMaxReflectance) return kStatusSpectraInPercent;
         return kStatusOk;
     }
 
@@ -622,6 +742,18 @@ private:
     std::vector<ClassifiedField> classified_;
     int32_t fieldCount_ = 0;
     std::vector<FieldRole> roles_;
+    std::vector<SpectralBand> bands_;
+    int32_t spectralPrefix_ = -1;
+    std::string_view sampleField_;
+    std::vector<double> wavelengths_;
+    std::vector<double> rowBands_;
+    int32_t lastBandField_ = -1;
+    std::string_view rowId_;
+    std::string_view rowName_;
+    bool textIds_ = false;
+    bool idsAreNames_ = true;
+    bool keepTextIds_ = false;
+    bool hasNameField_ = false;
     bool hasSampleField_ = false;
     ColorDataType groupSpace_ = 0;
     int32_t groupChannels_ = 0;

@@ -19,7 +19,12 @@
 // null arguments or more than 20 classified fields; 20203 for a format error;
 // 20704 when a device space was wanted that the text does not hold; 20719
 // ("The count of color patches in this test chart file is wrong.") for more
-// data rows than a set can hold (kDataSetMaxPatches); 21002 without memory.
+// data rows than a set can hold (kDataSetMaxPatches); 20731 for reflectance
+// spectra beyond any reflectance (percent values without SPECTRAL_NORM);
+// 21002 without memory. Spectral columns (nm380, SPECTRAL_380,
+// SPECTRAL_NM_380, SPEC_380 ...) count at their own wavelengths, at any
+// spacing and range, and make the set's 36 bands (SpectrumFromSamples);
+// columns that make no spectrum are 20203.
 StatusCode DataSetParseText(const char* text, size_t length, ColorDataType wanted, bool names, bool scrambled,
                             ColorDataSet** outSet);
 // DataSetParseText, then DataSetNormalizeAfterRead with the wanted space (the

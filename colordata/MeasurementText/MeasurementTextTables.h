@@ -32,3 +32,10 @@ extern const char* const kMeasurementTrailingKeys[kMeasurementTrailingKeyCount];
 // token alone on the first line), written back as the first line when the
 // set names no chart format. The blank keeps it apart from every keyword.
 inline constexpr const char* kMeasurementIdentifierAttribute = "FILE IDENTIFIER";
+
+// Attributes that keep how the text read named its sample IDs, so that a
+// saved set names them the same way (the blanks keep them apart from
+// keywords): the sample ID column's name when it was "SAMPLE_ID", and "1"
+// when the sample IDs were text, which the patch names then carry.
+inline constexpr const char* kMeasurementSampleFieldAttribute = "SAMPLE ID FIELD";
+inline constexpr const char* kMeasurementTextIdsAttribute = "SAMPLE ID TEXT";

@@ -281,20 +281,86 @@ bool IsKeywordKey(std::string_view key)
     return true;
 }
 
+// The name COLOR_REP gives the values of a space, null for a space it has
+// no name for here.
+const char* ColorRepName(ColorDataType space)
+{
+    if (ColorIsColorimetric(space) || space == kColorSpkt) return "LAB";
+    if (space == kColorCMYK) return "CMYK";
+    if (space == kColorCMY) return "CMY";
+    if (space == kColorRGB) return "RGB";
+    if (space == kColorGray) return "K";
+    return nullptr;
+}
+
+// COLOR_REP names the device values and the colours a file holds
+// ("CMYK_LAB"); a set whose data changed keeps the keyword with the names of
+// what is written now. Colours are written as XYZ and Lab, so the original's
+// choice between the two stays. Data the keyword cannot name keeps the
+// original text.
+std::string ColorRepOf(const ColorDataSet* set, const TextForm& form, std::string_view original)
+{
+    const size_t separator = original.find('_');
+    const std::string_view first = original.substr(0, separator);
+    const std::string_view last = separator == std::string_view::npos ? first : original.substr(separator + 1);
+    const ColorDataType device = form.chart != kChartTableNone ? kColorCMYK
+                                 : form.device != nullptr      ? form.device->colorSpace
+                                                               : kColorNone;
+    const char* values = ColorRepName(set->colorSpace);
+    const char* deviceName = device != kColorNone ? ColorRepName(device) : "";
+    if (set->extraColumnCount > 0 || values == nullptr || deviceName == nullptr) return std::string(original);
+    std::string rep = deviceName;
+    if (!rep.empty()) rep += '_';
+    if (ColorIsColorimetric(set->colorSpace) || set->colorSpace == kColorSpkt) {
+        rep += last == "XYZ" ? "XYZ" : "LAB";
+    } else if (device == kColorNone) {
+        rep = values;
+    } else {
+        rep += values;
+    }
+    return rep;
+}
+
+// Keywords that describe the data rather than the measurement are written as
+// the data written makes them: COLOR_REP names its spaces, and the spectral
+// layout keywords give the bands written, or are left out when no spectra
+// are. False when the keyword is left out; otherwise the value to write.
+bool DescribeData(const ColorDataSet* set, const TextForm& form, std::string_view key, const char* value,
+                  std::string* written)
+{
+    const bool spectral = set->colorSpace == kColorSpkt && set->extraColumnCount == 0;
+    if (key == "COLOR_REP") {
+        *written = ColorRepOf(set, form, value);
+    } else if (key == "SPECTRAL_BANDS") {
+        *written = std::to_string(kSpectrumBands);
+    } else if (key == "SPECTRAL_START_NM") {
+        *written = std::to_string(kMeasurementSpectralFirst);
+    } else if (key == "SPECTRAL_END_NM") {
+        *written = std::to_string(kMeasurementSpectralFirst + kMeasurementSpectralStep * (kSpectrumBands - 1));
+    } else {
+        *written = value;
+        return true;
+    }
+    return key == "COLOR_REP" || spectral;
+}
+
 // The header keywords of the text the set was read from that the writer did
 // not write itself, in the order they were read, so that a saved file keeps
 // its header.
-void AppendKeptKeywords(std::string& out, size_t headerStart, const ColorDataSet* set)
+void AppendKeptKeywords(std::string& out, size_t headerStart, const ColorDataSet* set, const TextForm& form)
 {
     const PropertyList* attributes = set->attributes;
     if (attributes == nullptr) return;
+    std::string value;
     for (int32_t i = 0; i < attributes->count; ++i) {
         const char* key = PListGetNameAt(attributes, i);
         if (key == nullptr || PListGetKindAt(attributes, i) != kPListString || !IsKeywordKey(key) ||
             IsWriterManagedKey(key) || HeaderHasKey(out, headerStart, key))
             continue;
+        if (!DescribeData(set, form, key, reinterpret_cast<const char*>(PListGetValueAt(attributes, i)), &value))
+            continue;
         if (!IsStandardKeyword(key)) AppendKeyLine(out, "KEYWORD", '\t', key);
-        AppendKeyLine(out, key, '\t', reinterpret_cast<const char*>(PListGetValueAt(attributes, i)));
+        AppendKeyLine(out, key, '\t', value.c_str());
     }
 }
 
@@ -333,6 +399,15 @@ int32_t AppendValueFields(std::string& fields, const ColorDataSet* set, const Te
         return 6;
     }
     return MeasurementTextAppendFieldNames(fields, set->colorSpace, form.standard);
+}
+
+// The sample ID column as the text read named it: the standard form and a
+// text read with "SAMPLE_ID" use that name, the own form "SampleID".
+const char* SampleFieldName(const ColorDataSet* set, const TextForm& form)
+{
+    if (form.standard) return "SAMPLE_ID";
+    const char* kept = DataSetGetAttribute(set, kMeasurementSampleFieldAttribute, "");
+    return std::strcmp(kept, "SAMPLE_ID") == 0 ? "SAMPLE_ID" : "SampleID";
 }
 
 char AsciiUpper(char c)
@@ -452,12 +527,20 @@ bool AppendPatchValues(std::string& out, const ColorDataSet* set, int32_t index)
     return true;
 }
 
+// Sample IDs that were text are the patch labels; others are the numbers.
 bool AppendRows(std::string& out, const ColorDataSet* set, const TextForm& form)
 {
+    const bool textIds = !form.standard && Attribute(set, kMeasurementTextIdsAttribute) != nullptr;
     std::string label;
     for (int32_t i = 0; i < set->patchCount; ++i) {
         out += '\r';
-        AppendInt(out, set->patches[i].sampleNumber);
+        if (textIds) {
+            const size_t start = out.size();
+            AppendLabel(out, set, i, label);
+            out.erase(start, 1);  // the label's TAB
+        } else {
+            AppendInt(out, set->patches[i].sampleNumber);
+        }
         AppendLabel(out, set, i, label);
         AppendDeviceValues(out, set, i, form);
         if (!AppendPatchValues(out, set, i)) return false;
@@ -477,7 +560,8 @@ bool MeasurementTextCompose(const ColorDataSet* set, const ColorDataSet* second,
 {
     TextForm form;
     if (!ChooseForm(set, second, &form)) return false;
-    std::string fields = form.standard ? "SAMPLE_ID\tSAMPLE_NAME" : "SampleID\tSAMPLE_NAME";
+    const char* sampleField = SampleFieldName(set, form);
+    std::string fields = std::string(sampleField) + "\tSAMPLE_NAME";
     const int32_t fieldCount = 2 + AppendDeviceFields(fields, form) + AppendValueFields(fields, set, form);
     out.reserve(out.size() + EstimatedSize(set, fieldCount));
 
@@ -485,8 +569,9 @@ bool MeasurementTextCompose(const ColorDataSet* set, const ColorDataSet* second,
     const size_t headerStart = out.size();
     if (!emission) AppendHeaderBlock(out, set, form);
     if (!form.standard) AppendStripsLine(out, set);
-    if (!emission) AppendKeptKeywords(out, headerStart, set);
-    if (!form.standard) out += "KEYWORD\t\"SampleID\"\r";
+    if (!emission) AppendKeptKeywords(out, headerStart, set, form);
+    // SAMPLE_ID is a field every reader of the format knows.
+    if (std::strcmp(sampleField, "SampleID") == 0) out += "KEYWORD\t\"SampleID\"\r";
     out += "KEYWORD\t\"SAMPLE_NAME\"\rNUMBER_OF_FIELDS\t";
     AppendInt(out, fieldCount);
     out += "\rBEGIN_DATA_FORMAT\r";

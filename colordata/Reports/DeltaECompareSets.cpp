@@ -17,6 +17,11 @@ StatusCode DeltaECompareSets(const ColorDataSet* set1, const ColorDataSet* set2,
 
     const ColorDataType type1 = DataSetGetColorSpace(set1), type2 = DataSetGetColorSpace(set2);
     const bool colorimetric = ColorIsColorimetric(type1) != 0;
+    // Colours are compared in Lab, device values channel by channel: device
+    // numbers of one kind mean nothing beside colours or other device values.
+    if (type1 != kColorSpkt && type2 != kColorSpkt &&
+        (colorimetric != (ColorIsColorimetric(type2) != 0) || (!colorimetric && type1 != type2)))
+        return kStatusCompareDeviceAndColor;
     const int n = ColorGetChannelCount(type1);
     if (maximum != nullptr) *maximum = 0.0;
 

@@ -14,7 +14,9 @@
 // differences of set1 - set2) and the set is retagged 'stat'. Mean, standard
 // deviation and maximum of dE go where asked (each may be null); two empty
 // sets give 0 for all three. 20703 for a null set, 20719 for differing patch
-// counts, else the first failing status of a read, conversion or store.
+// counts, 20732 when one set holds colours and the other device values or
+// the two hold device values of different kinds, else the first failing
+// status of a read, conversion or store.
 StatusCode DeltaECompareSets(const ColorDataSet* set1, const ColorDataSet* set2, DeltaEKind kind,
                              ColorDataSet* statistics, double* mean, double* deviation, double* maximum);
 

@@ -100,6 +100,14 @@ StatusCode SpectrumMultiply(const Spectrum* a, const Spectrum* b, Spectrum* out)
 // 1 when every band differs by at most the tolerance; 0 otherwise or for null.
 int SpectrumEquals(const Spectrum* a, const Spectrum* b, double tolerance);
 
+// The 36 bands from samples taken at other wavelengths (in nm, rising, none
+// twice): each band by linear interpolation between the samples on either
+// side of it, and a band outside the samples' range takes the nearest end
+// sample, as is usual for bands a measurement did not cover. 20003 for null
+// arguments, fewer than two samples, wavelengths that do not rise, or samples
+// that all lie outside 380..730 nm.
+StatusCode SpectrumFromSamples(int32_t count, const double* wavelengths, const double* values, Spectrum* out);
+
 // The blackbody at the temperature in kelvin, 100 at 560 nm exactly. 20703
 // for a null spectrum or a temperature <= 0.
 StatusCode SpectrumPlanck(Spectrum* out, int32_t kelvin);

@@ -6,6 +6,7 @@
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colordata/Documents/ColorDocument.h"
+#include "colorimetry/Spaces/ColorTags.h"
 #include "filters/Charts/CalibrationBorder.h"
 #include "foundation/Resources/Languages.h"
 #include "foundation/Resources/Resources.h"
@@ -110,11 +111,30 @@ StatusCode CompensateCalibrationChart(THandleColor* document)
     }
     StatusCode status = reference->SetDataSet(set);
     if (status != kStatusOk) return status;
+    // The compensation reads and writes L*, a*, b*: other colorimetric data
+    // is compensated in Lab and given back in its own space.
+    const ColorDataType type = document->GetColorDataType();
+    ColorDataSet* measured = document->GetDataSet();
+    if (type != kColorLab) {
+        if (ColorIsColorimetric(type) == 0 || measured == nullptr) return kStatusIllegalColorType;
+        status = DataSetConvertWith(measured, kColorLab, nullptr);
+        if (status != kStatusOk) return status;
+    }
     DocumentPtr referenceCopy(reference->Clone());
     DocumentPtr measuredCopy(document->Clone());
-    if (referenceCopy == nullptr || measuredCopy == nullptr) return kStatusOutOfMemory;
+    if (referenceCopy == nullptr || measuredCopy == nullptr) status = kStatusOutOfMemory;
     TCalibrationCompensation compensation;
-    return compensation.Run(reference.get(), measuredCopy.get(), referenceCopy.get(), document);
+    if (status == kStatusOk) status = compensation.Run(reference.get(), measuredCopy.get(), referenceCopy.get(), document);
+    if (type == kColorLab) return status;
+    const StatusCode back = DataSetConvertWith(measured, type, nullptr);
+    return status != kStatusOk ? status : back;
+}
+
+bool CalibrationCompensationReads(const THandleColor* document)
+{
+    if (document == nullptr) return false;
+    const ColorDataType type = document->GetColorDataType();
+    return type == kColorLab || (ColorIsColorimetric(type) != 0 && document->GetDataSet() != nullptr);
 }
 
 TFilterDialog* NewCalibrationPatchesFilter(int32_t, intptr_t mode)

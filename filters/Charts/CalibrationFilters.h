@@ -70,10 +70,15 @@ private:
 };
 
 // The reference chart of the document's size (26 x 20 or 37 x 27; 20809 for
-// another size) compensates the document's measured values in place. 20206
-// when the reference cannot be loaded, 21002 without memory, else the
+// another size) compensates the document's measured values in place. Lab
+// values are compensated as they are; other colorimetric data sets in Lab,
+// then converted back to their space. 20206 when the reference cannot be
+// loaded, 20704 for data that is neither, 21002 without memory, else the
 // compensation's status.
 StatusCode CompensateCalibrationChart(THandleColor* document);
+// True for the documents the compensation reads correctly: Lab documents and
+// colorimetric data sets.
+bool CalibrationCompensationReads(const THandleColor* document);
 
 // The reference chart of a size code, or null for any other code.
 const char* CalibrationReferenceName(int32_t sizeCode);

@@ -393,6 +393,9 @@ StatusCode TDeleteNearPatchesPI::OnInitDialog()
     auto* chosen = dynamic_cast<TBasicColorDlg*>(UiSelectDocument(ShowsDocument, nullptr));
     if (reference_ != nullptr) reference_->Release();
     reference_ = chosen != nullptr && chosen->GetDocument() != nullptr ? chosen->GetDocument()->Clone() : nullptr;
+    // The document's own window as reference holds the very patches the
+    // filter runs over.
+    referenceIsSource_ = chosen != nullptr && static_cast<TKelObject*>(chosen) == LiveLink();
     if (reference_ == nullptr) {
         // Without a reference there is nothing to do: the filter goes at
         // once instead of staying linked, unseen, to the document.
@@ -427,6 +430,8 @@ StatusCode TDeleteNearPatchesPI::TransformColor(double* values)
     const double low = parameters_[0], high = parameters_[1];
     const int32_t count = reference_->GetCount();
     for (int32_t j = 0; j < count; ++j) {
+        // A patch is never near itself, only near the other patches.
+        if (referenceIsSource_ && j == currentIndex_) continue;
         ColorValue colour{};
         StatusCode status = reference_->GetColor(j, colour.values);
         if (status == kStatusOk) status = ColorConvert(referenceType, colour, sourceType_, colour.values);

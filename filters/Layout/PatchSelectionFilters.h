@@ -101,6 +101,8 @@ public:
 
 private:
     THandleColor* reference_ = nullptr;
+    // The reference is the filter's own document: a patch is not near itself.
+    bool referenceIsSource_ = false;
 };
 
 TFilterDialog* NewFindRegionFilter(int32_t command, intptr_t argument);

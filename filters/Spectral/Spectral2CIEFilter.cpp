@@ -161,6 +161,7 @@ StatusCode TSpectral2CIEPI::CreateDestination(FilterIORecord* record)
     status = record->destination->SetDataSet(set.get());
     if (status != kStatusOk) return status;
     set.release();
+    FilterCopyPatchRecords(record->source, record->destination);
     destinationType_ = record->destination->GetColorDataType();
     return kStatusOk;
 }

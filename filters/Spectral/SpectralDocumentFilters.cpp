@@ -156,6 +156,7 @@ StatusCode TColor2SpectralPI::CreateDestination(FilterIORecord* record)
     const StatusCode status =
         record->destination->Create(source->GetWidth(), source->GetHeight(), source->GetCount(), kColorSpkt);
     if (status != kStatusOk) return status;
+    FilterCopyPatchRecords(source, record->destination);
     destinationType_ = kColorSpkt;
     if (IsOpen()) SetItemEnabled(kItemMethod, ColorIsColorimetric(sourceType_) != 0);
     return kStatusOk;

@@ -124,6 +124,9 @@ enum : StatusCode {
     kStatusCannotAverageSpectral = 20721,
     kStatusReferenceNotComparable = 20722,
     kStatusChartNoMeasurement = 20723,
+    kStatusSpectraInPercent = 20731,         // reflectance spectra above any reflectance, no SPECTRAL_NORM
+    kStatusCompareDeviceAndColor = 20732,    // device values compared with colours (or other device values)
+    kStatusPictureFormatNotWritten = 20733,  // a picture saved under a name of a format pictures are not written in
 
     // Profile calculation.
     kStatusProfileCalc = 20801,

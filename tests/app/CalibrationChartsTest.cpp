@@ -381,6 +381,47 @@ TEST_F(ChartPictures, ACompensationOfAnotherSizeOrWithoutItsReferenceChangesNoth
     ResSetFolder(previous);
 }
 
+// The compensation works on L*, a*, b*: other colorimetric data is
+// compensated as its Lab values are and stays in its own space; data it
+// cannot read as colours is not offered the command.
+TEST_F(ChartPictures, CompensationOfXyzDataIsTheCompensationOfItsLab)
+{
+    auto* lab = new THandleTC;
+    ASSERT_EQ(lab->Create(26, 20, 520, kColorLab), kStatusOk);
+    for (int32_t i = 0; i < 520; ++i)
+        lab->SetColor(i, ColorValue{{30.0 + (i * 37) % 60, double(i % 7) * 3 - 9, double(i % 5) * 4 - 8}, kColorLab});
+    std::unique_ptr<THandleColor, void (*)(THandleColor*)> before(lab->Clone(), [](THandleColor* d) { d->Release(); });
+    auto* xyz = static_cast<THandleTC*>(lab->Clone());
+    ASSERT_EQ(DataSetConvertWith(xyz->GetDataSet(), kColorXYZ, nullptr), kStatusOk);
+
+    OpenWindowOn(lab, "Lab");
+    TTestChartDialog* xyzWindow = OpenWindowOn(xyz, "XYZ");
+    TKelEvent probe;
+    probe.SetCommandCode(1423);
+    EXPECT_TRUE(xyzWindow->IsCommandEnabled(&probe));
+    ASSERT_EQ(CompensateCalibrationChart(lab), kStatusOk);
+    ASSERT_EQ(CompensateCalibrationChart(xyz), kStatusOk);
+    EXPECT_EQ(xyz->GetColorDataType(), kColorXYZ);
+    int32_t changed = 0;
+    for (int32_t i = 0; i < 520; ++i) {
+        double expected[kColorValueChannels] = {}, got[kColorValueChannels] = {}, was[kColorValueChannels] = {};
+        lab->GetColor(i, expected);
+        xyz->GetColor(i, got);
+        before->GetColor(i, was);
+        ASSERT_EQ(ColorConvertCIE(kColorXYZ, got, kColorLab, got), kStatusOk);
+        for (int c = 0; c < 3; ++c) ASSERT_NEAR(got[c], expected[c], 1e-6) << i;
+        changed += std::fabs(expected[0] - was[0]) > 1e-3 ? 1 : 0;
+    }
+    EXPECT_GT(changed, 0);
+
+    // Device values are no colours: no command, and the entry refuses them.
+    THandleTC* cmyk = MakeLabDocument(520, 20, kColorCMYK);
+    TTestChartDialog* cmykWindow = OpenWindowOn(cmyk, "CMYK");
+    EXPECT_FALSE(cmykWindow->IsCommandEnabled(&probe));
+    EXPECT_EQ(CompensateCalibrationChart(cmyk), kStatusIllegalColorType);
+    CloseAllDocumentWindows();
+}
+
 // ---- compensation of simulated prints ---------------------------------------
 
 #ifdef VANTARIS_FOGRA39_PROFILE

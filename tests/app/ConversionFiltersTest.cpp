@@ -8,6 +8,7 @@
 #include "AppearanceTestSupport.h"
 
 #include "app/AppReceivers.h"
+#include "app/documents/DocumentFromFile.h"
 #include "app/documents/FilterBindings.h"
 #include "colordata/Colorants/ColorantMix.h"
 #include "colordata/DataSet/DataSet.h"
@@ -41,6 +42,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -208,6 +211,99 @@ TEST_F(ConversionFilters, InkCoverageIsTheMeanOfTheChannels)
     EXPECT_EQ(ColorOf(result, 2, 1)[0], 100);
     // The filter went away: the document takes the next one.
     EXPECT_EQ(window->GetFilter(), nullptr);
+}
+
+namespace {
+
+// Answers the file dialog with a path.
+struct SaveTo {
+    explicit SaveTo(std::string chosen) : previous(UiSetFileDialogHook(Answer)) { path = std::move(chosen); }
+    ~SaveTo() { UiSetFileDialogHook(previous); }
+    static bool Answer(const UiFileDialogRequest&, UiFileDialogAnswer* answer)
+    {
+        answer->path = path;
+        answer->filterIndex = 0;
+        return true;
+    }
+    static std::string path;
+    UiFileDialogHook previous;
+};
+std::string SaveTo::path;
+
+struct It8Closer {
+    void operator()(cmsHANDLE handle) const { cmsIT8Free(handle); }
+};
+
+} // namespace
+
+// A mode change converts the colours and keeps what describes them: saved,
+// the file has its identifier line, header keywords, sample IDs in their
+// column and device values; LittleCMS reads them, and ArgyllCMS finds the
+// same colours under the same IDs as in the file opened.
+TEST_F(ConversionFilters, ModeChangesKeepTheFilesHeaderIdsAndDeviceValues)
+{
+    const std::string original = std::string(VANTARIS_TEST_DATA_DIR) + "/six-patches.ti3";
+    const std::vector<std::vector<ColorDataType>> changes = {{kColorXYZ}, {kColorLCh, kColorLab}};
+    for (const auto& targets : changes) {
+        SCOPED_TRACE(targets.size());
+        FileSpec spec;
+        ASSERT_EQ(PathSet(&spec, original.c_str()), kStatusOk);
+        StatusCode status = kStatusOk;
+        TTestChartDialog* window = OpenWindowOn(NewDocumentFromFile(&spec, &status), "Six");
+        ASSERT_EQ(status, kStatusOk);
+        for (ColorDataType target : targets) {
+            ASSERT_EQ(Attach(window, kModeConvert, target), kStatusOk);
+            ASSERT_EQ(window->GetDocument()->GetColorDataType(), target);
+        }
+        TempFolder folder;
+        SaveTo answer(folder.File("saved.ti3"));
+        ASSERT_EQ(window->SaveDocument(), kStatusOk);
+        const std::string text = folder.Read("saved.ti3");
+
+        std::unique_ptr<void, It8Closer> saved(cmsIT8LoadFromMem(nullptr, text.data(), cmsUInt32Number(text.size())));
+        ASSERT_NE(saved, nullptr) << text;
+        EXPECT_STREQ(cmsIT8GetSheetType(saved.get()), "CTI3");
+        const std::pair<const char*, const char*> header[] = {
+            {"DESCRIPTOR", "Six patches of FOGRA39L with a header of their own"},
+            {"ORIGINATOR", "Vantaris tests"},
+            {"CREATED", "March 2025"},
+            {"DEVICE_CLASS", "OUTPUT"},
+            {"COLOR_REP", "CMYK_LAB"},
+            {"INSTRUMENTATION", "D50, 2 degree, geometry 45/0"},
+            {"PRINT_CONDITIONS", "Offset printing, coated paper"},
+        };
+        for (const auto& [key, value] : header) {
+            const char* written = cmsIT8GetProperty(saved.get(), key);
+            EXPECT_STREQ(written != nullptr ? written : "(absent)", value) << key;
+        }
+        const int id = cmsIT8FindDataFormat(saved.get(), "SAMPLE_ID");
+        const int cyan = cmsIT8FindDataFormat(saved.get(), "CMYK_C");
+        ASSERT_GE(id, 0);
+        ASSERT_GE(cyan, 0);
+        const char* ids[] = {"1", "9", "100", "500", "1000", "1617"};
+        const double cyans[] = {0, 0, 20, 10, 0, 100};
+        for (int row = 0; row < 6; ++row) {
+            EXPECT_STREQ(cmsIT8GetDataRowCol(saved.get(), row, id), ids[row]);
+            EXPECT_EQ(cmsIT8GetDataRowColDbl(saved.get(), row, cyan), cyans[row]);
+        }
+
+        if (std::system("command -v colverify >/dev/null 2>&1") == 0) {
+            const std::string command = "colverify '" + original + "' '" + folder.File("saved.ti3") + "' 2>&1";
+            std::string report;
+            if (FILE* pipe = popen(command.c_str(), "r")) {
+                char line[512];
+                while (std::fgets(line, sizeof line, pipe) != nullptr) report += line;
+                EXPECT_EQ(pclose(pipe), 0) << report;
+            }
+            double dL = -1, da = -1, db = -1;
+            const size_t at = report.find("avg err L*");
+            ASSERT_NE(at, std::string::npos) << report;
+            ASSERT_EQ(std::sscanf(report.c_str() + at, "avg err L* %lf, a* %lf, b* %lf", &dL, &da, &db), 3) << report;
+            // The two decimals the file is written with.
+            EXPECT_LT(std::max({dL, da, db}), 0.01) << report;
+        }
+        CloseAllDocumentWindows();
+    }
 }
 
 TEST_F(ConversionFilters, RelabelKeepsEveryNumberAndConvertUsesTheConverter)

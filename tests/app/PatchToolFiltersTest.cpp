@@ -650,6 +650,29 @@ TEST_F(PatchTools, DeleteNearPatchesWithoutBandZeroesEqualColoursOnly)
     EXPECT_EQ(window->GetFilter(), nullptr);
 }
 
+// The document's own window as reference: a patch is not near itself, only
+// near the other patches of the document.
+TEST_F(PatchTools, DeleteNearPatchesWithTheDocumentItselfAsReference)
+{
+    const std::vector<Lab> colours = {{50, 10, 10}, {50, 10, 10.001}, {20, 0, 0}, {80, 0, 0}, {80, 0, 0}};
+    for (const auto& [max, zeroed] : {std::pair<const char*, std::vector<bool>>{"20", {true, true, false, true, true}},
+                                      {"0", {false, false, false, true, true}}}) {
+        SCOPED_TRACE(std::string("max ") + max);
+        TTestChartDialog* window = OpenWindowOn(LabChart(colours, 5), "Itself");
+        ChosenWindow chosen;
+        ChosenWindow::title = "Itself";
+        EXPECT_EQ(Send(window, kDeleteNear), kStatusCancelled);
+        auto* filter = FilterOf<TDeleteNearPatchesPI>(window);
+        ASSERT_NE(filter, nullptr);
+        filter->SetItemText(14, max);
+        EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusOk);
+        const Lab zero{0, 0, 0};
+        for (size_t i = 0; i < colours.size(); ++i)
+            EXPECT_EQ(LabOf(window->GetDocument(), int32_t(i)), zeroed[i] ? zero : colours[i]) << i;
+        CloseAllDocumentWindows();
+    }
+}
+
 // ---- the scripted filter ----------------------------------------------------------
 
 class LuaFilter : public PatchTools {

@@ -323,7 +323,9 @@ TEST_F(StatisticsWindows, ComparisonsThatCannotBeMadeShowNothing)
 {
     LogRecorder log;
     const SetPtr three(LabSet({0, 1, 2})), four(LabSet({0, 1, 2, 3})), empty(LabSet({}));
+    const SetPtr cmyk(DataSetCreate(kColorCMYK, 3, 0)), xyz(DataSetCreate(kColorXYZ, 3, 0));
     const std::string countsDiffer = LangGetString(kStatusChartPatchCount);
+    const std::string notComparable = LangGetString(kStatusCompareDeviceAndColor);
     const struct {
         const ColorDataSet* reference;
         const ColorDataSet* sample;
@@ -332,6 +334,9 @@ TEST_F(StatisticsWindows, ComparisonsThatCannotBeMadeShowNothing)
     } cases[] = {
         {three.get(), four.get(), kStatusChartPatchCount, countsDiffer},
         {four.get(), three.get(), kStatusChartPatchCount, countsDiffer},
+        // Device numbers beside colours would be differences of nothing.
+        {cmyk.get(), xyz.get(), kStatusCompareDeviceAndColor, notComparable},
+        {xyz.get(), cmyk.get(), kStatusCompareDeviceAndColor, notComparable},
         {empty.get(), empty.get(), kStatusCancelled, ""},
         {three.get(), nullptr, kStatusCancelled, ""},
     };

@@ -159,6 +159,12 @@ inline const DocumentImageOps kFakeImageOps = {
         std::fclose(stream);
         return failWrites ? kStatusFileWriteFailed : kStatusOk;
     },
+    // Every file holds the 2 x 3 image that reading makes.
+    [](const FileSpec*, int32_t* width, int32_t* height) -> StatusCode {
+        *width = 2;
+        *height = 3;
+        return kStatusOk;
+    },
 };
 
 class FakeImageScope {

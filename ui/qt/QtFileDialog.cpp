@@ -8,6 +8,22 @@
 #include <QFileDialog>
 #include <QStringList>
 
+namespace {
+
+// The extension of a filter's first pattern ("TIFF images (*.tif *.tiff)"
+// gives "tif"); empty for a pattern that is no plain extension (*.*).
+QString UiFilterSuffix(const QString& filter)
+{
+    const qsizetype open = filter.lastIndexOf('(');
+    const QString patterns = open < 0 ? QString() : filter.mid(open + 1).section(')', 0, 0);
+    const QString first = patterns.section(' ', 0, 0, QString::SectionSkipEmpty);
+    if (!first.startsWith(QStringLiteral("*."))) return {};
+    const QString suffix = first.mid(2);
+    return suffix.contains('*') || suffix.contains('?') ? QString() : suffix;
+}
+
+} // namespace
+
 bool UiQtFileDialog(const UiFileDialogRequest& request, UiFileDialogAnswer* answer)
 {
     QWidget* owner = request.owner != nullptr ? UiWidgetOfHandle(request.owner) : nullptr;
@@ -31,6 +47,12 @@ bool UiQtFileDialog(const UiFileDialogRequest& request, UiFileDialogAnswer* answ
     }
     if (!request.defaultSuffix.empty()) {
         dialog.setDefaultSuffix(QString::fromUtf8(request.defaultSuffix.c_str()));
+        // A name typed without extension takes the one of the type chosen in
+        // the list, as the chosen type is what the caller writes.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &request](const QString& filter) {
+            const QString suffix = UiFilterSuffix(filter);
+            dialog.setDefaultSuffix(suffix.isEmpty() ? QString::fromUtf8(request.defaultSuffix.c_str()) : suffix);
+        });
     }
     if (request.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -246,16 +246,21 @@ TEST(ColorDocumentFiles, ExportsThatCannotRunLeaveTheTargetAlone)
     EXPECT_EQ(document->ExportAs(32, &spec), kStatusComponentMissing);
     EXPECT_EQ(document->ExportAs(20, &spec), kStatusComponentMissing);
     // A grid position without patch ends the image export.
+    const std::string picturePath = folder.Write("target.tif", "precious");
+    const FileSpec pictureSpec = SpecOf(picturePath);
     DocPtr<THandleTC> ragged = DocumentOf(LabChart(7, 3), path);
-    EXPECT_EQ(ragged->ExportAs(0, &spec), kStatusColorIllegalArgument);
+    EXPECT_EQ(ragged->ExportAs(0, &pictureSpec), kStatusColorIllegalArgument);
     // The picture writer fails halfway.
     failWrites = true;
     DocPtr<THandleTC> grid = DocumentOf(LabChart(6, 3));
-    EXPECT_EQ(grid->ExportAs(0, &spec), kStatusFileWriteFailed);
+    EXPECT_EQ(grid->ExportAs(0, &pictureSpec), kStatusFileWriteFailed);
     failWrites = false;
+    // A picture is not written under the name of another format.
+    EXPECT_EQ(grid->ExportAs(0, &spec), kStatusPictureFormatNotWritten);
 
     EXPECT_EQ(folder.Read("target.cxf"), "precious");
-    EXPECT_EQ(folder.EntryCount(), 1u);
+    EXPECT_EQ(folder.Read("target.tif"), "precious");
+    EXPECT_EQ(folder.EntryCount(), 2u);
     // The export took the path and left the document modified.
     FileSpec now;
     document->GetPath(&now);
@@ -529,6 +534,87 @@ TEST(PictureDocumentFiles, LoadByTypeAndSize)
     DocumentSetImageOps(nullptr);
     EXPECT_EQ(picture->Reload(), kStatusComponentMissing);
     DocumentSetImageOps(&kFakeImageOps);
+}
+
+// A picture's file holds the format its name says: the name gets the chosen
+// format's extension, and a format pictures are not written in is refused
+// before anything is written.
+TEST(PictureDocumentFiles, SavedInTheFormatOfItsName)
+{
+    const struct {
+        const char* chosen;
+        int32_t kind;
+        StatusCode status;
+        const char* path;
+    } cases[] = {
+        {"/a/chart", 0, kStatusOk, "/a/chart.tif"},
+        {"/a/chart", 2, kStatusOk, "/a/chart.jpg"},
+        {"/a/chart.tif", 0, kStatusOk, "/a/chart.tif"},
+        {"/a/chart.TIFF", 0, kStatusOk, "/a/chart.TIFF"},
+        {"/a/chart.jpeg", 2, kStatusOk, "/a/chart.jpeg"},
+        {"/a/chart.jpg", 0, kStatusOk, "/a/chart.tif"},
+        {"/a/chart.tif", 2, kStatusOk, "/a/chart.jpg"},
+        {"/a/chart.v2", 0, kStatusOk, "/a/chart.v2.tif"},
+        {"/a/my.charts/chart", 2, kStatusOk, "/a/my.charts/chart.jpg"},
+        {"/a/chart.pdf", 0, kStatusPictureFormatNotWritten, ""},
+        {"/a/chart.eps", 2, kStatusPictureFormatNotWritten, ""},
+        {"/a/chart.png", 0, kStatusPictureFormatNotWritten, ""},
+        {"/a/chart.txt", 0, kStatusPictureFormatNotWritten, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        std::string path;
+        EXPECT_EQ(PictureSavePath(c.chosen, c.kind, &path), c.status);
+        if (c.status == kStatusOk) {
+            EXPECT_EQ(path, c.path);
+        }
+    }
+
+    FakeImageScope images;
+    TempFolder folder;
+    DocPtr<THandlePict> picture(new THandlePict);
+    ASSERT_EQ(picture->Create(3, 2, 0, kColorRGB), kStatusOk);
+    for (const char* name : {"chart.pdf", "chart.eps"}) {
+        const std::string path = folder.Write(name, "kept");
+        const FileSpec spec = SpecOf(path);
+        EXPECT_EQ(picture->SaveAs(&spec), kStatusPictureFormatNotWritten);
+        EXPECT_EQ(folder.Read(name), "kept");
+    }
+    // The dialog offers the picture formats; the name takes the extension.
+    ScriptedDialogScope dialog({{kStatusOk, folder.File("copy"), 0}});
+    ASSERT_EQ(picture->SaveAs(nullptr), kStatusOk);
+    EXPECT_EQ(dialogCalls[0].kinds, (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(folder.Read("copy.tif"), FakeImageText(*AsFake(picture->GetImage())));
+}
+
+// A picture read to fit a smaller size knows the file it is a reduction of,
+// and the clone a filter works on knows it too; saved over that file, the
+// picture is the file's picture.
+TEST(PictureDocumentFiles, AReducedPictureKnowsItsFile)
+{
+    FakeImageScope images;
+    TempFolder folder;
+    const std::string tiff = folder.Write("picture.tif", std::string("II*\0\x08\0\0\0", 8) + std::string(64, '\0'));
+    const FileSpec spec = SpecOf(tiff);
+    int32_t width = 0, height = 0;
+    FileSpec file;
+    DocPtr<THandlePict> full(THandlePict::OpenWithSize(&spec, 0, 0));
+    ASSERT_NE(full, nullptr);
+    EXPECT_FALSE(full->GetReducedFrom(&width, &height));
+    DocPtr<THandlePict> reduced(THandlePict::OpenWithSize(&spec, 8, 6));
+    ASSERT_NE(reduced, nullptr);
+    ASSERT_TRUE(reduced->GetReducedFrom(&width, &height, &file));
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 3);
+    EXPECT_EQ(std::string(file.Path()), tiff);
+    DocPtr<THandleColor> clone(reduced->Clone());
+    EXPECT_TRUE(static_cast<THandlePict*>(clone.get())->GetReducedFrom(nullptr, nullptr));
+
+    const FileSpec other = SpecOf(folder.File("other.tif"));
+    ASSERT_EQ(reduced->SaveAs(&other), kStatusOk);
+    EXPECT_TRUE(reduced->GetReducedFrom(nullptr, nullptr));
+    ASSERT_EQ(reduced->SaveAs(&spec), kStatusOk);
+    EXPECT_FALSE(reduced->GetReducedFrom(nullptr, nullptr));
 }
 
 TEST(PictureDocumentFiles, FailedSaveLeavesTheOldFile)

@@ -219,6 +219,16 @@ TEST(MeasurementTextPeerFiles, RecognisesTheEci2002RandomChart)
     EXPECT_EQ(unrecognised.set->patches[0].sampleNumber, 810);
 }
 
+// The set as the program saves it; empty when the writer gives no text.
+std::string SavedText(const ColorDataSet* set, const ColorDataSet* second = nullptr)
+{
+    char* block = DataSetToTextCRLF(set, second);
+    if (block == nullptr) return {};
+    const std::string text = block;
+    MemDispose(block);
+    return text;
+}
+
 }  // namespace
 
 // A published file saved and read again keeps its identifier line and every
@@ -230,12 +240,15 @@ TEST(MeasurementTextPeerFiles, SavedFilesKeepTheirHeader)
         const PeerFile original(path);
         if (!original.Loaded()) continue;
         SCOPED_TRACE(path);
+        // Saved as a document saves it: the colours and the device values.
         const ParseResult read = Parse(original.Bytes());
         ASSERT_EQ(read.status, kStatusOk);
-        char* block = DataSetToTextCRLF(read.set.get(), nullptr);
-        ASSERT_NE(block, nullptr);
-        const std::string text = block;
-        MemDispose(block);
+        ColorDataSet* device = nullptr;
+        ASSERT_EQ(DataSetParseDeviceText(original.Bytes().data(), original.Bytes().size(), 0, true, false, &device),
+                  kStatusOk);
+        const DataSetPtr deviceSet(device);
+        const std::string text = SavedText(read.set.get(), device);
+        ASSERT_FALSE(text.empty());
 
         const ParseResult again = Parse(text);
         ASSERT_EQ(again.status, kStatusOk);
@@ -257,7 +270,56 @@ TEST(MeasurementTextPeerFiles, SavedFilesKeepTheirHeader)
             ++compared;
         }
         EXPECT_GE(compared, 5);
+
+        // The sample IDs stay in a column of the same name.
+        const int ours = cmsIT8FindDataFormat(theirs.get(), "SAMPLE_ID");
+        ASSERT_GE(ours, 0);
+        for (int row = 0; row < original.Sets(); ++row) {
+            const char* id = cmsIT8GetDataRowCol(theirs.get(), row, ours);
+            ASSERT_EQ(id != nullptr ? id : "", original.Text(row, original.Column("SAMPLE_ID"))) << "row " << row;
+        }
         ++saved;
     }
     if (saved == 0) GTEST_SKIP() << "icc-profiles-free is not installed";
+}
+
+// colord's CIE test colours (5 nm from 360 nm, SPEC_ columns, text sample IDs)
+// saved: LittleCMS finds the IDs, the 36 bands with the values of the file at
+// their wavelengths, and spectral keywords that describe the bands written.
+TEST(MeasurementTextPeerFiles, SavedSpectraKeepTheirIdsAndBands)
+{
+    const PeerFile original("/usr/share/colord/ref/CIE-TCS.sp");
+    if (!original.Loaded()) GTEST_SKIP() << "colord-data is not installed";
+    const ParseResult read = Parse(original.Bytes());
+    ASSERT_EQ(read.status, kStatusOk);
+    const std::string text = SavedText(read.set.get());
+    ASSERT_FALSE(text.empty());
+
+    It8Ptr theirs(cmsIT8LoadFromMem(nullptr, text.data(), cmsUInt32Number(text.size())));
+    ASSERT_NE(theirs, nullptr) << text.substr(0, 2000);
+    EXPECT_STREQ(cmsIT8GetSheetType(theirs.get()), "SPECT");
+    EXPECT_STREQ(cmsIT8GetProperty(theirs.get(), "SPECTRAL_BANDS"), "36");
+    EXPECT_STREQ(cmsIT8GetProperty(theirs.get(), "SPECTRAL_START_NM"), "380");
+    EXPECT_STREQ(cmsIT8GetProperty(theirs.get(), "SPECTRAL_END_NM"), "730");
+    const int id = cmsIT8FindDataFormat(theirs.get(), "SAMPLE_ID");
+    ASSERT_GE(id, 0);
+    for (int row = 0; row < 15; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        EXPECT_STREQ(cmsIT8GetDataRowCol(theirs.get(), row, id), original.Text(row, 0).c_str());
+        for (int nm : {380, 385, 390, 550, 730}) {
+            const std::string field = "nm" + std::to_string(nm), theirField = "SPEC_" + std::to_string(nm);
+            const int column = cmsIT8FindDataFormat(theirs.get(), field.c_str());
+            if (nm % 10 != 0) {
+                EXPECT_LT(column, 0) << field;
+                continue;
+            }
+            ASSERT_GE(column, 0) << field;
+            EXPECT_NEAR(cmsIT8GetDataRowColDbl(theirs.get(), row, column),
+                        original.Value(row, original.Column(theirField.c_str())), 5e-5)
+                << field;
+        }
+    }
+    const ParseResult again = Parse(text);
+    ASSERT_EQ(again.status, kStatusOk);
+    EXPECT_EQ(PatchName(again.set.get(), 8), "TCS09");
 }

@@ -238,9 +238,9 @@ TEST(MeasurementTextReader, SpectraInPercentAreScaledOrRefused)
         // Brightened paper reflects a little more than the white standard.
         {withHeader("", 1.2), kStatusOk, 1.2},
         // Percent values without their norm, and a norm that is no number.
-        {withHeader("", 50.0), kStatusMeasurementDataError, 0},
-        {withHeader("SPECTRAL_NORM none\r\n", 50.0), kStatusMeasurementDataError, 0},
-        {withHeader("SPECTRAL_NORM 0\r\n", 50.0), kStatusMeasurementDataError, 0},
+        {withHeader("", 50.0), kStatusSpectraInPercent, 0},
+        {withHeader("SPECTRAL_NORM none\r\n", 50.0), kStatusSpectraInPercent, 0},
+        {withHeader("SPECTRAL_NORM 0\r\n", 50.0), kStatusSpectraInPercent, 0},
         // Emission spectra are radiances, not bounded by 1.
         {withHeader("ILLUMINATION_NAME \"Emission\"\r\n", 50.0), kStatusOk, 50.0},
     };

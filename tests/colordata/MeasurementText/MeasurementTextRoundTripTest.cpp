@@ -19,6 +19,8 @@
 
 namespace {
 
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
 using measurement_reader_test::Attribute;
 using measurement_reader_test::FileBytes;
 using measurement_reader_test::ValuesOf;
@@ -121,6 +123,55 @@ TEST(MeasurementTextRoundTrip, LabWithNamesSampleNumbersAndHeaderKeys)
     DataSetPtr read = ReadBack(CrLfText(set.get()), kColorLab);
     ExpectSameSet(set.get(), read.get(), kTwoDecimals);
     for (const auto& [key, value] : keys) EXPECT_EQ(Attribute(read.get(), key), value) << key;
+}
+
+// The sample ID column keeps its name, and IDs that are text stay the IDs:
+// as the patch names when the file has no other names (or the same ones).
+TEST(MeasurementTextRoundTrip, SampleIdColumnAndTextIds)
+{
+    const auto file = [](const char* fields, std::initializer_list<const char*> rows) {
+        std::string text = std::string("CTI3\r\nBEGIN_DATA_FORMAT\r\n") + fields + "\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n";
+        for (const char* row : rows) text += std::string(row) + "\r\n";
+        return text + "END_DATA\r\n";
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        const char* fieldLine;          // the start of the written field line
+        std::vector<std::string> rows;  // the start of each written row
+    } cases[] = {
+        {"text IDs, no names", file("SAMPLE_ID LAB_L LAB_A LAB_B", {"TCS01 50 0 0", "TCS02 60 1 1"}),
+         "SAMPLE_ID\tSAMPLE_NAME\t", {"TCS01\tTCS01\t", "TCS02\tTCS02\t"}},
+        {"text IDs, the same names",
+         file("SAMPLE_ID SAMPLE_NAME LAB_L LAB_A LAB_B", {"A01 A01 50 0 0", "A02 A02 60 1 1"}),
+         "SAMPLE_ID\tSAMPLE_NAME\t", {"A01\tA01\t", "A02\tA02\t"}},
+        {"text IDs, other names: the numbers stand in",
+         file("SAMPLE_ID SAMPLE_NAME LAB_L LAB_A LAB_B", {"A01 Cyan 50 0 0", "A02 Red 60 1 1"}),
+         "SAMPLE_ID\tSAMPLE_NAME\t", {"1\tCyan\t", "2\tRed\t"}},
+        {"numbers", file("SAMPLE_ID LAB_L LAB_A LAB_B", {"7 50 0 0", "9 60 1 1"}), "SAMPLE_ID\tSAMPLE_NAME\t",
+         {"7\t", "9\t"}},
+        {"the own column name", file("SampleID LAB_L LAB_A LAB_B", {"7 50 0 0", "9 60 1 1"}),
+         "SampleID\tSAMPLE_NAME\t", {"7\t", "9\t"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataSetPtr set = ReadBack(c.text, kColorLab);
+        ASSERT_NE(set, nullptr);
+        std::string text = CrLfText(set.get());
+        for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\r");
+        EXPECT_EQ(text.substr(0, 5), "CTI3\r");
+        EXPECT_PRED2(StartsWith, FieldLine(text), c.fieldLine);
+        // Only the own column name is declared; SAMPLE_ID is the format's.
+        EXPECT_EQ(LineStarting(text, "KEYWORD\t\"SampleID") != "(none)", StartsWith(c.fieldLine, "SampleID"));
+        for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_PRED2(StartsWith, DataRow(text, i), c.rows[i]);
+        // And the text written reads back to the same IDs and names.
+        DataSetPtr again = ReadBack(text, kColorLab);
+        ASSERT_NE(again, nullptr);
+        for (int32_t i = 0; i < set->patchCount; ++i) {
+            EXPECT_EQ(Label(again.get(), i), Label(set.get(), i));
+            EXPECT_EQ(again->patches[i].sampleNumber, set->patches[i].sampleNumber);
+        }
+    }
 }
 
 TEST(MeasurementTextRoundTrip, ColorimetricSpacesComeBackAsAsked)

@@ -363,6 +363,54 @@ TEST(MeasurementTextWriter, HeaderKeysThatAreLeftOut)
     EXPECT_EQ(LineStarting(text, "NumberOfStrips"), "(none)");
 }
 
+// Keywords that describe the data say what is written now: COLOR_REP names
+// the device columns and the colours written, the spectral layout keywords
+// the 36 bands, or are left out when no spectra are written.
+TEST(MeasurementTextWriter, KeywordsThatDescribeTheDataFollowIt)
+{
+    DataSetPtr lab = MakeSetOf(kColorLab, {{50, 0, 0}});
+    DataSetPtr xyz = MakeSetOf(kColorXYZ, {{20, 21, 22}});
+    DataSetPtr cmyk = MakeSetOf(kColorCMYK, {{1, 2, 3, 4}});
+    DataSetPtr rgb = MakeSetOf(kColorRGB, {{1, 2, 3}});
+    DataSetPtr inks = MakeSetOf(kColor6CLR, {{1, 2, 3, 4, 5, 6}});
+    DataSetPtr spectra = MakeSpectralSet(1);
+    const struct {
+        const ColorDataSet* set;
+        const ColorDataSet* second;
+        const char* original;
+        const char* written;
+    } cases[] = {
+        {lab.get(), cmyk.get(), "CMYK_LAB", "CMYK_LAB"},  // as read
+        {lab.get(), cmyk.get(), "CMYK_XYZ", "CMYK_XYZ"},  // both are written; the choice stays
+        {xyz.get(), nullptr, "CMYK_LAB", "LAB"},          // a mode change without the device values
+        {cmyk.get(), nullptr, "CMYK_LAB", "CMYK"},        // colours converted to device values
+        {rgb.get(), cmyk.get(), "CMYK_LAB", "CMYK_RGB"},
+        {spectra.get(), cmyk.get(), "CMYK_LAB", "CMYK_LAB"},
+        {inks.get(), nullptr, "CMYKOG_LAB", "CMYKOG_LAB"}, // no name for it here
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.original) + " -> " + c.written);
+        DataSetSetAttribute(const_cast<ColorDataSet*>(c.set), "COLOR_REP", c.original);
+        const std::string text = *WrittenText(c.set, c.second);
+        EXPECT_EQ(LineStarting(text, "COLOR_REP"), std::string("COLOR_REP\t\"") + c.written + "\"");
+        EXPECT_EQ(LineStarting(text, "KEYWORD\t\"COLOR_REP"), "KEYWORD\t\"COLOR_REP\"");
+    }
+
+    const std::pair<const char*, const char*> layout[] = {
+        {"SPECTRAL_BANDS", "95"}, {"SPECTRAL_START_NM", "360.000000"}, {"SPECTRAL_END_NM", "830.000000"}};
+    for (const auto& [key, value] : layout) {
+        DataSetSetAttribute(spectra.get(), key, value);
+        DataSetSetAttribute(lab.get(), key, value);
+    }
+    std::string text = *WrittenText(spectra.get());
+    EXPECT_EQ(LineStarting(text, "SPECTRAL_BANDS"), "SPECTRAL_BANDS\t\"36\"");
+    EXPECT_EQ(LineStarting(text, "SPECTRAL_START_NM"), "SPECTRAL_START_NM\t\"380\"");
+    EXPECT_EQ(LineStarting(text, "SPECTRAL_END_NM"), "SPECTRAL_END_NM\t\"730\"");
+    text = *WrittenText(lab.get());
+    for (const auto& [key, value] : layout) EXPECT_EQ(LineStarting(text, key), "(none)") << key;
+    EXPECT_EQ(text.find("SPECTRAL_BANDS"), std::string::npos);
+}
+
 TEST(MeasurementTextWriter, LabelsStayOneTokenEach)
 {
     const std::pair<const char*, const char*> cases[] = {

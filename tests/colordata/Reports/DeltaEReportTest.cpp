@@ -110,10 +110,21 @@ TEST(DeltaECompareSets, Failures)
     EXPECT_EQ(DeltaECompareSets(lab.get(), shorter.get(), kDeltaE1976, statistics.get(), &mean, nullptr, nullptr),
               kStatusChartPatchCount);
     EXPECT_EQ(mean, -1);
-    // A second set that cannot reach Lab stops at the first patch.
-    EXPECT_EQ(DeltaECompareSets(lab.get(), rgb.get(), kDeltaE1976, statistics.get(), &mean, nullptr, nullptr),
-              kStatusIllegalColorType);
-    EXPECT_EQ(mean, 0);
+    // Device values are no colours, and device values of two kinds are not
+    // comparable: refused before any patch, whichever set is which.
+    const DataSetPtr xyz = MakeSetOf(kColorXYZ, {{50, 50, 50}, {60, 60, 60}});
+    const DataSetPtr cmyk = MakeSetOf(kColorCMYK, {{50, 0, 0, 0}, {60, 0, 0, 0}});
+    const std::pair<const ColorDataSet*, const ColorDataSet*> mixed[] = {
+        {lab.get(), rgb.get()}, {rgb.get(), lab.get()}, {cmyk.get(), xyz.get()},
+        {xyz.get(), cmyk.get()}, {cmyk.get(), rgb.get()},
+    };
+    for (const auto& [reference, sample] : mixed) {
+        EXPECT_EQ(DeltaECompareSets(reference, sample, kDeltaE1976, statistics.get(), &mean, nullptr, nullptr),
+                  kStatusCompareDeviceAndColor);
+        EXPECT_EQ(mean, -1);
+    }
+    EXPECT_EQ(DeltaECompareSets(lab.get(), xyz.get(), kDeltaE1976, statistics.get(), &mean, nullptr, nullptr),
+              kStatusOk);
     // A statistics set with too few patches.
     const DataSetPtr small = MakeSet(kColorStat, 1);
     EXPECT_EQ(DeltaECompareSets(lab.get(), lab.get(), kDeltaE1976, small.get(), &mean, nullptr, nullptr),

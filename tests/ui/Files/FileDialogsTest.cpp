@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QListView>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -438,6 +440,41 @@ TEST(FileDialogs, QtDialogOffersFiltersAndAnswers)
     EXPECT_EQ(UiFileDialog(path, "Open", 2, codes, &type, nullptr, false, folder), kStatusCancelled);
     // Patterns match ignoring case; the other file is not listed.
     EXPECT_EQ(listed, QStringList{"PROFILE.ICM"});
+    UiSetFileDialogHook(previous);
+}
+
+// A name saved without extension takes the extension of the type chosen in
+// the list, not that of the first type.
+TEST(FileDialogs, QtSaveDialogGivesTheChosenTypesExtension)
+{
+    TempFolder temp;
+    UiFileDialogHook previous = UiSetFileDialogHook(nullptr);
+    int32_t filter = 0;
+    std::function<void()> answer = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        // The type chosen as a user chooses it, in the list.
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        types->setCurrentIndex(filter);
+        emit types->activated(filter);
+        emit types->textActivated(types->itemText(filter));
+        dialog->selectFile(QString::fromStdString(temp.File("chart")));
+        static_cast<QDialog*>(dialog)->accept();
+    };
+    const int32_t codes[] = {0, 2};
+    for (const auto& [index, expected] : {std::pair<int32_t, const char*>{0, "chart.tif"}, {1, "chart.jpg"}}) {
+        filter = index;
+        char path[1024] = "";
+        int32_t type = 99;
+        QTimer::singleShot(0, answer);
+        ASSERT_EQ(UiFileDialog(path, "Save", 2, codes, &type, nullptr, true, nullptr), 0);
+        EXPECT_EQ(path, temp.File(expected));
+        EXPECT_EQ(type, codes[index]);
+    }
     UiSetFileDialogHook(previous);
 }
 

@@ -1,0 +1,185 @@
+// Pictures saved from their window: the save dialog lists the picture
+// formats, a file holds the format its name says (the name takes the chosen
+// format's extension; a format pictures are not written in is refused with
+// where it is written), and a picture opened reduced says so when it is
+// opened and saved, and asks before it replaces the full picture in its file.
+#include "DocumentTestSupport.h"
+
+#include "app/SettingsDialog.h"
+#include "app/documents/DocumentFromFile.h"
+#include "filters/Conversion/ConversionFilters.h"
+#include "foundation/Objects/KelEvent.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/Resources/Languages.h"
+#include "imageio/ImageBuffer.h"
+#include "imageio/ImageFile.h"
+#include "support/TempFolder.h"
+#include "ui/Dialogs/StandardDialogs.h"
+#include "ui/Files/FileDialogs.h"
+#include "ui/Windows/MainObj.h"
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Answers the file dialog with a path and a filter, keeping the filters offered.
+struct PictureFileAnswer {
+    PictureFileAnswer(std::string chosen, int32_t filter) : previous(UiSetFileDialogHook(Answer))
+    {
+        path = std::move(chosen);
+        index = filter;
+        offered.clear();
+    }
+    ~PictureFileAnswer() { UiSetFileDialogHook(previous); }
+    static bool Answer(const UiFileDialogRequest& request, UiFileDialogAnswer* answer)
+    {
+        offered = request.filters;
+        answer->path = path;
+        answer->filterIndex = index;
+        return true;
+    }
+    static inline std::string path;
+    static inline int32_t index = 0;
+    static inline std::vector<std::string> offered;
+    UiFileDialogHook previous;
+};
+
+// Records the lines written to the log window.
+class LogLines : public TKelObject {
+public:
+    StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override
+    {
+        if (commandCode == kCmdLogWriteText) lines.emplace_back(reinterpret_cast<const char*>(event->GetParameter()));
+        return kStatusOk;
+    }
+    bool Has(const std::string& part) const
+    {
+        for (const std::string& line : lines)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
+// The size of the picture in a file, as its header says.
+std::pair<int32_t, int32_t> SizeOf(const std::string& path)
+{
+    FileSpec spec;
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(PathSet(&spec, path.c_str()), kStatusOk);
+    EXPECT_EQ(ImageFileGetInfo(&spec, nullptr, &width, &height), kStatusOk) << path;
+    return {width, height};
+}
+
+class PictureSave : public DocumentFixture {
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        PListSetInt(UiMainPrefs(), kPrefImageMaxWidth, 64);
+        ImageBuffer* image = nullptr;
+        ASSERT_EQ(ImageBufferAllocate(&image, 100, 200, 0, kColorRGB, 8), kStatusOk);
+        original = folder.File("large.tif");
+        ASSERT_EQ(ImageFileWrite(original.c_str(), image, 0, nullptr, 0), kStatusOk);
+        ImageBufferFree(image);
+    }
+
+    TTestChartDialog* Open(const std::string& path)
+    {
+        FileSpec spec;
+        EXPECT_EQ(PathSet(&spec, path.c_str()), kStatusOk);
+        StatusCode status = kStatusOk;
+        THandleColor* document = NewDocumentFromFile(&spec, &status);
+        EXPECT_EQ(status, kStatusOk);
+        return document != nullptr ? OpenWindowOn(document, "large.tif") : nullptr;
+    }
+
+    TempFolder folder;
+    std::string original;
+};
+
+TEST_F(PictureSave, AReducedPictureSaysSoAndAsksBeforeReplacingItsFile)
+{
+    LogLines log;
+    TTestChartDialog* window = Open(original);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(log.Has("large.tif was opened reduced to 64 x 32 pixels: the file holds 200 x 100 pixels"));
+    // A filter's result is the same reduction.
+    ASSERT_EQ(KelSendCommandTo(window, kModeConvert, kColorLab), kStatusOk);
+    ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorLab);
+
+    // Saved over its file: asked first, and No keeps the full picture.
+    MessageBoxes::shown.clear();
+    MessageBoxes::answer = UiButton::No;
+    {
+        PictureFileAnswer answer(original, 0);
+        EXPECT_EQ(window->SaveDocument(), kStatusCancelled);
+    }
+    ASSERT_EQ(MessageBoxes::shown.size(), 1u);
+    EXPECT_NE(MessageBoxes::shown[0].text.find("reduced to 64 x 32 pixels"), std::string::npos);
+    EXPECT_NE(MessageBoxes::shown[0].text.find("200 x 100"), std::string::npos);
+    EXPECT_EQ(SizeOf(original), std::make_pair(200, 100));
+
+    // Elsewhere: no question, and the log names the reduced size.
+    log.lines.clear();
+    {
+        PictureFileAnswer answer(folder.File("small.tif"), 0);
+        EXPECT_EQ(window->SaveDocument(), kStatusOk);
+    }
+    EXPECT_EQ(MessageBoxes::shown.size(), 1u);
+    EXPECT_EQ(SizeOf(folder.File("small.tif")), std::make_pair(64, 32));
+    EXPECT_TRUE(log.Has("small.tif was saved at the reduced size of 64 x 32 pixels"));
+
+    // Yes replaces the file, which then holds this picture.
+    MessageBoxes::answer = UiButton::Yes;
+    {
+        PictureFileAnswer answer(original, 0);
+        EXPECT_EQ(window->SaveDocument(), kStatusOk);
+    }
+    EXPECT_EQ(MessageBoxes::shown.size(), 2u);
+    EXPECT_EQ(SizeOf(original), std::make_pair(64, 32));
+}
+
+TEST_F(PictureSave, TheFileHoldsTheFormatItsNameSays)
+{
+    TTestChartDialog* window = Open(original);
+    ASSERT_NE(window, nullptr);
+    const std::string tiff = LangGetString(1001), jpeg = LangGetString(1003);
+    const struct {
+        const char* chosen;
+        int32_t filter;  // 0 TIFF, 1 JPEG
+        StatusCode status;
+        const char* written;
+        const char* magic;
+    } cases[] = {
+        {"plain", 0, kStatusOk, "plain.tif", "II*"},
+        {"plain", 1, kStatusOk, "plain.jpg", "\xff\xd8\xff"},
+        {"named.jpg", 1, kStatusOk, "named.jpg", "\xff\xd8\xff"},
+        {"other.jpg", 0, kStatusOk, "other.tif", "II*"},
+        {"chart.pdf", 0, kStatusPictureFormatNotWritten, nullptr, nullptr},
+        {"chart.eps", 1, kStatusPictureFormatNotWritten, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        {
+            PictureFileAnswer answer(folder.File(c.chosen), c.filter);
+            EXPECT_EQ(window->SaveDocument(), c.status);
+            ASSERT_EQ(PictureFileAnswer::offered.size(), 2u);
+            EXPECT_EQ(PictureFileAnswer::offered[0].rfind(tiff, 0), 0u) << PictureFileAnswer::offered[0];
+            EXPECT_EQ(PictureFileAnswer::offered[1].rfind(jpeg, 0), 0u) << PictureFileAnswer::offered[1];
+        }
+        if (c.written == nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(folder.File(c.chosen)));
+            continue;
+        }
+        EXPECT_EQ(folder.Read(c.written).substr(0, std::string(c.magic).size()), c.magic);
+    }
+    // The refusal says where a chart is written as PDF.
+    EXPECT_NE(std::string(LangGetString(kStatusPictureFormatNotWritten)).find("Export"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+// Spectral columns at any spacing and range: every column is taken at its own
+// wavelength and the set's 36 bands are made from them, for each naming of
+// spectral columns; a set of columns that cannot make a spectrum is refused.
+// The CIE test colours at 5 nm, 360 to 830 nm, are checked against
+// ArgyllCMS's spec2cie.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/colordata/MeasurementReaderTestSupport.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spectra/Spectrum.h"
+#include "support/ArgyllSpec2cie.h"
+
+namespace {
+
+using namespace measurement_reader_test;
+
+constexpr char kTestColours[] = "/usr/share/colord/ref/CIE-TCS.sp";
+
+// A reflectance that changes with the wavelength, so that a column read at
+// another wavelength shows: straight, so interpolation reproduces it.
+double Ramp(int nm) { return 0.1 + nm / 2000.0; }
+
+// One patch whose spectral columns carry the prefix and the wavelengths in
+// the order given, each holding Ramp of its wavelength.
+std::string SpectralFile(const std::string& prefix, const std::vector<int>& wavelengths)
+{
+    std::string text = "BEGIN_DATA_FORMAT\r\nSAMPLE_ID";
+    for (int nm : wavelengths) text += " " + prefix + std::to_string(nm);
+    text += "\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n1";
+    for (int nm : wavelengths) text += " " + std::to_string(Ramp(nm));
+    return text + "\r\nEND_DATA\r\n";
+}
+
+std::vector<int> Steps(int first, int last, int step)
+{
+    std::vector<int> wavelengths;
+    for (int nm = first; nm <= last; nm += step) wavelengths.push_back(nm);
+    return wavelengths;
+}
+
+TEST(MeasurementSpectralBands, EachColumnCountsAtItsOwnWavelength)
+{
+    std::vector<int> descending = Steps(380, 730, 10);
+    std::reverse(descending.begin(), descending.end());
+    const struct {
+        const char* what;
+        std::string text;
+        int covered[2];  // the wavelengths the file covers; bands outside take its ends
+    } cases[] = {
+        {"5 nm, 360 to 830", SpectralFile("SPECTRAL_", Steps(360, 830, 5)), {360, 830}},
+        {"5 nm, SPEC_", SpectralFile("SPEC_", Steps(360, 830, 5)), {360, 830}},
+        {"10 nm, SPECTRAL_NM_", SpectralFile("SPECTRAL_NM_", Steps(380, 730, 10)), {380, 730}},
+        {"10 nm, nm", SpectralFile("nm", Steps(380, 730, 10)), {380, 730}},
+        {"20 nm", SpectralFile("nm", Steps(380, 740, 20)), {380, 740}},
+        {"400 to 700", SpectralFile("SPECTRAL_", Steps(400, 700, 10)), {400, 700}},
+        {"columns in falling order", SpectralFile("nm", descending), {380, 730}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParseResult result = Parse(c.text);
+        ASSERT_EQ(result.status, kStatusOk);
+        ASSERT_EQ(result.set->colorSpace, kColorSpkt);
+        const std::vector<double> bands = ValuesOf(result.set.get(), 0);
+        for (int band = 0; band < kSpectrumBands; ++band) {
+            const int nm = std::clamp(380 + 10 * band, c.covered[0], c.covered[1]);
+            EXPECT_NEAR(bands[size_t(band)], Ramp(nm), 1e-6) << 380 + 10 * band << " nm";
+        }
+    }
+}
+
+TEST(MeasurementSpectralBands, ColumnsThatMakeNoSpectrumAreRefused)
+{
+    const std::string twice = SpectralFile("nm", {380, 390, 390, 400});
+    for (const std::string& text : {SpectralFile("nm", {550}), SpectralFile("nm", {740, 750, 760}), twice}) {
+        SCOPED_TRACE(text.substr(0, 60));
+        EXPECT_EQ(Parse(text).status, kStatusFileFormat);
+    }
+    // Columns of a second naming stay out of the spectrum.
+    std::string mixed = SpectralFile("nm", Steps(380, 730, 10));
+    mixed.replace(mixed.find("nm390"), 5, "SPEC_390");
+    const ParseResult result = Parse(mixed);
+    ASSERT_EQ(result.status, kStatusOk);
+    EXPECT_NEAR(ValuesOf(result.set.get(), 0)[1], (Ramp(380) + Ramp(400)) / 2, 1e-6);
+}
+
+// The CIE test colours as colord ships them (SPEC_360 ... SPEC_830) and with
+// the columns named SPECTRAL_360 ...: their D50 colours against spec2cie's
+// integration of the whole file.
+TEST(MeasurementSpectralBands, TestColoursAgreeWithSpec2cie)
+{
+    const std::string file = FileBytes(kTestColours);
+    if (file.empty()) GTEST_SKIP() << kTestColours << " is not installed";
+    if (!HaveSpec2cie()) GTEST_SKIP() << "spec2cie (ArgyllCMS) is not installed";
+
+    // spec2cie reads measurement files with device values, spectra in percent.
+    std::istringstream lines(file);
+    std::string ti3, line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("TCS", 0) == 0) {
+            std::istringstream row(line);
+            std::string token;
+            row >> token;
+            line = token + " 0.0 0.0 0.0";
+            while (row >> token) line += " " + Number(100 * ParseNumber(token));
+        }
+        ti3 += line + "\n";
+    }
+    ti3.replace(0, ti3.find('\n'), "CTI3");
+    ti3.replace(ti3.find("SAMPLE_ID"), 9, "SAMPLE_ID RGB_R RGB_G RGB_B");
+    ti3.replace(ti3.find("NUMBER_OF_FIELDS\t96"), 19, "NUMBER_OF_FIELDS\t99\nDEVICE_CLASS \"OUTPUT\"\n"
+                                                      "COLOR_REP \"RGB_XYZ\"\nSPECTRAL_NORM \"100.0\"");
+    TempFolder folder;
+    const std::string in = folder.Write("tcs.ti3", ti3);
+    const std::string command = "spec2cie -i D50 -o 1931_2 '" + in + "' '" + folder.File("out.ti3") + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const auto theirs = ReadXYZ(folder.Read("out.ti3"));
+    ASSERT_EQ(theirs.size(), 15u);
+
+    std::string renamed = file;
+    for (size_t at = renamed.find("SPEC_"); at != std::string::npos; at = renamed.find("SPEC_", at + 1))
+        renamed.replace(at, 5, "SPECTRAL_");
+    for (const std::string* text : std::initializer_list<const std::string*>{&file, &renamed}) {
+        const ParseResult ours = Parse(*text);
+        ASSERT_EQ(ours.status, kStatusOk);
+        ASSERT_EQ(ours.set->patchCount, 15);
+        double sum = 0, largest = 0;
+        for (int32_t i = 0; i < 15; ++i) {
+            Spectrum spectrum;
+            ASSERT_EQ(DataSetGetValues(ours.set.get(), i, spectrum.data()), kStatusOk);
+            double xyz[3], lab[3], labTheirs[3];
+            ASSERT_EQ(SpectrumToXYZ(&spectrum, &kIlluminantD50, &kObserver2Degree, xyz, nullptr), kStatusOk);
+            ASSERT_EQ(ColorConvertCIE(kColorXYZ, xyz, kColorLab, lab), kStatusOk);
+            ASSERT_EQ(ColorConvertCIE(kColorXYZ, theirs[size_t(i)].data(), kColorLab, labTheirs), kStatusOk);
+            const double dE = std::hypot(lab[0] - labTheirs[0], lab[1] - labTheirs[1], lab[2] - labTheirs[2]);
+            sum += dE;
+            largest = std::max(largest, dE);
+        }
+        std::printf("CIE test colours (%s) against spec2cie: mean dE76 %.3f, max %.3f\n",
+                    text == &file ? "SPEC_" : "SPECTRAL_", sum / 15, largest);
+        // What is left is the coarser step and the range the set holds.
+        EXPECT_LT(sum / 15, 0.5);
+        EXPECT_LT(largest, 1.5);
+    }
+}
+
+}  // namespace
