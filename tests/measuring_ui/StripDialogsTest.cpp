@@ -15,6 +15,7 @@
 #include "measuring/Clock/MeasuringClock.h"
 #include "measuring/XRite/XRiteDevice.h"
 #include "measuring_ui/MeasureUiTestSupport.h"
+#include "support/IdlePaints.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "sim/SimPorts.h"
 #include "support/ArgyllReference.h"
@@ -587,6 +588,8 @@ TEST_F(StripDialogRun, ScreenshotsOfTheStripDialogs)
         EXPECT_NE(window, nullptr);
         if (window != nullptr) {
             EXPECT_EQ(DifferingPixels(window, "151-strip-read.png"), 0);
+            IdlePaintCounter counter;
+            EXPECT_LE(counter.IdleFor(2000)[window], IdlePaintCounter::kHandful) << "painted while idle";
         }
         d->Close();
         return 0;
@@ -602,6 +605,8 @@ TEST_F(StripDialogRun, ScreenshotsOfTheStripDialogs)
         EXPECT_NE(window, nullptr);
         if (window != nullptr) {
             EXPECT_EQ(DifferingPixels(window, "154-transmission.png"), 0);
+            IdlePaintCounter counter;
+            EXPECT_LE(counter.IdleFor(2000)[window], IdlePaintCounter::kHandful) << "painted while idle";
         }
         d->Close();
         return 0;

@@ -69,6 +69,7 @@ public:
     virtual StatusCode Invalidate();
 
     void SetDialogNumber(int16_t number) { dialogNumber_ = number; }
+    int16_t GetDialogNumber() const { return dialogNumber_; }
     void SetHelpNumber(int16_t number) { helpNumber_ = number; }
     bool IsShown() const { return shown_ != 0; }
 
