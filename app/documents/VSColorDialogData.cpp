@@ -107,7 +107,7 @@ StatusCode TVSColorDialog::SaveDocument()
     status = PathSet(&file, chooser->GetPath());
     if (status == kStatusOk) status = document_->SaveAs(&file);
     SyncModified();
-    return status;
+    return FollowSavedFile(status);
 }
 
 StatusCode TVSColorDialog::SaveDocumentAs(const char* path)
@@ -141,6 +141,17 @@ StatusCode TVSColorDialog::SaveDocumentAs(const char* path, std::string* target)
     StatusCode status = PathSet(&file, *target);
     if (status == kStatusOk) status = document_->ExportAs(chooser->GetType(), &file);
     SyncModified();
+    return FollowSavedFile(status);
+}
+
+// The document now lives in the file it was saved to (Revert reads that
+// one), so the title, which Comparing and the window lists show, names it.
+StatusCode TVSColorDialog::FollowSavedFile(StatusCode status)
+{
+    if (status != kStatusOk || document_ == nullptr) return status;
+    FileSpec file;
+    document_->GetPath(&file);
+    if (file.Path()[0] != '\0') SetTitle(PathGetFileName(file.Path()));
     return status;
 }
 
