@@ -141,11 +141,12 @@ StatusCode TVSColorDialog::SaveDocumentAs(const char* path, std::string* target)
     StatusCode status = PathSet(&file, *target);
     if (status == kStatusOk) status = document_->ExportAs(chooser->GetType(), &file);
     SyncModified();
-    return FollowSavedFile(status);
+    return status;
 }
 
-// The document now lives in the file it was saved to (Revert reads that
-// one), so the title, which Comparing and the window lists show, names it.
+// After Save as the document lives in the file it was saved to, so the
+// title, which Comparing and the window lists show, names it. An export
+// writes a copy in another form and leaves the title alone.
 StatusCode TVSColorDialog::FollowSavedFile(StatusCode status)
 {
     if (status != kStatusOk || document_ == nullptr) return status;

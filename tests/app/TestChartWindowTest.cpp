@@ -189,8 +189,8 @@ TEST_F(TestChartWindow, SavingStartsBesideTheDocumentsFile)
 }
 
 // Comparing and the window lists know a window by its title: after Save as
-// or Export under a new name it names the new file; a cancelled or failed
-// save leaves it alone.
+// under a new name it names the new file; a cancelled or failed save, and an
+// export, leave it alone.
 TEST_F(TestChartWindow, TitleFollowsTheFileSavedTo)
 {
     TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2), "FOGRA39L.ti3");
@@ -210,12 +210,12 @@ TEST_F(TestChartWindow, TitleFollowsTheFileSavedTo)
     }
     EXPECT_EQ(title(), "FOGRA39L-copy.ti3");
     ASSERT_EQ(Send(window, 213, reinterpret_cast<intptr_t>(folder.File("exported.txt").c_str())), kStatusOk);
-    EXPECT_EQ(title(), "exported.txt");
+    EXPECT_EQ(title(), "FOGRA39L-copy.ti3");
     {
         FileAnswer unwritable(folder.File("no-such-folder/lost.ti3"));
         EXPECT_NE(window->SaveDocument(), kStatusOk);
     }
-    EXPECT_EQ(title(), "exported.txt");
+    EXPECT_EQ(title(), "FOGRA39L-copy.ti3");
 }
 
 TEST_F(TestChartWindow, ExportWritesTextThatLittleCmsReadsBack)
