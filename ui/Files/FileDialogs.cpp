@@ -5,8 +5,6 @@
 #include "foundation/Files/FileTypes.h"
 #include "foundation/Resources/Languages.h"
 #include "foundation/System/SysUtils.h"
-#include "foundation/PropertyLists/PropertyList.h"
-#include "ui/Windows/MainObj.h"
 #include "ui/Windows/UiWindows.h"
 
 #include <unistd.h>
@@ -143,9 +141,8 @@ bool IsFolder(const std::string& folder)
     return !folder.empty() && std::filesystem::is_directory(folder, error);
 }
 
-// The folder last chosen in for each kind of file: kept in the program's
-// settings when it has them, else for the run.
-std::map<int32_t, std::string>& FoldersOfTheRun()
+// The folder last chosen in for each kind of file in this run.
+std::map<int32_t, std::string>& LastFolders()
 {
     static std::map<int32_t, std::string> folders;
     return folders;
@@ -153,19 +150,13 @@ std::map<int32_t, std::string>& FoldersOfTheRun()
 
 std::string LastFolderFor(int32_t kind)
 {
-    if (const PropertyList* folders = PListGetList(UiMainPrefs(), "LastFolders")) {
-        if (const char* folder = PListGetString(folders, std::to_string(kind).c_str(), nullptr)) return folder;
-    }
-    const auto found = FoldersOfTheRun().find(kind);
-    return found != FoldersOfTheRun().end() ? found->second : std::string();
+    const auto found = LastFolders().find(kind);
+    return found != LastFolders().end() ? found->second : std::string();
 }
 
 void RememberFolderFor(int32_t kind, const std::string& folder)
 {
-    if (folder.empty()) return;
-    FoldersOfTheRun()[kind] = folder;
-    if (PropertyList* prefs = UiMainPrefs())
-        PListSetString(PListGetOrAddList(prefs, "LastFolders"), std::to_string(kind).c_str(), folder.c_str());
+    if (!folder.empty()) LastFolders()[kind] = folder;
 }
 
 // The folder a dialog opens in. The program's folder (the process's current
