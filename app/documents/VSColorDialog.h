@@ -94,6 +94,8 @@ protected:
     // Replaces the shown document with a new untitled one over the sets
     // (taken over).
     StatusCode ShowUntitled(ColorDataSet* set, ColorDataSet* second);
+    // After a save that succeeded the title names the file saved to.
+    StatusCode FollowSavedFile(StatusCode status);
 
     // Shows the patch's spectrum in the open spectral display.
     void ShowSpectrum(int32_t index);

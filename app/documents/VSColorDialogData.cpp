@@ -192,7 +192,7 @@ StatusCode TVSColorDialog::SaveDocument()
     status = PathSet(&file, chooser->GetPath());
     if (status == kStatusOk) status = document_->SaveAs(&file);
     SyncModified();
-    return status;
+    return FollowSavedFile(status);
 }
 
 StatusCode TVSColorDialog::SaveDocumentAs(const char* path)
@@ -228,6 +228,18 @@ StatusCode TVSColorDialog::SaveDocumentAs(const char* path, std::string* target)
     if (status == kStatusOk) status = document_->ExportAs(chooser->GetType(), &file);
     SyncModified();
     if (status == kStatusOk) NotePictureSaved(target->c_str());
+    return status;
+}
+
+// After Save as the document lives in the file it was saved to, so the
+// title, which Comparing and the window lists show, names it. An export
+// writes a copy in another form and leaves the title alone.
+StatusCode TVSColorDialog::FollowSavedFile(StatusCode status)
+{
+    if (status != kStatusOk || document_ == nullptr) return status;
+    FileSpec file;
+    document_->GetPath(&file);
+    if (file.Path()[0] != '\0') SetTitle(PathGetFileName(file.Path()));
     return status;
 }
 

@@ -62,6 +62,7 @@ TVantarisScriptDialog::TVantarisScriptDialog()
 {
     SetDialogNumber(kScriptDialog);
     AddFlags(kDlgCloseEnabled | kDlgTopmost);
+    LaysOutItsItems();
 }
 
 StatusCode TVantarisScriptDialog::OnInitDialog()

@@ -126,11 +126,11 @@ StatusCode TCGamutMapDialog::OnInitDialog()
         SetItemText(static_cast<int16_t>(kItemFirstLabel + i), kFields[i].label);
     methodChooser_.Attach(this, kItemMethod);
     methodChooser_.FitDropDown();
-    // The manager lists the newest registration first; the user sees them in
-    // the order they were registered.
+    // The methods in the manager's order, the newest registration first; the
+    // newest method is the one offered.
     std::vector<std::string> names;
     ComponentForEach(kGamutMappingCategory, CollectName, &names);
-    for (auto name = names.rbegin(); name != names.rend(); ++name) methodChooser_.AddItem(name->c_str());
+    for (const std::string& name : names) methodChooser_.AddItem(name.c_str());
     methodChooser_.SetSelection(1);
     CreateMapping();
     return kStatusOk;
@@ -288,8 +288,14 @@ StatusCode TCGamutMapDialog::Prepare(FilterIORecord* record)
         }
         mapping_->SetColorTransform(transform_);
     }
-    if (passed != kStatusOk) return passed;
-    return mapping_->Prepare();
+    const StatusCode prepared = passed != kStatusOk ? passed : mapping_->Prepare();
+    // A mapping answers 20003 when a set it needs is missing: the user is
+    // told which one to choose.
+    if (prepared == kStatusIllegalArgument) {
+        if (gamut_ == nullptr) return kStatusGamutTargetMissing;
+        if (deviceData_ == nullptr && mapping_->ProvidesDeviceValues()) return kStatusGamutDeviceValuesMissing;
+    }
+    return prepared;
 }
 
 StatusCode TCGamutMapDialog::TransformColor(double* values)

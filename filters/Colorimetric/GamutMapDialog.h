@@ -19,6 +19,11 @@ struct IccProfile;
 
 inline constexpr int16_t kGamutMapDialog = 313;
 inline constexpr int32_t kGamutMapParameters = 16;
+// A run that lacks a set the chosen mapping cannot do without: the target
+// gamut, or the device values of the target gamut that a mapping to device
+// values needs (a reference profile does not stand in for them).
+inline constexpr StatusCode kStatusGamutTargetMissing = 2003;
+inline constexpr StatusCode kStatusGamutDeviceValuesMissing = 2004;
 
 class TCGamutMapDialog : public TCGenericFilterDialog {
 public:

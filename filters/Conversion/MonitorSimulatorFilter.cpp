@@ -72,6 +72,8 @@ StatusCode TMonitorSimulatorPI::Prepare(FilterIORecord* record)
     const StatusCode status = TFilterDialog::Prepare(record);
     if (status != kStatusOk) return status;
     destinationType_ = kColorXYZ;
+    // The card's ramp is read once a run, at its first colour.
+    simulator_.ForgetCardRamp();
     return kStatusOk;
 }
 

@@ -9,10 +9,19 @@
 
 namespace {
 
-enum : int16_t { kItemFirstLabel = 5 };
+enum : int16_t {
+    kItemFirstLabel = 5,
+    kItemFirstField = 21,
+    kItemTarget = 37,
+    kItemMethod = 38,
+    kItemMethodLabel = 39,
+    kItemDeviceValues = 40,
+    kItemReference = 41,
+};
 enum : int32_t { kMaxK = 0, kMaxCMY = 1, kMaxCMYK = 2 };
 
 constexpr const char* kLabels[3] = {"MaxK", "MaxCMY", "MaxCMYK"};
+constexpr const char* kTitle = "Reduce CMYK";
 
 } // namespace
 
@@ -29,6 +38,15 @@ StatusCode TReduceCMYKDlg::OnInitDialog()
     const StatusCode status = TCGenericFilterDialog::OnInitDialog();
     if (status != kStatusOk || dialogNumber_ != kGamutMapDialog) return status;
     for (int16_t i = 0; i < 3; ++i) SetItemText(static_cast<int16_t>(kItemFirstLabel + i), kLabels[i]);
+    // The borrowed window shows only what this filter uses: its own title,
+    // its three limits, "Enable", OK and Cancel.
+    SetTitle(kTitle);
+    for (int16_t item : {kItemMethodLabel, kItemMethod, kItemTarget, kItemDeviceValues, kItemReference})
+        SetItemVisible(item, false);
+    for (int16_t i = 3; i < 16; ++i) {
+        SetItemVisible(static_cast<int16_t>(kItemFirstLabel + i), false);
+        SetItemVisible(static_cast<int16_t>(kItemFirstField + i), false);
+    }
     return kStatusOk;
 }
 

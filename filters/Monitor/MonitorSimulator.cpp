@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -60,17 +61,20 @@ void LoadMatrix(const PropertyList* list, const char* prefix, double (&m)[3][3])
             m[row][column] = PListGetReal(list, Key(prefix, row, column).c_str(), m[row][column]);
 }
 
-// Passes the channels through the card's current ramp of the first screen;
-// where the desktop does not tell it, through the identity ramp.
-StatusCode ApplyCardRamp(double* rgb)
+// A ramp a card can hold never falls. One that falls somewhere would scramble
+// the colours, and one that is zero throughout (as a virtual display reports)
+// would turn every colour black; a single channel turned off is a setting.
+bool IsCardRamp(const GammaRamp& ramp)
 {
-    GammaRamp* ramp = GammaRampNew(256);
-    if (ramp == nullptr) return kStatusOutOfMemory;
-    GammaRampRead(ramp, 0);
-    const double in[3] = {rgb[0], rgb[1], rgb[2]};
-    const StatusCode status = ApplyRgbCurves(rgb, ramp, in);
-    GammaRampFree(ramp);
-    return status;
+    bool lit = false;
+    for (int32_t channel = 0; channel < 3; ++channel) {
+        for (int32_t i = 0; i < ramp.count; ++i) {
+            const uint16_t entry = GammaRampGetEntry(&ramp, channel, i);
+            if (i > 0 && entry < GammaRampGetEntry(&ramp, channel, i - 1)) return false;
+            lit = lit || entry != 0;
+        }
+    }
+    return lit;
 }
 
 } // namespace
@@ -97,6 +101,32 @@ TMonitorSimulator::TMonitorSimulator()
 TMonitorSimulator::~TMonitorSimulator()
 {
     if (match_ != nullptr) IccFreeMatch(match_);
+    GammaRampFree(ramp_);
+}
+
+const GammaRamp* TMonitorSimulator::CardRamp()
+{
+    if (ramp_ != nullptr) return ramp_;
+    ramp_ = GammaRampNew(256);
+    if (ramp_ == nullptr) return nullptr;
+    GammaRamp* read = GammaRampNew(256);
+    rampIsIdentity_ = read == nullptr || GammaRampRead(read, 0) != kStatusOk || !IsCardRamp(*read);
+    if (!rampIsIdentity_) std::swap(ramp_, read);
+    GammaRampFree(read);
+    return ramp_;
+}
+
+bool TMonitorSimulator::CardRampIsIdentity()
+{
+    CardRamp();
+    return rampIsIdentity_;
+}
+
+void TMonitorSimulator::ForgetCardRamp()
+{
+    GammaRampFree(ramp_);
+    ramp_ = nullptr;
+    rampIsIdentity_ = false;
 }
 
 StatusCode TMonitorSimulator::Simulate(const double* rgb, ColorDataType type, ColorValue* out)
@@ -104,7 +134,9 @@ StatusCode TMonitorSimulator::Simulate(const double* rgb, ColorDataType type, Co
     if (rgb == nullptr || out == nullptr) return kStatusIllegalArgument;
     double v[3] = {rgb[0], rgb[1], rgb[2]};
     if (useGamma) {
-        const StatusCode status = ApplyCardRamp(v);
+        const GammaRamp* ramp = CardRamp();
+        if (ramp == nullptr) return kStatusOutOfMemory;
+        const StatusCode status = ApplyRgbCurves(v, ramp, rgb);
         if (status != kStatusOk) return status;
     }
 
@@ -182,6 +214,7 @@ StatusCode TMonitorSimulator::Load(const PropertyList* list)
     brightness = PListGetInt(list, "Brightness", brightness);
     contrast = PListGetInt(list, "Contrast", contrast);
     useGamma = PListGetBool(list, "UseGamma", useGamma) != 0;
+    ForgetCardRamp();
     useProfile = PListGetBool(list, "UseICCProfile", useProfile) != 0;
     const std::string current = profile;
     PListCopyString(list, "ICCProfile", profile, sizeof profile, current.c_str());

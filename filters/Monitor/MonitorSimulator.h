@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+struct GammaRamp;
 struct IccMatch;
 struct PropertyList;
 
@@ -47,6 +48,14 @@ public:
     // 0 when the profile is not in use.
     StatusCode PrepareProfile();
     bool HasProfileTransform() const { return match_ != nullptr; }
+    // The card's ramp of the first screen, read at its first use and kept
+    // for the run (until the next Load). A ramp the desktop does not tell,
+    // or one that is all zero or falls somewhere, stands in as the identity.
+    // Null only when memory is short.
+    const GammaRamp* CardRamp();
+    // Whether the identity stands in for the card's ramp.
+    bool CardRampIsIdentity();
+    void ForgetCardRamp();
 
     double matrix[3][3];        // primaries: RGB to XYZ, rows X, Y, Z
     double couple[3][3];        // crosstalk between the channels
@@ -63,6 +72,8 @@ public:
 
 private:
     IccMatch* match_ = nullptr;
+    GammaRamp* ramp_ = nullptr;
+    bool rampIsIdentity_ = false;
 };
 
 // The file name of a path: what follows its last slash or backslash.

@@ -25,6 +25,9 @@ enum : int16_t {
 
 constexpr int kControls = 5;
 
+constexpr const char* kUseGammaText = "Use Gamma Table";
+constexpr const char* kUseGammaIdentityText = "Use Gamma Table (identity)";
+
 int16_t FieldOf(int control) { return static_cast<int16_t>(kItemFirstField + 2 * control); }
 int16_t SliderOf(int control) { return static_cast<int16_t>(kItemFirstSlider + control); }
 
@@ -69,6 +72,8 @@ void TMonitorSimulatorSettingsDialog::ShowValues()
 {
     if (simulator_ == nullptr || !IsOpen()) return;
     SetItemValue(kItemUseGamma, simulator_->useGamma ? 1 : 0);
+    // Where the display tells no ramp a card can hold, the identity stands in.
+    SetItemText(kItemUseGamma, simulator_->CardRampIsIdentity() ? kUseGammaIdentityText : kUseGammaText);
     for (int control = 0; control < kControls; ++control) {
         const int32_t value = *ControlValue(simulator_, control);
         SetItemTextF(FieldOf(control), "%d", static_cast<int>(value));

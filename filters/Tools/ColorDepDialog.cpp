@@ -44,7 +44,11 @@ void PlotPoint(const GfxRect& plot, int32_t x, int32_t y)
 
 } // namespace
 
-TColorDepDialog::TColorDepDialog() { SetDialogNumber(kColorDepDialog); }
+TColorDepDialog::TColorDepDialog()
+{
+    SetDialogNumber(kColorDepDialog);
+    LaysOutItsItems();
+}
 
 StatusCode TColorDepDialog::OnInitDialog()
 {

@@ -3,8 +3,10 @@
 #include "filters/Tools/UPNCalculatorDialog.h"
 
 #include "foundation/Numerics/Calculator/UPNCalculator.h"
+#include "foundation/Numerics/Calculator/UPNNumberToken.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -17,6 +19,42 @@ enum : int16_t {
 constexpr int kFractionDigits = 4;
 // A double's binary integer part runs to 1024 digits.
 constexpr size_t kNumberText = 1100;
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The number a token written with a base prefix stands for, in the engine's
+// own notation: "d" before a decimal number marks it as decimal, "h" before
+// one in hexadecimal digits as hexadecimal ("h1F" reads as "0x1F"), the
+// letters the result line shows the bases with. Any other token is kept.
+std::string WithoutBasePrefix(const std::string& token)
+{
+    if (token.size() < 2 || (token[0] != 'd' && token[0] != 'h')) return token;
+    const std::string digits = token.substr(1);
+    // A second prefix ("d0x10", "h0x10") is no number of either base.
+    if (digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return token;
+    const std::string number = token[0] == 'h' ? "0x" + digits : digits;
+    double value = 0;
+    return UPNReadNumberToken(number.c_str(), &value) == kStatusOk ? number : token;
+}
+
+// The expression with every prefixed number written the engine's way; the
+// separators stay as they were.
+std::string ReadBasePrefixes(const char* expression)
+{
+    std::string result;
+    std::string token;
+    for (const char* p = expression;; ++p) {
+        if (*p != '\0' && !IsSeparator(*p)) {
+            token += *p;
+            continue;
+        }
+        result += WithoutBasePrefix(token);
+        token.clear();
+        if (*p == '\0') break;
+        result += *p;
+    }
+    return result;
+}
 
 } // namespace
 
@@ -45,9 +83,10 @@ StatusCode TUPNCalculatorDialog::Evaluate()
     char expression[kDlgTextLimit] = {};
     GetItemText(kItemExpression, expression, sizeof expression);
     if (expression[0] == '\0') return SetItemText(kItemResult, "");
+    std::string text = ReadBasePrefixes(expression);
     TUPNCalculator calculator;
     double value = 0;
-    StatusCode status = calculator.Evaluate(expression);
+    StatusCode status = calculator.Evaluate(text.data());
     if (status == kStatusOk) status = calculator.Pop(&value);
     if (status != kStatusOk) return SetItemTextF(kItemResult, "Error: %hd", static_cast<short>(status));
     char texts[4][kNumberText];

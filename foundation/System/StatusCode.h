@@ -8,6 +8,11 @@
 
 using StatusCode = int16_t;
 
+// Where a status's own text is an internal name (as "kelFileReadFailed"), the
+// text the user is shown in its place is message kPlainStatusTextBase + the
+// status.
+inline constexpr int32_t kPlainStatusTextBase = 1000000;
+
 enum : StatusCode {
     kStatusOk = 0,
 

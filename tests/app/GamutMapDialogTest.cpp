@@ -7,6 +7,7 @@
 #include "colordata/DataSet/DataSet.h"
 #include "filters/Colorimetric/GamutMapDialog.h"
 #include "foundation/Objects/KelEvent.h"
+#include "foundation/Resources/Languages.h"
 #include "gamut/GamutMapping.h"
 #include "support/DecimalCommaLocale.h"
 #include "support/TempFolder.h"
@@ -57,13 +58,24 @@ protected:
         EXPECT_NE(filter, nullptr);
         return filter;
     }
+    // The method of that name picked in the chooser as the user picks it.
+    void ChooseMethod(TCGamutMapDialog* filter, const char* method)
+    {
+        TChooser& chooser = filter->MethodChooser();
+        for (int entry = 1; entry <= chooser.Count(); ++entry) {
+            char name[256] = {};
+            chooser.GetItemText(entry, name, sizeof name);
+            if (std::string(name) == method) return Choose(filter, 38, entry);
+        }
+        ADD_FAILURE() << method << " is not listed";
+    }
     // The filter with FOGRA39 as its target gamut (with or without its CMYK)
     // and the named method, enabled.
-    TCGamutMapDialog* OpenOnFogra(int method, bool deviceValues)
+    TCGamutMapDialog* OpenOnFogra(const char* method, bool deviceValues)
     {
         TCGamutMapDialog* filter = Open();
         if (filter == nullptr) return nullptr;
-        Choose(filter, 38, method);
+        ChooseMethod(filter, method);
         EXPECT_EQ(filter->LoadGamut(kFogra39), kStatusOk);
         if (deviceValues) {
             EXPECT_EQ(filter->LoadGamutDeviceData(kFogra39), kStatusOk);
@@ -86,7 +98,9 @@ TEST_F(GamutMapFilter, ChooserListsTheRegisteredMethodsInOrder)
     ASSERT_NE(filter, nullptr);
     TChooser& chooser = filter->MethodChooser();
     ASSERT_EQ(chooser.Count(), 3);
-    const char* expected[3] = {"DefaultGamutMapping", "NewGamutMapping L0.3", "CIECAM02 GamutMapping"};
+    // The manager's order, the newest registration first, and the newest
+    // method chosen.
+    const char* expected[3] = {"CIECAM02 GamutMapping", "NewGamutMapping L0.3", "DefaultGamutMapping"};
     for (int i = 0; i < 3; ++i) {
         char name[256] = {};
         ASSERT_EQ(chooser.GetItemText(i + 1, name, sizeof name), kStatusOk);
@@ -94,7 +108,7 @@ TEST_F(GamutMapFilter, ChooserListsTheRegisteredMethodsInOrder)
     }
     EXPECT_EQ(chooser.GetSelection(), 1);
     ASSERT_NE(filter->GetMapping(), nullptr);
-    EXPECT_EQ(filter->GetMapping()->GetTypeNumber(), 3.0);
+    EXPECT_EQ(filter->GetMapping()->GetTypeNumber(), 5.0);
     // Labels as given, values written with two decimals.
     EXPECT_EQ(Text(filter, 5), "dE limit");
     EXPECT_EQ(Text(filter, 8), "LightVsColorfRate");
@@ -106,15 +120,15 @@ TEST_F(GamutMapFilter, ChooserListsTheRegisteredMethodsInOrder)
 
 TEST_F(GamutMapFilter, ParametersReachAFreshMappingOnlyWhenTheFilterRuns)
 {
-    TCGamutMapDialog* filter = OpenOnFogra(3, true);
+    TCGamutMapDialog* filter = OpenOnFogra("CIECAM02 GamutMapping", true);
     ASSERT_NE(filter, nullptr);
     TGamutMapping* first = filter->GetMapping();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetTypeNumber(), 5.0);
     // Each choice makes a fresh mapping; it runs at once, so the fields reach it.
-    Choose(filter, 38, 2);
-    EXPECT_EQ(filter->GetMapping()->GetTypeNumber(), 4.0);  // "NewGamutMapping L0.3"
-    Choose(filter, 38, 3);
+    ChooseMethod(filter, "NewGamutMapping L0.3");
+    EXPECT_EQ(filter->GetMapping()->GetTypeNumber(), 4.0);
+    ChooseMethod(filter, "CIECAM02 GamutMapping");
     EXPECT_EQ(filter->GetMapping()->GetTypeNumber(), 5.0);
     EXPECT_EQ(MappingParameter(filter, "HueCorrectionWidth"), 8);
 
@@ -139,7 +153,7 @@ TEST_F(GamutMapFilter, ParametersAreReadInTheCLocaleUnderADecimalComma)
 {
     DecimalCommaLocale locale;
     if (!locale.active()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-    TCGamutMapDialog* filter = OpenOnFogra(1, false);
+    TCGamutMapDialog* filter = OpenOnFogra("DefaultGamutMapping", false);
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(Text(filter, 23), " 0.50");
     ASSERT_EQ(filter->Apply(), kStatusOk);
@@ -149,7 +163,7 @@ TEST_F(GamutMapFilter, ParametersAreReadInTheCLocaleUnderADecimalComma)
 
 TEST_F(GamutMapFilter, RunsWithoutAMappingOrOnDeviceColoursAreRefused)
 {
-    TCGamutMapDialog* filter = OpenOnFogra(1, false);
+    TCGamutMapDialog* filter = OpenOnFogra("DefaultGamutMapping", false);
     ASSERT_NE(filter, nullptr);
     filter->MethodChooser().AddItem("No Such Mapping");
     Choose(filter, 38, 4);
@@ -164,6 +178,7 @@ TEST_F(GamutMapFilter, RunsWithoutAMappingOrOnDeviceColoursAreRefused)
     auto* other = new TCGamutMapDialog;
     other->Retain();
     cmyk->AttachFilter(other, false);
+    ChooseMethod(other, "DefaultGamutMapping");
     ASSERT_EQ(other->LoadGamut(kFogra39), kStatusOk);
     other->SetEnabled(true);
     EXPECT_EQ(other->Apply(), kStatusColorIllegalArgument);
@@ -175,6 +190,7 @@ TEST_F(GamutMapFilter, ADroppedChartLoadsTheGamutAndAFailedLoadKeepsIt)
 {
     TCGamutMapDialog* filter = Open();
     ASSERT_NE(filter, nullptr);
+    ChooseMethod(filter, "DefaultGamutMapping");
     filter->SetEnabled(true);
     TKelEvent event;
     event.kind = kKelEventDropFiles;
@@ -207,6 +223,34 @@ TEST_F(GamutMapFilter, ADroppedChartLoadsTheGamutAndAFailedLoadKeepsIt)
     EXPECT_EQ(filter->Apply(), kStatusOk);
 }
 
+TEST_F(GamutMapFilter, AMissingSetIsNamedInsteadOfAnInternalError)
+{
+    // CIECAM02, the method offered first, maps to the target's device
+    // values: a gamut and an A2B profile alone do not do.
+    TCGamutMapDialog* filter = Open();
+    ASSERT_NE(filter, nullptr);
+    filter->SetEnabled(true);
+    EXPECT_EQ(filter->Apply(), kStatusGamutTargetMissing);
+    ASSERT_EQ(filter->LoadGamut(kFogra39), kStatusOk);
+    {
+        ChosenFile chosen("/usr/share/color/icc/ghostscript/default_cmyk.icc");
+        Click(filter, 41);
+    }
+    boxes.shown.clear();
+    {
+        ChosenFile none("");
+        // Choosing the method again runs the filter as the user would.
+        ChooseMethod(filter, "CIECAM02 GamutMapping");
+    }
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, std::string(LangGetString(kStatusGamutDeviceValuesMissing)) + " (Error 2004)");
+    EXPECT_NE(boxes.shown[0].text.find("device values"), std::string::npos);
+    EXPECT_FALSE(window->ShowsFilterResult());
+    ASSERT_EQ(filter->LoadGamutDeviceData(kFogra39), kStatusOk);
+    EXPECT_EQ(filter->Apply(), kStatusOk);
+    EXPECT_TRUE(window->ShowsFilterResult());
+}
+
 TEST_F(GamutMapFilter, ReferenceProfileKeepsItsWholePath)
 {
     TCGamutMapDialog* filter = Open();
@@ -225,14 +269,14 @@ TEST_F(GamutMapFilter, DiagnosticFilesOnlyWithDeviceValues)
 {
     ScratchDataHome home;
     {
-        TCGamutMapDialog* filter = OpenOnFogra(1, false);
+        TCGamutMapDialog* filter = OpenOnFogra("DefaultGamutMapping", false);
         ASSERT_NE(filter, nullptr);
         ASSERT_EQ(filter->Apply(), kStatusOk);
         EXPECT_FALSE(std::filesystem::exists(TCGamutMapDialog::DiagnosticFolder()));
     }
     TCGamutMapDialog* filter = dynamic_cast<TCGamutMapDialog*>(window->GetFilter());
     ASSERT_NE(filter, nullptr);
-    Choose(filter, 38, 3);
+    ChooseMethod(filter, "CIECAM02 GamutMapping");
     ASSERT_EQ(filter->LoadGamutDeviceData(kFogra39), kStatusOk);
     ASSERT_EQ(filter->Apply(), kStatusOk);
     for (const char* name : {"deviceOutput.txt", "deviceDelta.txt", "CIEdelta.txt"}) {

@@ -26,6 +26,7 @@
 #include "sim/PtySimulator.h"
 #include "sim/QP4Simulator.h"
 #include "sim/SimPorts.h"
+#include "support/IdlePaints.h"
 #include "ui/Dialogs/WinMessages.h"
 #include "ui/Windows/MainObj.h"
 
@@ -378,6 +379,9 @@ TEST_F(InstrumentWindows, ScreenshotsOfTheConfigurationWindow)
         running = nullptr;
         QApplication::processEvents();
         EXPECT_TRUE(appearance_test::LooksAsStored(dialog, "834-found.png"));
+        IdlePaintCounter counter;
+        EXPECT_LE(counter.IdleFor(2000)[UiWidgetOfHandle(dialog->GetWindow())], IdlePaintCounter::kHandful)
+            << "painted while idle";
         return 0;
     };
     EXPECT_EQ(RunDeviceConfigDialog(), kStatusOk);
@@ -521,6 +525,9 @@ TEST_F(SpotMeasurement, ScreenshotOfTheSpotWindow)
     ASSERT_EQ(spot->GetTarget(), labWindow);
     QApplication::processEvents();
     EXPECT_TRUE(appearance_test::LooksAsStored(spot, "881-spot.png"));
+    IdlePaintCounter counter;
+    EXPECT_LE(counter.IdleFor(2000)[UiWidgetOfHandle(spot->GetWindow())], IdlePaintCounter::kHandful)
+        << "painted while idle";
 }
 
 TEST_F(SpotMeasurement, AnRgbDocumentIsNeverATargetAndTheReadingIsLogged)

@@ -275,6 +275,17 @@ TEST_F(SeparationFilters, ReduceWithItsDefaultsAndThePreviewOffChangesNothingUnt
                                                      {24, " 0.00"},   {8, ""}};
     for (const auto& [item, text] : shown) EXPECT_EQ(Text(filter, item), text) << item;
     EXPECT_FALSE(filter->IsEnabled());
+    // The borrowed gamut-mapping window shows only what the filter uses,
+    // under its own title.
+    QWidget* window = UiWidgetOfHandle(filter->GetWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle().toStdString(), "Reduce CMYK");
+    auto visible = [&](int16_t item) {
+        QWidget* widget = UiWidgetOfHandle(filter->GetItemWindow(item));
+        return widget != nullptr && widget->isVisible();
+    };
+    for (int16_t item : {1, 2, 4, 5, 6, 7, 21, 22, 23}) EXPECT_TRUE(visible(item)) << item;
+    for (int16_t item : {8, 20, 24, 36, 37, 38, 39, 40, 41}) EXPECT_FALSE(visible(item)) << item;
 
     // Typing asks for a re-run, which a disabled filter refuses.
     Type(filter, 21, "100");

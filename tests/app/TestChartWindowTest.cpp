@@ -188,6 +188,36 @@ TEST_F(TestChartWindow, SavingStartsBesideTheDocumentsFile)
     EXPECT_EQ(FileAnswer::startFolders, (std::vector<std::string>{expected, expected}));
 }
 
+// Comparing and the window lists know a window by its title: after Save as
+// under a new name it names the new file; a cancelled or failed save, and an
+// export, leave it alone.
+TEST_F(TestChartWindow, TitleFollowsTheFileSavedTo)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2), "FOGRA39L.ti3");
+    auto title = [&] {
+        char text[kDlgTextLimit] = "";
+        window->GetTitle(text, sizeof text);
+        return std::string(text);
+    };
+    {
+        FileAnswer cancel("");
+        EXPECT_EQ(window->SaveDocument(), kStatusCancelled);
+    }
+    EXPECT_EQ(title(), "FOGRA39L.ti3");
+    {
+        FileAnswer saveAs(folder.File("FOGRA39L-copy.ti3"));
+        ASSERT_EQ(window->SaveDocument(), kStatusOk);
+    }
+    EXPECT_EQ(title(), "FOGRA39L-copy.ti3");
+    ASSERT_EQ(Send(window, 213, reinterpret_cast<intptr_t>(folder.File("exported.txt").c_str())), kStatusOk);
+    EXPECT_EQ(title(), "FOGRA39L-copy.ti3");
+    {
+        FileAnswer unwritable(folder.File("no-such-folder/lost.ti3"));
+        EXPECT_NE(window->SaveDocument(), kStatusOk);
+    }
+    EXPECT_EQ(title(), "FOGRA39L-copy.ti3");
+}
+
 TEST_F(TestChartWindow, ExportWritesTextThatLittleCmsReadsBack)
 {
     THandleTC* document = MakeLabDocument(12, 4);

@@ -97,8 +97,8 @@ protected:
 TEST_F(UpnCalculatorWindow, OpensWithItsExpressionAndTheOperators)
 {
     EXPECT_EQ(Text(calculator, 3), "d10 h10 *");
-    // The engine knows no names d10 and h10.
-    EXPECT_EQ(Text(calculator, 4), "Error: 20202");
+    // d and h before a number mark its base: ten times sixteen.
+    EXPECT_EQ(Text(calculator, 4), "d   160.0000    h    A0.0000    o   240.0000    b10100000.0000");
     EXPECT_NE(Text(calculator, 2).find("ifelse"), std::string::npos);
 }
 
@@ -116,6 +116,16 @@ TEST_F(UpnCalculatorWindow, ShowsTheValueInFourBasesAsTheUserTypes)
         {"2 pop", "Error: 20003"},
         {"1 0 x", "Error: 20202"},
         {"-1 sqrt", "Error: 20101"},
+        // Base prefixes: d decimal, h hexadecimal, both with a sign and a point.
+        {"h1F d1 +", "d    32.0000    h    20.0000    o    40.0000    b100000.0000"},
+        {"hff", "d   255.0000    h    FF.0000    o   377.0000    b11111111.0000"},
+        {"d-2.5", "d    -2.5000    h    -2.8000    o    -2.4000    b   -10.1000"},
+        {"h-a", "d   -10.0000    h    -A.0000    o   -12.0000    b -1010.0000"},
+        // Operators and names that begin with d or h stay what they are.
+        {"4 dup *", "d    16.0000    h    10.0000    o    20.0000    b 10000.0000"},
+        {"d", "Error: 20202"},
+        {"hz", "Error: 20202"},
+        {"d0x10", "Error: 20202"},
     };
     for (const auto& c : cases) EXPECT_EQ(Result(c.expression), c.shown) << c.expression;
 }
@@ -129,6 +139,8 @@ TEST_F(UpnCalculatorWindow, ClearingTheExpressionClearsTheResult)
 TEST_F(UpnCalculatorWindow, LooksAsStoredShowingASum)
 {
     Result("3 4 +");
+    // The wider opening value's scroll bar goes once the field has laid out.
+    QCoreApplication::processEvents();
     EXPECT_TRUE(LooksAsStored(calculator, "upn-calculator-331.png"));
 }
 

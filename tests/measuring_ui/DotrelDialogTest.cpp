@@ -12,6 +12,7 @@
 #include "measuring/Clock/MeasuringClock.h"
 #include "measuring/Lumivis/DotrelDevice.h"
 #include "measuring_ui/MeasureUiTestSupport.h"
+#include "support/IdlePaints.h"
 #include "support/ArgyllSpec2cie.h"
 #include "ui/Dialogs/WinMessages.h"
 #include "ui/Windows/UiHooks.h"
@@ -441,6 +442,8 @@ TEST_F(DotrelDialogRun, ThePreviewShowsExpectedColoursOverMeasuredOnes)
         EXPECT_NE(window, nullptr);
         if (window != nullptr) {
             EXPECT_EQ(DifferingPixels(window, "157-strip-preview.png"), 0);
+            IdlePaintCounter counter;
+            EXPECT_LE(counter.IdleFor(2000)[window], IdlePaintCounter::kHandful) << "painted while idle";
         }
         d->Close();
         return 0;

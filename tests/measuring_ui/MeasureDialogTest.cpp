@@ -6,6 +6,7 @@
 #include "measuring/Dialogs/MoniMeasureDialog.h"
 #include "measuring/Library/MeasuringExports.h"
 #include "measuring_ui/MeasureUiTestSupport.h"
+#include "support/IdlePaints.h"
 
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/DataSet/MeasuredCharts.h"
@@ -451,6 +452,12 @@ TEST_F(MeasureDialogRun, WithoutAnInstrumentNothingIsTriggered)
     g_script = [](TMeasureDialog* d) {
         EXPECT_FALSE(d->IsItemEnabled(3));
         EXPECT_FALSE(d->IsItemEnabled(4));
+        // Nothing started: the window rests once shown.
+        QWidget* window = WindowTitled("Measurement");
+        EXPECT_NE(window, nullptr);
+        IdlePaintCounter::Settle();
+        IdlePaintCounter counter;
+        EXPECT_LE(counter.IdleFor(2000)[window], IdlePaintCounter::kHandful) << "painted while idle";
         d->ItemHit(nullptr, 3);
         Tick(d, 4);
         EXPECT_EQ(d->GetCurrent(), 0);
@@ -683,6 +690,8 @@ TEST_F(MeasureDialogRun, ScreenshotsOfTheMonitorDialogAndItsBackground)
         EXPECT_NE(window, nullptr);
         if (window != nullptr) {
             EXPECT_EQ(DifferingPixels(window, "153-monitor.png"), 0);
+            IdlePaintCounter counter;
+            EXPECT_LE(counter.IdleFor(2000)[window], IdlePaintCounter::kHandful) << "painted while idle";
         }
         const GfxColor grey{128, 128, 128};
         static_cast<TMoniMeasureDialog*>(d)->GetBackground().SetColor(&grey);
@@ -692,6 +701,8 @@ TEST_F(MeasureDialogRun, ScreenshotsOfTheMonitorDialogAndItsBackground)
         if (background != nullptr) {
             EXPECT_TRUE(background->windowFlags() & Qt::FramelessWindowHint);
             EXPECT_EQ(DifferingPixels(background, "827-background.png"), 0);
+            IdlePaintCounter counter;
+            EXPECT_LE(counter.IdleFor(2000)[background], IdlePaintCounter::kHandful) << "painted while idle";
         }
         d->Close();
         return 0;

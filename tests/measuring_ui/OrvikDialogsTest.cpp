@@ -27,6 +27,7 @@
 #include "ui/Windows/UiHooks.h"
 #include "ui/qt/WindowRegistry.h"
 #include "MeasureUiTestSupport.h"
+#include "support/IdlePaints.h"
 #include "support/ArgyllSpec2cie.h"
 #include "support/TempFolder.h"
 
@@ -1175,6 +1176,8 @@ TEST_F(OrvikDialogs, ScreenshotsOfTheHandHeldTableAndSetupDialogs)
             EXPECT_NE(window, nullptr) << c.picture;
             if (window != nullptr) {
                 EXPECT_EQ(DifferingPixels(window, c.picture), 0) << c.picture;
+                IdlePaintCounter counter;
+                EXPECT_LE(counter.IdleFor(2000)[window], IdlePaintCounter::kHandful) << c.picture;
             }
             d->Close();
             return 0;
@@ -1189,6 +1192,8 @@ TEST_F(OrvikDialogs, ScreenshotsOfTheHandHeldTableAndSetupDialogs)
         EXPECT_NE(window, nullptr);
         if (window != nullptr) {
             EXPECT_EQ(DifferingPixels(window, "155-setup.png"), 0);
+            IdlePaintCounter counter;
+            EXPECT_LE(counter.IdleFor(2000)[window], IdlePaintCounter::kHandful) << "painted while idle";
         }
         d->ItemHit(nullptr, 1);
         return 0;

@@ -16,6 +16,7 @@
 #include "measuring/Clock/MeasuringClock.h"
 #include "measuring/XRite/XRiteDevice.h"
 #include "measuring_ui/MeasureUiTestSupport.h"
+#include "support/IdlePaints.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "sim/SimPorts.h"
 #include "support/ArgyllReference.h"
@@ -651,6 +652,8 @@ TEST_F(StripDialogRun, ScreenshotsOfTheStripDialogs)
         EXPECT_NE(window, nullptr);
         if (window != nullptr) {
             EXPECT_EQ(DifferingPixels(window, "151-strip-read.png"), 0);
+            IdlePaintCounter counter;
+            EXPECT_LE(counter.IdleFor(2000)[window], IdlePaintCounter::kHandful) << "painted while idle";
         }
         d->Close();
         return 0;
@@ -666,6 +669,8 @@ TEST_F(StripDialogRun, ScreenshotsOfTheStripDialogs)
         EXPECT_NE(window, nullptr);
         if (window != nullptr) {
             EXPECT_EQ(DifferingPixels(window, "154-transmission.png"), 0);
+            IdlePaintCounter counter;
+            EXPECT_LE(counter.IdleFor(2000)[window], IdlePaintCounter::kHandful) << "painted while idle";
         }
         d->Close();
         return 0;

@@ -108,6 +108,7 @@ TKelValuesDialog::TKelValuesDialog()
 {
     SetDialogNumber(kKelValuesDialog);
     AddFlags(kDlgCloseEnabled);
+    LaysOutItsItems();
     if (g_saveAs == nullptr) {
         static const int32_t kTypes[] = {kTypeText, kTypeXml};
         g_saveAs = std::make_unique<TSelectSaveAsDialog>();

@@ -88,7 +88,10 @@ StatusCode UiShowFileError(StatusCode status, const char* path, UiWindow owner)
         std::snprintf(buffer, sizeof buffer, "Unknown error: %hd", status);
         text = buffer;
     } else {
-        text = buffer;
+        // A status whose own text is an internal name is shown with the
+        // plain text beside it.
+        char plain[256];
+        text = LangCopyString(kPlainStatusTextBase + status, plain, sizeof plain) == kStatusOk ? plain : buffer;
         std::snprintf(buffer, sizeof buffer, " (Error %d)", status);
         text += buffer;
     }

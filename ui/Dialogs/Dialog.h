@@ -69,6 +69,7 @@ public:
     virtual StatusCode Invalidate();
 
     void SetDialogNumber(int16_t number) { dialogNumber_ = number; }
+    int16_t GetDialogNumber() const { return dialogNumber_; }
     void SetHelpNumber(int16_t number) { helpNumber_ = number; }
     bool IsShown() const { return shown_ != 0; }
 
@@ -289,12 +290,30 @@ protected:
     StatusCode PassMouseToControls(TKelEvent* event);
     void TimerTick();
     void PaintMessage();
+    // The framework's layout of a dialog that does not lay its items out
+    // itself: the size it opens at is its minimum, so that every item stays
+    // in view, and the items of its bottom row (OK, Cancel and their kind)
+    // follow the bottom edge, those right of the middle the right edge too.
+    // A window with its own OnResize layout calls LaysOutItsItems() in its
+    // constructor.
+    void LaysOutItsItems() { followEdges_ = false; }
+    void NoteOpenedLayout();
+    bool ForgetOpenedLayout();
+    void FollowEdges();
 
     uint32_t flags_ = kDlgCloseEnabled;
     GfxRect rememberedRect_{};
     GfxColor backColor_ = kUiDefaultDialogColor;
     uint32_t hasBackground_ = 0;
     int32_t minWidth_ = 40, minHeight_ = 40;
+    bool followEdges_ = true;
+    struct EdgeItem {
+        int16_t index; // in template order
+        GfxRect opened;
+        bool right;
+    };
+    std::vector<EdgeItem> edgeItems_;
+    int32_t openedWidth_ = 0, openedHeight_ = 0;
     int32_t maxWidth_ = 0x7fff, maxHeight_ = 0x7fff;
     int32_t currentMonitor_ = 0;
     uint32_t mouseEvents_ = 0;

@@ -82,7 +82,11 @@ StatusCode UiEnterString(char* buffer, UiWindow owner, size_t size)
 
 // ---- TLogDialog
 
-TLogDialog::TLogDialog() { SetDialogNumber(kLogDialog); }
+TLogDialog::TLogDialog()
+{
+    SetDialogNumber(kLogDialog);
+    LaysOutItsItems();
+}
 
 StatusCode TLogDialog::DoCommand(TKelEvent* event, int32_t commandCode)
 {

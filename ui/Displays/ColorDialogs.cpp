@@ -59,6 +59,7 @@ TBasicColorDlg::TBasicColorDlg()
 {
     SetDialogNumber(kColorDialogTemplate);
     flags_ |= kDlgCloseEnabled | 0x8;
+    LaysOutItsItems();
     std::copy(WhitePointTable[kWhiteD50], WhitePointTable[kWhiteD50] + 3, white_);
 }
 

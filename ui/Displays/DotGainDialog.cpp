@@ -60,8 +60,25 @@ StatusCode TDotGainDialog::ItemHit(TKelEvent* event, int16_t item)
     return TDialog::ItemHit(event, item);
 }
 
+StatusCode TDotGainDialog::TakeTypedPath()
+{
+    char typed[kPathBufferSize + 1] = {};
+    GetItemText(kItemFileName, typed, sizeof typed);
+    // The field shows the profile's file name; anything else was typed and
+    // names the profile as a dropped file would.
+    if (std::strcmp(typed, FileNameOf(profile_.Path())) == 0 || typed[0] == '\0') return kStatusOk;
+    FileSpec typedProfile;
+    const StatusCode status = PathSet(&typedProfile, typed);
+    if (status != kStatusOk) return status;
+    profile_ = typedProfile;
+    ShowFileName();
+    return kStatusOk;
+}
+
 StatusCode TDotGainDialog::Calc()
 {
+    const StatusCode taken = TakeTypedPath();
+    if (taken != kStatusOk) return taken;
     auto curve = std::make_unique<GradationCurve>();
     const StatusCode status = CalcToneCurvesFromProfileFile(&profile_, kToneDotGain, curve.get());
     if (status != kStatusOk) return status;

@@ -1,5 +1,5 @@
-// TDotGainDialog: the dot-gain window. A printer profile dropped onto it is
-// swept channel by channel; "Calc" plots one dot-gain curve per channel in
+// TDotGainDialog: the dot-gain window. A printer profile dropped onto it, or
+// whose path is typed into its name field, is swept channel by channel; "Calc" plots one dot-gain curve per channel in
 // the graph window, named after the profile's file and the channel.
 #pragma once
 #include "foundation/Files/FileSpec.h"
@@ -22,6 +22,8 @@ public:
 
 private:
     void ShowFileName();
+    // A path typed into the name field becomes the profile.
+    StatusCode TakeTypedPath();
 
     FileSpec profile_{};
 };

@@ -68,7 +68,11 @@ void CurveExtent(bool useX, double* low, double* high)
 
 } // namespace
 
-TGraphicDialog::TGraphicDialog() { SetDialogNumber(kGraphicDialog); }
+TGraphicDialog::TGraphicDialog()
+{
+    SetDialogNumber(kGraphicDialog);
+    LaysOutItsItems();
+}
 
 TGraphicDialog::~TGraphicDialog()
 {

@@ -41,6 +41,7 @@ TSpectralColorDisplay::TSpectralColorDisplay()
 {
     SetDialogNumber(kSpectralDisplayDialog);
     AddFlags(0x1220);
+    LaysOutItsItems();
 }
 
 StatusCode TSpectralColorDisplay::OnInitDialog()

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
 
 // The Qt dialog lives in ui/qt/.
 bool UiQtFileDialog(const UiFileDialogRequest& request, UiFileDialogAnswer* answer);
@@ -122,21 +125,57 @@ private:
     std::string folder_;
 };
 
-// The folder a save dialog opens in. The program never writes into its own
-// folder, so neither an unknown folder (the process's current one is the
-// program's) nor the program's folder or one below it is offered: the home
-// folder stands in for them.
-std::string SaveStartFolder(const std::string& folder)
+// The program's own folder, with a trailing separator; empty when unknown.
+std::string ProgramFolder()
 {
     char exeFolder[kPathBufferSize] = {};
-    std::string program;
-    if (SysGetExeFolder(exeFolder, sizeof exeFolder) == kStatusOk && exeFolder[0] != '\0') {
-        program = exeFolder;
-        if (program.back() != '/') program += '/';
-    }
+    if (SysGetExeFolder(exeFolder, sizeof exeFolder) != kStatusOk || exeFolder[0] == '\0') return std::string();
+    std::string program = exeFolder;
+    if (program.back() != '/') program += '/';
+    return program;
+}
+
+bool IsFolder(const std::string& folder)
+{
+    std::error_code error;
+    return !folder.empty() && std::filesystem::is_directory(folder, error);
+}
+
+// The folder last chosen in for each kind of file in this run.
+std::map<int32_t, std::string>& LastFolders()
+{
+    static std::map<int32_t, std::string> folders;
+    return folders;
+}
+
+std::string LastFolderFor(int32_t kind)
+{
+    const auto found = LastFolders().find(kind);
+    return found != LastFolders().end() ? found->second : std::string();
+}
+
+void RememberFolderFor(int32_t kind, const std::string& folder)
+{
+    if (!folder.empty()) LastFolders()[kind] = folder;
+}
+
+// The folder a dialog opens in. The program's folder (the process's current
+// one, which also stands for an unknown folder) holds nothing of the user's,
+// so neither it nor a folder below it is offered: the folder last used for
+// the kind of file stands in, else for profiles the system's profile folder,
+// else the home folder.
+std::string StartFolder(const std::string& folder, int32_t kind)
+{
+    const std::string program = ProgramFolder();
     const bool inProgram = !program.empty() && (folder + (folder.empty() || folder.back() == '/' ? "" : "/"))
                                                        .compare(0, program.size(), program) == 0;
     if (!folder.empty() && !inProgram) return folder;
+    const std::string last = LastFolderFor(kind);
+    if (IsFolder(last) && (program.empty() || last.compare(0, program.size(), program) != 0)) return last;
+    if (kind == kFileTypeIccProfile) {
+        for (const char* profiles : {"/usr/share/color/icc/", "/usr/local/share/color/icc/"})
+            if (IsFolder(profiles)) return profiles;
+    }
     const char* home = std::getenv("HOME");
     return home != nullptr && home[0] == '/' ? std::string(home) + "/" : std::string();
 }
@@ -232,7 +271,8 @@ StatusCode UiFileDialog(char* path, const char* title, int32_t count, const int3
             request.folder += '/';
         }
     }
-    if (save) request.folder = SaveStartFolder(request.folder);
+    const int32_t kind = count > 0 ? codes[0] : -1;
+    request.folder = StartFolder(request.folder, kind);
     if (path != nullptr) {
         std::string given(path, strnlen(path, kPathMaxLength));
         size_t slash = given.rfind('/');
@@ -276,10 +316,9 @@ StatusCode UiFileDialog(char* path, const char* title, int32_t count, const int3
     if (path != nullptr) {
         std::memcpy(path, answer.path.c_str(), answer.path.size() + 1);
     }
-    if (folder != nullptr) {
-        std::string chosenFolder = FolderOf(answer.path);
-        std::memcpy(folder, chosenFolder.c_str(), chosenFolder.size() + 1);
-    }
+    const std::string chosenFolder = FolderOf(answer.path);
+    RememberFolderFor(kind, chosenFolder);
+    if (folder != nullptr) std::memcpy(folder, chosenFolder.c_str(), chosenFolder.size() + 1);
     if (outType != nullptr) {
         bool inside = answer.filterIndex >= 0 && static_cast<size_t>(answer.filterIndex) < filterTypes.size();
         *outType = inside ? filterTypes[static_cast<size_t>(answer.filterIndex)] : -1;

@@ -81,7 +81,7 @@ StatusCode Draw(UiDC context, UiBitmap bitmap, const GfxRect* source, const GfxR
     if (clip != nullptr) painter.setClipRect(QRectOf(*clip), Qt::IntersectClip);
     painter.drawImage(QRectOf(*destination), bitmap->image, SourceInside(source, bitmap->image));
     painter.end();
-    dialogWindow->update();
+    dialogWindow->ShowDrawn(QRectOf(*destination));
     return kStatusOk;
 }
 

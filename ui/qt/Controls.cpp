@@ -91,7 +91,7 @@ void DrawBitmapInto(UiWindow window, const QPixmap& pixmap, const QRect& target)
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawPixmap(target, pixmap);
     painter.end();
-    if (dialog->painting == 0) dialog->update(target);
+    dialog->ShowDrawn(target);
 }
 
 } // namespace

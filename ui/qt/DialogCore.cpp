@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPushButton>
 #include <QScreen>
 
 #include <algorithm>
@@ -638,13 +639,31 @@ StatusCode TDialog::GetWindowRect(GfxRect* out)
 StatusCode TDialog::MoveTo(const GfxRect* rect)
 {
     if (window_ == nullptr || rect == nullptr) return kStatusOk;
-    return TSysDialog::MoveTo(rect);
+    const bool noted = ForgetOpenedLayout();
+    const StatusCode status = TSysDialog::MoveTo(rect);
+    if (noted) NoteOpenedLayout();
+    return status;
 }
 
 StatusCode TDialog::Resize(GfxPoint size)
 {
     if (window_ == nullptr) return kStatusOk;
-    return TSysDialog::Resize(size);
+    const bool noted = ForgetOpenedLayout();
+    const StatusCode status = TSysDialog::Resize(size);
+    if (noted) NoteOpenedLayout();
+    return status;
+}
+
+// A size the dialog sets itself is its new opening layout: the old one is
+// forgotten first, so that its minimum does not hold the new size back.
+bool TDialog::ForgetOpenedLayout()
+{
+    if (openedWidth_ == 0) return false;
+    edgeItems_.clear();
+    openedWidth_ = openedHeight_ = 0;
+    minWidth_ = minHeight_ = 40;
+    if (QWidget* widget = UiWidgetOfHandle(window_)) widget->setMinimumSize(0, 0);
+    return true;
 }
 
 StatusCode TDialog::OnMove()
@@ -700,6 +719,76 @@ StatusCode TDialog::SetMaxSize(int32_t width, int32_t height)
     maxHeight_ = height;
     if (QWidget* widget = UiWidgetOfHandle(window_)) widget->setMaximumSize(std::max(0, width), std::max(0, height));
     return kStatusOk;
+}
+
+void TDialog::NoteOpenedLayout()
+{
+    edgeItems_.clear();
+    DialogWindow* window = UiDialogWindowOf(window_);
+    if (!followEdges_ || (flags_ & kDlgAnchored) || window == nullptr || !window->isWindow()) return;
+    openedWidth_ = window->width();
+    openedHeight_ = window->height();
+    struct Placed {
+        int16_t index;
+        QRect rect;
+    };
+    std::vector<Placed> placed;
+    const auto& items = window->Items();
+    for (size_t i = 0; i < items.size() && i < 0x7fff; ++i) {
+        QWidget* widget = items[i];
+        if (widget != nullptr && widget->parentWidget() == window)
+            placed.push_back({static_cast<int16_t>(i), widget->geometry()});
+    }
+    // The window never gets smaller than it opened, which shows every item.
+    SetMinSize(openedWidth_, openedHeight_);
+    if (placed.empty()) return;
+    // The bottom row: the lowest items and every item that reaches down
+    // into them, as long as that stays in the lower half (a frame round the
+    // whole dialog is no row).
+    int row = 0;
+    for (const Placed& p : placed) row = std::max(row, p.rect.top());
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const Placed& p : placed) {
+            if (p.rect.top() < row && p.rect.bottom() >= row) {
+                row = p.rect.top();
+                grown = true;
+            }
+        }
+    }
+    // Only a row of buttons (OK, Cancel and their kind) hangs on the edges;
+    // a last row of fields stays under the fields above it.
+    bool buttons = false;
+    for (const Placed& p : placed)
+        buttons = buttons || (p.rect.top() >= row && qobject_cast<QPushButton*>(items[p.index]) != nullptr);
+    if (row < openedHeight_ / 2 || !buttons) return;
+    for (const Placed& p : placed) {
+        if (p.rect.top() < row) continue;
+        const GfxRect opened{static_cast<int16_t>(p.rect.top()), static_cast<int16_t>(p.rect.left()),
+                             static_cast<int16_t>(p.rect.top() + p.rect.height()),
+                             static_cast<int16_t>(p.rect.left() + p.rect.width())};
+        edgeItems_.push_back({p.index, opened, p.rect.center().x() > openedWidth_ / 2});
+    }
+}
+
+void TDialog::FollowEdges()
+{
+    DialogWindow* window = UiDialogWindowOf(window_);
+    if (edgeItems_.empty() || window == nullptr) return;
+    const int dw = std::max(0, window->width() - openedWidth_);
+    const int dh = std::max(0, window->height() - openedHeight_);
+    for (const EdgeItem& edge : edgeItems_) {
+        GfxRect rect = edge.opened;
+        rect.top = static_cast<int16_t>(rect.top + dh);
+        rect.bottom = static_cast<int16_t>(rect.bottom + dh);
+        if (edge.right) {
+            rect.left = static_cast<int16_t>(rect.left + dw);
+            rect.right = static_cast<int16_t>(rect.right + dw);
+        }
+        const auto& items = window->Items();
+        if (static_cast<size_t>(edge.index) < items.size() && items[edge.index] != nullptr)
+            items[edge.index]->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    }
 }
 
 StatusCode TDialog::PlaceAtAnchor()

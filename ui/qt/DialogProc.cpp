@@ -80,6 +80,7 @@ intptr_t TDialog::DialogProc(uint32_t message, uintptr_t wParam, intptr_t lParam
         if (LangIsLoaded("Japanese")) RescaleForJapanese();
         initialising_ = 0;
         const StatusCode status = OnInitDialog();
+        if (status == kStatusOk) NoteOpenedLayout();
         if (status == kStatusOk && !(flags_ & (kDlgHidden | kDlgAnchored))) Show();
         NoteHandlerStatus(status);
         return 1;
@@ -142,7 +143,10 @@ intptr_t TDialog::DialogProc(uint32_t message, uintptr_t wParam, intptr_t lParam
     case kWmSize:
         if (wParam == kSizeRestored || wParam == kSizeMaximized) {
             Invalidate();
-            if (initialising_ == 0) OnResize();
+            if (initialising_ == 0) {
+                FollowEdges();
+                OnResize();
+            }
         }
         return 0;
     case kWmPaint:
@@ -427,6 +431,7 @@ StatusCode TDialog::RescaleForJapanese()
     if (window == nullptr) return kStatusOk;
     const int bx = std::max(1, UiDluToPixelsX(4));
     const int by = std::max(1, UiDluToPixelsY(8));
+    const bool noted = ForgetOpenedLayout();
     window->resize(window->width() * 6 / bx, window->height() * 13 / by);
     for (int16_t item = 0; item < kDlgItemSlots; ++item) {
         QWidget* widget = window->ItemWidget(item);
@@ -436,5 +441,6 @@ StatusCode TDialog::RescaleForJapanese()
         const int top = r.top() * 13 / by, bottom = (r.top() + r.height()) * 13 / by;
         widget->setGeometry(left, top, right - left, bottom - top);
     }
+    if (noted) NoteOpenedLayout();
     return kStatusOk;
 }

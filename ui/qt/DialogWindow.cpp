@@ -298,6 +298,15 @@ void DialogWindow::StopFrameworkTimer()
     timerId_ = 0;
 }
 
+void DialogWindow::ShowDrawn(const QRect& area)
+{
+    if (painting != 0) return;
+    if (area.isNull())
+        update();
+    else
+        update(area);
+}
+
 void DialogWindow::paintEvent(QPaintEvent*)
 {
     ++painting;

@@ -69,6 +69,11 @@ public:
     // Set while the window paints: drawing into the backing image then asks
     // for no further paint.
     int32_t painting = 0;
+    // Brings what the framework drew into the backing image to the screen
+    // (the whole window for an empty area). While the window paints, the
+    // paint under way shows it already: asking for another one then would
+    // have every paint ask for the next, and an idle window never rest.
+    void ShowDrawn(const QRect& area = QRect());
 
 protected:
     void paintEvent(QPaintEvent* event) override;

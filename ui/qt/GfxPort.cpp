@@ -69,7 +69,7 @@ public:
     {
         if (window_ == nullptr) return;
         painter_.end();
-        if (window_->painting == 0) window_->update();
+        window_->ShowDrawn();
     }
     explicit operator bool() const { return window_ != nullptr; }
     QPainter& operator*() { return painter_; }

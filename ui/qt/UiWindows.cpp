@@ -138,13 +138,29 @@ StatusCode UiMoveWindowToRect(const GfxRect* rect, UiWindow window)
     return kStatusOk;
 }
 
+// A placement is kept as the window's inside: the frame round it is the
+// window manager's, and is not there yet when a start restores the
+// placement before the window shows. Kept with the frame, it was added to
+// the window's size at every start.
+namespace {
+
+QRect PlacementOf(QWidget* widget)
+{
+    QRect rect = widget->geometry();
+    if (!widget->isWindow()) rect.moveTopLeft(widget->mapToGlobal(QPoint(0, 0)));
+    return rect;
+}
+
+} // namespace
+
 StatusCode UiSaveWindowRect(UiWindow window, PropertyList* list, const char* key)
 {
-    if (UiWidgetOfHandle(window) == nullptr || list == nullptr || key == nullptr) return kStatusIllegalArgument;
-    GfxRect rect{};
-    UiGetWindowRect(window, &rect);
+    QWidget* widget = UiWidgetOfHandle(window);
+    if (widget == nullptr || list == nullptr || key == nullptr) return kStatusIllegalArgument;
+    const QRect rect = PlacementOf(widget);
     char text[64];
-    std::snprintf(text, sizeof text, "%d %d %d %d", rect.left, rect.top, rect.right, rect.bottom);
+    std::snprintf(text, sizeof text, "%d %d %d %d", rect.left(), rect.top(), rect.left() + rect.width(),
+                  rect.top() + rect.height());
     return PListSetString(list, key, text);
 }
 
@@ -156,18 +172,19 @@ StatusCode UiRestoreWindowRect(UiWindow window, const PropertyList* list, const 
     const char* text = PListGetString(list, key, nullptr);
     if (text == nullptr || std::sscanf(text, "%d %d %d %d", &left, &top, &right, &bottom) != 4) return kStatusOk;
     if (keepSize) {
-        GfxRect now{};
-        UiGetWindowRect(window, &now);
-        right = left + (now.right - now.left);
-        bottom = top + (now.bottom - now.top);
+        const QRect now = PlacementOf(widget);
+        right = left + now.width();
+        bottom = top + now.height();
     }
     GfxRect screen{};
     GfxGetScreenRect(&screen);
     if (left < 0 || top < 0 || left >= right || top >= bottom || right >= screen.right || bottom >= screen.bottom)
         return kStatusOk;
-    const GfxRect rect{static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
-                       static_cast<int16_t>(right)};
-    return UiMoveWindowToRect(&rect, window);
+    QRect placed(left, top, right - left, bottom - top);
+    if (!widget->isWindow() && widget->parentWidget() != nullptr)
+        placed.moveTopLeft(widget->parentWidget()->mapFromGlobal(placed.topLeft()));
+    widget->setGeometry(placed);
+    return kStatusOk;
 }
 
 StatusCode UiGrowWindow(UiWindow window, int32_t dw, int32_t dh)

@@ -285,8 +285,9 @@ TEST(MonitorSimulator, ProfileRouteAgreesWithLittleCms)
 
 namespace {
 
-// One screen whose card answers a ramp that halves every channel.
-class HalvingDesktop : public PlatformServices {
+// One screen whose card answers the given ramp for every channel, counting
+// the reads.
+class RampDesktop : public PlatformServices {
 public:
     std::vector<PlatformMonitor> Monitors() override
     {
@@ -294,18 +295,18 @@ public:
         monitor.right = 1280;
         monitor.bottom = 1024;
         monitor.primary = true;
-        monitor.name = "DVI-0";
+        monitor.name = "Xvfb";
         return {monitor};
     }
     StatusCode DisplayGammaRamp(const char*, std::vector<uint16_t>* red, std::vector<uint16_t>* green,
                                 std::vector<uint16_t>* blue) override
     {
-        for (auto* table : {red, green, blue}) {
-            table->clear();
-            for (int i = 0; i < 256; ++i) table->push_back(static_cast<uint16_t>(i * 128));
-        }
+        ++reads;
+        *red = *green = *blue = ramp;
         return kStatusOk;
     }
+    std::vector<uint16_t> ramp;
+    int reads = 0;
 };
 
 } // namespace
@@ -318,15 +319,56 @@ TEST(MonitorSimulator, TheCardRampComesFirst)
     const double identity = 65280.0 / 65535;
     EXPECT_NEAR(Simulate(simulator, 255, 255, 255).values[1], 100 * identity * identity, 1e-9);
 
-    HalvingDesktop desktop;
+    RampDesktop desktop; // halves every channel
+    for (int i = 0; i < 256; ++i) desktop.ramp.push_back(static_cast<uint16_t>(i * 128));
     PlatformInstall(&desktop);
     TMultiScreenHandler::ResetScreenList();
+    simulator.ForgetCardRamp(); // a new run
     const double half = 255 * 128 * 255.0 / 65535 / 255;
     EXPECT_NEAR(Simulate(simulator, 255, 255, 255).values[1], 100 * half * half, 1e-9);
     simulator.useGamma = false;
     EXPECT_NEAR(Simulate(simulator, 255, 255, 255).values[1], 100, 1e-9);
     PlatformInstall(nullptr);
     TMultiScreenHandler::ResetScreenList();
+}
+
+// A virtual display answers a ramp of zeros: used as it is, every colour
+// came out XYZ 0 0 0. A ramp that is zero throughout or falls somewhere is
+// no card's; the identity stands in, and the simulator says so. The ramp is
+// read once a run, not once a colour.
+TEST(MonitorSimulator, ARampNoCardHoldsStandsInAsTheIdentity)
+{
+    const double identity = 65280.0 / 65535;
+    std::vector<uint16_t> falling(256), rising(256);
+    for (int i = 0; i < 256; ++i) {
+        falling[i] = static_cast<uint16_t>((255 - i) * 256);
+        rising[i] = static_cast<uint16_t>(i * 128);
+    }
+    const double half = 255 * 128 * 255.0 / 65535 / 255;
+    const struct {
+        const char* name;
+        std::vector<uint16_t> ramp;
+        bool standsIn;
+        double white;
+    } cases[] = {
+        {"all zero", std::vector<uint16_t>(256, 0), true, 100 * identity * identity},
+        {"falling", falling, true, 100 * identity * identity},
+        {"rising", rising, false, 100 * half * half},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RampDesktop desktop;
+        desktop.ramp = c.ramp;
+        PlatformInstall(&desktop);
+        TMultiScreenHandler::ResetScreenList();
+        TMonitorSimulator simulator;
+        EXPECT_EQ(simulator.CardRampIsIdentity(), c.standsIn);
+        for (int grey = 0; grey < 256; grey += 5) Simulate(simulator, grey, grey, grey);
+        EXPECT_NEAR(Simulate(simulator, 255, 255, 255).values[1], c.white, 1e-9);
+        EXPECT_EQ(desktop.reads, 1);
+        PlatformInstall(nullptr);
+        TMultiScreenHandler::ResetScreenList();
+    }
 }
 
 TEST(MonitorSimulator, ProfileFileNameFollowsTheLastSeparator)

@@ -150,7 +150,7 @@ TEST_F(Resources, NamedLoadsPreferTheFileThenTheProgram)
     folder.Write("EnglishLanguage.lng", "WIN\r\n1000\tOverride\r\n");
     EXPECT_EQ(Loaded(kResKindText, nullptr, "EnglishLanguage"), "WIN\r\n1000\tOverride\r\n");
     // Without the folder's file, or asked for a copy, the program's own.
-    EXPECT_EQ(Loaded(kResKindText, nullptr, "EnglishLanguage", false).substr(0, 9), "WIN\r\n1000");
+    EXPECT_EQ(Loaded(kResKindText, nullptr, "EnglishLanguage", false).substr(0, 5), "WIN\r\n");
     EXPECT_NE(Loaded(kResKindText, nullptr, "EnglishLanguage", false), "WIN\r\n1000\tOverride\r\n");
     EXPECT_EQ(Loaded(kResKindText, nullptr, "NoSuchResource"), "status " + std::to_string(-ENOENT));
     EXPECT_EQ(Loaded(kResKindData, nullptr, "EnglishLanguage", false), "status " + std::to_string(-ENOENT));

@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -176,4 +181,88 @@ TEST(StatusMessages, ControlCodesHaveNoText)
     ASSERT_EQ(table.error, "");
     for (long code : {long(kStatusNoObject), long(kStatusNotHandled), long(kStatusHandled)})
         EXPECT_EQ(table.texts.count(code), 0u) << code;
+}
+
+namespace {
+
+// Every status the code can answer with: the named status constants of all
+// layers, read from the sources, with the file that names each. Range bounds
+// (names ending in First or Last) are no statuses.
+std::map<long, std::string> NamedStatuses()
+{
+    static const std::regex named(R"((?:\bkStatus\w*|\bconstexpr\s+StatusCode\s+k\w+)\s*=\s*(\d+))");
+    static const std::regex bound(R"(\b\w+(?:First|Last)\s*=)");
+    std::map<long, std::string> statuses;
+    for (const char* layer : {"foundation", "colorimetry", "colordata", "icc", "gamut", "imageio", "ui", "filters",
+                              "charts", "measuring", "app"}) {
+        const std::filesystem::path root = std::filesystem::path(VANTARIS_SOURCE_DIR) / layer;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            const std::string extension = entry.path().extension().string();
+            if (extension != ".h" && extension != ".cpp") continue;
+            std::ifstream file(entry.path());
+            std::string line;
+            while (std::getline(file, line)) {
+                std::smatch match;
+                if (!std::regex_search(line, match, named) || std::regex_search(line, bound)) continue;
+                const long code = std::stol(match[1].str());
+                if (code > 0 && code <= 32767) statuses.emplace(code, entry.path().string());
+            }
+        }
+    }
+    return statuses;
+}
+
+// A text that names an internal identifier ("kelFileReadFailed", "Math
+// error: kelMathDivZero") tells the user nothing.
+bool NamesAnInternalIdentifier(const std::string& text)
+{
+    static const std::regex internal(R"(\bkel[A-Z])");
+    return std::regex_search(text, internal);
+}
+
+}  // namespace
+
+// What the user is shown for every status the code answers with reads as
+// words: the status's own text, or, where that is an internal name the
+// published table gives, the plain text beside it.
+TEST(StatusMessages, EveryStatusTheCodeAnswersWithHasAPlainText)
+{
+    const EnglishTable& table = Embedded();
+    ASSERT_EQ(table.error, "");
+    const std::map<long, std::string> statuses = NamedStatuses();
+    ASSERT_GT(statuses.size(), 150u);
+    // Control codes carry no text by design; the spot window's "no reading
+    // yet" is read by its timer and never shown.
+    // The Orvik set-up's answer size is named like a status but is none.
+    const std::set<long> neverShown = {kStatusNoObject, kStatusNotHandled, kStatusHandled, 21115, 254};
+    std::ostringstream missing, internal;
+    for (const auto& [code, where] : statuses) {
+        if (neverShown.count(code) != 0) continue;
+        const auto own = table.texts.find(code);
+        if (own == table.texts.end()) {
+            missing << " " << code << " (" << where << ")";
+            continue;
+        }
+        const auto plain = table.texts.find(kPlainStatusTextBase + code);
+        const std::string& shown = plain != table.texts.end() ? plain->second : own->second;
+        if (NamesAnInternalIdentifier(shown)) internal << " " << code << " \"" << shown << "\"";
+    }
+    EXPECT_EQ(missing.str(), "") << "statuses without a text";
+    EXPECT_EQ(internal.str(), "") << "statuses shown by an internal name";
+}
+
+TEST(StatusMessages, PlainTextsStandBesideInternalNamesOnly)
+{
+    const EnglishTable& table = Embedded();
+    ASSERT_EQ(table.error, "");
+    int plainTexts = 0;
+    for (const auto& [number, text] : table.texts) {
+        if (number <= kPlainStatusTextBase || number > kPlainStatusTextBase + 32767) continue;
+        ++plainTexts;
+        const auto own = table.texts.find(number - kPlainStatusTextBase);
+        ASSERT_NE(own, table.texts.end()) << number << " stands beside no status";
+        EXPECT_TRUE(NamesAnInternalIdentifier(own->second)) << number << ": " << own->second;
+        EXPECT_FALSE(NamesAnInternalIdentifier(text)) << number << ": " << text;
+    }
+    EXPECT_GT(plainTexts, 0);
 }

@@ -56,6 +56,25 @@ TEST(Alerts, ErrorTexts)
     EXPECT_EQ(boxes.shown[2].text, "Unknown error: 31111");
 }
 
+TEST(Alerts, StatusesWithInternalNamesAreShownInWords)
+{
+    MessageBoxRecorder boxes;
+    const struct {
+        StatusCode status;
+        const char* shown;
+    } cases[] = {
+        {kStatusFileReadFailed, "The file could not be read. (Error 3003)"},
+        {5041, "The device colour space of the display profile is not supported. (Error 5041)"},
+        {5012, "The size of the ICC profile is not valid. (Error 5012)"},
+        {kStatusMathDivZero, "Math error: division by zero. (Error 20113)"},
+    };
+    for (const auto& c : cases) {
+        UiShowError(c.status, nullptr);
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown.back().text, c.shown);
+    }
+}
+
 TEST(Alerts, FileErrorsNameTheFileBelowTheText)
 {
     MessageBoxRecorder boxes;

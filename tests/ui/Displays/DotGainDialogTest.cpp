@@ -10,6 +10,8 @@
 #include "ui/Displays/GraphicDialog.h"
 #include "ui/qt/DialogWindow.h"
 
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 #include <filesystem>
@@ -80,6 +82,35 @@ TEST(DotGainDialog, DroppedProfilesGiveOneFamilyOfCurvesEach)
     // The closed plot leaves the chain, or the next one asked for would be it.
     KelPurgeObjects();
     // The curves belong to the process-wide list, which never frees them.
+    while (TCurveObject::RegisteredCount() > before) delete TCurveObject::Registered(before);
+}
+
+TEST(DotGainDialog, ATypedPathIsUsedAsADroppedOne)
+{
+    if (!std::filesystem::exists(kDefaultCmyk)) GTEST_SKIP() << "libgs-common is not installed";
+    TDotGainDialog dialog;
+    ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
+    dialog.Show();
+    auto* field = qobject_cast<QLineEdit*>(UiDialogWindowOf(dialog.GetWindow())->ItemWidget(2));
+    ASSERT_NE(field, nullptr);
+    const int32_t before = TCurveObject::RegisteredCount();
+    QTest::keyClicks(field, QString::fromStdString(kDefaultCmyk));
+    ASSERT_EQ(dialog.ItemHit(nullptr, 3), kStatusOk);
+    EXPECT_STREQ(dialog.GetProfile().Path(), kDefaultCmyk.c_str());
+    EXPECT_EQ(ItemText(dialog, 2), "default_cmyk.icc");
+    EXPECT_EQ(TCurveObject::RegisteredCount(), before + 4);
+    EXPECT_NE(TCurveObject::FindByName("Dot Gain default_cmyk.icc (Magenta)"), nullptr);
+    // The shown name stands for the profile taken; a missing file typed over
+    // it fails with the opening's status and adds no curve.
+    ASSERT_EQ(dialog.ItemHit(nullptr, 3), kStatusOk);
+    EXPECT_EQ(TCurveObject::RegisteredCount(), before + 4);
+    field->selectAll();
+    QTest::keyClicks(field, "/nowhere/missing.icc");
+    EXPECT_NE(dialog.ItemHit(nullptr, 3), kStatusOk);
+    EXPECT_EQ(TCurveObject::RegisteredCount(), before + 4);
+    if (TGraphicDialog* graph = TGraphicDialog::GetInstance()) graph->Close();
+    dialog.Close();
+    ProcessEvents();
     while (TCurveObject::RegisteredCount() > before) delete TCurveObject::Registered(before);
 }
 

@@ -5,6 +5,7 @@
 #include "support/TempFolder.h"
 #include "foundation/Resources/Languages.h"
 #include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/Files/FileTypes.h"
 #include "foundation/System/SysUtils.h"
 #include "ui/Files/FileDialogs.h"
 #include "ui/Files/DocumentFileDialog.h"
@@ -154,11 +155,12 @@ TEST(FileDialogs, OpenDialogRequestAndAnswer)
         EXPECT_EQ(type, c.type) << c.index;
     }
     EXPECT_TRUE(script.requests.back().save);
-    // A save without a folder never starts in the program's folder.
-    EXPECT_EQ(script.requests.back().folder, std::string(std::getenv("HOME")) + "/");
+    // A profile save without a folder starts in the system's profile folder
+    // (the folder chosen above has gone), never in the program's.
+    EXPECT_EQ(script.requests.back().folder, "/usr/share/color/icc/");
 }
 
-TEST(FileDialogs, SavesNeverStartInTheProgramFolder)
+TEST(FileDialogs, DialogsNeverStartInTheProgramFolder)
 {
     FileDialogScript script;
     script.path = "/data/out/report.txt";
@@ -179,10 +181,14 @@ TEST(FileDialogs, SavesNeverStartInTheProgramFolder)
         {"/data/start", true, "/data/start/"},
         // A folder that only begins with the program folder's name is another.
         {program + "-copies", true, program + "-copies/"},
-        // Opening reads, and may start anywhere.
-        {"", false, ""},
-        {program, false, program + "/"},
+        // Opening too: the program folder holds nothing of the user's.
+        {"", false, home},
+        {program, false, home},
+        {"/data/start", false, "/data/start/"},
     };
+    // The text files chosen last lie in a folder that is gone.
+    char chosen[1024] = "";
+    ASSERT_EQ(UiFileDialog(chosen, nullptr, 1, codes, nullptr, nullptr, true, nullptr), kStatusOk);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder + (c.save ? " save" : " open"));
         char path[1024] = "Untitled";
@@ -192,6 +198,47 @@ TEST(FileDialogs, SavesNeverStartInTheProgramFolder)
         EXPECT_EQ(script.requests.back().folder, c.start);
         EXPECT_EQ(script.requests.back().fileName, "Untitled");
     }
+}
+
+// A chooser that knows no folder of its own (or only the program's) starts
+// where a file of its kind was last chosen, whoever asked; a profile chooser
+// that has none starts in the system's profile folder.
+TEST(FileDialogs, UnknownFoldersStartWhereTheKindWasLastChosen)
+{
+    FileDialogScript script;
+    TempFolder profiles, reports;
+    char exeFolder[1024] = {};
+    ASSERT_EQ(SysGetExeFolder(exeFolder, sizeof exeFolder), kStatusOk);
+    const int32_t profile[] = {kFileTypeIccProfile, -1};
+    const int32_t pdf[] = {kFileTypePdf};
+    auto start = [&](const int32_t* codes, int32_t count, bool save, const char* given) {
+        char path[1024] = "";
+        char folder[1024] = {};
+        std::strcpy(folder, given);
+        script.accept = false;
+        EXPECT_EQ(UiFileDialog(path, nullptr, count, codes, nullptr, nullptr, save, folder), kStatusCancelled);
+        script.accept = true;
+        return script.requests.back().folder;
+    };
+    auto choose = [&](const int32_t* codes, int32_t count, bool save, const std::string& file) {
+        char path[1024] = "";
+        script.path = file;
+        ASSERT_EQ(UiFileDialog(path, nullptr, count, codes, nullptr, nullptr, save, nullptr), kStatusOk);
+    };
+
+    {
+        TempFolder gone;
+        choose(profile, 2, false, gone.File("Old.icc"));
+    }
+    EXPECT_EQ(start(profile, 2, false, exeFolder), "/usr/share/color/icc/");
+    choose(profile, 2, false, profiles.File("Print.icc"));
+    EXPECT_EQ(start(profile, 2, false, exeFolder), profiles.File(""));
+    EXPECT_EQ(start(profile, 2, true, ""), profiles.File("")); // the device link's save
+    choose(pdf, 1, true, reports.File("report.pdf"));
+    EXPECT_EQ(start(pdf, 1, true, ""), reports.File(""));
+    EXPECT_EQ(start(profile, 2, true, ""), profiles.File("")); // each kind its own
+    // A folder of the chooser's own still wins.
+    EXPECT_EQ(start(pdf, 1, true, "/data/start/"), "/data/start/");
 }
 
 TEST(FileDialogs, FilterTypesFollowListedEntries)
