@@ -22,6 +22,7 @@ add_custom_target(vantaris_resource_table DEPENDS ${VANTARIS_RESOURCE_TABLE})
 # its own copy of the object.
 add_library(vantaris_resources OBJECT ${VANTARIS_RESOURCE_TABLE})
 add_dependencies(vantaris_resources vantaris_resource_table)
+target_include_directories(vantaris_resources PRIVATE "${PROJECT_SOURCE_DIR}")
 
 function(vantaris_embed_resources target)
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:vantaris_resources>)

@@ -7,12 +7,18 @@
 option(VANTARIS_UNITY "Compile each target's sources in batches (faster cold builds)" ON)
 set(VANTARIS_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
 
+# Files whose file-local names clash with another file of their target are
+# compiled alone; cmake/unity-alone.txt lists them (one path from the
+# project's root per line). A new clash shows as a redefinition or an
+# ambiguous call in a batch_N.cpp: rename the helper, or list the file.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/unity-alone.txt" VANTARIS_UNITY_ALONE_FILES REGEX "^[^#]")
+set_property(DIRECTORY "${CMAKE_CURRENT_LIST_DIR}/.." APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${CMAKE_CURRENT_LIST_DIR}/unity-alone.txt")
+
 # vantaris_unity(<target> [BATCH <n>])
-# File-local names must differ between the files of one target (a helper two
-# files need lives in a shared header). Two kinds of file stay alone: a
-# dialog's source that numbers its own items (every dialog has its kItemOk),
-# and a file whose pattern is listed in the target's VANTARIS_UNITY_ALONE
-# property.
+# Three kinds of file stay alone: a dialog's source that numbers its own items
+# (every dialog has its kItemOk), a file listed in cmake/unity-alone.txt, and
+# a file whose pattern is listed in the target's VANTARIS_UNITY_ALONE property.
 function(vantaris_unity target)
   if(NOT VANTARIS_UNITY)
     return()
@@ -41,6 +47,10 @@ function(vantaris_unity target)
     endif()
     get_filename_component(ext "${source}" LAST_EXT)
     set(single OFF)
+    file(RELATIVE_PATH from_root "${PROJECT_SOURCE_DIR}" "${source}")
+    if(from_root IN_LIST VANTARIS_UNITY_ALONE_FILES)
+      set(single ON)
+    endif()
     foreach(pattern IN LISTS alone)
       if(source MATCHES "${pattern}")
         set(single ON)
