@@ -16,9 +16,10 @@ set_property(DIRECTORY "${CMAKE_CURRENT_LIST_DIR}/.." APPEND PROPERTY CMAKE_CONF
              "${CMAKE_CURRENT_LIST_DIR}/unity-alone.txt")
 
 # vantaris_unity(<target> [BATCH <n>])
-# Three kinds of file stay alone: a dialog's source that numbers its own items
-# (every dialog has its kItemOk), a file listed in cmake/unity-alone.txt, and
-# a file whose pattern is listed in the target's VANTARIS_UNITY_ALONE property.
+# These files stay alone: a dialog's source that numbers its own items (every
+# dialog has its kItemOk), a source with compile options of its own, a file
+# listed in cmake/unity-alone.txt, and a file whose pattern is listed in the
+# target's VANTARIS_UNITY_ALONE property.
 function(vantaris_unity target)
   if(NOT VANTARIS_UNITY)
     return()
@@ -51,6 +52,13 @@ function(vantaris_unity target)
     if(from_root IN_LIST VANTARIS_UNITY_ALONE_FILES)
       set(single ON)
     endif()
+    # A source compiled with options of its own keeps them.
+    foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS)
+      get_source_file_property(own "${source}" TARGET_DIRECTORY ${target} ${property})
+      if(own)
+        set(single ON)
+      endif()
+    endforeach()
     foreach(pattern IN LISTS alone)
       if(source MATCHES "${pattern}")
         set(single ON)
@@ -101,4 +109,9 @@ function(vantaris_unity target)
     file(REMOVE ${old_batches})
   endif()
   set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${unity_sources})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A batch is one translation unit: GCC would take a test fixture in an
+    # unnamed namespace, used by the batch's test classes, as a linkage fault.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
