@@ -18,8 +18,13 @@ add_custom_command(
   COMMENT "Embedding resources"
   VERBATIM)
 add_custom_target(vantaris_resource_table DEPENDS ${VANTARIS_RESOURCE_TABLE})
+# The table is compiled once; every program and library that embeds it links
+# its own copy of the object.
+add_library(vantaris_resources OBJECT ${VANTARIS_RESOURCE_TABLE})
+add_dependencies(vantaris_resources vantaris_resource_table)
+target_include_directories(vantaris_resources PRIVATE "${PROJECT_SOURCE_DIR}")
 
 function(vantaris_embed_resources target)
-  target_sources(${target} PRIVATE ${VANTARIS_RESOURCE_TABLE})
-  add_dependencies(${target} vantaris_resource_table)
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:vantaris_resources>)
+  add_dependencies(${target} vantaris_resources)
 endfunction()

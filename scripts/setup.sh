@@ -4,7 +4,7 @@
 # builds. Sourced, not run.
 
 VANTARIS_PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev lld
   libgtest-dev libgmock-dev libbenchmark-dev
   liblcms2-dev liblcms2-utils libeigen3-dev libgsl-dev
   icc-profiles-free colord-data libgs-common argyll argyll-ref

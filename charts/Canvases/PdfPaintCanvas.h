@@ -6,8 +6,7 @@
 #include <string>
 
 #include "charts/Canvases/VectorPaintCanvas.h"
-
-inline constexpr int32_t kFileTypePdf = 20;
+#include "foundation/Files/FileTypes.h"
 
 class TPdfPaintCanvas : public TVectorPaintCanvas {
 public:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/colordata/DataSetTestSupport.h"
+#include "tests/foundation/PListTestSupport.h"
 #include "colordata/Colorants/ColorantList.h"
 #include "colordata/Colorants/ColorantTables.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
@@ -120,11 +121,6 @@ void ExpectEqualLists(const TColorantList& a, const TColorantList& b)
 }
 
 // ---- Writing the multicolour keys, as the program that made the file did ----
-
-struct ListDeleter {
-    void operator()(PropertyList* list) const { PListFree(list, true); }
-};
-using ListPtr = std::unique_ptr<PropertyList, ListDeleter>;
 
 std::string SpectrumText(const double* values)
 {
