@@ -8,6 +8,7 @@
 #include "colordata/Documents/DocumentServices.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "foundation/Objects/ComponentManager.h"
+#include "support/OwnComponentManager.h"
 #include "foundation/Files/FileSpec.h"
 #include "ui/Dialogs/GuiSettings.h"
 #include "ui/Windows/UiHooks.h"
@@ -158,8 +159,9 @@ void* MakeNothing(const char*)
 
 TEST_F(Library, EnumDevicesHandsOutOnlyInstrumentModules)
 {
-    // A fresh manager (managers live as long as the process).
-    ComponentSetManager(ComponentManagerCreate());
+    // A fresh manager of the test's own: the process's one is given back,
+    // not lost, when the test ends.
+    OwnComponentManager components;
     EXPECT_EQ(EnumDevices(nullptr, nullptr), kStatusIllegalArgument);
     EXPECT_TRUE(Enumerated().empty());
     ASSERT_EQ(ComponentRegister("DeviceScripted", kDeviceModulesCategory, MakeScriptedModule), kStatusOk);
