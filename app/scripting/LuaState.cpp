@@ -56,14 +56,14 @@ void* LimitedAlloc(void* userData, void* block, size_t oldSize, size_t newSize)
 // them up here; a coroutine is charged one period when it is made, for the
 // instructions it may run before its first hook.
 enum class RunStop { None, Limit, Cancelled };
-struct Run {
+struct ChunkRun {
     int64_t limit = 0;  // 0: none
     int64_t used = 0;
     int period = 0;
     uint64_t start = 0;
     RunStop stop = RunStop::None;
 };
-Run gRun;
+ChunkRun gRun;
 bool gLastRunCancelled = false;
 
 // With a limit the hook fires often, so that no coroutine runs far past it
@@ -332,7 +332,7 @@ int ScriptCallProtected(lua_State* state, int arguments)
     // A run is the outermost chunk; files that it runs share it.
     const bool outermost = gRunning++ == 0;
     if (outermost) {
-        gRun = Run{};
+        gRun = ChunkRun{};
         gRun.limit = gOptions.instructionLimit;
         gRun.period = gRun.limit > 0 ? std::min<int>(gRun.limit, kLimitedHookPeriod) : kHookPeriod;
         gRun.start = Platform().TickCount();
