@@ -7,6 +7,7 @@
 
 #include "app/SettingsDialog.h"
 #include "app/documents/DocumentFromFile.h"
+#include "app/documents/FilterBindings.h"
 #include "filters/Conversion/ConversionFilters.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
@@ -80,6 +81,8 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
+        // The filters a picture window runs.
+        InstallFilterBindings();
         PListSetInt(UiMainPrefs(), kPrefImageMaxWidth, 64);
         ImageBuffer* image = nullptr;
         ASSERT_EQ(ImageBufferAllocate(&image, 100, 200, 0, kColorRGB, 8), kStatusOk);
