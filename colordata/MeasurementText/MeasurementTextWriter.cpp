@@ -15,6 +15,7 @@
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/MeasurementText/MeasurementReaderTables.h"
 #include "colordata/MeasurementText/MeasurementTextFields.h"
+#include "colordata/MeasurementText/MeasurementTextNumbers.h"
 #include "colordata/MeasurementText/MeasurementTextTables.h"
 #include "colordata/MeasurementText/MeasurementTextWriting.h"
 #include "colorimetry/Spaces/ColorConvert.h"
@@ -538,6 +539,16 @@ bool AppendRows(std::string& out, const ColorDataSet* set, const TextForm& form)
             const size_t start = out.size();
             AppendLabel(out, set, i, label);
             out.erase(start, 1);  // the label's TAB
+            // A label read back as another sample number ("33.03" is 33)
+            // would renumber the patch: its number stands in the column.
+            std::string_view id = std::string_view(out).substr(start);
+            if (id.size() >= 2 && id.front() == '"' && id.back() == '"') id = id.substr(1, id.size() - 2);
+            int32_t number = 0;
+            if (!MeasurementParseLeadingInteger(id, &number)) number = i + 1;
+            if (number != set->patches[i].sampleNumber) {
+                out.resize(start);
+                AppendInt(out, set->patches[i].sampleNumber);
+            }
         } else {
             AppendInt(out, set->patches[i].sampleNumber);
         }
