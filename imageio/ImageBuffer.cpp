@@ -154,7 +154,7 @@ namespace {
 
 // The byte offset of a clamped position, or false when the buffer holds no
 // pixel at all.
-bool PixelOffset(const ImageBuffer* buffer, int16_t row, int16_t column, size_t* offset)
+bool PixelOffset(const ImageBuffer* buffer, int32_t row, int32_t column, size_t* offset)
 {
     if (buffer == nullptr || buffer->pixels == nullptr || buffer->height <= 0 || buffer->width <= 0) return false;
     const int32_t r = std::clamp<int32_t>(row, 0, buffer->height - 1);
@@ -165,7 +165,7 @@ bool PixelOffset(const ImageBuffer* buffer, int16_t row, int16_t column, size_t*
 
 }  // namespace
 
-StatusCode ImageBufferGetPixel(ImageBuffer* buffer, int16_t row, int16_t column, void* destination)
+StatusCode ImageBufferGetPixel(ImageBuffer* buffer, int32_t row, int32_t column, void* destination)
 {
     size_t offset = 0;
     if (destination == nullptr || !PixelOffset(buffer, row, column, &offset)) return kStatusIllegalArgument;
@@ -174,7 +174,7 @@ StatusCode ImageBufferGetPixel(ImageBuffer* buffer, int16_t row, int16_t column,
     return kStatusOk;
 }
 
-StatusCode ImageBufferSetPixel(ImageBuffer* buffer, int16_t row, int16_t column, const void* source)
+StatusCode ImageBufferSetPixel(ImageBuffer* buffer, int32_t row, int32_t column, const void* source)
 {
     size_t offset = 0;
     if (source == nullptr || !PixelOffset(buffer, row, column, &offset)) return kStatusIllegalArgument;

@@ -60,9 +60,11 @@ void ImageBufferUnlock(ImageBuffer* buffer);
 
 // Copies one pixel (all channels) out of or into the buffer. Negative
 // positions count as 0, positions past the end as the last row or column.
-// 20003 for no destination or source, or a buffer without pixels.
-StatusCode ImageBufferGetPixel(ImageBuffer* buffer, int16_t row, int16_t column, void* destination);
-StatusCode ImageBufferSetPixel(ImageBuffer* buffer, int16_t row, int16_t column, const void* source);
+// Positions are 32-bit so that every pixel of a picture wider or taller than
+// 32767 can be reached. 20003 for no destination or source, or a buffer
+// without pixels.
+StatusCode ImageBufferGetPixel(ImageBuffer* buffer, int32_t row, int32_t column, void* destination);
+StatusCode ImageBufferSetPixel(ImageBuffer* buffer, int32_t row, int32_t column, const void* source);
 
 // A 16-bit buffer becomes 8-bit in place, every sample keeping its high byte;
 // the block keeps its size. Other buffers are unchanged.

@@ -13,10 +13,9 @@ namespace {
 
 bool AddressablePosition(const ImageBuffer* image, int32_t row, int32_t column)
 {
-    // Pixel access takes 16-bit positions and clamps; documents ask only
-    // inside the image, anything else is refused rather than clamped.
-    return image && row >= 0 && column >= 0 && row < image->height && column < image->width && row <= 32767 &&
-           column <= 32767;
+    // Pixel access clamps; documents ask only inside the image, anything else
+    // is refused rather than clamped.
+    return image && row >= 0 && column >= 0 && row < image->height && column < image->width;
 }
 
 ImageBuffer* Create(int32_t width, int32_t height, ColorDataType colorSpace, int32_t bitsPerSample)
@@ -61,13 +60,13 @@ void SetResolution(ImageBuffer* image, double resolution, int32_t /*unit*/)
 StatusCode GetPixel(const ImageBuffer* image, int32_t row, int32_t column, void* samples)
 {
     if (!AddressablePosition(image, row, column)) return kStatusIllegalArgument;
-    return ImageBufferGetPixel(const_cast<ImageBuffer*>(image), int16_t(row), int16_t(column), samples);
+    return ImageBufferGetPixel(const_cast<ImageBuffer*>(image), row, column, samples);
 }
 
 StatusCode SetPixel(ImageBuffer* image, int32_t row, int32_t column, const void* samples)
 {
     if (!AddressablePosition(image, row, column)) return kStatusIllegalArgument;
-    return ImageBufferSetPixel(image, int16_t(row), int16_t(column), samples);
+    return ImageBufferSetPixel(image, row, column, samples);
 }
 
 StatusCode Read(const FileSpec* file, ImageBuffer** outImage)

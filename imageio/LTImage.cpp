@@ -15,8 +15,6 @@ LTStatus LTApplyToImage(LTColorTrafo* trafo, ImageBuffer* source, ImageBuffer* d
     if (source->height != destination->height || source->width != destination->width ||
         source->bitsPerSample != 8 || destination->bitsPerSample != 8)
         return kStatusIllegalArgument;
-    // Positions are 16-bit in the pixel access; larger images cannot be addressed.
-    if (source->height > 32767 || source->width > 32767) return kStatusIllegalArgument;
     const ColorDataType code = ImageBufferGetColorSpace(source);
     const int32_t outputChannels = ColorGetChannelCount(trafo->GetDstSpaceFor(code));
     const size_t size = size_t(std::max({ImageBufferPixelSize(source), ImageBufferPixelSize(destination),
@@ -24,11 +22,11 @@ LTStatus LTApplyToImage(LTColorTrafo* trafo, ImageBuffer* source, ImageBuffer* d
     std::vector<uint8_t> pixel(size);
     for (int32_t row = 0; row < destination->height; ++row) {
         for (int32_t column = 0; column < source->width; ++column) {
-            StatusCode status = ImageBufferGetPixel(source, int16_t(row), int16_t(column), pixel.data());
+            StatusCode status = ImageBufferGetPixel(source, row, column, pixel.data());
             if (status != 0) return status;
             LTStatus applied = trafo->ApplyBytes(code, 1, pixel.data(), pixel.data());
             if (applied != 0) return applied;
-            status = ImageBufferSetPixel(destination, int16_t(row), int16_t(column), pixel.data());
+            status = ImageBufferSetPixel(destination, row, column, pixel.data());
             if (status != 0) return status;
         }
     }

@@ -110,6 +110,15 @@ StatusCode TVSPIColorDlg::AttachFilter(TFilterDialog* filter, bool runNow)
     StatusCode status = filter->SetLink(this);
     if (status != kStatusOk) return status;
     status = filter->Create(kDlgDeleteWhenClosed, GetWindow(), 0);
+    // A filter whose opening failed (its file choice cancelled, say) was
+    // never shown: it lets go of the window instead of staying linked unseen,
+    // which would keep every other filter from the window.
+    if (status == kStatusOk && filter->GetWindow() != nullptr && !filter->IsShown() &&
+        filter->GetResult() != kStatusOk) {
+        status = filter->GetResult();
+        filter->Close();
+        return status;
+    }
     if (status != kStatusOk || !runNow) return status;
     // The filter may close itself inside Apply (a filter without a window).
     filter->Retain();

@@ -33,9 +33,9 @@ constexpr const char* kNothing = "(nothing)";
 constexpr const char* kCurveTypes[] = {"Graph", "Text format", "PostScript Transfer Functions", "Linearization"};
 constexpr const char* kProposedName = "LinearizationData.txt";
 constexpr int32_t kTextFileKind = 5;
-// Titles as the choosers list them and as windows are looked up by.
-constexpr size_t kListedTitleSize = 100;
-constexpr size_t kLookupTitleSize = 256;
+// Titles as the choosers list them and as windows are looked up by: one
+// size for both, so that every listed title finds its window again.
+constexpr size_t kTitleSize = kDlgTextLimit;
 constexpr int32_t kGraphSteps = 100;
 
 // The titles of the open colour-document windows in chain order.
@@ -45,7 +45,7 @@ std::vector<std::string> DocumentTitles()
     for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
         auto* window = dynamic_cast<TBasicColorDlg*>(object);
         if (window == nullptr) continue;
-        char title[kListedTitleSize] = "";
+        char title[kTitleSize] = "";
         window->GetTitle(title, sizeof title);
         titles.emplace_back(title);
     }
@@ -57,7 +57,7 @@ std::vector<std::string> ListedTitles(TChooser& chooser)
 {
     std::vector<std::string> titles;
     for (int32_t entry = 1; entry <= chooser.Count(); ++entry) {
-        char title[kLookupTitleSize] = "";
+        char title[kTitleSize] = "";
         chooser.GetItemText(entry, title, sizeof title);
         titles.emplace_back(title);
     }
@@ -67,7 +67,7 @@ std::vector<std::string> ListedTitles(TChooser& chooser)
 // The data set of the document window whose title the chooser shows.
 ColorDataSet* SelectedDataSet(TChooser& chooser)
 {
-    char title[kLookupTitleSize] = "";
+    char title[kTitleSize] = "";
     if (chooser.GetItemText(chooser.GetSelection(), title, sizeof title) != kStatusOk) return nullptr;
     auto* window = dynamic_cast<TBasicColorDlg*>(TTC2CurvesDialog::FindDialogByTitle(title));
     THandleColor* document = window != nullptr ? window->GetDocument() : nullptr;
@@ -127,6 +127,9 @@ void TTC2CurvesDialog::RefreshDocumentLists()
     }
     deviceChooser_.SetSelection(1);
     cieChooser_.SetSelection(titles.size() >= 2 ? 2 : 1);
+    // New choices that find their documents make Doit usable again, as a
+    // choice made by the user does.
+    if (ReadSelectedDocuments() == kStatusOk) SetItemEnabled(kItemDoit, true);
 }
 
 TDialog* TTC2CurvesDialog::FindDialogByTitle(const char* title)
@@ -135,7 +138,7 @@ TDialog* TTC2CurvesDialog::FindDialogByTitle(const char* title)
     for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
         auto* dialog = dynamic_cast<TDialog*>(object);
         if (dialog == nullptr) continue;
-        char text[kLookupTitleSize] = "";
+        char text[kTitleSize] = "";
         dialog->GetTitle(text, sizeof text);
         if (std::strcmp(text, title) == 0) return dialog;
     }

@@ -156,10 +156,8 @@ void TColorDepDialog::PlotPictures(THandleColor* first, THandleColor* second, in
     // The second picture repeats its last row and column beyond its size.
     for (int32_t column = 0; column < a->width; ++column)
         for (int32_t row = 0; row < a->height; ++row) {
-            if (ImageBufferGetPixel(a, static_cast<int16_t>(row), static_cast<int16_t>(column), pixelA.data()) !=
-                    kStatusOk ||
-                ImageBufferGetPixel(b, static_cast<int16_t>(row), static_cast<int16_t>(column), pixelB.data()) !=
-                    kStatusOk)
+            if (ImageBufferGetPixel(a, row, column, pixelA.data()) != kStatusOk ||
+                ImageBufferGetPixel(b, row, column, pixelB.data()) != kStatusOk)
                 return;
             PlotPoint(plot, pixelA[static_cast<size_t>(x)], pixelB[static_cast<size_t>(y)]);
         }

@@ -607,7 +607,8 @@ TEST_F(ModelFilters, DCCompensationReadsItsReferenceAndRunsOnEnable)
     // The filter works with the reference as the file holds it.
     ASSERT_EQ(DCCompensate(expected.get(), Load(referencePath.c_str(), kColorXYZ).get()), kStatusOk);
 
-    // No reference chosen: the filter does not open.
+    // No reference chosen: the filter does not open and lets go of the
+    // window, which is free for the next filter.
     TTestChartDialog* window = OpenWindowOn(DocumentOf(std::move(capture)));
     const std::vector<double> before = AllValues(window->GetDocument(), 3);
     {
@@ -616,7 +617,8 @@ TEST_F(ModelFilters, DCCompensationReadsItsReferenceAndRunsOnEnable)
         auto* filter = Attach(window, new TDCCompensationPI, &status);
         EXPECT_EQ(status, kStatusCancelled);
         EXPECT_EQ(filter->GetReference(), nullptr);
-        filter->Close();
+        EXPECT_FALSE(filter->IsOpen());
+        EXPECT_EQ(window->GetFilter(), nullptr);
         Pump();
     }
     const ChosenFile chosen(referencePath);

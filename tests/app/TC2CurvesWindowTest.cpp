@@ -274,6 +274,27 @@ TEST_F(TC2CurvesWindow, ChoicesSurvivePaintingUntilTheDocumentsChange)
     EXPECT_EQ(window->Export(), kStatusIllegalArgument);
     window->RefreshDocumentLists();
     ExpectDocumentChoices(window, "device.ti3", 1, 1);
+    // The rebuilt lists find their document: Doit is on again.
+    EXPECT_TRUE(window->IsItemEnabled(kItemDoit));
+}
+
+TEST_F(TC2CurvesWindow, DocumentsWithLongTitlesAreFound)
+{
+    // Titles as long as a deep path, past the old 99 and 255 characters.
+    const std::string device = "device " + std::string(300, 'd'), cie = "cie " + std::string(120, 'c');
+    OpenWindowOn(MakeLabDocument(12, 4), device.c_str());
+    OpenWindowOn(MakeLabDocument(12, 4), cie.c_str());
+    TTC2CurvesDialog* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    ExpectDocumentChoices(window, device + "|" + cie, 1, 2);
+    EXPECT_EQ(window->ReadSelectedDocuments(), kStatusOk);
+    const auto windows = OpenChartWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(window->GetDeviceSet(), windows[0]->GetDocument()->GetDataSet());
+    EXPECT_EQ(window->GetCIESet(), windows[1]->GetDocument()->GetDataSet());
+    Choose(window, kItemCIE, 1);
+    EXPECT_TRUE(window->IsItemEnabled(kItemDoit));
+    EXPECT_EQ(TTC2CurvesDialog::FindDialogByTitle(cie.c_str()), windows[1]);
 }
 
 // The running program offers the window in its Special menu.

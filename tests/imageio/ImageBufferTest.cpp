@@ -92,6 +92,27 @@ TEST(ImageBuffer, PixelPositionsAreClampedToTheBuffer)
     EXPECT_EQ(ImageBufferSetPixel(buffer.get(), 0, 0, nullptr), kStatusIllegalArgument);
 }
 
+TEST(ImageBuffer, PositionsBeyond32767ReachTheirPixelInWideAndTallPictures)
+{
+    // Pixel (r, c) holds the high byte of its position along the long side.
+    for (const bool wide : {true, false}) {
+        const uint32_t w = wide ? 40000 : 2, h = wide ? 2 : 40000;
+        const Raster raster =
+            MakeRaster(w, h, 1, 8, [&](uint32_t y, uint32_t x, uint32_t) { return (wide ? x : y) >> 8; });
+        BufferPtr buffer(BufferOf(raster, kColorGray, 0));
+        const int32_t far = 39000, near = 1;
+        const int32_t row = wide ? near : far, column = wide ? far : near;
+        uint8_t value = 0;
+        ASSERT_EQ(ImageBufferGetPixel(buffer.get(), row, column, &value), kStatusOk);
+        EXPECT_EQ(value, far >> 8) << (wide ? "wide" : "tall");
+        ASSERT_EQ(ImageBufferGetPixel(buffer.get(), wide ? 0 : 70000, wide ? 70000 : 0, &value), kStatusOk);
+        EXPECT_EQ(value, 39999 >> 8) << "clamped to the last, " << (wide ? "wide" : "tall");
+        const uint8_t written = 7;
+        ASSERT_EQ(ImageBufferSetPixel(buffer.get(), row, column, &written), kStatusOk);
+        EXPECT_EQ(PixelBytes(buffer.get())[size_t(row) * w + size_t(column)], written);
+    }
+}
+
 TEST(ImageBuffer, To8BitKeepsTheHighByte)
 {
     const Raster raster = MakeRaster(2, 1, 1, 16, [](uint32_t, uint32_t x, uint32_t) { return x == 0 ? 0x12AB : 0xFF01; });

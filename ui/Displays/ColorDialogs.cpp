@@ -515,7 +515,10 @@ StatusCode TBasicColorDlg::FormatCaption(char* text, size_t size)
     if (text == nullptr || size == 0) return kStatusIllegalArgument;
     char tag[8] = {};
     ColorTagToText(space_, tag);
-    std::snprintf(text, size, "%s / %ld %s", tag, static_cast<long>(count_), LangGetString(kTextPatches));
+    // A picture's entries are its pixels, not patches of a chart.
+    const bool picture = document_ != nullptr && document_->GetImage() != nullptr;
+    std::snprintf(text, size, "%s / %ld %s", tag, static_cast<long>(count_),
+                  LangGetString(picture ? kTextPixels : kTextPatches));
     return kStatusOk;
 }
 

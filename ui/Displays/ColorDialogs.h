@@ -33,6 +33,8 @@ inline constexpr int32_t kColorRGBCacheLimit = 25000;
 inline constexpr int32_t kPlaneSquareSize = 6;
 // Language text of the caption's patch count ("Patches").
 inline constexpr int32_t kTextPatches = 29010;
+// Language text of a picture's pixel count ("Pixels").
+inline constexpr int32_t kTextPixels = 29023;
 
 // The commands the colour views answer; the event's parameter carries the
 // patch index or the white.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -45,6 +46,15 @@ double ReadField(TDialog* dialog, int16_t item, double old)
 }
 
 void WriteField(TDialog* dialog, int16_t item, double value) { dialog->SetItemTextF(item, "%g", value); }
+
+// Whether the user typed something else into a field than the value written.
+bool FieldEdited(TDialog* dialog, int16_t item, double written)
+{
+    char text[kDlgTextLimit] = {}, shown[64] = {};
+    dialog->GetItemText(item, text, sizeof text);
+    std::snprintf(shown, sizeof shown, "%g", written);
+    return std::strcmp(text, shown) != 0;
+}
 
 GfxPoint Offset(GfxPoint point, int32_t dh, int32_t dv)
 {
@@ -137,6 +147,8 @@ StatusCode TGraphicDialog::OnInitDialog()
     for (const char* text : {"Dot", "Cross", "Circle", "None"}) markerChooser_.AddItem(text);
     ShowCurveSettings();
     SetRange(0, 1, 0, 1);
+    rangesFollowCurves_ = ticksFollowCurves_ = true;
+    FollowCurves();
     currentX_ = currentY_ = 0;
     const GfxColor black{};
     SetColor(&black);
@@ -208,6 +220,33 @@ void TGraphicDialog::SetRange(double xMin, double xMax, double yMin, double yMax
     xMax_ = xMax;
     yMin_ = yMin;
     yMax_ = yMax;
+    rangesFollowCurves_ = false;
+    // The fields show the range drawn, so that the next Draw keeps it.
+    WriteAxisFields();
+}
+
+void TGraphicDialog::FollowCurves()
+{
+    if (!rangesFollowCurves_) return;
+    double low[2] = {}, high[2] = {};
+    CurveExtent(true, &low[0], &high[0]);
+    CurveExtent(false, &low[1], &high[1]);
+    if (low[0] > high[0]) return;  // no curve has a point yet
+    for (int axis = 0; axis < 2; ++axis) {
+        // A single value gets room around it rather than an empty range.
+        if (low[axis] == high[axis]) {
+            low[axis] -= 0.5;
+            high[axis] += 0.5;
+        }
+    }
+    xMin_ = low[0];
+    xMax_ = high[0];
+    yMin_ = low[1];
+    yMax_ = high[1];
+    if (ticksFollowCurves_) {
+        xTick_ = AutoTickStep(xMax_ - xMin_);
+        yTick_ = AutoTickStep(yMax_ - yMin_);
+    }
 }
 
 bool TGraphicDialog::BeginDrawing()
@@ -349,6 +388,7 @@ void TGraphicDialog::DrawMarkers(TCurveObject* curve)
 
 StatusCode TGraphicDialog::Redraw()
 {
+    FollowCurves();
     WriteAxisFields();
     return DrawPlot();
 }
@@ -415,6 +455,11 @@ void TGraphicDialog::ReadAxisFields()
 {
     if (!IsOpen()) return;
     grid_ = GetItemValue(kItemGrid) != 0 ? 1 : 0;
+    // What the user typed stays: the plot no longer follows the curves there.
+    if (FieldEdited(this, kItemXTick, xTick_) || FieldEdited(this, kItemYTick, yTick_)) ticksFollowCurves_ = false;
+    if (FieldEdited(this, kItemXMin, xMin_) || FieldEdited(this, kItemXMax, xMax_) ||
+        FieldEdited(this, kItemYMin, yMin_) || FieldEdited(this, kItemYMax, yMax_))
+        rangesFollowCurves_ = false;
     xTick_ = ReadField(this, kItemXTick, xTick_);
     yTick_ = ReadField(this, kItemYTick, yTick_);
     xMin_ = ReadField(this, kItemXMin, xMin_);
@@ -460,5 +505,7 @@ void TGraphicDialog::FillCurveList()
     for (int32_t position = 0; position < TCurveObject::RegisteredCount(); ++position)
         list_.AddRow(TCurveObject::Registered(position)->GetName());
     list_.SelectRow(0, true);
-    selected_ = TCurveObject::Registered(0);
+    // The choosers show the newly selected curve, not the one before: a
+    // chooser change would otherwise give it the old curve's settings.
+    ShowCurveSettings();
 }

@@ -81,6 +81,10 @@ private:
     // The plot area: cleared, the grid, every registered curve.
     StatusCode DrawPlot();
     void DrawCircle(double x, double y);
+    // While nobody has set them, the ranges span the registered curves and
+    // the tick steps suit the ranges, so that curves show up without "Au".
+    void FollowCurves();
+
 
     double xMin_ = 0, xMax_ = 1, yMin_ = 0, yMax_ = 1;
     double currentX_ = 0, currentY_ = 0;
@@ -92,4 +96,5 @@ private:
     TChooser colorChooser_, lineChooser_, markerChooser_;
     TCurveObject* selected_ = nullptr;
     int32_t gridLines_ = 0;
+    bool rangesFollowCurves_ = true, ticksFollowCurves_ = true;
 };

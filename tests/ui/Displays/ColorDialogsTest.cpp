@@ -6,6 +6,7 @@
 #include "colordata/DataSet/DataSet.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/System/PlatformServices.h"
+#include "imageio/ImageDocumentServices.h"
 #include "ui/Displays/ColorDialogs.h"
 #include "ui/Windows/Gfx.h"
 
@@ -96,6 +97,17 @@ TEST_F(ColorDialogs, CaptionNamesSpaceAndCount)
     open.view.GetItemText(open.view.GetNameItem(), caption, sizeof caption);
     EXPECT_STREQ(caption, "CMYK / 928 Patches");
     EXPECT_EQ(open.view.GetCellsWide() * open.view.GetCellsHigh() >= 928, true);
+}
+
+TEST_F(ColorDialogs, APicturesCaptionCountsPixels)
+{
+    ImageInstallDocumentImageOps();
+    auto* picture = new THandlePict();
+    ASSERT_EQ(picture->Create(40, 30, 0, kColorRGB), kStatusOk);
+    OpenView<TViewColorDlg> open(picture);
+    char caption[256] = {};
+    open.view.GetItemText(open.view.GetNameItem(), caption, sizeof caption);
+    EXPECT_STREQ(caption, "RGB / 1200 Pixels");
 }
 
 TEST_F(ColorDialogs, GridGeometry)

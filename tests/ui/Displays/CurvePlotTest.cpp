@@ -196,8 +196,11 @@ TEST(GraphicDialog, OpensWithChoosersAndFieldsAndAutoRanges)
     // The curve's settings: index 1 black, solid, no marker.
     EXPECT_EQ(dialog.GetSelectedCurve(), &curve);
     EXPECT_EQ(colors->currentIndex(), 1);
-    EXPECT_EQ(Field(dialog, 4), "1");
+    // Nobody set a range: the plot opens on the curve.
+    EXPECT_EQ(Field(dialog, 3), "-2");
+    EXPECT_EQ(Field(dialog, 4), "3");
     EXPECT_EQ(Field(dialog, 9), "1");
+    EXPECT_EQ(Field(dialog, 10), "10");
 
     dialog.ItemHit(nullptr, 19);
     dialog.ItemHit(nullptr, 20);
@@ -215,6 +218,53 @@ TEST(GraphicDialog, OpensWithChoosersAndFieldsAndAutoRanges)
     dialog.ItemHit(nullptr, 14);
     EXPECT_EQ(curve.GetColorIndex(), 3);
     EXPECT_EQ(curve.GetColor(), (GfxColor{0, 255, 0}));
+}
+
+TEST(GraphicDialog, CurvesAddedToAnOpenPlotShowWithTheirOwnColourUntilARangeIsSet)
+{
+    OpenPlot plot;
+    TGraphicDialog& dialog = plot.dialog;
+    // As the gradation curves come: x over 0..100, y over 0..1, an RGB colour.
+    TCurveObject curve;
+    curve.SetName("Cyan Gradation");
+    const GfxColor cyan{0, 160, 224};
+    curve.SetRGBColor(&cyan);
+    curve.SetCount(11);
+    for (int i = 0; i <= 10; ++i) curve.SetPoint(i, i * 10.0, i / 10.0);
+    curve.Register();
+    curve.RedrawAllPlots();
+    ProcessEvents();
+    EXPECT_EQ(Field(dialog, 3), "0");
+    EXPECT_EQ(Field(dialog, 4), "100");
+    EXPECT_EQ(Field(dialog, 7), "1");
+    EXPECT_EQ(Field(dialog, 9), "10");
+    EXPECT_GT(CountColor(dialog, cyan), 100);
+
+    // The choosers show the curve now selected: its own colour is "Other",
+    // and changing its line keeps that colour.
+    auto* colors = static_cast<QComboBox*>(ItemWidgetOf(&dialog, 14));
+    EXPECT_EQ(dialog.GetSelectedCurve(), &curve);
+    EXPECT_EQ(colors->currentText().toStdString(), "Other");
+    static_cast<QComboBox*>(ItemWidgetOf(&dialog, 16))->setCurrentIndex(1);
+    dialog.ItemHit(nullptr, 16);
+    EXPECT_EQ(curve.GetLineStyle(), kCurveLineDashed);
+    EXPECT_EQ(curve.GetColor(), cyan);
+
+    // A range the user typed stays when curves change.
+    dialog.SetItemText(4, "50");
+    dialog.ItemHit(nullptr, 11);
+    curve.SetPoint(10, 200, 2);
+    curve.RedrawAllPlots();
+    EXPECT_EQ(Field(dialog, 4), "50");
+    EXPECT_EQ(Field(dialog, 7), "1");
+    // So does one set by code, and the fields show it.
+    dialog.SetRange(0, 300, 0, 3);
+    EXPECT_EQ(Field(dialog, 4), "300");
+    dialog.ItemHit(nullptr, 11);
+    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+    dialog.GetRanges(&xMin, &xMax, &yMin, &yMax);
+    EXPECT_EQ(xMax, 300);
+    EXPECT_EQ(yMax, 3);
 }
 
 TEST(GraphicDialog, WithoutCurvesTheChoosersShowANewCurvesSettings)
@@ -386,6 +436,9 @@ TEST(GraphicDialog, CurvePlotLooksAsStored)
     }
     OpenPlot plot;
     TGraphicDialog& dialog = plot.dialog;
+    // The range stored with the picture, typed in.
+    dialog.SetItemText(6, "0");
+    dialog.SetItemText(7, "1");
     dialog.SetItemText(9, "0.25");
     dialog.SetItemText(10, "0.25");
     dialog.ItemHit(nullptr, 8);
