@@ -1,6 +1,8 @@
 // Recognises the spectral columns of measurement text by their names.
 #include "colordata/MeasurementText/MeasurementSpectralFields.h"
 
+#include "colordata/MeasurementText/MeasurementTextNumbers.h"
+
 #include <iterator>
 
 namespace {
@@ -10,14 +12,7 @@ constexpr std::string_view kPrefixes[] = {"SPECTRAL_NM_", "SPECTRAL_NM", "SPECTR
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char a = text[i], b = prefix[i];
-        if (a >= 'a' && a <= 'z') a = char(a - 32);
-        if (b >= 'a' && b <= 'z') b = char(b - 32);
-        if (a != b) return false;
-    }
-    return true;
+    return text.size() >= prefix.size() && MeasurementEqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 } // namespace

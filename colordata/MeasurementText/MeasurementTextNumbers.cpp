@@ -105,3 +105,15 @@ int32_t MeasurementLeadingDigits(std::string_view token, int32_t limit)
     }
     return int32_t(value);
 }
+
+bool MeasurementEqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 32);
+        if (y >= 'a' && y <= 'z') y = char(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}

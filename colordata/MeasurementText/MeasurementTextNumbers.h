@@ -17,3 +17,5 @@ bool MeasurementParseLeadingInteger(std::string_view token, int32_t* value);
 // The leading decimal digits of the token, 0 when there are none; values
 // above limit give limit + 1.
 int32_t MeasurementLeadingDigits(std::string_view token, int32_t limit);
+// Two tokens alike but for the letter case of A-Z.
+bool MeasurementEqualsNoCase(std::string_view a, std::string_view b);

@@ -43,18 +43,6 @@ constexpr double kMaxReflectance = 1.5;
 enum class NamedChart { None, Eci, Iso, Wedge, KeloIso, KeloEci };
 enum class Family { None, Eci, Iso };
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 32);
-        if (y >= 'a' && y <= 'z') y = char(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 NamedChart ChartOfFirstToken(std::string_view token)
 {
     if (token == "ECI2002") return NamedChart::Eci;
@@ -68,14 +56,14 @@ NamedChart ChartOfFirstToken(std::string_view token)
 int32_t HeaderKeyIndex(std::string_view token)
 {
     for (int32_t k = 0; k < kMeasurementHeaderKeyCount; ++k)
-        if (EqualsNoCase(token, kMeasurementHeaderKeys[k])) return k;
+        if (MeasurementEqualsNoCase(token, kMeasurementHeaderKeys[k])) return k;
     return -1;
 }
 
 ColorDataType GroupOfField(std::string_view name)
 {
     for (const MeasurementGroupField& entry : kMeasurementGroupFields)
-        if (EqualsNoCase(name, entry.firstField)) return entry.colorSpace;
+        if (MeasurementEqualsNoCase(name, entry.firstField)) return entry.colorSpace;
     return 0;
 }
 
@@ -95,9 +83,9 @@ std::string_view InfoBlockSuffix(std::string_view token)
 {
     static const char* const kSuffixes[] = {"1_DE", "2_DE", "1_EN", "2_EN"};
     constexpr std::string_view kBegin = "BEGIN_FOGRA_INFO";
-    if (token.size() != kBegin.size() + 4 || !EqualsNoCase(token.substr(0, kBegin.size()), kBegin)) return {};
+    if (token.size() != kBegin.size() + 4 || !MeasurementEqualsNoCase(token.substr(0, kBegin.size()), kBegin)) return {};
     for (const char* suffix : kSuffixes)
-        if (EqualsNoCase(token.substr(kBegin.size()), suffix)) return suffix;
+        if (MeasurementEqualsNoCase(token.substr(kBegin.size()), suffix)) return suffix;
     return {};
 }
 
@@ -108,7 +96,7 @@ bool IsStructureKeyword(std::string_view token)
 {
     static const char* const kKeywords[] = {"KEYWORD", "NUMBER_OF_FIELDS", "SPECTRAL_NORM"};
     for (const char* keyword : kKeywords)
-        if (EqualsNoCase(token, keyword)) return true;
+        if (MeasurementEqualsNoCase(token, keyword)) return true;
     return token.substr(0, 6) == "BEGIN_" || token.substr(0, 4) == "END_";
 }
 
@@ -208,7 +196,7 @@ private:
         case State::Data:
             return OnDataToken(token, tokens.Quoted());
         case State::FieldList:
-            if (EqualsNoCase(token, "END_DATA_FORMAT")) {
+            if (MeasurementEqualsNoCase(token, "END_DATA_FORMAT")) {
                 state_ = State::Header;
                 return kStatusOk;
             }
@@ -253,19 +241,19 @@ private:
         // Only the very first token of the text may be its identifier.
         const bool first = firstToken_;
         firstToken_ = false;
-        if (EqualsNoCase(token, "BEGIN_DATA_FORMAT")) {
+        if (MeasurementEqualsNoCase(token, "BEGIN_DATA_FORMAT")) {
             ClearFields();
             state_ = State::FieldList;
-        } else if (EqualsNoCase(token, "BEGIN_DATA")) {
+        } else if (MeasurementEqualsNoCase(token, "BEGIN_DATA")) {
             state_ = State::Data;
             return BeginData();
-        } else if (EqualsNoCase(token, "KELROWLENGTH")) {
+        } else if (MeasurementEqualsNoCase(token, "KELROWLENGTH")) {
             state_ = State::RowLength;
-        } else if (EqualsNoCase(token, "NUMBER_OF_SETS")) {
+        } else if (MeasurementEqualsNoCase(token, "NUMBER_OF_SETS")) {
             state_ = State::SetCount;
         } else if (std::string_view suffix = InfoBlockSuffix(token); !suffix.empty()) {
             return ReadInfoBlock(tokens, suffix);
-        } else if (EqualsNoCase(token, "SPECTRAL_NORM")) {
+        } else if (MeasurementEqualsNoCase(token, "SPECTRAL_NORM")) {
             state_ = State::SpectralNorm;
         } else if ((headerKey_ = HeaderKeyIndex(token)) >= 0) {
             state_ = State::HeaderValue;
@@ -328,7 +316,7 @@ private:
         const char* bodyEnd = tokens.End();
         std::string_view word;
         while (tokens.NextRaw(&word)) {
-            if (EqualsNoCase(word, endKeyword)) {
+            if (MeasurementEqualsNoCase(word, endKeyword)) {
                 bodyEnd = tokens.TokenStart();
                 break;
             }
@@ -474,7 +462,7 @@ private:
     // named so.
     StatusCode OnDataToken(std::string_view token, bool quoted)
     {
-        if (!quoted && EqualsNoCase(token, "END_DATA")) {
+        if (!quoted && MeasurementEqualsNoCase(token, "END_DATA")) {
             state_ = State::AfterData;
             return kStatusOk;
         }

@@ -67,12 +67,7 @@ StatusCode TDotGainDialog::TakeTypedPath()
     // The field shows the profile's file name; anything else was typed and
     // names the profile as a dropped file would.
     if (std::strcmp(typed, FileNameOf(profile_.Path())) == 0 || typed[0] == '\0') return kStatusOk;
-    FileSpec typedProfile;
-    const StatusCode status = PathSet(&typedProfile, typed);
-    if (status != kStatusOk) return status;
-    profile_ = typedProfile;
-    ShowFileName();
-    return kStatusOk;
+    return HandleDroppedFile(nullptr, typed);
 }
 
 StatusCode TDotGainDialog::Calc()
