@@ -38,10 +38,10 @@ struct SetDeleter {
 };
 using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
 
-std::function<void(TDialog*)> g_script;
-int32_t RunScript(TDialog* dialog)
+std::function<void(TDialog*)> g_runScript;
+int32_t RunSimulatedScript(TDialog* dialog)
 {
-    if (g_script) g_script(dialog);
+    if (g_runScript) g_runScript(dialog);
     return 0;
 }
 UiButton AnswerOk(const UiMessageBoxRequest&) { return UiButton::Ok; }
@@ -70,7 +70,7 @@ protected:
         ports.Map(2, sim.SlavePath());
         OrvikLibrarySettings() = {};
         SerialDeviceCache() = {};
-        previousRun_ = UiSetRunModalHook(RunScript);
+        previousRun_ = UiSetRunModalHook(RunSimulatedScript);
         previousBox_ = UiSetMessageBoxHook(AnswerOk);
     }
     void TearDown() override
@@ -79,7 +79,7 @@ protected:
             device->Close();
             device->Release();
         }
-        g_script = nullptr;
+        g_runScript = nullptr;
         UiSetRunModalHook(previousRun_);
         UiSetMessageBoxHook(previousBox_);
         OrvikLibrarySettings() = {};
@@ -154,7 +154,7 @@ TEST_F(OrvikSimulatedRuns, TraversoTaughtAtThreeSightsMeasuresTheColorCheckerShe
     SetPtr reference(DataSetCreate(kColorLab, 24, 6));
     auto* dialog = new TReadTraversoDialog();
     StatusCode started = -1;
-    g_script = [&](TDialog* d) {
+    g_runScript = [&](TDialog* d) {
         started = d->ItemHit(nullptr, kMeasureItemStart);
         RunToEnd(d, 200);
     };
@@ -214,7 +214,7 @@ TEST_F(OrvikSimulatedRuns, OcelloMeasuresASpectralRowAsItsKeyIsPressed)
     SetPtr chart(DataSetCreate(kColorSpkt, 6, 6));
     SetPtr reference(DataSetCreate(kColorLab, 6, 6));
     auto* dialog = new TReadOrvikDevDialog();
-    g_script = [&](TDialog* d) {
+    g_runScript = [&](TDialog* d) {
         // "manual": only the instrument's key measures.
         auto* run = static_cast<TReadOrvikDevDialog*>(d);
         run->DelayChooser().SetSelection(4);
@@ -255,7 +255,7 @@ TEST_F(OrvikSimulatedRuns, OcelloSetupSendsTheConditionsAndShowsWhatTheInstrumen
     const size_t opened = ocello.Commands().size();
     auto* setup = new TOrvikSetupDialog(device);
     const int32_t illumination = setup->GetIllumination(), observer = setup->GetObserver(), filter = setup->GetFilter();
-    g_script = [](TDialog* d) {
+    g_runScript = [](TDialog* d) {
         // What the instrument reports shows at once.
         EXPECT_EQ(d->GetItemValue(14), 1);
         EXPECT_EQ(d->GetItemValue(17), 1);
@@ -311,7 +311,7 @@ TEST_F(OrvikSimulatedRuns, PatchesSkippedWithTheArrowAreAskedForBeforeTheRunEnds
         SetPtr reference(DataSetCreate(kColorLab, 6, 6));
         std::vector<int32_t> returnedTo;
         auto* dialog = new TReadOrvikDevDialog();
-        g_script = [&](TDialog* d) {
+        g_runScript = [&](TDialog* d) {
             auto* run = static_cast<TReadOrvikDevDialog*>(d);
             run->DelayChooser().SetSelection(4);
             d->ItemHit(nullptr, 11);
