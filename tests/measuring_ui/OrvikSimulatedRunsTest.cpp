@@ -33,10 +33,10 @@
 
 namespace {
 
-struct SetDeleter {
+struct RunSetDeleter {
     void operator()(ColorDataSet* set) const { DataSetFree(set); }
 };
-using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
+using RunSetPtr = std::unique_ptr<ColorDataSet, RunSetDeleter>;
 
 std::function<void(TDialog*)> g_runScript;
 int32_t RunSimulatedScript(TDialog* dialog)
@@ -124,7 +124,7 @@ TEST_F(OrvikSimulatedRuns, TraversoTaughtAtThreeSightsMeasuresTheColorCheckerShe
     ColorDataSet* read = nullptr;
     if (text.empty() || DataSetParseTextAs(text.data(), text.size(), kColorXYZ, false, false, &read) != kStatusOk)
         GTEST_SKIP() << "ColorChecker.ti2 (argyll-ref) is not installed";
-    SetPtr checker(read);
+    RunSetPtr checker(read);
     ASSERT_EQ(DataSetGetCount(checker.get()), 24);
 
     // The sheet: rows of six along x, places along y, slightly turned.
@@ -150,8 +150,8 @@ TEST_F(OrvikSimulatedRuns, TraversoTaughtAtThreeSightsMeasuresTheColorCheckerShe
     ASSERT_EQ(device->Open(kMeasureReflectance, 2), kStatusOk);
     const size_t opened = table.Commands().size();
 
-    SetPtr chart(DataSetCreate(kColorLab, 24, 6));
-    SetPtr reference(DataSetCreate(kColorLab, 24, 6));
+    RunSetPtr chart(DataSetCreate(kColorLab, 24, 6));
+    RunSetPtr reference(DataSetCreate(kColorLab, 24, 6));
     auto* dialog = new TReadTraversoDialog();
     StatusCode started = -1;
     g_runScript = [&](TDialog* d) {
@@ -211,8 +211,8 @@ TEST_F(OrvikSimulatedRuns, OcelloMeasuresASpectralRowAsItsKeyIsPressed)
     ocello.Update([&](OrvikSimConfig& c) { c.presses = presses; });
     const size_t opened = ocello.Commands().size();
 
-    SetPtr chart(DataSetCreate(kColorSpkt, 6, 6));
-    SetPtr reference(DataSetCreate(kColorLab, 6, 6));
+    RunSetPtr chart(DataSetCreate(kColorSpkt, 6, 6));
+    RunSetPtr reference(DataSetCreate(kColorLab, 6, 6));
     auto* dialog = new TReadOrvikDevDialog();
     g_runScript = [&](TDialog* d) {
         // "manual": only the instrument's key measures.
@@ -307,8 +307,8 @@ TEST_F(OrvikSimulatedRuns, PatchesSkippedWithTheArrowAreAskedForBeforeTheRunEnds
         ocello.reset();
         config.presses = presses;
         ocello = std::make_unique<OrvikSimulator>(sim, config);
-        SetPtr chart(DataSetCreate(kColorSpkt, 6, 6));
-        SetPtr reference(DataSetCreate(kColorLab, 6, 6));
+        RunSetPtr chart(DataSetCreate(kColorSpkt, 6, 6));
+        RunSetPtr reference(DataSetCreate(kColorLab, 6, 6));
         std::vector<int32_t> returnedTo;
         auto* dialog = new TReadOrvikDevDialog();
         g_runScript = [&](TDialog* d) {
