@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+constexpr const char* kChartScriptFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
 // Measurement text keeps two decimals.
 constexpr double kWritten = 0.005 + 1e-9;
 
@@ -234,10 +234,10 @@ double Lightness(double black)
 // the patches in their cells and the strips' black markers.
 TEST_F(CalibrationScripts, BothChartPicturesOfThe49By33ChartAreMade)
 {
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!std::filesystem::exists(kChartScriptFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     if (ToolOutput("command -v convert tiffinfo").empty()) GTEST_SKIP() << "imagemagick or libtiff-tools missing";
     ColorDataSet* set = nullptr;
-    ASSERT_EQ(DataSetLoadAnyFile(kFogra39, kColorLab, true, false, &set), kStatusOk);
+    ASSERT_EQ(DataSetLoadAnyFile(kChartScriptFogra39, kColorLab, true, false, &set), kStatusOk);
     SetPtr chart(set);
     ASSERT_EQ(DataSetGetCount(set), 49 * 33);
     ASSERT_EQ(DataSetSetRowLength(set, 33), kStatusOk);

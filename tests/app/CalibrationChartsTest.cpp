@@ -32,12 +32,12 @@
 
 namespace {
 
-StatusCode Send(TKelObject* window, int32_t command, intptr_t argument)
+StatusCode ChartsSend(TKelObject* window, int32_t command, intptr_t argument)
 {
     return KelSendCommandTo(window, static_cast<int16_t>(command), argument);
 }
 
-std::array<double, kColorValueChannels> FromCmyk(double c, double m, double y, double k, ColorDataType type)
+std::array<double, kColorValueChannels> ChartsFromCmyk(double c, double m, double y, double k, ColorDataType type)
 {
     std::array<double, kColorValueChannels> out{};
     ColorConvert(kColorCMYK, ColorValue{{c, m, y, k}, kColorCMYK}, type, out.data());
@@ -102,7 +102,7 @@ protected:
     THandleColor* After(THandleColor* source, int32_t command, intptr_t argument, StatusCode expected = kStatusOk)
     {
         TTestChartDialog* window = OpenWindowOn(source, "Chart");
-        EXPECT_EQ(Send(window, command, argument), expected);
+        EXPECT_EQ(ChartsSend(window, command, argument), expected);
         EXPECT_EQ(window->GetFilter(), nullptr) << "a filter without a window runs once";
         return window->GetDocument();
     }
@@ -116,8 +116,8 @@ TEST_F(ChartPictures, BothLayoutsHaveTheirSizeAndADottedGreyFrame)
         int32_t kind;
         int32_t width, height;
     } cases[] = {{kChartPictureStandard, 261, 481}, {kChartPictureStrips, 205, 341}};
-    const auto grey = FromCmyk(0, 0, 0, 50, kColorLab);
-    const auto white = FromCmyk(0, 0, 0, 0, kColorLab);
+    const auto grey = ChartsFromCmyk(0, 0, 0, 50, kColorLab);
+    const auto white = ChartsFromCmyk(0, 0, 0, 0, kColorLab);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         // 12 columns of 22 rows.
@@ -144,8 +144,8 @@ TEST_F(ChartPictures, TheStandardLayoutPutsEachPatchInItsCellBelowTheGuideLine)
         source->SetColor(source->IndexFromPosition(11, r), ColorValue{{40.0 + r, 10, -10}, kColorLab});
     std::unique_ptr<THandleColor, void (*)(THandleColor*)> kept(source->Clone(), [](THandleColor* d) { d->Release(); });
     THandleColor* picture = After(source, 1419, kChartPictureStandard);
-    const auto grey = FromCmyk(0, 0, 0, 50, kColorLab);
-    const auto white = FromCmyk(0, 0, 0, 0, kColorLab);
+    const auto grey = ChartsFromCmyk(0, 0, 0, 50, kColorLab);
+    const auto white = ChartsFromCmyk(0, 0, 0, 0, kColorLab);
     // Guide lines: rows 20 and H - 21 dotted up to W - 21, the column W - 21.
     EXPECT_TRUE(Shows(picture, 2, 20, grey.data()));
     EXPECT_TRUE(Shows(picture, 3, 20, white.data()));
@@ -224,7 +224,7 @@ TEST_F(ChartPictures, TheRingMakesTheInteriorChartACalibrationChartAndComesOffAg
     THandleTC* interior = InteriorChart();
     std::unique_ptr<THandleColor, void (*)(THandleColor*)> kept(interior->Clone(), [](THandleColor* d) { d->Release(); });
     TTestChartDialog* window = OpenWindowOn(interior, "Interior");
-    ASSERT_EQ(Send(window, 1420, kCalibrationAdd), kStatusOk);
+    ASSERT_EQ(ChartsSend(window, 1420, kCalibrationAdd), kStatusOk);
     THandleColor* ringed = window->GetDocument();
     ASSERT_EQ(ringed->GetWidth() * 100 + ringed->GetHeight(), kCalibrationChart2620);
     EXPECT_EQ(ringed->GetCount(), 520);
@@ -234,7 +234,7 @@ TEST_F(ChartPictures, TheRingMakesTheInteriorChartACalibrationChartAndComesOffAg
     for (int32_t y = 1; y < 19; ++y)
         for (int32_t x : {0, 25}) EXPECT_TRUE(Shows(ringed, x, y, ring[y % 5], 1e-9)) << x << " " << y;
 
-    ASSERT_EQ(Send(window, 1420, kCalibrationRemove), kStatusOk);
+    ASSERT_EQ(ChartsSend(window, 1420, kCalibrationRemove), kStatusOk);
     THandleColor* back = window->GetDocument();
     ASSERT_EQ(back->GetWidth(), 24);
     ASSERT_EQ(back->GetHeight(), 18);
@@ -314,7 +314,7 @@ protected:
     }
 };
 
-THandleTC* LabChart(int32_t width, int32_t height) { return MakeLabDocument(width * height, height); }
+THandleTC* ChartsLabChart(int32_t width, int32_t height) { return MakeLabDocument(width * height, height); }
 
 TEST_F(ChartPictures, CompensationShowsItsStepsInOrderAndAlwaysClosesTheProgress)
 {
@@ -328,9 +328,9 @@ TEST_F(ChartPictures, CompensationShowsItsStepsInOrderAndAlwaysClosesTheProgress
         std::vector<std::string> steps;
     } cases[] = {
         {"no source", nullptr, 0, kStatusIllegalArgument, {"open", prepare, "close"}},
-        {"other size", LabChart(25, 20), 0, kStatusNoCalibrationReference, {"open", prepare, analyze, "close"}},
-        {"kept ring", LabChart(26, 20), 0, kStatusOk, {"open", prepare, analyze, correct, "close"}},
-        {"ring removed", LabChart(26, 20), 1, kStatusOk, {"open", prepare, analyze, correct, remove, "close"}},
+        {"other size", ChartsLabChart(25, 20), 0, kStatusNoCalibrationReference, {"open", prepare, analyze, "close"}},
+        {"kept ring", ChartsLabChart(26, 20), 0, kStatusOk, {"open", prepare, analyze, correct, "close"}},
+        {"ring removed", ChartsLabChart(26, 20), 1, kStatusOk, {"open", prepare, analyze, correct, remove, "close"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,7 +351,7 @@ TEST_F(ChartPictures, CompensationShowsItsStepsInOrderAndAlwaysClosesTheProgress
 TEST_F(ChartPictures, ACompensationOfAnotherSizeOrWithoutItsReferenceChangesNothing)
 {
     EXPECT_STRNE(LangGetString(kStatusNoCalibrationReference), "-");
-    THandleTC* odd = LabChart(25, 20);
+    THandleTC* odd = ChartsLabChart(25, 20);
     std::unique_ptr<THandleColor, void (*)(THandleColor*)> kept(odd->Clone(), [](THandleColor* d) { d->Release(); });
     EXPECT_EQ(CompensateCalibrationChart(odd), kStatusNoCalibrationReference);
     for (int32_t i = 0; i < odd->GetCount(); ++i) {
@@ -365,7 +365,7 @@ TEST_F(ChartPictures, ACompensationOfAnotherSizeOrWithoutItsReferenceChangesNoth
     TKelEvent probe;
     probe.SetCommandCode(1423);
     EXPECT_FALSE(window->IsCommandEnabled(&probe));
-    TTestChartDialog* right = OpenWindowOn(LabChart(26, 20), "Right");
+    TTestChartDialog* right = OpenWindowOn(ChartsLabChart(26, 20), "Right");
     EXPECT_TRUE(right->IsCommandEnabled(&probe));
 
     // A reference file in the resource folder overrides the built-in one:
@@ -375,7 +375,7 @@ TEST_F(ChartPictures, ACompensationOfAnotherSizeOrWithoutItsReferenceChangesNoth
     ResGetFolder(previous);
     std::ofstream(folder.File("TC35CMYKCalibration")) << "not a measurement text\n";
     ASSERT_EQ(ResSetFolder(folder.File("").c_str()), kStatusOk);
-    THandleTC* chart = LabChart(26, 20);
+    THandleTC* chart = ChartsLabChart(26, 20);
     EXPECT_EQ(CompensateCalibrationChart(chart), kStatusFileNotFound);
     chart->Release();
     ResSetFolder(previous);

@@ -15,7 +15,7 @@
 
 namespace {
 
-struct SetFree {
+struct PageSetFree {
     void operator()(ColorDataSet* set) const { DataSetFree(set); }
 };
 
@@ -23,7 +23,7 @@ struct SetFree {
 std::string WritePage(const TempFolder& folder, ColorDataType space, int32_t instrument, int32_t format,
                       const std::string& name)
 {
-    std::unique_ptr<ColorDataSet, SetFree> set(DataSetCreate(space, 90, 0));
+    std::unique_ptr<ColorDataSet, PageSetFree> set(DataSetCreate(space, 90, 0));
     for (int32_t i = 0; i < 90; ++i) {
         const double values[kColorValueChannels] = {double(i % 10 * 11), double(i / 10 * 11), double(i % 7 * 14),
                                                     double(i % 3 * 30)};

@@ -44,10 +44,10 @@
 
 namespace {
 
-constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+constexpr const char* kCmdFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
 // The exports write two decimals; the colour kernel's Lab constants (7.787
 // for 841/108) move XYZ by less than 1e-5 from LittleCMS's.
-constexpr double kWritten = 0.005;
+constexpr double kCmdWritten = 0.005;
 constexpr double kLabConstants = 1e-5;
 
 class ScriptProcess : public ::testing::Test {
@@ -96,12 +96,12 @@ void StoreInterpretationKind(const TempFolder& folder, int32_t kind)
     PListFree(prefs, true);
 }
 
-struct It8Free {
+struct CmdIt8Free {
     void operator()(void* it8) const { cmsIT8Free(it8); }
 };
-using It8Ptr = std::unique_ptr<void, It8Free>;
+using CmdIt8Ptr = std::unique_ptr<void, CmdIt8Free>;
 
-double Value(cmsHANDLE it8, int row, const char* column)
+double CmdValue(cmsHANDLE it8, int row, const char* column)
 {
     return cmsIT8GetDataRowColDbl(it8, row, cmsIT8FindDataFormat(it8, column));
 }
@@ -110,19 +110,19 @@ double Value(cmsHANDLE it8, int row, const char* column)
 
 TEST_F(ScriptProcess, AWholeSessionAgreesWithLittleCms)
 {
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!std::filesystem::exists(kCmdFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     const std::string converted = folder.File("converted.txt");
     const std::string reference = folder.File("reference.txt");
     const std::string script = folder.Write(
-        "session.kelo", std::string("#KeloScript\n# FOGRA39 to XYZ, then its device values\nopen ") + kFogra39 +
+        "session.kelo", std::string("#KeloScript\n# FOGRA39 to XYZ, then its device values\nopen ") + kCmdFogra39 +
                             "\nfilter " + SavedLabToXYZ(folder) + "\nexport \"" + converted +
                             "\"\nundo\nmenucmd \"Switch to reference\"\nexport\n\"" + reference + "\"\nquit\n");
     const ProgramRun run = Start(script);
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
 
-    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
-    It8Ptr first(cmsIT8LoadFromFile(nullptr, converted.c_str()));
-    It8Ptr second(cmsIT8LoadFromFile(nullptr, reference.c_str()));
+    CmdIt8Ptr source(cmsIT8LoadFromFile(nullptr, kCmdFogra39));
+    CmdIt8Ptr first(cmsIT8LoadFromFile(nullptr, converted.c_str()));
+    CmdIt8Ptr second(cmsIT8LoadFromFile(nullptr, reference.c_str()));
     ASSERT_TRUE(source && first && second);
     const int rows = static_cast<int>(cmsIT8GetPropertyDbl(source.get(), "NUMBER_OF_SETS"));
     ASSERT_EQ(rows, 1617);
@@ -137,20 +137,20 @@ TEST_F(ScriptProcess, AWholeSessionAgreesWithLittleCms)
     double worstCmyk = 0, worstXyz = 0;
     for (int row = 0; row < rows; ++row) {
         for (const char* column : cmyk) {
-            const double expected = Value(source.get(), row, column);
-            worstCmyk = std::max({worstCmyk, std::fabs(Value(first.get(), row, column) - expected),
-                                  std::fabs(Value(second.get(), row, column) - expected)});
+            const double expected = CmdValue(source.get(), row, column);
+            worstCmyk = std::max({worstCmyk, std::fabs(CmdValue(first.get(), row, column) - expected),
+                                  std::fabs(CmdValue(second.get(), row, column) - expected)});
         }
-        const cmsCIELab lab = {Value(source.get(), row, "LAB_L"), Value(source.get(), row, "LAB_A"),
-                               Value(source.get(), row, "LAB_B")};
+        const cmsCIELab lab = {CmdValue(source.get(), row, "LAB_L"), CmdValue(source.get(), row, "LAB_A"),
+                               CmdValue(source.get(), row, "LAB_B")};
         cmsCIEXYZ expected;
         cmsLab2XYZ(&d50, &expected, &lab);
         const double theirs[3] = {expected.X * 100, expected.Y * 100, expected.Z * 100};
         for (int c = 0; c < 3; ++c)
-            worstXyz = std::max(worstXyz, std::fabs(Value(first.get(), row, xyz[c]) - theirs[c]));
+            worstXyz = std::max(worstXyz, std::fabs(CmdValue(first.get(), row, xyz[c]) - theirs[c]));
     }
-    EXPECT_LE(worstCmyk, kWritten);
-    EXPECT_LE(worstXyz, kWritten + kLabConstants);
+    EXPECT_LE(worstCmyk, kCmdWritten);
+    EXPECT_LE(worstXyz, kCmdWritten + kLabConstants);
 }
 
 TEST_F(ScriptProcess, AFailingScriptEndsTheRunWithItsStatus)
@@ -179,7 +179,7 @@ TEST_F(ScriptProcess, AFailingScriptEndsTheRunWithItsStatus)
 // 20003.
 TEST_F(ScriptProcess, AFailedStatementFailsTheRunAfterTheRestOfTheScript)
 {
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!std::filesystem::exists(kCmdFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     StoreInterpretationKind(folder, 17);
     const std::string exported = folder.File("after.txt");
     const struct {
@@ -200,7 +200,7 @@ TEST_F(ScriptProcess, AFailedStatementFailsTheRunAfterTheRestOfTheScript)
         SCOPED_TRACE(c.statement);
         std::filesystem::remove(exported);
         const ProgramRun run =
-            Start(folder.Write("failing.kelo", std::string("#KeloScript\nopen ") + kFogra39 + "\n" + c.statement +
+            Start(folder.Write("failing.kelo", std::string("#KeloScript\nopen ") + kCmdFogra39 + "\n" + c.statement +
                                                    "\nexport \"" + exported + "\"\nquit\n"),
                   {"VANTARIS_MESSAGEBOX_ANSWER=no"});
         EXPECT_EQ(run.exitCode, 1);
@@ -230,9 +230,9 @@ TEST_F(ScriptProcess, AnUnknownLastWordIsLoggedAndTheRunSucceeds)
 
 TEST_F(ScriptProcess, TheQuitAsksBeforeClosingAModifiedDocument)
 {
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!std::filesystem::exists(kCmdFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     const std::string script = folder.Write(
-        "modify.kelo", std::string("#KeloScript\nopen ") + kFogra39 + "\nfilter " + SavedLabToXYZ(folder) + "\n");
+        "modify.kelo", std::string("#KeloScript\nopen ") + kCmdFogra39 + "\nfilter " + SavedLabToXYZ(folder) + "\n");
     const ProgramRun declined = Start(script, {"VANTARIS_MESSAGEBOX_ANSWER=no"});
     EXPECT_EQ(declined.exitCode, 0) << declined.standardError;
     EXPECT_NE(declined.standardError.find("message: Do you wish to save changes before closing?"), std::string::npos);
@@ -257,7 +257,7 @@ TEST_F(ScriptProcess, AScriptThatOpensItselfStopsAtTheDepthLimit)
 
 namespace {
 
-constexpr const char* kDefaultCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+constexpr const char* kCmdDefaultCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 constexpr const char* kSrgbProfile = "/usr/share/color/icc/sRGB.icc";
 
 // A saved ICC transform of default_cmyk.icc alone (CMYK to Lab), 16-bit.
@@ -265,7 +265,7 @@ std::string SavedCmykToLab(const TempFolder& folder, int engine)
 {
     PropertyList* tree = PListCreate();
     PListSetString(tree, "Type", "LTICCProfileTrafo.1");
-    PListSetString(tree, "Profile0", kDefaultCmyk);
+    PListSetString(tree, "Profile0", kCmdDefaultCmyk);
     PListSetBool(tree, "Valid0", true);
     PListSetInt(tree, "Engine", engine);
     PListSetInt(tree, "Quality", 1);
@@ -280,26 +280,26 @@ std::string SavedCmykToLab(const TempFolder& folder, int engine)
 // engine's figures for the pair.
 TEST_F(ScriptProcess, SavedIccTransformsAgreeWithLittleCms)
 {
-    if (!std::filesystem::exists(kFogra39) || !std::filesystem::exists(kDefaultCmyk))
+    if (!std::filesystem::exists(kCmdFogra39) || !std::filesystem::exists(kCmdDefaultCmyk))
         GTEST_SKIP() << "icc-profiles-free or libgs-common is not installed";
     const std::string system = folder.File("system.txt");
     const std::string own = folder.File("own.txt");
     const std::string script = folder.Write(
-        "icc.kelo", std::string("#KeloScript\nopen ") + kFogra39 + "\nmenucmd \"Switch to reference\"\nfilter " +
+        "icc.kelo", std::string("#KeloScript\nopen ") + kCmdFogra39 + "\nmenucmd \"Switch to reference\"\nfilter " +
                         SavedCmykToLab(folder, 3) + "\nexport \"" + system + "\"\nundo\nfilter " +
                         SavedCmykToLab(folder, 1) + "\nexport \"" + own + "\"\nquit\n");
     const ProgramRun run = Start(script);
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
 
-    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
-    It8Ptr bySystem(cmsIT8LoadFromFile(nullptr, system.c_str()));
-    It8Ptr byOwn(cmsIT8LoadFromFile(nullptr, own.c_str()));
+    CmdIt8Ptr source(cmsIT8LoadFromFile(nullptr, kCmdFogra39));
+    CmdIt8Ptr bySystem(cmsIT8LoadFromFile(nullptr, system.c_str()));
+    CmdIt8Ptr byOwn(cmsIT8LoadFromFile(nullptr, own.c_str()));
     ASSERT_TRUE(source && bySystem && byOwn);
     const int rows = static_cast<int>(cmsIT8GetPropertyDbl(source.get(), "NUMBER_OF_SETS"));
     ASSERT_EQ(cmsIT8GetPropertyDbl(bySystem.get(), "NUMBER_OF_SETS"), rows);
     ASSERT_EQ(cmsIT8GetPropertyDbl(byOwn.get(), "NUMBER_OF_SETS"), rows);
 
-    cmsHPROFILE profile = cmsOpenProfileFromFile(kDefaultCmyk, "r");
+    cmsHPROFILE profile = cmsOpenProfileFromFile(kCmdDefaultCmyk, "r");
     ASSERT_NE(profile, nullptr);
     cmsHTRANSFORM words = cmsCreateMultiprofileTransform(&profile, 1, TYPE_CMYK_16, TYPE_Lab_16, 0, 0);
     cmsHTRANSFORM exact = cmsCreateMultiprofileTransform(&profile, 1, TYPE_CMYK_DBL, TYPE_Lab_DBL, 0, 0);
@@ -312,18 +312,18 @@ TEST_F(ScriptProcess, SavedIccTransformsAgreeWithLittleCms)
         double ink[4];
         uint16_t in[4], out[3];
         for (int c = 0; c < 4; ++c) {
-            ink[c] = Value(source.get(), row, cmyk[c]);
+            ink[c] = CmdValue(source.get(), row, cmyk[c]);
             in[c] = static_cast<uint16_t>(std::floor(ink[c] * 655.35 + 0.5));
         }
         cmsDoTransform(words, in, out, 1);
         const double expected[3] = {out[0] * 100.0 / 65535.0, out[1] * 255.0 / 65535.0 - 128,
                                     out[2] * 255.0 / 65535.0 - 128};
         for (int c = 0; c < 3; ++c)
-            worstSystem = std::max(worstSystem, std::fabs(Value(bySystem.get(), row, lab[c]) - expected[c]));
+            worstSystem = std::max(worstSystem, std::fabs(CmdValue(bySystem.get(), row, lab[c]) - expected[c]));
         cmsCIELab theirs;
         cmsDoTransform(exact, ink, &theirs, 1);
-        const cmsCIELab ours = {Value(byOwn.get(), row, "LAB_L"), Value(byOwn.get(), row, "LAB_A"),
-                                Value(byOwn.get(), row, "LAB_B")};
+        const cmsCIELab ours = {CmdValue(byOwn.get(), row, "LAB_L"), CmdValue(byOwn.get(), row, "LAB_A"),
+                                CmdValue(byOwn.get(), row, "LAB_B")};
         const double d = cmsCIE2000DeltaE(&ours, &theirs, 1, 1, 1);
         worstOwn = std::max(worstOwn, d);
         sumOwn += d;
@@ -332,7 +332,7 @@ TEST_F(ScriptProcess, SavedIccTransformsAgreeWithLittleCms)
     cmsDeleteTransform(exact);
     std::printf("FOGRA39 through default_cmyk.icc: engine 3 largest difference %.4f; engine 1 dE00 mean %.3f max %.3f\n",
                 worstSystem, sumOwn / rows, worstOwn);
-    EXPECT_LE(worstSystem, kWritten);
+    EXPECT_LE(worstSystem, kCmdWritten);
     EXPECT_LE(sumOwn / rows, 0.3);
     EXPECT_LE(worstOwn, 1.5);
 }
@@ -342,12 +342,12 @@ TEST_F(ScriptProcess, SavedIccTransformsAgreeWithLittleCms)
 // applies it, at the grid nodes as the own engine's match of the same pair.
 TEST_F(ScriptProcess, TheDeviceLinkCommandWritesALinkThatLittleCmsApplies)
 {
-    if (!std::filesystem::exists(kDefaultCmyk) || !std::filesystem::exists(kSrgbProfile))
+    if (!std::filesystem::exists(kCmdDefaultCmyk) || !std::filesystem::exists(kSrgbProfile))
         GTEST_SKIP() << "sRGB.icc or libgs-common is not installed";
     IccConversionSettings settings{};
     IccInitConversionSettings(&settings, 0, 0);
     PathSet(&settings.profiles[0], kSrgbProfile);
-    PathSet(&settings.profiles[2], kDefaultCmyk);
+    PathSet(&settings.profiles[2], kCmdDefaultCmyk);
     settings.valid[0] = settings.valid[2] = 1;
     PropertyList* prefs = PListCreate();
     IccWriteConversionSettings(&settings, PListGetOrAddList(prefs, "SIPDefaults"));
@@ -407,9 +407,9 @@ TEST_F(ScriptProcess, TheModelFiltersOpenWithoutChangingTheDocument)
     // its lists, so the export after each was opened and closed again is the
     // file itself. DC compensation is for RGB documents only. A filter that
     // opens disabled answers 20002 (nothing ran), and the run says so.
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!std::filesystem::exists(kCmdFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     const std::string exported = folder.File("exported.txt");
-    std::string body = std::string("#KeloScript\nopen ") + kFogra39 + "\n";
+    std::string body = std::string("#KeloScript\nopen ") + kCmdFogra39 + "\n";
     for (const char* item : {"Test", "Transformation", "Interpolation Test", "Linearization"})
         body += std::string("menucmd \"") + item + "\"\nmenucmd \"Switch to Filter\"\nclose\n";
     body += "export \"" + exported + "\"\nquit\n";
@@ -418,17 +418,17 @@ TEST_F(ScriptProcess, TheModelFiltersOpenWithoutChangingTheDocument)
     EXPECT_NE(run.standardError.find("status 20002: "), std::string::npos) << run.standardError;
     EXPECT_EQ(run.standardError.find("not enabled"), std::string::npos) << run.standardError;
 
-    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
-    It8Ptr result(cmsIT8LoadFromFile(nullptr, exported.c_str()));
+    CmdIt8Ptr source(cmsIT8LoadFromFile(nullptr, kCmdFogra39));
+    CmdIt8Ptr result(cmsIT8LoadFromFile(nullptr, exported.c_str()));
     ASSERT_TRUE(source && result);
     const int rows = static_cast<int>(cmsIT8GetPropertyDbl(source.get(), "NUMBER_OF_SETS"));
     ASSERT_EQ(cmsIT8GetPropertyDbl(result.get(), "NUMBER_OF_SETS"), rows);
     double worst = 0;
     for (int row = 0; row < rows; ++row) {
         for (const char* column : {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K", "LAB_L", "LAB_A", "LAB_B"})
-            worst = std::max(worst, std::fabs(Value(result.get(), row, column) - Value(source.get(), row, column)));
+            worst = std::max(worst, std::fabs(CmdValue(result.get(), row, column) - CmdValue(source.get(), row, column)));
     }
-    EXPECT_LE(worst, kWritten);
+    EXPECT_LE(worst, kCmdWritten);
 }
 
 // The colour appearance filters and the calculator in the running program.
@@ -442,25 +442,25 @@ TEST_F(ScriptProcess, TheColorCalculatorOpensFromTheSpecialMenu)
 
 TEST_F(ScriptProcess, TheCiecam97FilterOpensWithoutChangingTheDocument)
 {
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!std::filesystem::exists(kCmdFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     const std::string exported = folder.File("unchanged.txt");
     const std::string script =
-        folder.Write("ciecam.kelo", std::string("#KeloScript\nopen ") + kFogra39 + "\nmenucmd \"CIECAM 97\"\nexport \"" +
+        folder.Write("ciecam.kelo", std::string("#KeloScript\nopen ") + kCmdFogra39 + "\nmenucmd \"CIECAM 97\"\nexport \"" +
                                         exported + "\"\nclose\nquit\n");
     // It opens disabled: its opening answers 20002, which fails the run.
     const ProgramRun run = Start(script);
     EXPECT_EQ(run.exitCode, 1) << run.standardError;
     EXPECT_NE(run.standardError.find("status 20002: "), std::string::npos) << run.standardError;
-    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
-    It8Ptr written(cmsIT8LoadFromFile(nullptr, exported.c_str()));
+    CmdIt8Ptr source(cmsIT8LoadFromFile(nullptr, kCmdFogra39));
+    CmdIt8Ptr written(cmsIT8LoadFromFile(nullptr, exported.c_str()));
     ASSERT_TRUE(source && written);
     const int rows = static_cast<int>(cmsIT8GetPropertyDbl(source.get(), "NUMBER_OF_SETS"));
     ASSERT_EQ(cmsIT8GetPropertyDbl(written.get(), "NUMBER_OF_SETS"), rows);
     double worst = 0;
     for (int row = 0; row < rows; ++row)
         for (const char* column : {"LAB_L", "LAB_A", "LAB_B", "CMYK_C", "CMYK_K"})
-            worst = std::max(worst, std::fabs(Value(written.get(), row, column) - Value(source.get(), row, column)));
-    EXPECT_LE(worst, kWritten);
+            worst = std::max(worst, std::fabs(CmdValue(written.get(), row, column) - CmdValue(source.get(), row, column)));
+    EXPECT_LE(worst, kCmdWritten);
 }
 
 // ---- the colorimetric filters in the running program --------------------------
@@ -473,7 +473,7 @@ std::vector<std::array<double, 3>> Fogra39Lab(cmsHANDLE it8)
     std::vector<std::array<double, 3>> lab;
     const int rows = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
     for (int row = 0; row < rows; ++row)
-        lab.push_back({Value(it8, row, "LAB_L"), Value(it8, row, "LAB_A"), Value(it8, row, "LAB_B")});
+        lab.push_back({CmdValue(it8, row, "LAB_L"), CmdValue(it8, row, "LAB_A"), CmdValue(it8, row, "LAB_B")});
     return lab;
 }
 
@@ -484,7 +484,7 @@ double WorstLab(cmsHANDLE exported, const std::vector<std::array<double, 3>>& ex
     const char* columns[3] = {"LAB_L", "LAB_A", "LAB_B"};
     for (size_t row = 0; row < expected.size(); ++row)
         for (int c = 0; c < 3; ++c)
-            worst = std::max(worst, std::fabs(Value(exported, static_cast<int>(row), columns[c]) - expected[row][c]));
+            worst = std::max(worst, std::fabs(CmdValue(exported, static_cast<int>(row), columns[c]) - expected[row][c]));
     return worst;
 }
 
@@ -493,7 +493,7 @@ double WorstLab(cmsHANDLE exported, const std::vector<std::array<double, 3>>& ex
 // Saved formula and black/white filters applied with "filter" and exported.
 TEST_F(ScriptProcess, SavedColorimetricFiltersAgreeWithTheirClosedForms)
 {
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!std::filesystem::exists(kCmdFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     LTUPNColorTrafo formulas;
     ASSERT_EQ(formulas.SetSrcSpace(kColorLab), 0);
     ASSERT_EQ(formulas.SetDstSpace(kColorLab), 0);
@@ -514,21 +514,21 @@ TEST_F(ScriptProcess, SavedColorimetricFiltersAgreeWithTheirClosedForms)
     const std::string first = folder.File("formulas.txt");
     const std::string second = folder.File("blackwhite.txt");
     const ProgramRun run = Start(folder.Write(
-        "colorimetric.kelo", std::string("#KeloScript\nopen ") + kFogra39 + "\nfilter " + savedFormulas +
+        "colorimetric.kelo", std::string("#KeloScript\nopen ") + kCmdFogra39 + "\nfilter " + savedFormulas +
                                  "\nexport \"" + first + "\"\nundo\nfilter " + savedBlackWhite + "\nexport \"" +
                                  second + "\"\nquit\n"));
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
 
-    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
-    It8Ptr computed(cmsIT8LoadFromFile(nullptr, first.c_str()));
-    It8Ptr mapped(cmsIT8LoadFromFile(nullptr, second.c_str()));
+    CmdIt8Ptr source(cmsIT8LoadFromFile(nullptr, kCmdFogra39));
+    CmdIt8Ptr computed(cmsIT8LoadFromFile(nullptr, first.c_str()));
+    CmdIt8Ptr mapped(cmsIT8LoadFromFile(nullptr, second.c_str()));
     ASSERT_TRUE(source && computed && mapped);
     const auto lab = Fogra39Lab(source.get());
     ASSERT_EQ(cmsIT8GetPropertyDbl(computed.get(), "NUMBER_OF_SETS"), lab.size());
     std::vector<std::array<double, 3>> expected;
     for (const auto& c : lab) expected.push_back({c[0] * 0.9, c[1], c[2] / 2});
     // Halves of the last written digit round either way.
-    EXPECT_LE(WorstLab(computed.get(), expected), kWritten + 1e-9);
+    EXPECT_LE(WorstLab(computed.get(), expected), kCmdWritten + 1e-9);
 
     // Per XYZ axis the old white onto the new one, black 0 kept.
     const cmsCIELab from{95, 0, 2}, to{100, 0, 0};
@@ -549,15 +549,15 @@ TEST_F(ScriptProcess, SavedColorimetricFiltersAgreeWithTheirClosedForms)
     }
     // The darkest patches fall on the linear segment, where LittleCMS's
     // constants and ours part by about 2e-4.
-    EXPECT_LE(WorstLab(mapped.get(), expected), kWritten + 5e-4);
+    EXPECT_LE(WorstLab(mapped.get(), expected), kCmdWritten + 5e-4);
 }
 
 // "More Colorimetric Interpretation" runs the stored kind as it opens;
 // the export equals the set mapping of that kind made in this process.
 TEST_F(ScriptProcess, TheInterpretationFilterRunsTheStoredKind)
 {
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
-    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
+    if (!std::filesystem::exists(kCmdFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    CmdIt8Ptr source(cmsIT8LoadFromFile(nullptr, kCmdFogra39));
     ASSERT_TRUE(source);
     const auto lab = Fogra39Lab(source.get());
     for (int32_t kind : {2, 9, 6, 16}) {
@@ -565,7 +565,7 @@ TEST_F(ScriptProcess, TheInterpretationFilterRunsTheStoredKind)
 
         const std::string exported = folder.File("interpreted.txt");
         const ProgramRun run = Start(folder.Write(
-            "interpret.kelo", std::string("#KeloScript\nopen ") + kFogra39 +
+            "interpret.kelo", std::string("#KeloScript\nopen ") + kCmdFogra39 +
                                   "\nmenucmd \"More Colorimetric Interpretation\"\nexport \"" + exported +
                                   "\"\nquit\n"));
         ASSERT_EQ(run.exitCode, 0) << kind << run.standardError;
@@ -582,10 +582,10 @@ TEST_F(ScriptProcess, TheInterpretationFilterRunsTheStoredKind)
             expected.push_back({value.values[0], value.values[1], value.values[2]});
         }
         DataSetFree(set);
-        It8Ptr result(cmsIT8LoadFromFile(nullptr, exported.c_str()));
+        CmdIt8Ptr result(cmsIT8LoadFromFile(nullptr, exported.c_str()));
         ASSERT_TRUE(result) << kind;
         ASSERT_EQ(cmsIT8GetPropertyDbl(result.get(), "NUMBER_OF_SETS"), lab.size());
-        EXPECT_LE(WorstLab(result.get(), expected), kWritten) << kind;
+        EXPECT_LE(WorstLab(result.get(), expected), kCmdWritten) << kind;
         // The transformation moved the colours: the check is not the file itself.
         EXPECT_GT(WorstLab(result.get(), lab), 0.1) << kind;
     }
@@ -595,30 +595,30 @@ TEST_F(ScriptProcess, TheInterpretationFilterRunsTheStoredKind)
 // stable sort.
 TEST_F(ScriptProcess, ChartSortExportsTheStablyOrderedChart)
 {
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!std::filesystem::exists(kCmdFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     const std::string sorted = folder.File("sorted.txt");
     const std::string script = folder.Write(
-        "tools.kelo", std::string("#KeloScript\nopen ") + kFogra39 + "\nmenucmd \"Sort\"\nexport \"" + sorted +
+        "tools.kelo", std::string("#KeloScript\nopen ") + kCmdFogra39 + "\nmenucmd \"Sort\"\nexport \"" + sorted +
                           "\"\nclose\nquit\n");
     const ProgramRun run = Start(script, {"VANTARIS_MESSAGEBOX_ANSWER=no"});
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
 
-    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
-    It8Ptr result(cmsIT8LoadFromFile(nullptr, sorted.c_str()));
+    CmdIt8Ptr source(cmsIT8LoadFromFile(nullptr, kCmdFogra39));
+    CmdIt8Ptr result(cmsIT8LoadFromFile(nullptr, sorted.c_str()));
     ASSERT_TRUE(source && result);
     const int rows = static_cast<int>(cmsIT8GetPropertyDbl(source.get(), "NUMBER_OF_SETS"));
     ASSERT_EQ(cmsIT8GetPropertyDbl(result.get(), "NUMBER_OF_SETS"), rows);
     const char* lab[] = {"LAB_L", "LAB_A", "LAB_B"};
     std::vector<std::array<double, 3>> expected;
     for (int row = 0; row < rows; ++row)
-        expected.push_back({Value(source.get(), row, lab[0]), Value(source.get(), row, lab[1]),
-                            Value(source.get(), row, lab[2])});
+        expected.push_back({CmdValue(source.get(), row, lab[0]), CmdValue(source.get(), row, lab[1]),
+                            CmdValue(source.get(), row, lab[2])});
     std::stable_sort(expected.begin(), expected.end());
     double worst = 0;
     for (int row = 0; row < rows; ++row)
         for (int c = 0; c < 3; ++c)
-            worst = std::max(worst, std::fabs(Value(result.get(), row, lab[c]) - expected[size_t(row)][size_t(c)]));
-    EXPECT_LE(worst, kWritten);
+            worst = std::max(worst, std::fabs(CmdValue(result.get(), row, lab[c]) - expected[size_t(row)][size_t(c)]));
+    EXPECT_LE(worst, kCmdWritten);
 }
 
 // The tool windows of the Special menu open from a command script.
@@ -640,8 +640,8 @@ class MulticolourScript : public ScriptProcess {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
-        source.reset(cmsIT8LoadFromFile(nullptr, kFogra39));
+        if (!std::filesystem::exists(kCmdFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+        source.reset(cmsIT8LoadFromFile(nullptr, kCmdFogra39));
         ASSERT_TRUE(source);
         rows = static_cast<int>(cmsIT8GetPropertyDbl(source.get(), "NUMBER_OF_SETS"));
         PropertyList* prefs = PListCreate();
@@ -650,11 +650,11 @@ protected:
             ASSERT_GE(row, 0);
             char key[32], text[64];
             std::snprintf(key, sizeof key, "MCMultiColor%d", c);
-            std::snprintf(text, sizeof text, "%.2f %.2f %.2f", Value(source.get(), row, "LAB_L"),
-                          Value(source.get(), row, "LAB_A"), Value(source.get(), row, "LAB_B"));
+            std::snprintf(text, sizeof text, "%.2f %.2f %.2f", CmdValue(source.get(), row, "LAB_L"),
+                          CmdValue(source.get(), row, "LAB_A"), CmdValue(source.get(), row, "LAB_B"));
             PListSetString(prefs, key, text);
-            solids[c] = {Value(source.get(), row, "LAB_L"), Value(source.get(), row, "LAB_A"),
-                         Value(source.get(), row, "LAB_B")};
+            solids[c] = {CmdValue(source.get(), row, "LAB_L"), CmdValue(source.get(), row, "LAB_A"),
+                         CmdValue(source.get(), row, "LAB_B")};
         }
         // The program's settings store under the run's configuration home.
         const char* previous = std::getenv("XDG_CONFIG_HOME");
@@ -672,35 +672,35 @@ protected:
         const char* columns[] = {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"};
         for (int row = 0; row < rows; ++row) {
             bool match = true;
-            for (int k = 0; k < 4; ++k) match = match && Value(source.get(), row, columns[k]) == (k == c ? 100 : 0);
+            for (int k = 0; k < 4; ++k) match = match && CmdValue(source.get(), row, columns[k]) == (k == c ? 100 : 0);
             if (match) return row;
         }
         return -1;
     }
-    It8Ptr Run(int command, const std::string& exported)
+    CmdIt8Ptr Run(int command, const std::string& exported)
     {
         const std::string script = folder.Write(
-            "multicolour.kelo", std::string("#KeloScript\nopen ") + kFogra39 + "\nmenucmd \"Switch to reference\"\n" +
+            "multicolour.kelo", std::string("#KeloScript\nopen ") + kCmdFogra39 + "\nmenucmd \"Switch to reference\"\n" +
                                     "sendcmd " + std::to_string(command) + " 1 0\nexport \"" + exported + "\"\nquit\n");
         const ProgramRun run = Start(script);
         EXPECT_EQ(run.exitCode, 0) << run.standardError;
-        return It8Ptr(cmsIT8LoadFromFile(nullptr, exported.c_str()));
+        return CmdIt8Ptr(cmsIT8LoadFromFile(nullptr, exported.c_str()));
     }
 
-    It8Ptr source;
+    CmdIt8Ptr source;
     int rows = 0;
     std::array<std::array<double, 3>, 4> solids{};
 };
 
 TEST_F(MulticolourScript, PredictionGivesTheSolidsAndThePaper)
 {
-    It8Ptr result = Run(1436, folder.File("predicted.txt"));
+    CmdIt8Ptr result = Run(1436, folder.File("predicted.txt"));
     ASSERT_TRUE(result);
     ASSERT_EQ(cmsIT8GetPropertyDbl(result.get(), "NUMBER_OF_SETS"), rows);
     const cmsCIEXYZ d50 = {0.9642, 1.0, 0.8249};
     auto lab = [&](int row) {
-        return cmsCIELab{Value(result.get(), row, "LAB_L"), Value(result.get(), row, "LAB_A"),
-                         Value(result.get(), row, "LAB_B")};
+        return cmsCIELab{CmdValue(result.get(), row, "LAB_L"), CmdValue(result.get(), row, "LAB_A"),
+                         CmdValue(result.get(), row, "LAB_B")};
     };
     for (int c = 0; c < 4; ++c) {
         const cmsCIELab measured = {solids[c][0], solids[c][1], solids[c][2]};
@@ -721,8 +721,8 @@ TEST_F(MulticolourScript, PredictionGivesTheSolidsAndThePaper)
     // How far the simple model is from the measured chart, as figures.
     double mean = 0, max = 0;
     for (int row = 0; row < rows; ++row) {
-        cmsCIELab measured = {Value(source.get(), row, "LAB_L"), Value(source.get(), row, "LAB_A"),
-                              Value(source.get(), row, "LAB_B")};
+        cmsCIELab measured = {CmdValue(source.get(), row, "LAB_L"), CmdValue(source.get(), row, "LAB_A"),
+                              CmdValue(source.get(), row, "LAB_B")};
         cmsCIELab predicted = lab(row);
         const double d = cmsCIE2000DeltaE(&measured, &predicted, 1, 1, 1);
         mean += d;
@@ -734,7 +734,7 @@ TEST_F(MulticolourScript, PredictionGivesTheSolidsAndThePaper)
 
 TEST_F(MulticolourScript, SensitivityIsNeverNegativeAndZeroWithoutInk)
 {
-    It8Ptr result = Run(1451, folder.File("sensitivity.txt"));
+    CmdIt8Ptr result = Run(1451, folder.File("sensitivity.txt"));
     ASSERT_TRUE(result);
     ASSERT_EQ(cmsIT8GetPropertyDbl(result.get(), "NUMBER_OF_SETS"), rows);
     const char* grey = nullptr;
@@ -745,8 +745,8 @@ TEST_F(MulticolourScript, SensitivityIsNeverNegativeAndZeroWithoutInk)
     int zeros = 0;
     for (int row = 0; row < rows; ++row) {
         double most = 0;
-        for (const char* column : columns) most = std::max(most, Value(source.get(), row, column));
-        const double value = Value(result.get(), row, grey);
+        for (const char* column : columns) most = std::max(most, CmdValue(source.get(), row, column));
+        const double value = CmdValue(result.get(), row, grey);
         EXPECT_GE(value, 0) << row;
         if (most <= 1) {
             EXPECT_EQ(value, 0) << row;
@@ -767,7 +767,7 @@ constexpr int32_t kRewriteHeight = 33;
 std::string Fogra39Rewrite(const TempFolder& folder)
 {
     ColorDataSet* set = nullptr;
-    EXPECT_EQ(DataSetLoadAnyFile(kFogra39, kColorLab, true, false, &set), kStatusOk);
+    EXPECT_EQ(DataSetLoadAnyFile(kCmdFogra39, kColorLab, true, false, &set), kStatusOk);
     EXPECT_EQ(DataSetGetCount(set), kRewriteWidth * kRewriteHeight);
     EXPECT_EQ(DataSetSetRowLength(set, kRewriteHeight), kStatusOk);
     const std::string path = folder.File("fogra39-49x33.txt");
@@ -780,7 +780,7 @@ std::string Fogra39Rewrite(const TempFolder& folder)
 
 TEST_F(ScriptProcess, MirrorAndSwapMovePatchesByTheirPlaces)
 {
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!std::filesystem::exists(kCmdFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     const std::string source = Fogra39Rewrite(folder);
     const struct {
         int command;
@@ -798,24 +798,24 @@ TEST_F(ScriptProcess, MirrorAndSwapMovePatchesByTheirPlaces)
                              " 1 0\nexport \"" + out + "\"\nquit\n");
         const ProgramRun run = Start(script);
         ASSERT_EQ(run.exitCode, 0) << run.standardError;
-        It8Ptr before(cmsIT8LoadFromFile(nullptr, source.c_str()));
-        It8Ptr after(cmsIT8LoadFromFile(nullptr, out.c_str()));
+        CmdIt8Ptr before(cmsIT8LoadFromFile(nullptr, source.c_str()));
+        CmdIt8Ptr after(cmsIT8LoadFromFile(nullptr, out.c_str()));
         ASSERT_TRUE(before && after);
         ASSERT_EQ(cmsIT8GetPropertyDbl(after.get(), "NUMBER_OF_SETS"), kRewriteWidth * kRewriteHeight);
         double worst = 0;
         for (int x = 0; x < kRewriteWidth; ++x)
             for (int y = 0; y < kRewriteHeight; ++y)
                 for (const char* column : {"LAB_L", "LAB_A", "LAB_B"})
-                    worst = std::max(worst, std::fabs(Value(after.get(), c.to(x, y), column) -
-                                                      Value(before.get(), x * kRewriteHeight + y, column)));
-        EXPECT_LE(worst, kWritten);
+                    worst = std::max(worst, std::fabs(CmdValue(after.get(), c.to(x, y), column) -
+                                                      CmdValue(before.get(), x * kRewriteHeight + y, column)));
+        EXPECT_LE(worst, kCmdWritten);
     }
 }
 
 // The shuffle opens disabled and waits for OK: the command's run answers 20002.
 TEST_F(ScriptProcess, TheShuffleWaitsForOk)
 {
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!std::filesystem::exists(kCmdFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     const std::string script = folder.Write(
         "chaos.kelo", "#KeloScript\nopen \"" + Fogra39Rewrite(folder) + "\"\nsendcmd 1441 1 0\nquit\n");
     const ProgramRun run = Start(script);
@@ -835,7 +835,7 @@ std::vector<Spectrum> ExportedSpectra(cmsHANDLE it8)
     for (int row = 0; row < rows; ++row) {
         Spectrum s{};
         for (int band = 0; band < kSpectrumBands; ++band)
-            s[size_t(band)] = Value(it8, row, ("nm" + std::to_string(380 + 10 * band)).c_str());
+            s[size_t(band)] = CmdValue(it8, row, ("nm" + std::to_string(380 + 10 * band)).c_str());
         spectra.push_back(s);
     }
     return spectra;
@@ -846,7 +846,7 @@ std::vector<std::array<double, 3>> ExportedXYZ(cmsHANDLE it8)
     std::vector<std::array<double, 3>> xyz;
     const int rows = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
     for (int row = 0; row < rows; ++row)
-        xyz.push_back({Value(it8, row, "XYZ_X"), Value(it8, row, "XYZ_Y"), Value(it8, row, "XYZ_Z")});
+        xyz.push_back({CmdValue(it8, row, "XYZ_X"), CmdValue(it8, row, "XYZ_Y"), CmdValue(it8, row, "XYZ_Z")});
     return xyz;
 }
 
@@ -869,24 +869,24 @@ TEST_F(ScriptProcess, CieColorsOfTheTestColoursAgreeWithSpec2cie)
     const std::string exported = folder.File("tcs-xyz.txt");
     const ProgramRun run = Start(folder.Write("cie.kelo", FilterAndExport(chart, "CIE Colors", exported)));
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
-    It8Ptr written(cmsIT8LoadFromFile(nullptr, exported.c_str()));
+    CmdIt8Ptr written(cmsIT8LoadFromFile(nullptr, exported.c_str()));
     ASSERT_TRUE(written);
     const auto ours = ExportedXYZ(written.get());
     const auto theirs = Spec2cie(spectra, kIlluminantD50, "", "1931_2");
     ASSERT_EQ(ours.size(), theirs.size());
     for (size_t i = 0; i < ours.size(); ++i)
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(ours[i][size_t(k)], theirs[i][size_t(k)], 0.03 + kWritten) << i << " " << k;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(ours[i][size_t(k)], theirs[i][size_t(k)], 0.03 + kCmdWritten) << i << " " << k;
 }
 
 TEST_F(ScriptProcess, SpectralsOfFogra39KeepItsColoursUnderD50)
 {
     if (!HaveSpec2cie()) GTEST_SKIP() << "spec2cie (ArgyllCMS) is not installed";
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!std::filesystem::exists(kCmdFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     const std::string exported = folder.File("fogra39-spectra.txt");
-    const ProgramRun run = Start(folder.Write("spectra.kelo", FilterAndExport(kFogra39, "Spectrals", exported)));
+    const ProgramRun run = Start(folder.Write("spectra.kelo", FilterAndExport(kCmdFogra39, "Spectrals", exported)));
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
-    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
-    It8Ptr written(cmsIT8LoadFromFile(nullptr, exported.c_str()));
+    CmdIt8Ptr source(cmsIT8LoadFromFile(nullptr, kCmdFogra39));
+    CmdIt8Ptr written(cmsIT8LoadFromFile(nullptr, exported.c_str()));
     ASSERT_TRUE(source && written);
     const std::vector<Spectrum> spectra = ExportedSpectra(written.get());
     const auto measured = ExportedXYZ(source.get());
@@ -911,7 +911,7 @@ TEST_F(ScriptProcess, NormalizeSpectralEmissionGivesAMeanOfOneAndLeavesLabAlone)
 {
     const std::vector<Spectrum> lamp = spectral_test::ReadArgyllSpectra(spectral_test::kLamp);
     if (lamp.empty()) GTEST_SKIP() << spectral_test::kLamp << " is not installed";
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!std::filesystem::exists(kCmdFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     // The emission mark goes after the field list: as the second line it
     // would put "CT" of "SPECTRAL" at bytes 80 and 81, where the file-type
     // sniffing finds a Scitex picture.
@@ -925,12 +925,12 @@ TEST_F(ScriptProcess, NormalizeSpectralEmissionGivesAMeanOfOneAndLeavesLabAlone)
     // rest of the script has run.
     const ProgramRun run = Start(folder.Write(
         "normalise.kelo", "#KeloScript\nopen \"" + lampFile + "\"\nmenucmd \"Normalize Spectral Emission\"\nexport \"" +
-                              normalised + "\"\nclose\nopen " + kFogra39 +
+                              normalised + "\"\nclose\nopen " + kCmdFogra39 +
                               "\nmenucmd \"Normalize Spectral Emission\"\nexport \"" + unchanged + "\"\nclose\nquit\n"));
     EXPECT_EQ(run.exitCode, 1) << run.standardError;
     EXPECT_NE(run.standardError.find("status 20004: "), std::string::npos) << run.standardError;
 
-    It8Ptr written(cmsIT8LoadFromFile(nullptr, normalised.c_str()));
+    CmdIt8Ptr written(cmsIT8LoadFromFile(nullptr, normalised.c_str()));
     ASSERT_TRUE(written);
     const std::vector<Spectrum> spectra = ExportedSpectra(written.get());
     ASSERT_EQ(spectra.size(), lamp.size());
@@ -947,17 +947,17 @@ TEST_F(ScriptProcess, NormalizeSpectralEmissionGivesAMeanOfOneAndLeavesLabAlone)
     EXPECT_NE(run.standardError.find("log: Menu item not found or not enabled: Normalize Spectral Emission\n"),
               std::string::npos)
         << run.standardError;
-    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
-    It8Ptr lab(cmsIT8LoadFromFile(nullptr, unchanged.c_str()));
+    CmdIt8Ptr source(cmsIT8LoadFromFile(nullptr, kCmdFogra39));
+    CmdIt8Ptr lab(cmsIT8LoadFromFile(nullptr, unchanged.c_str()));
     ASSERT_TRUE(source && lab);
-    EXPECT_LE(WorstLab(lab.get(), Fogra39Lab(source.get())), kWritten);
+    EXPECT_LE(WorstLab(lab.get(), Fogra39Lab(source.get())), kCmdWritten);
 }
 
 // ---- the chart data tools in the running program --------------------------------
 
 namespace {
 
-constexpr const char* kTR002 = "/usr/share/color/icc/TR002.ti3";
+constexpr const char* kCmdTR002 = "/usr/share/color/icc/TR002.ti3";
 
 struct ChartRow {
     std::array<double, 3> lab{};
@@ -972,8 +972,8 @@ std::vector<ChartRow> ChartRows(cmsHANDLE it8)
         ChartRow r;
         const char* lab[] = {"LAB_L", "LAB_A", "LAB_B"};
         const char* cmyk[] = {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"};
-        for (int k = 0; k < 3; ++k) r.lab[size_t(k)] = Value(it8, row, lab[k]);
-        for (int k = 0; k < 4; ++k) r.cmyk[size_t(k)] = Value(it8, row, cmyk[k]);
+        for (int k = 0; k < 3; ++k) r.lab[size_t(k)] = CmdValue(it8, row, lab[k]);
+        for (int k = 0; k < 4; ++k) r.cmyk[size_t(k)] = CmdValue(it8, row, cmyk[k]);
         rows.push_back(r);
     }
     return rows;
@@ -992,23 +992,23 @@ double WorstRow(const std::vector<ChartRow>& exported, const std::vector<ChartRo
     return worst;
 }
 
-It8Ptr Load(const std::string& path) { return It8Ptr(cmsIT8LoadFromFile(nullptr, path.c_str())); }
+CmdIt8Ptr CmdLoad(const std::string& path) { return CmdIt8Ptr(cmsIT8LoadFromFile(nullptr, path.c_str())); }
 
 } // namespace
 
 TEST_F(ScriptProcess, ChartToolsOnTR002ExportWhatEachStepMade)
 {
-    if (!std::filesystem::exists(kTR002)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!std::filesystem::exists(kCmdTR002)) GTEST_SKIP() << "icc-profiles-free is not installed";
     const std::string rect = folder.File("rect.txt"), sorted = folder.File("sorted.txt"),
                       distances = folder.File("distances.txt"), rows = folder.File("rows.txt");
     const ProgramRun run = Start(
-        folder.Write("tools.kelo", std::string("#KeloScript\nopen ") + kTR002 + "\nmenucmd \"IT8 to Rect Format\"\nexport \"" +
+        folder.Write("tools.kelo", std::string("#KeloScript\nopen ") + kCmdTR002 + "\nmenucmd \"IT8 to Rect Format\"\nexport \"" +
                                        rect + "\"\nmenucmd \"Sort\"\nexport \"" + sorted +
                                        "\"\nmenucmd \"Calc Neigbour Distance\"\nexport \"" + distances +
                                        "\"\nsendcmd 1502 1 19\nexport \"" + rows + "\"\nclose\nquit\n"),
         {"VANTARIS_MESSAGEBOX_ANSWER=no"});
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
-    It8Ptr source = Load(kTR002);
+    CmdIt8Ptr source = CmdLoad(kCmdTR002);
     ASSERT_TRUE(source);
     const std::vector<ChartRow> chart = ChartRows(source.get());
     ASSERT_EQ(chart.size(), 928u);
@@ -1018,7 +1018,7 @@ TEST_F(ScriptProcess, ChartToolsOnTR002ExportWhatEachStepMade)
     // rows of 26, each with its own device values; the other 60 hold
     // mid-range values.
     ColorDataSet* read = nullptr;
-    ASSERT_EQ(DataSetLoadAnyFile(kTR002, kColorLab, true, false, &read), kStatusOk);
+    ASSERT_EQ(DataSetLoadAnyFile(kCmdTR002, kColorLab, true, false, &read), kStatusOk);
     std::unique_ptr<ColorDataSet, void (*)(ColorDataSet*)> layout(read, DataSetFree);
     ASSERT_EQ(DataSetGetCount(layout.get()), 928);
     const ChartRow filler{{50, 0, 0}, {50, 50, 50, 50}};
@@ -1041,20 +1041,20 @@ TEST_F(ScriptProcess, ChartToolsOnTR002ExportWhatEachStepMade)
         placed[target] = true;
         expected[target] = *row;
     }
-    It8Ptr exported = Load(rect);
+    CmdIt8Ptr exported = CmdLoad(rect);
     ASSERT_TRUE(exported);
     EXPECT_EQ(cmsIT8GetPropertyDbl(exported.get(), "KELROWLENGTH"), 26);
-    EXPECT_LE(WorstRow(ChartRows(exported.get()), expected), kWritten);
+    EXPECT_LE(WorstRow(ChartRows(exported.get()), expected), kCmdWritten);
 
     // Sort: by L*, ties by a*, then b*, stable; the device values go along.
     std::stable_sort(expected.begin(), expected.end(), [](const ChartRow& a, const ChartRow& b) { return a.lab < b.lab; });
-    exported = Load(sorted);
+    exported = CmdLoad(sorted);
     ASSERT_TRUE(exported);
-    EXPECT_LE(WorstRow(ChartRows(exported.get()), expected), kWritten);
+    EXPECT_LE(WorstRow(ChartRows(exported.get()), expected), kCmdWritten);
 
     // Neighbour distance: patch b's grey is its Lab distance to the patch one
     // row of 26 further; the last row goes.
-    exported = Load(distances);
+    exported = CmdLoad(distances);
     ASSERT_TRUE(exported);
     ASSERT_EQ(cmsIT8GetPropertyDbl(exported.get(), "NUMBER_OF_SETS"), 988 - 26);
     double worst = 0;
@@ -1062,56 +1062,56 @@ TEST_F(ScriptProcess, ChartToolsOnTR002ExportWhatEachStepMade)
         const auto& p = expected[size_t(b)].lab;
         const auto& q = expected[size_t(b + 26)].lab;
         const double d = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
-        worst = std::max(worst, std::fabs(Value(exported.get(), b, "GRAY") - d));
+        worst = std::max(worst, std::fabs(CmdValue(exported.get(), b, "GRAY") - d));
         for (int k = 0; k < 4; ++k)
-            worst = std::max(worst, std::fabs(Value(exported.get(), b, (std::string("CMYK_") + "CMYK"[k]).c_str()) -
+            worst = std::max(worst, std::fabs(CmdValue(exported.get(), b, (std::string("CMYK_") + "CMYK"[k]).c_str()) -
                                               expected[size_t(b)].cmyk[size_t(k)]));
     }
-    EXPECT_LE(worst, kWritten);
+    EXPECT_LE(worst, kCmdWritten);
 
     // The row length changes the layout only.
-    It8Ptr relaid = Load(rows);
+    CmdIt8Ptr relaid = CmdLoad(rows);
     ASSERT_TRUE(relaid);
     EXPECT_EQ(cmsIT8GetPropertyDbl(relaid.get(), "KELROWLENGTH"), 19);
     ASSERT_EQ(cmsIT8GetPropertyDbl(relaid.get(), "NUMBER_OF_SETS"), 988 - 26);
-    for (int b = 0; b < 988 - 26; ++b) ASSERT_EQ(Value(relaid.get(), b, "GRAY"), Value(exported.get(), b, "GRAY")) << b;
+    for (int b = 0; b < 988 - 26; ++b) ASSERT_EQ(CmdValue(relaid.get(), b, "GRAY"), CmdValue(exported.get(), b, "GRAY")) << b;
 }
 
 TEST_F(ScriptProcess, AltSortAndTheTwoDimensionalScopeOfRealCharts)
 {
-    if (!std::filesystem::exists(kTR002) || !std::filesystem::exists(kFogra39))
+    if (!std::filesystem::exists(kCmdTR002) || !std::filesystem::exists(kCmdFogra39))
         GTEST_SKIP() << "icc-profiles-free is not installed";
     if (!HaveQhull()) GTEST_SKIP() << "qhull-bin is not installed";
     const std::string altSorted = folder.File("alt.txt"), scopeTR002 = folder.File("scope-tr002.txt"),
                       scopeFogra = folder.File("scope-fogra39.txt");
     // The Alt order is the command's argument 1, which a script sends itself.
     const ProgramRun run = Start(
-        folder.Write("scope.kelo", std::string("#KeloScript\nopen ") + kTR002 + "\nsendcmd 1113 1 1\nexport \"" +
-                                       altSorted + "\"\nclose\nopen " + kTR002 +
+        folder.Write("scope.kelo", std::string("#KeloScript\nopen ") + kCmdTR002 + "\nsendcmd 1113 1 1\nexport \"" +
+                                       altSorted + "\"\nclose\nopen " + kCmdTR002 +
                                        "\nmenucmd \"Calculate 2D Scope\"\nexport \"" + scopeTR002 + "\"\nclose\nopen " +
-                                       kFogra39 + "\nmenucmd \"Calculate 2D Scope\"\nexport \"" + scopeFogra +
+                                       kCmdFogra39 + "\nmenucmd \"Calculate 2D Scope\"\nexport \"" + scopeFogra +
                                        "\"\nclose\nquit\n"),
         {"VANTARIS_MESSAGEBOX_ANSWER=no"});
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
 
-    It8Ptr source = Load(kTR002);
+    CmdIt8Ptr source = CmdLoad(kCmdTR002);
     ASSERT_TRUE(source);
     std::vector<ChartRow> expected = ChartRows(source.get());
     std::stable_sort(expected.begin(), expected.end(), [](const ChartRow& a, const ChartRow& b) {
         return std::make_tuple(a.lab[2], a.lab[1], a.lab[0]) < std::make_tuple(b.lab[2], b.lab[1], b.lab[0]);
     });
-    It8Ptr exported = Load(altSorted);
+    CmdIt8Ptr exported = CmdLoad(altSorted);
     ASSERT_TRUE(exported);
-    EXPECT_LE(WorstRow(ChartRows(exported.get()), expected), kWritten);
+    EXPECT_LE(WorstRow(ChartRows(exported.get()), expected), kCmdWritten);
 
     // The scope is the chart's gift-wrapped hull in (a*, b*). Its angles are
     // taken over differences truncated to whole units, so it is not the
     // convex hull that qconvex finds (the figures are printed): every patch
     // it keeps is a patch of the chart with its own device values.
-    for (const auto& [chart, scope] : {std::pair{kTR002, scopeTR002}, std::pair{kFogra39, scopeFogra}}) {
+    for (const auto& [chart, scope] : {std::pair{kCmdTR002, scopeTR002}, std::pair{kCmdFogra39, scopeFogra}}) {
         SCOPED_TRACE(chart);
-        It8Ptr measured = Load(chart);
-        It8Ptr reduced = Load(scope);
+        CmdIt8Ptr measured = CmdLoad(chart);
+        CmdIt8Ptr reduced = CmdLoad(scope);
         ASSERT_TRUE(measured && reduced);
         const std::vector<ChartRow> all = ChartRows(measured.get());
         const std::vector<ChartRow> kept = ChartRows(reduced.get());
@@ -1153,19 +1153,19 @@ TEST_F(ScriptProcess, AltSortAndTheTwoDimensionalScopeOfRealCharts)
 
 TEST_F(ScriptProcess, ModeChangeAndInkCoverageAgreeWithLittleCms)
 {
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!std::filesystem::exists(kCmdFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     const std::string xyz = folder.File("xyz.txt");
     const std::string ink = folder.File("ink.txt");
     const std::string script = folder.Write(
-        "conversion.kelo", std::string("#KeloScript\nopen ") + kFogra39 + "\nmenucmd \"XYZ\"\nexport \"" + xyz +
-                               "\"\nclose\nopen " + kFogra39 + "\nmenucmd \"Switch to reference\"\nmenucmd \"Ink "
+        "conversion.kelo", std::string("#KeloScript\nopen ") + kCmdFogra39 + "\nmenucmd \"XYZ\"\nexport \"" + xyz +
+                               "\"\nclose\nopen " + kCmdFogra39 + "\nmenucmd \"Switch to reference\"\nmenucmd \"Ink "
                                "Coverage\"\nexport \"" + ink + "\"\nquit\n");
     const ProgramRun run = Start(script);
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
 
-    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39));
-    It8Ptr converted(cmsIT8LoadFromFile(nullptr, xyz.c_str()));
-    It8Ptr coverage(cmsIT8LoadFromFile(nullptr, ink.c_str()));
+    CmdIt8Ptr source(cmsIT8LoadFromFile(nullptr, kCmdFogra39));
+    CmdIt8Ptr converted(cmsIT8LoadFromFile(nullptr, xyz.c_str()));
+    CmdIt8Ptr coverage(cmsIT8LoadFromFile(nullptr, ink.c_str()));
     ASSERT_TRUE(source && converted && coverage);
     const int rows = static_cast<int>(cmsIT8GetPropertyDbl(source.get(), "NUMBER_OF_SETS"));
     ASSERT_EQ(cmsIT8GetPropertyDbl(converted.get(), "NUMBER_OF_SETS"), rows);
@@ -1176,20 +1176,20 @@ TEST_F(ScriptProcess, ModeChangeAndInkCoverageAgreeWithLittleCms)
     const char* xyzColumns[] = {"XYZ_X", "XYZ_Y", "XYZ_Z"};
     double worstXyz = 0, worstInk = 0;
     for (int row = 0; row < rows; ++row) {
-        const cmsCIELab lab = {Value(source.get(), row, "LAB_L"), Value(source.get(), row, "LAB_A"),
-                               Value(source.get(), row, "LAB_B")};
+        const cmsCIELab lab = {CmdValue(source.get(), row, "LAB_L"), CmdValue(source.get(), row, "LAB_A"),
+                               CmdValue(source.get(), row, "LAB_B")};
         cmsCIEXYZ expected;
         cmsLab2XYZ(&d50, &expected, &lab);
         const double theirs[3] = {expected.X * 100, expected.Y * 100, expected.Z * 100};
         for (int c = 0; c < 3; ++c)
-            worstXyz = std::max(worstXyz, std::fabs(Value(converted.get(), row, xyzColumns[c]) - theirs[c]));
-        const double mean = (Value(source.get(), row, "CMYK_C") + Value(source.get(), row, "CMYK_M") +
-                             Value(source.get(), row, "CMYK_Y") + Value(source.get(), row, "CMYK_K")) /
+            worstXyz = std::max(worstXyz, std::fabs(CmdValue(converted.get(), row, xyzColumns[c]) - theirs[c]));
+        const double mean = (CmdValue(source.get(), row, "CMYK_C") + CmdValue(source.get(), row, "CMYK_M") +
+                             CmdValue(source.get(), row, "CMYK_Y") + CmdValue(source.get(), row, "CMYK_K")) /
                             4;
-        worstInk = std::max(worstInk, std::fabs(Value(coverage.get(), row, "GRAY") - mean));
+        worstInk = std::max(worstInk, std::fabs(CmdValue(coverage.get(), row, "GRAY") - mean));
     }
-    EXPECT_LE(worstXyz, kWritten + kLabConstants);
-    EXPECT_LE(worstInk, kWritten);
+    EXPECT_LE(worstXyz, kCmdWritten + kLabConstants);
+    EXPECT_LE(worstInk, kCmdWritten);
 }
 
 // "Testchart Define" on the 49 x 33 rewrite: created and waiting, disabled,
@@ -1197,7 +1197,7 @@ TEST_F(ScriptProcess, ModeChangeAndInkCoverageAgreeWithLittleCms)
 // disabled and answer 20004).
 TEST_F(ScriptProcess, TheStripDefinitionWaitsForOk)
 {
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!std::filesystem::exists(kCmdFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     const std::string script = folder.Write(
         "strips.kelo", "#KeloScript\nopen \"" + Fogra39Rewrite(folder) + "\"\nsendcmd 1442 1 0\nquit\n");
     const ProgramRun run = Start(script);

@@ -23,7 +23,7 @@ using namespace appearance_test;
 namespace {
 
 // The fields written with two decimals agree to half their last digit.
-constexpr double kWritten = 0.005 + 1e-9;
+constexpr double kCalculatorWritten = 0.005 + 1e-9;
 
 class ColorCalculator : public AppFixture {
 protected:
@@ -112,8 +112,8 @@ TEST_F(ColorCalculator, FieldsAgreeWithLittleCmsAndTheClosedForm)
         cmsLab2LCh(&lch, &lab);
         const double labExpected[3] = {lab.L, lab.a, lab.b};
         const double lchExpected[3] = {lch.L, lch.C, lch.h};
-        ExpectNear(Field(kCalculatorLab), labExpected, kWritten + 1e-4, text);
-        ExpectNear(Field(kCalculatorLCh), lchExpected, kWritten + 1e-4, text);
+        ExpectNear(Field(kCalculatorLab), labExpected, kCalculatorWritten + 1e-4, text);
+        ExpectNear(Field(kCalculatorLCh), lchExpected, kCalculatorWritten + 1e-4, text);
         // CIE 1976 u'v' against the white's.
         auto uv = [](const double* t, double* u, double* v) {
             const double d = t[0] + 15 * t[1] + 3 * t[2];
@@ -126,7 +126,7 @@ TEST_F(ColorCalculator, FieldsAgreeWithLittleCmsAndTheClosedForm)
         uv(white, &un, &vn);
         const double L = lab.L;
         const double luv[3] = {L, 13 * L * (u - un), 13 * L * (v - vn)};
-        ExpectNear(Field(kCalculatorLuv), luv, kWritten + 1e-4, text);
+        ExpectNear(Field(kCalculatorLuv), luv, kCalculatorWritten + 1e-4, text);
     }
 }
 
@@ -147,7 +147,7 @@ TEST_F(ColorCalculator, ChangingTheWhiteKeepsTheFieldTypedIn)
     cmsCIELab lab;
     cmsXYZ2Lab(&white, &lab, &in);
     const double expected[3] = {lab.L, lab.a, lab.b};
-    ExpectNear(Field(kCalculatorLab), expected, kWritten + 1e-4, "D65");
+    ExpectNear(Field(kCalculatorLab), expected, kCalculatorWritten + 1e-4, "D65");
     EXPECT_GT(std::fabs(Field(kCalculatorLab)[2] - labD50[2]), 1);
 
     // After a Lab entry the Lab stays and the XYZ follows the white.
@@ -165,7 +165,7 @@ TEST_F(ColorCalculator, TemperaturesAreWholeKelvinAndFollowTheDaylightLocus)
     ASSERT_EQ(Enter(kCalculatorTemperature, "6504.7"), kStatusOk);
     double white[3] = {};
     ASSERT_EQ(ColorTemperatureWhite(white, 6504), kStatusOk);
-    ExpectNear(Field(kCalculatorXYZ), white, kWritten, "6504");
+    ExpectNear(Field(kCalculatorXYZ), white, kCalculatorWritten, "6504");
     EXPECT_EQ(Text(calculator, kCalculatorTemperature), "6504.7");
 
     // The daylight whites against LittleCMS's daylight formula, in xy.

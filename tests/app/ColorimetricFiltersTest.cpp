@@ -62,9 +62,9 @@ enum : int32_t {
     kCorrection = 1403,
 };
 
-StatusCode Send(TKelObject* window, int32_t command) { return KelSendCommandTo(window, static_cast<int16_t>(command), 0); }
+StatusCode ColorimetricSend(TKelObject* window, int32_t command) { return KelSendCommandTo(window, static_cast<int16_t>(command), 0); }
 
-bool Enabled(TKelObject* window, int32_t command)
+bool ColorimetricEnabled(TKelObject* window, int32_t command)
 {
     TKelEvent event;
     event.SetCommandCode(static_cast<int16_t>(command));
@@ -124,7 +124,7 @@ protected:
     template <class Filter>
     Filter* Open(int32_t command, StatusCode* opened = nullptr)
     {
-        const StatusCode status = Send(window, command);
+        const StatusCode status = ColorimetricSend(window, command);
         if (opened != nullptr) *opened = status;
         auto* filter = dynamic_cast<Filter*>(window->GetFilter());
         EXPECT_NE(filter, nullptr);
@@ -150,7 +150,7 @@ TEST_F(ColorimetricFilters, EveryCommandIsBoundAndEnabledOnADocument)
     for (int32_t command : {kInterpretation, kMoreInterpretation, kBlackWhite, kEditColors, kCIEMatrix,
                             kMatrixConversion, kFormulas, kCorrection}) {
         EXPECT_NE(FilterRegistryConstructor(command), nullptr) << command;
-        EXPECT_TRUE(Enabled(window, command)) << command;
+        EXPECT_TRUE(ColorimetricEnabled(window, command)) << command;
     }
 }
 
@@ -569,7 +569,7 @@ TEST_F(ColorimetricFilters, WindowsLookAsStored)
 
 namespace {
 
-constexpr const char* kFogra40 = "/usr/share/color/icc/FOGRA40L.ti3";
+constexpr const char* kColorimetricFogra40 = "/usr/share/color/icc/FOGRA40L.ti3";
 
 class FormulaFilter : public ColorimetricFilters {
 protected:
@@ -647,8 +647,8 @@ TEST_F(FormulaFilter, ASmallerOutputDisablesTheSurplusFields)
 
 TEST_F(FormulaFilter, ASecondDocumentIsTheComparison)
 {
-    if (!std::filesystem::exists(kFogra40)) GTEST_SKIP() << "FOGRA40L.ti3 is not installed";
-    ASSERT_EQ(OpenDocumentFile(kFogra40), kStatusOk);
+    if (!std::filesystem::exists(kColorimetricFogra40)) GTEST_SKIP() << "FOGRA40L.ti3 is not installed";
+    ASSERT_EQ(OpenDocumentFile(kColorimetricFogra40), kStatusOk);
     const auto windows = OpenChartWindows();
     ASSERT_EQ(windows.size(), 2u);
     TTestChartDialog* fogra40 = windows[1];
@@ -698,7 +698,7 @@ TEST_F(FormulaFilter, ADigitLetteredSpaceUsesNumberedNames)
 namespace {
 
 constexpr int32_t kCIECorrection = 1403;
-constexpr int32_t kSwitchToReference = 1140;
+constexpr int32_t kColorimetricSwitchToReference = 1140;
 
 class CIECorrection : public ColorimetricFilters {
 protected:
@@ -711,7 +711,7 @@ protected:
         UiInstallDocumentFileDialog();
         previousRunner = DataSetGetMatchRunner();
         IccInstallDataSetMatchRunner();
-        ASSERT_EQ(KelSendCommandTo(window, kSwitchToReference, 0), kStatusOk);
+        ASSERT_EQ(KelSendCommandTo(window, kColorimetricSwitchToReference, 0), kStatusOk);
         ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorCMYK);
         for (int32_t i = 0; i < count; ++i) cmyk.push_back(ColorOf(window->GetDocument(), i, 4));
         KelSendCommandTo(window, kCIECorrection, 0);

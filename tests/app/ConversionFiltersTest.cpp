@@ -51,12 +51,12 @@ using namespace appearance_test;
 
 namespace {
 
-constexpr const char* kSrgb = "/usr/share/color/icc/sRGB.icc";
-constexpr const char* kDefaultCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+constexpr const char* kConversionSrgb = "/usr/share/color/icc/sRGB.icc";
+constexpr const char* kConversionDefaultCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 constexpr const char* kColorCheckerSG = "/usr/share/color/argyll/ref/ColorCheckerSG.ti2";
 
 enum : int32_t {
-    kSwitchToReference = 1140,
+    kConversionSwitchToReference = 1140,
     kIccConversion = 1127,
     kRealColors = 1409,
     kGamutDistance = 1428,
@@ -138,7 +138,7 @@ protected:
         EXPECT_FALSE(windows.empty());
         TTestChartDialog* window = windows.empty() ? nullptr : windows.back();
         if (window != nullptr && reference) {
-            EXPECT_EQ(KelSendCommandTo(window, kSwitchToReference, 0), kStatusOk);
+            EXPECT_EQ(KelSendCommandTo(window, kConversionSwitchToReference, 0), kStatusOk);
         }
         return window;
     }
@@ -433,14 +433,14 @@ TEST_F(ConversionFilters, AFailedModeRunFreesItsInkSet)
 
 TEST_F(ConversionFilters, IccPatchesAgreeWithLittleCms)
 {
-    if (!Available(kFogra39) || !Available(kDefaultCmyk)) GTEST_SKIP() << "test data not installed";
-    cmsHPROFILE cmyk = cmsOpenProfileFromFile(kDefaultCmyk, "r");
+    if (!Available(kFogra39) || !Available(kConversionDefaultCmyk)) GTEST_SKIP() << "test data not installed";
+    cmsHPROFILE cmyk = cmsOpenProfileFromFile(kConversionDefaultCmyk, "r");
     // A v2 Lab profile: a v4 one would make LittleCMS scale the v2
     // profile's perceptual black.
     cmsHPROFILE lab = cmsCreateLab2Profile(nullptr);
     ASSERT_TRUE(cmyk && lab);
     for (int16_t intent : {0, 1}) {
-        StoreProfiles(kDefaultCmyk, nullptr, intent);
+        StoreProfiles(kConversionDefaultCmyk, nullptr, intent);
         TTestChartDialog* window = OpenFogra(true);
         ASSERT_NE(window, nullptr);
         const auto source = ColoursOf(window->GetDocument(), 4);
@@ -495,10 +495,10 @@ THandlePict* MakeRampPicture(int32_t width, int32_t height)
 
 TEST_F(ConversionFilters, IccPicturesAgreeWithLittleCmsAndShowProgressFromTheThreshold)
 {
-    if (!Available(kSrgb) || !Available(kDefaultCmyk)) GTEST_SKIP() << "test data not installed";
-    StoreProfiles(kSrgb, kDefaultCmyk, 0);
-    cmsHPROFILE rgb = cmsOpenProfileFromFile(kSrgb, "r");
-    cmsHPROFILE cmyk = cmsOpenProfileFromFile(kDefaultCmyk, "r");
+    if (!Available(kConversionSrgb) || !Available(kConversionDefaultCmyk)) GTEST_SKIP() << "test data not installed";
+    StoreProfiles(kConversionSrgb, kConversionDefaultCmyk, 0);
+    cmsHPROFILE rgb = cmsOpenProfileFromFile(kConversionSrgb, "r");
+    cmsHPROFILE cmyk = cmsOpenProfileFromFile(kConversionDefaultCmyk, "r");
     cmsHTRANSFORM lcms = cmsCreateTransform(rgb, TYPE_RGB_8, cmyk, TYPE_CMYK_8, INTENT_PERCEPTUAL, 0);
     ASSERT_NE(lcms, nullptr);
     // 100000 pixels show no progress, 100001 (11 x 9091) do.
@@ -544,8 +544,8 @@ TEST_F(ConversionFilters, IccPicturesAgreeWithLittleCmsAndShowProgressFromTheThr
 
 TEST_F(ConversionFilters, ACancelledProfileDialogChangesNothing)
 {
-    if (!Available(kFogra39) || !Available(kDefaultCmyk)) GTEST_SKIP() << "test data not installed";
-    StoreProfiles(kDefaultCmyk, nullptr);
+    if (!Available(kFogra39) || !Available(kConversionDefaultCmyk)) GTEST_SKIP() << "test data not installed";
+    StoreProfiles(kConversionDefaultCmyk, nullptr);
     TTestChartDialog* window = OpenFogra(true);
     ASSERT_NE(window, nullptr);
     const auto before = ColoursOf(window->GetDocument(), 4);
@@ -561,8 +561,8 @@ TEST_F(ConversionFilters, ACancelledProfileDialogChangesNothing)
 TEST_F(ConversionFilters, GreyWithACmykProfileAsksForGrey)
 {
     constexpr const char* kGray = "/usr/share/color/icc/Gray.icc";
-    if (!Available(kDefaultCmyk) || !Available(kGray)) GTEST_SKIP() << "test profiles not installed";
-    StoreProfiles(kGray, kDefaultCmyk);
+    if (!Available(kConversionDefaultCmyk) || !Available(kGray)) GTEST_SKIP() << "test profiles not installed";
+    StoreProfiles(kGray, kConversionDefaultCmyk);
     auto* grey = new THandleTC;
     ASSERT_EQ(grey->Create(0, 3, 3, kColorGray), kStatusOk);
     for (int32_t i = 0; i < 3; ++i) grey->SetColor(i, ColorValue{{50.0 * i}, kColorGray});
@@ -626,9 +626,9 @@ std::string CmykProfileWithGreyCurve(const TempFolder& folder, const char* cmyk,
 TEST_F(ConversionFilters, GreyWithACmykProfileThatHasAGreyCurveStaysGrey)
 {
     constexpr const char* kGray = "/usr/share/color/icc/Gray.icc";
-    if (!Available(kDefaultCmyk) || !Available(kGray)) GTEST_SKIP() << "test profiles not installed";
+    if (!Available(kConversionDefaultCmyk) || !Available(kGray)) GTEST_SKIP() << "test profiles not installed";
     TempFolder folder;
-    const std::string cmyk = CmykProfileWithGreyCurve(folder, kDefaultCmyk, kGray);
+    const std::string cmyk = CmykProfileWithGreyCurve(folder, kConversionDefaultCmyk, kGray);
     ASSERT_FALSE(cmyk.empty());
     StoreProfiles(kGray, cmyk.c_str(), 1);
     auto* grey = new THandleTC;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kSrgb = "/usr/share/color/icc/sRGB.icc";
+constexpr const char* kLinkSrgb = "/usr/share/color/icc/sRGB.icc";
 constexpr const char* kCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 
 // A main object whose preferences start empty and are never stored.
@@ -80,7 +80,7 @@ protected:
 
 TEST_F(DeviceLinkCommand, CancelsAndFailuresWriteNothing)
 {
-    if (!std::filesystem::exists(kSrgb) || !std::filesystem::exists(kCmyk))
+    if (!std::filesystem::exists(kLinkSrgb) || !std::filesystem::exists(kCmyk))
         GTEST_SKIP() << "sRGB.icc or libgs-common is not installed";
     const std::string path = folder_.File("link.icc");
     g_savePath = path;
@@ -89,10 +89,10 @@ TEST_F(DeviceLinkCommand, CancelsAndFailuresWriteNothing)
     UiSetRunModalHook(AnswerOk);
     // No profile chosen: nothing to link.
     EXPECT_NE(CreateDeviceLinkProfile(), kStatusOk);
-    StoreDefaults(kSrgb, "/no/such/profile.icc");
+    StoreDefaults(kLinkSrgb, "/no/such/profile.icc");
     EXPECT_NE(CreateDeviceLinkProfile(), kStatusOk);
     // The save dialog cancelled after the match was opened.
-    StoreDefaults(kSrgb, kCmyk);
+    StoreDefaults(kLinkSrgb, kCmyk);
     g_savePath.clear();
     EXPECT_EQ(CreateDeviceLinkProfile(), kStatusCancelled);
     EXPECT_FALSE(std::filesystem::exists(path));

@@ -20,19 +20,19 @@
 
 namespace {
 
-void ProcessEventsForTest()
+void ProcessLinkEvents()
 {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-bool Enabled(TKelObject* window, int32_t command)
+bool LinkEnabled(TKelObject* window, int32_t command)
 {
     TKelEvent event;
     event.SetCommandCode(static_cast<int16_t>(command));
     return window->IsCommandEnabled(&event);
 }
 
-StatusCode Send(TKelObject* window, int32_t command, intptr_t argument = 0)
+StatusCode LinkSend(TKelObject* window, int32_t command, intptr_t argument = 0)
 {
     return KelSendCommandTo(window, static_cast<int16_t>(command), argument);
 }
@@ -85,10 +85,10 @@ protected:
 
 TEST_F(DocumentFilterLink, RunsStartFromTheKeptSourceAndUndoSwaps)
 {
-    EXPECT_FALSE(Enabled(window, cmdFilterShow));
+    EXPECT_FALSE(LinkEnabled(window, cmdFilterShow));
     TestGridFilter* filter = Attach();
-    EXPECT_TRUE(Enabled(window, cmdFilterShow));
-    EXPECT_FALSE(Enabled(window, cmdEditUndo)); // not while a filter is attached
+    EXPECT_TRUE(LinkEnabled(window, cmdFilterShow));
+    EXPECT_FALSE(LinkEnabled(window, cmdEditUndo)); // not while a filter is attached
     // Three runs with different parameters show only the last result.
     for (const char* whiteL : {"90", "80", "70"}) {
         filter->SetItemText(13, whiteL);
@@ -98,7 +98,7 @@ TEST_F(DocumentFilterLink, RunsStartFromTheKeptSourceAndUndoSwaps)
     EXPECT_EQ(ColorOf(window->GetDocument(), 3), Filtered(70));
     EXPECT_TRUE(window->ShowsFilterResult());
     EXPECT_EQ(window->GetDocument()->IsModified(), 1);
-    EXPECT_EQ(Send(window, cmdFilterShow), kStatusOk);
+    EXPECT_EQ(LinkSend(window, cmdFilterShow), kStatusOk);
 
     // A second filter is refused while one is attached.
     auto* second = new TestGridFilter;
@@ -107,13 +107,13 @@ TEST_F(DocumentFilterLink, RunsStartFromTheKeptSourceAndUndoSwaps)
 
     // The filter closes with OK: the result stays, undo and redo swap.
     filter->Close();
-    ProcessEventsForTest();
+    ProcessLinkEvents();
     EXPECT_EQ(window->GetFilter(), nullptr);
-    EXPECT_FALSE(Enabled(window, cmdFilterShow));
-    EXPECT_TRUE(Enabled(window, cmdEditUndo));
-    ASSERT_EQ(Send(window, cmdEditUndo), kStatusOk);
+    EXPECT_FALSE(LinkEnabled(window, cmdFilterShow));
+    EXPECT_TRUE(LinkEnabled(window, cmdEditUndo));
+    ASSERT_EQ(LinkSend(window, cmdEditUndo), kStatusOk);
     EXPECT_EQ(ColorOf(window->GetDocument(), 3), before);
-    ASSERT_EQ(Send(window, cmdEditUndo), kStatusOk);
+    ASSERT_EQ(LinkSend(window, cmdEditUndo), kStatusOk);
     EXPECT_EQ(ColorOf(window->GetDocument(), 3), Filtered(70));
 }
 
@@ -136,10 +136,10 @@ TEST_F(DocumentFilterLink, AFailingSecondRunShowsTheContentFromBeforeTheFilter)
 
 TEST_F(DocumentFilterLink, RegistryCommandsCreateTheirFiltersOnlyOnceBound)
 {
-    EXPECT_FALSE(Enabled(window, 43));
-    EXPECT_EQ(Send(window, 43), kStatusCancelled);
-    EXPECT_FALSE(Enabled(window, 1433));
-    EXPECT_FALSE(Enabled(window, 1404)); // no filter has this command
+    EXPECT_FALSE(LinkEnabled(window, 43));
+    EXPECT_EQ(LinkSend(window, 43), kStatusCancelled);
+    EXPECT_FALSE(LinkEnabled(window, 1433));
+    EXPECT_FALSE(LinkEnabled(window, 1404)); // no filter has this command
 
     static TestGridFilter* made = nullptr;
     static int32_t madeFor = 0;
@@ -153,18 +153,18 @@ TEST_F(DocumentFilterLink, RegistryCommandsCreateTheirFiltersOnlyOnceBound)
     FilterRegistryBind("TMirrorColumnsPI", build);
     FilterRegistryBind("TCSubsetPI", build);
     // Mirror runs at once; Select Patches opens without changing the document.
-    ASSERT_TRUE(Enabled(window, 1433));
-    ASSERT_EQ(Send(window, 1433), kStatusOk);
+    ASSERT_TRUE(LinkEnabled(window, 1433));
+    ASSERT_EQ(LinkSend(window, 1433), kStatusOk);
     EXPECT_EQ(madeFor, 1433);
     EXPECT_EQ(ColorOf(window->GetDocument(), 3), Filtered(60));
-    EXPECT_FALSE(Enabled(window, 1412)); // a filter is attached
-    EXPECT_EQ(Send(window, 1412), kStatusCancelled);
+    EXPECT_FALSE(LinkEnabled(window, 1412)); // a filter is attached
+    EXPECT_EQ(LinkSend(window, 1412), kStatusCancelled);
     made->Close();
-    ProcessEventsForTest();
-    ASSERT_EQ(Send(window, cmdEditUndo), kStatusOk);
+    ProcessLinkEvents();
+    ASSERT_EQ(LinkSend(window, cmdEditUndo), kStatusOk);
 
-    ASSERT_TRUE(Enabled(window, 1412));
-    ASSERT_EQ(Send(window, 1412), kStatusOk);
+    ASSERT_TRUE(LinkEnabled(window, 1412));
+    ASSERT_EQ(LinkSend(window, 1412), kStatusOk);
     EXPECT_EQ(madeFor, 1412);
     EXPECT_TRUE(made->IsOpen());
     EXPECT_EQ(made->runs, 0);
@@ -189,8 +189,8 @@ TEST_F(DocumentFilterLink, SavedFilterConvertsTheSetAndUndoRestoresIt)
     toXYZ.SetSrcSpace(kColorLab);
     toXYZ.SetDstSpace(kColorXYZ);
     const std::string text = SavedFilterText(&toXYZ);
-    ASSERT_TRUE(Enabled(window, 1449));
-    ASSERT_EQ(Send(window, 1449, reinterpret_cast<intptr_t>(text.c_str())), kStatusOk);
+    ASSERT_TRUE(LinkEnabled(window, 1449));
+    ASSERT_EQ(LinkSend(window, 1449, reinterpret_cast<intptr_t>(text.c_str())), kStatusOk);
     THandleColor* document = window->GetDocument();
     EXPECT_EQ(document->GetColorDataType(), kColorXYZ);
     EXPECT_EQ(document->GetCount(), 20);
@@ -203,7 +203,7 @@ TEST_F(DocumentFilterLink, SavedFilterConvertsTheSetAndUndoRestoresIt)
     const std::vector<double> got = ColorOf(document, 3);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], expected[c], 1e-9) << c;
 
-    ASSERT_EQ(Send(window, cmdEditUndo), kStatusOk);
+    ASSERT_EQ(LinkSend(window, cmdEditUndo), kStatusOk);
     EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorLab);
     EXPECT_EQ(ColorOf(window->GetDocument(), 3), before);
 }
@@ -216,7 +216,7 @@ TEST_F(DocumentFilterLink, SavedFilterRefusalsLeaveTheDocumentAlone)
     LTCIEBlackWhiteTrafo blackWhite;
     const std::string text = SavedFilterText(&blackWhite);
     const std::vector<double> rgbBefore = ColorOf(rgbWindow->GetDocument(), 2);
-    EXPECT_EQ(Send(rgbWindow, 1449, reinterpret_cast<intptr_t>(text.c_str())), kStatusIllegalColorType);
+    EXPECT_EQ(LinkSend(rgbWindow, 1449, reinterpret_cast<intptr_t>(text.c_str())), kStatusIllegalColorType);
     EXPECT_EQ(ColorOf(rgbWindow->GetDocument(), 2), rgbBefore);
     EXPECT_EQ(rgbWindow->GetDocument()->IsModified(), 0);
     EXPECT_EQ(rgbWindow->GetFilterSource(), nullptr);
@@ -236,14 +236,14 @@ TEST_F(DocumentFilterLink, SavedFilterRefusalsLeaveTheDocumentAlone)
     formulas.GetUPNTrafo()->SetFormula(2, "b");
     const std::string failing = SavedFilterText(&formulas);
     ASSERT_NE(failing.find("LTUPNColorTrafo"), std::string::npos);
-    EXPECT_NE(Send(window, 1449, reinterpret_cast<intptr_t>(failing.c_str())), kStatusOk);
+    EXPECT_NE(LinkSend(window, 1449, reinterpret_cast<intptr_t>(failing.c_str())), kStatusOk);
     EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorLab);
     EXPECT_EQ(ColorOf(window->GetDocument(), 3), before);
     EXPECT_EQ(window->GetDocument()->IsModified(), 0);
 
     // A "Type" outside the transform categories, or unreadable text.
     for (const char* bad : {"Type = TKVSMainObj\n", "Type = FilterDialog\n", "no list at all {{{", ""}) {
-        EXPECT_EQ(Send(window, 1449, reinterpret_cast<intptr_t>(bad)), kStatusGeneralError) << bad;
+        EXPECT_EQ(LinkSend(window, 1449, reinterpret_cast<intptr_t>(bad)), kStatusGeneralError) << bad;
         EXPECT_EQ(ColorOf(window->GetDocument(), 3), before);
     }
 }
@@ -262,7 +262,7 @@ TEST_F(DocumentFilterLink, SavedFilterWithOneSpectralSideMakesANewSet)
     toLab.SetSrcSpace(kColorSpkt);
     toLab.SetDstSpace(kColorLab);
     const std::string text = SavedFilterText(&toLab);
-    ASSERT_EQ(Send(spectralWindow, 1449, reinterpret_cast<intptr_t>(text.c_str())), kStatusOk);
+    ASSERT_EQ(LinkSend(spectralWindow, 1449, reinterpret_cast<intptr_t>(text.c_str())), kStatusOk);
     const ColorDataSet* set = spectralWindow->GetDocument()->GetDataSet();
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(DataSetGetColorSpace(set), kColorLab);
@@ -323,7 +323,7 @@ TEST_F(DocumentFilterLink, ClosingTheFilterReleasesTheDocumentWindow)
     EXPECT_GT(window->GetRetainCount(), retained);
     ASSERT_EQ(filter->Apply(), kStatusOk);
     filter->Close();
-    ProcessEventsForTest();
+    ProcessLinkEvents();
     EXPECT_EQ(window->GetFilter(), nullptr);
     EXPECT_EQ(window->GetRetainCount(), retained);
 }
@@ -415,7 +415,7 @@ TEST_F(DocumentFilterLink, AWindowThatCannotBeMadeReleasesItsDocument)
     UiSetCreateDialogHook(previous);
     EXPECT_EQ(status, kStatusOutOfMemory);
     EXPECT_EQ(g_trackedFreed, 1);
-    ProcessEventsForTest();
+    ProcessLinkEvents();
     KelPurgeObjects();
     EXPECT_EQ(OpenChartWindows().size(), open);
 }

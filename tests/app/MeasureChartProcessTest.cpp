@@ -30,19 +30,19 @@ namespace {
 
 constexpr const char* kColorChecker = "/usr/share/color/argyll/ref/ColorChecker.ti2";
 // The chart's values are written with this precision at most.
-constexpr double kWritten = 0.005;
+constexpr double kMeasureWritten = 0.005;
 
-struct It8Free {
+struct MeasureIt8Free {
     void operator()(void* it8) const { cmsIT8Free(it8); }
 };
-using It8Ptr = std::unique_ptr<void, It8Free>;
+using MeasureIt8Ptr = std::unique_ptr<void, MeasureIt8Free>;
 
-double Value(cmsHANDLE it8, int row, const char* column)
+double MeasureValue(cmsHANDLE it8, int row, const char* column)
 {
     return cmsIT8GetDataRowColDbl(it8, row, cmsIT8FindDataFormat(it8, column));
 }
 
-std::string Property(cmsHANDLE it8, const char* key)
+std::string MeasureProperty(cmsHANDLE it8, const char* key)
 {
     const char* value = cmsIT8GetProperty(it8, key);
     return value != nullptr ? value : "<none>";
@@ -53,9 +53,9 @@ void ExpectLabRows(cmsHANDLE it8, const std::vector<cmsCIELab>& expected)
 {
     ASSERT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"), static_cast<double>(expected.size()));
     for (int row = 0; row < static_cast<int>(expected.size()); ++row) {
-        EXPECT_NEAR(Value(it8, row, "LAB_L"), expected[row].L, kWritten) << row;
-        EXPECT_NEAR(Value(it8, row, "LAB_A"), expected[row].a, kWritten) << row;
-        EXPECT_NEAR(Value(it8, row, "LAB_B"), expected[row].b, kWritten) << row;
+        EXPECT_NEAR(MeasureValue(it8, row, "LAB_L"), expected[row].L, kMeasureWritten) << row;
+        EXPECT_NEAR(MeasureValue(it8, row, "LAB_A"), expected[row].a, kMeasureWritten) << row;
+        EXPECT_NEAR(MeasureValue(it8, row, "LAB_B"), expected[row].b, kMeasureWritten) << row;
     }
 }
 
@@ -79,10 +79,10 @@ std::string FirstRows(const char* path, int rows)
     return text;
 }
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+std::string MeasureQuoted(const std::string& path) { return "\"" + path + "\""; }
 
 // A chart of device values or spectra as CGATS text: one line per patch.
-std::string ChartText(const std::string& fields, const std::vector<std::string>& rows)
+std::string MeasureChartText(const std::string& fields, const std::vector<std::string>& rows)
 {
     std::string text = "CGATS.17\nNUMBER_OF_FIELDS " + std::to_string(1 + std::count(fields.begin(), fields.end(), ' ') + 1) +
                        "\nBEGIN_DATA_FORMAT\nSAMPLE_ID " + fields + "\nEND_DATA_FORMAT\nNUMBER_OF_SETS " +
@@ -101,7 +101,7 @@ TEST(MeasureChartProcess, AVipdensReadsAColorCheckerRow)
     MeasuringProgramFolder program;
     ASSERT_TRUE(program.Ready());
     const std::string chart = program.Write("row.ti2", FirstRows(kColorChecker, 6));
-    It8Ptr source(cmsIT8LoadFromFile(nullptr, chart.c_str()));
+    MeasureIt8Ptr source(cmsIT8LoadFromFile(nullptr, chart.c_str()));
     ASSERT_TRUE(source);
     ASSERT_EQ(cmsIT8GetPropertyDbl(source.get(), "NUMBER_OF_SETS"), 6);
 
@@ -110,8 +110,8 @@ TEST(MeasureChartProcess, AVipdensReadsAColorCheckerRow)
     std::vector<SimReply> readings;
     std::vector<cmsCIELab> expected;
     for (int row = 0; row < 6; ++row) {
-        const cmsCIEXYZ xyz = {Value(source.get(), row, "XYZ_X") / 100, Value(source.get(), row, "XYZ_Y") / 100,
-                               Value(source.get(), row, "XYZ_Z") / 100};
+        const cmsCIEXYZ xyz = {MeasureValue(source.get(), row, "XYZ_X") / 100, MeasureValue(source.get(), row, "XYZ_Y") / 100,
+                               MeasureValue(source.get(), row, "XYZ_Z") / 100};
         cmsCIELab lab;
         cmsXYZ2Lab(cmsD50_XYZ(), &lab, &xyz);
         expected.push_back(lab);
@@ -123,16 +123,16 @@ TEST(MeasureChartProcess, AVipdensReadsAColorCheckerRow)
     program.MapPort(2, sim.SlavePath());
     program.ChooseDevice("DeviceVD2000", 0, 2);
 
-    const ProgramRun run = program.RunScript("open " + Quoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+    const ProgramRun run = program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError;
     EXPECT_EQ(sim.PacedLeft(), 0u);
 
-    It8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    MeasureIt8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
     ASSERT_TRUE(measured) << run.standardError;
     ExpectLabRows(measured.get(), expected);
-    EXPECT_EQ(Property(measured.get(), "INSTRUMENTATION"), "VIPDENS 2000");
-    EXPECT_EQ(Property(measured.get(), "MEASUREMENT_SOURCE"), "Illumination=D50\tObserverAngle=2\xB0\tWhiteBase=Abs");
+    EXPECT_EQ(MeasureProperty(measured.get(), "INSTRUMENTATION"), "VIPDENS 2000");
+    EXPECT_EQ(MeasureProperty(measured.get(), "MEASUREMENT_SOURCE"), "Illumination=D50\tObserverAngle=2\xB0\tWhiteBase=Abs");
 }
 
 // The serial DTP92 in the monitor dialog: its first reading is taken on the
@@ -144,7 +144,7 @@ TEST(MeasureChartProcess, ADtp92MeasuresADisplayInTheMonitorDialog)
     MeasuringProgramFolder program;
     ASSERT_TRUE(program.Ready());
     const std::string chart = program.Write(
-        "display.txt", ChartText("RGB_R RGB_G RGB_B", {"255 255 255", "255 0 0", "0 255 0", "0 0 255"}));
+        "display.txt", MeasureChartText("RGB_R RGB_G RGB_B", {"255 255 255", "255 0 0", "0 255 0", "0 0 255"}));
     const double readings[4][3] = {{95.05, 100.0, 108.9}, {41.24, 21.26, 1.93}, {35.76, 71.52, 11.92},
                                    {18.05, 7.22, 95.05}};
     std::vector<std::string> table;
@@ -168,7 +168,7 @@ TEST(MeasureChartProcess, ADtp92MeasuresADisplayInTheMonitorDialog)
     program.MapPort(3, sim.SlavePath());
     program.ChooseDevice("DeviceDTP92", 1, 3);
 
-    const ProgramRun run = program.RunScript("open " + Quoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+    const ProgramRun run = program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError;
     const std::string commands = dtp92.Commands();
@@ -177,13 +177,13 @@ TEST(MeasureChartProcess, ADtp92MeasuresADisplayInTheMonitorDialog)
         ++triggers;
     EXPECT_EQ(triggers, 3u) << commands;
 
-    It8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    MeasureIt8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
     ASSERT_TRUE(measured) << run.standardError;
     ExpectLabRows(measured.get(), expected);
-    EXPECT_EQ(Property(measured.get(), "INSTRUMENTATION"), "X-Rite Monitor Optimizer Serial");
+    EXPECT_EQ(MeasureProperty(measured.get(), "INSTRUMENTATION"), "X-Rite Monitor Optimizer Serial");
     // The emission conditions come in double quotes, which a quoted keyword
     // value cannot hold: the chart keeps them as single quotes.
-    EXPECT_EQ(Property(measured.get(), "MEASUREMENT_SOURCE"),
+    EXPECT_EQ(MeasureProperty(measured.get(), "MEASUREMENT_SOURCE"),
               "'Illumination=Emission\tObserverAngle=2\xB0\tFilter=None'");
 }
 
@@ -195,7 +195,7 @@ TEST(MeasureChartProcess, ALumivisLcdModelMeasuresInTheMonitorDialog)
     MeasuringProgramFolder program(true);
     ASSERT_TRUE(program.Ready());
     const std::string chart =
-        program.Write("display.txt", ChartText("RGB_R RGB_G RGB_B", {"255 255 255", "128 128 128", "0 0 0"}));
+        program.Write("display.txt", MeasureChartText("RGB_R RGB_G RGB_B", {"255 255 255", "128 128 128", "0 0 0"}));
     const double readings[3][3] = {{96.42, 100.0, 82.49}, {20.5, 21.3, 17.6}, {0.52, 0.55, 0.47}};
     std::string instrument = "type LumivisDisplay\nmodes 62\nbutton\n";
     std::vector<cmsCIELab> expected;
@@ -211,15 +211,15 @@ TEST(MeasureChartProcess, ALumivisLcdModelMeasuresInTheMonitorDialog)
     const std::string file = program.Write("lumivis.txt", instrument);
     program.ChooseDevice("DeviceLvDisplayLCD", 1, 0);
 
-    const ProgramRun run = program.RunScript("open " + Quoted(chart) + "\nmenucmd \"Measure\"\nquit\n",
+    const ProgramRun run = program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n",
                                              {"VANTARIS_LUMIVIS_SIM_INSTRUMENT=" + QString::fromStdString(file)});
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError;
 
-    It8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    MeasureIt8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
     ASSERT_TRUE(measured) << run.standardError;
     ExpectLabRows(measured.get(), expected);
-    EXPECT_EQ(Property(measured.get(), "INSTRUMENTATION"), "lumivis display (LCD)");
+    EXPECT_EQ(MeasureProperty(measured.get(), "INSTRUMENTATION"), "lumivis display (LCD)");
 }
 
 // A Falcora in mode 1 runs the monitor dialog: the instrument library's
@@ -231,7 +231,7 @@ TEST(MeasureChartProcess, AFalcoraInMode1MeasuresInTheMonitorDialog)
     MeasuringProgramFolder program;
     ASSERT_TRUE(program.Ready());
     const std::string chart =
-        program.Write("display.txt", ChartText("RGB_R RGB_G RGB_B", {"255 255 255", "128 128 128", "0 0 0"}));
+        program.Write("display.txt", MeasureChartText("RGB_R RGB_G RGB_B", {"255 255 255", "128 128 128", "0 0 0"}));
     PtySimulator sim;
     ASSERT_TRUE(sim.Ready());
     OrvikSimConfig config;
@@ -248,7 +248,7 @@ TEST(MeasureChartProcess, AFalcoraInMode1MeasuresInTheMonitorDialog)
     program.MapPort(2, sim.SlavePath());
     program.ChooseDevice("DeviceOrvikFalcora", 1, 2);
 
-    const ProgramRun run = program.RunScript("open " + Quoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+    const ProgramRun run = program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
     done = true;
     presser.join();
     ASSERT_EQ(run.exitCode, 0) << run.standardError << falcora.Commands();
@@ -260,20 +260,20 @@ TEST(MeasureChartProcess, AFalcoraInMode1MeasuresInTheMonitorDialog)
     for (size_t at = commands.find("; 32\n"); at != std::string::npos; at = commands.find("; 32\n", at + 1)) ++triggers;
     EXPECT_EQ(triggers, 2u) << commands;
 
-    It8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    MeasureIt8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
     ASSERT_TRUE(measured) << run.standardError;
     ASSERT_EQ(cmsIT8GetPropertyDbl(measured.get(), "NUMBER_OF_SETS"), 3);
     // Every patch holds the instrument's one emission colour.
     for (int row = 1; row < 3; ++row)
         for (const char* column : {"LAB_L", "LAB_A", "LAB_B"})
-            EXPECT_NEAR(Value(measured.get(), row, column), Value(measured.get(), 0, column), kWritten) << row;
-    EXPECT_GT(Value(measured.get(), 0, "LAB_L"), 0.0);
-    EXPECT_EQ(Property(measured.get(), "INSTRUMENTATION"), "Falcora");
+            EXPECT_NEAR(MeasureValue(measured.get(), row, column), MeasureValue(measured.get(), 0, column), kMeasureWritten) << row;
+    EXPECT_GT(MeasureValue(measured.get(), 0, "LAB_L"), 0.0);
+    EXPECT_EQ(MeasureProperty(measured.get(), "INSTRUMENTATION"), "Falcora");
 }
 
 // The spectral columns of a chart read by LittleCMS, row by row; none when
 // a band's column is missing.
-std::vector<Spectrum> Spectra(cmsHANDLE it8)
+std::vector<Spectrum> MeasureSpectra(cmsHANDLE it8)
 {
     int columns[kSpectrumBands];
     for (int band = 0; band < kSpectrumBands; ++band) {
@@ -307,7 +307,7 @@ TEST(MeasureChartProcess, AQp4MeasuresASpectralChartInMode3)
         fields += (band > 0 ? " SPECTRAL_" : "SPECTRAL_") + std::to_string(380 + 10 * band);
         flat += band > 0 ? " 0.5" : "0.5";
     }
-    const std::string chart = program.Write("spectral.txt", ChartText(fields, {flat, flat, flat}));
+    const std::string chart = program.Write("spectral.txt", MeasureChartText(fields, {flat, flat, flat}));
     PtySimulator sim;
     ASSERT_TRUE(sim.Ready());
     // At the first rate the driver's search tries, so that the open needs no
@@ -318,17 +318,17 @@ TEST(MeasureChartProcess, AQp4MeasuresASpectralChartInMode3)
     program.MapPort(4, sim.SlavePath());
     program.ChooseDevice("DeviceVisoraQP4", 3, 4);
 
-    const ProgramRun run = program.RunScript("open " + Quoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+    const ProgramRun run = program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.standardError << qp4.Commands();
     EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError;
 
-    It8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    MeasureIt8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
     ASSERT_TRUE(measured) << run.standardError;
-    const std::vector<Spectrum> spectra = Spectra(measured.get());
+    const std::vector<Spectrum> spectra = MeasureSpectra(measured.get());
     ASSERT_EQ(spectra.size(), 3u);
     for (const Spectrum& spectrum : spectra)
         for (int band = 0; band < kSpectrumBands; ++band)
-            EXPECT_NEAR(spectrum[band], QP4SimRawBand(band + 2) * 0.01, kWritten) << band;
+            EXPECT_NEAR(spectrum[band], QP4SimRawBand(band + 2) * 0.01, kMeasureWritten) << band;
     const auto theirs = Spec2cie(spectra, kIlluminantD50, "", "1931_2");
     ASSERT_EQ(theirs.size(), spectra.size());
     for (size_t row = 0; row < spectra.size(); ++row) {
@@ -341,7 +341,7 @@ TEST(MeasureChartProcess, AQp4MeasuresASpectralChartInMode3)
         EXPECT_NEAR(ours[1], lab.a, 0.01) << row;
         EXPECT_NEAR(ours[2], lab.b, 0.01) << row;
     }
-    EXPECT_EQ(Property(measured.get(), "INSTRUMENTATION"), "Visora QP4");
+    EXPECT_EQ(MeasureProperty(measured.get(), "INSTRUMENTATION"), "Visora QP4");
 }
 
 } // namespace

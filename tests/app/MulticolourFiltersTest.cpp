@@ -33,27 +33,27 @@
 
 namespace {
 
-const char kFogra39[] = "/usr/share/color/icc/FOGRA39L.ti3";
-const char kTR002[] = "/usr/share/color/icc/TR002.ti3";
-const char* const kClasses[] = {"TMCSeparationPI", "TMultiColor2CIEPI", "TCheckSensitivityPI", "TCheckSmoothnessPI",
+const char kMcFogra39[] = "/usr/share/color/icc/FOGRA39L.ti3";
+const char kMcTR002[] = "/usr/share/color/icc/TR002.ti3";
+const char* const kMcClasses[] = {"TMCSeparationPI", "TMultiColor2CIEPI", "TCheckSensitivityPI", "TCheckSmoothnessPI",
                                 "TOptimizerPI"};
 
-struct SetDeleter {
+struct McSetDeleter {
     void operator()(ColorDataSet* set) const { DataSetFree(set); }
 };
-using Set = std::unique_ptr<ColorDataSet, SetDeleter>;
+using McSet = std::unique_ptr<ColorDataSet, McSetDeleter>;
 
-Set Load(const char* path, ColorDataType space)
+McSet McLoad(const char* path, ColorDataType space)
 {
     ColorDataSet* set = nullptr;
     if (DataSetLoadAnyFile(path, space, false, false, &set) != kStatusOk || DataSetGetColorSpace(set) != space) {
         DataSetFree(set);
         return nullptr;
     }
-    return Set(set);
+    return McSet(set);
 }
 
-THandleTC* DocumentOf(Set set)
+THandleTC* McDocumentOf(McSet set)
 {
     auto* document = new THandleTC;
     document->SetDataSet(set.release());
@@ -61,14 +61,14 @@ THandleTC* DocumentOf(Set set)
     return document;
 }
 
-std::string Text(TDialog* dialog, int16_t item)
+std::string McText(TDialog* dialog, int16_t item)
 {
     char text[1024] = {};
     dialog->GetItemText(item, text, sizeof text);
     return text;
 }
 
-std::string LabText(const std::array<double, 3>& lab)
+std::string McLabText(const std::array<double, 3>& lab)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f %.2f %.2f", lab[0], lab[1], lab[2]);
@@ -83,14 +83,14 @@ protected:
         InstallFilterBindings();
         UiInstallDocumentFileDialog();
         ClearPrefs();
-        if (std::filesystem::exists(kFogra39)) {
-            cmyk = Load(kFogra39, kColorCMYK);
-            lab = Load(kFogra39, kColorLab);
+        if (std::filesystem::exists(kMcFogra39)) {
+            cmyk = McLoad(kMcFogra39, kColorCMYK);
+            lab = McLoad(kMcFogra39, kColorLab);
         }
     }
     void TearDown() override
     {
-        for (const char* name : kClasses) FilterRegistryBind(name, nullptr);
+        for (const char* name : kMcClasses) FilterRegistryBind(name, nullptr);
         DocumentSetFileDialog(nullptr);
         DocumentFixture::TearDown();
         for (TFilterDialog* filter : held) filter->Release();
@@ -164,7 +164,7 @@ protected:
     // orange, green and violet.
     void SevenRows()
     {
-        for (int c = 0; c < 3; ++c) SetSeparationRow(c, LabText(Solid(c)));
+        for (int c = 0; c < 3; ++c) SetSeparationRow(c, McLabText(Solid(c)));
         SetSeparationRow(3, "");
         SetSeparationRow(4, "62 52 68");
         SetSeparationRow(5, "55 -68 30");
@@ -173,11 +173,11 @@ protected:
 
     TempFolder folder;
     std::vector<TFilterDialog*> held;
-    Set cmyk, lab;
+    McSet cmyk, lab;
 };
 
 #define NEED_FOGRA()                                                                                                  \
-    if (cmyk == nullptr || lab == nullptr) GTEST_SKIP() << kFogra39 << " is not installed"
+    if (cmyk == nullptr || lab == nullptr) GTEST_SKIP() << kMcFogra39 << " is not installed"
 
 TEST_F(MulticolourFilters, EveryCommandIsBoundAndEnabled)
 {
@@ -196,7 +196,7 @@ TEST_F(MulticolourFilters, FograIntoSevenChannelsKeepsItsBlack)
 {
     NEED_FOGRA();
     SevenRows();
-    TTestChartDialog* window = OpenWindowOn(DocumentOf(Set(DataSetClone(cmyk.get()))));
+    TTestChartDialog* window = OpenWindowOn(McDocumentOf(McSet(DataSetClone(cmyk.get()))));
     StatusCode status = kStatusOk;
     auto* filter = Attach(window, new TMCSeparationPI, &status);
     EXPECT_EQ(status, kStatusCancelled); // opens disabled
@@ -226,25 +226,25 @@ TEST_F(MulticolourFilters, FograIntoSevenChannelsKeepsItsBlack)
 TEST_F(MulticolourFilters, ADroppedFileFillsTheRowsAndAPaleOneIsBlack)
 {
     // Nine patches: the first eight fill the rows; the grey has chroma 3.
-    Set colours(DataSetCreate(kColorLab, 9, 9));
+    McSet colours(DataSetCreate(kColorLab, 9, 9));
     const double rows[9][3] = {{55, -37, -50}, {48, 74, -3}, {89, -5, 93}, {30, 2, 2},    {62, 52, 68},
                                {55, -68, 30},  {32, 38, -58}, {47, 68, 48}, {25, 20, -45}};
     for (int i = 0; i < 9; ++i) DataSetSetValues(colours.get(), i, rows[i]);
     const std::string path = folder.File("colorants.txt");
     ASSERT_EQ(DataSetSaveFile(colours.get(), nullptr, path.c_str()), kStatusOk);
 
-    Set device(DataSetCreate(kColorCMYK, 20, 5));
+    McSet device(DataSetCreate(kColorCMYK, 20, 5));
     for (int i = 0; i < 20; ++i) {
         const double values[10] = {5.0 * i, 50, 100 - 5.0 * i, 20};
         DataSetSetColor(device.get(), i, values);
     }
-    TTestChartDialog* window = OpenWindowOn(DocumentOf(std::move(device)));
+    TTestChartDialog* window = OpenWindowOn(McDocumentOf(std::move(device)));
     auto* filter = Attach(window, new TMCSeparationPI);
     const DecimalCommaLocale german;
     Drop(filter, path);
-    EXPECT_EQ(Text(filter, 14), "   55.00  -37.00  -50.00");
-    EXPECT_EQ(Text(filter, 17), "");
-    EXPECT_EQ(Text(filter, 21), "   47.00   68.00   48.00");
+    EXPECT_EQ(McText(filter, 14), "   55.00  -37.00  -50.00");
+    EXPECT_EQ(McText(filter, 17), "");
+    EXPECT_EQ(McText(filter, 21), "   47.00   68.00   48.00");
     for (int32_t row = 0; row < 8; ++row) {
         EXPECT_TRUE(filter->IsRowUsed(row)) << row;
         EXPECT_EQ(filter->GetItemValue(static_cast<int16_t>(6 + row)), 1) << row;
@@ -258,7 +258,7 @@ TEST_F(MulticolourFilters, ADroppedFileFillsTheRowsAndAPaleOneIsBlack)
 
     // A shorter file unticks the rows it does not reach; a file that is no
     // data set unticks them all.
-    Set three(DataSetCreate(kColorLab, 3, 3));
+    McSet three(DataSetCreate(kColorLab, 3, 3));
     for (int i = 0; i < 3; ++i) DataSetSetValues(three.get(), i, rows[i]);
     ASSERT_EQ(DataSetSaveFile(three.get(), nullptr, path.c_str()), kStatusOk);
     Drop(filter, path);
@@ -272,9 +272,9 @@ TEST_F(MulticolourFilters, SeparationEdgeCases)
 {
     const double device[4][10] = {{40, 40, 40}, {30, 10, 10}, {0, 100, 100}, {100, 0, 100}};
     auto document = [&](ColorDataType space) {
-        Set set(DataSetCreate(space, 4, 4));
+        McSet set(DataSetCreate(space, 4, 4));
         for (int i = 0; i < 4; ++i) DataSetSetColor(set.get(), i, device[i]);
-        return DocumentOf(std::move(set));
+        return McDocumentOf(std::move(set));
     };
     // C, M, Y as device colours with orange: '4CLR'.
     SetSeparationRow(0, "100 0 0");
@@ -324,10 +324,10 @@ TEST_F(MulticolourFilters, ABlackRowCountsAsAChannelOfItsOwn)
     SetSeparationRow(5, "0 50 100");
     SetSeparationRow(6, "100 0 100");
     PListSetInt(UiMainPrefs(), kMCColorSpaceKey, 2);
-    Set set(DataSetCreate(kColorCMYK, 1, 1));
+    McSet set(DataSetCreate(kColorCMYK, 1, 1));
     const double values[10] = {10, 20, 30, 45};
     DataSetSetColor(set.get(), 0, values);
-    TTestChartDialog* window = OpenWindowOn(DocumentOf(std::move(set)));
+    TTestChartDialog* window = OpenWindowOn(McDocumentOf(std::move(set)));
     auto* filter = Attach(window, new TMCSeparationPI);
     ASSERT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
     ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColor6CLR);
@@ -343,16 +343,16 @@ TEST_F(MulticolourFilters, ABlackRowCountsAsAChannelOfItsOwn)
 TEST_F(MulticolourFilters, PredictionOfFograFromItsSolids)
 {
     NEED_FOGRA();
-    for (int c = 0; c < 4; ++c) SetColorantField(c, LabText(Solid(c)));
-    const std::string cyan = LabText(Solid(0));
-    TTestChartDialog* window = OpenWindowOn(DocumentOf(Set(DataSetClone(cmyk.get()))));
+    for (int c = 0; c < 4; ++c) SetColorantField(c, McLabText(Solid(c)));
+    const std::string cyan = McLabText(Solid(0));
+    TTestChartDialog* window = OpenWindowOn(McDocumentOf(McSet(DataSetClone(cmyk.get()))));
     StatusCode status = kStatusCancelled;
     // The fields are read as the C locale does, whatever the desktop's.
     const DecimalCommaLocale german;
     ASSERT_TRUE(german.active());
     auto* filter = Attach(window, new TMultiColor2CIEPI, &status);
     ASSERT_EQ(status, kStatusOk); // runs as it opens
-    EXPECT_EQ(Text(filter, 6), cyan);
+    EXPECT_EQ(McText(filter, 6), cyan);
     char title[64];
     filter->GetTitle(title, sizeof title);
     EXPECT_STREQ(title, "MultiColorConversion");
@@ -401,14 +401,14 @@ TEST_F(MulticolourFilters, AFieldThatDoesNotParseFailsAndTheDocumentKeepsItsDevi
 
 TEST_F(MulticolourFilters, DroppedFilesFillTheColorantFields)
 {
-    Set spectra(DataSetCreate(kColorSpkt, 2, 2));
+    McSet spectra(DataSetCreate(kColorSpkt, 2, 2));
     double row[36];
     for (int b = 0; b < 36; ++b) row[b] = 0.1 + 0.02 * b;
     DataSetSetValues(spectra.get(), 0, row);
     DataSetSetValues(spectra.get(), 1, row);
     const std::string spectral = folder.File("spectra.txt");
     ASSERT_EQ(DataSetSaveFile(spectra.get(), nullptr, spectral.c_str()), kStatusOk);
-    Set colours(DataSetCreate(kColorLab, 12, 12));
+    McSet colours(DataSetCreate(kColorLab, 12, 12));
     for (int i = 0; i < 12; ++i) {
         const double lab[3] = {50.0 + i, 5.0 * (i % 4), 7.5};
         DataSetSetValues(colours.get(), i, lab);
@@ -420,11 +420,11 @@ TEST_F(MulticolourFilters, DroppedFilesFillTheColorantFields)
     auto* prediction = Attach(window, new TMultiColor2CIEPI);
     const DecimalCommaLocale german;
     Drop(prediction, spectral);
-    EXPECT_EQ(Text(prediction, 6).substr(0, 18), " 0.100 0.120 0.140");
-    EXPECT_EQ(Text(prediction, 8), "0 0 0"); // two patches: the rest untouched
+    EXPECT_EQ(McText(prediction, 6).substr(0, 18), " 0.100 0.120 0.140");
+    EXPECT_EQ(McText(prediction, 8), "0 0 0"); // two patches: the rest untouched
     Drop(prediction, labPath);
-    EXPECT_EQ(Text(prediction, 6), "   50.00    0.00    7.50");
-    EXPECT_EQ(Text(prediction, 15), "   59.00    5.00    7.50"); // ten fields
+    EXPECT_EQ(McText(prediction, 6), "   50.00    0.00    7.50");
+    EXPECT_EQ(McText(prediction, 15), "   59.00    5.00    7.50"); // ten fields
     EXPECT_EQ(prediction->HandleDroppedFile(nullptr, folder.Write("junk.txt", "nothing\n").c_str()),
               kStatusFileFormat);
     prediction->Close();
@@ -436,15 +436,15 @@ TEST_F(MulticolourFilters, DroppedFilesFillTheColorantFields)
     EXPECT_STREQ(title, "Sensitivity: MultiColorConversion");
     for (int16_t item = 6; item < 16; ++item) sensitivity->SetItemText(item, "");
     Drop(sensitivity, labPath);
-    EXPECT_EQ(Text(sensitivity, 13), "   57.00   15.00    7.50"); // eight fields
-    EXPECT_EQ(Text(sensitivity, 14), "");
+    EXPECT_EQ(McText(sensitivity, 13), "   57.00   15.00    7.50"); // eight fields
+    EXPECT_EQ(McText(sensitivity, 14), "");
 }
 
 TEST_F(MulticolourFilters, SensitivityIsZeroWhereNoChannelExceedsOnePercent)
 {
     NEED_FOGRA();
-    for (int c = 0; c < 4; ++c) SetColorantField(c, LabText(Solid(c)));
-    TTestChartDialog* window = OpenWindowOn(DocumentOf(Set(DataSetClone(cmyk.get()))));
+    for (int c = 0; c < 4; ++c) SetColorantField(c, McLabText(Solid(c)));
+    TTestChartDialog* window = OpenWindowOn(McDocumentOf(McSet(DataSetClone(cmyk.get()))));
     StatusCode status = kStatusCancelled;
     auto* filter = Attach(window, new TCheckSensitivityPI, &status);
     ASSERT_EQ(status, kStatusOk);
@@ -472,7 +472,7 @@ TEST_F(MulticolourFilters, SensitivityIsZeroWhereNoChannelExceedsOnePercent)
 TEST_F(MulticolourFilters, SmoothnessAgainstTheMeasuredChart)
 {
     NEED_FOGRA();
-    TTestChartDialog* window = OpenWindowOn(DocumentOf(Set(DataSetClone(cmyk.get()))));
+    TTestChartDialog* window = OpenWindowOn(McDocumentOf(McSet(DataSetClone(cmyk.get()))));
     {
         const FileDialogAnswer cancel("");
         StatusCode status = kStatusOk;
@@ -482,7 +482,7 @@ TEST_F(MulticolourFilters, SmoothnessAgainstTheMeasuredChart)
         filter->Close();
         QCoreApplication::processEvents();
     }
-    const FileDialogAnswer chosen(kFogra39);
+    const FileDialogAnswer chosen(kMcFogra39);
     auto* filter = Attach(window, new TCheckSmoothnessPI);
     ASSERT_NE(filter->GetReference(), nullptr);
     ASSERT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
@@ -521,9 +521,9 @@ TEST_F(MulticolourFilters, SmoothnessAgainstTheMeasuredChart)
 TEST_F(MulticolourFilters, SmoothnessAgainstAChartOfOtherPatchesFailsAndKeepsTheSource)
 {
     NEED_FOGRA();
-    if (!std::filesystem::exists(kTR002)) GTEST_SKIP() << kTR002 << " is not installed";
-    TTestChartDialog* window = OpenWindowOn(DocumentOf(Set(DataSetClone(cmyk.get()))));
-    const FileDialogAnswer chosen(kTR002);
+    if (!std::filesystem::exists(kMcTR002)) GTEST_SKIP() << kMcTR002 << " is not installed";
+    TTestChartDialog* window = OpenWindowOn(McDocumentOf(McSet(DataSetClone(cmyk.get()))));
+    const FileDialogAnswer chosen(kMcTR002);
     auto* filter = Attach(window, new TCheckSmoothnessPI);
     ASSERT_NE(filter->GetReference(), nullptr);
     EXPECT_EQ(DataSetGetCount(filter->GetReference()), 928);
@@ -559,9 +559,9 @@ protected:
 TEST_F(Optimizer, FullLightnessCorrectionStretchesGreenToTheEnds)
 {
     NEED_FOGRA();
-    TTestChartDialog* window = OpenWindowOn(DocumentOf(Set(DataSetClone(lab.get()))));
+    TTestChartDialog* window = OpenWindowOn(McDocumentOf(McSet(DataSetClone(lab.get()))));
     auto* filter = Attach(window, new TOptimizerPI);
-    EXPECT_EQ(Text(filter, 11), "100.00");
+    EXPECT_EQ(McText(filter, 11), "100.00");
     ASSERT_EQ(Run(filter, {100, 0, 0, 0, 100, 0}), kStatusOk);
     ASSERT_TRUE(window->ShowsFilterResult());
     EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorLab);
@@ -597,10 +597,10 @@ TEST_F(Optimizer, StrengthsAndTheirLimits)
 TEST_F(Optimizer, FlatAndBlackDocumentsGiveFiniteColours)
 {
     for (double grey : {128.0, 0.0}) {
-        Set set(DataSetCreate(kColorRGB, 50, 10));
+        McSet set(DataSetCreate(kColorRGB, 50, 10));
         const double values[10] = {grey, grey, grey};
         for (int i = 0; i < 50; ++i) DataSetSetColor(set.get(), i, values);
-        TTestChartDialog* window = OpenWindowOn(DocumentOf(std::move(set)));
+        TTestChartDialog* window = OpenWindowOn(McDocumentOf(std::move(set)));
         auto* filter = Attach(window, new TOptimizerPI);
         ASSERT_EQ(Run(filter, {100, 100, 100, 100, 100, 100}), kStatusOk);
         for (int32_t i = 0; i < window->GetDocument()->GetCount(); ++i) {
@@ -617,12 +617,12 @@ TEST_F(Optimizer, FlatAndBlackDocumentsGiveFiniteColours)
 
 TEST_F(Optimizer, LargeSourcesAreSampledAndTheTuningIsKept)
 {
-    Set set(DataSetCreate(kColorRGB, 25000, 250));
+    McSet set(DataSetCreate(kColorRGB, 25000, 250));
     for (int i = 0; i < 25000; ++i) {
         const double values[10] = {i % 256 * 1.0, (i / 7) % 256 * 1.0, (i / 3) % 256 * 1.0};
         DataSetSetColor(set.get(), i, values);
     }
-    TTestChartDialog* window = OpenWindowOn(DocumentOf(std::move(set)));
+    TTestChartDialog* window = OpenWindowOn(McDocumentOf(std::move(set)));
     auto* filter = Attach(window, new TOptimizerPI);
     filter->SetItemText(17, "2.2");
     filter->SetItemText(18, "40");

@@ -27,33 +27,33 @@
 
 namespace {
 
-constexpr const char* kColorChecker = "/usr/share/color/argyll/ref/ColorChecker.ti2";
+constexpr const char* kOrvikColorChecker = "/usr/share/color/argyll/ref/ColorChecker.ti2";
 // The chart's values are written with this precision at most.
-constexpr double kWritten = 0.005;
+constexpr double kOrvikWritten = 0.005;
 // What the simulator's status answer reports with observer 0: D50, 2 degrees, no filter.
 constexpr const char* kConditions = "Illumination=D50\tObserverAngle=2\xB0\tWhiteBase=Abs\tFilter=No";
 
-struct It8Free {
+struct OrvikIt8Free {
     void operator()(void* it8) const { cmsIT8Free(it8); }
 };
-using It8Ptr = std::unique_ptr<void, It8Free>;
+using OrvikIt8Ptr = std::unique_ptr<void, OrvikIt8Free>;
 
 double Field(cmsHANDLE it8, int row, const std::string& column)
 {
     return cmsIT8GetDataRowColDbl(it8, row, cmsIT8FindDataFormat(it8, column.c_str()));
 }
 
-std::string Property(cmsHANDLE it8, const char* key)
+std::string OrvikProperty(cmsHANDLE it8, const char* key)
 {
     const char* value = cmsIT8GetProperty(it8, key);
     return value != nullptr ? value : "<none>";
 }
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+std::string OrvikQuoted(const std::string& path) { return "\"" + path + "\""; }
 
 std::string MeasureScript(const std::string& chart)
 {
-    return "open " + Quoted(chart) + "\nmenucmd \"Measure\"\nquit\n";
+    return "open " + OrvikQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n";
 }
 
 // The published ColorChecker as LittleCMS reads it. The file declares one
@@ -61,7 +61,7 @@ std::string MeasureScript(const std::string& chart)
 // declares the fields it has.
 std::string CheckerText()
 {
-    std::ifstream in(kColorChecker);
+    std::ifstream in(kOrvikColorChecker);
     std::string line, text;
     while (std::getline(in, line)) {
         if (line.rfind("NUMBER_OF_FIELDS", 0) == 0) line = "NUMBER_OF_FIELDS 8";
@@ -93,11 +93,11 @@ size_t Count(const std::string& text, const std::string& what)
 // keeps the six spectra; their Lab (D50, 2 degrees) agrees with spec2cie's.
 TEST(OrvikChartProcess, AnOcelloReadsAColorCheckerRowAsSpectra)
 {
-    if (!std::ifstream(kColorChecker)) GTEST_SKIP() << "argyll-ref is not installed";
+    if (!std::ifstream(kOrvikColorChecker)) GTEST_SKIP() << "argyll-ref is not installed";
     if (!HaveSpec2cie()) GTEST_SKIP() << "spec2cie (ArgyllCMS) is not installed";
     MeasuringProgramFolder program;
     ASSERT_TRUE(program.Ready());
-    It8Ptr checker(cmsIT8LoadFromFile(nullptr, program.Write("checker.ti2", CheckerText()).c_str()));
+    OrvikIt8Ptr checker(cmsIT8LoadFromFile(nullptr, program.Write("checker.ti2", CheckerText()).c_str()));
     ASSERT_TRUE(checker);
     std::string text = "CGATS.17\nNUMBER_OF_FIELDS 38\nBEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_LOC";
     for (int band = 0; band < kSpectrumBands; ++band) text += " SPECTRAL_" + std::to_string(380 + 10 * band);
@@ -137,16 +137,16 @@ TEST(OrvikChartProcess, AnOcelloReadsAColorCheckerRowAsSpectra)
     EXPECT_EQ(Count(commands, "; 32\n"), size_t(6 - (6 + length - 1) / length)) << commands;
     EXPECT_EQ(Count(commands, "; 5 9 0\n"), 6u) << commands;
 
-    It8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    OrvikIt8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
     ASSERT_TRUE(measured) << run.standardError;
     ASSERT_EQ(cmsIT8GetPropertyDbl(measured.get(), "NUMBER_OF_SETS"), 6);
-    EXPECT_EQ(Property(measured.get(), "INSTRUMENTATION"), "Ocello");
-    EXPECT_EQ(Property(measured.get(), "MEASUREMENT_SOURCE"), kConditions);
+    EXPECT_EQ(OrvikProperty(measured.get(), "INSTRUMENTATION"), "Ocello");
+    EXPECT_EQ(OrvikProperty(measured.get(), "MEASUREMENT_SOURCE"), kConditions);
     std::vector<Spectrum> spectra(6);
     for (int row = 0; row < 6; ++row)
         for (int band = 0; band < kSpectrumBands; ++band) {
             spectra[size_t(row)][band] = Field(measured.get(), row, "nm" + std::to_string(380 + 10 * band));
-            EXPECT_NEAR(spectra[size_t(row)][band], readings[size_t(row)].spectrum[size_t(band)], kWritten)
+            EXPECT_NEAR(spectra[size_t(row)][band], readings[size_t(row)].spectrum[size_t(band)], kOrvikWritten)
                 << row << " " << band;
         }
     const auto theirs = Spec2cie(spectra, kIlluminantD50, "", "1931_2");
@@ -170,11 +170,11 @@ TEST(OrvikChartProcess, AnOcelloReadsAColorCheckerRowAsSpectra)
 // sheet holds.
 TEST(OrvikChartProcess, ATraversoMeasuresTheColorCheckerSheetTaughtAtThreeSights)
 {
-    if (!std::ifstream(kColorChecker)) GTEST_SKIP() << "argyll-ref is not installed";
+    if (!std::ifstream(kOrvikColorChecker)) GTEST_SKIP() << "argyll-ref is not installed";
     MeasuringProgramFolder program;
     ASSERT_TRUE(program.Ready());
     const std::string chart = program.Write("checker.ti2", CheckerText());
-    It8Ptr checker(cmsIT8LoadFromFile(nullptr, chart.c_str()));
+    OrvikIt8Ptr checker(cmsIT8LoadFromFile(nullptr, chart.c_str()));
     ASSERT_TRUE(checker);
     ASSERT_EQ(cmsIT8GetPropertyDbl(checker.get(), "NUMBER_OF_SETS"), 24);
 
@@ -218,15 +218,15 @@ TEST(OrvikChartProcess, ATraversoMeasuresTheColorCheckerSheetTaughtAtThreeSights
         EXPECT_NE(commands.find(move), std::string::npos) << i << "\n" << commands;
     }
 
-    It8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    OrvikIt8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
     ASSERT_TRUE(measured) << run.standardError;
     ASSERT_EQ(cmsIT8GetPropertyDbl(measured.get(), "NUMBER_OF_SETS"), 24);
-    EXPECT_EQ(Property(measured.get(), "INSTRUMENTATION"), "Traverso");
-    EXPECT_EQ(Property(measured.get(), "MEASUREMENT_SOURCE"), kConditions);
+    EXPECT_EQ(OrvikProperty(measured.get(), "INSTRUMENTATION"), "Traverso");
+    EXPECT_EQ(OrvikProperty(measured.get(), "MEASUREMENT_SOURCE"), kConditions);
     for (int i = 0; i < 24; ++i) {
-        EXPECT_NEAR(Field(measured.get(), i, "LAB_L"), sheet[size_t(i)].lab[0], kWritten) << i;
-        EXPECT_NEAR(Field(measured.get(), i, "LAB_A"), sheet[size_t(i)].lab[1], kWritten) << i;
-        EXPECT_NEAR(Field(measured.get(), i, "LAB_B"), sheet[size_t(i)].lab[2], kWritten) << i;
+        EXPECT_NEAR(Field(measured.get(), i, "LAB_L"), sheet[size_t(i)].lab[0], kOrvikWritten) << i;
+        EXPECT_NEAR(Field(measured.get(), i, "LAB_A"), sheet[size_t(i)].lab[1], kOrvikWritten) << i;
+        EXPECT_NEAR(Field(measured.get(), i, "LAB_B"), sheet[size_t(i)].lab[2], kOrvikWritten) << i;
     }
 }
 

@@ -46,7 +46,7 @@ using namespace appearance_test;
 
 namespace {
 
-constexpr const char* kFogra40 = "/usr/share/color/icc/FOGRA40L.ti3";
+constexpr const char* kPatchFogra40 = "/usr/share/color/icc/FOGRA40L.ti3";
 
 enum : int32_t {
     kChaotify = 1441,
@@ -59,7 +59,7 @@ enum : int32_t {
     kLua = 1447,
 };
 
-StatusCode Send(TKelObject* window, int32_t command, intptr_t argument = 0)
+StatusCode PatchSend(TKelObject* window, int32_t command, intptr_t argument = 0)
 {
     return KelSendCommandTo(window, static_cast<int16_t>(command), argument);
 }
@@ -67,7 +67,7 @@ StatusCode Send(TKelObject* window, int32_t command, intptr_t argument = 0)
 using Lab = std::array<double, 3>;
 
 // The Lab rows of a measurement file as LittleCMS reads them.
-std::vector<Lab> LcmsLab(const char* path)
+std::vector<Lab> PatchLcmsLab(const char* path)
 {
     std::vector<Lab> rows;
     cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path);
@@ -82,7 +82,7 @@ std::vector<Lab> LcmsLab(const char* path)
     return rows;
 }
 
-double DeltaE(const Lab& x, const Lab& y)
+double PatchDeltaE(const Lab& x, const Lab& y)
 {
     const cmsCIELab p{x[0], x[1], x[2]}, q{y[0], y[1], y[2]};
     return cmsDeltaE(&p, &q);
@@ -91,7 +91,7 @@ double DeltaE(const Lab& x, const Lab& y)
 // Equal up to the last bits of two readers' decimal conversions.
 ::testing::AssertionResult Same(const Lab& x, const Lab& y)
 {
-    if (DeltaE(x, y) < 1e-9) return ::testing::AssertionSuccess();
+    if (PatchDeltaE(x, y) < 1e-9) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << x[0] << " " << x[1] << " " << x[2] << " vs " << y[0] << " " << y[1]
                                          << " " << y[2];
 }
@@ -114,12 +114,12 @@ double SmallestNeighbourDistance(THandleColor* document)
 {
     double smallest = 1e300;
     for (int32_t i = 0; i + 1 < document->GetCount(); ++i)
-        smallest = std::min(smallest, DeltaE(LabOf(document, i), LabOf(document, i + 1)));
+        smallest = std::min(smallest, PatchDeltaE(LabOf(document, i), LabOf(document, i + 1)));
     return smallest;
 }
 
 // A Lab chart of the colours, in columns of rowLength, named "P<i>".
-THandleTC* LabChart(const std::vector<Lab>& colours, int32_t rowLength)
+THandleTC* PatchLabChart(const std::vector<Lab>& colours, int32_t rowLength)
 {
     auto* document = new THandleTC;
     EXPECT_EQ(document->Create(0, rowLength, int32_t(colours.size()), kColorLab), kStatusOk);
@@ -195,7 +195,7 @@ TEST_F(PatchTools, ChaotifyMovesSimilarColoursApartOnFogra39)
     THandleColor* before = window->GetDocument()->Clone();
     const int32_t count = before->GetCount();
     // The filter waits, disabled, for OK.
-    EXPECT_EQ(Send(window, kChaotify), kStatusCancelled);
+    EXPECT_EQ(PatchSend(window, kChaotify), kStatusCancelled);
     auto* filter = FilterOf<TChaotifyPI>(window);
     ASSERT_NE(filter, nullptr);
     MessageBoxes::shown.clear();
@@ -234,8 +234,8 @@ TEST_F(PatchTools, ChaotifySplitsTwinsAndLeavesAFarApartChartAlone)
         {{{10, 0, 0}}, false},
     };
     for (const auto& c : cases) {
-        TTestChartDialog* window = OpenWindowOn(LabChart(c.colours, 1));
-        ASSERT_EQ(Send(window, kChaotify), kStatusCancelled);
+        TTestChartDialog* window = OpenWindowOn(PatchLabChart(c.colours, 1));
+        ASSERT_EQ(PatchSend(window, kChaotify), kStatusCancelled);
         auto* filter = FilterOf<TChaotifyPI>(window);
         ASSERT_NE(filter, nullptr);
         EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusOk);
@@ -274,7 +274,7 @@ TEST_F(PatchTools, ChaotifyConvertsThroughItsProfileOnlyForItsOwnKindOfData)
 
     for (const ColorDataType type : {kColorRGB, kColorLab}) {
         std::vector<Lab> colours = {{250, 10, 10}, {250, 10, 10}, {10, 200, 30}, {30, 30, 200}, {128, 128, 128}};
-        THandleTC* chart = LabChart(colours, 1);
+        THandleTC* chart = PatchLabChart(colours, 1);
         ASSERT_EQ(chart->SetColorDataType(type), kStatusOk);
         TTestChartDialog* window = OpenWindowOn(chart);
         auto* filter = new LabCapture;
@@ -295,7 +295,7 @@ TEST_F(PatchTools, ChaotifyConvertsThroughItsProfileOnlyForItsOwnKindOfData)
                 const double in[3] = {colours[i][0] / 255, colours[i][1] / 255, colours[i][2] / 255};
                 cmsCIELab out;
                 cmsDoTransform(transform, in, &out, 1);
-                worst = std::max(worst, DeltaE(filter->labs[i], {out.L, out.a, out.b}));
+                worst = std::max(worst, PatchDeltaE(filter->labs[i], {out.L, out.a, out.b}));
             }
             EXPECT_LT(worst, 0.1);
             cmsDeleteTransform(transform);
@@ -315,9 +315,9 @@ TEST_F(PatchTools, ImageOfTheDocumentsSizeWritesTheSizeBack)
 {
     std::vector<Lab> colours;
     for (int i = 0; i < 12 * 22; ++i) colours.push_back({double(i % 100), double(i % 41) - 20, double(i % 23) - 11});
-    TTestChartDialog* window = OpenWindowOn(LabChart(colours, 22));
+    TTestChartDialog* window = OpenWindowOn(PatchLabChart(colours, 22));
     ASSERT_EQ(window->GetDocument()->GetWidth(), 12);
-    ASSERT_EQ(Send(window, kChangeType, kChangeTypePicture), kStatusCancelled);
+    ASSERT_EQ(PatchSend(window, kChangeType, kChangeTypePicture), kStatusCancelled);
     auto* filter = FilterOf<TChangeTypePI>(window);
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(filter->TargetKind(), kChangeTypePicture);
@@ -334,7 +334,7 @@ TEST_F(PatchTools, ImageOfTheDocumentsSizeWritesTheSizeBack)
         for (int32_t y = 0; y < 22; ++y) {
             const Lab expected = LabOf(source, source->IndexFromPosition(x, y));
             const Lab got = LabOf(picture, picture->IndexFromPosition(x, y));
-            worst = std::max(worst, DeltaE(expected, got));
+            worst = std::max(worst, PatchDeltaE(expected, got));
         }
     // Eight bits per sample.
     EXPECT_LT(worst, 0.5);
@@ -344,9 +344,9 @@ TEST_F(PatchTools, FewerColumnsTakeTheNearestSourceColumns)
 {
     std::vector<Lab> colours;
     for (int i = 0; i < 20; ++i) colours.push_back({double(i), 0, 0});
-    TTestChartDialog* window = OpenWindowOn(LabChart(colours, 2));
+    TTestChartDialog* window = OpenWindowOn(PatchLabChart(colours, 2));
     ASSERT_EQ(window->GetDocument()->GetWidth(), 10);
-    ASSERT_EQ(Send(window, kChangeType, kChangeTypeChart), kStatusCancelled);
+    ASSERT_EQ(PatchSend(window, kChangeType, kChangeTypeChart), kStatusCancelled);
     auto* filter = FilterOf<TChangeTypePI>(window);
     ASSERT_NE(filter, nullptr);
     filter->SetItemText(7, "2");
@@ -380,9 +380,9 @@ TEST_F(PatchTools, SwapAndMirrorMovePatchesByPosition)
         int32_t width, height;
     } cases[] = {{kSwap, 2, 2, 3}, {kMirror, 2, 3, 2}, {kMirror, 6, 1, 6}};
     for (const auto& c : cases) {
-        TTestChartDialog* window = OpenWindowOn(LabChart(colours, c.rowLength));
+        TTestChartDialog* window = OpenWindowOn(PatchLabChart(colours, c.rowLength));
         THandleColor* source = window->GetDocument()->Clone();
-        EXPECT_EQ(Send(window, c.command), kStatusOk);
+        EXPECT_EQ(PatchSend(window, c.command), kStatusOk);
         // Filters without a window run once and go.
         EXPECT_EQ(window->GetFilter(), nullptr);
         THandleColor* result = window->GetDocument();
@@ -410,7 +410,7 @@ protected:
         PListSetString(prefs, kFindRegionRangeKey, range);
         window = OpenFile(kFogra39);
         if (window == nullptr) return nullptr;
-        EXPECT_EQ(Send(window, kFindRegion), kStatusCancelled);
+        EXPECT_EQ(PatchSend(window, kFindRegion), kStatusCancelled);
         return FilterOf<TCSearchPI>(window);
     }
     std::set<int32_t> Selected()
@@ -427,13 +427,13 @@ protected:
 
 TEST_F(FindRegion, SelectsThePatchesInsideTheRegion)
 {
-    const std::vector<Lab> lab = LcmsLab(kFogra39);
+    const std::vector<Lab> lab = PatchLcmsLab(kFogra39);
     const Lab grey{50, 0, 0};
     const struct {
         const char* range;
         std::function<bool(const Lab&)> inside;
     } cases[] = {
-        {"10", [&](const Lab& v) { return DeltaE(v, grey) <= 10; }},
+        {"10", [&](const Lab& v) { return PatchDeltaE(v, grey) <= 10; }},
         {"10 -1 -1", [](const Lab& v) { return v[0] >= 40 && v[0] <= 60; }},
     };
     for (const auto& c : cases) {
@@ -466,7 +466,7 @@ TEST_F(FindRegion, InvertedWithRemoveKeepsTheOutsidePatchesWithTheirNames)
     THandleColor* result = window->GetDocument();
     int32_t next = 0;
     for (int32_t i = 0; i < source->GetCount(); ++i) {
-        if (DeltaE(LabOf(source, i), {50, 0, 0}) <= 10) continue;
+        if (PatchDeltaE(LabOf(source, i), {50, 0, 0}) <= 10) continue;
         ASSERT_LT(next, result->GetCount());
         EXPECT_EQ(LabOf(result, next), LabOf(source, i));
         EXPECT_EQ(NameOf(result, next), NameOf(source, i));
@@ -491,22 +491,22 @@ TEST_F(FindRegion, WithoutTheWindowsOperationTheRunFails)
 TEST_F(PatchTools, PatchSelectorReplacesEachPatchByItsNearestSourcePatch)
 {
     TTestChartDialog* window = OpenFile(kFogra39);
-    if (window == nullptr || !std::filesystem::exists(kFogra40)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (window == nullptr || !std::filesystem::exists(kPatchFogra40)) GTEST_SKIP() << "icc-profiles-free is not installed";
     // Attached without running: the document is untouched until a list is chosen.
-    EXPECT_EQ(Send(window, kSelectPatches), kStatusOk);
+    EXPECT_EQ(PatchSend(window, kSelectPatches), kStatusOk);
     auto* filter = FilterOf<TCSubsetPI>(window);
     ASSERT_NE(filter, nullptr);
     EXPECT_FALSE(filter->IsItemEnabled(6));
-    const std::vector<Lab> document = LcmsLab(kFogra39), list = LcmsLab(kFogra40);
-    ASSERT_EQ(filter->SetSource(kFogra40), kStatusOk);
+    const std::vector<Lab> document = PatchLcmsLab(kFogra39), list = PatchLcmsLab(kPatchFogra40);
+    ASSERT_EQ(filter->SetSource(kPatchFogra40), kStatusOk);
     EXPECT_EQ(Text(filter, 7), "FOGRA40L.ti3");
     EXPECT_TRUE(filter->IsItemEnabled(6));
     double largest = 0;
     for (size_t i = 0; i < document.size(); ++i) {
         size_t nearest = 0;
         for (size_t j = 1; j < list.size(); ++j)
-            if (DeltaE(document[i], list[j]) < DeltaE(document[i], list[nearest])) nearest = j;
-        largest = std::max(largest, DeltaE(document[i], list[nearest]));
+            if (PatchDeltaE(document[i], list[j]) < PatchDeltaE(document[i], list[nearest])) nearest = j;
+        largest = std::max(largest, PatchDeltaE(document[i], list[nearest]));
         ASSERT_TRUE(Same(LabOf(window->GetDocument(), int32_t(i)), list[nearest])) << i;
     }
     double shown = 0;
@@ -515,7 +515,7 @@ TEST_F(PatchTools, PatchSelectorReplacesEachPatchByItsNearestSourcePatch)
 
     // A destination list of another patch count is refused and not named.
     std::vector<Lab> few(10, Lab{50, 0, 0});
-    THandleTC* small = LabChart(few, 10);
+    THandleTC* small = PatchLabChart(few, 10);
     ASSERT_EQ(DataSetSaveFile(small->GetDataSet(), nullptr, folder.File("ten.txt").c_str()), kStatusOk);
     small->Release();
     EXPECT_EQ(filter->SetDestination(folder.File("ten.txt").c_str()), kStatusChartPatchCount);
@@ -539,17 +539,17 @@ StatusCode DropOn(TDialog* dialog, int16_t item, const char* path)
 
 TEST_F(PatchTools, PatchSelectorShowsNoDeviationForASubset)
 {
-    TTestChartDialog* window = OpenFile(kFogra40);
+    TTestChartDialog* window = OpenFile(kPatchFogra40);
     if (window == nullptr) GTEST_SKIP() << "icc-profiles-free is not installed";
-    EXPECT_EQ(Send(window, kSelectPatches), kStatusOk);
+    EXPECT_EQ(PatchSend(window, kSelectPatches), kStatusOk);
     auto* filter = FilterOf<TCSubsetPI>(window);
     ASSERT_NE(filter, nullptr);
-    EXPECT_EQ(DropOn(filter, 0, kFogra40), kStatusOk);
+    EXPECT_EQ(DropOn(filter, 0, kPatchFogra40), kStatusOk);
     EXPECT_EQ(filter->GetSourceSet(), nullptr);
-    EXPECT_EQ(DropOn(filter, 4, kFogra40), kStatusOk);
+    EXPECT_EQ(DropOn(filter, 4, kPatchFogra40), kStatusOk);
     ASSERT_NE(filter->GetSourceSet(), nullptr);
     EXPECT_EQ(Text(filter, 13), "Deviation: 0");
-    EXPECT_EQ(DropOn(filter, 5, kFogra40), kStatusOk);
+    EXPECT_EQ(DropOn(filter, 5, kPatchFogra40), kStatusOk);
     EXPECT_EQ(Text(filter, 8), "FOGRA40L.ti3");
 }
 
@@ -557,12 +557,12 @@ TEST_F(PatchTools, PatchSelectorShowsNoDeviationForASubset)
 TEST_F(PatchTools, PatchSelectorConvertsColorimetricDocumentsOnly)
 {
     std::vector<Lab> colours = {{50, 10, 10}, {70, -20, 5}, {30, 0, -30}};
-    THandleTC* list = LabChart(colours, 3);
+    THandleTC* list = PatchLabChart(colours, 3);
     ASSERT_EQ(DataSetSaveFile(list->GetDataSet(), nullptr, folder.File("list.txt").c_str()), kStatusOk);
     list->Release();
     for (const ColorDataType type : {kColorXYZ, kColorRGB}) {
         const std::vector<Lab> near = {{70, -20, 5}, {31, 1, -29}};
-        THandleTC* chart = LabChart(near, 2);
+        THandleTC* chart = PatchLabChart(near, 2);
         ASSERT_EQ(chart->SetColorDataType(type), kStatusOk);
         for (int32_t i = 0; type == kColorXYZ && i < 2; ++i) {
             ColorValue xyz{};
@@ -572,7 +572,7 @@ TEST_F(PatchTools, PatchSelectorConvertsColorimetricDocumentsOnly)
             chart->SetColor(i, xyz);
         }
         TTestChartDialog* window = OpenWindowOn(chart);
-        EXPECT_EQ(Send(window, kSelectPatches), kStatusOk);
+        EXPECT_EQ(PatchSend(window, kSelectPatches), kStatusOk);
         auto* filter = FilterOf<TCSubsetPI>(window);
         ASSERT_NE(filter, nullptr);
         const StatusCode status = filter->SetSource(folder.File("list.txt").c_str());
@@ -592,14 +592,14 @@ TEST_F(PatchTools, PatchSelectorConvertsColorimetricDocumentsOnly)
 
 TEST_F(PatchTools, DeleteNearPatchesZeroesThePatchesWithinTheBand)
 {
-    TTestChartDialog* reference = OpenFile(kFogra40);
+    TTestChartDialog* reference = OpenFile(kPatchFogra40);
     if (reference == nullptr) GTEST_SKIP() << "icc-profiles-free is not installed";
     reference->SetTitle("Reference");
     TTestChartDialog* window = OpenFile(kFogra39);
     ASSERT_NE(window, nullptr);
     ChosenWindow chosen;
     ChosenWindow::title = "Reference";
-    EXPECT_EQ(Send(window, kDeleteNear), kStatusCancelled);
+    EXPECT_EQ(PatchSend(window, kDeleteNear), kStatusCancelled);
     auto* filter = FilterOf<TDeleteNearPatchesPI>(window);
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(Text(filter, 5), "min");
@@ -608,13 +608,13 @@ TEST_F(PatchTools, DeleteNearPatchesZeroesThePatchesWithinTheBand)
     filter->SetItemText(13, "1");
     filter->SetItemText(14, "1.5");
     EXPECT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
-    const std::vector<Lab> document = LcmsLab(kFogra39), list = LcmsLab(kFogra40);
+    const std::vector<Lab> document = PatchLcmsLab(kFogra39), list = PatchLcmsLab(kPatchFogra40);
     int32_t zeroed = 0;
     for (size_t i = 0; i < document.size(); ++i) {
         // Distances this close to the band's ends are decided by rounding alone.
         bool near = false, edge = false;
         for (const Lab& other : list) {
-            const double d = DeltaE(document[i], other);
+            const double d = PatchDeltaE(document[i], other);
             near = near || (d >= 1 && d <= 1.5);
             edge = edge || std::fabs(d - 1) < 1e-9 || std::fabs(d - 1.5) < 1e-9;
         }
@@ -629,11 +629,11 @@ TEST_F(PatchTools, DeleteNearPatchesZeroesThePatchesWithinTheBand)
 
 TEST_F(PatchTools, DeleteNearPatchesWithoutBandZeroesEqualColoursOnly)
 {
-    OpenWindowOn(LabChart({{50, 10, 10}, {20, 0, 0}}, 2), "Reference");
-    TTestChartDialog* window = OpenWindowOn(LabChart({{50, 10, 10}, {50, 10, 10.001}, {20, 0, 0}, {21, 0, 0}}, 4));
+    OpenWindowOn(PatchLabChart({{50, 10, 10}, {20, 0, 0}}, 2), "Reference");
+    TTestChartDialog* window = OpenWindowOn(PatchLabChart({{50, 10, 10}, {50, 10, 10.001}, {20, 0, 0}, {21, 0, 0}}, 4));
     ChosenWindow chosen;
     ChosenWindow::title = "Reference";
-    EXPECT_EQ(Send(window, kDeleteNear), kStatusCancelled);
+    EXPECT_EQ(PatchSend(window, kDeleteNear), kStatusCancelled);
     auto* filter = FilterOf<TDeleteNearPatchesPI>(window);
     ASSERT_NE(filter, nullptr);
     filter->SetItemText(14, "0");
@@ -646,7 +646,7 @@ TEST_F(PatchTools, DeleteNearPatchesWithoutBandZeroesEqualColoursOnly)
 
     // No reference chosen: no filter.
     ChosenWindow::title = "";
-    EXPECT_EQ(Send(window, kDeleteNear), kStatusCancelled);
+    EXPECT_EQ(PatchSend(window, kDeleteNear), kStatusCancelled);
     EXPECT_EQ(window->GetFilter(), nullptr);
 }
 
@@ -658,10 +658,10 @@ TEST_F(PatchTools, DeleteNearPatchesWithTheDocumentItselfAsReference)
     for (const auto& [max, zeroed] : {std::pair<const char*, std::vector<bool>>{"20", {true, true, false, true, true}},
                                       {"0", {false, false, false, true, true}}}) {
         SCOPED_TRACE(std::string("max ") + max);
-        TTestChartDialog* window = OpenWindowOn(LabChart(colours, 5), "Itself");
+        TTestChartDialog* window = OpenWindowOn(PatchLabChart(colours, 5), "Itself");
         ChosenWindow chosen;
         ChosenWindow::title = "Itself";
-        EXPECT_EQ(Send(window, kDeleteNear), kStatusCancelled);
+        EXPECT_EQ(PatchSend(window, kDeleteNear), kStatusCancelled);
         auto* filter = FilterOf<TDeleteNearPatchesPI>(window);
         ASSERT_NE(filter, nullptr);
         filter->SetItemText(14, max);
@@ -697,7 +697,7 @@ protected:
     }
     TLUAFilter* Open(TTestChartDialog* on)
     {
-        EXPECT_EQ(Send(on, kLua), kStatusCancelled);
+        EXPECT_EQ(PatchSend(on, kLua), kStatusCancelled);
         return FilterOf<TLUAFilter>(on);
     }
     std::string UserFile(const char* name)
@@ -717,7 +717,7 @@ constexpr const char* kInvertLightness =
 TEST_F(LuaFilter, AScriptSetsLightnessTo100MinusLightness)
 {
     std::vector<Lab> colours = {{20, 5, -5}, {60, 0, 10}, {95, -3, 2}};
-    TTestChartDialog* window = OpenWindowOn(LabChart(colours, 3));
+    TTestChartDialog* window = OpenWindowOn(PatchLabChart(colours, 3));
     TLUAFilter* filter = Open(window);
     ASSERT_NE(filter, nullptr);
     // An empty store offers "Default" with an empty text.
@@ -749,7 +749,7 @@ TEST_F(LuaFilter, AFailingScriptLeavesTheDocumentWithItsStatus)
         {"function dofilter(s, d) error('inside') end", kStatusMiscError},
     };
     for (const auto& c : cases) {
-        TTestChartDialog* window = OpenWindowOn(LabChart(colours, 2));
+        TTestChartDialog* window = OpenWindowOn(PatchLabChart(colours, 2));
         TLUAFilter* filter = Open(window);
         ASSERT_NE(filter, nullptr);
         // A good run first, so that a failing one has a result to take back.
@@ -805,7 +805,7 @@ TEST_F(LuaFilter, ARunThatNeverEndsShowsProgressAndStopsOnCancel)
 {
     RunningClock clock;
     std::vector<Lab> colours = {{20, 5, -5}, {60, 0, 10}};
-    TTestChartDialog* window = OpenWindowOn(LabChart(colours, 2));
+    TTestChartDialog* window = OpenWindowOn(PatchLabChart(colours, 2));
     TLUAFilter* filter = Open(window);
     ASSERT_NE(filter, nullptr);
     lua_register(ScriptGetState(), "presscancel", PressCancel);
@@ -848,7 +848,7 @@ TEST_F(LuaFilter, ScriptsAreSwitchedCreatedAndChosenByName)
     Ship("A", "-- a\n");
     Ship("B", "-- b\n");
     PListSetString(UiMainPrefs(), kPrefCurrentFilterScript, "A");
-    TTestChartDialog* window = OpenWindowOn(LabChart({{50, 0, 0}}, 1));
+    TTestChartDialog* window = OpenWindowOn(PatchLabChart({{50, 0, 0}}, 1));
     TLUAFilter* filter = Open(window);
     ASSERT_NE(filter, nullptr);
     EXPECT_STREQ(filter->CurrentName(), "A");
@@ -889,7 +889,7 @@ TEST_F(LuaFilter, APreferenceNamingADeletedScriptFallsBackToDefault)
 {
     Ship("A", "-- a\n");
     PListSetString(UiMainPrefs(), kPrefCurrentFilterScript, "Gone");
-    TLUAFilter* filter = Open(OpenWindowOn(LabChart({{50, 0, 0}}, 1)));
+    TLUAFilter* filter = Open(OpenWindowOn(PatchLabChart({{50, 0, 0}}, 1)));
     ASSERT_NE(filter, nullptr);
     EXPECT_STREQ(filter->CurrentName(), "Default");
     filter->ItemHit(nullptr, 2);
@@ -903,10 +903,10 @@ TEST_F(PatchTools, WindowsLookAsStored)
     FilterScriptStore().SetFolder(folder.File("user").c_str(), folder.File("shipped").c_str());
     std::ofstream(folder.File("shipped/Default")) << kInvertLightness;
     FilterScriptStore().Scan();
-    OpenWindowOn(LabChart({{50, 10, 10}, {20, 0, 0}}, 2), "Reference");
+    OpenWindowOn(PatchLabChart({{50, 10, 10}, {20, 0, 0}}, 2), "Reference");
     std::vector<Lab> colours;
     for (int i = 0; i < 12; ++i) colours.push_back({double(8 * i), 0, 0});
-    TTestChartDialog* window = OpenWindowOn(LabChart(colours, 3));
+    TTestChartDialog* window = OpenWindowOn(PatchLabChart(colours, 3));
     ChosenWindow chosen;
     ChosenWindow::title = "Reference";
     const struct {
@@ -919,7 +919,7 @@ TEST_F(PatchTools, WindowsLookAsStored)
         {kDeleteNear, 0, "302-delete-near.png"}, {kLua, 0, "893.png"},
     };
     for (const auto& shot : shots) {
-        Send(window, shot.command, shot.argument);
+        PatchSend(window, shot.command, shot.argument);
         auto* filter = window->GetFilter();
         ASSERT_NE(filter, nullptr) << shot.name;
         QCoreApplication::processEvents();

@@ -341,10 +341,10 @@ TEST_F(Program, TheTableEngineSwitchPrintsItsStatus)
 
 namespace {
 
-struct SetFree {
+struct ProcessSetFree {
     void operator()(ColorDataSet* set) const { DataSetFree(set); }
 };
-using Set = std::unique_ptr<ColorDataSet, SetFree>;
+using Set = std::unique_ptr<ColorDataSet, ProcessSetFree>;
 
 Set LoadCmyk(const std::string& path)
 {

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+constexpr const char* kScriptFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
 
 // What the name dialog is answered with (empty: cancel).
 std::string g_typedName;
@@ -177,12 +177,12 @@ TEST_F(ScriptDialog, ResetRerunsTheStartupScriptAndHashRunsCommands)
 
 TEST_F(ScriptDialog, ALuaSessionCopiesFogra39IntoANewWindowAndExportsIt)
 {
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!std::filesystem::exists(kScriptFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     DocumentInstallReceivers();
     const std::string exported = folder.File("copy.txt");
     TVantarisScriptDialog* dialog = Open();
     ASSERT_NE(dialog, nullptr);
-    dialog->SetItemText(2, (std::string("open('") + kFogra39 + "')\n" + R"(
+    dialog->SetItemText(2, (std::string("open('") + kScriptFogra39 + "')\n" + R"(
 src = finddoc("FOGRA39L.ti3") or currentdoc(); n = getcount(src)
 dst = newdoc("Lab", n, 0, "copy")
 t = {}
@@ -196,7 +196,7 @@ export(dst, ")" + exported + "\")\n").c_str());
     EXPECT_TRUE(std::filesystem::exists(folder.File("user/Scripts/Default")));
 
     using It8Ptr = std::unique_ptr<void, decltype(&cmsIT8Free)>;
-    It8Ptr source(cmsIT8LoadFromFile(nullptr, kFogra39), cmsIT8Free);
+    It8Ptr source(cmsIT8LoadFromFile(nullptr, kScriptFogra39), cmsIT8Free);
     It8Ptr copy(cmsIT8LoadFromFile(nullptr, exported.c_str()), cmsIT8Free);
     ASSERT_TRUE(source && copy);
     ASSERT_EQ(cmsIT8GetPropertyDbl(copy.get(), "NUMBER_OF_SETS"), 1617);

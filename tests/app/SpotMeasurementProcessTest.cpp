@@ -32,10 +32,10 @@
 
 namespace {
 
-struct It8Free {
+struct SpotIt8Free {
     void operator()(void* it8) const { cmsIT8Free(it8); }
 };
-using It8Ptr = std::unique_ptr<void, It8Free>;
+using SpotIt8Ptr = std::unique_ptr<void, SpotIt8Free>;
 
 // Three reflectances of the program's sample spectra (yellow, cyan and
 // magenta tints), by name.
@@ -237,7 +237,7 @@ TEST_F(SpotMeasurementProcess, OcelloSpectraReachASpectralAndALabDocument)
 
     // The spectral document: the white patch, then the two readings as
     // they were sent.
-    It8Ptr spectral(cmsIT8LoadFromFile(nullptr, spectralOut.c_str()));
+    SpotIt8Ptr spectral(cmsIT8LoadFromFile(nullptr, spectralOut.c_str()));
     ASSERT_TRUE(spectral);
     ASSERT_EQ(cmsIT8GetPropertyDbl(spectral.get(), "NUMBER_OF_SETS"), 3);
     for (int reading = 0; reading < 2; ++reading) {
@@ -252,7 +252,7 @@ TEST_F(SpotMeasurementProcess, OcelloSpectraReachASpectralAndALabDocument)
 
     // The Lab document: the third reading as Lab under D50, 2 degrees,
     // against ArgyllCMS's integration of the same reflectance.
-    It8Ptr lab(cmsIT8LoadFromFile(nullptr, labOut.c_str()));
+    SpotIt8Ptr lab(cmsIT8LoadFromFile(nullptr, labOut.c_str()));
     ASSERT_TRUE(lab);
     ASSERT_EQ(cmsIT8GetPropertyDbl(lab.get(), "NUMBER_OF_SETS"), 2);
     if (!HaveSpec2cie()) GTEST_SKIP() << "spec2cie (ArgyllCMS) is not installed";
@@ -292,7 +292,7 @@ TEST_F(SpotMeasurementProcess, VipdensLabLinesReachAnXyzDocument)
     ASSERT_TRUE(first_.waitForFinished(30000));
     EXPECT_EQ(first_.exitCode(), 0) << first_.readAllStandardError().toStdString();
 
-    It8Ptr xyz(cmsIT8LoadFromFile(nullptr, out.c_str()));
+    SpotIt8Ptr xyz(cmsIT8LoadFromFile(nullptr, out.c_str()));
     ASSERT_TRUE(xyz);
     ASSERT_EQ(cmsIT8GetPropertyDbl(xyz.get(), "NUMBER_OF_SETS"), 4);
     for (int k = 0; k < 3; ++k) {

@@ -47,13 +47,13 @@
 
 namespace {
 
-void Pump()
+void StatsPump()
 {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
 // Records the lines written to the log window (command 310).
-class LogRecorder : public TKelObject {
+class StatsLogRecorder : public TKelObject {
 public:
     StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override
     {
@@ -64,14 +64,14 @@ public:
 };
 
 // A document of Lab patches (L = 50 + offset, a = b = 0), or of the set given.
-THandleTC* DocumentOf(const ColorDataSet* set)
+THandleTC* StatsDocumentOf(const ColorDataSet* set)
 {
     auto* document = new THandleTC();
     document->SetDataSet(DataSetClone(set));
     return document;
 }
 
-ColorDataSet* LabSet(const std::vector<double>& offsets, int32_t rowLength = 0)
+ColorDataSet* StatsLabSet(const std::vector<double>& offsets, int32_t rowLength = 0)
 {
     ColorDataSet* set = DataSetCreate(kColorLab, static_cast<int32_t>(offsets.size()), rowLength);
     for (size_t i = 0; i < offsets.size(); ++i) {
@@ -81,13 +81,13 @@ ColorDataSet* LabSet(const std::vector<double>& offsets, int32_t rowLength = 0)
     return set;
 }
 
-struct SetDeleter {
+struct StatsSetDeleter {
     void operator()(ColorDataSet* set) const { DataSetFree(set); }
 };
-using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
+using StatsSetPtr = std::unique_ptr<ColorDataSet, StatsSetDeleter>;
 
 // A document window (a colour view) over a document, titled.
-std::unique_ptr<TBasicColorDlg> OpenDocumentWindow(THandleColor* document, const char* title)
+std::unique_ptr<TBasicColorDlg> OpenStatsDocumentWindow(THandleColor* document, const char* title)
 {
     auto window = std::make_unique<TBasicColorDlg>();
     window->SetDocument(document);
@@ -223,7 +223,7 @@ protected:
     void TearDown() override
     {
         for (TStatisticsDlg* window : OpenWindowsOf<TStatisticsDlg>()) window->Close();
-        Pump();
+        StatsPump();
         UiSetRunModalHook(previousModal_);
         IccSetStatisticsWindowOpener(nullptr);
         TBasicColorDlg::ResetSharedDisplayTransform();
@@ -239,7 +239,7 @@ TEST_F(StatisticsWindows, FograThroughCompareMatchesLittleCms)
     FileSpec spec39, spec40;
     PathSet(&spec39, kFogra39Path);
     PathSet(&spec40, kFogra40Path);
-    LogRecorder log;
+    StatsLogRecorder log;
     // Both files in document windows; Compare (1128) in the first.
     ASSERT_EQ(OpenPatchListWindow(THandleTC::OpenFile(&spec39), "FOGRA39L.ti3"), kStatusOk);
     ASSERT_EQ(OpenPatchListWindow(THandleTC::OpenFile(&spec40), "FOGRA40L.ti3"), kStatusOk);
@@ -257,7 +257,7 @@ TEST_F(StatisticsWindows, FograThroughCompareMatchesLittleCms)
     char title[256];
     statistics->GetTitle(title, sizeof title);
     EXPECT_STREQ(title, "FOGRA39L.ti3-FOGRA40L.ti3");
-    Pump();
+    StatsPump();
 
     // Formula 0 first (stored), then each other one through the chooser.
     for (const DeltaEKind kind : {kDeltaE1976, kDeltaECMC11, kDeltaECMC21, kDeltaE2000}) {
@@ -290,7 +290,7 @@ TEST_F(StatisticsWindows, FograThroughCompareMatchesLittleCms)
         // Frames: red on the patches at the maximum, amber above the best
         // 90 %'s maximum, none elsewhere (independent differences within
         // 1e-9 count as equal).
-        Pump();
+        StatsPump();
         std::vector<double> sorted = want.differences;
         std::sort(sorted.begin(), sorted.end());
         const double maximum = sorted.back(), bestMaximum = sorted[StatisticsSplitIndex(1617)];
@@ -321,9 +321,9 @@ TEST_F(StatisticsWindows, FograThroughCompareMatchesLittleCms)
 
 TEST_F(StatisticsWindows, ComparisonsThatCannotBeMadeShowNothing)
 {
-    LogRecorder log;
-    const SetPtr three(LabSet({0, 1, 2})), four(LabSet({0, 1, 2, 3})), empty(LabSet({}));
-    const SetPtr cmyk(DataSetCreate(kColorCMYK, 3, 0)), xyz(DataSetCreate(kColorXYZ, 3, 0));
+    StatsLogRecorder log;
+    const StatsSetPtr three(StatsLabSet({0, 1, 2})), four(StatsLabSet({0, 1, 2, 3})), empty(StatsLabSet({}));
+    const StatsSetPtr cmyk(DataSetCreate(kColorCMYK, 3, 0)), xyz(DataSetCreate(kColorXYZ, 3, 0));
     const std::string countsDiffer = LangGetString(kStatusChartPatchCount);
     const std::string notComparable = LangGetString(kStatusCompareDeviceAndColor);
     const struct {
@@ -360,7 +360,7 @@ TEST_F(StatisticsWindows, ComparisonsThatCannotBeMadeShowNothing)
 
 TEST_F(StatisticsWindows, FormulaChangeRecomputesAndIsRemembered)
 {
-    const SetPtr reference(LabSet({0, 0, 0})), sample(LabSet({1, 2, 3}));
+    const StatsSetPtr reference(StatsLabSet({0, 0, 0})), sample(StatsLabSet({1, 2, 3}));
     TStatisticsDlg first;
     ASSERT_EQ(first.Create(0, nullptr, 0), kStatusOk);
     ASSERT_EQ(first.SetDataSets(reference.get(), sample.get()), kStatusOk);
@@ -396,9 +396,9 @@ struct ReportDialog {
 std::string ReportDialog::path;
 int ReportDialog::calls = 0;
 
-std::vector<std::string> g_opened;
+std::vector<std::string> g_statsOpened;
 
-std::string ReadFile(const std::string& path)
+std::string StatsReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -410,14 +410,14 @@ TEST_F(StatisticsWindows, SaveReportWritesAtomicallyAndOpensTheReport)
 {
     const UiFileDialogHook previous = UiSetFileDialogHook(ReportDialog::Answer);
     AppSetDocumentOpener([](const char* path) {
-        g_opened.emplace_back(path);
+        g_statsOpened.emplace_back(path);
         return StatusCode{kStatusOk};
     });
-    g_opened.clear();
+    g_statsOpened.clear();
     const std::string folder = testing::TempDir() + "statistics-window-report";
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/comparison.txt";
-    const SetPtr reference(LabSet({0, 0, 0, 0})), sample(LabSet({1, 2, 3, 5})), longer(LabSet({0, 0, 0, 0, 0}));
+    const StatsSetPtr reference(StatsLabSet({0, 0, 0, 0})), sample(StatsLabSet({1, 2, 3, 5})), longer(StatsLabSet({0, 0, 0, 0, 0}));
 
     TStatisticsDlg window;
     ASSERT_EQ(window.Create(0, nullptr, 0), kStatusOk);
@@ -425,11 +425,11 @@ TEST_F(StatisticsWindows, SaveReportWritesAtomicallyAndOpensTheReport)
     // Cancel.
     ReportDialog::path.clear();
     EXPECT_EQ(window.ItemHit(nullptr, 17), kStatusCancelled);
-    EXPECT_TRUE(g_opened.empty());
+    EXPECT_TRUE(g_statsOpened.empty());
 
     ReportDialog::path = path;
     ASSERT_EQ(window.ItemHit(nullptr, 17), kStatusOk);
-    const std::string report = ReadFile(path);
+    const std::string report = StatsReadFile(path);
     std::string shown = ItemText(&window, 8);
     shown.erase(0, shown.find_first_not_of(' '));
     const std::string average = "Average delta: " + shown + "\r\n";
@@ -438,14 +438,14 @@ TEST_F(StatisticsWindows, SaveReportWritesAtomicallyAndOpensTheReport)
     const size_t sorted = report.find("Sorted by dE:");
     ASSERT_NE(sorted, std::string::npos);
     EXPECT_EQ(PListGetString(UiMainPrefs(), kPrefCompReportFile, ""), path);
-    EXPECT_EQ(g_opened, std::vector<std::string>{path});
+    EXPECT_EQ(g_statsOpened, std::vector<std::string>{path});
     EXPECT_EQ(window.GetReportChooser()->GetPath(), path);
 
     // A write that fails leaves the older report byte for byte.
     ASSERT_EQ(window.SetDataSets(longer.get(), sample.get()), kStatusChartPatchCount);
     EXPECT_EQ(window.SaveReport(), kStatusChartPatchCount);
-    EXPECT_EQ(ReadFile(path), report);
-    EXPECT_EQ(g_opened.size(), 1u);
+    EXPECT_EQ(StatsReadFile(path), report);
+    EXPECT_EQ(g_statsOpened.size(), 1u);
 
     window.Close();
     UiSetFileDialogHook(previous);
@@ -477,7 +477,7 @@ TEST_F(StatisticsWindows, RedAmberAndPlainPatchesWithASelection)
     ASSERT_EQ(window.SetDataSets(reference, sample), kStatusOk);
     DataSetFree(reference);
     DataSetFree(sample);
-    Pump();
+    StatsPump();
     const struct { int32_t index; GfxColor frame; bool framed; } cases[] = {
         {12, kRed, true}, {7, kAmber, true}, {3, {}, false}, {0, {}, false},
     };
@@ -493,18 +493,18 @@ TEST_F(StatisticsWindows, RedAmberAndPlainPatchesWithASelection)
     const std::string line = ItemText(&window, 21);
     EXPECT_NE(line.find("Ref ="), std::string::npos) << line;
     EXPECT_NE(line.find("Delta =  4.00"), std::string::npos) << line;
-    Pump();
+    StatsPump();
     EXPECT_EQ(DifferingFromStored(&window, "805.png"), 0);
     window.Close();
 }
 
 TEST_F(StatisticsWindows, MouseMovesAndClicksOnTheGridShowThePatch)
 {
-    const SetPtr reference(LabSet({0, 0, 0, 0, 0, 0}, 3)), sample(LabSet({1, 2, 3, 4, 5, 6}, 3));
+    const StatsSetPtr reference(StatsLabSet({0, 0, 0, 0, 0, 0}, 3)), sample(StatsLabSet({1, 2, 3, 4, 5, 6}, 3));
     TStatisticsDlg window;
     ASSERT_EQ(window.Create(0, nullptr, 0), kStatusOk);
     ASSERT_EQ(window.SetDataSets(reference.get(), sample.get()), kStatusOk);
-    Pump();
+    StatsPump();
     QWidget* widget = UiWidgetOfHandle(window.GetWindow());
     // Only this window lies under the mouse, as a window the user points at.
     std::vector<QWidget*> hidden;
@@ -527,7 +527,7 @@ TEST_F(StatisticsWindows, MouseMovesAndClicksOnTheGridShowThePatch)
     // From a corner first, so that the move onto the patch is a move.
     QTest::mouseMove(widget, QPoint(1, 1));
     QTest::mouseMove(target, target->mapFrom(widget, QPoint(GfxPointH(over), GfxPointV(over))));
-    Pump();
+    StatsPump();
     EXPECT_NE(ItemText(&window, 19).find("Delta =  5.00"), std::string::npos) << ItemText(&window, 19);
 
     const GfxPoint click = centre(2);
@@ -536,7 +536,7 @@ TEST_F(StatisticsWindows, MouseMovesAndClicksOnTheGridShowThePatch)
     if (target == nullptr) target = widget;
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier,
                       target->mapFrom(widget, QPoint(GfxPointH(click), GfxPointV(click))));
-    Pump();
+    StatsPump();
     EXPECT_EQ(window.GetSelectedComparison(), 2);
     EXPECT_NE(ItemText(&window, 21).find("Delta =  3.00"), std::string::npos) << ItemText(&window, 21);
     window.Close();
@@ -545,11 +545,11 @@ TEST_F(StatisticsWindows, MouseMovesAndClicksOnTheGridShowThePatch)
 
 TEST_F(StatisticsWindows, AnEnlargedWindowKeepsEveryItemClearOfTheGrid)
 {
-    const SetPtr reference(LabSet({0, 0, 0, 0, 0, 0}, 3)), sample(LabSet({1, 2, 3, 4, 5, 6}, 3));
+    const StatsSetPtr reference(StatsLabSet({0, 0, 0, 0, 0, 0}, 3)), sample(StatsLabSet({1, 2, 3, 4, 5, 6}, 3));
     TStatisticsDlg window;
     ASSERT_EQ(window.Create(0, nullptr, 0), kStatusOk);
     ASSERT_EQ(window.SetDataSets(reference.get(), sample.get()), kStatusOk);
-    Pump();
+    StatsPump();
     const auto rect = [&](int16_t item) {
         GfxRect r{};
         window.GetItemRect(item, &r);
@@ -585,11 +585,11 @@ TEST_F(StatisticsWindows, ComparingFollowsTheOpenDocumentWindows)
     EXPECT_FALSE(special->IsItemEnabled(7));
 
     // One window: both choosers select it and every difference is 0.
-    const SetPtr first(LabSet({0, 5, 10, 15, 20, 25}, 3)), second(LabSet({1, 6, 11, 16, 21, 27}, 3));
-    auto window1 = OpenDocumentWindow(DocumentOf(first.get()), "First");
+    const StatsSetPtr first(StatsLabSet({0, 5, 10, 15, 20, 25}, 3)), second(StatsLabSet({1, 6, 11, 16, 21, 27}, 3));
+    auto window1 = OpenStatsDocumentWindow(StatsDocumentOf(first.get()), "First");
     EXPECT_TRUE(special->IsItemEnabled(7));
     ASSERT_EQ(special->InvokeItem(nullptr, 7), kStatusOk);
-    Pump();
+    StatsPump();
     std::vector<TStatistics2Dlg*> comparing = OpenWindowsOf<TStatistics2Dlg>();
     ASSERT_EQ(comparing.size(), 1u);
     comparing[0]->OnActivate(nullptr);
@@ -598,12 +598,12 @@ TEST_F(StatisticsWindows, ComparingFollowsTheOpenDocumentWindows)
     ASSERT_NE(comparing[0]->GetStatisticsSet(), nullptr);
     EXPECT_EQ(comparing[0]->GetSummary().total.maximum, 0);
     comparing[0]->Close();
-    Pump();
+    StatsPump();
 
     // Two windows: the first two are compared at once.
-    auto window2 = OpenDocumentWindow(DocumentOf(second.get()), "Second");
+    auto window2 = OpenStatsDocumentWindow(StatsDocumentOf(second.get()), "Second");
     ASSERT_EQ(special->InvokeItem(nullptr, 7), kStatusOk);
-    Pump();
+    StatsPump();
     comparing = OpenWindowsOf<TStatistics2Dlg>();
     ASSERT_EQ(comparing.size(), 1u);
     TStatistics2Dlg* window = comparing[0];
@@ -622,7 +622,7 @@ TEST_F(StatisticsWindows, ComparingFollowsTheOpenDocumentWindows)
     EXPECT_EQ(window->GetSampleEntry(), 1);
     SelectEntry(window, 26, 2);
     ASSERT_EQ(window->ItemHit(nullptr, 26), kStatusOk);
-    Pump();
+    StatsPump();
     EXPECT_EQ(DifferingFromStored(window, "828.png"), 0);
 
     // A window that closed gives no set.
@@ -632,18 +632,18 @@ TEST_F(StatisticsWindows, ComparingFollowsTheOpenDocumentWindows)
     EXPECT_EQ(window->GetListedWindows().size(), 1u);
     window->Close();
     window1->Close();
-    Pump();
+    StatsPump();
     EXPECT_FALSE(special->IsItemEnabled(7));
 }
 
 TEST_F(StatisticsWindows, CompareOffersOnlySameTypeAndCount)
 {
-    const SetPtr lab4(LabSet({0, 1, 2, 3})), lab4b(LabSet({1, 1, 1, 1})), lab5(LabSet({0, 1, 2, 3, 4}));
-    SetPtr cmyk4(DataSetCreate(kColorCMYK, 4, 0));
-    auto a = OpenDocumentWindow(DocumentOf(lab4.get()), "A");
-    auto b = OpenDocumentWindow(DocumentOf(lab4b.get()), "B");
-    auto c = OpenDocumentWindow(DocumentOf(lab5.get()), "C");
-    auto d = OpenDocumentWindow(DocumentOf(cmyk4.get()), "D");
+    const StatsSetPtr lab4(StatsLabSet({0, 1, 2, 3})), lab4b(StatsLabSet({1, 1, 1, 1})), lab5(StatsLabSet({0, 1, 2, 3, 4}));
+    StatsSetPtr cmyk4(DataSetCreate(kColorCMYK, 4, 0));
+    auto a = OpenStatsDocumentWindow(StatsDocumentOf(lab4.get()), "A");
+    auto b = OpenStatsDocumentWindow(StatsDocumentOf(lab4b.get()), "B");
+    auto c = OpenStatsDocumentWindow(StatsDocumentOf(lab5.get()), "C");
+    auto d = OpenStatsDocumentWindow(StatsDocumentOf(cmyk4.get()), "D");
 
     // Cancel, and a window without a document: nothing to compare.
     DocumentChoice::choose.clear();
@@ -669,7 +669,7 @@ TEST_F(StatisticsWindows, ProfileStatisticsOpenTheWindowWithTheRoundTrip)
     const char* srgb = "/usr/share/color/icc/sRGB.icc";
     if (!std::ifstream(srgb)) GTEST_SKIP() << "sRGB.icc is not installed";
     IccInstallDataSetMatchRunner();
-    SetPtr rgb(DataSetCreate(kColorRGB, 4, 0));
+    StatsSetPtr rgb(DataSetCreate(kColorRGB, 4, 0));
     const double colours[4][3] = {{255, 0, 0}, {0, 128, 0}, {20, 40, 250}, {200, 200, 200}};
     for (int32_t i = 0; i < 4; ++i) DataSetSetValues(rgb.get(), i, colours[i]);
     FileSpec spec;
@@ -680,7 +680,7 @@ TEST_F(StatisticsWindows, ProfileStatisticsOpenTheWindowWithTheRoundTrip)
 
     ColorDataSet *reference = nullptr, *sample = nullptr;
     ASSERT_EQ(IccProfileStatisticsSets(&spec, rgb.get(), 0, &reference, &sample), kStatusOk);
-    const SetPtr referenceHolder(reference), sampleHolder(sample);
+    const StatsSetPtr referenceHolder(reference), sampleHolder(sample);
     ASSERT_EQ(DataSetGetCount(opened[0]->GetReferenceSet()), 4);
     for (int32_t i = 0; i < 4; ++i) {
         double want[kColorValueChannels], got[kColorValueChannels];

@@ -30,20 +30,20 @@
 namespace {
 
 // The chart's values are written with this precision at most.
-constexpr double kWritten = 0.005;
+constexpr double kStripWritten = 0.005;
 // The simulator pulls a strip once the line has been quiet this long: longer
 // than any pause of the set-up (the strip-definition check sleeps 500 ms), so
 // that no strip mixes with a reply the dialog is still waiting for.
 constexpr uint32_t kStripGapMs = 800;
 
-struct It8Free {
+struct StripIt8Free {
     void operator()(void* it8) const { cmsIT8Free(it8); }
 };
-using It8Ptr = std::unique_ptr<void, It8Free>;
+using StripIt8Ptr = std::unique_ptr<void, StripIt8Free>;
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+std::string StripQuoted(const std::string& path) { return "\"" + path + "\""; }
 
-std::string Property(cmsHANDLE it8, const char* key)
+std::string StripProperty(cmsHANDLE it8, const char* key)
 {
     const char* value = cmsIT8GetProperty(it8, key);
     return value != nullptr ? value : "<none>";
@@ -65,7 +65,7 @@ int RowNamed(cmsHANDLE it8, const char* name)
 // order; empty when ArgyllCMS's references are not installed.
 std::vector<std::array<double, 3>> FograStripXyz() { return ArgyllReferenceXyz("FograStrip2_2.ti2"); }
 
-cmsCIELab LcmsLab(const std::array<double, 3>& xyz100)
+cmsCIELab StripLcmsLab(const std::array<double, 3>& xyz100)
 {
     const cmsCIEXYZ xyz{xyz100[0] / 100.0, xyz100[1] / 100.0, xyz100[2] / 100.0};
     cmsCIELab lab{};
@@ -82,7 +82,7 @@ void ExpectLabAsSpec2cie(const std::vector<Spectrum>& spectra)
     for (size_t i = 0; i < spectra.size(); ++i) {
         double ours[3] = {};
         ASSERT_EQ(SpectrumToColor(&spectra[i], &kIlluminantD50, &kObserver2Degree, kColorLab, ours), kStatusOk);
-        const cmsCIELab lab = LcmsLab(theirs[i]);
+        const cmsCIELab lab = StripLcmsLab(theirs[i]);
         EXPECT_NEAR(ours[0], lab.L, 0.01) << i;
         EXPECT_NEAR(ours[1], lab.a, 0.01) << i;
         EXPECT_NEAR(ours[2], lab.b, 0.01) << i;
@@ -91,7 +91,7 @@ void ExpectLabAsSpec2cie(const std::vector<Spectrum>& spectra)
 
 // The spectral columns of a saved chart (nm380 ... nm730), row by row; none
 // when a band's column is missing.
-std::vector<Spectrum> Spectra(cmsHANDLE it8)
+std::vector<Spectrum> StripSpectra(cmsHANDLE it8)
 {
     int columns[kSpectrumBands];
     for (int band = 0; band < kSpectrumBands; ++band) {
@@ -109,7 +109,7 @@ std::vector<Spectrum> Spectra(cmsHANDLE it8)
 }
 
 // A chart as CGATS text with a row length: one line per patch.
-std::string ChartText(const char* identifier, int rowLength, const std::string& fields,
+std::string StripChartText(const char* identifier, int rowLength, const std::string& fields,
                       const std::vector<std::string>& rows)
 {
     int fieldCount = 1;
@@ -171,24 +171,24 @@ struct StripLine {
 // through the program: the chart the plug-in saved, as LittleCMS reads it,
 // once every strip was pulled and both keywords of the instrument are there;
 // null after a failure.
-It8Ptr MeasureOverTheLine(MeasuringProgramFolder& program, const StripLine& line, const char* module, int mode,
+StripIt8Ptr MeasureOverTheLine(MeasuringProgramFolder& program, const StripLine& line, const char* module, int mode,
                           const std::string& chart)
 {
     program.MapPort(2, line.pty.SlavePath());
     program.ChooseDevice(module, mode, 2);
-    const ProgramRun run = program.RunScript("open " + Quoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+    const ProgramRun run = program.RunScript("open " + StripQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
     if (run.exitCode != 0 || run.standardError.find("measure: 0") == std::string::npos) {
         ADD_FAILURE() << "exit code " << run.exitCode << "\n" << run.standardError << line.Transcript();
         return nullptr;
     }
     EXPECT_EQ(line.pty.PacedLeft(), 0u);
-    It8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    StripIt8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
     if (!measured) {
         ADD_FAILURE() << "LittleCMS cannot read the saved chart\n" << run.standardError;
         return nullptr;
     }
-    EXPECT_NE(Property(measured.get(), "INSTRUMENTATION"), "<none>");
-    EXPECT_NE(Property(measured.get(), "MEASUREMENT_SOURCE"), "<none>");
+    EXPECT_NE(StripProperty(measured.get(), "INSTRUMENTATION"), "<none>");
+    EXPECT_NE(StripProperty(measured.get(), "MEASUREMENT_SOURCE"), "<none>");
     return measured;
 }
 
@@ -209,7 +209,7 @@ TEST(StripChartProcess, ADTP51ReadsTheFograMediaWedge)
         rows.emplace_back(row);
     }
     const std::string chart =
-        program.Write("wedge.txt", ChartText("FOGRA_MEDIA_WEDGE", 23, "SAMPLE_ID SAMPLE_NAME XYZ_X XYZ_Y XYZ_Z", rows));
+        program.Write("wedge.txt", StripChartText("FOGRA_MEDIA_WEDGE", 23, "SAMPLE_ID SAMPLE_NAME XYZ_X XYZ_Y XYZ_Z", rows));
 
     StripLine line(false, "DTP51");
     ASSERT_TRUE(line.pty.Ready());
@@ -218,7 +218,7 @@ TEST(StripChartProcess, ADTP51ReadsTheFograMediaWedge)
     for (int s = 0; s < 23; ++s) {
         std::vector<std::string> lines;
         for (int k = 0; k < 2; ++k) {
-            const cmsCIELab lab = LcmsLab(xyz[size_t(2 * s + k)]);
+            const cmsCIELab lab = StripLcmsLab(xyz[size_t(2 * s + k)]);
             lines.push_back(XRiteStripPersonality::DTP51Line(lab.L, lab.a, lab.b));
             std::array<double, 3> printed{};
             std::sscanf(lines.back().c_str(), "L %lf a %lf b %lf", &printed[0], &printed[1], &printed[2]);
@@ -227,7 +227,7 @@ TEST(StripChartProcess, ADTP51ReadsTheFograMediaWedge)
         strips.push_back(line.strip.PullStrip(lines, false, "", ""));
     }
     line.Pull(strips);
-    It8Ptr measured = MeasureOverTheLine(program, line, "DeviceDTP51", kMeasureReflectance, chart);
+    StripIt8Ptr measured = MeasureOverTheLine(program, line, "DeviceDTP51", kMeasureReflectance, chart);
     ASSERT_TRUE(measured);
     // The wedge's strip definition: two patches, no white ones.
     EXPECT_EQ(line.strip.Definition(), "KELOLab0100F1000000A1 480230000");
@@ -245,11 +245,11 @@ TEST(StripChartProcess, ADTP51ReadsTheFograMediaWedge)
                    cmsIT8GetDataRowColDbl(measured.get(), row, lStar + 1),
                    cmsIT8GetDataRowColDbl(measured.get(), row, lStar + 2)};
         } else {
-            lab = LcmsLab({cmsIT8GetDataRowColDbl(measured.get(), row, x),
+            lab = StripLcmsLab({cmsIT8GetDataRowColDbl(measured.get(), row, x),
                            cmsIT8GetDataRowColDbl(measured.get(), row, x + 1),
                            cmsIT8GetDataRowColDbl(measured.get(), row, x + 2)});
         }
-        const double tolerance = lStar >= 0 ? kWritten : 0.01;
+        const double tolerance = lStar >= 0 ? kStripWritten : 0.01;
         EXPECT_NEAR(lab.L, sent[size_t(i)][0], tolerance) << MediaWedgeName(i);
         EXPECT_NEAR(lab.a, sent[size_t(i)][1], tolerance) << MediaWedgeName(i);
         EXPECT_NEAR(lab.b, sent[size_t(i)][2], tolerance) << MediaWedgeName(i);
@@ -267,7 +267,7 @@ TEST(StripChartProcess, ADTP41ReadsSpectralStrips)
     MeasuringProgramFolder program;
     ASSERT_TRUE(program.Ready());
     constexpr int kPatches = 6, kRow = 3;
-    const std::string chart = program.Write("spectral.txt", ChartText("CGATS.17", kRow, kSpectralFields, GreyRows(kPatches)));
+    const std::string chart = program.Write("spectral.txt", StripChartText("CGATS.17", kRow, kSpectralFields, GreyRows(kPatches)));
 
     // Smooth, distinct curves; the paper white is flat and bright.
     double percent[kPatches][31];
@@ -285,9 +285,9 @@ TEST(StripChartProcess, ADTP41ReadsSpectralStrips)
         strips.push_back(line.strip.PullStrip(lines, true, white, white));
     }
     line.Pull(strips);
-    It8Ptr measured = MeasureOverTheLine(program, line, "DeviceDTP41", kMeasureReflectanceSpectrum, chart);
+    StripIt8Ptr measured = MeasureOverTheLine(program, line, "DeviceDTP41", kMeasureReflectanceSpectrum, chart);
     ASSERT_TRUE(measured);
-    const std::vector<Spectrum> spectra = Spectra(measured.get());
+    const std::vector<Spectrum> spectra = StripSpectra(measured.get());
     ASSERT_EQ(spectra.size(), size_t(kPatches));
     for (int i = 0; i < kPatches; ++i)
         for (int band = 0; band < kSpectrumBands; ++band) {
@@ -295,7 +295,7 @@ TEST(StripChartProcess, ADTP41ReadsSpectralStrips)
             // The instrument prints three decimals of a percent.
             char printed[24];
             std::snprintf(printed, sizeof printed, "%.3f", percent[i][source]);
-            EXPECT_NEAR(spectra[size_t(i)][size_t(band)], std::atof(printed) * 0.01, kWritten) << i << " " << band;
+            EXPECT_NEAR(spectra[size_t(i)][size_t(band)], std::atof(printed) * 0.01, kStripWritten) << i << " " << band;
         }
     ExpectLabAsSpec2cie(spectra);
 }
@@ -315,7 +315,7 @@ TEST(StripChartProcess, ALumivisReadsGapStripsInScans)
         for (int b = 0; b < kSpectrumBands; ++b)
             spectra[size_t(i)][size_t(b)] = 0.05 + 0.8 * (0.5 + 0.5 * std::sin(0.15 * b + 1.1 * i));
     const std::string chart = program.Write(
-        "gap.txt", ChartText("CGATS.17\nKEYWORD \"Measurement_mode\"\nMeasurement_mode \"gap\"", kRow, kSpectralFields, GreyRows(kPatches)));
+        "gap.txt", StripChartText("CGATS.17\nKEYWORD \"Measurement_mode\"\nMeasurement_mode \"gap\"", kRow, kSpectralFields, GreyRows(kPatches)));
     // The instrument: single and scanning reflectance; a strip is a column.
     std::string instrument = "type Lumivis\nmodes 20\n";
     for (int strip = 0; strip < kRow; ++strip) {
@@ -332,19 +332,19 @@ TEST(StripChartProcess, ALumivisReadsGapStripsInScans)
     }
     const std::string file = program.Write("lumivis.txt", instrument);
     program.ChooseDevice("DeviceDotrel", kMeasureReflectanceSpectrum, 0);
-    const ProgramRun run = program.RunScript("open " + Quoted(chart) + "\nmenucmd \"Measure\"\nquit\n",
+    const ProgramRun run = program.RunScript("open " + StripQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n",
                                              {"VANTARIS_LUMIVIS_SIM_INSTRUMENT=" + QString::fromStdString(file)});
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError;
-    It8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    StripIt8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
     ASSERT_TRUE(measured) << run.standardError;
-    EXPECT_NE(Property(measured.get(), "INSTRUMENTATION"), "<none>");
-    EXPECT_NE(Property(measured.get(), "MEASUREMENT_SOURCE"), "<none>");
-    const std::vector<Spectrum> stored = Spectra(measured.get());
+    EXPECT_NE(StripProperty(measured.get(), "INSTRUMENTATION"), "<none>");
+    EXPECT_NE(StripProperty(measured.get(), "MEASUREMENT_SOURCE"), "<none>");
+    const std::vector<Spectrum> stored = StripSpectra(measured.get());
     ASSERT_EQ(stored.size(), size_t(kPatches));
     for (int i = 0; i < kPatches; ++i)
         for (int band = 0; band < kSpectrumBands; ++band)
-            EXPECT_NEAR(stored[size_t(i)][size_t(band)], spectra[size_t(i)][size_t(band)], kWritten) << i << " " << band;
+            EXPECT_NEAR(stored[size_t(i)][size_t(band)], spectra[size_t(i)][size_t(band)], kStripWritten) << i << " " << band;
     ExpectLabAsSpec2cie(stored);
 }
 

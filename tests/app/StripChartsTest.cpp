@@ -37,7 +37,7 @@ namespace {
 
 constexpr int32_t kDefineStrips = 1442;
 
-StatusCode Send(TKelObject* window, int32_t command, intptr_t argument = 0)
+StatusCode StripSend(TKelObject* window, int32_t command, intptr_t argument = 0)
 {
     return KelSendCommandTo(window, static_cast<int16_t>(command), argument);
 }
@@ -60,7 +60,7 @@ struct FileAnswers {
     UiFileDialogHook previous;
 };
 
-std::string ReadFile(const std::string& path)
+std::string StripReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -94,7 +94,7 @@ protected:
     {
         TTestChartDialog* window = OpenWindowOn(document, "Source");
         if (windowOut != nullptr) *windowOut = window;
-        EXPECT_EQ(Send(window, kDefineStrips), kStatusCancelled);
+        EXPECT_EQ(StripSend(window, kDefineStrips), kStatusCancelled);
         auto* filter = dynamic_cast<TDefineStripsPI*>(window->GetFilter());
         EXPECT_NE(filter, nullptr);
         return filter;
@@ -119,7 +119,7 @@ bool SameColour(THandleColor* document, int32_t x, int32_t y, const double* expe
     return true;
 }
 
-std::array<double, kColorValueChannels> FromCmyk(double c, double m, double y, double k, ColorDataType type)
+std::array<double, kColorValueChannels> StripFromCmyk(double c, double m, double y, double k, ColorDataType type)
 {
     std::array<double, kColorValueChannels> out{};
     ColorConvert(kColorCMYK, ColorValue{{c, m, y, k}, kColorCMYK}, type, out.data());
@@ -158,7 +158,7 @@ TEST_F(StripCharts, AStripReaderChartHoldsTheSourceInColumnOrderAndPadsWithWhite
         const int32_t from = i; // column-major source: index = column * 22 + row
         EXPECT_DOUBLE_EQ(Channel(list, 0, i, 0), Channel(source, from / 22, from % 22, 0)) << i;
     }
-    const auto white = FromCmyk(0, 0, 0, 0, kColorLab);
+    const auto white = StripFromCmyk(0, 0, 0, 0, kColorLab);
     int32_t whiteCells = 0;
     for (int32_t index = 0; index < 300; ++index) {
         const int32_t x = index / 25, y = index % 25;
@@ -181,7 +181,7 @@ TEST_F(StripCharts, AStripReaderChartHoldsTheSourceInColumnOrderAndPadsWithWhite
     const double Hi = 2 * L + top + 14 + Ha;
     EXPECT_EQ(picture->GetWidth(), Pixel(Wi, r));
     EXPECT_EQ(picture->GetHeight(), Pixel(Hi, r));
-    const auto black = FromCmyk(0, 0, 0, 100, kColorLab);
+    const auto black = StripFromCmyk(0, 0, 0, 100, kColorLab);
     const double x0 = L + pw / 2, y0 = L + top;
     EXPECT_TRUE(SameColour(picture, Pixel(x0, r), Pixel(y0 + ph / 2, r), black.data(), 0.6));
     double first[kColorValueChannels] = {};
@@ -242,8 +242,8 @@ TEST_F(StripCharts, GapsBetweenLightPatchesAreBlackAndBesideDarkOnesWhite)
     const double r = 76.2, L = 2.0 / 3, margin = std::round(17 * 3) / 3.0;
     const double pw = 10, ph = 8, g = 0.75;
     const double y = L + margin + ph / 2;
-    const auto black = FromCmyk(0, 0, 0, 100, kColorLab);
-    const auto white = FromCmyk(0, 0, 0, 0, kColorLab);
+    const auto black = StripFromCmyk(0, 0, 0, 100, kColorLab);
+    const auto white = StripFromCmyk(0, 0, 0, 0, kColorLab);
     // The gap after patch i lies at x0 + (i + 1) pw + i g.
     auto gapPixel = [&](int i) { return Pixel(L + margin + (i + 1) * pw + i * g + g / 2, r); };
     EXPECT_TRUE(SameColour(picture, gapPixel(0), Pixel(y, r), black.data(), 0.6)) << "light | light";
@@ -341,7 +341,7 @@ TEST_F(StripCharts, TheCalibrationRingRunsCyanMagentaYellowBlackGreyAndComesOffA
     ASSERT_EQ(document->GetHeight(), 5);
     std::array<double, kColorValueChannels> ring[5];
     for (int k = 0; k < 5; ++k) ASSERT_EQ(CalibrationColor(k, kColorLab, ring[k].data()), kStatusOk);
-    const auto cyan = FromCmyk(100, 0, 0, 0, kColorLab), magenta = FromCmyk(0, 100, 0, 0, kColorLab);
+    const auto cyan = StripFromCmyk(100, 0, 0, 0, kColorLab), magenta = StripFromCmyk(0, 100, 0, 0, kColorLab);
     EXPECT_TRUE(SameColour(document, 0, 0, cyan.data()));
     for (int32_t i = 0; i < 6; ++i) {
         EXPECT_TRUE(SameColour(document, i, 0, ring[i % 5].data())) << i;
@@ -392,7 +392,7 @@ TEST_F(StripCharts, WithTheCalibrationFrameTheListGrowsAndThePictureShowsTheRing
     // The ring's first patch sits at the array's corner, inside the margins.
     THandleColor* picture = window->GetDocument();
     const double r = 76.2, L = 2.0 / 3;
-    const auto cyan = FromCmyk(100, 0, 0, 0, kColorLab), magenta = FromCmyk(0, 100, 0, 0, kColorLab);
+    const auto cyan = StripFromCmyk(100, 0, 0, 0, kColorLab), magenta = StripFromCmyk(0, 100, 0, 0, kColorLab);
     EXPECT_TRUE(SameColour(picture, Pixel(L + 7 + 3.5, r), Pixel(L + 14 + 3.5, r), cyan.data(), 0.6));
     EXPECT_TRUE(SameColour(picture, Pixel(L + 7 + 3.5, r), Pixel(L + 14 + 7.5 + 3.5, r), magenta.data(), 0.6));
 }
@@ -557,13 +557,13 @@ TEST_F(StripCharts, TheStripReaderChartWritesItsDefinitionFile)
                                  "FirstPatchPos=52 433\r\n"
                                  "LastPatchPos=1242 1313\r\n"
                                  "PatchSize=70 80\r\n";
-    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_EQ(StripReadFile(path), expected);
     EXPECT_FALSE(std::string(label).empty());
     // The picture: 388 x 530 pixels, the position bars black.
     THandleColor* picture = window->GetDocument();
     EXPECT_EQ(picture->GetWidth(), 388);
     EXPECT_EQ(picture->GetHeight(), 530);
-    const auto black = FromCmyk(0, 0, 0, 100, kColorLab);
+    const auto black = StripFromCmyk(0, 0, 0, 100, kColorLab);
     EXPECT_TRUE(SameColour(picture, Pixel(64.6, 76.2), Pixel(35.2, 76.2), black.data(), 0.6));
     EXPECT_TRUE(SameColour(picture, Pixel(64.6, 76.2), Pixel(140.5, 76.2), black.data(), 0.6));
 }
@@ -599,7 +599,7 @@ TEST_F(StripCharts, SettingsSavedAndLoadedRestoreEveryField)
     const std::string path = folder.File("strips.txt");
     FileAnswers::paths = {path};
     ASSERT_EQ(filter->ItemHit(nullptr, kStripItemSaveSettings), kStatusOk);
-    const std::string saved = ReadFile(path);
+    const std::string saved = StripReadFile(path);
     EXPECT_EQ(saved.substr(0, 17), "DeviceChooser\t\t3\r");
     EXPECT_NE(saved.find("FixedNumberOfPatchesVert\t\t1\r\n"), std::string::npos);
 
@@ -697,11 +697,11 @@ TEST_F(StripCharts, Fogra39ChartsReadByLibtiffImageMagickAndLittleCms)
     ASSERT_EQ(window->GetDocument()->GetWidth(), 49);
     ASSERT_EQ(window->GetDocument()->GetHeight(), 33);
     // The CMYK twin.
-    ASSERT_EQ(Send(window, 1140), kStatusOk);
+    ASSERT_EQ(StripSend(window, 1140), kStatusOk);
     ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorCMYK);
     THandleColor* source = window->GetDocument()->Clone();
 
-    ASSERT_EQ(Send(window, kDefineStrips), kStatusCancelled);
+    ASSERT_EQ(StripSend(window, kDefineStrips), kStatusCancelled);
     auto* filter = dynamic_cast<TDefineStripsPI*>(window->GetFilter());
     ASSERT_NE(filter, nullptr);
     Choose(filter, kStripItemDevice, 2); // along rows, contrast gaps: 18 x 33, three charts

@@ -26,7 +26,7 @@
 
 namespace {
 
-StatusCode Send(TKelObject* window, int32_t command, intptr_t argument = 0)
+StatusCode DataToolsSend(TKelObject* window, int32_t command, intptr_t argument = 0)
 {
     return KelSendCommandTo(window, static_cast<int16_t>(command), argument);
 }
@@ -105,7 +105,7 @@ TEST_F(TestChartDataTools, SortOrdersByFirstChannelOrWithAltByLastChannelFirst)
             return alt ? std::make_tuple(a[2], a[1], a[0]) < std::make_tuple(b[2], b[1], b[0])
                        : std::make_tuple(a[0], a[1], a[2]) < std::make_tuple(b[0], b[1], b[2]);
         });
-        ASSERT_EQ(Send(window, 1113, alt ? 1 : 0), kStatusOk);
+        ASSERT_EQ(DataToolsSend(window, 1113, alt ? 1 : 0), kStatusOk);
         EXPECT_EQ(AllColors(window->GetDocument()), expected) << alt;
         EXPECT_TRUE(window->GetDocument()->IsModified());
     }
@@ -114,7 +114,7 @@ TEST_F(TestChartDataTools, SortOrdersByFirstChannelOrWithAltByLastChannelFirst)
 TEST_F(TestChartDataTools, RectangularFormatOf288PatchesHolds384WithTheGreysTwice)
 {
     TTestChartDialog* window = OpenWindowOn(MakeLabDocument(288, 22, kColorRGB), "288");
-    ASSERT_EQ(Send(window, 1121), kStatusOk);
+    ASSERT_EQ(DataToolsSend(window, 1121), kStatusOk);
     const ColorDataSet* set = window->GetDocument()->GetDataSet();
     ASSERT_EQ(DataSetGetCount(set), 384);
     EXPECT_EQ(DataSetGetRowLength(set), 16);
@@ -136,7 +136,7 @@ TEST_F(TestChartDataTools, RectangularFormatOf288PatchesHolds384WithTheGreysTwic
 TEST_F(TestChartDataTools, RectangularFormatOf928PatchesPlacesEveryPatchOnce)
 {
     TTestChartDialog* window = OpenWindowOn(MakeLabDocument(928, 38, kColorRGB), "928");
-    ASSERT_EQ(Send(window, 1121), kStatusOk);
+    ASSERT_EQ(DataToolsSend(window, 1121), kStatusOk);
     const ColorDataSet* set = window->GetDocument()->GetDataSet();
     ASSERT_EQ(DataSetGetCount(set), 988);
     EXPECT_EQ(DataSetGetRowLength(set), 26);
@@ -183,7 +183,7 @@ TEST_F(TestChartDataTools, DeviceValuesTravelWithTheirPatches)
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.name);
         TTestChartDialog* window = OpenWindowOn(MakeChartWithDeviceValues(), tool.name);
-        ASSERT_EQ(Send(window, tool.command, tool.argument), kStatusOk);
+        ASSERT_EQ(DataToolsSend(window, tool.command, tool.argument), kStatusOk);
         THandleColor* document = window->GetDocument();
         const ColorDataSet* device = document->GetSecondDataSet();
         ASSERT_NE(device, nullptr);
@@ -203,7 +203,7 @@ TEST_F(TestChartDataTools, DeviceValuesTravelWithTheirPatches)
         }
         EXPECT_EQ(fillers, tool.command == 1121 ? 988 - 928 : 0);
         // Undo brings the device values back with the patches.
-        ASSERT_EQ(Send(window, 300), kStatusOk);
+        ASSERT_EQ(DataToolsSend(window, 300), kStatusOk);
         EXPECT_EQ(DataSetGetCount(window->GetDocument()->GetSecondDataSet()), 928);
     }
 }
@@ -217,7 +217,7 @@ TEST_F(TestChartDataTools, NeighbourDistancesKeepTheDeviceValuesOfTheirFirstPatc
         DataSetGetColor(window->GetDocument()->GetSecondDataSet(), i, cmyk);
         cyan.push_back(cmyk[0]);
     }
-    ASSERT_EQ(Send(window, 1137), kStatusOk);
+    ASSERT_EQ(DataToolsSend(window, 1137), kStatusOk);
     const ColorDataSet* device = window->GetDocument()->GetSecondDataSet();
     ASSERT_EQ(DataSetGetCount(device), 928 - 38);
     for (int32_t i = 0; i < 928 - 38; ++i) {
@@ -233,7 +233,7 @@ TEST_F(TestChartDataTools, RectangularFormatOnAnotherLayoutFailsAndLeavesTheSet)
     // 384-patch rectangle.
     TTestChartDialog* window = OpenWindowOn(MakeLabDocument(800, 20), "plain");
     const ColorDataSet* before = window->GetDocument()->GetDataSet();
-    EXPECT_EQ(Send(window, 1121), kStatusIllegalArgument);
+    EXPECT_EQ(DataToolsSend(window, 1121), kStatusIllegalArgument);
     EXPECT_EQ(window->GetDocument()->GetDataSet(), before);
     EXPECT_EQ(DataSetGetCount(before), 800);
 }
@@ -257,7 +257,7 @@ TEST_F(TestChartDataTools, GradientAddsStepsOrAGridThroughTheDialog)
     for (const Case& c : cases) {
         TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2, kColorRGB), c.count);
         gradientEntry = {"0 0 0", "100 100 100", c.count, c.grid};
-        EXPECT_EQ(Send(window, 1525), c.status) << c.count;
+        EXPECT_EQ(DataToolsSend(window, 1525), c.status) << c.count;
         const ColorDataSet* set = window->GetDocument()->GetDataSet();
         EXPECT_EQ(DataSetGetCount(set), 4 + c.added) << c.count;
         if (c.added == 11) {
@@ -284,7 +284,7 @@ TEST_F(TestChartDataTools, GradientAddsStepsOrAGridThroughTheDialog)
     // Without a document the gradient opens as a new untitled RGB chart.
     gradientEntry = {"0 0 0", "100 100 100", "5", false};
     TTestChartDialog* empty = OpenWindowOn(nullptr, "empty");
-    EXPECT_EQ(Send(empty, 1525), kStatusOk);
+    EXPECT_EQ(DataToolsSend(empty, 1525), kStatusOk);
     ASSERT_NE(empty->GetDocument(), nullptr);
     EXPECT_EQ(empty->GetDocument()->GetColorDataType(), kColorRGB);
     EXPECT_EQ(empty->GetDocument()->GetCount(), 5);
@@ -319,7 +319,7 @@ TEST_F(TestChartDataTools, ShowRedundanceMarksTheLaterOfTwoEqualPatches)
     same.values[0] += 0.2; // 0.04 squared: below the limit
     document->SetColor(17, same);
     TTestChartDialog* window = OpenWindowOn(document, "redundant");
-    ASSERT_EQ(Send(window, 1120), kStatusOk);
+    ASSERT_EQ(DataToolsSend(window, 1120), kStatusOk);
     EXPECT_EQ(window->SelectedCount(), 1);
     bool on = false;
     window->IsSelected(17, &on);
@@ -333,7 +333,7 @@ TEST_F(TestChartDataTools, NeighbourDistanceOfA4By5ChartLeaves15GreyPatches)
     THandleTC* document = MakeLabDocument(20, 5);
     const std::vector<std::array<double, 3>> colors = AllColors(document);
     TTestChartDialog* window = OpenWindowOn(document, "neighbours");
-    ASSERT_EQ(Send(window, 1137), kStatusOk);
+    ASSERT_EQ(DataToolsSend(window, 1137), kStatusOk);
     const ColorDataSet* set = window->GetDocument()->GetDataSet();
     ASSERT_EQ(DataSetGetCount(set), 15);
     EXPECT_EQ(DataSetGetColorSpace(set), kColorGray);
@@ -349,11 +349,11 @@ TEST_F(TestChartDataTools, NeighbourDistanceOfA4By5ChartLeaves15GreyPatches)
 TEST_F(TestChartDataTools, RowLengthChangesTheLayoutAndRefusesBelowOne)
 {
     TTestChartDialog* window = OpenWindowOn(MakeLabDocument(20, 5), "rows");
-    EXPECT_EQ(Send(window, 1502, 0), kStatusIllegalArgument);
-    EXPECT_EQ(Send(window, 1502, -3), kStatusIllegalArgument);
+    EXPECT_EQ(DataToolsSend(window, 1502, 0), kStatusIllegalArgument);
+    EXPECT_EQ(DataToolsSend(window, 1502, -3), kStatusIllegalArgument);
     EXPECT_EQ(DataSetGetRowLength(window->GetDocument()->GetDataSet()), 5);
     EXPECT_FALSE(window->GetDocument()->IsModified());
-    ASSERT_EQ(Send(window, 1502, 4), kStatusOk);
+    ASSERT_EQ(DataToolsSend(window, 1502, 4), kStatusOk);
     EXPECT_EQ(DataSetGetRowLength(window->GetDocument()->GetDataSet()), 4);
     EXPECT_EQ(window->GetDocument()->GetWidth() * window->GetDocument()->GetHeight(), 20);
     EXPECT_TRUE(window->GetDocument()->IsModified());
@@ -376,7 +376,7 @@ TEST_F(TestChartDataTools, UndoRestoresTheContentBeforeEachDataTool)
         THandleTC* document = MakeLabDocument(c.count, c.rowLength);
         const std::vector<std::array<double, 3>> before = AllColors(document);
         TTestChartDialog* window = OpenWindowOn(document, "undo");
-        ASSERT_EQ(Send(window, c.command, c.argument), kStatusOk) << c.command;
+        ASSERT_EQ(DataToolsSend(window, c.command, c.argument), kStatusOk) << c.command;
         ASSERT_EQ(window->UndoFilter(), kStatusOk) << c.command;
         EXPECT_EQ(AllColors(window->GetDocument()), before) << c.command << " " << c.argument;
         EXPECT_EQ(DataSetGetRowLength(window->GetDocument()->GetDataSet()), c.rowLength);
@@ -387,7 +387,7 @@ TEST_F(TestChartDataTools, UndoRestoresTheContentBeforeEachDataTool)
     TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2, kColorRGB), "gradient");
     gradientEntry = {"0 0 0", "9 9 9", "3", false};
     const UiRunModalHook previous = UiSetRunModalHook(FillGradient);
-    ASSERT_EQ(Send(window, 1525), kStatusOk);
+    ASSERT_EQ(DataToolsSend(window, 1525), kStatusOk);
     UiSetRunModalHook(previous);
     ASSERT_EQ(window->GetDocument()->GetCount(), 7);
     ASSERT_EQ(window->UndoFilter(), kStatusOk);
@@ -407,24 +407,24 @@ TEST_F(TestChartDataTools, FindColorantsMarksTheCornersOfAnRGBCube)
         document->SetColor(i, value);
     }
     TTestChartDialog* window = OpenWindowOn(document, "corners");
-    ASSERT_EQ(Send(window, 1139), kStatusOk);
+    ASSERT_EQ(DataToolsSend(window, 1139), kStatusOk);
     EXPECT_EQ(window->SelectedCount(), 8);
     for (const int32_t corner : {0, 2, 6, 8, 18, 20, 24, 26}) {
         bool on = false;
         window->IsSelected(corner, &on);
         EXPECT_TRUE(on) << corner;
     }
-    EXPECT_EQ(Send(OpenWindowOn(nullptr, "none"), 1139), kStatusCancelled);
+    EXPECT_EQ(DataToolsSend(OpenWindowOn(nullptr, "none"), 1139), kStatusCancelled);
 }
 
 TEST_F(TestChartDataTools, GamutAndHistogramOpenAsChildWindows)
 {
     TTestChartDialog* window = OpenWindowOn(MakeLabDocument(20, 5), "views");
-    ASSERT_EQ(Send(window, 1131), kStatusOk);
+    ASSERT_EQ(DataToolsSend(window, 1131), kStatusOk);
     THistogramDisplay* histogram = window->HistogramWindow();
     ASSERT_NE(histogram, nullptr);
     EXPECT_EQ(histogram->GetChannelCount(), 3);
-    ASSERT_EQ(Send(window, 1130), kStatusOk);
+    ASSERT_EQ(DataToolsSend(window, 1130), kStatusOk);
     TICCGamutDisplay* gamut = nullptr;
     for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object))
         if (auto* found = dynamic_cast<TICCGamutDisplay*>(object)) gamut = found;
@@ -434,8 +434,8 @@ TEST_F(TestChartDataTools, GamutAndHistogramOpenAsChildWindows)
     histogram->Close();
 
     TTestChartDialog* empty = OpenWindowOn(nullptr, "empty");
-    EXPECT_EQ(Send(empty, 1131), kStatusIllegalArgument);
-    EXPECT_EQ(Send(empty, 1130), kStatusIllegalArgument);
+    EXPECT_EQ(DataToolsSend(empty, 1131), kStatusIllegalArgument);
+    EXPECT_EQ(DataToolsSend(empty, 1130), kStatusIllegalArgument);
 }
 
 // The file dialog answers with the chosen profile (or cancels); the
@@ -465,7 +465,7 @@ TEST_F(TestChartDataTools, ProfileStatisticsAsksForTheProfileAndTakesAltAsAbsolu
     IccSetStatisticsWindowOpener(RecordStatistics);
     TTestChartDialog* window = OpenWindowOn(MakeLabDocument(20, 5), "statistics");
     chosenProfile.clear();
-    EXPECT_EQ(Send(window, 1126), kStatusCancelled);
+    EXPECT_EQ(DataToolsSend(window, 1126), kStatusCancelled);
 
     chosenProfile = VANTARIS_FOGRA39_PROFILE;
     FileSpec profile;
@@ -473,7 +473,7 @@ TEST_F(TestChartDataTools, ProfileStatisticsAsksForTheProfileAndTakesAltAsAbsolu
     for (const bool alt : {false, true}) {
         services.alt = alt;
         shownSample.clear();
-        ASSERT_EQ(Send(window, 1126), kStatusOk);
+        ASSERT_EQ(DataToolsSend(window, 1126), kStatusOk);
         ColorDataSet* reference = nullptr;
         ColorDataSet* sample = nullptr;
         ASSERT_EQ(IccProfileStatisticsSets(&profile, window->GetDocument()->GetDataSet(), alt ? 3 : 0, &reference,
@@ -507,7 +507,7 @@ TEST_F(TestChartDataTools, DotGainsNeedReferenceDataAndSayItInGerman)
 {
     TTestChartDialog* window = OpenWindowOn(MakeLabDocument(20, 5), "no reference");
     MessageBoxes::shown.clear();
-    EXPECT_EQ(Send(window, 1141), kStatusCancelled);
+    EXPECT_EQ(DataToolsSend(window, 1141), kStatusCancelled);
     ASSERT_EQ(MessageBoxes::shown.size(), 1u);
     EXPECT_EQ(MessageBoxes::shown[0].text, "Das geht nur, wenn das Dokument Referenzdaten enthält.");
     EXPECT_TRUE(OpenValuesWindows().empty());
@@ -526,7 +526,7 @@ TEST_F(TestChartDataTools, DotGainsOfFogra39AgreeWithItsProfile)
     ASSERT_NE(document, nullptr);
     ASSERT_NE(document->GetSecondDataSet(), nullptr);
     TTestChartDialog* window = OpenWindowOn(document, "FOGRA39L");
-    ASSERT_EQ(Send(window, 1141), kStatusOk);
+    ASSERT_EQ(DataToolsSend(window, 1141), kStatusOk);
     const std::vector<TKelValuesDialog*> windows = OpenValuesWindows();
     ASSERT_EQ(windows.size(), 4u);
 

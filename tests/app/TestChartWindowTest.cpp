@@ -38,12 +38,12 @@
 
 namespace {
 
-void ProcessEventsForTest()
+void ProcessChartWindowEvents()
 {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-StatusCode Send(TKelObject* window, int32_t command, intptr_t argument = 0)
+StatusCode ChartWindowSend(TKelObject* window, int32_t command, intptr_t argument = 0)
 {
     return KelSendCommandTo(window, static_cast<int16_t>(command), argument);
 }
@@ -138,11 +138,11 @@ TEST_F(TestChartWindow, EnablingFollowsTheTableOfConditions)
     ColorDataSet* reference = DataSetCreate(kColorCMYK, 20, 5);
     lab->GetDocument()->SetSecondDataSet(reference);
     EXPECT_TRUE(lab->State().reference);
-    ASSERT_EQ(Send(lab, 1140), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(lab, 1140), kStatusOk);
     EXPECT_EQ(lab->GetDocument()->GetColorDataType(), kColorCMYK);
     EXPECT_EQ(lab->GetDocument()->GetSecondDataSet(), nullptr);
-    EXPECT_EQ(Send(lab, 1140), kStatusCancelled);
-    ASSERT_EQ(Send(lab, cmdEditUndo), kStatusOk);
+    EXPECT_EQ(ChartWindowSend(lab, 1140), kStatusCancelled);
+    ASSERT_EQ(ChartWindowSend(lab, cmdEditUndo), kStatusOk);
     EXPECT_EQ(lab->GetDocument()->GetColorDataType(), kColorLab);
 
     filter->Close();
@@ -173,7 +173,7 @@ TEST_F(TestChartWindow, SavingStartsBesideTheDocumentsFile)
 {
     const std::string path = folder.File("beside.txt");
     TTestChartDialog* untitled = OpenWindowOn(MakeLabDocument(4, 2), "untitled");
-    ASSERT_EQ(Send(untitled, 213, reinterpret_cast<intptr_t>(path.c_str())), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(untitled, 213, reinterpret_cast<intptr_t>(path.c_str())), kStatusOk);
     FileSpec spec;
     ASSERT_EQ(PathSet(&spec, path.c_str()), kStatusOk);
     THandleTC* saved = THandleTC::OpenFile(&spec);
@@ -209,7 +209,7 @@ TEST_F(TestChartWindow, TitleFollowsTheFileSavedTo)
         ASSERT_EQ(window->SaveDocument(), kStatusOk);
     }
     EXPECT_EQ(title(), "FOGRA39L-copy.ti3");
-    ASSERT_EQ(Send(window, 213, reinterpret_cast<intptr_t>(folder.File("exported.txt").c_str())), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(window, 213, reinterpret_cast<intptr_t>(folder.File("exported.txt").c_str())), kStatusOk);
     EXPECT_EQ(title(), "FOGRA39L-copy.ti3");
     {
         FileAnswer unwritable(folder.File("no-such-folder/lost.ti3"));
@@ -229,7 +229,7 @@ TEST_F(TestChartWindow, ExportWritesTextThatLittleCmsReadsBack)
     document->SetColor(5, odd);
     TTestChartDialog* window = OpenWindowOn(document, "export");
     const std::string path = folder.File("export.txt");
-    ASSERT_EQ(Send(window, 213, reinterpret_cast<intptr_t>(path.c_str())), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(window, 213, reinterpret_cast<intptr_t>(path.c_str())), kStatusOk);
 
     cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path.c_str());
     ASSERT_NE(it8, nullptr);
@@ -254,9 +254,9 @@ TEST_F(TestChartWindow, ExportWritesTextThatLittleCmsReadsBack)
     changed.type = kColorLab;
     changed.values[0] = 1;
     reopened->GetDocument()->SetColor(0, changed);
-    ASSERT_EQ(Send(reopened, 207), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(reopened, 207), kStatusOk);
     EXPECT_EQ(ColorOf(reopened->GetDocument(), 0), (std::vector<double>{10, 0, 0}));
-    ASSERT_EQ(Send(reopened, cmdEditUndo), kStatusOk); // the change before the revert
+    ASSERT_EQ(ChartWindowSend(reopened, cmdEditUndo), kStatusOk); // the change before the revert
     EXPECT_EQ(ColorOf(reopened->GetDocument(), 0)[0], 1);
 }
 
@@ -265,7 +265,7 @@ TEST_F(TestChartWindow, RevertLaysTheGridOutAsAFreshOpenDoes)
     // Twenty patches a row, three rows: a grid that keeps its cells'
     // proportions differs plainly from one filling the whole area.
     const std::string path = folder.File("wide.txt");
-    ASSERT_EQ(Send(OpenWindowOn(MakeLabDocument(60, 20), "wide"), 213, reinterpret_cast<intptr_t>(path.c_str())),
+    ASSERT_EQ(ChartWindowSend(OpenWindowOn(MakeLabDocument(60, 20), "wide"), 213, reinterpret_cast<intptr_t>(path.c_str())),
               kStatusOk);
     FileSpec file;
     ASSERT_EQ(PathSet(&file, path.c_str()), kStatusOk);
@@ -274,9 +274,9 @@ TEST_F(TestChartWindow, RevertLaysTheGridOutAsAFreshOpenDoes)
     // Opened as the File menu opens a file: no resize after it.
     ASSERT_EQ(OpenPatchListWindow(document, "wide.txt"), kStatusOk);
     TTestChartDialog* window = OpenChartWindows().back();
-    ProcessEventsForTest();
+    ProcessChartWindowEvents();
     const GfxRect opened = window->GetGridRect();
-    ASSERT_EQ(Send(window, 207), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(window, 207), kStatusOk);
     const GfxRect reverted = window->GetGridRect();
     EXPECT_EQ(reverted, opened) << reverted.left << "," << reverted.top << " " << reverted.right << ","
                                 << reverted.bottom << " against " << opened.left << "," << opened.top << " "
@@ -293,24 +293,24 @@ TEST_F(TestChartWindow, ClipboardRoundTripAndPasteRules)
     document->SetSecondDataSet(DataSetCreate(kColorCMYK, 6, 3));
     TTestChartDialog* window = OpenWindowOn(document, "clip");
     // Without a selection Copy has nothing to copy.
-    EXPECT_EQ(Send(window, 302), kStatusCancelled);
+    EXPECT_EQ(ChartWindowSend(window, 302), kStatusCancelled);
     for (int32_t i : {1, 2, 4}) ASSERT_EQ(window->SetSelected(i, true), kStatusOk);
-    ASSERT_EQ(Send(window, 302), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(window, 302), kStatusOk);
 
     TTestChartDialog* target = OpenWindowOn(MakeLabDocument(4, 2), "target");
-    ASSERT_EQ(Send(target, 303), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(target, 303), kStatusOk);
     ASSERT_EQ(target->GetDocument()->GetCount(), 7);
     EXPECT_EQ(ColorOf(target->GetDocument(), 4), ColorOf(window->GetDocument(), 1));
     EXPECT_EQ(ColorOf(target->GetDocument(), 6), ColorOf(window->GetDocument(), 4));
     char name[64] = "";
     target->GetDocument()->GetPatchName(5, name, sizeof name);
     EXPECT_STREQ(name, "P2");
-    ASSERT_EQ(Send(target, cmdEditUndo), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(target, cmdEditUndo), kStatusOk);
     EXPECT_EQ(target->GetDocument()->GetCount(), 4);
 
     // A document with a reference set refuses a paste without one.
     const std::vector<double> first = ColorOf(window->GetDocument(), 0);
-    EXPECT_EQ(Send(window, 303), kStatusIllegalColorType);
+    EXPECT_EQ(ChartWindowSend(window, 303), kStatusIllegalColorType);
     EXPECT_EQ(window->GetDocument()->GetCount(), 6);
     EXPECT_EQ(ColorOf(window->GetDocument(), 0), first);
 
@@ -338,23 +338,23 @@ TEST_F(TestChartWindow, NewAddAndRemovePatches)
     // Ten patches in rows of four: three rows (the dialog gives columns x rows).
     script.answers = {ModalScript::RowCol(10, 1)};
     script.answers[0].texts = {{4, "10"}, {6, "1"}};
-    ASSERT_EQ(Send(window, 1507), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(window, 1507), kStatusOk);
     EXPECT_EQ(window->GetDocument()->GetCount(), 10);
     EXPECT_EQ(TitleOf(window), "Untitled");
     EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorRGB);
     script.answers = {};
-    EXPECT_EQ(Send(window, 1507), kStatusCancelled);
+    EXPECT_EQ(ChartWindowSend(window, 1507), kStatusCancelled);
 
     TTestChartDialog* lab = OpenWindowOn(MakeLabDocument(4, 2), "lab");
-    ASSERT_EQ(Send(lab, 1510, 3), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(lab, 1510, 3), kStatusOk);
     EXPECT_EQ(lab->GetDocument()->GetCount(), 7);
     EXPECT_EQ(lab->GetDocument()->GetColorDataType(), kColorLab);
-    EXPECT_EQ(Send(lab, 1510, 0), kStatusOk);
-    ASSERT_EQ(Send(lab, 1510, -2), kStatusOk);
+    EXPECT_EQ(ChartWindowSend(lab, 1510, 0), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(lab, 1510, -2), kStatusOk);
     EXPECT_EQ(lab->GetDocument()->GetCount(), 5);
-    ASSERT_EQ(Send(lab, 1510, -9), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(lab, 1510, -9), kStatusOk);
     EXPECT_EQ(lab->GetDocument()->GetCount(), 0);
-    EXPECT_EQ(Send(lab, 1510, -1), kStatusCancelled);
+    EXPECT_EQ(ChartWindowSend(lab, 1510, -1), kStatusCancelled);
 }
 
 TEST_F(TestChartWindow, NewPatchesOfTenInRowsOfFourGiveThreeRows)
@@ -364,7 +364,7 @@ TEST_F(TestChartWindow, NewPatchesOfTenInRowsOfFourGiveThreeRows)
     // The row/column dialog answers count = columns x rows: 12 in rows of 4
     // is the nearest it can give; ten patches come from the count dialog.
     script.answers = {{{{4, "3"}, {6, "4"}}, 1}};
-    ASSERT_EQ(Send(window, 1507), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(window, 1507), kStatusOk);
     EXPECT_EQ(window->GetDocument()->GetCount(), 12);
     EXPECT_EQ(DataSetGetRowLength(window->GetDocument()->GetDataSet()), 4);
     EXPECT_EQ(DataSetGetRowCount(window->GetDocument()->GetDataSet()), 3);
@@ -396,7 +396,7 @@ TEST_F(TestChartWindow, AskingBeforeCloseYesNoAndCancel)
     // Cancel keeps the window open; its 20002 answer to the close command is
     // what stops a quit.
     MessageBoxes::answer = UiButton::Cancel;
-    EXPECT_EQ(Send(window, 404), kStatusCancelled);
+    EXPECT_EQ(ChartWindowSend(window, 404), kStatusCancelled);
     EXPECT_TRUE(window->IsOpen());
     ASSERT_FALSE(MessageBoxes::shown.empty());
     // The question names the document it means.
@@ -427,7 +427,7 @@ TEST_F(TestChartWindow, AskingBeforeCloseYesNoAndCancel)
     // No closes and clears the mark.
     MessageBoxes::answer = UiButton::No;
     window->SetModified(true);
-    EXPECT_EQ(Send(window, 404), kStatusOk);
+    EXPECT_EQ(ChartWindowSend(window, 404), kStatusOk);
     EXPECT_TRUE(OpenChartWindows().empty());
 }
 
@@ -462,7 +462,7 @@ TEST_F(TestChartWindow, ACancelledQuitClosesNothingAndKeepsEveryChange)
 
     // Closing the kept document later asks again.
     MessageBoxes::shown.clear();
-    EXPECT_EQ(Send(keep, 404), kStatusOk);
+    EXPECT_EQ(ChartWindowSend(keep, 404), kStatusOk);
     EXPECT_EQ(MessageBoxes::shown.size(), 1u);
     UiSetMessageBoxHook(previous);
 }
@@ -573,26 +573,26 @@ TEST_F(TestChartWindow, RotateDeleteRenameAndDuplicate)
     const std::vector<double> c2 = ColorOf(window->GetDocument(), 2), c5 = ColorOf(window->GetDocument(), 5),
                               c9 = ColorOf(window->GetDocument(), 9);
     for (int32_t i : {2, 5, 9}) window->SetSelected(i, true);
-    ASSERT_EQ(Send(window, 1528), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(window, 1528), kStatusOk);
     EXPECT_EQ(ColorOf(window->GetDocument(), 2), c5);
     EXPECT_EQ(ColorOf(window->GetDocument(), 5), c9);
     EXPECT_EQ(ColorOf(window->GetDocument(), 9), c2);
 
     // Copy and paste of the marks between windows.
-    ASSERT_EQ(Send(window, 1526), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(window, 1526), kStatusOk);
     TTestChartDialog* other = OpenWindowOn(MakeLabDocument(6, 3), "other");
-    ASSERT_EQ(Send(other, 1527), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(other, 1527), kStatusOk);
     EXPECT_EQ(other->SelectedCount(), 2); // marks 2 and 5 fit its six patches
 
     // Rename asks for each selected patch; a cancel skips the rest.
     script.answers = {ModalScript::Text("first"), ModalScript::Text("second")};
-    ASSERT_EQ(Send(window, 313), kStatusCancelled); // the third answer is a cancel
+    ASSERT_EQ(ChartWindowSend(window, 313), kStatusCancelled); // the third answer is a cancel
     char name[64] = "";
     window->GetDocument()->GetPatchName(5, name, sizeof name);
     EXPECT_STREQ(name, "second");
 
     // Delete removes the selected patches; the count changes, the marks go.
-    ASSERT_EQ(Send(window, 306), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(window, 306), kStatusOk);
     EXPECT_EQ(window->GetDocument()->GetCount(), 9);
     EXPECT_EQ(window->SelectedCount(), 0);
     THandleTC* original = MakeLabDocument(12, 4);
@@ -600,7 +600,7 @@ TEST_F(TestChartWindow, RotateDeleteRenameAndDuplicate)
     original->Release();
 
     // Duplicate: a second window with a copy, titled with the next number.
-    ASSERT_EQ(Send(window, 208), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(window, 208), kStatusOk);
     const auto windows = OpenChartWindows();
     TTestChartDialog* copy = windows.back();
     ASSERT_NE(copy, window);
@@ -616,20 +616,20 @@ TEST_F(TestChartWindow, TabZoomsTheGridOverTheScreenAndBack)
     PlatformInstall(&services);
     TTestChartDialog* window = OpenWindowOn(MakeLabDocument(20, 5), "zoom");
     window->Activate();
-    ProcessEventsForTest();
+    ProcessChartWindowEvents();
     GfxRect before{};
     window->GetWindowRect(&before);
     // Tab reaches the window before Qt's focus chain could take it.
     QWidget* widget = UiWidgetOfHandle(window->GetWindow());
     QTest::keyClick(widget, Qt::Key_Tab);
-    ProcessEventsForTest();
+    ProcessChartWindowEvents();
     EXPECT_TRUE(window->IsZoomed());
     GfxRect screen{};
     GfxGetScreenRect(&screen);
     const GfxRect& item = window->GetGridItemRect();
     EXPECT_GE(item.right - item.left, screen.right - screen.left - 2);
     QTest::keyClick(widget, Qt::Key_Tab);
-    ProcessEventsForTest();
+    ProcessChartWindowEvents();
     EXPECT_FALSE(window->IsZoomed());
     GfxRect after{};
     window->GetWindowRect(&after);
@@ -748,7 +748,7 @@ TEST_F(TestChartWindow, FailedOpensNameTheFileWhileCallersKeepTheirStatus)
         FileAnswer chosen(missing);
         MessageBoxes::shown.clear();
         UiFileErrorScope scope;
-        const StatusCode status = Send(window, 200);
+        const StatusCode status = ChartWindowSend(window, 200);
         EXPECT_EQ(status, missingStatus);
         UiShowError(status, nullptr);
         ASSERT_EQ(MessageBoxes::shown.size(), 1u);

@@ -14,12 +14,12 @@ namespace {
 
 using namespace chart_test;
 
-constexpr double kA4Width = 21.0058;
-constexpr double kA4Height = 29.6926;
+constexpr double kPdfA4Width = 21.0058;
+constexpr double kPdfA4Height = 29.6926;
 
 // A canvas over a one-patch list of the type and colour.
-struct Page {
-    Page(ColorDataType type, std::vector<double> colour, double width = kA4Width, double height = kA4Height,
+struct PdfPage {
+    PdfPage(ColorDataType type, std::vector<double> colour, double width = kPdfA4Width, double height = kPdfA4Height,
          const char* title = nullptr, bool compress = false)
     {
         DataSetPtr set = MakeFilledSet(type, 1, 1, [&](int32_t, double* v) {
@@ -60,7 +60,7 @@ void ExpectValidPdf(const std::string& path)
 TEST(PdfCanvas, EmptyPageIsSevenObjectsWithExactCrossReferences)
 {
     TempFolder folder;
-    Page page(kColorRGB, {0, 0, 0}, kA4Width, kA4Height, "");
+    PdfPage page(kColorRGB, {0, 0, 0}, kPdfA4Width, kPdfA4Height, "");
     ASSERT_EQ(page.status, kStatusOk);
     ASSERT_EQ(page.canvas.AllocPage(), kStatusOk);
     const std::string path = page.Write(folder);
@@ -111,7 +111,7 @@ TEST(PdfCanvas, ColourOperatorsOfRgbAndCmykRows)
     };
     for (const Case& c : cases) {
         TempFolder folder;
-        Page page(c.type, c.colour);
+        PdfPage page(c.type, c.colour);
         ASSERT_EQ(page.status, kStatusOk);
         ASSERT_EQ(page.canvas.FillRect(1, 1, 2, 3, 0, 0), kStatusOk);
         const std::string content = PlainContent(ReadBytes(page.Write(folder)));
@@ -122,7 +122,7 @@ TEST(PdfCanvas, ColourOperatorsOfRgbAndCmykRows)
 TEST(PdfCanvas, ListWithoutRgbOrCmykIsRefused)
 {
     for (ColorDataType type : {kColorLab, kColorXYZ, ColorMakeTag('6', 'C', 'L', 'R')}) {
-        Page page(type, {50, 10, 10});
+        PdfPage page(type, {50, 10, 10});
         EXPECT_EQ(page.status, kStatusIllegalColorType);
     }
     TPdfPaintCanvas empty;
@@ -133,7 +133,7 @@ TEST(PdfCanvas, ListWithoutRgbOrCmykIsRefused)
 TEST(PdfCanvas, LinesFramesAndEdgeFlagsInPoints)
 {
     TempFolder folder;
-    Page page(kColorCMYK, {0, 0, 0, 100});
+    PdfPage page(kColorCMYK, {0, 0, 0, 100});
     ASSERT_EQ(page.canvas.DrawLine(1, 1, 1, 1, kCanvasSolid, 0, 0), kStatusOk);
     ASSERT_EQ(page.canvas.DrawLine(1, 1, 2, 0, kCanvasDashed, 0, 4), kStatusOk);
     ASSERT_EQ(page.canvas.FrameRect(0, 0, 1, 1, kCanvasDashed, 0, 1), kStatusOk);
@@ -150,7 +150,7 @@ TEST(PdfCanvas, LinesFramesAndEdgeFlagsInPoints)
 TEST(PdfCanvas, TextsAreEscapedWinAnsiAlignedByHelveticaWidths)
 {
     TempFolder folder;
-    Page page(kColorRGB, {0, 0, 255}, kA4Width, kA4Height, "Chart (ö) \\ 1");
+    PdfPage page(kColorRGB, {0, 0, 255}, kPdfA4Width, kPdfA4Height, "Chart (ö) \\ 1");
     ASSERT_EQ(page.canvas.DrawText("(a)", 2.54, 1, 1, kCanvasAlignLeft, kCanvasAlignTop, 0, 0), kStatusOk);
     ASSERT_EQ(page.canvas.DrawText("a\\b", 2.54, 1, 1, kCanvasAlignCentre, kCanvasAlignMiddle, 0, 0), kStatusOk);
     ASSERT_EQ(page.canvas.DrawText("Größe", 2.54, 10, 1, kCanvasAlignRight, kCanvasAlignBottom, 0, 0), kStatusOk);
@@ -190,7 +190,7 @@ TEST(PdfCanvas, LongTextsAreCutToTheTextBufferWithoutPartingAnEscape)
     };
     for (const auto& c : cases) {
         TempFolder folder;
-        Page page(kColorRGB, {0, 0, 0}, kA4Width, kA4Height, "t");
+        PdfPage page(kColorRGB, {0, 0, 0}, kPdfA4Width, kPdfA4Height, "t");
         ASSERT_EQ(page.canvas.DrawText(c.text.c_str(), 0.1, 1, 1, kCanvasAlignLeft, kCanvasAlignTop, 0, 0), kStatusOk);
         const std::string content = PlainContent(ReadBytes(page.Write(folder)));
         const size_t open = content.find("Tm\n(");
@@ -279,7 +279,7 @@ TEST(PdfCanvas, CompressedContentReadsBackThroughQpdf)
 {
     if (!HaveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
     TempFolder folder;
-    Page page(kColorCMYK, {10, 20, 30, 40}, 5, 5, "t", true);
+    PdfPage page(kColorCMYK, {10, 20, 30, 40}, 5, 5, "t", true);
     for (int i = 0; i < 200; ++i) ASSERT_EQ(page.canvas.FillRect(0.01 * i, 0, 1, 1, 0, 0), kStatusOk);
     const std::string path = page.Write(folder);
     const std::string pdf = ReadBytes(path);
@@ -296,7 +296,7 @@ TEST(PdfCanvas, CompressedContentReadsBackThroughQpdf)
 
 TEST(PdfCanvas, StateAndMissingListFaults)
 {
-    Page page(kColorRGB, {1, 2, 3});
+    PdfPage page(kColorRGB, {1, 2, 3});
     EXPECT_EQ(page.canvas.WritePage(), kStatusStdLibError);
     EXPECT_EQ(page.canvas.Close(), kStatusStdLibError);
     EXPECT_EQ(page.canvas.FileTypeId(), 20);

@@ -22,7 +22,7 @@ using namespace chart_test;
 
 namespace {
 
-constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+constexpr const char* kCurvesFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
 
 std::vector<std::string> Split(const std::string& text, char separator)
 {
@@ -37,11 +37,11 @@ class TC2CurvesWriters : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << kFogra39 << " is not installed (icc-profiles-free)";
+        if (!std::filesystem::exists(kCurvesFogra39)) GTEST_SKIP() << kCurvesFogra39 << " is not installed (icc-profiles-free)";
         ColorDataSet* read = nullptr;
-        ASSERT_EQ(DataSetLoadAnyFile(kFogra39, kColorCMYK, false, false, &read), kStatusOk);
+        ASSERT_EQ(DataSetLoadAnyFile(kCurvesFogra39, kColorCMYK, false, false, &read), kStatusOk);
         device.reset(read);
-        ASSERT_EQ(DataSetLoadAnyFile(kFogra39, kColorLab, false, false, &read), kStatusOk);
+        ASSERT_EQ(DataSetLoadAnyFile(kCurvesFogra39, kColorLab, false, false, &read), kStatusOk);
         cie.reset(read);
         ASSERT_EQ(device->patchCount, cie->patchCount);
     }

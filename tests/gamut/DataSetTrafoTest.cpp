@@ -19,7 +19,7 @@
 namespace {
 
 constexpr const char* kSrgbProfile = "/usr/share/color/icc/sRGB.icc";
-constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+constexpr const char* kTrafoFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
 
 struct TrafoDeleter {
     void operator()(DataSetTrafo* trafo) const { DataSetTrafoFree(trafo); }
@@ -125,9 +125,9 @@ TEST(DataSetTrafo, Fogra39LabToCmykBehindTheDefaultMapping)
 {
     ColorDataSet* loadedLab = nullptr;
     ColorDataSet* loadedCmyk = nullptr;
-    if (DataSetLoadAnyFile(kFogra39, kColorLab, false, false, &loadedLab) != kStatusOk) GTEST_SKIP() << "no " << kFogra39;
+    if (DataSetLoadAnyFile(kTrafoFogra39, kColorLab, false, false, &loadedLab) != kStatusOk) GTEST_SKIP() << "no " << kTrafoFogra39;
     DataSetPtr lab(loadedLab);
-    ASSERT_EQ(DataSetLoadDeviceFile(kFogra39, kColorCMYK, false, false, &loadedCmyk), kStatusOk);
+    ASSERT_EQ(DataSetLoadDeviceFile(kTrafoFogra39, kColorCMYK, false, false, &loadedCmyk), kStatusOk);
     DataSetPtr cmyk(loadedCmyk);
 
     struct Release {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+constexpr const char* kCoreFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
 
 struct CoreDeleter {
     void operator()(GamutCore* core) const { GamutCoreFree(core); }
@@ -94,7 +94,7 @@ TEST(GamutCore, PointsJustInsideEachLocusEdgeAreRealAndJustOutsideAreNot)
 TEST(GamutCore, MeasuredPrintColoursAreReal)
 {
     ColorDataSet* loaded = nullptr;
-    if (DataSetLoadAnyFile(kFogra39, kColorLab, false, false, &loaded) != kStatusOk) GTEST_SKIP() << "no " << kFogra39;
+    if (DataSetLoadAnyFile(kCoreFogra39, kColorLab, false, false, &loaded) != kStatusOk) GTEST_SKIP() << "no " << kCoreFogra39;
     DataSetPtr set(loaded);
     for (int32_t i = 0; i < DataSetGetCount(set.get()); ++i) {
         double lab[kColorValueChannels];

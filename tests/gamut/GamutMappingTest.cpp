@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+constexpr const char* kMappingFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
 
 struct MappingDeleter {
     void operator()(TGamutMapping* mapping) const { mapping->Release(); }
@@ -37,7 +37,7 @@ T* As(const MappingPtr& mapping)
 DataSetPtr LoadFogra()
 {
     ColorDataSet* set = nullptr;
-    if (DataSetLoadAnyFile(kFogra39, kColorLab, false, false, &set) != kStatusOk) return nullptr;
+    if (DataSetLoadAnyFile(kMappingFogra39, kColorLab, false, false, &set) != kStatusOk) return nullptr;
     return DataSetPtr(set);
 }
 
@@ -309,7 +309,7 @@ TEST(GamutMapping, CuspTableInterpolatesByHue)
 TEST(GamutMapping, MappingsOnFogra39AgainstItsConvexHull)
 {
     DataSetPtr gamut = LoadFogra();
-    if (gamut == nullptr) GTEST_SKIP() << "no " << kFogra39;
+    if (gamut == nullptr) GTEST_SKIP() << "no " << kMappingFogra39;
     const Hull labHull = HullOf(gamut.get(), kColorLab);
     const Hull jabHull = HullOf(gamut.get(), kColorJab2);
     if (labHull.facets.empty() || jabHull.facets.empty()) GTEST_SKIP() << "qconvex not available";

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+constexpr const char* kGreyFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
 
 // A printer whose grey needs C = M = Y: a* follows M - C, b* follows Y
 // against the mean of C and M, and lightness falls with every ink.
@@ -117,8 +117,8 @@ TEST(GreyBalance, FittedPointsAreNearerNeutralThroughTheFogra39Profile)
 {
     ColorDataSet* device = nullptr;
     ColorDataSet* lab = nullptr;
-    if (DataSetLoadAnyFile(kFogra39, kColorCMYK, false, false, &device) != kStatusOk ||
-        DataSetLoadAnyFile(kFogra39, kColorLab, false, false, &lab) != kStatusOk)
+    if (DataSetLoadAnyFile(kGreyFogra39, kColorCMYK, false, false, &device) != kStatusOk ||
+        DataSetLoadAnyFile(kGreyFogra39, kColorLab, false, false, &lab) != kStatusOk)
         GTEST_SKIP() << "FOGRA39L.ti3 is not installed";
     DataSetPtr deviceOwner(device), labOwner(lab);
     cmsHPROFILE cmyk = cmsOpenProfileFromFile(VANTARIS_FOGRA39_PROFILE, "r");

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr const char* kSrgb = "/usr/share/color/icc/sRGB.icc";
-constexpr const char* kCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+constexpr const char* kDefaultCmykIcc = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 
 struct TrafoFree {
     void operator()(IccTrafo* trafo) const { IccFreeTrafo(trafo); }
@@ -30,7 +30,7 @@ using TrafoPtr = std::unique_ptr<IccTrafo, TrafoFree>;
 using BufferPtr = std::unique_ptr<ImageBuffer, ImageBufferDeleter>;
 
 // An 8-bit transform from sRGB, by default precalculated into CMYK.
-TrafoPtr SrgbTo(IccEngineKind kind = kIccEnginePrecalc, const char* destination = kCmyk)
+TrafoPtr SrgbTo(IccEngineKind kind = kIccEnginePrecalc, const char* destination = kDefaultCmykIcc)
 {
     FileSpec specs[2];
     PathSet(&specs[0], kSrgb);
@@ -65,7 +65,7 @@ StatusCode Record(intptr_t user, int32_t value)
 
 TEST(ImageBufferTransform, EveryRowAsTheTransformConvertsItAlone)
 {
-    if (!std::filesystem::exists(kSrgb) || !std::filesystem::exists(kCmyk)) GTEST_SKIP() << "profiles not installed";
+    if (!std::filesystem::exists(kSrgb) || !std::filesystem::exists(kDefaultCmykIcc)) GTEST_SKIP() << "profiles not installed";
     TrafoPtr trafo = SrgbTo();
     ASSERT_NE(trafo, nullptr);
     BufferPtr source = Picture(4, 5);
@@ -96,7 +96,7 @@ TEST(ImageBufferTransform, EveryRowAsTheTransformConvertsItAlone)
 
 TEST(ImageBufferTransform, RefusalsAndAStoppedRun)
 {
-    if (!std::filesystem::exists(kSrgb) || !std::filesystem::exists(kCmyk)) GTEST_SKIP() << "profiles not installed";
+    if (!std::filesystem::exists(kSrgb) || !std::filesystem::exists(kDefaultCmykIcc)) GTEST_SKIP() << "profiles not installed";
     TrafoPtr trafo = SrgbTo();
     ASSERT_NE(trafo, nullptr);
     BufferPtr source = Picture(4, 5);
@@ -212,7 +212,7 @@ private:
 TEST(ImageBufferTransform, LargePicturesAreAlikeOnOneThreadOrMany)
 {
     constexpr const char* kAdobe = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
-    if (!std::filesystem::exists(kSrgb) || !std::filesystem::exists(kCmyk) || !std::filesystem::exists(kAdobe))
+    if (!std::filesystem::exists(kSrgb) || !std::filesystem::exists(kDefaultCmykIcc) || !std::filesystem::exists(kAdobe))
         GTEST_SKIP() << "profiles not installed";
     // The stage-by-stage engine is the dialog's default quality.
     TrafoPtr cmyk = SrgbTo(kIccEngineMatch);

@@ -121,11 +121,11 @@ public:
 };
 
 // The run hook calls the current test's script with the opened dialog.
-std::function<int32_t(TMeasureDialog*)> g_script;
+std::function<int32_t(TMeasureDialog*)> g_measureScript;
 
-int32_t RunScript(TDialog* dialog)
+int32_t RunMeasureScript(TDialog* dialog)
 {
-    return g_script ? g_script(static_cast<TMeasureDialog*>(TickedByHand(dialog))) : 0;
+    return g_measureScript ? g_measureScript(static_cast<TMeasureDialog*>(TickedByHand(dialog))) : 0;
 }
 
 SetPtr MakeChart(ColorDataType space, int32_t count, int32_t rowLength)
@@ -146,12 +146,12 @@ protected:
         g_now = 1000;
         g_beeps = 0;
         MeasureClockSetTestClock(SteppedNow, SteppedSleep);
-        previousRun_ = UiSetRunModalHook(RunScript);
+        previousRun_ = UiSetRunModalHook(RunMeasureScript);
         PlatformInstall(&beeps_);
     }
     void TearDown() override
     {
-        g_script = nullptr;
+        g_measureScript = nullptr;
         UiSetRunModalHook(previousRun_);
         PlatformInstall(nullptr);
         MeasureClockSetTestClock(nullptr, nullptr);
@@ -176,7 +176,7 @@ TEST_F(MeasureDialogRun, AnEmptyChartFinishesOnTheFirstTickAndClosesOnTheNext)
     TMeasureDialog dialog(kTextMeasurePromptStart);
     dialog.SetDevice(&instrument);
     ASSERT_EQ(dialog.SetChart(chart.get(), nullptr), kStatusOk);
-    g_script = [](TMeasureDialog* d) {
+    g_measureScript = [](TMeasureDialog* d) {
         // Navigation has nothing to move to.
         d->ItemHit(nullptr, 7);
         d->ItemHit(nullptr, 5);
@@ -208,7 +208,7 @@ TEST_F(MeasureDialogRun, MeasuresEveryPatchIntoTheChartAndShowsUnmeasuredOnesPal
     EXPECT_EQ(DataSetGetColorSpace(chart.get()), kColorLab);
     EXPECT_NEAR(Channel(chart.get(), 0, 0), pale[0], 1e-9);
     EXPECT_STREQ(dialog.GetChartTitle(), "chart.txt");
-    g_script = [&](TMeasureDialog* d) {
+    g_measureScript = [&](TMeasureDialog* d) {
         EXPECT_EQ(ItemText(d, 2), LangGetString(kTextMeasurePromptInstrument));
         // The default buttons are hidden: only the instrument measures.
         EXPECT_FALSE(d->IsItemEnabled(3));
@@ -232,7 +232,7 @@ TEST_F(MeasureDialogRun, AWindowClosedBeforeTheLastPatchIsNoResultAndGetsNoAttri
     ScriptedInstrument instrument;
     instrument.eventPending = true;
     auto* dialog = new TMeasureDialog(kTextMeasurePromptStart);
-    g_script = [](TMeasureDialog* d) {
+    g_measureScript = [](TMeasureDialog* d) {
         Tick(d, 3);  // two patches stored
         d->Close();
         return 0;
@@ -248,7 +248,7 @@ TEST_F(MeasureDialogRun, AWindowClosedBeforeTheLastPatchIsNoResultAndGetsNoAttri
 
     // A finished run writes both; a time-out from the dialog stays a failure.
     dialog = new TMeasureDialog(kTextMeasurePromptStart);
-    g_script = [](TMeasureDialog* d) {
+    g_measureScript = [](TMeasureDialog* d) {
         Tick(d, 100);
         return 0;
     };
@@ -297,7 +297,7 @@ TEST_F(MeasureDialogRun, ATransmissionErrorIsReadOnceMoreAndASecondAsksToRepeat)
     TMeasureDialog dialog(kTextMeasurePromptStart);
     dialog.SetDevice(&instrument);
     dialog.SetChart(chart.get(), nullptr);
-    g_script = [&](TMeasureDialog* d) {
+    g_measureScript = [&](TMeasureDialog* d) {
         Tick(d, 2);  // pending, then stored after one retry
         EXPECT_EQ(d->GetCurrent(), 1);
         EXPECT_EQ(instrument.reads, 2);
@@ -327,7 +327,7 @@ TEST_F(MeasureDialogRun, MissingWedgePatchIsRefusedAndAskedAgain)
     dialog.SetDevice(&instrument);
     dialog.SetWedgeMode(true);
     dialog.SetChart(chart.get(), nullptr);
-    g_script = [&](TMeasureDialog* d) {
+    g_measureScript = [&](TMeasureDialog* d) {
         Tick(d, 4);
         EXPECT_EQ(Channel(chart.get(), 1, 0), 10.0);  // A1 went to patch 1
         EXPECT_EQ(Channel(chart.get(), 0, 0), 11.0);
@@ -347,7 +347,7 @@ TEST_F(MeasureDialogRun, NavigationByPatchAndRow)
     TMeasureDialog dialog(kTextMeasurePromptStart);
     dialog.SetDevice(&instrument);
     dialog.SetChart(chart.get(), nullptr);
-    g_script = [](TMeasureDialog* d) {
+    g_measureScript = [](TMeasureDialog* d) {
         const struct {
             int16_t item;
             int32_t expected;
@@ -405,7 +405,7 @@ TEST_F(MeasureDialogRun, AutomaticTriggerAfterTheDelayWaitsAtRowStartsAndSurvive
     dialog.SetHideFlags(0);
     dialog.SetDelay(2000);
     dialog.SetChart(chart.get(), nullptr);
-    g_script = [&](TMeasureDialog* d) {
+    g_measureScript = [&](TMeasureDialog* d) {
         for (int i = 0; i < 150; ++i) d->ItemHit(nullptr, 7);
         EXPECT_EQ(d->GetCurrent(), 150);
         // Just below 2^32 ms: a 32-bit deadline would wrap and fire at once.
@@ -449,7 +449,7 @@ TEST_F(MeasureDialogRun, WithoutAnInstrumentNothingIsTriggered)
     TMeasureDialog dialog(kTextMeasurePromptStart);
     dialog.SetHideFlags(0);
     dialog.SetChart(chart.get(), nullptr);
-    g_script = [](TMeasureDialog* d) {
+    g_measureScript = [](TMeasureDialog* d) {
         EXPECT_FALSE(d->IsItemEnabled(3));
         EXPECT_FALSE(d->IsItemEnabled(4));
         // Nothing started: the window rests once shown.
@@ -478,7 +478,7 @@ TEST_F(MeasureDialogRun, ASpectralChartKeepsItsSpectraAndShowsTheirLab)
     TMeasureDialog dialog(kTextMeasurePromptStart);
     dialog.SetDevice(&instrument);
     dialog.SetChart(chart.get(), nullptr);
-    g_script = [](TMeasureDialog* d) {
+    g_measureScript = [](TMeasureDialog* d) {
         Tick(d, 100);
         return 0;
     };
@@ -510,7 +510,7 @@ TEST_F(MeasureDialogRun, MonitorFieldShowsEachReferencePatchBeforeItsTrigger)
     dialog.SetDevice(&instrument);
     ASSERT_EQ(dialog.SetReference(reference.get(), nullptr), kStatusOk);
     dialog.SetChart(chart.get(), nullptr);
-    g_script = [&](TMeasureDialog* d) {
+    g_measureScript = [&](TMeasureDialog* d) {
         auto* moni = static_cast<TMoniMeasureDialog*>(d);
         EXPECT_EQ(ItemText(d, 2), "Position the instrument on the monitor.");
         EXPECT_EQ(moni->GetShownColor(), (GfxColor{255, 0, 0}));
@@ -546,7 +546,7 @@ TEST_F(MeasureDialogRun, MonitorWithoutReferenceNeverTriggers)
     TMoniMeasureDialog dialog;
     dialog.SetDevice(&instrument);
     dialog.SetChart(chart.get(), nullptr);
-    g_script = [&](TMeasureDialog* d) {
+    g_measureScript = [&](TMeasureDialog* d) {
         d->ItemHit(nullptr, 3);
         Tick(d, 5);
         EXPECT_EQ(instrument.triggers, 0);
@@ -657,7 +657,7 @@ TEST_F(MeasureDialogRun, ScreenshotOfAPartlyMeasuredChart)
     TMeasureDialog dialog(kTextMeasurePromptStart);
     dialog.SetDevice(&instrument);
     dialog.SetChart(chart.get(), nullptr);
-    g_script = [](TMeasureDialog* d) {
+    g_measureScript = [](TMeasureDialog* d) {
         Tick(d, 9);
         QApplication::processEvents();
         QWidget* window = WindowTitled("Measurement");
@@ -683,7 +683,7 @@ TEST_F(MeasureDialogRun, ScreenshotsOfTheMonitorDialogAndItsBackground)
     dialog.SetDevice(&instrument);
     dialog.SetReference(reference.get(), nullptr);
     dialog.SetChart(chart.get(), nullptr);
-    g_script = [](TMeasureDialog* d) {
+    g_measureScript = [](TMeasureDialog* d) {
         d->ItemHit(nullptr, 7);
         QApplication::processEvents();
         QWidget* window = WindowTitled("Monitor Measurement");
@@ -755,7 +755,7 @@ It8Ptr MeasureAndSave(TMeasureDialog* dialog, ScriptedInstrument* instrument, Co
                       const TempFolder& folder)
 {
     instrument->eventPending = true;
-    g_script = [](TMeasureDialog* d) {
+    g_measureScript = [](TMeasureDialog* d) {
         Tick(d, 5000);
         return 0;
     };

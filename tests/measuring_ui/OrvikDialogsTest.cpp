@@ -62,11 +62,11 @@ void OrvikSleep(uint32_t milliseconds)
     if (g_onSleep) g_onSleep(milliseconds);
 }
 
-std::vector<UiMessageBoxRequest> g_boxes;
+std::vector<UiMessageBoxRequest> g_orvikBoxes;
 std::vector<UiButton> g_boxAnswers;
 UiButton AnswerBox(const UiMessageBoxRequest& request)
 {
-    g_boxes.push_back(request);
+    g_orvikBoxes.push_back(request);
     if (g_boxAnswers.empty()) return UiButton::Ok;
     const UiButton answer = g_boxAnswers.front();
     g_boxAnswers.erase(g_boxAnswers.begin());
@@ -310,7 +310,7 @@ protected:
             while (g_host->GetPrefs()->count > 0) PListRemoveAt(g_host->GetPrefs(), 0, true);
         g_slept = 0;
         g_onSleep = nullptr;
-        g_boxes.clear();
+        g_orvikBoxes.clear();
         g_boxAnswers.clear();
         MeasureClockSetTestClock(OrvikNow, OrvikSleep);
         previousRun_ = UiSetRunModalHook(RunHook);
@@ -445,7 +445,7 @@ TEST_F(OrvikDialogs, SetupFilterRadiosOfOtherModelsOnlyTellToTurnTheFilterByHand
     for (const char* module : {kOrvikFalcora, kOrvikKVT, kOrvikTraverso}) {
         VirtualOrvik device(module, kMeasureReflectance);
         device.filter = 2;
-        g_boxes.clear();
+        g_orvikBoxes.clear();
         TOrvikSetupDialog setup(&device);
         g_run = [&](TDialog* d) {
             const size_t before = device.commands.size();
@@ -461,8 +461,8 @@ TEST_F(OrvikDialogs, SetupFilterRadiosOfOtherModelsOnlyTellToTurnTheFilterByHand
         };
         setup.RunModal(0, nullptr);
         EXPECT_EQ(setup.GetFilter(), 2) << module;
-        ASSERT_EQ(g_boxes.size(), 1u) << module;
-        EXPECT_EQ(g_boxes[0].text, "Filter settings must be changed manually on the instrument!");
+        ASSERT_EQ(g_orvikBoxes.size(), 1u) << module;
+        EXPECT_EQ(g_orvikBoxes[0].text, "Filter settings must be changed manually on the instrument!");
         EXPECT_EQ(device.Joined().find("; 178"), std::string::npos) << module;
     }
 }
@@ -739,9 +739,9 @@ struct TableRun {
     // Ticks until the dialog closes or a prompt is shown.
     static int Tick(TMeasureDialog* dialog, int limit)
     {
-        const size_t boxes = g_boxes.size();
+        const size_t boxes = g_orvikBoxes.size();
         int ticks = 0;
-        while (dialog->IsOpen() && ticks < limit && g_boxes.size() == boxes) {
+        while (dialog->IsOpen() && ticks < limit && g_orvikBoxes.size() == boxes) {
             MeasureClockSleep(kMeasureTickMs);
             dialog->OnIdle(nullptr);
             ++ticks;
@@ -789,8 +789,8 @@ TEST_F(OrvikDialogs, TableMeasuresTwoSheetsOfFiveRowsEachAndAsksForTheSecondSide
         EXPECT_TRUE(d->IsSetUp());
         EXPECT_EQ(ItemText(d, 2), "Measuring test chart. Please wait...");
         TableRun::Tick(d, 400);
-        ASSERT_EQ(g_boxes.size(), 1u);
-        EXPECT_EQ(g_boxes[0].text, "Testchart page 1/2 was successfully measured. Please mount testchart side 2/2 "
+        ASSERT_EQ(g_orvikBoxes.size(), 1u);
+        EXPECT_EQ(g_orvikBoxes[0].text, "Testchart page 1/2 was successfully measured. Please mount testchart side 2/2 "
                                    "on the Traverso and confirm with <OK> to proceed.");
         EXPECT_EQ(d->GetCurrent(), 60);
         EXPECT_FALSE(d->IsSetUp());
@@ -1107,7 +1107,7 @@ TEST_F(OrvikDialogs, TableChartCheckAsksOnAHueMismatchAndCancelResetsTheSetup)
         run.taught = {0, 3, 7};
         TReadTraversoDialog dialog;
         std::vector<TReadTraversoDialog::Check> checks;
-        g_boxes.clear();
+        g_orvikBoxes.clear();
         g_boxAnswers = {cancel ? UiButton::Cancel : UiButton::Ok};
         run.Run(dialog, [&](TReadTraversoDialog* d) {
             checks.assign(d->GetChecks(), d->GetChecks() + 4);
@@ -1124,10 +1124,10 @@ TEST_F(OrvikDialogs, TableChartCheckAsksOnAHueMismatchAndCancelResetsTheSetup)
             }
             EXPECT_EQ(d->ItemHit(nullptr, 3), kStatusOk);
             TableRun::Tick(d, 10);
-            ASSERT_EQ(g_boxes.size(), 1u);
-            EXPECT_EQ(g_boxes[0].text, LangGetString(kTextTraversoMismatch));
-            EXPECT_NE(g_boxes[0].text.find("reference file.  \nWould you like"), std::string::npos);
-            EXPECT_EQ(g_boxes[0].kind, kMeasureBoxOkCancel);
+            ASSERT_EQ(g_orvikBoxes.size(), 1u);
+            EXPECT_EQ(g_orvikBoxes[0].text, LangGetString(kTextTraversoMismatch));
+            EXPECT_NE(g_orvikBoxes[0].text.find("reference file.  \nWould you like"), std::string::npos);
+            EXPECT_EQ(g_orvikBoxes[0].kind, kMeasureBoxOkCancel);
             EXPECT_EQ(d->GetCurrent(), 3);
             EXPECT_EQ(d->IsSetUp(), !cancel);
             if (cancel) {

@@ -33,15 +33,15 @@
 
 namespace {
 
-struct SetDeleter {
+struct RunSetDeleter {
     void operator()(ColorDataSet* set) const { DataSetFree(set); }
 };
-using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
+using RunSetPtr = std::unique_ptr<ColorDataSet, RunSetDeleter>;
 
-std::function<void(TDialog*)> g_script;
-int32_t RunScript(TDialog* dialog)
+std::function<void(TDialog*)> g_runScript;
+int32_t RunSimulatedScript(TDialog* dialog)
 {
-    if (g_script) g_script(dialog);
+    if (g_runScript) g_runScript(dialog);
     return 0;
 }
 UiButton AnswerOk(const UiMessageBoxRequest&) { return UiButton::Ok; }
@@ -70,7 +70,7 @@ protected:
         ports.Map(2, sim.SlavePath());
         OrvikLibrarySettings() = {};
         SerialDeviceCache() = {};
-        previousRun_ = UiSetRunModalHook(RunScript);
+        previousRun_ = UiSetRunModalHook(RunSimulatedScript);
         previousBox_ = UiSetMessageBoxHook(AnswerOk);
     }
     void TearDown() override
@@ -79,7 +79,7 @@ protected:
             device->Close();
             device->Release();
         }
-        g_script = nullptr;
+        g_runScript = nullptr;
         UiSetRunModalHook(previousRun_);
         UiSetMessageBoxHook(previousBox_);
         OrvikLibrarySettings() = {};
@@ -124,7 +124,7 @@ TEST_F(OrvikSimulatedRuns, TraversoTaughtAtThreeSightsMeasuresTheColorCheckerShe
     ColorDataSet* read = nullptr;
     if (text.empty() || DataSetParseTextAs(text.data(), text.size(), kColorXYZ, false, false, &read) != kStatusOk)
         GTEST_SKIP() << "ColorChecker.ti2 (argyll-ref) is not installed";
-    SetPtr checker(read);
+    RunSetPtr checker(read);
     ASSERT_EQ(DataSetGetCount(checker.get()), 24);
 
     // The sheet: rows of six along x, places along y, slightly turned.
@@ -150,11 +150,11 @@ TEST_F(OrvikSimulatedRuns, TraversoTaughtAtThreeSightsMeasuresTheColorCheckerShe
     ASSERT_EQ(device->Open(kMeasureReflectance, 2), kStatusOk);
     const size_t opened = table.Commands().size();
 
-    SetPtr chart(DataSetCreate(kColorLab, 24, 6));
-    SetPtr reference(DataSetCreate(kColorLab, 24, 6));
+    RunSetPtr chart(DataSetCreate(kColorLab, 24, 6));
+    RunSetPtr reference(DataSetCreate(kColorLab, 24, 6));
     auto* dialog = new TReadTraversoDialog();
     StatusCode started = -1;
-    g_script = [&](TDialog* d) {
+    g_runScript = [&](TDialog* d) {
         started = d->ItemHit(nullptr, kMeasureItemStart);
         RunToEnd(d, 200);
     };
@@ -211,10 +211,10 @@ TEST_F(OrvikSimulatedRuns, OcelloMeasuresASpectralRowAsItsKeyIsPressed)
     ocello.Update([&](OrvikSimConfig& c) { c.presses = presses; });
     const size_t opened = ocello.Commands().size();
 
-    SetPtr chart(DataSetCreate(kColorSpkt, 6, 6));
-    SetPtr reference(DataSetCreate(kColorLab, 6, 6));
+    RunSetPtr chart(DataSetCreate(kColorSpkt, 6, 6));
+    RunSetPtr reference(DataSetCreate(kColorLab, 6, 6));
     auto* dialog = new TReadOrvikDevDialog();
-    g_script = [&](TDialog* d) {
+    g_runScript = [&](TDialog* d) {
         // "manual": only the instrument's key measures.
         auto* run = static_cast<TReadOrvikDevDialog*>(d);
         run->DelayChooser().SetSelection(4);
@@ -255,7 +255,7 @@ TEST_F(OrvikSimulatedRuns, OcelloSetupSendsTheConditionsAndShowsWhatTheInstrumen
     const size_t opened = ocello.Commands().size();
     auto* setup = new TOrvikSetupDialog(device);
     const int32_t illumination = setup->GetIllumination(), observer = setup->GetObserver(), filter = setup->GetFilter();
-    g_script = [](TDialog* d) {
+    g_runScript = [](TDialog* d) {
         // What the instrument reports shows at once.
         EXPECT_EQ(d->GetItemValue(14), 1);
         EXPECT_EQ(d->GetItemValue(17), 1);
@@ -307,11 +307,11 @@ TEST_F(OrvikSimulatedRuns, PatchesSkippedWithTheArrowAreAskedForBeforeTheRunEnds
         ocello.reset();
         config.presses = presses;
         ocello = std::make_unique<OrvikSimulator>(sim, config);
-        SetPtr chart(DataSetCreate(kColorSpkt, 6, 6));
-        SetPtr reference(DataSetCreate(kColorLab, 6, 6));
+        RunSetPtr chart(DataSetCreate(kColorSpkt, 6, 6));
+        RunSetPtr reference(DataSetCreate(kColorLab, 6, 6));
         std::vector<int32_t> returnedTo;
         auto* dialog = new TReadOrvikDevDialog();
-        g_script = [&](TDialog* d) {
+        g_runScript = [&](TDialog* d) {
             auto* run = static_cast<TReadOrvikDevDialog*>(d);
             run->DelayChooser().SetSelection(4);
             d->ItemHit(nullptr, 11);

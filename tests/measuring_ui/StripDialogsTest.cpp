@@ -95,20 +95,20 @@ public:
     int closes = 0;
 };
 
-int g_beeps = 0;
-class BeepCounter : public PlatformServices {
+int g_stripBeeps = 0;
+class StripBeepCounter : public PlatformServices {
 public:
-    void Beep(int tenths) override { g_beeps += tenths; }
+    void Beep(int tenths) override { g_stripBeeps += tenths; }
 };
 
-std::function<int32_t(TMeasureDialog*)> g_script;
-int32_t RunScript(TDialog* dialog) { return g_script ? g_script(static_cast<TMeasureDialog*>(TickedByHand(dialog))) : 0; }
+std::function<int32_t(TMeasureDialog*)> g_stripScript;
+int32_t RunStripScript(TDialog* dialog) { return g_stripScript ? g_stripScript(static_cast<TMeasureDialog*>(TickedByHand(dialog))) : 0; }
 
 UiButton g_answer = UiButton::Ok;
-int g_boxes = 0;
-UiButton AnswerBox(const UiMessageBoxRequest&)
+int g_stripBoxes = 0;
+UiButton AnswerStripBox(const UiMessageBoxRequest&)
 {
-    ++g_boxes;
+    ++g_stripBoxes;
     return g_answer;
 }
 
@@ -117,17 +117,17 @@ protected:
     void SetUp() override
     {
         g_now = 1000;
-        g_beeps = 0;
-        g_boxes = 0;
+        g_stripBeeps = 0;
+        g_stripBoxes = 0;
         g_answer = UiButton::Ok;
         MeasureClockSetTestClock(SteppedNow, SteppedSleep);
-        previousRun_ = UiSetRunModalHook(RunScript);
-        previousBox_ = UiSetMessageBoxHook(AnswerBox);
+        previousRun_ = UiSetRunModalHook(RunStripScript);
+        previousBox_ = UiSetMessageBoxHook(AnswerStripBox);
         PlatformInstall(&beeps_);
     }
     void TearDown() override
     {
-        g_script = nullptr;
+        g_stripScript = nullptr;
         UiSetRunModalHook(previousRun_);
         UiSetMessageBoxHook(previousBox_);
         PlatformInstall(nullptr);
@@ -135,7 +135,7 @@ protected:
     }
     UiRunModalHook previousRun_ = nullptr;
     UiMessageBoxHook previousBox_ = nullptr;
-    BeepCounter beeps_;
+    StripBeepCounter beeps_;
 };
 
 SetPtr LabChart(int32_t count, int32_t rowLength)
@@ -220,7 +220,7 @@ TEST_F(StripDialogRun, DTP51ThatNeverConfirmsItsStripNameStillMeasuresAndTheAnsw
     const uint64_t before = g_now;
     std::string logged;
     uint64_t setupTime = 0;
-    g_script = [&](TMeasureDialog* d) {
+    g_stripScript = [&](TMeasureDialog* d) {
         setupTime = g_now - before;
         const std::string white = XRiteStripPersonality::DTP51Line(95, 0, 2);
         for (int strip = 0; strip < 2; ++strip) {
@@ -314,7 +314,7 @@ TEST_F(StripDialogRun, DTP41SetupSendsTheGeometryOfTheChartsHeights)
         TReadDTP41Dialog dialog;
         ASSERT_EQ(Prepare(dialog, &instrument, chart.get(), chart.get()), kStatusOk);
         const bool transmission = c.mode == 2 || c.mode == 5;
-        g_script = [&](TMeasureDialog* d) {
+        g_stripScript = [&](TMeasureDialog* d) {
             EXPECT_EQ(d->IsItemEnabled(kMeasureItemSetup), transmission) << c.geometry;
             EXPECT_EQ(ItemText(d, kMeasureItemSetup), "Setup");
             d->Close();
@@ -354,7 +354,7 @@ TEST_F(StripDialogRun, DTP51RunStoresStripsAndAsksAgainForBadOnes)
         for (int i = 0; i < n; ++i) lines.push_back(XRiteStripPersonality::DTP51Line(base + i, -i, 2 * i));
         return instrument.sim.PullStrip(lines, true, white, trailing);
     };
-    g_script = [&](TMeasureDialog* d) {
+    g_stripScript = [&](TMeasureDialog* d) {
         char label[10] = {};
         d->GetPatchLabel(0, label, sizeof label);
         StripNameFromLabel(label);
@@ -362,13 +362,13 @@ TEST_F(StripDialogRun, DTP51RunStoresStripsAndAsksAgainForBadOnes)
         instrument.Pull(strip(10, 3, white));
         Tick(d, 2);
         EXPECT_EQ(d->GetCurrent(), 3);
-        EXPECT_EQ(g_beeps, 1);
+        EXPECT_EQ(g_stripBeeps, 1);
         // White patches 35 apart: the strip is read again.
         instrument.Pull(strip(40, 3, XRiteStripPersonality::DTP51Line(60, 0, 2)));
         Tick(d, 2);
         EXPECT_EQ(d->GetCurrent(), 3);
         EXPECT_EQ(ItemText(d, 2), "Please remeasure the last strip...");
-        EXPECT_EQ(g_beeps, 1 + 3);
+        EXPECT_EQ(g_stripBeeps, 1 + 3);
         instrument.Pull(strip(40, 3, XRiteStripPersonality::DTP51Line(60, 0, 2)));
         EXPECT_EQ(d->StoreCurrentPatch(), kStatusMeasuringError);
         // A strip the instrument refused.
@@ -376,7 +376,7 @@ TEST_F(StripDialogRun, DTP51RunStoresStripsAndAsksAgainForBadOnes)
         Tick(d, 2);
         EXPECT_EQ(d->GetCurrent(), 3);
         EXPECT_EQ(ItemText(d, 2), "Please remeasure the last strip...");
-        EXPECT_EQ(g_beeps, 1 + 3 + 3);
+        EXPECT_EQ(g_stripBeeps, 1 + 3 + 3);
         instrument.Pull(strip(70, 3, XRiteStripPersonality::DTP51Line(90, 0, 2)));
         Tick(d, 10);
         EXPECT_FALSE(d->IsOpen());
@@ -403,7 +403,7 @@ TEST_F(StripDialogRun, AStripSkippedWithTheArrowIsAskedForAgainBeforeTheRunEnds)
     for (const bool readIt : {false, true}) {
         TReadDTP51Dialog dialog;
         ASSERT_EQ(Prepare(dialog, &instrument, chart.get(), chart.get()), kStatusOk);
-        g_script = [&](TMeasureDialog* d) {
+        g_stripScript = [&](TMeasureDialog* d) {
             d->ItemHit(nullptr, kMeasureItemRowForward);
             EXPECT_EQ(d->GetCurrent(), 2);
             pull(30);
@@ -443,7 +443,7 @@ TEST_F(StripDialogRun, DTP51WedgeValuesLandOnThePatchesOfTheirWedgeNames)
     StripInstrument instrument("DeviceDTP51", false);
     TReadDTP51Dialog dialog;
     ASSERT_EQ(Prepare(dialog, &instrument, chart.get(), chart.get()), kStatusOk);
-    g_script = [&](TMeasureDialog* d) {
+    g_stripScript = [&](TMeasureDialog* d) {
         for (int strip = 0; strip < 23 && d->IsOpen(); ++strip) {
             std::vector<std::string> lines;
             for (int k = 0; k < 2; ++k) {
@@ -474,7 +474,7 @@ TEST_F(StripDialogRun, DTP41StoresXyzLinesAsLabAndSpectralLinesAsSpectra)
     TReadDTP41Dialog dialog;
     ASSERT_EQ(Prepare(dialog, &instrument, chart.get(), chart.get()), kStatusOk);
     const std::string white = XRiteStripPersonality::DTP41XyzLine(83.77, 87.26, 66.79);
-    g_script = [&](TMeasureDialog* d) {
+    g_stripScript = [&](TMeasureDialog* d) {
         for (int strip = 0; strip < 2; ++strip) {
             std::vector<std::string> lines;
             for (int k = 0; k < 23; ++k) {
@@ -504,7 +504,7 @@ TEST_F(StripDialogRun, DTP41StoresXyzLinesAsLabAndSpectralLinesAsSpectra)
     double percent[2][31];
     for (int p = 0; p < 2; ++p)
         for (int b = 0; b < 31; ++b) percent[p][b] = 20.0 + 2.0 * b + 10.0 * p;
-    g_script = [&](TMeasureDialog* d) {
+    g_stripScript = [&](TMeasureDialog* d) {
         std::vector<std::string> lines = {XRiteStripPersonality::DTP41SpectrumLine(percent[0]),
                                           XRiteStripPersonality::DTP41SpectrumLine(percent[1])};
         const std::string paper = XRiteStripPersonality::DTP41SpectrumLine(percent[1]);
@@ -550,7 +550,7 @@ TEST_F(StripDialogRun, DTP41CalibrationRestoresThePromptOrReportsTheFailure)
         TReadDTP41Dialog dialog;
         ASSERT_EQ(Prepare(dialog, &instrument, chart.get(), chart.get()), kStatusOk);
         g_answer = c.answer;
-        g_script = [&](TMeasureDialog* d) {
+        g_stripScript = [&](TMeasureDialog* d) {
             const std::string prompt = ItemText(d, 2);
             d->ItemHit(nullptr, kMeasureItemSetup);
             EXPECT_EQ(ItemText(d, 2), c.text != nullptr ? std::string(c.text) : prompt);
@@ -561,7 +561,7 @@ TEST_F(StripDialogRun, DTP41CalibrationRestoresThePromptOrReportsTheFailure)
         EXPECT_EQ(instrument.commands.back() == "00CT", c.sent);
         EXPECT_TRUE(instrument.input.empty());
     }
-    EXPECT_EQ(g_boxes, 3);
+    EXPECT_EQ(g_stripBoxes, 3);
 }
 
 TEST(StripDialogsOnAPty, TheDTP51SetupReachesTheSimulatedInstrumentThroughTheDriver)
@@ -641,7 +641,7 @@ TEST_F(StripDialogRun, ScreenshotsOfTheStripDialogs)
     StripInstrument dtp51("DeviceDTP51", false);
     TReadDTP51Dialog dialog51;
     ASSERT_EQ(Prepare(dialog51, &dtp51, chart.get(), chart.get()), kStatusOk);
-    g_script = [&](TMeasureDialog* d) {
+    g_stripScript = [&](TMeasureDialog* d) {
         std::vector<std::string> lines;
         for (int i = 0; i < 6; ++i) lines.push_back(XRiteStripPersonality::DTP51Line(30 + 10 * i, 40 - 12 * i, -20 + 8 * i));
         const std::string white = XRiteStripPersonality::DTP51Line(95, 0, 2);
@@ -663,7 +663,7 @@ TEST_F(StripDialogRun, ScreenshotsOfTheStripDialogs)
     StripInstrument dtp41("DeviceDTP41T", true, 2);
     TReadDTP41Dialog dialog41;
     ASSERT_EQ(Prepare(dialog41, &dtp41, second.get(), second.get()), kStatusOk);
-    g_script = [&](TMeasureDialog* d) {
+    g_stripScript = [&](TMeasureDialog* d) {
         QApplication::processEvents();
         QWidget* window = WindowTitled("Measurement");
         EXPECT_NE(window, nullptr);
@@ -780,7 +780,7 @@ TEST_F(StripDialogRun, ADTP41RunOverTheColorCheckerSavesAChartLittleCmsReads)
     StripInstrument instrument("DeviceDTP41", true);
     auto* dialog = new TReadDTP41Dialog();
     const std::string white = XRiteStripPersonality::DTP41XyzLine(96.42, 100.0, 82.49);
-    g_script = [&](TMeasureDialog* d) {
+    g_stripScript = [&](TMeasureDialog* d) {
         for (int strip = 0; strip < 4; ++strip) {
             std::vector<std::string> lines;
             for (int k = 0; k < 6; ++k) {

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::string Number(double value)
+std::string ReplyNumber(double value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.4f", value);
@@ -114,16 +114,16 @@ std::string OrvikSimulator::Reply(const std::string& command)
     if ((command == "; 6 9 1" || command == "; 5 9 0") && pressUnread_) pressUnread_ = false;
     if (command == "; 6 9 1") {
         const double* lab = Measured() != nullptr ? measured_.lab : c.lab;
-        return "@ 17 0 0 0 " + Number(lab[0]) + " " + Number(lab[1]) + " " + Number(lab[2]) + " 0 0";
+        return "@ 17 0 0 0 " + ReplyNumber(lab[0]) + " " + ReplyNumber(lab[1]) + " " + ReplyNumber(lab[2]) + " 0 0";
     }
-    if (command == "; 6 9 4") return "@ 17 0 0 0 " + Number(c.xyz[0]) + " " + Number(c.xyz[1]) + " " + Number(c.xyz[2]) + " 0 0";
+    if (command == "; 6 9 4") return "@ 17 0 0 0 " + ReplyNumber(c.xyz[0]) + " " + ReplyNumber(c.xyz[1]) + " " + ReplyNumber(c.xyz[2]) + " 0 0";
     if (command == "; 5 9 0") {
         std::string text = "@ 16 0 0";
         for (int i = 0; i < 36; ++i) {
             const double band = Measured() != nullptr   ? measured_.spectrum[size_t(i)]
                                 : c.spectrum.size() == 36 ? c.spectrum[size_t(i)]
                                                           : 0.2 + i * 0.02;
-            text += " " + Number(band);
+            text += " " + ReplyNumber(band);
         }
         return text;
     }

@@ -40,14 +40,14 @@ std::string SpectrumText(const Spectrum& s)
     return text + "]";
 }
 
-Spectrum Ramp(double from, double to)
+Spectrum ColorantRamp(double from, double to)
 {
     Spectrum s;
     for (int i = 0; i < kSpectrumBands; ++i) s[i] = from + (to - from) * i / (kSpectrumBands - 1);
     return s;
 }
 
-std::vector<double> Values(const kelVectorG<double>& v)
+std::vector<double> ColorantValues(const kelVectorG<double>& v)
 {
     return std::vector<double>(v.elements, v.elements + v.Size());
 }
@@ -135,7 +135,7 @@ TEST(Colorant, BuiltInInks)
     unknown.SetDefaultInk("Pantone 485");
     cyan.SetDefaultInk("Cyan");
     EXPECT_STREQ(unknown.InkName(), "Cyan");
-    EXPECT_EQ(Values(unknown.InkSample()), Values(cyan.InkSample()));
+    EXPECT_EQ(ColorantValues(unknown.InkSample()), ColorantValues(cyan.InkSample()));
     unknown.SetDefaultInk(nullptr);
     EXPECT_STREQ(unknown.InkName(), "Cyan");
 }
@@ -161,7 +161,7 @@ TEST(Colorant, SetFullToneLabDropsTheSpectraButKeepsTheName)
 {
     TColorant c;
     c.SetDefaultInk("Magenta");
-    const Spectrum uv = Ramp(0.1, 0.2);
+    const Spectrum uv = ColorantRamp(0.1, 0.2);
     c.SetInkUVSample(uv.data(), kSpectrumBands);
     const double lab[kColorValueChannels] = {120, -200, 30, 7};
     c.SetFullToneLab(lab);
@@ -209,7 +209,7 @@ TEST(Colorant, InkNames)
 
 TEST(Colorant, KeyTextWithSingleQuotes)
 {
-    const Spectrum ink = Ramp(0.05, 0.9), paper = Ramp(0.9, 0.95);
+    const Spectrum ink = ColorantRamp(0.05, 0.9), paper = ColorantRamp(0.9, 0.95);
     const std::string text = "PaperName = 'Gloss coated' InkName = 'Spot 1' BrightenerMightBePresent = false "
                              "InkSample = '" + SpectrumText(ink) + "' Paper = '" + SpectrumText(paper) +
                              "' LabFullToneColor = '40 10 -20' InkPriority = '3.5' IndividualInkLimit = '80'";
@@ -218,8 +218,8 @@ TEST(Colorant, KeyTextWithSingleQuotes)
     EXPECT_STREQ(c.PaperName(), "Gloss coated");
     EXPECT_STREQ(c.InkName(), "Spot 1");
     EXPECT_FALSE(c.BrightenerMightBePresent());
-    EXPECT_EQ(Values(c.InkSample()), std::vector<double>(ink.begin(), ink.end()));
-    EXPECT_EQ(Values(c.PaperSpectrum()), std::vector<double>(paper.begin(), paper.end()));
+    EXPECT_EQ(ColorantValues(c.InkSample()), std::vector<double>(ink.begin(), ink.end()));
+    EXPECT_EQ(ColorantValues(c.PaperSpectrum()), std::vector<double>(paper.begin(), paper.end()));
     // The ink's spectrum wins over its stored Lab.
     ColorValue fromSpectrum;
     SpectrumToColorValue(&ink, kColorLab, &fromSpectrum);
@@ -251,7 +251,7 @@ TEST(Colorant, KeyTextOfAnyLength)
 {
     // Paper, paper UV, ink and ink UV spectra: 144 reals written in full,
     // far beyond what a fixed 1024-character buffer held.
-    const Spectrum spectra[4] = {Ramp(0.8, 0.9), Ramp(0.85, 0.95), Ramp(0.1, 0.6), Ramp(0.15, 0.65)};
+    const Spectrum spectra[4] = {ColorantRamp(0.8, 0.9), ColorantRamp(0.85, 0.95), ColorantRamp(0.1, 0.6), ColorantRamp(0.15, 0.65)};
     const char* keys[4] = {"Paper", "PaperUV", "InkSample", "InkUVSample"};
     std::string text;
     for (int i = 0; i < 4; ++i) text += std::string(keys[i]) + " = '" + SpectrumText(spectra[i]) + "'\t";
@@ -259,10 +259,10 @@ TEST(Colorant, KeyTextOfAnyLength)
     ASSERT_GT(text.size(), 2000u);
     TColorant c;
     ASSERT_EQ(c.ReadKeyText(text.c_str()), 0);
-    EXPECT_EQ(Values(c.PaperSpectrum()), std::vector<double>(spectra[0].begin(), spectra[0].end()));
-    EXPECT_EQ(Values(c.PaperUVSpectrum()), std::vector<double>(spectra[1].begin(), spectra[1].end()));
-    EXPECT_EQ(Values(c.InkSample()), std::vector<double>(spectra[2].begin(), spectra[2].end()));
-    EXPECT_EQ(Values(c.InkUVSample()), std::vector<double>(spectra[3].begin(), spectra[3].end()));
+    EXPECT_EQ(ColorantValues(c.PaperSpectrum()), std::vector<double>(spectra[0].begin(), spectra[0].end()));
+    EXPECT_EQ(ColorantValues(c.PaperUVSpectrum()), std::vector<double>(spectra[1].begin(), spectra[1].end()));
+    EXPECT_EQ(ColorantValues(c.InkSample()), std::vector<double>(spectra[2].begin(), spectra[2].end()));
+    EXPECT_EQ(ColorantValues(c.InkUVSample()), std::vector<double>(spectra[3].begin(), spectra[3].end()));
     EXPECT_STREQ(c.InkName(), "Last key");
 }
 
@@ -281,7 +281,7 @@ TEST(Colorant, AssignCopiesEverything)
     TColorant source;
     source.SetIndex(3);
     source.SetDefaultInk("Red");
-    const Spectrum paper = Ramp(0.7, 0.9);
+    const Spectrum paper = ColorantRamp(0.7, 0.9);
     source.SetPaperSpectrum(paper.data(), kSpectrumBands);
     source.SetPaperName("Matt");
     source.SetInkPriority(2);
@@ -297,8 +297,8 @@ TEST(Colorant, AssignCopiesEverything)
     EXPECT_EQ(copy.GetIndex(), 3);
     EXPECT_EQ(copy.GetChannelNumber(), 3);
     EXPECT_STREQ(copy.InkName(), "Red");
-    EXPECT_EQ(Values(copy.InkSample()), Values(source.InkSample()));
-    EXPECT_EQ(Values(copy.PaperSpectrum()), Values(source.PaperSpectrum()));
+    EXPECT_EQ(ColorantValues(copy.InkSample()), ColorantValues(source.InkSample()));
+    EXPECT_EQ(ColorantValues(copy.PaperSpectrum()), ColorantValues(source.PaperSpectrum()));
     EXPECT_STREQ(copy.PaperName(), "Matt");
     EXPECT_EQ(Lab(copy), Lab(source));
     EXPECT_EQ(copy.GetInkPriority(), 2.0);
@@ -312,7 +312,7 @@ TEST(Colorant, AssignCopiesEverything)
     EXPECT_STREQ(copy.InkName(), "Red");
     TColorant red;
     red.SetDefaultInk("Red");
-    EXPECT_EQ(Values(copy.InkSample()), Values(red.InkSample()));
+    EXPECT_EQ(ColorantValues(copy.InkSample()), ColorantValues(red.InkSample()));
 
     // A colorant without spectrum passes its stored Lab.
     TColorant plain, target;

@@ -16,7 +16,7 @@ namespace {
 
 const std::string kFixtures = VANTARIS_TEST_DATA_DIR "/recipes/";
 
-std::vector<double> Values(const kelVectorG<double>& v)
+std::vector<double> RecipeValues(const kelVectorG<double>& v)
 {
     return std::vector<double>(v.elements, v.elements + v.Size());
 }
@@ -128,11 +128,11 @@ TEST(InkRecipe, WhichBlockGivesTheInk)
         EXPECT_EQ(status, c.ink >= 0 && c.paper >= 0 ? 0 : kStatusIllegalArgument);
         EXPECT_EQ(colorant.HasInkSample(), c.ink >= 0);
         if (c.ink >= 0 && colorant.HasInkSample()) {
-            EXPECT_EQ(Values(colorant.InkSample()), Flat(c.ink));
+            EXPECT_EQ(RecipeValues(colorant.InkSample()), Flat(c.ink));
         }
         EXPECT_EQ(colorant.HasPaperSpectrum(), c.paper >= 0);
         if (c.paper >= 0 && colorant.HasPaperSpectrum()) {
-            EXPECT_EQ(Values(colorant.PaperSpectrum()), Flat(c.paper));
+            EXPECT_EQ(RecipeValues(colorant.PaperSpectrum()), Flat(c.paper));
         }
     }
 }
@@ -179,8 +179,8 @@ TEST(InkRecipe, LineEndsAndLongLines)
         text.resize(text.size() - std::string(end).size());  // no line end after the last line
         TColorant c;
         ASSERT_EQ(ImportInkRecipe(folder.Write("ends.txt", text).c_str(), &c), 0) << int(end[0]) << int(end[1]);
-        EXPECT_EQ(Values(c.InkSample()), Flat(0.25));
-        EXPECT_EQ(Values(c.PaperSpectrum()), Flat(0.75));
+        EXPECT_EQ(RecipeValues(c.InkSample()), Flat(0.25));
+        EXPECT_EQ(RecipeValues(c.PaperSpectrum()), Flat(0.75));
         EXPECT_STREQ(c.InkName(), "Ink");
     }
 
@@ -194,7 +194,7 @@ TEST(InkRecipe, LineEndsAndLongLines)
     const std::string text =
         Lines({"ID=\"Ink\"", wide, comment, "[MeasValuePaper]", "ID=\"Paper\"", Remission(0.75)});
     ASSERT_EQ(ImportInkRecipe(folder.Write("long.txt", text).c_str(), &c), 0);
-    EXPECT_EQ(Values(c.InkSample()), Flat(0.25));
+    EXPECT_EQ(RecipeValues(c.InkSample()), Flat(0.25));
     EXPECT_STREQ(c.InkName(), "Ink");
 }
 
@@ -209,7 +209,7 @@ TEST(InkRecipe, NumbersIgnoreTheDesktopLocale)
     const StatusCode status = ImportInkRecipe(path.c_str(), &c);
     std::setlocale(LC_ALL, previous.c_str());
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(Values(c.InkSample()), Flat(0.125));
+    EXPECT_EQ(RecipeValues(c.InkSample()), Flat(0.125));
 }
 
 TEST(InkRecipe, FilesThatCannotBeRead)

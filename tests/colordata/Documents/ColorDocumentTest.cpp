@@ -17,15 +17,15 @@ namespace {
 
 using namespace document_test;
 
-struct Releaser {
+struct DocumentReleaser {
     void operator()(THandleColor* document) const { document->Release(); }
 };
 template <class T>
-using DocPtr = std::unique_ptr<T, Releaser>;
+using OwnedDoc = std::unique_ptr<T, DocumentReleaser>;
 
-DocPtr<THandleTC> DocumentOf(DataSetPtr set)
+OwnedDoc<THandleTC> OwnedDocumentOf(DataSetPtr set)
 {
-    DocPtr<THandleTC> document(new THandleTC);
+    OwnedDoc<THandleTC> document(new THandleTC);
     document->SetDataSet(set.release());
     return document;
 }
@@ -41,8 +41,8 @@ ColorValue Colour(ColorDataType space, std::initializer_list<double> values)
 
 TEST(ColorDocument, NewDocumentsAreEmptyAndUntitled)
 {
-    DocPtr<THandleTC> tc(new THandleTC);
-    DocPtr<THandlePict> pict(new THandlePict);
+    OwnedDoc<THandleTC> tc(new THandleTC);
+    OwnedDoc<THandlePict> pict(new THandlePict);
     for (THandleColor* document : {static_cast<THandleColor*>(tc.get()), static_cast<THandleColor*>(pict.get())}) {
         EXPECT_EQ(document->GetCount(), 0);
         EXPECT_EQ(document->GetWidth(), 0);
@@ -70,7 +70,7 @@ TEST(ColorDocument, NewDocumentsAreEmptyAndUntitled)
 
 TEST(ColorDocument, ColourAndSpectrumAccessFollowTheKindOfData)
 {
-    DocPtr<THandleTC> lab = DocumentOf(MakeSetOf(kColorLab, {{50, 1, 2}, {60, 3, 4}}));
+    OwnedDoc<THandleTC> lab = OwnedDocumentOf(MakeSetOf(kColorLab, {{50, 1, 2}, {60, 3, 4}}));
     double values[36] = {};
     EXPECT_EQ(lab->SetColor(1, Colour(kColorLab, {70, -5, 6})), kStatusOk);
     EXPECT_EQ(lab->IsModified(), 1);
@@ -83,7 +83,7 @@ TEST(ColorDocument, ColourAndSpectrumAccessFollowTheKindOfData)
     EXPECT_EQ(lab->IsModified(), 1);  // marked even though refused
     EXPECT_EQ(lab->GetColor(2, values), kStatusColorIllegalArgument);
 
-    DocPtr<THandleTC> spectral = DocumentOf(MakeSet(kColorSpkt, 2));
+    OwnedDoc<THandleTC> spectral = OwnedDocumentOf(MakeSet(kColorSpkt, 2));
     double spectrum[36];
     for (int b = 0; b < 36; ++b) spectrum[b] = b / 36.0;
     EXPECT_EQ(spectral->SetSpectrum(1, spectrum), kStatusOk);
@@ -97,7 +97,7 @@ TEST(ColorDocument, ColourAndSpectrumAccessFollowTheKindOfData)
 
 TEST(ColorDocument, RelabellingKeepsTheNumbers)
 {
-    DocPtr<THandleTC> document = DocumentOf(MakeSetOf(kColorLab, {{50, 10, -10}}));
+    OwnedDoc<THandleTC> document = OwnedDocumentOf(MakeSetOf(kColorLab, {{50, 10, -10}}));
     EXPECT_EQ(document->SetColorDataType(kColorLab), kStatusOk);
     EXPECT_EQ(document->IsModified(), 0);
     EXPECT_EQ(document->SetColorDataType(kColorXYZ), kStatusOk);
@@ -112,7 +112,7 @@ TEST(ColorDocument, RelabellingKeepsTheNumbers)
 
 TEST(ColorDocument, PairsReachBothSets)
 {
-    DocPtr<THandleTC> document = DocumentOf(MakeSetOf(kColorLab, {{50, 1, 2}}));
+    OwnedDoc<THandleTC> document = OwnedDocumentOf(MakeSetOf(kColorLab, {{50, 1, 2}}));
     document->SetSecondDataSet(MakeSetOf(kColorCMYK, {{10, 20, 30, 40}}).release());
     double colour[10], device[10];
     ASSERT_EQ(document->GetColorPair(0, colour, device), kStatusOk);
@@ -133,12 +133,12 @@ TEST(ColorDocument, PairsReachBothSets)
 
 TEST(ColorDocument, CloneIsDeepAndKeepsThePath)
 {
-    DocPtr<THandleTC> document = DocumentOf(MakeSetOf(kColorLab, {{50, 1, 2}}));
+    OwnedDoc<THandleTC> document = OwnedDocumentOf(MakeSetOf(kColorLab, {{50, 1, 2}}));
     document->SetSecondDataSet(MakeSetOf(kColorCMYK, {{10, 20, 30, 40}}).release());
     FileSpec path;
     PathSet(&path, "/somewhere/chart.txt");
     document->SetPath(&path);
-    DocPtr<THandleColor> copy(document->Clone());
+    OwnedDoc<THandleColor> copy(document->Clone());
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy->GetDataSet(), document->GetDataSet());
     EXPECT_NE(copy->GetSecondDataSet(), document->GetSecondDataSet());
@@ -155,7 +155,7 @@ TEST(ColorDocument, CreateFromDataSetKeepsTheShape)
 {
     DataSetPtr grid = MakeSet(kColorLab, 12, 4);
     DataSetSetPatchName(grid.get(), 5, "five");
-    DocPtr<THandleTC> document(new THandleTC);
+    OwnedDoc<THandleTC> document(new THandleTC);
     ASSERT_EQ(document->CreateFromDataSet(grid.get(), kColorCMYK), kStatusOk);
     const ColorDataSet* created = document->GetDataSet();
     EXPECT_EQ(created->colorSpace, kColorCMYK);
@@ -180,8 +180,8 @@ TEST(ColorDocument, CopyColorsScalesPositions)
         const double values[3] = {double(i), 0, 0};
         DataSetSetValues(big.get(), i, values);
     }
-    DocPtr<THandleTC> source = DocumentOf(std::move(big));
-    DocPtr<THandleTC> target = DocumentOf(MakeSet(kColorLab, 25, 5));
+    OwnedDoc<THandleTC> source = OwnedDocumentOf(std::move(big));
+    OwnedDoc<THandleTC> target = OwnedDocumentOf(MakeSet(kColorLab, 25, 5));
     ASSERT_EQ(source->CopyColorsTo(target.get()), kStatusOk);
     for (int32_t i = 0; i < 25; ++i) {
         const LayoutPosition position = target->PositionFromIndex(i);
@@ -264,7 +264,7 @@ TEST(ColorDocument, ExportKindsDependOnDataProductAndComponent)
         ProductNameScope product(c.product);
         std::unique_ptr<PdfComponentScope> component(c.pdf ? new PdfComponentScope : nullptr);
         RegisterPdfFactory();
-        DocPtr<THandleTC> document = DocumentOf(MakeSet(c.space, 2));
+        OwnedDoc<THandleTC> document = OwnedDocumentOf(MakeSet(c.space, 2));
         int32_t kinds[10] = {};
         int32_t count = c.room;
         ASSERT_EQ(document->GetExportKinds(&count, kinds), kStatusOk);
@@ -278,7 +278,7 @@ TEST(ColorDocument, ExportKindsDependOnDataProductAndComponent)
 TEST(ColorDocument, PdfExportGetsTheChosenPath)
 {
     PdfComponentScope component;
-    DocPtr<THandleTC> document = DocumentOf(MakeSet(kColorLab, 2));
+    OwnedDoc<THandleTC> document = OwnedDocumentOf(MakeSet(kColorLab, 2));
     document->SetModified(1);
     FileSpec path;
     PathSet(&path, "/tmp/chart.pdf");
@@ -291,7 +291,7 @@ TEST(ColorDocument, PdfExportGetsTheChosenPath)
 TEST(PictureDocument, PixelsArePatches)
 {
     FakeImageScope images;
-    DocPtr<THandlePict> picture(new THandlePict);
+    OwnedDoc<THandlePict> picture(new THandlePict);
     ASSERT_EQ(picture->Create(4, 3, 99, kColorRGB), kStatusOk);
     EXPECT_EQ(picture->GetCount(), 12);
     EXPECT_EQ(picture->GetWidth(), 4);
@@ -328,7 +328,7 @@ TEST(PictureDocument, PixelsArePatches)
     EXPECT_EQ(picture->SetColorDataType(kColorLab), kStatusOk);
     EXPECT_EQ(picture->GetColorDataType(), kColorLab);
 
-    DocPtr<THandleColor> copy(picture->Clone());
+    OwnedDoc<THandleColor> copy(picture->Clone());
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy->GetImage(), picture->GetImage());
     EXPECT_EQ(AsFake(copy->GetImage())->samples, image->samples);
@@ -337,7 +337,7 @@ TEST(PictureDocument, PixelsArePatches)
 TEST(PictureDocument, SixteenBitPixelsAndExtraChannels)
 {
     FakeImageScope images;
-    DocPtr<THandlePict> picture(new THandlePict);
+    OwnedDoc<THandlePict> picture(new THandlePict);
     picture->SetImage(NewFake(2, 1, kColorRGB, 1, 16));
     AsFake(picture->GetImage())->samples.assign(16, 0xAB);
     ASSERT_EQ(picture->SetColor(1, Colour(kColorRGB, {255, 0, 0})), kStatusOk);
@@ -358,8 +358,8 @@ TEST(PictureDocument, CopyColorsFromAChartIntoAPicture)
         const double values[3] = {double(10 * i), 0, 0};
         DataSetSetValues(set.get(), i, values);
     }
-    DocPtr<THandleTC> chart = DocumentOf(std::move(set));
-    DocPtr<THandlePict> picture(new THandlePict);
+    OwnedDoc<THandleTC> chart = OwnedDocumentOf(std::move(set));
+    OwnedDoc<THandlePict> picture(new THandlePict);
     ASSERT_EQ(picture->Create(4, 4, 0, kColorRGB), kStatusOk);
     ASSERT_EQ(chart->CopyColorsTo(picture.get()), kStatusOk);
     for (int32_t i = 0; i < 16; ++i) {
@@ -372,11 +372,11 @@ TEST(PictureDocument, CopyColorsFromAChartIntoAPicture)
 
 TEST(PictureDocument, WithoutTheImageLayerAComponentIsMissing)
 {
-    DocPtr<THandlePict> picture(new THandlePict);
+    OwnedDoc<THandlePict> picture(new THandlePict);
     EXPECT_EQ(picture->Create(2, 2, 0, kColorRGB), kStatusComponentMissing);
     double values[10];
     EXPECT_EQ(picture->GetColor(0, values), kStatusComponentMissing);
-    DocPtr<THandleTC> chart = DocumentOf(MakeSet(kColorRGB, 4, 2));
+    OwnedDoc<THandleTC> chart = OwnedDocumentOf(MakeSet(kColorRGB, 4, 2));
     FileSpec path;
     PathSet(&path, "/tmp/never-written.tif");
     EXPECT_EQ(chart->ExportImage(&path), kStatusComponentMissing);

@@ -28,7 +28,7 @@ struct FakeCxfScript {
 };
 FakeCxfScript* fakeScript = nullptr;
 
-class FakeCxf final : public CxfInterface {
+class FakeAnyCxf final : public CxfInterface {
 public:
     StatusCode Release() override
     {
@@ -53,12 +53,12 @@ public:
     StatusCode ImportInk(const FileSpec*, TColorant*) override { return kStatusNotDefined; }
 
 private:
-    ~FakeCxf() override = default;
+    ~FakeAnyCxf() override = default;
 };
 
 void* FakeCxfFactory(const char*)
 {
-    return static_cast<CxfInterface*>(new FakeCxf);
+    return static_cast<CxfInterface*>(new FakeAnyCxf);
 }
 
 // A component manager of the test's own, with or without the fake component.

@@ -23,12 +23,12 @@ std::string CmykLabText()
     return text + "END_DATA\r\n";
 }
 
-struct Loaded {
+struct FileLoaded {
     StatusCode status;
     DataSetPtr set;
 };
 
-Loaded LoadFile(const FileSpec& spec, ColorDataType wanted)
+FileLoaded LoadFile(const FileSpec& spec, ColorDataType wanted)
 {
     ColorDataSet* set = nullptr;
     const StatusCode status = DataSetLoadFile(&spec, wanted, true, false, &set);
@@ -46,11 +46,11 @@ TEST(MeasurementFileLoading, FilesAndMemoryRangesReadAlike)
 
     for (const FileSpec* spec : {&path, &memory}) {
         // The post-read rules apply: the 330 chart becomes the 288 layout.
-        const Loaded lab = LoadFile(*spec, 0);
+        const FileLoaded lab = LoadFile(*spec, 0);
         ASSERT_EQ(lab.status, kStatusOk);
         EXPECT_EQ(lab.set->colorSpace, kColorLab);
         EXPECT_EQ(lab.set->patchCount, 288);
-        const Loaded cmyk = LoadFile(*spec, kColorCMYK);
+        const FileLoaded cmyk = LoadFile(*spec, kColorCMYK);
         ASSERT_EQ(cmyk.status, kStatusOk);
         EXPECT_EQ(cmyk.set->colorSpace, kColorCMYK);
         EXPECT_EQ(ValuesOf(cmyk.set.get(), 287)[0], 87);

@@ -17,10 +17,10 @@ namespace {
 
 using namespace measurement_reader_test;
 
-struct It8Closer {
+struct KeywordIt8Closer {
     void operator()(cmsHANDLE handle) const { cmsIT8Free(handle); }
 };
-using It8Ptr = std::unique_ptr<void, It8Closer>;
+using KeywordIt8Ptr = std::unique_ptr<void, KeywordIt8Closer>;
 
 // A published file whose patches are renamed to every keyword of the format
 // and to names that need quoting is saved, opened again with the same names
@@ -58,7 +58,7 @@ TEST(MeasurementTextKeywordNames, RenamedPatchesSurviveASaveAndAreReadByLittleCm
         ASSERT_EQ(ValuesOf(back.set.get(), i), ValuesOf(source.set.get(), i)) << "patch " << i;
     }
 
-    It8Ptr it8(cmsIT8LoadFromFile(nullptr, saved.c_str()));
+    KeywordIt8Ptr it8(cmsIT8LoadFromFile(nullptr, saved.c_str()));
     ASSERT_NE(it8, nullptr);
     ASSERT_EQ(int(cmsIT8GetPropertyDbl(it8.get(), "NUMBER_OF_SETS")), count);
     const int nameColumn = cmsIT8FindDataFormat(it8.get(), "SAMPLE_NAME");

@@ -19,10 +19,10 @@
 
 namespace {
 
-struct It8Deleter {
+struct LcmsIt8Deleter {
     void operator()(void* handle) const { cmsIT8Free(handle); }
 };
-using It8Ptr = std::unique_ptr<void, It8Deleter>;
+using LcmsIt8Ptr = std::unique_ptr<void, LcmsIt8Deleter>;
 
 // What LittleCMS should find: the value columns after SampleID and
 // SAMPLE_NAME, with their values per patch and the half step of the written
@@ -43,11 +43,11 @@ struct Expected {
 constexpr double kTwoDecimals = 0.005 + 1e-9;
 constexpr double kFourDecimals = 0.00005 + 1e-9;
 
-It8Ptr LoadWithLcms(const ColorDataSet* set, const ColorDataSet* second = nullptr)
+LcmsIt8Ptr LoadWithLcms(const ColorDataSet* set, const ColorDataSet* second = nullptr)
 {
     char* text = DataSetToTextCRLF(set, second);
     if (text == nullptr) return nullptr;
-    It8Ptr handle(cmsIT8LoadFromMem(nullptr, text, cmsUInt32Number(std::strlen(text))));
+    LcmsIt8Ptr handle(cmsIT8LoadFromMem(nullptr, text, cmsUInt32Number(std::strlen(text))));
     MemDispose(text);
     return handle;
 }
@@ -161,7 +161,7 @@ TEST(MeasurementTextLcms, LabWithNamesAndHeaderValuesWithBlanksAndQuotes)
     DataSetSetAttribute(set.get(), "INSTRUMENTATION", "Spectro \"2\" at 45/0");
     DataSetSetAttribute(set.get(), "KELMCSEPARATION", "GCR heavy with 'max' black");
     DataSetSetAttribute(set.get(), "DCTC-ID", "a b c");
-    It8Ptr handle = LoadWithLcms(set.get());
+    LcmsIt8Ptr handle = LoadWithLcms(set.get());
     ASSERT_NE(handle, nullptr);
     EXPECT_STREQ(cmsIT8GetProperty(handle.get(), "INSTRUMENTATION"), "Spectro '2' at 45/0");
     EXPECT_STREQ(cmsIT8GetProperty(handle.get(), "KELMCSEPARATION"), "GCR heavy with 'max' black");
@@ -185,7 +185,7 @@ TEST(MeasurementTextLcms, XyzAndLChSets)
             const double values[3] = {Uniform(0, 95), Uniform(0, 100), Uniform(0, 80)};
             DataSetSetValues(set.get(), i, values);
         }
-        It8Ptr handle = LoadWithLcms(set.get());
+        LcmsIt8Ptr handle = LoadWithLcms(set.get());
         ASSERT_NE(handle, nullptr);
         Expected expected;
         expected.rows.resize(25);
@@ -202,7 +202,7 @@ TEST(MeasurementTextLcms, CmykWithLab)
         const double values[4] = {Uniform(0, 100), Uniform(0, 100), Uniform(0, 100), Uniform(0, 100)};
         DataSetSetValues(cmyk.get(), i, values);
     }
-    It8Ptr handle = LoadWithLcms(lab.get(), cmyk.get());
+    LcmsIt8Ptr handle = LoadWithLcms(lab.get(), cmyk.get());
     ASSERT_NE(handle, nullptr);
     Expected expected;
     expected.rows.resize(60);
@@ -226,7 +226,7 @@ TEST(MeasurementTextLcms, SpectraWithAnEmissionBlock)
     DataSetPtr emission = RandomSpectralSet(3);
     DataSetSetPatchName(emission.get(), 0, "Lamp one");
     set->emission = emission.release();
-    It8Ptr handle = LoadWithLcms(set.get());
+    LcmsIt8Ptr handle = LoadWithLcms(set.get());
     ASSERT_NE(handle, nullptr);
     EXPECT_STREQ(cmsIT8GetProperty(handle.get(), "ILLUMINATION_NAME"), "D65 daylight");
     EXPECT_STREQ(cmsIT8GetProperty(handle.get(), "OBSERVER_ANGLE"), "2");
@@ -265,7 +265,7 @@ TEST(MeasurementTextLcms, NColourAndOtherDeviceSpaces)
             for (double& v : values) v = Uniform(-5, 100);
             DataSetSetValues(set.get(), i, values);
         }
-        It8Ptr handle = LoadWithLcms(set.get());
+        LcmsIt8Ptr handle = LoadWithLcms(set.get());
         ASSERT_NE(handle, nullptr) << c.fields[0];
         Expected expected;
         expected.rows.resize(30);
@@ -291,7 +291,7 @@ TEST(MeasurementTextLcms, ExtraColumns)
         for (char& c : field) c = c == ' ' ? '_' : c;
         expected.Add(field, kTwoDecimals);
     }
-    It8Ptr handle = LoadWithLcms(set.get());
+    LcmsIt8Ptr handle = LoadWithLcms(set.get());
     ASSERT_NE(handle, nullptr);
     ExpectTable(handle.get(), set.get(), expected, "SampleID");
 }
@@ -301,7 +301,7 @@ TEST(MeasurementTextLcms, StandardFormOfTheIsoChart)
     DataSetPtr set = RandomLabSet(928);
     DataSetSetRowLength(set.get(), 38);
     DataSetSetAttribute(set.get(), "FORMAT", "IS12642");
-    It8Ptr handle = LoadWithLcms(set.get());
+    LcmsIt8Ptr handle = LoadWithLcms(set.get());
     ASSERT_NE(handle, nullptr);
     EXPECT_STREQ(cmsIT8GetSheetType(handle.get()), "IS12642");
     EXPECT_STREQ(cmsIT8GetProperty(handle.get(), "DESCRIPTOR"), "Output Characterisation");

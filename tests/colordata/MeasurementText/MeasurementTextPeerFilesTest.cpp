@@ -26,10 +26,10 @@ namespace {
 
 using namespace measurement_reader_test;
 
-struct It8Closer {
+struct PeerIt8Closer {
     void operator()(cmsHANDLE handle) const { cmsIT8Free(handle); }
 };
-using It8Ptr = std::unique_ptr<void, It8Closer>;
+using PeerIt8Ptr = std::unique_ptr<void, PeerIt8Closer>;
 
 std::vector<std::string> PeerFiles()
 {
@@ -96,7 +96,7 @@ public:
 private:
     std::string path_;
     std::string bytes_;
-    It8Ptr it8_;
+    PeerIt8Ptr it8_;
     std::vector<std::string> fields_;
 };
 
@@ -252,7 +252,7 @@ TEST(MeasurementTextPeerFiles, SavedFilesKeepTheirHeader)
 
         const ParseResult again = Parse(text);
         ASSERT_EQ(again.status, kStatusOk);
-        It8Ptr theirs(cmsIT8LoadFromMem(nullptr, text.data(), cmsUInt32Number(text.size())));
+        PeerIt8Ptr theirs(cmsIT8LoadFromMem(nullptr, text.data(), cmsUInt32Number(text.size())));
         ASSERT_NE(theirs, nullptr) << text.substr(0, 2000);
         EXPECT_STREQ(cmsIT8GetSheetType(theirs.get()), "CTI3");
 
@@ -295,7 +295,7 @@ TEST(MeasurementTextPeerFiles, SavedSpectraKeepTheirIdsAndBands)
     const std::string text = SavedText(read.set.get());
     ASSERT_FALSE(text.empty());
 
-    It8Ptr theirs(cmsIT8LoadFromMem(nullptr, text.data(), cmsUInt32Number(text.size())));
+    PeerIt8Ptr theirs(cmsIT8LoadFromMem(nullptr, text.data(), cmsUInt32Number(text.size())));
     ASSERT_NE(theirs, nullptr) << text.substr(0, 2000);
     EXPECT_STREQ(cmsIT8GetSheetType(theirs.get()), "SPECT");
     EXPECT_STREQ(cmsIT8GetProperty(theirs.get(), "SPECTRAL_BANDS"), "36");

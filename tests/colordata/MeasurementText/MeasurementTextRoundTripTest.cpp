@@ -19,14 +19,14 @@
 
 namespace {
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool RoundTripStartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 using measurement_reader_test::Attribute;
 using measurement_reader_test::FileBytes;
 using measurement_reader_test::ValuesOf;
 
-constexpr double kTwoDecimals = 0.005 + 1e-9;
-constexpr double kFourDecimals = 0.00005 + 1e-9;
+constexpr double kRoundTripTwoDecimals = 0.005 + 1e-9;
+constexpr double kRoundTripFourDecimals = 0.00005 + 1e-9;
 
 std::string CrLfText(const ColorDataSet* set, const ColorDataSet* second = nullptr)
 {
@@ -78,7 +78,7 @@ void ExpectSameSet(const ColorDataSet* original, const ColorDataSet* read, doubl
     }
 }
 
-std::mt19937& Random()
+std::mt19937& RoundTripRandom()
 {
     static std::mt19937 engine(2024);
     return engine;
@@ -90,7 +90,7 @@ DataSetPtr RandomSet(ColorDataType space, int32_t n, double low, double high, in
     std::uniform_real_distribution<double> value(low, high);
     std::vector<double> values(size_t(set->channelCount));
     for (int32_t i = 0; i < n; ++i) {
-        for (double& v : values) v = value(Random());
+        for (double& v : values) v = value(RoundTripRandom());
         DataSetSetValues(set.get(), i, values.data());
     }
     return set;
@@ -121,7 +121,7 @@ TEST(MeasurementTextRoundTrip, LabWithNamesSampleNumbersAndHeaderKeys)
     for (const auto& [key, value] : keys) DataSetSetAttribute(set.get(), key, value);
 
     DataSetPtr read = ReadBack(CrLfText(set.get()), kColorLab);
-    ExpectSameSet(set.get(), read.get(), kTwoDecimals);
+    ExpectSameSet(set.get(), read.get(), kRoundTripTwoDecimals);
     for (const auto& [key, value] : keys) EXPECT_EQ(Attribute(read.get(), key), value) << key;
 }
 
@@ -160,10 +160,10 @@ TEST(MeasurementTextRoundTrip, SampleIdColumnAndTextIds)
         std::string text = CrLfText(set.get());
         for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\r");
         EXPECT_EQ(text.substr(0, 5), "CTI3\r");
-        EXPECT_PRED2(StartsWith, FieldLine(text), c.fieldLine);
+        EXPECT_PRED2(RoundTripStartsWith, FieldLine(text), c.fieldLine);
         // Only the own column name is declared; SAMPLE_ID is the format's.
-        EXPECT_EQ(LineStarting(text, "KEYWORD\t\"SampleID") != "(none)", StartsWith(c.fieldLine, "SampleID"));
-        for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_PRED2(StartsWith, DataRow(text, i), c.rows[i]);
+        EXPECT_EQ(LineStarting(text, "KEYWORD\t\"SampleID") != "(none)", RoundTripStartsWith(c.fieldLine, "SampleID"));
+        for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_PRED2(RoundTripStartsWith, DataRow(text, i), c.rows[i]);
         // And the text written reads back to the same IDs and names.
         DataSetPtr again = ReadBack(text, kColorLab);
         ASSERT_NE(again, nullptr);
@@ -179,7 +179,7 @@ TEST(MeasurementTextRoundTrip, ColorimetricSpacesComeBackAsAsked)
     // XYZ comes back as XYZ when asked for; without a wish the Lab columns win.
     DataSetPtr xyz = RandomSet(kColorXYZ, 20, 1, 95);
     const std::string text = CrLfText(xyz.get());
-    ExpectSameSet(xyz.get(), ReadBack(text, kColorXYZ).get(), kTwoDecimals);
+    ExpectSameSet(xyz.get(), ReadBack(text, kColorXYZ).get(), kRoundTripTwoDecimals);
     EXPECT_EQ(ReadBack(text, 0)->colorSpace, kColorLab);
 
     // 'LCh ' is written as XYZ and Lab and comes back through Lab.
@@ -196,7 +196,7 @@ TEST(MeasurementTextRoundTrip, DeviceSpacesOfTheirOwn)
         char tag[8];
         SCOPED_TRACE(ColorTagToText(space, tag));
         DataSetPtr set = RandomSet(space, 24, 1, 100);
-        ExpectSameSet(set.get(), ReadBack(CrLfText(set.get()), space).get(), kTwoDecimals);
+        ExpectSameSet(set.get(), ReadBack(CrLfText(set.get()), space).get(), kRoundTripTwoDecimals);
     }
 }
 
@@ -205,8 +205,8 @@ TEST(MeasurementTextRoundTrip, LabWithTheDeviceValuesOfASecondSet)
     DataSetPtr lab = RandomSet(kColorLab, 50, -50, 100);
     DataSetPtr cmyk = RandomSet(kColorCMYK, 50, 1, 100);
     const std::string text = CrLfText(lab.get(), cmyk.get());
-    ExpectSameSet(lab.get(), ReadBack(text, kColorLab).get(), kTwoDecimals);
-    ExpectSameSet(cmyk.get(), ReadDeviceBack(text, kColorCMYK).get(), kTwoDecimals);
+    ExpectSameSet(lab.get(), ReadBack(text, kColorLab).get(), kRoundTripTwoDecimals);
+    ExpectSameSet(cmyk.get(), ReadDeviceBack(text, kColorCMYK).get(), kRoundTripTwoDecimals);
 }
 
 TEST(MeasurementTextRoundTrip, SpectraWithTheirEmissionBlock)
@@ -219,11 +219,11 @@ TEST(MeasurementTextRoundTrip, SpectraWithTheirEmissionBlock)
     set->emission = emission.release();
 
     DataSetPtr read = ReadBack(CrLfText(set.get()), kColorSpkt);
-    ExpectSameSet(set.get(), read.get(), kFourDecimals);
+    ExpectSameSet(set.get(), read.get(), kRoundTripFourDecimals);
     EXPECT_EQ(Attribute(read.get(), "ILLUMINATION_NAME"), "D65");
     EXPECT_EQ(Attribute(read.get(), "OBSERVER_ANGLE"), "10");
     ASSERT_NE(read->emission, nullptr);
-    ExpectSameSet(set->emission, read->emission, kFourDecimals);
+    ExpectSameSet(set->emission, read->emission, kRoundTripFourDecimals);
 }
 
 TEST(MeasurementTextRoundTrip, StandardForms)
@@ -232,30 +232,30 @@ TEST(MeasurementTextRoundTrip, StandardForms)
     DataSetPtr iso = RandomSet(kColorLab, 928, -80, 100, 38);
     DataSetSetAttribute(iso.get(), "FORMAT", "IS12642");
     DataSetPtr read = ReadBack(CrLfText(iso.get()), kColorLab);
-    ExpectSameSet(iso.get(), read.get(), kTwoDecimals);
+    ExpectSameSet(iso.get(), read.get(), kRoundTripTwoDecimals);
     EXPECT_EQ(Attribute(read.get(), "FORMAT"), "IS12642");
 
     // Its CMYK values in the standard form.
     DataSetPtr cmyk = RandomSet(kColorCMYK, 928, 1, 100, 38);
     DataSetSetAttribute(cmyk.get(), "FORMAT", "IS12642");
-    ExpectSameSet(cmyk.get(), ReadBack(CrLfText(cmyk.get()), kColorCMYK).get(), kTwoDecimals);
+    ExpectSameSet(cmyk.get(), ReadBack(CrLfText(cmyk.get()), kColorCMYK).get(), kRoundTripTwoDecimals);
 
     // The ECI chart in rows of 33.
     DataSetPtr eci = RandomSet(kColorLab, 1485, -80, 100, 33);
     DataSetSetAttribute(eci.get(), "FORMAT", "ECI2002");
     read = ReadBack(CrLfText(eci.get()), kColorLab);
-    ExpectSameSet(eci.get(), read.get(), kTwoDecimals);
+    ExpectSameSet(eci.get(), read.get(), kRoundTripTwoDecimals);
     EXPECT_EQ(Attribute(read.get(), "FORMAT"), "ECI2002");
 
     // A patch the chart does not have: the own form keeps everything.
     iso->patches[5].sampleNumber = 929;
     read = ReadBack(CrLfText(iso.get()), kColorLab);
-    ExpectSameSet(iso.get(), read.get(), kTwoDecimals);
+    ExpectSameSet(iso.get(), read.get(), kRoundTripTwoDecimals);
     EXPECT_EQ(Attribute(read.get(), "FORMAT"), "IS12642");
 
     // The ISO layout without FORMAT: standard header, own columns.
     DataSetPtr layout = RandomSet(kColorLab, 928, -80, 100, 38);
-    ExpectSameSet(layout.get(), ReadBack(CrLfText(layout.get()), kColorLab).get(), kTwoDecimals);
+    ExpectSameSet(layout.get(), ReadBack(CrLfText(layout.get()), kColorLab).get(), kRoundTripTwoDecimals);
 }
 
 std::vector<std::string> PublishedCharacterisationFiles()

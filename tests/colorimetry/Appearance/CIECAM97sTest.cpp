@@ -25,9 +25,9 @@ Ciecam97sConditions Conditions(const Surround& s, double LA, double Yb, const do
     return {LA, white[0], white[1], white[2], Yb, s.c, s.Nc, s.F};
 }
 
-const double kD65[3] = {95.047, 100.0, 108.883};
-const double kD50[3] = {96.42, 100.0, 82.49};
-const double kE[3] = {100.0, 100.0, 100.0};
+const double kCam97D65[3] = {95.047, 100.0, 108.883};
+const double kCam97D50[3] = {96.42, 100.0, 82.49};
+const double kCam97E[3] = {100.0, 100.0, 100.0};
 
 // Object colours under a white: Lab colours inside a generous gamut.
 std::vector<Ciecam97sTriple> SampleColours(const double* white, int count)
@@ -74,7 +74,7 @@ TEST(CIECAM97s, CompressionIsSymmetricAndExpansionUndoesIt)
 TEST(CIECAM97s, AdaptationTreatsEveryChannelAlike)
 {
     // Full adaptation maps the white's own RGB to 100 in every channel.
-    const Ciecam97sTriple white = CIECAM97sToAdaptationRGB({kD65[0], kD65[1], kD65[2]});
+    const Ciecam97sTriple white = CIECAM97sToAdaptationRGB({kCam97D65[0], kCam97D65[1], kCam97D65[2]});
     const Ciecam97sTriple adapted = CIECAM97sAdapt(white[0], white[1], white[2], white[0], white[1], white[2], 1.0);
     for (double v : adapted) EXPECT_NEAR(v, 100.0, 1e-12);
     // No adaptation leaves the colour.
@@ -93,10 +93,10 @@ TEST(CIECAM97s, GreyComputedByHand)
     // n = Yb / Yw = 0.2 enters through Nbb and z.
     const double D = 0.9754045270643995, FL = 0.7937005275461673, Nbb = 1.0003040045593807,
                  z = 1.4472135954999579;
-    const Ciecam97sConditions v = Conditions(kSurrounds[0], 100.0, 20.0, kD65);
+    const Ciecam97sConditions v = Conditions(kSurrounds[0], 100.0, 20.0, kCam97D65);
     for (double fraction : {0.05, 0.2, 0.5, 0.9}) {
         SCOPED_TRACE(fraction);
-        const Ciecam97sTriple w = CIECAM97sToAdaptationRGB({kD65[0], kD65[1], kD65[2]});
+        const Ciecam97sTriple w = CIECAM97sToAdaptationRGB({kCam97D65[0], kCam97D65[1], kCam97D65[2]});
         const Ciecam97sTriple g = {w[0] * fraction, w[1] * fraction, w[2] * fraction};
         auto achromatic = [&](const Ciecam97sTriple& rgb) {
             Ciecam97sTriple rc;
@@ -110,7 +110,7 @@ TEST(CIECAM97s, GreyComputedByHand)
             return (2.0 * a[0] + a[1] + a[2] / 20.0 - 3.05) * Nbb;
         };
         const double J = 100.0 * std::pow(achromatic(g) / achromatic(w), 0.69 * z);
-        const Ciecam97sJCh jch = CIECAM97sForward(kD65[0] * fraction, kD65[1] * fraction, kD65[2] * fraction, v);
+        const Ciecam97sJCh jch = CIECAM97sForward(kCam97D65[0] * fraction, kCam97D65[1] * fraction, kCam97D65[2] * fraction, v);
         EXPECT_NEAR(jch.J, J, 1e-9);
     }
 }
@@ -122,16 +122,16 @@ TEST(CIECAM97s, WhiteAndBlack)
             SCOPED_TRACE(std::string(s.name) + " LA " + std::to_string(LA));
             // The white: J 100 exactly; an equal-energy white has a = b = 0
             // up to the five-digit matrices, so C vanishes.
-            const Ciecam97sJCh white = CIECAM97sForward(kE[0], kE[1], kE[2], Conditions(s, LA, 20.0, kE));
+            const Ciecam97sJCh white = CIECAM97sForward(kCam97E[0], kCam97E[1], kCam97E[2], Conditions(s, LA, 20.0, kCam97E));
             EXPECT_DOUBLE_EQ(white.J, 100.0);
             EXPECT_LT(white.C, 0.05);
-            EXPECT_DOUBLE_EQ(CIECAM97sForward(kD65[0], kD65[1], kD65[2], Conditions(s, LA, 20.0, kD65)).J, 100.0);
+            EXPECT_DOUBLE_EQ(CIECAM97sForward(kCam97D65[0], kCam97D65[1], kCam97D65[2], Conditions(s, LA, 20.0, kCam97D65)).J, 100.0);
             // Black: every compressed response 1, A = 0, J = 0, C = 0.
-            const Ciecam97sJCh black = CIECAM97sForward(0, 0, 0, Conditions(s, LA, 20.0, kD65));
+            const Ciecam97sJCh black = CIECAM97sForward(0, 0, 0, Conditions(s, LA, 20.0, kCam97D65));
             EXPECT_EQ(black.J, 0.0);
             EXPECT_EQ(black.C, 0.0);
             // ... and back: no chroma at J = 0 is black, not 0 / 0.
-            const Ciecam97sXYZ xyz = CIECAM97sInverse(0.0, 0.0, 0.0, Conditions(s, LA, 20.0, kD65));
+            const Ciecam97sXYZ xyz = CIECAM97sInverse(0.0, 0.0, 0.0, Conditions(s, LA, 20.0, kCam97D65));
             EXPECT_NEAR(xyz.X, 0.0, 1e-12);
             EXPECT_NEAR(xyz.Y, 0.0, 1e-12);
             EXPECT_NEAR(xyz.Z, 0.0, 1e-12);
@@ -144,7 +144,7 @@ TEST(CIECAM97s, ForwardThenInverseUnderEveryCondition)
     // The five-digit matrices limit the round trip to about 1e-4 relative
     // (about 1.2e-5 seen).
     double worst = 0.0;
-    for (const double* white : {kD65, kD50}) {
+    for (const double* white : {kCam97D65, kCam97D50}) {
         const std::vector<Ciecam97sTriple> colours = SampleColours(white, 60);
         for (const Surround& s : kSurrounds) {
             for (double LA : {4.0, 31.83, 200.0, 2000.0}) {
@@ -173,10 +173,10 @@ TEST(CIECAM97s, NegativeConeResponseSurvivesTheRoundTrip)
 {
     // A saturated blue: the sharpened adaptation gives a negative response
     // (bluer still, A itself turns negative and J is not defined).
-    const Ciecam97sConditions v = Conditions(kSurrounds[0], 200.0, 20.0, kD65);
+    const Ciecam97sConditions v = Conditions(kSurrounds[0], 200.0, 20.0, kCam97D65);
     const Ciecam97sTriple blue = {5.0, 4.0, 60.0};
     const Ciecam97sTriple rgb = CIECAM97sToAdaptationRGB(blue);
-    const Ciecam97sTriple w = CIECAM97sToAdaptationRGB({kD65[0], kD65[1], kD65[2]});
+    const Ciecam97sTriple w = CIECAM97sToAdaptationRGB({kCam97D65[0], kCam97D65[1], kCam97D65[2]});
     double D = 1.0 - 1.0 / (1.0 + 2.0 * std::pow(200.0, 0.25) + 200.0 * 200.0 / 300.0);
     const Ciecam97sTriple cone = CIECAM97sToCone(CIECAM97sAdapt(rgb[0], rgb[1], rgb[2], w[0], w[1], w[2], D));
     ASSERT_LT(std::min({cone[0], cone[1], cone[2]}), 0.0);
@@ -192,7 +192,7 @@ TEST(CIECAM97s, HuesOnTheAxesTakeTheirSigns)
 {
     // At 90 the inverse takes +1 (b > 0, yellowish), at 270 -1 (b < 0):
     // the colour found comes back with the same hue.
-    const Ciecam97sConditions v = Conditions(kSurrounds[1], 64.0, 20.0, kD50);
+    const Ciecam97sConditions v = Conditions(kSurrounds[1], 64.0, 20.0, kCam97D50);
     for (double h : {0.0, 90.0, 180.0, 270.0}) {
         SCOPED_TRACE(h);
         const Ciecam97sXYZ xyz = CIECAM97sInverse(50.0, 25.0, h, v);

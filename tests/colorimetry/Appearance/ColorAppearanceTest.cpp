@@ -16,10 +16,10 @@
 
 namespace {
 
-const double kD50[3] = {96.42, 100.0, 82.49};
-const double kD65[3] = {95.04, 100.0, 108.89};
-const double kA[3] = {109.85, 100.0, 35.58};
-const double kE[3] = {100.0, 100.0, 100.0};
+const double kViewD50[3] = {96.42, 100.0, 82.49};
+const double kViewD65[3] = {95.04, 100.0, 108.89};
+const double kViewA[3] = {109.85, 100.0, 35.58};
+const double kViewE[3] = {100.0, 100.0, 100.0};
 
 ViewingConditions Conditions(const double* white, double LA, double Yb, int32_t medium, int32_t surround)
 {
@@ -55,10 +55,10 @@ double RelativeXYZError(const double* lab, const double* back)
 
 TEST(ColorAppearance, CopyConditions)
 {
-    const ViewingConditions source = Conditions(kD65, 1, 2, 3, 3);
-    ViewingConditions destination = Conditions(kD50, 0, 0, 0, 0);
+    const ViewingConditions source = Conditions(kViewD65, 1, 2, 3, 3);
+    ViewingConditions destination = Conditions(kViewD50, 0, 0, 0, 0);
     EXPECT_EQ(AppearanceCopyConditions(&destination, &source, 64.0, 18.0, 2, 1), &destination);
-    EXPECT_EQ(destination.white[2], kD65[2]);
+    EXPECT_EQ(destination.white[2], kViewD65[2]);
     EXPECT_EQ(destination.LA, 64.0);
     EXPECT_EQ(destination.Yb, 18.0);
     EXPECT_EQ(destination.medium, 2);
@@ -68,27 +68,27 @@ TEST(ColorAppearance, CopyConditions)
 
 TEST(ColorAppearance, CIECAM97sWrappersScaleOnlyLabTypes)
 {
-    const ViewingConditions v = Conditions(kD50, 200.0, 20.0, 1, 1);
-    const Ciecam97sConditions core = {200.0, kD65[0], kD65[1], kD65[2], 20.0, 0.69, 1.0, 1.0};
+    const ViewingConditions v = Conditions(kViewD50, 200.0, 20.0, 1, 1);
+    const Ciecam97sConditions core = {200.0, kViewD65[0], kViewD65[1], kViewD65[2], 20.0, 0.69, 1.0, 1.0};
     // An XYZ colour goes to the model as it is.
     const double xyz[3] = {30.0, 25.0, 10.0};
     double out[3];
-    ASSERT_EQ(AppearanceCIECAM97sForward(kColorXYZ, kD65, xyz, &v, out), 0);
+    ASSERT_EQ(AppearanceCIECAM97sForward(kColorXYZ, kViewD65, xyz, &v, out), 0);
     const Ciecam97sJCh expected = CIECAM97sForward(30.0, 25.0, 10.0, core);
     EXPECT_EQ(out[0], expected.J);
     EXPECT_EQ(out[1], expected.C);
     EXPECT_EQ(out[2], expected.h);
     // A Lab colour is read relative to the adapting white: its white is the model's.
     const double white[3] = {100.0, 0.0, 0.0};
-    ASSERT_EQ(AppearanceCIECAM97sForward(kColorLab, kD65, white, &v, out), 0);
+    ASSERT_EQ(AppearanceCIECAM97sForward(kColorLab, kViewD65, white, &v, out), 0);
     EXPECT_NEAR(out[0], 100.0, 1e-9);
     // ... and written back relative to D50.
     double back[3];
-    ASSERT_EQ(AppearanceCIECAM97sInverse(out[0], out[1], out[2], &v, kColorLab, kD65, back), 0);
+    ASSERT_EQ(AppearanceCIECAM97sInverse(out[0], out[1], out[2], &v, kColorLab, kViewD65, back), 0);
     EXPECT_NEAR(back[0], 100.0, 0.01);
     EXPECT_NEAR(back[1], 0.0, 0.05);
     EXPECT_NEAR(back[2], 0.0, 0.05);
-    ASSERT_EQ(AppearanceCIECAM97sInverse(expected.J, expected.C, expected.h, &v, kColorXYZ, kD65, back), 0);
+    ASSERT_EQ(AppearanceCIECAM97sInverse(expected.J, expected.C, expected.h, &v, kColorXYZ, kViewD65, back), 0);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(back[c], xyz[c], 1e-4 * 30.0);
 }
 
@@ -102,11 +102,11 @@ TEST(ColorAppearance, CIECAM97sSurroundConstants)
                  {7, 0.59, 0.95, 0.9}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.surround);
-        const ViewingConditions v = Conditions(kD50, 50.0, 20.0, 1, c.surround);
+        const ViewingConditions v = Conditions(kViewD50, 50.0, 20.0, 1, c.surround);
         double out[3];
-        AppearanceCIECAM97sForward(kColorXYZ, kD50, xyz, &v, out);
+        AppearanceCIECAM97sForward(kColorXYZ, kViewD50, xyz, &v, out);
         const Ciecam97sJCh expected =
-            CIECAM97sForward(30.0, 25.0, 10.0, {50.0, kD50[0], kD50[1], kD50[2], 20.0, c.c, c.Nc, c.F});
+            CIECAM97sForward(30.0, 25.0, 10.0, {50.0, kViewD50[0], kViewD50[1], kViewD50[2], 20.0, c.c, c.Nc, c.F});
         EXPECT_EQ(out[0], expected.J);
         EXPECT_EQ(out[1], expected.C);
     }
@@ -118,9 +118,9 @@ TEST(ColorAppearance, RLABOfTheAdaptingWhite)
     for (int32_t surround : {1, 2, 3}) {
         for (double LA : {10.0, 100.0, 1000.0}) {
             SCOPED_TRACE(std::to_string(surround) + " " + std::to_string(LA));
-            const ViewingConditions v = Conditions(kA, LA, 20.0, 1, surround);
+            const ViewingConditions v = Conditions(kViewA, LA, 20.0, 1, surround);
             double out[3];
-            ASSERT_EQ(AppearanceRLABForward(kColorLab, kA, white, &v, out), 0);
+            ASSERT_EQ(AppearanceRLABForward(kColorLab, kViewA, white, &v, out), 0);
             EXPECT_NEAR(out[0], 100.0, 1e-9);
             EXPECT_NEAR(out[1], 0.0, 0.02);  // R's first row sums to 1.0001
             EXPECT_NEAR(out[2], 0.0, 1e-9);
@@ -136,17 +136,17 @@ TEST(ColorAppearance, LLABLightnessEnds)
     for (int32_t medium : {1, 2, 3}) {
         for (int32_t surround : {1, 3}) {
             SCOPED_TRACE(std::to_string(medium) + " " + std::to_string(surround));
-            const ViewingConditions v = Conditions(kD65, 100.0, 20.0, medium, surround);
+            const ViewingConditions v = Conditions(kViewD65, 100.0, 20.0, medium, surround);
             double out[3];
-            ASSERT_EQ(AppearanceLLABForward(kColorXYZ, kD65, black, &v, out), 0);
+            ASSERT_EQ(AppearanceLLABForward(kColorXYZ, kViewD65, black, &v, out), 0);
             EXPECT_NEAR(out[0], 0.0, 1e-12);
             // The white under its own conditions: lightness 100 within the
             // four-decimal inverse matrix. The opponent scales divide by 100,
             // not by the white, so only an equal-energy white is achromatic.
-            ASSERT_EQ(AppearanceLLABForward(kColorLab, kD65, white, &v, out), 0);
+            ASSERT_EQ(AppearanceLLABForward(kColorLab, kViewD65, white, &v, out), 0);
             EXPECT_NEAR(out[0], 100.0, 0.05);
-            const ViewingConditions e = Conditions(kE, 100.0, 20.0, medium, surround);
-            ASSERT_EQ(AppearanceLLABForward(kColorLab, kE, white, &e, out), 0);
+            const ViewingConditions e = Conditions(kViewE, 100.0, 20.0, medium, surround);
+            ASSERT_EQ(AppearanceLLABForward(kColorLab, kViewE, white, &e, out), 0);
             EXPECT_NEAR(out[0], 100.0, 0.05);
             EXPECT_LT(out[1], 0.05);
         }
@@ -166,12 +166,12 @@ TEST(ColorAppearance, RoundTripsForEveryMediumAndSurround)
                   {"CIECAM97s", AppearanceCIECAM97sForward, AppearanceCIECAM97sInverse, 1e-4}};
     for (const auto& model : models) {
         double worst = 0.0;
-        for (const double* adapting : {kD50, kA}) {
+        for (const double* adapting : {kViewD50, kViewA}) {
             for (int32_t medium : {1, 2, 3}) {
                 for (int32_t surround : {1, 2, 3}) {
                     for (double LA : {20.0, 318.31}) {
                         for (double Yb : {10.0, 30.0}) {
-                            const ViewingConditions v = Conditions(kD65, LA, Yb, medium, surround);
+                            const ViewingConditions v = Conditions(kViewD65, LA, Yb, medium, surround);
                             for (const auto& lab : colours) {
                                 double appearance[3], back[3];
                                 model.forward(kColorLab, adapting, lab.data(), &v, appearance);

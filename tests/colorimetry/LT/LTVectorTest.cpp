@@ -15,7 +15,7 @@
 
 namespace {
 
-std::vector<double> Values(const LTVector& v)
+std::vector<double> VectorValues(const LTVector& v)
 {
     return std::vector<double>(v.GetData(), v.GetData() + v.GetCount());
 }
@@ -35,7 +35,7 @@ TEST(LTVector, StorageGrowsToExactlyTheCountAndNeverShrinks)
     EXPECT_EQ(v.GetCapacity(), 5u);
     ASSERT_EQ(v.SetCount(2), 0);
     EXPECT_EQ(v.GetCapacity(), 5u);
-    EXPECT_EQ(Values(v), (std::vector<double>{1, 2}));
+    EXPECT_EQ(VectorValues(v), (std::vector<double>{1, 2}));
     ASSERT_EQ(v.SetCount(7), 0);
     EXPECT_EQ(v.GetCapacity(), 7u);
     EXPECT_EQ(v.GetData()[0], 1.0);
@@ -53,17 +53,17 @@ TEST(LTVector, ElementOperations)
 {
     LTVector v = Vec({1, 2, 3});
     EXPECT_EQ(v.Add(Vec({1, 1, 1})), 0);
-    EXPECT_EQ(Values(v), (std::vector<double>{2, 3, 4}));
+    EXPECT_EQ(VectorValues(v), (std::vector<double>{2, 3, 4}));
     EXPECT_EQ(v.Subtract(Vec({2, 2, 2})), 0);
     EXPECT_EQ(v.MultiplyBy(Vec({2, 2, 2})), 0);
     EXPECT_EQ(v.PowBy(Vec({2, 2, 2})), 0);
-    EXPECT_EQ(Values(v), (std::vector<double>{0, 4, 16}));
+    EXPECT_EQ(VectorValues(v), (std::vector<double>{0, 4, 16}));
     EXPECT_EQ(v.AddScalar(1), 0);
     EXPECT_EQ(v.SubtractScalar(2), 0);
     EXPECT_EQ(v.Scale(2), 0);
-    EXPECT_EQ(Values(v), (std::vector<double>{-2, 6, 30}));
+    EXPECT_EQ(VectorValues(v), (std::vector<double>{-2, 6, 30}));
     EXPECT_EQ(v.Clamp(0, 10), 0);
-    EXPECT_EQ(Values(v), (std::vector<double>{0, 6, 10}));
+    EXPECT_EQ(VectorValues(v), (std::vector<double>{0, 6, 10}));
     EXPECT_EQ(v.PowScalar(0.5), 0);
     EXPECT_DOUBLE_EQ(v.GetData()[2], std::sqrt(10.0));
     EXPECT_EQ(v.Fill(3), 0);
@@ -72,14 +72,14 @@ TEST(LTVector, ElementOperations)
     EXPECT_EQ(v.SumOfSquares(), 27.0);
     EXPECT_DOUBLE_EQ(v.Length(), std::sqrt(27.0));
     EXPECT_EQ(v.DivideByScalar(3), 0);
-    EXPECT_EQ(Values(v), (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(VectorValues(v), (std::vector<double>{1, 1, 1}));
 
     // Vectors of different lengths are refused with the plain mismatch code.
     LTVector two = Vec({1, 2});
     for (auto operation : {&LTVector::Add, &LTVector::Subtract, &LTVector::MultiplyBy, &LTVector::PowBy,
                            &LTVector::DivideBy}) {
         EXPECT_EQ((v.*operation)(two), kStatusMathDimMismatch);
-        EXPECT_EQ(Values(v), (std::vector<double>{1, 1, 1}));
+        EXPECT_EQ(VectorValues(v), (std::vector<double>{1, 1, 1}));
     }
     // The dot product runs over the shorter count.
     EXPECT_EQ(Vec({1, 2, 3}).Dot(two), 5.0);
@@ -89,13 +89,13 @@ TEST(LTVector, ZeroDivisorsAndEmptyVectors)
 {
     LTVector v = Vec({2, 4, 6});
     EXPECT_EQ(v.DivideBy(Vec({1, 0, 2})), kLTVectorDivZero);
-    EXPECT_EQ(Values(v), (std::vector<double>{2, 4, 6}));
+    EXPECT_EQ(VectorValues(v), (std::vector<double>{2, 4, 6}));
     EXPECT_EQ(v.DivideByScalar(0), kLTVectorDivZero);
-    EXPECT_EQ(Values(v), (std::vector<double>{2, 4, 6}));
+    EXPECT_EQ(VectorValues(v), (std::vector<double>{2, 4, 6}));
 
     LTVector zero = Vec({0, 0});
     EXPECT_EQ(zero.Normalize(), kLTVectorDivZero);
-    EXPECT_EQ(Values(zero), (std::vector<double>{0, 0}));
+    EXPECT_EQ(VectorValues(zero), (std::vector<double>{0, 0}));
     LTVector three = Vec({3, 4});
     EXPECT_EQ(three.Normalize(), 0);
     EXPECT_DOUBLE_EQ(three.GetData()[0], 0.6);
@@ -145,9 +145,9 @@ TEST(LTVector, TextFormInTheCLocaleAndCutAtTheBuffer)
     LTVector back = Vec({0, 0, 0});
     // Numbers are read as the doubles of their decimal texts.
     ASSERT_EQ(back.FromText("50.00 -3.14 2.2e7"), 0);
-    EXPECT_EQ(Values(back), (std::vector<double>{50, -3.14, 2.2e7}));
+    EXPECT_EQ(VectorValues(back), (std::vector<double>{50, -3.14, 2.2e7}));
     EXPECT_EQ(back.FromText("1 2"), kLTVectorIllegalArgument);
-    EXPECT_EQ(Values(back), (std::vector<double>{50, -3.14, 2.2e7}));
+    EXPECT_EQ(VectorValues(back), (std::vector<double>{50, -3.14, 2.2e7}));
 
     // A short buffer holds the start of the text, always terminated.
     char small[10];
@@ -180,13 +180,13 @@ TEST(LTColor, CodeFollowsTheCount)
     EXPECT_EQ(cmyk.GetCount(), 4u);
     // Code 0 keeps the values; a list too short for the code is refused.
     ASSERT_EQ(cmyk.SetColorSpace(kColorNone), 0);
-    EXPECT_EQ(Values(cmyk), (std::vector<double>{10, 20, 30, 40}));
+    EXPECT_EQ(VectorValues(cmyk), (std::vector<double>{10, 20, 30, 40}));
     EXPECT_EQ(cmyk.SetColorVarArgs(kColorCMYK, {1, 2, 3}), kLTColorIllegalArgument);
-    EXPECT_EQ(Values(cmyk), (std::vector<double>{10, 20, 30, 40}));
+    EXPECT_EQ(VectorValues(cmyk), (std::vector<double>{10, 20, 30, 40}));
 
     // The code's count is taken from a shorter or longer vector.
     const LTColor fromVector(kColorRGB, Vec({1, 2}));
-    EXPECT_EQ(Values(fromVector), (std::vector<double>{1, 2, 0}));
+    EXPECT_EQ(VectorValues(fromVector), (std::vector<double>{1, 2, 0}));
     const LTColor copy(fromVector);
     EXPECT_EQ(copy.GetColorSpace(), kColorRGB);
 }
@@ -244,9 +244,9 @@ TEST(LTColor, RangeOfACode)
 {
     LTVector lo, hi;
     ASSERT_EQ(LTColor().GetRange(kColorLab, lo, hi), 0);
-    EXPECT_EQ(Values(lo), (std::vector<double>{0, -128, -128}));
+    EXPECT_EQ(VectorValues(lo), (std::vector<double>{0, -128, -128}));
     EXPECT_EQ(hi.GetCount(), 3u);
     EXPECT_EQ(hi.GetData()[0], 100.0);
     ASSERT_EQ(LTColor().GetRange(kColorCMYK, lo, hi), 0);
-    EXPECT_EQ(Values(hi), (std::vector<double>{100, 100, 100, 100}));
+    EXPECT_EQ(VectorValues(hi), (std::vector<double>{100, 100, 100, 100}));
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string TagName(ColorDataType code)
+std::string RowTagName(ColorDataType code)
 {
     char text[5];
     return ColorTagToText(code, text);
@@ -40,7 +40,7 @@ struct RowCase {
 template <typename Word>
 void ExpectRowCase(const RowCase<Word>& c)
 {
-    SCOPED_TRACE(std::string(c.function) + " " + TagName(c.code));
+    SCOPED_TRACE(std::string(c.function) + " " + RowTagName(c.code));
     ASSERT_EQ(c.source.size(), c.expected.size());
     const Word fill = Word(0xEEEE);
     std::vector<Word> separate(c.source.size(), fill);

@@ -18,10 +18,10 @@
 
 namespace {
 
-struct ListDeleter {
+struct SepListDeleter {
     void operator()(PropertyList* list) const { PListFree(list, true); }
 };
-using List = std::unique_ptr<PropertyList, ListDeleter>;
+using List = std::unique_ptr<PropertyList, SepListDeleter>;
 
 std::string Name(const SepSettings* s, int32_t detail)
 {

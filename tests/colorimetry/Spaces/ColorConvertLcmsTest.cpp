@@ -15,7 +15,7 @@
 
 namespace {
 
-const cmsCIEXYZ kD50 = {0.9642, 1.0, 0.8249};
+const cmsCIEXYZ kD50Xyz = {0.9642, 1.0, 0.8249};
 
 // Random XYZ colours on 0..100, a quarter of them dark (below 2) so that the
 // linear branch of the Lab function is exercised too.
@@ -49,7 +49,7 @@ TEST(ColorConvertLcms, XYZToLabDiffersOnlyByRoundedConstants)
         double ours[3];
         ASSERT_EQ(ColorConvertCIE(kColorXYZ, xyz, kColorLab, ours), 0);
         cmsCIELab lab;
-        cmsXYZ2Lab(&kD50, &lab, &c);
+        cmsXYZ2Lab(&kD50Xyz, &lab, &c);
         const double theirs[3] = {lab.L, lab.a, lab.b};
         diff.Add(ours, theirs);
     }
@@ -65,12 +65,12 @@ TEST(ColorConvertLcms, LabToXYZDiffersOnlyByRoundedConstants)
     MaxDifference diff;
     for (const cmsCIEXYZ& c : RandomColours()) {
         cmsCIELab lab;
-        cmsXYZ2Lab(&kD50, &lab, &c);
+        cmsXYZ2Lab(&kD50Xyz, &lab, &c);
         const double in[3] = {lab.L, lab.a, lab.b};
         double ours[3];
         ASSERT_EQ(ColorConvertCIE(kColorLab, in, kColorXYZ, ours), 0);
         cmsCIEXYZ xyz;
-        cmsLab2XYZ(&kD50, &xyz, &lab);
+        cmsLab2XYZ(&kD50Xyz, &xyz, &lab);
         const double theirs[3] = {xyz.X * 100, xyz.Y * 100, xyz.Z * 100};
         diff.Add(ours, theirs);
     }
@@ -82,7 +82,7 @@ TEST(ColorConvertLcms, PolarFormAgrees)
     MaxDifference toPolar, toCartesian;
     for (const cmsCIEXYZ& c : RandomColours()) {
         cmsCIELab lab;
-        cmsXYZ2Lab(&kD50, &lab, &c);
+        cmsXYZ2Lab(&kD50Xyz, &lab, &c);
         const double in[3] = {lab.L, lab.a, lab.b};
         double ours[3];
         ASSERT_EQ(ColorConvertCIE(kColorLab, in, kColorLCh, ours), 0);
@@ -134,7 +134,7 @@ TEST(ColorConvertLcms, LuvAgreesWithChromaticityRoute)
     // Only the rounded Lab constants separate the two: the difference of L*
     // (at most 3.8e-5) times 13 |u' - u'n|, 9.2e-4 at most on these colours.
     cmsCIExyY white;
-    cmsXYZ2xyY(&white, &kD50);
+    cmsXYZ2xyY(&white, &kD50Xyz);
     const auto uv = [](const cmsCIExyY& c, double* u, double* v) {
         const double d = -2 * c.x + 12 * c.y + 3;
         *u = 4 * c.x / d;
@@ -149,7 +149,7 @@ TEST(ColorConvertLcms, LuvAgreesWithChromaticityRoute)
         double ours[3];
         ASSERT_EQ(ColorConvertCIE(kColorXYZ, xyz, kColorLuv, ours), 0);
         cmsCIELab lab;
-        cmsXYZ2Lab(&kD50, &lab, &c);
+        cmsXYZ2Lab(&kD50Xyz, &lab, &c);
         cmsCIExyY xyY;
         cmsXYZ2xyY(&xyY, &c);
         double u, v;

@@ -20,7 +20,7 @@
 
 namespace {
 
-Spectrum Flat(double value)
+Spectrum FlatSpectrum(double value)
 {
     Spectrum s;
     s.fill(value);
@@ -72,7 +72,7 @@ std::vector<Spectrum> SmoothSpectra(int count)
 
 TEST(SpectrumToXYZ, PerfectWhiteGivesTheD50WhiteWithYExactly100)
 {
-    const Spectrum white = Flat(1.0);
+    const Spectrum white = FlatSpectrum(1.0);
     double xyz[3], whiteXYZ[3];
     ASSERT_EQ(SpectrumToXYZ(&white, nullptr, nullptr, xyz, whiteXYZ), 0);
     EXPECT_EQ(xyz[1], 100.0);
@@ -95,7 +95,7 @@ TEST(SpectrumToXYZ, AgreesWithArgyllSpec2cie)
 {
     if (!HaveSpec2cie()) GTEST_SKIP() << "spec2cie (ArgyllCMS) is not installed";
     std::vector<Spectrum> spectra = SmoothSpectra(40);
-    spectra.insert(spectra.begin(), Flat(1.0));
+    spectra.insert(spectra.begin(), FlatSpectrum(1.0));
     struct Case {
         const char* illuminant;
         Spectrum light;
@@ -123,10 +123,10 @@ TEST(SpectrumToXYZ, AgreesWithArgyllSpec2cie)
         }
     }
     // Argyll's own D50 (the CIE table) gives a white within 0.07 of ours.
-    const auto cie = Spec2cie({Flat(1.0)}, kIlluminantD50, "D50", "1931_2");
+    const auto cie = Spec2cie({FlatSpectrum(1.0)}, kIlluminantD50, "D50", "1931_2");
     ASSERT_EQ(cie.size(), 1u);
     double ours[3];
-    const Spectrum white = Flat(1.0);
+    const Spectrum white = FlatSpectrum(1.0);
     SpectrumToXYZ(&white, nullptr, nullptr, ours);
     for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(ours[ch], cie[0][ch], 0.07);
 }
@@ -158,7 +158,7 @@ TEST(SpectrumToXYZ, AbsoluteAndColourForms)
     ColorConvertCIE(kColorXYZ, absolute, kColorLab, labFromXYZ);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(lab[c], labFromXYZ[c]);
 
-    const Spectrum grey = Flat(0.18);
+    const Spectrum grey = FlatSpectrum(0.18);
     ASSERT_EQ(SpectrumToColor(&grey, nullptr, nullptr, kColorLab, lab), 0);
     EXPECT_NEAR(lab[0], 49.5, 0.1);
     EXPECT_NEAR(lab[1], 0.0, 0.05);
@@ -202,7 +202,7 @@ TEST(SpectrumWhiteXYZ, ScalesToY100AndRefusesDarkEmissions)
     Spectrum red{};
     for (int i = 30; i < kSpectrumBands; ++i) red[i] = 100.0;
     EXPECT_EQ(SpectrumWhiteXYZ(&red, nullptr, xyz), kStatusColorIllegalArgument);
-    const Spectrum dim = Flat(0.001);
+    const Spectrum dim = FlatSpectrum(0.001);
     EXPECT_EQ(SpectrumWhiteXYZ(&dim, nullptr, xyz), kStatusColorIllegalArgument);
     EXPECT_EQ(SpectrumWhiteXYZ(nullptr, nullptr, xyz), kStatusColorIllegalArgument);
 }
@@ -233,7 +233,7 @@ TEST(SpectrumHelpers, CopyMultiplyEquals)
 
 TEST(SpectrumToColorValue, ChoosesTheRouteByCode)
 {
-    const Spectrum grey = Flat(0.1);
+    const Spectrum grey = FlatSpectrum(0.1);
     ColorValue value;
     ASSERT_EQ(SpectrumToColorValue(&grey, kColorLab, &value), 0);
     EXPECT_EQ(value.type, kColorLab);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kD50[3] = {96.42, 100, 82.49};
+constexpr double kPredictorD50[3] = {96.42, 100, 82.49};
 
 struct SetDeleter {
     void operator()(ColorDataSet* set) const { DataSetFree(set); }
@@ -69,7 +69,7 @@ TEST(MultiColorPredictor, PaperAndSolidsAreLiftedByTheFloor)
         ASSERT_EQ(MultiColorPredictorPredict(predictor.get(), device[c], lab), kStatusOk);
         const auto xyz = XYZOf(colours[c]);
         double expected[3];
-        for (int k = 0; k < 3; ++k) expected[k] = 0.995 * xyz[k] + 0.005 * kD50[k];
+        for (int k = 0; k < 3; ++k) expected[k] = 0.995 * xyz[k] + 0.005 * kPredictorD50[k];
         ExpectLabOfXYZ(lab, expected);
     }
 }
@@ -82,10 +82,10 @@ TEST(MultiColorPredictor, AnOverprintIsWeakenedByTheInkBelow)
     const auto paper = XYZOf(kPaper), cyan = XYZOf(kSolids[0]), magenta = XYZOf(kSolids[1]);
     double expected[3];
     for (int k = 0; k < 3; ++k) {
-        const double p = paper[k] / kD50[k];
-        const double t0 = cyan[k] / kD50[k] / p, t1 = magenta[k] / kD50[k] / p;
+        const double p = paper[k] / kPredictorD50[k];
+        const double t0 = cyan[k] / kPredictorD50[k] / p, t1 = magenta[k] / kPredictorD50[k] / p;
         const double e1 = t1 + 0.4 * (t1 - t1 * t1);
-        expected[k] = (p * t0 * e1 * 0.995 + 0.005) * kD50[k];
+        expected[k] = (p * t0 * e1 * 0.995 + 0.005) * kPredictorD50[k];
     }
     const double device[10] = {100, 100};
     double lab[10] = {};
@@ -97,8 +97,8 @@ TEST(MultiColorPredictor, AnOverprintIsWeakenedByTheInkBelow)
     ASSERT_EQ(MultiColorPredictorPredict(predictor.get(), half, lab), kStatusOk);
     const double s = CurveShape(0.5, 0.13);
     for (int k = 0; k < 3; ++k) {
-        const double p = paper[k] / kD50[k], t0 = cyan[k] / kD50[k] / p;
-        expected[k] = ((s * t0 + 1 - s) * p * 0.995 + 0.005) * kD50[k];
+        const double p = paper[k] / kPredictorD50[k], t0 = cyan[k] / kPredictorD50[k] / p;
+        expected[k] = ((s * t0 + 1 - s) * p * 0.995 + 0.005) * kPredictorD50[k];
     }
     ExpectLabOfXYZ(lab, expected);
 }

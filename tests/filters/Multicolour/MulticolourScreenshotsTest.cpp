@@ -21,10 +21,10 @@
 
 namespace {
 
-const char kFogra39[] = "/usr/share/color/icc/FOGRA39L.ti3";
+const char kMulticolourFogra39[] = "/usr/share/color/icc/FOGRA39L.ti3";
 
 // Shows the created dialog and compares it with the stored picture.
-void ExpectLooksAsStored(TDialog* dialog, const char* name)
+void ExpectMulticolourLooksAsStored(TDialog* dialog, const char* name)
 {
     QWidget* window = WindowWidgetOf(dialog);
     ASSERT_NE(window, nullptr);
@@ -63,7 +63,7 @@ TEST(MulticolourScreenshots, SeparationWithItsRowsFilled)
     char title[64];
     filter->GetTitle(title, sizeof title);
     EXPECT_STREQ(title, "MultiColorSeparation");
-    ExpectLooksAsStored(filter, "840.png");
+    ExpectMulticolourLooksAsStored(filter, "840.png");
 }
 
 TEST(MulticolourScreenshots, PredictionAndSensitivity)
@@ -73,24 +73,24 @@ TEST(MulticolourScreenshots, PredictionAndSensitivity)
     auto* prediction = new TMultiColor2CIEPI;
     ASSERT_EQ(prediction->Create(kDlgDeleteWhenClosed, nullptr, 0), kStatusOk);
     prediction->HandleDroppedFile(nullptr, path.c_str());
-    ExpectLooksAsStored(prediction, "841.png");
+    ExpectMulticolourLooksAsStored(prediction, "841.png");
     auto* sensitivity = new TCheckSensitivityPI;
     ASSERT_EQ(sensitivity->Create(kDlgDeleteWhenClosed, nullptr, 0), kStatusOk);
     sensitivity->HandleDroppedFile(nullptr, path.c_str());
-    ExpectLooksAsStored(sensitivity, "841-sensitivity.png");
+    ExpectMulticolourLooksAsStored(sensitivity, "841-sensitivity.png");
 }
 
 TEST(MulticolourScreenshots, Optimizer)
 {
     auto* filter = new TOptimizerPI;
     ASSERT_EQ(filter->Create(kDlgDeleteWhenClosed, nullptr, 0), kStatusOk);
-    ExpectLooksAsStored(filter, "316.png");
+    ExpectMulticolourLooksAsStored(filter, "316.png");
 }
 
 TEST(MulticolourScreenshots, SmoothnessOnTheParameterGrid)
 {
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << kFogra39 << " is not installed";
-    const FileDialogAnswer chosen(kFogra39);
+    if (!std::filesystem::exists(kMulticolourFogra39)) GTEST_SKIP() << kMulticolourFogra39 << " is not installed";
+    const FileDialogAnswer chosen(kMulticolourFogra39);
     UiInstallDocumentFileDialog();
     auto* filter = new TCheckSmoothnessPI;
     const StatusCode created = filter->Create(kDlgDeleteWhenClosed, nullptr, 0);
@@ -98,7 +98,7 @@ TEST(MulticolourScreenshots, SmoothnessOnTheParameterGrid)
     ASSERT_EQ(created, kStatusOk);
     ASSERT_NE(filter->GetReference(), nullptr);
     EXPECT_EQ(DataSetGetCount(filter->GetReference()), 1617);
-    ExpectLooksAsStored(filter, "302-smoothness.png");
+    ExpectMulticolourLooksAsStored(filter, "302-smoothness.png");
 }
 
 } // namespace

@@ -13,9 +13,9 @@ using namespace separation_test;
 
 namespace {
 
-std::string Stored(const char* name) { return std::string(VANTARIS_SOURCE_DIR "/tests/filters/data/") + name; }
+std::string SeparationStored(const char* name) { return std::string(VANTARIS_SOURCE_DIR "/tests/filters/data/") + name; }
 
-void ExpectLooksAsStored(TDialog* dialog, const char* name)
+void ExpectSeparationLooksAsStored(TDialog* dialog, const char* name)
 {
     ASSERT_EQ(dialog->Create(0, nullptr, 0), kStatusOk) << name;
     QWidget* window = WindowWidgetOf(dialog);
@@ -23,7 +23,7 @@ void ExpectLooksAsStored(TDialog* dialog, const char* name)
     if (window->devicePixelRatioF() == 1.0) {
         dialog->Show();
         ProcessEvents();
-        EXPECT_EQ(DifferingPixelsFromStored(window, Stored(name)), 0) << name;
+        EXPECT_EQ(DifferingPixelsFromStored(window, SeparationStored(name)), 0) << name;
     }
     dialog->Close();
     ProcessEvents();
@@ -34,11 +34,11 @@ TEST(SeparationScreenshots, TheDialogAndTheBlackCurveEditor)
     GradationInstallBlackCurveOps();
     SettingsPtr record = NewSettings(kSepGCR3, 95, 85, 85, 90, 20, 0.75);
     TSeparationDialog separation(record.get(), 2, nullptr);
-    ExpectLooksAsStored(&separation, "190.png");
+    ExpectSeparationLooksAsStored(&separation, "190.png");
     GradationCurve curve;
     ASSERT_TRUE(TSeparationDialog::BuildSeparationCurve(record.get(), &curve));
     TSeparationGradationDlg editor(kSeparationGradationDialog, kGradationPaneDialog, 3, &curve);
-    ExpectLooksAsStored(&editor, "889.png");
+    ExpectSeparationLooksAsStored(&editor, "889.png");
     KelPurgeObjects();
 }
 

@@ -18,9 +18,9 @@
 
 namespace {
 
-std::string Stored(const char* name) { return std::string(VANTARIS_SOURCE_DIR "/tests/filters/data/") + name; }
+std::string SpectralStored(const char* name) { return std::string(VANTARIS_SOURCE_DIR "/tests/filters/data/") + name; }
 
-void ExpectLooksAsStored(TDialog* dialog, const char* name)
+void ExpectSpectralLooksAsStored(TDialog* dialog, const char* name)
 {
     ASSERT_EQ(dialog->Create(kDlgDeleteWhenClosed, nullptr, 0), kStatusOk) << name;
     QWidget* window = WindowWidgetOf(dialog);
@@ -28,7 +28,7 @@ void ExpectLooksAsStored(TDialog* dialog, const char* name)
     if (window->devicePixelRatioF() == 1.0) {
         dialog->Show();
         ProcessEvents();
-        EXPECT_EQ(DifferingPixelsFromStored(window, Stored(name)), 0) << name;
+        EXPECT_EQ(DifferingPixelsFromStored(window, SpectralStored(name)), 0) << name;
     }
     dialog->Close();
     ProcessEvents();
@@ -40,11 +40,11 @@ TEST(SpectralFilterScreenshots, EveryDialog)
     // Only the built-in light sources, and the shipped data files.
     spectral_test::ScopedDataHome home;
     SpectralSetDataFolder(VANTARIS_SOURCE_DIR "/resources/data");
-    ExpectLooksAsStored(new TSpectral2CIEPI, "310.png");
-    ExpectLooksAsStored(new TColor2SpectralPI, "864.png");
-    ExpectLooksAsStored(new TCameraPI, "866.png");
-    ExpectLooksAsStored(new TSpectral2CIEDialog, "8003.png");
-    ExpectLooksAsStored(new TSpectral2CIEDialog2, "8003-flag.png");
+    ExpectSpectralLooksAsStored(new TSpectral2CIEPI, "310.png");
+    ExpectSpectralLooksAsStored(new TColor2SpectralPI, "864.png");
+    ExpectSpectralLooksAsStored(new TCameraPI, "866.png");
+    ExpectSpectralLooksAsStored(new TSpectral2CIEDialog, "8003.png");
+    ExpectSpectralLooksAsStored(new TSpectral2CIEDialog2, "8003-flag.png");
     SpectralSetDataFolder(nullptr);
 }
 

@@ -10,6 +10,7 @@
 
 #include "colorimetry/Spaces/ColorDeltaE.h"
 #include "tests/gamut/Ciecam/CiecamTestSupport.h"
+#include "tests/gamut/WhiteBlack/WhiteBlackTestSupport.h"
 
 namespace {
 
@@ -29,11 +30,6 @@ std::vector<ColorValue> LabGrid(double step)
         for (double a = -100; a <= 100; a += step)
             for (double b = -100; b <= 100; b += step) colors.push_back(ColorValue{{l, a, b}, kColorLab});
     return colors;
-}
-
-bool Finite(const ColorValue& c)
-{
-    return std::isfinite(c.values[0]) && std::isfinite(c.values[1]) && std::isfinite(c.values[2]);
 }
 
 // Every hue of the table the same lightness and colourfulness.

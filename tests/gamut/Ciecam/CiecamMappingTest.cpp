@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+constexpr const char* kCiecamMapFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
 
 void WriteLabFile(const std::string& path, int patches)
 {
@@ -101,7 +101,7 @@ TEST(CiecamPrepare, RealGamutsGiveFiniteTables)
         Chart chart;
     };
     std::vector<Case> cases;
-    for (const char* path : {kFogra39, "/usr/share/color/icc/FOGRA40L.ti3", "/usr/share/color/icc/TR002.ti3"})
+    for (const char* path : {kCiecamMapFogra39, "/usr/share/color/icc/FOGRA40L.ti3", "/usr/share/color/icc/TR002.ti3"})
         cases.push_back({path, LoadChart(path, kColorCMYK)});
     cases.push_back({"sRGB 9x9x9", SrgbCube(9)});
     for (const Case& c : cases) {

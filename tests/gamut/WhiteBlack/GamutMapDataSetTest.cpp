@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+constexpr const char* kMapSetFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
 constexpr const char* kTr002 = "/usr/share/color/icc/TR002.ti3";
 
 DataSetPtr Load(const char* path)
@@ -176,7 +176,7 @@ TEST(GamutMapDataSet, HeaderColourRequestsChromaPrecompression)
 // D50 over the media white, computed here with LittleCMS's conversions.
 TEST(GamutMapDataSet, RelativeWhiteOnMeasuredPaperIsMediaRelativeColorimetry)
 {
-    for (const char* path : {kFogra39, kTr002}) {
+    for (const char* path : {kMapSetFogra39, kTr002}) {
         DataSetPtr set = Load(path);
         if (set == nullptr) GTEST_SKIP() << path << " is missing";
         DataSetPtr before(DataSetClone(set.get()));
@@ -217,7 +217,7 @@ TEST(GamutMapDataSet, RelativeWhiteOnMeasuredPaperIsMediaRelativeColorimetry)
 // anything but a number.
 TEST(GamutMapDataSet, PaperGreyOnMeasuredPaperSpansTheLightnessScale)
 {
-    for (const char* path : {kFogra39, kTr002}) {
+    for (const char* path : {kMapSetFogra39, kTr002}) {
         for (int kind : {11, 15, 16, 19}) {
             SCOPED_TRACE(testing::Message() << path << " kind " << kind);
             DataSetPtr set = Load(path);

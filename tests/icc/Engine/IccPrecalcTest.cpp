@@ -14,7 +14,7 @@
 
 namespace {
 
-struct MatchFree {
+struct PrecalcMatchFree {
     void operator()(IccMatch* match) const { IccFreeMatch(match); }
 };
 struct PrecalcFree {
@@ -49,7 +49,7 @@ TEST(IccPrecalc, GridPointsByQuality)
 TEST(IccPrecalc, FillByMatch)
 {
     // An empty chain passes colours through, so the table is the identity.
-    std::unique_ptr<IccMatch, MatchFree> match(IccNewMatch());
+    std::unique_ptr<IccMatch, PrecalcMatchFree> match(IccNewMatch());
     match->sourceSpace = match->destSpace = kColorCMYK;
     IccPrecalc* raw = nullptr;
     ASSERT_EQ(IccNewPrecalc(match.get(), IccSetPrecalcFlag(0, 2, 1), &raw), kStatusOk);
@@ -82,7 +82,7 @@ TEST(IccPrecalc, FillByMatch)
     EXPECT_EQ(raw, nullptr);
 }
 
-std::string ProfilePath(const std::string& name)
+std::string PrecalcProfilePath(const std::string& name)
 {
 #ifdef VANTARIS_FOGRA39_PROFILE
     if (name == "FOGRA39") return VANTARIS_FOGRA39_PROFILE;
@@ -132,13 +132,13 @@ TEST(IccPrecalc, TableMatchesColourByColourFill)
         std::vector<FileSpec> specs(c.profiles.size());
         bool available = true;
         for (size_t i = 0; i < c.profiles.size(); ++i) {
-            FILE* file = std::fopen(ProfilePath(c.profiles[i]).c_str(), "rb");
+            FILE* file = std::fopen(PrecalcProfilePath(c.profiles[i]).c_str(), "rb");
             if (file == nullptr) available = false;
             else std::fclose(file);
-            PathSet(&specs[i], ProfilePath(c.profiles[i]));
+            PathSet(&specs[i], PrecalcProfilePath(c.profiles[i]));
         }
         if (!available) continue;
-        std::unique_ptr<IccMatch, MatchFree> match(IccNewMatch());
+        std::unique_ptr<IccMatch, PrecalcMatchFree> match(IccNewMatch());
         std::vector<uint16_t> intents(c.profiles.size(), c.intent);
         ASSERT_EQ(IccLinkProfileFiles(match.get(), 0, c.destOverride, int(specs.size()), specs.data(),
                                       intents.data()),

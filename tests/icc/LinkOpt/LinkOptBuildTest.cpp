@@ -26,10 +26,10 @@
 
 namespace {
 
-const std::string kIcc = "/usr/share/color/icc/";
-const std::string kSrgb = kIcc + "sRGB.icc";
-const std::string kDefaultCmyk = kIcc + "ghostscript/default_cmyk.icc";
-const std::string kAdobeRgb = kIcc + "colord/AdobeRGB1998.icc";
+const std::string kBuildIcc = "/usr/share/color/icc/";
+const std::string kBuildSrgb = kBuildIcc + "sRGB.icc";
+const std::string kBuildDefaultCmyk = kBuildIcc + "ghostscript/default_cmyk.icc";
+const std::string kAdobeRgb = kBuildIcc + "colord/AdobeRGB1998.icc";
 
 std::string Fogra39()
 {
@@ -40,7 +40,7 @@ std::string Fogra39()
 #endif
 }
 
-bool Exists(const std::string& path) { return !path.empty() && std::filesystem::exists(path); }
+bool BuildExists(const std::string& path) { return !path.empty() && std::filesystem::exists(path); }
 
 IccPrecalcParams Block(const std::string& source, const std::string& destination, int16_t intent)
 {
@@ -64,39 +64,39 @@ IccPrecalcParams SearchOnly(const std::string& source, const std::string& destin
     return params;
 }
 
-struct Table {
+struct FilledTable {
     StatusCode status;
     std::vector<uint16_t> words;
 };
 
-Table Fill(const IccPrecalcParams& params, int inputs, int outputs, int gridPoints)
+FilledTable Fill(const IccPrecalcParams& params, int inputs, int outputs, int gridPoints)
 {
     size_t count = size_t(outputs);
     for (int i = 0; i < inputs; ++i) count *= size_t(gridPoints);
-    Table table{0, std::vector<uint16_t>(count, 0xBEEF)};
+    FilledTable table{0, std::vector<uint16_t>(count, 0xBEEF)};
     table.status = LutFillGridByTableEngine(table.words.data(), &params, inputs, outputs, gridPoints);
     return table;
 }
 
-struct Releaser {
+struct BuildReleaser {
     void operator()(LinkOptContext* context) const
     {
         LinkOptRelease(context);
         delete context;
     }
 };
-using Context = std::unique_ptr<LinkOptContext, Releaser>;
+using BuildContext = std::unique_ptr<LinkOptContext, BuildReleaser>;
 
 // A prepared context with its word table, as the entry hands it to a builder.
-Context Prepared(const std::string& source, const std::string& destination, int16_t intent, uint32_t optimise,
+BuildContext BuildPrepared(const std::string& source, const std::string& destination, int16_t intent, uint32_t optimise,
                  int gridPoints)
 {
-    Context context(new LinkOptContext{});
+    BuildContext context(new LinkOptContext{});
     context->intent = intent;
     context->optimise = optimise;
     context->chromaGainStrength = 1.0;
     context->cornerRadius = 3;
-    if (LinkOptPrepare(source.c_str(), destination.c_str(), context.get()) != kStatusOk) return Context();
+    if (LinkOptPrepare(source.c_str(), destination.c_str(), context.get()) != kStatusOk) return BuildContext();
     context->gridPoints = int16_t(gridPoints);
     size_t count = size_t(context->outputs);
     for (int i = 0; i < context->inputs; ++i) count *= size_t(gridPoints);
@@ -106,14 +106,14 @@ Context Prepared(const std::string& source, const std::string& destination, int1
 }
 
 // Device value of grid index i: where the precalculated table puts node i.
-double Node(int i, int gridPoints) { return i * 255.0 / (gridPoints - 1); }
+double BuildNode(int i, int gridPoints) { return i * 255.0 / (gridPoints - 1); }
 
 TEST(LinkOptBuild, IdenticalCmykProfilesGiveTheIdentityWithFullAs65535)
 {
     const std::string fogra = Fogra39();
-    if (!Exists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
+    if (!BuildExists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
     const int n = 17;
-    const Table table = Fill(Block(fogra, fogra, 1), 4, 4, n);
+    const FilledTable table = Fill(Block(fogra, fogra, 1), 4, 4, n);
     ASSERT_EQ(table.status, kStatusOk);
     size_t p = 0;
     for (int c = 0; c < n; ++c)
@@ -122,7 +122,7 @@ TEST(LinkOptBuild, IdenticalCmykProfilesGiveTheIdentityWithFullAs65535)
                 for (int k = 0; k < n; ++k, ++p) {
                     const int index[4] = {c, m, y, k};
                     for (int q = 0; q < 4; ++q)
-                        ASSERT_EQ(table.words[p * 4 + size_t(q)], uint16_t(std::trunc(Node(index[q], n) * 257 + 0.5)))
+                        ASSERT_EQ(table.words[p * 4 + size_t(q)], uint16_t(std::trunc(BuildNode(index[q], n) * 257 + 0.5)))
                             << p << " " << q;
                 }
     EXPECT_EQ(table.words.back(), 65535);
@@ -156,17 +156,17 @@ TEST(LinkOptBuild, SearchedOutputsReachFullScaleInBothSampleSizes)
         std::string source, destination;
         int inputs, outputs;
     } cases[] = {
-        {kDefaultCmyk, kDefaultCmyk, 4, 4},
-        {kDefaultCmyk, kSrgb, 4, 3},
-        {kSrgb, kAdobeRgb, 3, 3},
+        {kBuildDefaultCmyk, kBuildDefaultCmyk, 4, 4},
+        {kBuildDefaultCmyk, kBuildSrgb, 4, 3},
+        {kBuildSrgb, kAdobeRgb, 3, 3},
     };
     for (const auto& c : cases) {
-        if (!Exists(c.destination)) continue;
+        if (!BuildExists(c.destination)) continue;
         SCOPED_TRACE(c.source + " -> " + c.destination);
         // The CMYK pair is the same profile at intent 0 so that the
         // searches differ from their starts (no identity).
         const IccPrecalcParams params = SearchOnly(c.source, c.destination, c.inputs == 4 && c.outputs == 4 ? 0 : 1);
-        const Table table = Fill(params, c.inputs, c.outputs, 5);
+        const FilledTable table = Fill(params, c.inputs, c.outputs, 5);
         ASSERT_EQ(table.status, kStatusOk);
         EXPECT_EQ(*std::max_element(table.words.begin(), table.words.end()), 65535);
         for (uint16_t v = 0; v < 256; ++v) ASSERT_EQ(uint16_t(std::trunc(v * 257 + 0.5)) >> 8, v);
@@ -206,15 +206,15 @@ TEST(LinkOptBuild, CancelAtTheFirstProgressCallComputesNoPoint)
         StatusCode (*builder)(LinkOptContext*, LinkOptProgress, void*);
     };
     const Case cases[] = {
-        {kDefaultCmyk, kDefaultCmyk, 1, LinkOptBuildCmykToCmyk},
-        {kDefaultCmyk, kSrgb, 1, LinkOptBuildCmykToRgb},
-        {kSrgb, kAdobeRgb, 1, LinkOptBuildRgbToRgb},
-        {kSrgb, kDefaultCmyk, 0, LinkOptBuildGeneric},
+        {kBuildDefaultCmyk, kBuildDefaultCmyk, 1, LinkOptBuildCmykToCmyk},
+        {kBuildDefaultCmyk, kBuildSrgb, 1, LinkOptBuildCmykToRgb},
+        {kBuildSrgb, kAdobeRgb, 1, LinkOptBuildRgbToRgb},
+        {kBuildSrgb, kBuildDefaultCmyk, 0, LinkOptBuildGeneric},
     };
     for (const Case& c : cases) {
-        if (!Exists(c.destination)) continue;
+        if (!BuildExists(c.destination)) continue;
         SCOPED_TRACE(c.source + " -> " + c.destination);
-        Context context = Prepared(c.source, c.destination, 1, c.optimise, 5);
+        BuildContext context = BuildPrepared(c.source, c.destination, 1, c.optimise, 5);
         ASSERT_TRUE(context);
         std::vector<int32_t> calls;
         auto cancel = [](void* user, int32_t progress) -> StatusCode {
@@ -240,7 +240,7 @@ TEST(LinkOptBuild, RelativeColorimetricMapsNeitherLightnessNorChroma)
     // With intent 1 the searches aim at the source's own Lab: a fully
     // converged saturated node reads back its source Lab, whatever the
     // chroma-gain strength; with intent 2 the gain moves it.
-    Context context = Prepared(kSrgb, kAdobeRgb, 1, 1, 5);
+    BuildContext context = BuildPrepared(kBuildSrgb, kAdobeRgb, 1, 1, 5);
     ASSERT_TRUE(context);
     const std::vector<uint16_t> plain = [&] {
         EXPECT_EQ(LinkOptBuildRgbToRgb(context.get(), nullptr, nullptr), kStatusOk);
@@ -250,7 +250,7 @@ TEST(LinkOptBuild, RelativeColorimetricMapsNeitherLightnessNorChroma)
     ASSERT_EQ(LinkOptBuildRgbToRgb(context.get(), nullptr, nullptr), kStatusOk);
     EXPECT_EQ(plain, std::vector<uint16_t>(context->wordTable, context->wordTable + context->tableSize));
 
-    Context saturation = Prepared(kSrgb, kAdobeRgb, 2, 1, 5);
+    BuildContext saturation = BuildPrepared(kBuildSrgb, kAdobeRgb, 2, 1, 5);
     ASSERT_TRUE(saturation);
     ASSERT_EQ(LinkOptBuildRgbToRgb(saturation.get(), nullptr, nullptr), kStatusOk);
     EXPECT_NE(plain, std::vector<uint16_t>(saturation->wordTable, saturation->wordTable + saturation->tableSize));
@@ -258,10 +258,10 @@ TEST(LinkOptBuild, RelativeColorimetricMapsNeitherLightnessNorChroma)
     // The CMYK to CMYK builder: white and black of one profile stay where
     // they are at intent 1 (no black-point mapping); intent 0 maps them.
     const std::string fogra = Fogra39();
-    if (!Exists(fogra)) return;
-    const Table relative = Fill(SearchOnly(fogra, kDefaultCmyk, 1), 4, 4, 3);
+    if (!BuildExists(fogra)) return;
+    const FilledTable relative = Fill(SearchOnly(fogra, kBuildDefaultCmyk, 1), 4, 4, 3);
     ASSERT_EQ(relative.status, kStatusOk);
-    Context lab = Prepared(fogra, kDefaultCmyk, 1, 1, 3);
+    BuildContext lab = BuildPrepared(fogra, kBuildDefaultCmyk, 1, 1, 3);
     ASSERT_TRUE(lab);
     const double black[4] = {255, 255, 255, 255};
     double source[3], reached[3];
@@ -281,9 +281,9 @@ TEST(LinkOptBuild, EquallyLightSourceWhiteAndBlackKeepLightness)
     // Lightness is mapped from the source's white-to-black range; a source
     // without one keeps each colour's own lightness instead of dividing by 0.
     const std::string fogra = Fogra39();
-    if (!Exists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
-    Context flat = Prepared(fogra, kDefaultCmyk, 2, 1, 3);
-    Context relative = Prepared(fogra, kDefaultCmyk, 1, 1, 3);
+    if (!BuildExists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
+    BuildContext flat = BuildPrepared(fogra, kBuildDefaultCmyk, 2, 1, 3);
+    BuildContext relative = BuildPrepared(fogra, kBuildDefaultCmyk, 1, 1, 3);
     ASSERT_TRUE(flat && relative);
     flat->sourceWhiteL = flat->sourceBlackL = 100;
     ASSERT_EQ(LinkOptBuildCmykToCmyk(flat.get(), nullptr, nullptr), kStatusOk);
@@ -317,21 +317,21 @@ TEST(TableEngineBuilders, EntryPicksTheBuilders)
     const struct {
         std::string source, destination;
         int inputs, outputs;
-    } pairs[] = {{kDefaultCmyk, kDefaultCmyk, 4, 4}, {kDefaultCmyk, kSrgb, 4, 3}, {kSrgb, kAdobeRgb, 3, 3}};
+    } pairs[] = {{kBuildDefaultCmyk, kBuildDefaultCmyk, 4, 4}, {kBuildDefaultCmyk, kBuildSrgb, 4, 3}, {kBuildSrgb, kAdobeRgb, 3, 3}};
     for (const auto& pair : pairs) {
-        if (!Exists(pair.destination)) continue;
+        if (!BuildExists(pair.destination)) continue;
         SCOPED_TRACE(pair.source + " -> " + pair.destination);
         IccPrecalcParams params = Block(pair.source, pair.destination, 1);
         params.kPassLevel = 3;
-        const Table table = Fill(params, pair.inputs, pair.outputs, 3);
+        const FilledTable table = Fill(params, pair.inputs, pair.outputs, 3);
         ASSERT_EQ(table.status, kStatusOk);
-        Context generic = Prepared(pair.source, pair.destination, 1, 0, 3);
+        BuildContext generic = BuildPrepared(pair.source, pair.destination, 1, 0, 3);
         ASSERT_TRUE(generic);
         ASSERT_EQ(LinkOptBuildGeneric(generic.get(), nullptr, nullptr), kStatusOk);
         EXPECT_EQ(table.words, std::vector<uint16_t>(generic->wordTable, generic->wordTable + generic->tableSize));
         // Optimised (level 0) the table is another one.
         params.kPassLevel = 0;
-        const Table optimised = Fill(params, pair.inputs, pair.outputs, 3);
+        const FilledTable optimised = Fill(params, pair.inputs, pair.outputs, 3);
         ASSERT_EQ(optimised.status, kStatusOk);
         EXPECT_NE(optimised.words, table.words);
     }
@@ -339,13 +339,13 @@ TEST(TableEngineBuilders, EntryPicksTheBuilders)
     // A six-colour pair is never optimised; its flat tables give flat words.
     const std::string six = SixColourProfile();
     ASSERT_FALSE(six.empty());
-    const Table sixTable = Fill(Block(six, six, 1), 6, 6, 3);
+    const FilledTable sixTable = Fill(Block(six, six, 1), 6, 6, 3);
     ASSERT_EQ(sixTable.status, kStatusOk);
     for (size_t i = 0; i < sixTable.words.size(); ++i) ASSERT_EQ(sixTable.words[i], sixTable.words[i % 6]) << i;
 
     // A builder that fails makes the entry answer 1: black generation on a
     // three-output link.
-    IccPrecalcParams black = Block(kSrgb, kAdobeRgb, 1);
+    IccPrecalcParams black = Block(kBuildSrgb, kAdobeRgb, 1);
     black.separationMethod = 1;
     black.kPassLevel = 3;
     EXPECT_EQ(Fill(black, 3, 3, 3).status, 1);
@@ -357,7 +357,7 @@ TEST(TableEngineBuilders, EntryPicksTheBuilders)
 TEST(LinkOptBuild, GenericRgbDisplayToCmykPrintsPaperWhiteAsZeros)
 {
     // Never optimised (type 11), even when asked.
-    const Table table = Fill(Block(kSrgb, kDefaultCmyk, 1), 3, 4, 5);
+    const FilledTable table = Fill(Block(kBuildSrgb, kBuildDefaultCmyk, 1), 3, 4, 5);
     ASSERT_EQ(table.status, kStatusOk);
     for (int q = 0; q < 4; ++q) EXPECT_EQ(table.words[table.words.size() - 4 + size_t(q)], 0) << q;
     // Black still prints.
@@ -382,7 +382,7 @@ struct Lcms {
     Lcms& operator=(const Lcms&) = delete;
 };
 
-cmsUInt32Number Format(int channels) { return channels == 4 ? TYPE_CMYK_DBL : TYPE_RGB_DBL; }
+cmsUInt32Number BuildFormat(int channels) { return channels == 4 ? TYPE_CMYK_DBL : TYPE_RGB_DBL; }
 double Scale(int channels) { return channels == 4 ? 100.0 / 255.0 : 1.0 / 255.0; }
 
 cmsCIELab LabOf(const Lcms& toLab, const double* device, int channels)
@@ -429,7 +429,7 @@ void ForEachNode(int inputs, int gridPoints, Visit visit)
     int index[4] = {};
     for (size_t p = 0; p < points; ++p) {
         double device[4];
-        for (int i = 0; i < inputs; ++i) device[i] = Node(index[i], gridPoints);
+        for (int i = 0; i < inputs; ++i) device[i] = BuildNode(index[i], gridPoints);
         visit(p, device, index);
         for (int i = inputs - 1; i >= 0; --i) {
             if (++index[i] < gridPoints) break;
@@ -441,7 +441,7 @@ void ForEachNode(int inputs, int gridPoints, Visit visit)
 TEST(LinkOptOracle, GenericFollowsTheEngineAndLittleCms)
 {
     const std::string fogra = Fogra39();
-    if (!Exists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
+    if (!BuildExists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
     struct Pair {
         std::string source, destination;
         int inputs, outputs;
@@ -449,9 +449,9 @@ TEST(LinkOptOracle, GenericFollowsTheEngineAndLittleCms)
     };
     // The version-2 sRGB into the version-4 ps_cmyk (perceptual tables only)
     // meets at the connection space as a chain does, black and all.
-    const std::vector<Pair> pairs = {{kSrgb, kDefaultCmyk, 3, 4, {0, 1}},
-                                     {fogra, kSrgb, 4, 3, {0, 1}},
-                                     {kSrgb, kIcc + "ghostscript/ps_cmyk.icc", 3, 4, {0}}};
+    const std::vector<Pair> pairs = {{kBuildSrgb, kBuildDefaultCmyk, 3, 4, {0, 1}},
+                                     {fogra, kBuildSrgb, 4, 3, {0, 1}},
+                                     {kBuildSrgb, kBuildIcc + "ghostscript/ps_cmyk.icc", 3, 4, {0}}};
     for (const Pair& pair : pairs)
         for (int16_t intent : pair.intents) {
             SCOPED_TRACE(pair.source + " -> " + pair.destination + " intent " + std::to_string(intent));
@@ -459,7 +459,7 @@ TEST(LinkOptOracle, GenericFollowsTheEngineAndLittleCms)
             IccPrecalcParams params = Block(pair.source, pair.destination, intent);
             params.kPassLevel = 3;
             params.cornerAnchoringOff = 1;
-            const Table table = Fill(params, pair.inputs, pair.outputs, n);
+            const FilledTable table = Fill(params, pair.inputs, pair.outputs, n);
             ASSERT_EQ(table.status, kStatusOk);
             // Our own engine's two-profile chain at the same nodes.
             IccMatch* chain = IccNewMatch();
@@ -468,8 +468,8 @@ TEST(LinkOptOracle, GenericFollowsTheEngineAndLittleCms)
             PathSet(&specs[1], pair.destination);
             const uint16_t intents[1] = {uint16_t(intent)};
             ASSERT_EQ(IccLinkProfileFiles(chain, 0, 0, 2, specs, intents), kStatusOk);
-            const Lcms link(pair.source, Format(pair.inputs), pair.destination, Format(pair.outputs), intent);
-            const Lcms destinationLab(pair.destination, Format(pair.outputs), "", TYPE_Lab_DBL,
+            const Lcms link(pair.source, BuildFormat(pair.inputs), pair.destination, BuildFormat(pair.outputs), intent);
+            const Lcms destinationLab(pair.destination, BuildFormat(pair.outputs), "", TYPE_Lab_DBL,
                                       INTENT_RELATIVE_COLORIMETRIC);
             Figure words, colour;
             size_t points = table.words.size() / size_t(pair.outputs);
@@ -515,9 +515,9 @@ TEST(LinkOptOracle, GenericFollowsTheEngineAndLittleCms)
 Figure NodeColour(const std::vector<uint16_t>& words, int inputs, int outputs, int n, const std::string& source,
                   const std::string& destination, double divisor)
 {
-    const Lcms sourceLab(source, Format(inputs), "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
-    const Lcms destinationLab(destination, Format(outputs), "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
-    const Lcms destinationDevice("", TYPE_Lab_DBL, destination, Format(outputs), INTENT_RELATIVE_COLORIMETRIC);
+    const Lcms sourceLab(source, BuildFormat(inputs), "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    const Lcms destinationLab(destination, BuildFormat(outputs), "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    const Lcms destinationDevice("", TYPE_Lab_DBL, destination, BuildFormat(outputs), INTENT_RELATIVE_COLORIMETRIC);
     Figure figure;
     ForEachNode(inputs, n, [&](size_t p, const double* device, const int*) {
         const cmsCIELab target = LabOf(sourceLab, device, inputs);
@@ -530,7 +530,7 @@ Figure NodeColour(const std::vector<uint16_t>& words, int inputs, int outputs, i
     return figure;
 }
 
-cmsUInt32Number Format16(int channels) { return channels == 4 ? TYPE_CMYK_16 : TYPE_RGB_16; }
+cmsUInt32Number BuildFormat16(int channels) { return channels == 4 ? TYPE_CMYK_16 : TYPE_RGB_16; }
 
 // LittleCMS's own device link of a pair, relative colorimetric, on a grid of
 // n points, read at the grid's nodes: words on the ICC scale.
@@ -539,10 +539,10 @@ std::vector<uint16_t> LcmsLinkWords(const std::string& source, int inputs, const
 {
     cmsHPROFILE a = cmsOpenProfileFromFile(source.c_str(), "r");
     cmsHPROFILE b = cmsOpenProfileFromFile(destination.c_str(), "r");
-    cmsHTRANSFORM t = cmsCreateTransform(a, Format16(inputs), b, Format16(outputs), INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHTRANSFORM t = cmsCreateTransform(a, BuildFormat16(inputs), b, BuildFormat16(outputs), INTENT_RELATIVE_COLORIMETRIC, 0);
     cmsHPROFILE linkProfile = cmsTransform2DeviceLink(t, 4.3, cmsFLAGS_GRIDPOINTS(n));
     cmsDeleteTransform(t);
-    cmsHTRANSFORM viaLink = cmsCreateTransform(linkProfile, Format16(inputs), nullptr, Format16(outputs), 0, 0);
+    cmsHTRANSFORM viaLink = cmsCreateTransform(linkProfile, BuildFormat16(inputs), nullptr, BuildFormat16(outputs), 0, 0);
     size_t points = 1;
     for (int i = 0; i < inputs; ++i) points *= size_t(n);
     std::vector<uint16_t> words(points * size_t(outputs));
@@ -561,12 +561,12 @@ std::vector<uint16_t> LcmsLinkWords(const std::string& source, int inputs, const
 TEST(LinkOptOracle, CmykToCmykMeetsItsTargetsBesideLittleCmsAndCollink)
 {
     const std::string fogra = Fogra39();
-    if (!Exists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
+    if (!BuildExists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
     const int n = 17;
-    const Table table = Fill(Block(fogra, kDefaultCmyk, 1), 4, 4, n);  // every pass on
+    const FilledTable table = Fill(Block(fogra, kBuildDefaultCmyk, 1), 4, 4, n);  // every pass on
     ASSERT_EQ(table.status, kStatusOk);
-    const Figure ours = NodeColour(table.words, 4, 4, n, fogra, kDefaultCmyk, 257.0);
-    const Figure lcms = NodeColour(LcmsLinkWords(fogra, 4, kDefaultCmyk, 4, n), 4, 4, n, fogra, kDefaultCmyk, 257.0);
+    const Figure ours = NodeColour(table.words, 4, 4, n, fogra, kBuildDefaultCmyk, 257.0);
+    const Figure lcms = NodeColour(LcmsLinkWords(fogra, 4, kBuildDefaultCmyk, 4, n), 4, 4, n, fogra, kBuildDefaultCmyk, 257.0);
 
     std::printf("CMYK to CMYK fogra39 -> default_cmyk, intent 1, grid 17, every pass: dE00 mean %.3f max %.3f over "
                 "%d in-gamut nodes; LittleCMS link mean %.3f max %.3f\n",
@@ -607,35 +607,35 @@ TEST(LinkOptOracle, CmykToRgbMeetsItsTargetsBesideLittleCms)
     // between the nodes; at the nodes their only error is the search's. The
     // K-axis and corner passes then move black and the primaries on purpose.
     const int n = 17;
-    std::vector<std::string> sources = {kDefaultCmyk};
-    if (Exists(Fogra39())) sources.push_back(Fogra39());
+    std::vector<std::string> sources = {kBuildDefaultCmyk};
+    if (BuildExists(Fogra39())) sources.push_back(Fogra39());
     for (const std::string& source : sources) {
         SCOPED_TRACE(source);
         cmsHPROFILE a = cmsOpenProfileFromFile(source.c_str(), "r");
-        cmsHPROFILE b = cmsOpenProfileFromFile(kSrgb.c_str(), "r");
+        cmsHPROFILE b = cmsOpenProfileFromFile(kBuildSrgb.c_str(), "r");
         cmsHTRANSFORM t = cmsCreateTransform(a, TYPE_CMYK_16, b, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, 0);
         cmsHPROFILE linkProfile = cmsTransform2DeviceLink(t, 4.3, cmsFLAGS_GRIDPOINTS(n));
         cmsHTRANSFORM viaLink = cmsCreateTransform(linkProfile, TYPE_CMYK_16, nullptr, TYPE_RGB_16, 0, 0);
         const Figure lcms = LinkColourBetweenNodes(
-            [&](const uint16_t* in, uint16_t* out) { cmsDoTransform(viaLink, in, out, 1); }, source, kSrgb);
+            [&](const uint16_t* in, uint16_t* out) { cmsDoTransform(viaLink, in, out, 1); }, source, kBuildSrgb);
         cmsDeleteTransform(viaLink);
         cmsCloseProfile(linkProfile);
         cmsDeleteTransform(t);
         cmsCloseProfile(a);
         cmsCloseProfile(b);
 
-        const IccPrecalcParams searchOnly = SearchOnly(source, kSrgb, 1);
+        const IccPrecalcParams searchOnly = SearchOnly(source, kBuildSrgb, 1);
         const Precalc ours = EnginePrecalc(searchOnly, true, 3);
         ASSERT_TRUE(ours);
         const Figure between = LinkColourBetweenNodes(
             [&](const uint16_t* in, uint16_t* out) { IccApplyPrecalc(ours.get(), 1, in, out, 0, 0, nullptr, nullptr); },
-            source, kSrgb);
-        const Table table = Fill(searchOnly, 4, 3, n);
+            source, kBuildSrgb);
+        const FilledTable table = Fill(searchOnly, 4, 3, n);
         ASSERT_EQ(table.status, kStatusOk);
-        const Figure nodes = NodeColour(table.words, 4, 3, n, source, kSrgb, 257.0);
-        const Table passes = Fill(Block(source, kSrgb, 1), 4, 3, n);
+        const Figure nodes = NodeColour(table.words, 4, 3, n, source, kBuildSrgb, 257.0);
+        const FilledTable passes = Fill(Block(source, kBuildSrgb, 1), 4, 3, n);
         ASSERT_EQ(passes.status, kStatusOk);
-        const Figure every = NodeColour(passes.words, 4, 3, n, source, kSrgb, 257.0);
+        const Figure every = NodeColour(passes.words, 4, 3, n, source, kBuildSrgb, 257.0);
         std::printf("CMYK to RGB %s -> sRGB, intent 1, grid 17, dE00 mean/max: no pass between the nodes %.3f/%.3f "
                     "over %d values, LittleCMS link %.3f/%.3f; at the nodes no pass %.3f/%.3f, every pass %.3f/%.3f\n",
                     source.c_str(), between.Mean(), between.worst, between.count, lcms.Mean(), lcms.worst,
@@ -654,16 +654,16 @@ TEST(LinkOptOracle, RgbToCmykAndCmykToCmykBesideLittleCms)
     // searched CMYK to CMYK link, passes off, against LittleCMS's device
     // links of the same grid.
     const std::string fogra = Fogra39();
-    if (!Exists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
+    if (!BuildExists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
     struct Pair {
         std::string source, destination;
         int inputs, n;
         double mean, worst;  // ours may not be worse than these
     };
-    for (const Pair& pair : {Pair{kSrgb, fogra, 3, 17, 0.45, 1.05}, Pair{kSrgb, kDefaultCmyk, 3, 17, 0.47, 1.05},
-                             Pair{fogra, kDefaultCmyk, 4, 17, 0.33, 2.5}}) {
+    for (const Pair& pair : {Pair{kBuildSrgb, fogra, 3, 17, 0.45, 1.05}, Pair{kBuildSrgb, kBuildDefaultCmyk, 3, 17, 0.47, 1.05},
+                             Pair{fogra, kBuildDefaultCmyk, 4, 17, 0.33, 2.5}}) {
         SCOPED_TRACE(pair.source + " -> " + pair.destination);
-        const Table table = Fill(SearchOnly(pair.source, pair.destination, 1), pair.inputs, 4, pair.n);
+        const FilledTable table = Fill(SearchOnly(pair.source, pair.destination, 1), pair.inputs, 4, pair.n);
         ASSERT_EQ(table.status, kStatusOk);
         const Figure ours = NodeColour(table.words, pair.inputs, 4, pair.n, pair.source, pair.destination, 257.0);
         const Figure lcms = NodeColour(LcmsLinkWords(pair.source, pair.inputs, pair.destination, 4, pair.n),
@@ -680,13 +680,13 @@ TEST(LinkOptOracle, RgbToCmykAndCmykToCmykBesideLittleCms)
 
 TEST(LinkOptOracle, RgbToRgbAgreesWithLittleCms)
 {
-    if (!Exists(kAdobeRgb)) GTEST_SKIP() << "no AdobeRGB1998.icc";
+    if (!BuildExists(kAdobeRgb)) GTEST_SKIP() << "no AdobeRGB1998.icc";
     const int n = 17;
     // Corner anchoring sends sRGB's primaries to AdobeRGB's on purpose; the
     // colorimetric comparison leaves the passes off.
-    const Table table = Fill(SearchOnly(kSrgb, kAdobeRgb, 1), 3, 3, n);
+    const FilledTable table = Fill(SearchOnly(kBuildSrgb, kAdobeRgb, 1), 3, 3, n);
     ASSERT_EQ(table.status, kStatusOk);
-    const Lcms link(kSrgb, TYPE_RGB_DBL, kAdobeRgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    const Lcms link(kBuildSrgb, TYPE_RGB_DBL, kAdobeRgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC);
     const Lcms adobeLab(kAdobeRgb, TYPE_RGB_DBL, "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
     // Below about 6 units a gamma-2.2 channel beside bright ones changes the
     // engine's 16-bit XYZ by a word or two per unit at most, which its Lab
@@ -722,11 +722,11 @@ TEST(LinkOptOracle, RgbToRgbAgreesWithLittleCms)
 TEST(LinkOptOracle, PerceptualNeutralsLandOnTheLightnessMapping)
 {
     const std::string fogra = Fogra39();
-    if (!Exists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
+    if (!BuildExists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
     const int n = 9;
-    const Table table = Fill(SearchOnly(fogra, kDefaultCmyk, 0), 4, 4, n);
+    const FilledTable table = Fill(SearchOnly(fogra, kBuildDefaultCmyk, 0), 4, 4, n);
     ASSERT_EQ(table.status, kStatusOk);
-    Context context = Prepared(fogra, kDefaultCmyk, 0, 1, n);
+    BuildContext context = BuildPrepared(fogra, kBuildDefaultCmyk, 0, 1, n);
     ASSERT_TRUE(context);
     const double lb = context->destBlackL * 0.98;
     Figure figure;
@@ -750,18 +750,18 @@ TEST(LinkOptOracle, PerceptualNeutralsLandOnTheLightnessMapping)
 TEST(TableEngineBuilders, BlackGenerationAfterTheCmykBuilderTradesGreyForK)
 {
     const std::string fogra = Fogra39();
-    if (!Exists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
+    if (!BuildExists(fogra)) GTEST_SKIP() << "no FOGRA39 profile";
     const int n = 9;
-    const Table plain = Fill(SearchOnly(fogra, kDefaultCmyk, 1), 4, 4, n);
+    const FilledTable plain = Fill(SearchOnly(fogra, kBuildDefaultCmyk, 1), 4, 4, n);
     ASSERT_EQ(plain.status, kStatusOk);
-    const Lcms destinationLab(kDefaultCmyk, TYPE_CMYK_DBL, "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
+    const Lcms destinationLab(kBuildDefaultCmyk, TYPE_CMYK_DBL, "", TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
     for (uint32_t method : {1u, 2u}) {
-        IccPrecalcParams params = SearchOnly(fogra, kDefaultCmyk, 1);
+        IccPrecalcParams params = SearchOnly(fogra, kBuildDefaultCmyk, 1);
         params.separationMethod = method;
         params.blackStart = 20;
         params.maxBlack = 95;
         params.totalInkLimit = 320;
-        const Table black = Fill(params, 4, 4, n);
+        const FilledTable black = Fill(params, 4, 4, n);
         ASSERT_EQ(black.status, kStatusOk);
         Figure colour;
         int neutral = 0;

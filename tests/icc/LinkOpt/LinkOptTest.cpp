@@ -25,14 +25,14 @@
 
 namespace {
 
-const std::string kIcc = "/usr/share/color/icc/";
-const std::string kSrgb = kIcc + "sRGB.icc";
-const std::string kDefaultCmyk = kIcc + "ghostscript/default_cmyk.icc";
-const std::string kPsCmyk = kIcc + "ghostscript/ps_cmyk.icc";
-const std::string kLab = kIcc + "ghostscript/lab.icc";
-const std::string kAdobeRgb = kIcc + "colord/AdobeRGB1998.icc";
+const std::string kOptIcc = "/usr/share/color/icc/";
+const std::string kOptSrgb = kOptIcc + "sRGB.icc";
+const std::string kOptDefaultCmyk = kOptIcc + "ghostscript/default_cmyk.icc";
+const std::string kPsCmyk = kOptIcc + "ghostscript/ps_cmyk.icc";
+const std::string kLab = kOptIcc + "ghostscript/lab.icc";
+const std::string kOptAdobeRgb = kOptIcc + "colord/AdobeRGB1998.icc";
 
-std::string Fogra39()
+std::string OptFogra39()
 {
 #ifdef VANTARIS_FOGRA39_PROFILE
     return VANTARIS_FOGRA39_PROFILE;
@@ -41,7 +41,7 @@ std::string Fogra39()
 #endif
 }
 
-bool Exists(const std::string& path) { return !path.empty() && std::filesystem::exists(path); }
+bool OptExists(const std::string& path) { return !path.empty() && std::filesystem::exists(path); }
 
 IccHeader HeaderOf(const std::string& path)
 {
@@ -56,30 +56,30 @@ IccHeader HeaderOf(const std::string& path)
     return header;
 }
 
-struct Releaser {
+struct OptReleaser {
     void operator()(LinkOptContext* context) const
     {
         LinkOptRelease(context);
         delete context;
     }
 };
-using Context = std::unique_ptr<LinkOptContext, Releaser>;
+using OptContext = std::unique_ptr<LinkOptContext, OptReleaser>;
 
-Context Fresh(int16_t intent, uint32_t optimise, double strength = 1.0)
+OptContext Fresh(int16_t intent, uint32_t optimise, double strength = 1.0)
 {
-    Context context(new LinkOptContext{});
+    OptContext context(new LinkOptContext{});
     context->intent = intent;
     context->optimise = optimise;
     context->chromaGainStrength = strength;
     return context;
 }
 
-Context Prepared(const std::string& source, const std::string& destination, int16_t intent, uint32_t optimise)
+OptContext OptPrepared(const std::string& source, const std::string& destination, int16_t intent, uint32_t optimise)
 {
-    Context context = Fresh(intent, optimise);
+    OptContext context = Fresh(intent, optimise);
     const StatusCode status = LinkOptPrepare(source.c_str(), destination.c_str(), context.get());
     EXPECT_EQ(status, kStatusOk) << source << " -> " << destination;
-    return status == kStatusOk ? std::move(context) : Context();
+    return status == kStatusOk ? std::move(context) : OptContext();
 }
 
 // A copy of a profile with bytes replaced, in the test's temporary folder.
@@ -97,20 +97,20 @@ std::string PatchedCopy(const std::string& path, const std::string& name, size_t
 
 TEST(LinkOptClassify, RealHeadersGiveTheirLinkTypes)
 {
-    ASSERT_TRUE(Exists(kSrgb) && Exists(kDefaultCmyk)) << "icc-profiles-free and libgs-common are needed";
-    const std::string scanner = PatchedCopy(kSrgb, "scanner.icc", 12, {'s', 'c', 'n', 'r'});
+    ASSERT_TRUE(OptExists(kOptSrgb) && OptExists(kOptDefaultCmyk)) << "icc-profiles-free and libgs-common are needed";
+    const std::string scanner = PatchedCopy(kOptSrgb, "scanner.icc", 12, {'s', 'c', 'n', 'r'});
     struct Case {
         std::string source, destination;
         int16_t type;
         uint32_t optimiseAfter;
     } cases[] = {
-        {kSrgb, kDefaultCmyk, 11, 0},
-        {kDefaultCmyk, kPsCmyk, 1, 1},
-        {kDefaultCmyk, kSrgb, 4, 1},
-        {kSrgb, kIcc + "compatibleWithAdobeRGB1998.icc", 7, 1},
-        {scanner, kDefaultCmyk, 11, 0},
-        {kIcc + "Gray.icc", kSrgb, 14, 1},
-        {kLab, kDefaultCmyk, 15, 1},
+        {kOptSrgb, kOptDefaultCmyk, 11, 0},
+        {kOptDefaultCmyk, kPsCmyk, 1, 1},
+        {kOptDefaultCmyk, kOptSrgb, 4, 1},
+        {kOptSrgb, kOptIcc + "compatibleWithAdobeRGB1998.icc", 7, 1},
+        {scanner, kOptDefaultCmyk, 11, 0},
+        {kOptIcc + "Gray.icc", kOptSrgb, 14, 1},
+        {kLab, kOptDefaultCmyk, 15, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source + " -> " + c.destination);
@@ -122,7 +122,7 @@ TEST(LinkOptClassify, RealHeadersGiveTheirLinkTypes)
         EXPECT_EQ(optimise, c.optimiseAfter);
     }
     // Six-colour pairs are never optimised.
-    IccHeader six = HeaderOf(kDefaultCmyk);
+    IccHeader six = HeaderOf(kOptDefaultCmyk);
     six.colorSpace = IccSig("6CLR");
     int16_t type = 0;
     uint32_t optimise = 1;
@@ -134,22 +134,22 @@ TEST(LinkOptClassify, RealHeadersGiveTheirLinkTypes)
 TEST(LinkOptPrepare, RefusesBeforeOpeningAndPassesOpenAndTagStatuses)
 {
     // An intent outside 0-4 is refused before any file is looked at.
-    Context context = Fresh(5, 1);
+    OptContext context = Fresh(5, 1);
     EXPECT_EQ(LinkOptPrepare("/nonexistent/a.icc", "/nonexistent/b.icc", context.get()), kStatusRenderOptInvalid);
     context = Fresh(1, 1);
-    EXPECT_EQ(LinkOptPrepare("/nonexistent/a.icc", kDefaultCmyk.c_str(), context.get()), kStatusProfileCannotOpen);
+    EXPECT_EQ(LinkOptPrepare("/nonexistent/a.icc", kOptDefaultCmyk.c_str(), context.get()), kStatusProfileCannotOpen);
     // The Lab profile cannot be linked to a printer.
     context = Fresh(1, 1);
-    EXPECT_EQ(LinkOptPrepare(kLab.c_str(), kDefaultCmyk.c_str(), context.get()), 3);
+    EXPECT_EQ(LinkOptPrepare(kLab.c_str(), kOptDefaultCmyk.c_str(), context.get()), 3);
     // ps_cmyk.icc has no A2B1: the tag read's status.
     context = Fresh(1, 1);
-    EXPECT_EQ(LinkOptPrepare(kDefaultCmyk.c_str(), kPsCmyk.c_str(), context.get()), kStatusProfileTagNotFound);
+    EXPECT_EQ(LinkOptPrepare(kOptDefaultCmyk.c_str(), kPsCmyk.c_str(), context.get()), kStatusProfileTagNotFound);
 }
 
 TEST(LinkOptPrepare, DisplaySideIsNeverReadAndChromaGainRises)
 {
     // sRGB.icc has no table tags at all: reading them would fail.
-    Context context = Prepared(kSrgb, kDefaultCmyk, 0, 1);
+    OptContext context = OptPrepared(kOptSrgb, kOptDefaultCmyk, 0, 1);
     ASSERT_TRUE(context);
     EXPECT_EQ(context->linkType, 11);
     EXPECT_EQ(context->optimise, 0u);
@@ -169,14 +169,14 @@ TEST(LinkOptPrepare, DisplaySideIsNeverReadAndChromaGainRises)
     EXPECT_DOUBLE_EQ(context->chromaGain[199], 1.4);
     // Saturation: base 0.4 x 1.3 and strength 1 whatever the block says.
     context = Fresh(2, 0, 5.0);
-    ASSERT_EQ(LinkOptPrepare(kSrgb.c_str(), kDefaultCmyk.c_str(), context.get()), kStatusOk);
+    ASSERT_EQ(LinkOptPrepare(kOptSrgb.c_str(), kOptDefaultCmyk.c_str(), context.get()), kStatusOk);
     EXPECT_DOUBLE_EQ(context->chromaGain[85], 1.52);
 }
 
 #if VANTARIS_HAVE_LCMS2
-struct LcmsTransform {
+struct OptLcmsTransform {
     cmsHTRANSFORM handle = nullptr;
-    LcmsTransform(const std::string& profile, bool toLab, cmsUInt32Number deviceFormat, cmsUInt32Number labFormat)
+    OptLcmsTransform(const std::string& profile, bool toLab, cmsUInt32Number deviceFormat, cmsUInt32Number labFormat)
     {
         cmsHPROFILE device = cmsOpenProfileFromFile(profile.c_str(), "r");
         cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
@@ -185,11 +185,11 @@ struct LcmsTransform {
         cmsCloseProfile(device);
         cmsCloseProfile(lab);
     }
-    ~LcmsTransform() { if (handle != nullptr) cmsDeleteTransform(handle); }
+    ~OptLcmsTransform() { if (handle != nullptr) cmsDeleteTransform(handle); }
 };
 
 // L* of a CMYK colour (device values 0-255) through LittleCMS's A2B1, 16-bit.
-double LcmsLightness(const LcmsTransform& t, double c, double m, double y, double k)
+double LcmsLightness(const OptLcmsTransform& t, double c, double m, double y, double k)
 {
     const cmsUInt16Number in[4] = {cmsUInt16Number(c * 257), cmsUInt16Number(m * 257), cmsUInt16Number(y * 257),
                                    cmsUInt16Number(k * 257)};
@@ -200,13 +200,13 @@ double LcmsLightness(const LcmsTransform& t, double c, double m, double y, doubl
 
 TEST(LinkOptPrepare, ReferenceLightnessesAgreeWithLittleCms)
 {
-    for (const std::string& path : {Fogra39(), kDefaultCmyk}) {
-        if (!Exists(path)) continue;
+    for (const std::string& path : {OptFogra39(), kOptDefaultCmyk}) {
+        if (!OptExists(path)) continue;
         SCOPED_TRACE(path);
-        Context context = Prepared(path, path, 0, 1);
+        OptContext context = OptPrepared(path, path, 0, 1);
         ASSERT_TRUE(context);
         EXPECT_EQ(context->linkType, 1);
-        const LcmsTransform lcms(path, true, TYPE_CMYK_16, TYPE_Lab_16);
+        const OptLcmsTransform lcms(path, true, TYPE_CMYK_16, TYPE_Lab_16);
         ASSERT_NE(lcms.handle, nullptr);
         const double scale = 100.0 / 255.0;
         EXPECT_NEAR(context->destWhiteL * scale, LcmsLightness(lcms, 0, 0, 0, 0), 0.1);
@@ -221,7 +221,7 @@ TEST(LinkOptPrepare, ReferenceLightnessesAgreeWithLittleCms)
     }
 }
 
-double DeltaE00(const cmsCIELab& a, const cmsCIELab& b) { return cmsCIE2000DeltaE(&a, &b, 1, 1, 1); }
+double OptDeltaE00(const cmsCIELab& a, const cmsCIELab& b) { return cmsCIE2000DeltaE(&a, &b, 1, 1, 1); }
 
 // An RGB search point aimed at a LittleCMS Lab colour from a start, at the
 // tolerance given or, for a negative one, at the builders' (1.1 - L / 255).
@@ -252,13 +252,13 @@ TEST(LinkOptSearch, RgbMatchesLittleCmsInverse)
         double mean, max;
     };
     for (const Bound bound : {Bound{false, 0.1, 0.5}, Bound{true, 0.1, 0.5}})
-    for (const std::string& path : {kSrgb, kAdobeRgb}) {
-        if (!Exists(path)) continue;
+    for (const std::string& path : {kOptSrgb, kOptAdobeRgb}) {
+        if (!OptExists(path)) continue;
         SCOPED_TRACE(path + (bound.tight ? " tight" : " builders' tolerance"));
-        Context context = Prepared(path, path, 1, 1);
+        OptContext context = OptPrepared(path, path, 1, 1);
         ASSERT_TRUE(context);
-        const LcmsTransform toLab(path, true, TYPE_RGB_DBL, TYPE_Lab_DBL);
-        const LcmsTransform fromLab(path, false, TYPE_RGB_DBL, TYPE_Lab_DBL);
+        const OptLcmsTransform toLab(path, true, TYPE_RGB_DBL, TYPE_Lab_DBL);
+        const OptLcmsTransform fromLab(path, false, TYPE_RGB_DBL, TYPE_Lab_DBL);
         std::mt19937 random(7);
         std::uniform_real_distribution<double> unit(0.05, 0.95);
         double sum = 0, worst = 0;
@@ -296,10 +296,10 @@ TEST(LinkOptSearchRgbRefinement, NearlyOffChannelsBesideBrightOnesLandWithinAUni
     // A channel at a tenth of full beside bright ones changes the colour by
     // less than the Lab tolerance per unit: a search from sRGB's values for
     // sRGB's colours in AdobeRGB must still find the AdobeRGB values.
-    if (!Exists(kAdobeRgb)) GTEST_SKIP() << "no AdobeRGB1998.icc";
-    Context context = Prepared(kSrgb, kAdobeRgb, 1, 1);
+    if (!OptExists(kOptAdobeRgb)) GTEST_SKIP() << "no AdobeRGB1998.icc";
+    OptContext context = OptPrepared(kOptSrgb, kOptAdobeRgb, 1, 1);
     ASSERT_TRUE(context);
-    const LcmsTransform toLab(kAdobeRgb, true, TYPE_RGB_DBL, TYPE_Lab_DBL);
+    const OptLcmsTransform toLab(kOptAdobeRgb, true, TYPE_RGB_DBL, TYPE_Lab_DBL);
     struct Case {
         double expected[3], start[3];
     };
@@ -325,12 +325,12 @@ TEST(LinkOptSearchRgbRefinement, NearlyOffChannelsBesideBrightOnesLandWithinAUni
 
 TEST(LinkOptSearch, CmykMeetsLittleCmsTargets)
 {
-    for (const std::string& path : {Fogra39(), kDefaultCmyk}) {
-        if (!Exists(path)) continue;
+    for (const std::string& path : {OptFogra39(), kOptDefaultCmyk}) {
+        if (!OptExists(path)) continue;
         SCOPED_TRACE(path);
-        Context context = Prepared(path, path, 1, 1);
+        OptContext context = OptPrepared(path, path, 1, 1);
         ASSERT_TRUE(context);
-        const LcmsTransform toLab(path, true, TYPE_CMYK_DBL, TYPE_Lab_DBL);
+        const OptLcmsTransform toLab(path, true, TYPE_CMYK_DBL, TYPE_Lab_DBL);
         std::mt19937 random(11);
         std::uniform_real_distribution<double> unit(0, 100);
         double sum = 0, worst = 0, worstShare = 0;
@@ -373,7 +373,7 @@ TEST(LinkOptSearch, CmykMeetsLittleCmsTargets)
             const double found[4] = {p[10] / 2.55, p[11] / 2.55, p[12] / 2.55, p[13] / 2.55};
             cmsCIELab reached;
             cmsDoTransform(toLab.handle, found, &reached, 1);
-            const double de = DeltaE00(target, reached);
+            const double de = OptDeltaE00(target, reached);
             sum += de;
             worst = std::max(worst, de);
         }
@@ -403,7 +403,7 @@ TEST(LinkOptSearch, InvertAndDefaultMatrix)
         }
     // K above 0 with the switch on: the default, nothing evaluated (the
     // context has no transform to evaluate with).
-    Context context = Fresh(1, 1);
+    OptContext context = Fresh(1, 1);
     context->defaultInverse[0][0] = 0.5;
     context->defaultInverse[2][1] = -0.25;
     const double point[4] = {100, 100, 100, 10};
@@ -434,7 +434,7 @@ LinkOptSearchPoint PointAt(LinkOptContext* context, const double* target, const 
 
 TEST(LinkOptSearch, CmykEdgeCases)
 {
-    Context context = Prepared(kDefaultCmyk, kDefaultCmyk, 1, 1);
+    OptContext context = OptPrepared(kOptDefaultCmyk, kOptDefaultCmyk, 1, 1);
     ASSERT_TRUE(context);
     // An exact first hit: the start already gives the target.
     const double start[4] = {60, 40, 30, 20};
@@ -480,7 +480,7 @@ struct SecondEvaluation {
 
 TEST(LinkOptSearch, KBeyondFullIsCarriedIntoTheColorants)
 {
-    Context context = Prepared(kDefaultCmyk, kDefaultCmyk, 1, 1);
+    OptContext context = OptPrepared(kOptDefaultCmyk, kOptDefaultCmyk, 1, 1);
     ASSERT_TRUE(context);
     // A step of +50 in C, M and Y (one unit per unit of L difference) from a
     // start with a grey share of 0.2: keeping the share asks 200 more K. The

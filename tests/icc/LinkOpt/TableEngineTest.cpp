@@ -21,9 +21,9 @@
 
 namespace {
 
-const std::string kDefaultCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+const std::string kEngineDefaultCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 
-IccPrecalcParams Block(const std::string& source, const std::string& destination, int16_t intent = 1)
+IccPrecalcParams EngineBlock(const std::string& source, const std::string& destination, int16_t intent = 1)
 {
     IccPrecalcParams params{};
     params.useTableEngine = 1;
@@ -44,21 +44,21 @@ TEST(TableEngine, EntryStatuses)
         int inputs, outputs;
         StatusCode status;
     };
-    IccPrecalcParams method3 = Block("/nonexistent/a.icc", "/nonexistent/b.icc");
+    IccPrecalcParams method3 = EngineBlock("/nonexistent/a.icc", "/nonexistent/b.icc");
     method3.separationMethod = 3;
-    IccPrecalcParams rgbBlack = Block(srgb, srgb);
+    IccPrecalcParams rgbBlack = EngineBlock(srgb, srgb);
     rgbBlack.separationMethod = 1;
     rgbBlack.kPassLevel = 3;
     const Case cases[] = {
         // Refused before any file is opened.
         {"separation method 3", method3, 4, 4, 2002},
-        {"intent 9", Block(kDefaultCmyk, kDefaultCmyk, 9), 4, 4, kStatusRenderOptInvalid},
-        {"missing profile", Block("/nonexistent/a.icc", kDefaultCmyk), 4, 4, kStatusProfileCannotOpen},
-        {"Lab to printer", Block(lab, kDefaultCmyk), 3, 4, 3},
+        {"intent 9", EngineBlock(kEngineDefaultCmyk, kEngineDefaultCmyk, 9), 4, 4, kStatusRenderOptInvalid},
+        {"missing profile", EngineBlock("/nonexistent/a.icc", kEngineDefaultCmyk), 4, 4, kStatusProfileCannotOpen},
+        {"Lab to printer", EngineBlock(lab, kEngineDefaultCmyk), 3, 4, 3},
         // The tag counts must be the table's: a one-channel display read as
         // three, or a caller's grid of other counts, is never written.
-        {"grey display", Block(gray, srgb), 1, 3, kStatusIllegalArgument},
-        {"other input count", Block(kDefaultCmyk, kDefaultCmyk), 3, 4, kStatusIllegalArgument},
+        {"grey display", EngineBlock(gray, srgb), 1, 3, kStatusIllegalArgument},
+        {"other input count", EngineBlock(kEngineDefaultCmyk, kEngineDefaultCmyk), 3, 4, kStatusIllegalArgument},
         // Prepared and built, but black generation needs four outputs.
         {"failing builder", rgbBlack, 3, 3, 1},
     };
@@ -91,7 +91,7 @@ TEST(TableEngine, ACraftedCountNeverReachesTheGrid)
     for (uint8_t count : {uint8_t(3), uint8_t(9), uint8_t(200)}) {
         SCOPED_TRACE(int(count));
         const std::string crafted = CraftedCount(count);
-        IccPrecalcParams params = Block(crafted, crafted, 0);
+        IccPrecalcParams params = EngineBlock(crafted, crafted, 0);
         params.kPassLevel = 3;  // not optimised: the A2B0 tag is read
         std::vector<uint16_t> grid(81 * 4, 0xBEEF);
         const StatusCode status = LutFillGridByTableEngine(grid.data(), &params, 4, 4, 3);
@@ -105,17 +105,17 @@ TEST(TableEngine, ACraftedCountNeverReachesTheGrid)
 TEST(TableEngine, PrecalcFromProfilesPassesTheBareStatus)
 {
     FileSpec specs[2];
-    PathSet(&specs[0], kDefaultCmyk);
-    PathSet(&specs[1], kDefaultCmyk);
+    PathSet(&specs[0], kEngineDefaultCmyk);
+    PathSet(&specs[1], kEngineDefaultCmyk);
     const uint16_t intents[1] = {1};
-    IccPrecalcParams params = Block(kDefaultCmyk, kDefaultCmyk);
+    IccPrecalcParams params = EngineBlock(kEngineDefaultCmyk, kEngineDefaultCmyk);
     params.separationMethod = 3;
     IccPrecalc* precalc = nullptr;
     EXPECT_EQ(IccNewPrecalcFromProfiles(0, 0, 2, specs, intents, 0, nullptr, nullptr, 1, &params, &precalc), 2002);
     EXPECT_EQ(precalc, nullptr);
 }
 
-struct Releaser {
+struct EngineReleaser {
     void operator()(LinkOptContext* context) const
     {
         SepBlackFree(context);
@@ -123,14 +123,14 @@ struct Releaser {
         delete context;
     }
 };
-using Context = std::unique_ptr<LinkOptContext, Releaser>;
+using EngineContext = std::unique_ptr<LinkOptContext, EngineReleaser>;
 
 // A prepared CMYK context with a one-input table of `points` colours.
-Context CmykTable(const std::vector<std::array<double, 4>>& colours, int method)
+EngineContext CmykTable(const std::vector<std::array<double, 4>>& colours, int method)
 {
-    Context context(new LinkOptContext{});
+    EngineContext context(new LinkOptContext{});
     context->intent = 1;
-    EXPECT_EQ(LinkOptPrepare(kDefaultCmyk.c_str(), kDefaultCmyk.c_str(), context.get()), kStatusOk);
+    EXPECT_EQ(LinkOptPrepare(kEngineDefaultCmyk.c_str(), kEngineDefaultCmyk.c_str(), context.get()), kStatusOk);
     context->inputs = 1;
     context->gridPoints = int16_t(colours.size());
     context->separationMethod = method;
@@ -144,7 +144,7 @@ Context CmykTable(const std::vector<std::array<double, 4>>& colours, int method)
 TEST(SepBlack, BlackReferenceZeroOnlyRewritesWords)
 {
     for (int method : {1, 2}) {
-        Context context = CmykTable({{0, 0, 0, 0}, {100.7, 100.3, 99.9, 10.5}, {250.2, 240.6, 230.9, 0.4}}, method);
+        EngineContext context = CmykTable({{0, 0, 0, 0}, {100.7, 100.3, 99.9, 10.5}, {250.2, 240.6, 230.9, 0.4}}, method);
         context->blackStart = 10;
         context->maxBlack = 90;
         context->totalInkLimit = 300;
@@ -158,7 +158,7 @@ TEST(SepBlack, BlackReferenceZeroOnlyRewritesWords)
 
 TEST(SepBlack, RefusesOtherThanFourOutputsAndMethod3)
 {
-    Context context = CmykTable({{0, 0, 0, 0}}, 1);
+    EngineContext context = CmykTable({{0, 0, 0, 0}}, 1);
     context->outputs = 3;
     EXPECT_EQ(SepGenerateBlack(context.get()), 9);
     context->outputs = 5;
@@ -170,7 +170,7 @@ TEST(SepBlack, RefusesOtherThanFourOutputsAndMethod3)
 
 TEST(SepBlack, CurvesFactorAndSoftLimitByHand)
 {
-    Context context = CmykTable({{0, 0, 0, 0}}, 1);
+    EngineContext context = CmykTable({{0, 0, 0, 0}}, 1);
     context->blackStart = 20;
     context->maxBlack = 90;
     context->totalInkLimit = 300;
@@ -208,9 +208,9 @@ TEST(SepBlack, CurvesFactorAndSoftLimitByHand)
 
 // A context of the method prepared for black generation from 10 % with at
 // most 100 % black and 350 % ink.
-Context PreparedBlack(int method)
+EngineContext PreparedBlack(int method)
 {
-    Context context = CmykTable({{0, 0, 0, 0}}, method);
+    EngineContext context = CmykTable({{0, 0, 0, 0}}, method);
     context->blackStart = 10;
     context->maxBlack = 100;
     context->totalInkLimit = 350;
@@ -222,7 +222,7 @@ Context PreparedBlack(int method)
 
 TEST(SepBlack, Method1KeepsChromaticColoursAtTheTaperLimit)
 {
-    Context context = PreparedBlack(1);
+    EngineContext context = PreparedBlack(1);
     ASSERT_GT(context->black.factor, 0);
     const double colour[4] = {180, 170, 160, 20};
     double result[4];
@@ -240,7 +240,7 @@ TEST(SepBlack, Method1KeepsChromaticColoursAtTheTaperLimit)
 
 TEST(SepBlack, Method2TapersOnlyTheChannelsAboveTheirMaximum)
 {
-    Context context = PreparedBlack(2);
+    EngineContext context = PreparedBlack(2);
     ASSERT_GT(context->black.factor, 0);
     // Cyan at 250 is above its maximum (244.8), magenta and yellow are not.
     const double colour[4] = {250, 120, 120, 0};

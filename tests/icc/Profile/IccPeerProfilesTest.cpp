@@ -24,7 +24,7 @@ std::string SignatureText(uint32_t signature)
     return text;
 }
 
-void SilenceLcms()
+void SilencePeerLcms()
 {
     cmsSetLogErrorHandler([](cmsContext, cmsUInt32Number, const char*) {});
 }
@@ -193,7 +193,7 @@ std::vector<uint8_t> Versioned(cmsHPROFILE made, double version)
 
 TEST(IccPeerProfiles, PackagedProfilesReadAsLittleCmsReadsThem)
 {
-    SilenceLcms();
+    SilencePeerLcms();
     std::set<std::string> seen;
     std::vector<std::string> absent;
     size_t total = 0;
@@ -229,7 +229,7 @@ TEST(IccPeerProfiles, PackagedProfilesReadAsLittleCmsReadsThem)
 
 TEST(IccPeerProfiles, ProfilesMadeByLittleCmsReadTheSame)
 {
-    SilenceLcms();
+    SilencePeerLcms();
     const std::map<std::string, std::vector<uint8_t>> made = {
         {"sRGB 4.3", LcmsSave(LcmsOwned(cmsCreate_sRGBProfile()).handle)},
         {"sRGB 2.1", Versioned(cmsCreate_sRGBProfile(), 2.1)},

@@ -19,16 +19,16 @@
 
 namespace {
 
-constexpr const char* kSrgb = "/usr/share/color/icc/sRGB.icc";
+constexpr const char* kStatisticsSrgb = "/usr/share/color/icc/sRGB.icc";
 constexpr const char* kFogra39Data = "/usr/share/color/icc/FOGRA39L.ti3";
 
-struct SetDeleter {
+struct StatisticsSetDeleter {
     void operator()(ColorDataSet* set) const { DataSetFree(set); }
 };
-using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
+using StatisticsSetPtr = std::unique_ptr<ColorDataSet, StatisticsSetDeleter>;
 
 struct Sets {
-    SetPtr reference, sample;
+    StatisticsSetPtr reference, sample;
     StatusCode status = kStatusOk;
     Sets(const char* path, const ColorDataSet* set, uint16_t intent)
     {
@@ -75,12 +75,12 @@ protected:
     }
 };
 
-SetPtr RgbSet()
+StatisticsSetPtr RgbSet()
 {
     static const double colours[][3] = {{255, 255, 255}, {0, 0, 0},     {255, 0, 0},    {0, 255, 0},
                                         {0, 0, 255},     {128, 128, 128}, {200, 150, 90}, {30, 60, 200}};
     const int count = int(std::size(colours));
-    SetPtr set(DataSetCreate(kColorRGB, count, 0));
+    StatisticsSetPtr set(DataSetCreate(kColorRGB, count, 0));
     for (int i = 0; i < count; ++i) DataSetSetColor(set.get(), i, colours[i]);
     DataSetSetPatchName(set.get(), 2, "red");
     return set;
@@ -90,9 +90,9 @@ SetPtr RgbSet()
 
 TEST_F(ProfileStatistics, RgbSetThroughSrgbComesBackClose)
 {
-    if (!Readable(kSrgb)) GTEST_SKIP() << "sRGB.icc not installed";
-    const SetPtr rgb = RgbSet();
-    const Sets sets(kSrgb, rgb.get(), 1);
+    if (!Readable(kStatisticsSrgb)) GTEST_SKIP() << "sRGB.icc not installed";
+    const StatisticsSetPtr rgb = RgbSet();
+    const Sets sets(kStatisticsSrgb, rgb.get(), 1);
     ASSERT_EQ(sets.status, kStatusOk);
     ASSERT_EQ(sets.reference->colorSpace, kColorLab);
     ASSERT_EQ(sets.sample->colorSpace, kColorLab);
@@ -118,7 +118,7 @@ TEST_F(ProfileStatistics, Fogra39ReproducesItsMeasuredData)
     ColorDataSet *cmykRaw = nullptr, *labRaw = nullptr;
     ASSERT_EQ(DataSetLoadAnyFile(kFogra39Data, kColorCMYK, false, false, &cmykRaw), kStatusOk);
     ASSERT_EQ(DataSetLoadAnyFile(kFogra39Data, kColorLab, false, false, &labRaw), kStatusOk);
-    const SetPtr cmyk(cmykRaw), measured(labRaw);
+    const StatisticsSetPtr cmyk(cmykRaw), measured(labRaw);
     ASSERT_EQ(DataSetGetCount(cmyk.get()), 1617);
 
     // Device values: the reference is what the profile predicts, near the
@@ -148,12 +148,12 @@ TEST_F(ProfileStatistics, Fogra39ReproducesItsMeasuredData)
 
 TEST_F(ProfileStatistics, MeasuredSetsAreConvertedNotProfiled)
 {
-    if (!Readable(kSrgb)) GTEST_SKIP() << "sRGB.icc not installed";
-    SetPtr xyz(DataSetCreate(kColorXYZ, 2, 0));
+    if (!Readable(kStatisticsSrgb)) GTEST_SKIP() << "sRGB.icc not installed";
+    StatisticsSetPtr xyz(DataSetCreate(kColorXYZ, 2, 0));
     const double d50[3] = {96.42, 100, 82.49}, grey[3] = {20, 21, 17};
     DataSetSetColor(xyz.get(), 0, d50);
     DataSetSetColor(xyz.get(), 1, grey);
-    const Sets sets(kSrgb, xyz.get(), 1);
+    const Sets sets(kStatisticsSrgb, xyz.get(), 1);
     ASSERT_EQ(sets.status, kStatusOk);
     ASSERT_EQ(sets.reference->colorSpace, kColorLab);
     double white[kColorValueChannels];
@@ -164,13 +164,13 @@ TEST_F(ProfileStatistics, MeasuredSetsAreConvertedNotProfiled)
     EXPECT_LT(DeltaE(sets.reference.get(), sets.sample.get()).worst, 1.0);
 
     // Spectra are integrated, as every other conversion of the set does.
-    SetPtr spectra(DataSetCreate(kColorSpkt, 1, 0));
+    StatisticsSetPtr spectra(DataSetCreate(kColorSpkt, 1, 0));
     Spectrum flat;
     flat.fill(0.4);
     DataSetSetValues(spectra.get(), 0, flat.data());
-    SetPtr expected(DataSetClone(spectra.get()));
+    StatisticsSetPtr expected(DataSetClone(spectra.get()));
     ASSERT_EQ(DataSetConvertWith(expected.get(), kColorLab, nullptr), kStatusOk);
-    const Sets fromSpectra(kSrgb, spectra.get(), 1);
+    const Sets fromSpectra(kStatisticsSrgb, spectra.get(), 1);
     ASSERT_EQ(fromSpectra.status, kStatusOk);
     EXPECT_EQ(DeltaE(fromSpectra.reference.get(), expected.get()).worst, 0);
     EXPECT_LT(DeltaE(fromSpectra.reference.get(), fromSpectra.sample.get()).worst, 1.0);
@@ -178,10 +178,10 @@ TEST_F(ProfileStatistics, MeasuredSetsAreConvertedNotProfiled)
 
 TEST_F(ProfileStatistics, FailuresLeaveNothing)
 {
-    if (!Readable(kSrgb)) GTEST_SKIP() << "sRGB.icc not installed";
-    const SetPtr rgb = RgbSet();
+    if (!Readable(kStatisticsSrgb)) GTEST_SKIP() << "sRGB.icc not installed";
+    const StatisticsSetPtr rgb = RgbSet();
     FileSpec spec;
-    PathSet(&spec, kSrgb);
+    PathSet(&spec, kStatisticsSrgb);
     ColorDataSet *reference = rgb.get(), *sample = rgb.get();  // both cleared on failure
 
     EXPECT_EQ(IccProfileStatisticsSets(&spec, nullptr, 1, &reference, &sample), kStatusIllegalArgument);
@@ -196,13 +196,13 @@ TEST_F(ProfileStatistics, FailuresLeaveNothing)
     EXPECT_EQ(missing.sample, nullptr);
 
     // A CMYK set does not fit an RGB profile.
-    SetPtr cmyk(DataSetCreate(kColorCMYK, 2, 0));
-    const Sets wrong(kSrgb, cmyk.get(), 1);
+    StatisticsSetPtr cmyk(DataSetCreate(kColorCMYK, 2, 0));
+    const Sets wrong(kStatisticsSrgb, cmyk.get(), 1);
     EXPECT_EQ(wrong.status, kStatusIllegalColorType);
     EXPECT_EQ(wrong.reference, nullptr);
 
     DataSetSetMatchRunner(nullptr);
-    const Sets noEngine(kSrgb, rgb.get(), 1);
+    const Sets noEngine(kStatisticsSrgb, rgb.get(), 1);
     EXPECT_EQ(noEngine.status, kStatusComponentMissing);
     EXPECT_EQ(noEngine.sample, nullptr);
 }
@@ -221,10 +221,10 @@ StatusCode RecordingOpener(const ColorDataSet* reference, const ColorDataSet* sa
 
 TEST_F(ProfileStatistics, ShowNeedsTheWindowOpener)
 {
-    if (!Readable(kSrgb)) GTEST_SKIP() << "sRGB.icc not installed";
-    const SetPtr rgb = RgbSet();
+    if (!Readable(kStatisticsSrgb)) GTEST_SKIP() << "sRGB.icc not installed";
+    const StatisticsSetPtr rgb = RgbSet();
     FileSpec spec;
-    PathSet(&spec, kSrgb);
+    PathSet(&spec, kStatisticsSrgb);
     EXPECT_EQ(IccShowProfileStatistics(&spec, rgb.get(), 0), kStatusComponentMissing);
 
     IccSetStatisticsWindowOpener(RecordingOpener);

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::vector<uint8_t> TextTag(const std::string& text)
+std::vector<uint8_t> ProfileTextTag(const std::string& text)
 {
     return BigEndianBytes().Type("text").Text(text).Bytes();
 }
@@ -44,7 +44,7 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 
 TEST(IccProfileOpen, RefusesMalformedHeadersAndTagTables)
 {
-    const std::vector<uint8_t> good = BuildProfile({{IccSig("cprt"), TextTag("Free")}});
+    const std::vector<uint8_t> good = BuildProfile({{IccSig("cprt"), ProfileTextTag("Free")}});
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -159,7 +159,7 @@ TEST(IccProfileOpen, MissingFileAndNullArguments)
 TEST(IccProfileOpen, HeaderComesInHostOrder)
 {
     BigEndianBytes b;
-    b.Append(BuildProfile({{IccSig("cprt"), TextTag("x")}})).PatchU32(64, 3).PatchU32(56, 0x01020304);
+    b.Append(BuildProfile({{IccSig("cprt"), ProfileTextTag("x")}})).PatchU32(64, 3).PatchU32(56, 0x01020304);
     OpenedProfile opened(b.Bytes());
     ASSERT_EQ(opened.status, kStatusOk);
     IccHeader header;
@@ -205,7 +205,7 @@ TEST(IccProfileTags, LoadedOnlyWhenAskedAndRefusedWhenMalformed)
 
 TEST(IccProfileTags, SharedDataIsLoadedReplacedSavedAndFreedOnce)
 {
-    OpenedProfile opened(BuildProfile({{IccSig("rTRC"), CurveTag({5})}, {IccSig("gTRC"), {}}, {IccSig("cprt"), TextTag("c")}}));
+    OpenedProfile opened(BuildProfile({{IccSig("rTRC"), CurveTag({5})}, {IccSig("gTRC"), {}}, {IccSig("cprt"), ProfileTextTag("c")}}));
     ASSERT_EQ(opened.status, kStatusOk);
     void* red = IccGetTag(opened.profile, IccSig("rTRC"));
     ASSERT_NE(red, nullptr);
@@ -238,7 +238,7 @@ TEST(IccProfileTags, SharedDataIsLoadedReplacedSavedAndFreedOnce)
 
 TEST(IccProfileTags, ReadPartChecksTheRange)
 {
-    OpenedProfile opened(BuildProfile({{IccSig("cprt"), TextTag("abcdef")}}));
+    OpenedProfile opened(BuildProfile({{IccSig("cprt"), ProfileTextTag("abcdef")}}));
     ASSERT_EQ(opened.status, kStatusOk);
     uint8_t buffer[32] = {};
     struct Case {
@@ -268,7 +268,7 @@ TEST(IccProfileTags, ReadPartChecksTheRange)
 
 TEST(IccProfileTags, ReadCopiesAtMostTheTagAndReportsTheBytesCopied)
 {
-    OpenedProfile opened(BuildProfile({{IccSig("cprt"), TextTag("abcdef")}}));
+    OpenedProfile opened(BuildProfile({{IccSig("cprt"), ProfileTextTag("abcdef")}}));
     ASSERT_EQ(opened.status, kStatusOk);
     uint32_t length = 0;
     EXPECT_EQ(IccReadTag(opened.profile, IccSig("cprt"), &length, nullptr), kStatusOk);
@@ -327,8 +327,8 @@ TEST(IccProfileTags, DeleteRemovesEveryEntryOfTheSignature)
 {
     OpenedProfile opened(BuildProfile({{IccSig("rTRC"), CurveTag({1})},
                                        {IccSig("gTRC"), {}},
-                                       {IccSig("cprt"), TextTag("a")},
-                                       {IccSig("cprt"), TextTag("b")}}));
+                                       {IccSig("cprt"), ProfileTextTag("a")},
+                                       {IccSig("cprt"), ProfileTextTag("b")}}));
     ASSERT_EQ(opened.status, kStatusOk);
     IccLoadAllTags(opened.profile);
     opened.profile->flags &= ~kIccProfileModified;
@@ -412,7 +412,7 @@ TEST(IccProfileSave, LaysTagsOutInTableOrderWithPadding)
     header.renderingIntent = 2;
     IccSetHeader(profile, &header);
     // A 'text' tag of 14 bytes and one of 20, written in host order.
-    std::vector<uint8_t> first = TextTag("abcdef"), second = TextTag("0123456789ab");
+    std::vector<uint8_t> first = ProfileTextTag("abcdef"), second = ProfileTextTag("0123456789ab");
     const uint32_t textType = IccSig("text");
     std::memcpy(first.data(), &textType, 4);
     std::memcpy(second.data(), &textType, 4);
@@ -448,7 +448,7 @@ TEST(IccProfileSave, LaysTagsOutInTableOrderWithPadding)
 TEST(IccProfileSave, FailuresLeaveTheProfileAndTheOldFileIntact)
 {
     TempFolder folder;
-    OpenedProfile opened(BuildProfile({{IccSig("rTRC"), CurveTag({1, 2, 3})}, {IccSig("cprt"), TextTag("c")}}));
+    OpenedProfile opened(BuildProfile({{IccSig("rTRC"), CurveTag({1, 2, 3})}, {IccSig("cprt"), ProfileTextTag("c")}}));
     ASSERT_EQ(opened.status, kStatusOk);
 
     // A memory range too small for the profile.
@@ -482,7 +482,7 @@ TEST(IccProfileSave, UpdateRewritesItsOwnFileOnlyWhenModified)
 {
     TempFolder folder;
     const std::string path = folder.File("own.icc");
-    WriteFile(path, BuildProfile({{IccSig("cprt"), TextTag("old")}, {IccSig("desc"), TextTag("d")}}));
+    WriteFile(path, BuildProfile({{IccSig("cprt"), ProfileTextTag("old")}, {IccSig("desc"), ProfileTextTag("d")}}));
     FileSpec spec;
     PathSet(&spec, path.c_str());
     IccProfile* profile = nullptr;

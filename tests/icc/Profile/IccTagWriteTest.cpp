@@ -23,12 +23,12 @@
 
 namespace {
 
-struct ProfileFreer {
+struct TagWriteProfileFreer {
     void operator()(IccProfile* profile) const { IccFreeProfile(profile); }
 };
-using Profile = std::unique_ptr<IccProfile, ProfileFreer>;
+using TagWriteProfile = std::unique_ptr<IccProfile, TagWriteProfileFreer>;
 
-Profile NewProfile(uint32_t version = 0x02400000, IccSignature space = IccSig("RGB "),
+TagWriteProfile NewProfile(uint32_t version = 0x02400000, IccSignature space = IccSig("RGB "),
                    IccSignature pcs = IccSig("Lab "), IccSignature deviceClass = IccSig("prtr"))
 {
     IccProfile* profile = nullptr;
@@ -37,7 +37,7 @@ Profile NewProfile(uint32_t version = 0x02400000, IccSignature space = IccSig("R
     IccGetHeader(profile, &header);
     header.version = version;
     IccSetHeader(profile, &header);
-    return Profile(profile);
+    return TagWriteProfile(profile);
 }
 
 std::vector<uint8_t> TagBytes(IccProfile* profile, IccSignature signature)
@@ -61,7 +61,7 @@ std::string ReadText(IccProfile* profile, IccSignature signature, uint32_t capac
 
 TEST(IccTagWrite, NewProfileHeader)
 {
-    const Profile profile = NewProfile();
+    const TagWriteProfile profile = NewProfile();
     IccHeader header;
     ASSERT_EQ(IccGetHeader(profile.get(), &header), kStatusOk);
     EXPECT_EQ(header.version, 0x02400000u);
@@ -80,7 +80,7 @@ TEST(IccTagWrite, NewProfileHeader)
 
 TEST(IccTagWrite, SmallTagLayouts)
 {
-    const Profile profile = NewProfile();
+    const TagWriteProfile profile = NewProfile();
     IccProfile* p = profile.get();
 
     // Version-2 'desc' of three characters: 94 bytes, both counts 4.
@@ -119,7 +119,7 @@ TEST(IccTagWrite, SmallTagLayouts)
     EXPECT_EQ(IccGetTagSize(p, IccSig("kTRC")), 526u);
 
     // A sequence of one profile without descriptions: 12 + 20 + 91 + 91.
-    const Profile other = NewProfile();
+    const TagWriteProfile other = NewProfile();
     IccProfile* list[] = {other.get()};
     ASSERT_EQ(IccWritePseqTag(p, list, 1), kStatusOk);
     EXPECT_EQ(IccGetTagSize(p, IccSig("pseq")), 214u);
@@ -141,7 +141,7 @@ TEST(IccTagWrite, LongVersion2DescriptionIsCutInTheScriptCodeOnly)
 {
     for (size_t length : {65u, 66u, 67u, 200u}) {
         SCOPED_TRACE(length);
-        const Profile profile = NewProfile();
+        const TagWriteProfile profile = NewProfile();
         std::string text(length, 'd');
         text[0] = 'A';
         ASSERT_EQ(IccWriteDescTag(profile.get(), text.c_str()), kStatusOk);
@@ -174,7 +174,7 @@ TEST(IccTagWrite, Lut16TableEntries)
                           {kColorLab, 0, 257},   {kColorCMYK, 255, 256}, {kColorLab, 300, 257}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.requested);
-        const Profile profile = NewProfile();
+        const TagWriteProfile profile = NewProfile();
         const uint32_t inputs = uint32_t(ColorGetChannelCount(c.input));
         std::vector<uint16_t> clut(3 * (inputs == 4 ? 16 : 8));
         ASSERT_EQ(IccWriteLut16Tag(profile.get(), IccSig("A2B0"), c.input, nullptr, kColorLab, nullptr, nullptr, 2,
@@ -189,7 +189,7 @@ TEST(IccTagWrite, Lut16TableEntries)
 
 TEST(IccTagWrite, Lut16LabSidesConvertBetweenEncodings)
 {
-    const Profile profile = NewProfile();
+    const TagWriteProfile profile = NewProfile();
     std::vector<uint16_t> clut(3 * 8);
     ASSERT_EQ(IccWriteLut16Tag(profile.get(), IccSig("B2A0"), kColorLab, nullptr, kColorLab, nullptr, nullptr, 2, 257,
                                clut.data()),
@@ -209,7 +209,7 @@ TEST(IccTagWrite, Lut16LabSidesConvertBetweenEncodings)
 
 TEST(IccTagWrite, LutAToBLayouts)
 {
-    const Profile profile = NewProfile(0x04300000, IccSig("CMYK"));
+    const TagWriteProfile profile = NewProfile(0x04300000, IccSig("CMYK"));
     // 'B2A1' to CMYK, no curve sets, a CLUT, 0 requested: 2-point B and A
     // curves, no matrix, no M curves.
     const uint8_t grid[16] = {3, 3, 3};
@@ -248,7 +248,7 @@ TEST(IccTagWrite, LutAToBLayouts)
 // any size is computed in a narrower type.
 TEST(IccTagWrite, GridAndTableSizesAreChecked)
 {
-    const Profile profile = NewProfile();
+    const TagWriteProfile profile = NewProfile();
     std::vector<uint16_t> clut(4 * 16);
     for (uint32_t grid : {0u, 1u, 256u, 70000u})
         EXPECT_EQ(IccWriteLut16Tag(profile.get(), IccSig("A2B0"), kColorRGB, nullptr, kColorCMYK, nullptr, nullptr,
@@ -259,7 +259,7 @@ TEST(IccTagWrite, GridAndTableSizesAreChecked)
     EXPECT_EQ(IccWriteLut16Tag(profile.get(), IccSig("A2B0"), kColorCMYK, nullptr, kColorCMYK, nullptr, nullptr, 255,
                                0, clut.data()),
               kStatusIllegalArgument);
-    const Profile v4 = NewProfile(0x04300000, IccSig("CMYK"));
+    const TagWriteProfile v4 = NewProfile(0x04300000, IccSig("CMYK"));
     EXPECT_EQ(IccWriteLutTag(v4.get(), IccSig("A2B0"), kColorCMYK, nullptr, kColorCMYK, nullptr, nullptr, 255, 0,
                              clut.data()),
               kStatusIllegalArgument);
@@ -276,7 +276,7 @@ TEST(IccTagWrite, GridAndTableSizesAreChecked)
 // 'text' by the tag's size.
 TEST(IccTagText, ReadersStayInsideTheTag)
 {
-    const Profile profile = NewProfile();
+    const TagWriteProfile profile = NewProfile();
     IccProfile* p = profile.get();
     auto put = [&](IccSignature signature, const std::vector<uint8_t>& bytes) {
         ASSERT_EQ(IccAllocTag(p, signature, uint32_t(bytes.size())), kStatusOk);
@@ -303,7 +303,7 @@ TEST(IccTagText, ReadersStayInsideTheTag)
 TEST(IccTagText, PropertyListTagAndLabel)
 {
     TempFolder folder;
-    const Profile profile = NewProfile();
+    const TagWriteProfile profile = NewProfile();
     PropertyList* list = PListCreate();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(IccWriteTextTag(profile.get(), IccSig("targ"), "Grid = 5\nSize = 7\n"), kStatusOk);

@@ -22,14 +22,14 @@
 
 namespace {
 
-constexpr const char* kSrgb = "/usr/share/color/icc/sRGB.icc";
-constexpr const char* kDefaultCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+constexpr const char* kTransferSrgb = "/usr/share/color/icc/sRGB.icc";
+constexpr const char* kTransferDefaultCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 
-struct SetDeleter {
+struct TransferSetDeleter {
     void operator()(ColorDataSet* set) const { DataSetFree(set); }
 };
-using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
-using MatchPtr = std::unique_ptr<IccMatch, StatusCode (*)(IccMatch*)>;
+using TransferSetPtr = std::unique_ptr<ColorDataSet, TransferSetDeleter>;
+using TransferMatchPtr = std::unique_ptr<IccMatch, StatusCode (*)(IccMatch*)>;
 
 class DataSetTransfer : public ::testing::Test {
 protected:
@@ -40,7 +40,7 @@ protected:
 // A match of the two profile files (kept in memory for the link).
 struct LinkedFiles {
     std::vector<uint8_t> bytes[2];
-    MatchPtr match{IccNewMatch(), IccFreeMatch};
+    TransferMatchPtr match{IccNewMatch(), IccFreeMatch};
     StatusCode status = kStatusOk;
     LinkedFiles(const char* source, const char* destination)
     {
@@ -59,17 +59,17 @@ struct LinkedFiles {
 TEST_F(DataSetTransfer, WithoutTheEngineNothingChanges)
 {
     DataSetSetMatchRunner(nullptr);
-    SetPtr set(DataSetCreate(kColorRGB, 2, 0));
+    TransferSetPtr set(DataSetCreate(kColorRGB, 2, 0));
     EXPECT_EQ(DataSetApplyTransform(set.get(), nullptr), kStatusComponentMissing);
     EXPECT_EQ(set->colorSpace, kColorRGB);
 }
 
 TEST_F(DataSetTransfer, RefusesAMatchOfAnotherSourceSpace)
 {
-    if (ReadBytes(kSrgb).empty() || ReadBytes(kDefaultCmyk).empty()) GTEST_SKIP() << "profiles not installed";
-    LinkedFiles linked(kSrgb, kDefaultCmyk);
+    if (ReadBytes(kTransferSrgb).empty() || ReadBytes(kTransferDefaultCmyk).empty()) GTEST_SKIP() << "profiles not installed";
+    LinkedFiles linked(kTransferSrgb, kTransferDefaultCmyk);
     ASSERT_EQ(linked.status, kStatusOk);
-    SetPtr lab(DataSetCreate(kColorLab, 3, 0));
+    TransferSetPtr lab(DataSetCreate(kColorLab, 3, 0));
     EXPECT_EQ(DataSetApplyTransform(lab.get(), linked.match.get()), kStatusIllegalColorType);
     EXPECT_EQ(lab->colorSpace, kColorLab);
     EXPECT_EQ(DataSetApplyTransform(nullptr, linked.match.get()), kStatusIllegalArgument);
@@ -78,11 +78,11 @@ TEST_F(DataSetTransfer, RefusesAMatchOfAnotherSourceSpace)
 #if VANTARIS_HAVE_LCMS2
 TEST_F(DataSetTransfer, RgbSetIntoCmykAgreesWithLittleCms)
 {
-    if (ReadBytes(kSrgb).empty() || ReadBytes(kDefaultCmyk).empty()) GTEST_SKIP() << "profiles not installed";
-    LinkedFiles linked(kSrgb, kDefaultCmyk);
+    if (ReadBytes(kTransferSrgb).empty() || ReadBytes(kTransferDefaultCmyk).empty()) GTEST_SKIP() << "profiles not installed";
+    LinkedFiles linked(kTransferSrgb, kTransferDefaultCmyk);
     ASSERT_EQ(linked.status, kStatusOk);
     const int count = 400;
-    SetPtr set(DataSetCreate(kColorRGB, count, 0));
+    TransferSetPtr set(DataSetCreate(kColorRGB, count, 0));
     std::mt19937 random(23);
     std::uniform_int_distribution<int> u(0, 255);
     std::vector<double> rgb(size_t(count) * 3);
@@ -97,8 +97,8 @@ TEST_F(DataSetTransfer, RgbSetIntoCmykAgreesWithLittleCms)
     ASSERT_EQ(set->channelCount, 4);
     EXPECT_STREQ(set->patches[5].name, "kept");
 
-    cmsHPROFILE srgb = cmsOpenProfileFromFile(kSrgb, "r");
-    cmsHPROFILE cmyk = cmsOpenProfileFromFile(kDefaultCmyk, "r");
+    cmsHPROFILE srgb = cmsOpenProfileFromFile(kTransferSrgb, "r");
+    cmsHPROFILE cmyk = cmsOpenProfileFromFile(kTransferDefaultCmyk, "r");
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
     cmsHTRANSFORM toCmyk = cmsCreateTransform(srgb, TYPE_RGB_DBL, cmyk, TYPE_CMYK_DBL, INTENT_RELATIVE_COLORIMETRIC,
                                               cmsFLAGS_NOOPTIMIZE);
@@ -145,7 +145,7 @@ TEST(DataSetTextTag, ReadsMeasurementTextOfATextTag)
     ASSERT_EQ(IccOpenProfile(&profile, &spec), kStatusOk);
     ColorDataSet* set = nullptr;
     ASSERT_EQ(DataSetLoadFromTextTag(profile, IccSig("targ"), &set), kStatusOk);
-    SetPtr loaded(set);
+    TransferSetPtr loaded(set);
     EXPECT_EQ(loaded->colorSpace, kColorLab);
     EXPECT_EQ(loaded->patchCount, 2);
     EXPECT_EQ(loaded->patches[0].name, nullptr);  // names off

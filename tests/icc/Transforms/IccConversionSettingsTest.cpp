@@ -14,11 +14,11 @@
 
 namespace {
 
-const std::string kIcc = "/usr/share/color/icc/";
-const std::string kCmyk = kIcc + "ghostscript/default_cmyk.icc";
-const std::string kSrgb = kIcc + "sRGB.icc";
+const std::string kSettingsIcc = "/usr/share/color/icc/";
+const std::string kSettingsCmyk = kSettingsIcc + "ghostscript/default_cmyk.icc";
+const std::string kSettingsSrgb = kSettingsIcc + "sRGB.icc";
 
-bool Exists(const std::string& path)
+bool SettingsExists(const std::string& path)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file != nullptr) std::fclose(file);
@@ -28,7 +28,7 @@ bool Exists(const std::string& path)
 struct ListFree {
     void operator()(PropertyList* list) const { PListFree(list, true); }
 };
-using List = std::unique_ptr<PropertyList, ListFree>;
+using SettingsList = std::unique_ptr<PropertyList, ListFree>;
 
 IccConversionSettings Initialised()
 {
@@ -72,7 +72,7 @@ TEST(IccConversionSettings, ListRoundTripAndDefaults)
     written.quality = 0;
     written.engine = 6;
     written.dataFormat = 0;
-    List list(PListCreate());
+    SettingsList list(PListCreate());
     ASSERT_EQ(IccWriteConversionSettings(&written, list.get()), kStatusOk);
     EXPECT_EQ(PListGetList(list.get(), "Rendering2"), nullptr);
     EXPECT_EQ(PListGetInt(list.get(), "Rendering2", -7), -7);
@@ -94,7 +94,7 @@ TEST(IccConversionSettings, ListRoundTripAndDefaults)
 
     // An empty list gives the defaults; a missing "ValidN" keeps the flag.
     IccConversionSettings fromEmpty = read;
-    List empty(PListCreate());
+    SettingsList empty(PListCreate());
     ASSERT_EQ(IccReadConversionSettings(&fromEmpty, empty.get()), kStatusOk);
     EXPECT_EQ(fromEmpty.intents[0], 0);
     EXPECT_EQ(fromEmpty.quality, 1);
@@ -113,7 +113,7 @@ TEST(IccConversionSettings, AStoredPathTooLongForItsSlotLeavesTheSlot)
 {
     IccConversionSettings settings = Initialised();
     PathSet(&settings.profiles[1], "/before.icc");
-    List list(PListCreate());
+    SettingsList list(PListCreate());
     PListSetString(list.get(), "Profile0", "/first.icc");
     PListSetString(list.get(), "Profile1", ("/" + std::string(1023, 'p')).c_str());
     PListSetString(list.get(), "Profile2", "/last.icc");
@@ -150,11 +150,11 @@ TEST(IccConversionSettings, EngineKindAndChooserIntent)
 
 TEST(IccConversionSettings, MatchesAndTransformsFromTheValidSlots)
 {
-    if (!Exists(kCmyk) || !Exists(kSrgb)) GTEST_SKIP() << "sRGB.icc or libgs-common is not installed";
+    if (!SettingsExists(kSettingsCmyk) || !SettingsExists(kSettingsSrgb)) GTEST_SKIP() << "sRGB.icc or libgs-common is not installed";
     IccConversionSettings settings = Initialised();
-    PathSet(&settings.profiles[0], kSrgb);
+    PathSet(&settings.profiles[0], kSettingsSrgb);
     PathSet(&settings.profiles[1], "/no/such/proof.icc");  // not valid: never opened
-    PathSet(&settings.profiles[2], kCmyk);
+    PathSet(&settings.profiles[2], kSettingsCmyk);
     settings.valid[0] = settings.valid[2] = 1;
 
     IccMatch* match = nullptr;
@@ -195,7 +195,7 @@ TEST(IccConversionSettings, MatchesAndTransformsFromTheValidSlots)
 // The profile comes from the file dialog; its status (cancel) ends the call.
 TEST(IccConversionSettings, ChooseProfileMatchAsksForOneProfile)
 {
-    if (!Exists(kCmyk)) GTEST_SKIP() << "libgs-common is not installed";
+    if (!SettingsExists(kSettingsCmyk)) GTEST_SKIP() << "libgs-common is not installed";
     static std::string answer;
     DocumentSetFileDialog([](FileSpec* path, const char*, int32_t, const int32_t*, int32_t*, int32_t save) {
         if (save != 0 || answer.empty()) return StatusCode{kStatusCancelled};
@@ -205,7 +205,7 @@ TEST(IccConversionSettings, ChooseProfileMatchAsksForOneProfile)
     answer.clear();
     EXPECT_EQ(IccChooseProfileMatch(kColorCMYK, kColorLab, 0, 1, &match), kStatusCancelled);
     EXPECT_EQ(match, nullptr);
-    answer = kCmyk;
+    answer = kSettingsCmyk;
     ASSERT_EQ(IccChooseProfileMatch(kColorCMYK, kColorLab, 0, 1, &match), kStatusOk);
     ASSERT_NE(match, nullptr);
     EXPECT_EQ(IccGetMatchSourceSpace(match), kColorCMYK);

@@ -26,7 +26,7 @@
 
 namespace {
 
-const std::string kIcc = "/usr/share/color/icc/";
+const std::string kLinkIcc = "/usr/share/color/icc/";
 
 struct MatchFreer {
     void operator()(IccMatch* match) const { IccFreeMatch(match); }
@@ -35,27 +35,27 @@ using Match = std::unique_ptr<IccMatch, MatchFreer>;
 struct TableFreer {
     void operator()(uint16_t* table) const { MemDispose(table); }
 };
-using Table = std::unique_ptr<uint16_t, TableFreer>;
+using LinkTable = std::unique_ptr<uint16_t, TableFreer>;
 
-std::string ProfilePath(const std::string& name)
+std::string LinkProfilePath(const std::string& name)
 {
 #ifdef VANTARIS_FOGRA39_PROFILE
     if (name == "FOGRA39") return VANTARIS_FOGRA39_PROFILE;
 #endif
-    return kIcc + name;
+    return kLinkIcc + name;
 }
 
-bool Available(const std::string& name)
+bool LinkAvailable(const std::string& name)
 {
-    FILE* file = std::fopen(ProfilePath(name).c_str(), "rb");
+    FILE* file = std::fopen(LinkProfilePath(name).c_str(), "rb");
     if (file != nullptr) std::fclose(file);
     return file != nullptr;
 }
 
-Match Link(const std::vector<std::string>& names, ColorDataType destOverride, uint16_t intent)
+Match DeviceLink(const std::vector<std::string>& names, ColorDataType destOverride, uint16_t intent)
 {
     std::vector<FileSpec> specs(names.size());
-    for (size_t i = 0; i < names.size(); ++i) PathSet(&specs[i], ProfilePath(names[i]));
+    for (size_t i = 0; i < names.size(); ++i) PathSet(&specs[i], LinkProfilePath(names[i]));
     std::vector<uint16_t> intents(names.size(), intent);
     Match match(IccNewMatch());
     EXPECT_EQ(IccLinkProfileFiles(match.get(), 0, destOverride, int(names.size()), specs.data(), intents.data()),
@@ -72,7 +72,7 @@ Match EmptyMatch(ColorDataType source, ColorDataType dest)
     return match;
 }
 
-uint16_t Node(uint32_t index, uint32_t grid)
+uint16_t LinkNode(uint32_t index, uint32_t grid)
 {
     return NumQuantize16(double(index) / double(grid - 1), 0.0, 1.0);
 }
@@ -81,11 +81,11 @@ uint16_t Node(uint32_t index, uint32_t grid)
 
 TEST(IccDeviceLink, TableLayoutAndBlackAxis)
 {
-    if (!Available("ghostscript/default_cmyk.icc")) GTEST_SKIP() << "libgs-common is not installed";
-    const Match rgb = Link({"sRGB.icc", "ghostscript/default_cmyk.icc"}, 0, 0);
+    if (!LinkAvailable("ghostscript/default_cmyk.icc")) GTEST_SKIP() << "libgs-common is not installed";
+    const Match rgb = DeviceLink({"sRGB.icc", "ghostscript/default_cmyk.icc"}, 0, 0);
     uint16_t* raw = nullptr;
     ASSERT_EQ(IccBuildDeviceLinkClut(rgb.get(), 17, &raw, 0, nullptr, nullptr, 0, 1), kStatusOk);
-    const Table table(raw);
+    const LinkTable table(raw);
     EXPECT_EQ(MemGetSize(raw), size_t(17 * 17 * 17 * 4 * 2));
     // The first node is the conversion of the source minimum.
     const uint16_t black[3] = {0, 0, 0};
@@ -93,11 +93,11 @@ TEST(IccDeviceLink, TableLayoutAndBlackAxis)
     ASSERT_EQ(IccApplyMatchPixels(rgb.get(), nullptr, black, cmyk, 1, 3, 4, 0, 0, 2), kStatusOk);
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(raw[k], cmyk[k], 1) << k;
 
-    const Match cmykLink = Link({"ghostscript/default_cmyk.icc", "ghostscript/default_cmyk.icc"}, 0, 1);
+    const Match cmykLink = DeviceLink({"ghostscript/default_cmyk.icc", "ghostscript/default_cmyk.icc"}, 0, 1);
     ASSERT_EQ(IccBuildDeviceLinkClut(cmykLink.get(), 9, &raw, kIccLinkKeepBlackAxis | kIccLinkKeepBlackPoint,
                                      nullptr, nullptr, 0, 1),
               kStatusOk);
-    const Table kept(raw);
+    const LinkTable kept(raw);
     for (uint32_t d = 1; d < 9; ++d) {
         const uint16_t* node = raw + 4 * d;
         EXPECT_EQ(node[0] | node[1] | node[2], 0) << d;
@@ -116,7 +116,7 @@ TEST(IccDeviceLink, RefusalsAndCancel)
                   kStatusColorIllegalArgument);
         EXPECT_EQ(table, nullptr);
     }
-    const Match rgb = Link({"sRGB.icc"}, kColorLab, 0);
+    const Match rgb = DeviceLink({"sRGB.icc"}, kColorLab, 0);
     for (uint32_t grid : {0u, 1u, 256u}) {
         EXPECT_EQ(IccBuildDeviceLinkClut(rgb.get(), grid, &table, 0, nullptr, nullptr, 0, 1),
                   kStatusColorIllegalArgument)
@@ -153,7 +153,7 @@ TEST(IccDeviceLink, RefusalsAndCancel)
 TEST(IccDeviceLink, WrittenProfile)
 {
     TempFolder folder;
-    const Match match = Link({"sRGB.icc"}, kColorLab, 0);
+    const Match match = DeviceLink({"sRGB.icc"}, kColorLab, 0);
     FileSpec spec;
     PathSet(&spec, folder.File("rgb to lab.icc"));
     ASSERT_EQ(IccWriteDeviceLink(match.get(), 9, &spec, 0, 1, nullptr, 0), kStatusOk);
@@ -188,7 +188,7 @@ struct LinkCase {
     uint32_t flags;
 };
 
-cmsUInt32Number Format16(ColorDataType space)
+cmsUInt32Number LinkFormat16(ColorDataType space)
 {
     return space == kColorCMYK ? TYPE_CMYK_16 : space == kColorLab ? TYPE_Lab_16 : TYPE_RGB_16;
 }
@@ -201,7 +201,7 @@ struct ToLab {
         if (space == kColorLab) return;
         device = cmsOpenProfileFromFile(profile.c_str(), "r");
         lab = cmsCreateLab4Profile(nullptr);
-        transform = cmsCreateTransform(device, Format16(space), lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
+        transform = cmsCreateTransform(device, LinkFormat16(space), lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
                                        cmsFLAGS_NOOPTIMIZE);
     }
     ~ToLab()
@@ -286,10 +286,10 @@ TEST(IccDeviceLink, PeersApplyTheWrittenLinks)
     std::mt19937 random(26);
     for (const LinkCase& c : cases) {
         bool present = true;
-        for (const std::string& name : c.profiles) present = present && Available(name);
+        for (const std::string& name : c.profiles) present = present && LinkAvailable(name);
         if (!present) continue;
         for (uint32_t grid : {17u, 33u}) {
-            const Match match = Link(c.profiles, c.destOverride, c.intent);
+            const Match match = DeviceLink(c.profiles, c.destOverride, c.intent);
             const ColorDataType source = match->sourceSpace, dest = match->destSpace;
             const int inputs = ColorGetChannelCount(source), outputs = ColorGetChannelCount(dest);
             // A CMYK grid of 33 is a million evaluations: 17 suffices there.
@@ -302,11 +302,11 @@ TEST(IccDeviceLink, PeersApplyTheWrittenLinks)
             ASSERT_EQ(IccWriteDeviceLink(match.get(), grid, &spec, c.flags, c.intent, nullptr, 0), kStatusOk);
             uint16_t* raw = nullptr;
             ASSERT_EQ(IccBuildDeviceLinkClut(match.get(), grid, &raw, c.flags, nullptr, nullptr, 0, 1), kStatusOk);
-            const Table table(raw);
+            const LinkTable table(raw);
 
             cmsHPROFILE link = cmsOpenProfileFromFile(path.c_str(), "r");
             ASSERT_NE(link, nullptr);
-            cmsHTRANSFORM transform = cmsCreateTransform(link, Format16(source), nullptr, Format16(dest), c.intent,
+            cmsHTRANSFORM transform = cmsCreateTransform(link, LinkFormat16(source), nullptr, LinkFormat16(dest), c.intent,
                                                          cmsFLAGS_NOOPTIMIZE);
             ASSERT_NE(transform, nullptr);
 
@@ -321,7 +321,7 @@ TEST(IccDeviceLink, PeersApplyTheWrittenLinks)
                 uint16_t in[4] = {}, out[4] = {}, expected[4] = {};
                 size_t rest = n;
                 for (int k = inputs - 1; k >= 0; --k) {
-                    in[k] = Node(uint32_t(rest % grid), grid);
+                    in[k] = LinkNode(uint32_t(rest % grid), grid);
                     rest /= grid;
                 }
                 cmsDoTransform(transform, in, out, 1);
@@ -340,7 +340,7 @@ TEST(IccDeviceLink, PeersApplyTheWrittenLinks)
             EXPECT_TRUE(keptAxis);
 
             // Elsewhere: ΔE2000 against our stage chain, through the destination.
-            const ToLab toLab(dest, ProfilePath(c.profiles.back()));
+            const ToLab toLab(dest, LinkProfilePath(c.profiles.back()));
             double sum = 0, max = 0;
             const int samples = 2000;
             for (int s = 0; s < samples; ++s) {
@@ -387,9 +387,9 @@ TEST(IccDeviceLinkScale, FullDeviceValuesAreFullScaleInTheFile)
     // v x 257 (so their high byte is v), as LittleCMS reads the file.
     TempFolder folder;
     for (const char* name : {"sRGB.icc", "colord/AdobeRGB1998.icc"}) {
-        if (!Available(name)) continue;
+        if (!LinkAvailable(name)) continue;
         SCOPED_TRACE(name);
-        const Match match = Link({name, name}, 0, 1);
+        const Match match = DeviceLink({name, name}, 0, 1);
         const std::string path = folder.File("self.icc");
         FileSpec spec;
         PathSet(&spec, path);

@@ -27,17 +27,17 @@
 
 namespace {
 
-const std::string kIcc = "/usr/share/color/icc/";
-const std::string kCmyk = "ghostscript/default_cmyk.icc";
+const std::string kTrafoIcc = "/usr/share/color/icc/";
+const std::string kTrafoCmyk = "ghostscript/default_cmyk.icc";
 
 struct TrafoFreer {
     void operator()(IccTrafo* trafo) const { IccFreeTrafo(trafo); }
 };
 using Trafo = std::unique_ptr<IccTrafo, TrafoFreer>;
 
-bool Available(const std::string& name)
+bool TrafoAvailable(const std::string& name)
 {
-    FILE* file = std::fopen((kIcc + name).c_str(), "rb");
+    FILE* file = std::fopen((kTrafoIcc + name).c_str(), "rb");
     if (file != nullptr) std::fclose(file);
     return file != nullptr;
 }
@@ -45,7 +45,7 @@ bool Available(const std::string& name)
 std::vector<FileSpec> Specs(const std::vector<std::string>& names)
 {
     std::vector<FileSpec> specs(names.size());
-    for (size_t i = 0; i < names.size(); ++i) PathSet(&specs[i], kIcc + names[i]);
+    for (size_t i = 0; i < names.size(); ++i) PathSet(&specs[i], kTrafoIcc + names[i]);
     return specs;
 }
 
@@ -72,8 +72,8 @@ std::vector<Sample> RandomPixels(size_t samples, unsigned seed)
 
 TEST(IccTrafo, OwnEngineKindsGiveTheEngineResults)
 {
-    if (!Available(kCmyk)) GTEST_SKIP() << "libgs-common is not installed";
-    const std::vector<FileSpec> specs = Specs({"sRGB.icc", kCmyk});
+    if (!TrafoAvailable(kTrafoCmyk)) GTEST_SKIP() << "libgs-common is not installed";
+    const std::vector<FileSpec> specs = Specs({"sRGB.icc", kTrafoCmyk});
     const uint16_t intents[2] = {0, 0};
     const size_t count = 4096;
     for (int16_t format : {kIccTrafo8Bit, kIccTrafo16Bit}) {
@@ -93,7 +93,7 @@ TEST(IccTrafo, OwnEngineKindsGiveTheEngineResults)
         ASSERT_EQ(IccApplyPrecalc(precalc, int32_t(count), source, expected.data(), 0, 0, nullptr, nullptr), kStatusOk);
         IccFreePrecalc(precalc);
         for (IccEngineKind kind : {kIccEngineDefault, kIccEnginePrecalc}) {
-            const Trafo trafo = New(kind, {"sRGB.icc", kCmyk}, intents, format);
+            const Trafo trafo = New(kind, {"sRGB.icc", kTrafoCmyk}, intents, format);
             ASSERT_NE(trafo, nullptr);
             EXPECT_EQ(trafo->kind, kIccEnginePrecalc);
             EXPECT_EQ(IccGetTrafoSourceSpace(trafo.get()), kColorRGB);
@@ -109,7 +109,7 @@ TEST(IccTrafo, OwnEngineKindsGiveTheEngineResults)
                                       format == kIccTrafo16Bit ? 2 : 1),
                   kStatusOk);
         IccFreeMatch(match);
-        const Trafo trafo = New(kIccEngineMatch, {"sRGB.icc", kCmyk}, intents, format);
+        const Trafo trafo = New(kIccEngineMatch, {"sRGB.icc", kTrafoCmyk}, intents, format);
         ASSERT_EQ(IccApplyTrafo(trafo.get(), int32_t(count), source, actual.data(), 0, 0, nullptr), kStatusOk);
         EXPECT_EQ(actual, expected);
     }
@@ -161,11 +161,11 @@ TEST(IccTrafo, InvertSamples)
 // threshold is kept, C, M, Y come from the conversion of (C, M, Y, 0).
 TEST(IccTrafo, BlackPreservationAfterConversion)
 {
-    if (!Available(kCmyk)) GTEST_SKIP() << "libgs-common is not installed";
+    if (!TrafoAvailable(kTrafoCmyk)) GTEST_SKIP() << "libgs-common is not installed";
     const uint16_t intents[2] = {1, 1};
     const IccBlackPreservation black{1, 2, 90.0};
-    const Trafo plain = New(kIccEngineMatch, {kCmyk, kCmyk}, intents, kIccTrafo8Bit);
-    const Trafo keeping = New(kIccEngineMatch, {kCmyk, kCmyk}, intents, kIccTrafo8Bit, &black);
+    const Trafo plain = New(kIccEngineMatch, {kTrafoCmyk, kTrafoCmyk}, intents, kIccTrafo8Bit);
+    const Trafo keeping = New(kIccEngineMatch, {kTrafoCmyk, kTrafoCmyk}, intents, kIccTrafo8Bit, &black);
     ASSERT_NE(keeping, nullptr);
     const uint8_t source[8] = {10, 20, 30, 250, 10, 20, 30, 200};
     uint8_t kept[8] = {}, expected[8] = {};
@@ -184,7 +184,7 @@ TEST(IccTrafo, BlackPreservationAfterConversion)
 
     // Any other mode on one buffer is refused before a pixel changes.
     const IccBlackPreservation other{1, 3, 90.0};
-    const Trafo refusing = New(kIccEngineMatch, {kCmyk, kCmyk}, intents, kIccTrafo8Bit, &other);
+    const Trafo refusing = New(kIccEngineMatch, {kTrafoCmyk, kTrafoCmyk}, intents, kIccTrafo8Bit, &other);
     std::copy(source, source + 8, inPlace);
     EXPECT_EQ(IccApplyTrafo(refusing.get(), 2, inPlace, inPlace, 0, 0, nullptr), kStatusNotDefined);
     EXPECT_TRUE(std::equal(source, source + 8, inPlace));
@@ -192,10 +192,10 @@ TEST(IccTrafo, BlackPreservationAfterConversion)
 
 TEST(IccTrafo, BlackPreservationInsideThePrecalculatedEngine)
 {
-    if (!Available(kCmyk)) GTEST_SKIP() << "libgs-common is not installed";
+    if (!TrafoAvailable(kTrafoCmyk)) GTEST_SKIP() << "libgs-common is not installed";
     const uint16_t intents[2] = {1, 1};
     const IccBlackPreservation black{1, 1, 50.0};
-    const Trafo trafo = New(kIccEnginePrecalc, {kCmyk, kCmyk}, intents, kIccTrafo16Bit, &black);
+    const Trafo trafo = New(kIccEnginePrecalc, {kTrafoCmyk, kTrafoCmyk}, intents, kIccTrafo16Bit, &black);
     ASSERT_NE(trafo, nullptr);
     const uint16_t source[4] = {0, 0, 0, 65535};
     uint16_t out[4] = {};
@@ -209,13 +209,13 @@ namespace {
 struct LcmsCloser2 {
     void operator()(void* t) const { cmsDeleteTransform(t); }
 };
-using LcmsTransform = std::unique_ptr<void, LcmsCloser2>;
+using TrafoLcmsTransform = std::unique_ptr<void, LcmsCloser2>;
 
 std::vector<cmsHPROFILE> OpenAll(const std::vector<std::string>& names, bool doubleMiddle)
 {
     std::vector<cmsHPROFILE> profiles;
     for (size_t i = 0; i < names.size(); ++i) {
-        cmsHPROFILE profile = cmsOpenProfileFromFile((kIcc + names[i]).c_str(), "r");
+        cmsHPROFILE profile = cmsOpenProfileFromFile((kTrafoIcc + names[i]).c_str(), "r");
         profiles.push_back(profile);
         if (doubleMiddle && i > 0 && i + 1 < names.size()) profiles.push_back(profile);
     }
@@ -229,7 +229,7 @@ void CloseAll(std::vector<cmsHPROFILE> profiles)
     for (cmsHPROFILE p : profiles) cmsCloseProfile(p);
 }
 
-cmsUInt32Number Format(ColorDataType space, int bytes, int extra)
+cmsUInt32Number TrafoFormat(ColorDataType space, int bytes, int extra)
 {
     const int pt = space == kColorCMYK ? PT_CMYK : space == kColorLab ? PT_Lab : space == kColorGray ? PT_GRAY : PT_RGB;
     return COLORSPACE_SH(pt) | CHANNELS_SH(ColorGetChannelCount(space)) | BYTES_SH(bytes) | EXTRA_SH(extra);
@@ -242,7 +242,7 @@ cmsUInt32Number Format(ColorDataType space, int bytes, int extra)
 // extra samples skipped and left alone.
 TEST(IccTrafo, SystemEngineEqualsLcms)
 {
-    if (!Available(kCmyk)) GTEST_SKIP() << "libgs-common is not installed";
+    if (!TrafoAvailable(kTrafoCmyk)) GTEST_SKIP() << "libgs-common is not installed";
     struct Case {
         std::vector<std::string> names;
         std::vector<uint16_t> intents;
@@ -250,13 +250,13 @@ TEST(IccTrafo, SystemEngineEqualsLcms)
         cmsUInt32Number lcmsFlags;
     };
     const Case cases[] = {
-        {{"sRGB.icc", kCmyk}, {0, 0}, 0, 0},
-        {{"sRGB.icc", kCmyk}, {4, 4}, 1, cmsFLAGS_BLACKPOINTCOMPENSATION},
-        {{"sRGB.icc", kCmyk, "sRGB.icc"}, {0xFFFF, 1, 0xFFFF}, 1, 0},
-        {{kCmyk, "sRGB.icc"}, {}, 0, 0},
+        {{"sRGB.icc", kTrafoCmyk}, {0, 0}, 0, 0},
+        {{"sRGB.icc", kTrafoCmyk}, {4, 4}, 1, cmsFLAGS_BLACKPOINTCOMPENSATION},
+        {{"sRGB.icc", kTrafoCmyk, "sRGB.icc"}, {0xFFFF, 1, 0xFFFF}, 1, 0},
+        {{kTrafoCmyk, "sRGB.icc"}, {}, 0, 0},
         {{"Gray.icc", "sRGB.icc"}, {2, 2}, 2, 0},
         // A profile alone: to its connection space.
-        {{kCmyk}, {0}, 0, 0},
+        {{kTrafoCmyk}, {0}, 0, 0},
     };
     for (const Case& c : cases) {
         for (int16_t format : {kIccTrafo8Bit, kIccTrafo16Bit}) {
@@ -268,9 +268,9 @@ TEST(IccTrafo, SystemEngineEqualsLcms)
                 const ColorDataType in = trafo->sourceSpace, out = trafo->destSpace;
                 const int bytes = format == kIccTrafo16Bit ? 2 : 1;
                 std::vector<cmsHPROFILE> profiles = OpenAll(c.names, true);
-                const LcmsTransform direct(cmsCreateMultiprofileTransform(
-                    profiles.data(), cmsUInt32Number(profiles.size()), Format(in, bytes, extra),
-                    Format(out, bytes, extra), c.lcmsIntent, c.lcmsFlags));
+                const TrafoLcmsTransform direct(cmsCreateMultiprofileTransform(
+                    profiles.data(), cmsUInt32Number(profiles.size()), TrafoFormat(in, bytes, extra),
+                    TrafoFormat(out, bytes, extra), c.lcmsIntent, c.lcmsFlags));
                 CloseAll(profiles);
                 ASSERT_NE(direct, nullptr);
                 const size_t count = 2000;
@@ -332,7 +332,7 @@ TEST(IccTrafo, SystemEngineStatuses)
     EXPECT_EQ(IccNewTrafo(kIccEngineSystem, 0, 0, 2, specs.data(), nullptr, 0, 0, nullptr, &trafo), -ENOENT);
     std::vector<uint8_t> junk(200, 7);
     FileSpec memory[2];
-    PathSet(&memory[0], kIcc + "sRGB.icc");
+    PathSet(&memory[0], kTrafoIcc + "sRGB.icc");
     MemFileInitMemory(junk.data(), uint32_t(junk.size()), &memory[1]);
     EXPECT_EQ(IccNewTrafo(kIccEngineSystem, 0, 0, 2, memory, nullptr, 0, 0, nullptr, &trafo), 5001);
     const uint16_t ownOnly[2] = {1028, 1028};
@@ -378,14 +378,14 @@ void LcmsDouble(const std::vector<cmsHPROFILE>& profiles, const std::vector<cmsU
 // over the same list within 1/65535.
 TEST(IccTrafo, PluginModuleEqualsLcmsDouble)
 {
-    if (!Available(kCmyk)) GTEST_SKIP() << "libgs-common is not installed";
+    if (!TrafoAvailable(kTrafoCmyk)) GTEST_SKIP() << "libgs-common is not installed";
     struct Case {
         std::vector<std::string> names;
         std::vector<uint16_t> intents;
     };
-    const Case cases[] = {{{"sRGB.icc", kCmyk}, {0, 0}},
-                          {{kCmyk, "sRGB.icc"}, {4, 4}},
-                          {{"sRGB.icc", kCmyk, "sRGB.icc"}, {0, 1, 1}}};
+    const Case cases[] = {{{"sRGB.icc", kTrafoCmyk}, {0, 0}},
+                          {{kTrafoCmyk, "sRGB.icc"}, {4, 4}},
+                          {{"sRGB.icc", kTrafoCmyk, "sRGB.icc"}, {0, 1, 1}}};
     const size_t count = 500;
     for (const Case& c : cases) {
         for (IccEngineKind kind : {kIccEnginePluginOptimised, kIccEnginePluginFull}) {
@@ -422,7 +422,7 @@ TEST(IccTrafo, PluginModuleEqualsLcmsDouble)
 // the engine encodes it: Lab L 0..100 and a, b -128..127, XYZ 0..1.99997.
 TEST(IccTrafo, PluginModuleConnectionSpaces)
 {
-    if (!Available(kCmyk)) GTEST_SKIP() << "libgs-common is not installed";
+    if (!TrafoAvailable(kTrafoCmyk)) GTEST_SKIP() << "libgs-common is not installed";
     const uint16_t intents[1] = {1};
     const Trafo toXyz = New(kIccEnginePluginFull, {"sRGB.icc"}, intents, kIccTrafo16Bit);
     ASSERT_NE(toXyz, nullptr);
@@ -434,10 +434,10 @@ TEST(IccTrafo, PluginModuleConnectionSpaces)
     EXPECT_NEAR(xyz[1], 32768, 3);
     EXPECT_NEAR(xyz[2], 0.8249 * 32768, 3);
 
-    const Trafo toLab = New(kIccEnginePluginFull, {kCmyk}, intents, kIccTrafo16Bit);
+    const Trafo toLab = New(kIccEnginePluginFull, {kTrafoCmyk}, intents, kIccTrafo16Bit);
     ASSERT_NE(toLab, nullptr);
     EXPECT_EQ(toLab->destSpace, kColorLab);
-    cmsHPROFILE cmyk = cmsOpenProfileFromFile((kIcc + kCmyk).c_str(), "r");
+    cmsHPROFILE cmyk = cmsOpenProfileFromFile((kTrafoIcc + kTrafoCmyk).c_str(), "r");
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
     cmsHTRANSFORM direct = cmsCreateTransform(cmyk, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, 1, cmsFLAGS_NOOPTIMIZE);
     const std::vector<uint16_t> words = RandomPixels<uint16_t>(4 * 200, 3);
@@ -463,9 +463,9 @@ TEST(IccTrafo, PluginModuleConnectionSpaces)
 // same intent pattern.
 TEST(IccTrafo, PluginModuleAgreesWithOwnEngineOnThreeProfiles)
 {
-    if (!Available(kCmyk)) GTEST_SKIP() << "libgs-common is not installed";
+    if (!TrafoAvailable(kTrafoCmyk)) GTEST_SKIP() << "libgs-common is not installed";
     const uint16_t intents[3] = {1, 1, 1};
-    const std::vector<std::string> names = {"sRGB.icc", kCmyk, "sRGB.icc"};
+    const std::vector<std::string> names = {"sRGB.icc", kTrafoCmyk, "sRGB.icc"};
     const Trafo plugin = New(kIccEnginePluginFull, names, intents, kIccTrafo16Bit);
     const Trafo own = New(kIccEngineMatch, names, intents, kIccTrafo16Bit);
     ASSERT_NE(plugin, nullptr);
@@ -475,7 +475,7 @@ TEST(IccTrafo, PluginModuleAgreesWithOwnEngineOnThreeProfiles)
     std::vector<uint16_t> a(3 * count), b(3 * count);
     ASSERT_EQ(IccApplyTrafo(plugin.get(), int32_t(count), words.data(), a.data(), 0, 0, nullptr), kStatusOk);
     ASSERT_EQ(IccApplyTrafo(own.get(), int32_t(count), words.data(), b.data(), 0, 0, nullptr), kStatusOk);
-    cmsHPROFILE srgb = cmsOpenProfileFromFile((kIcc + "sRGB.icc").c_str(), "r");
+    cmsHPROFILE srgb = cmsOpenProfileFromFile((kTrafoIcc + "sRGB.icc").c_str(), "r");
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
     cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_16, lab, TYPE_Lab_DBL, 1, cmsFLAGS_NOOPTIMIZE);
     double sum = 0, max = 0;
@@ -501,17 +501,17 @@ TEST(IccTrafo, PluginModuleAgreesWithOwnEngineOnThreeProfiles)
 // one leaves the other working (the module stays loaded).
 TEST(IccTrafo, PluginTransformsAreIndependent)
 {
-    if (!Available(kCmyk)) GTEST_SKIP() << "libgs-common is not installed";
+    if (!TrafoAvailable(kTrafoCmyk)) GTEST_SKIP() << "libgs-common is not installed";
     const uint16_t intents[2] = {1, 1};
-    Trafo first = New(kIccEnginePluginFull, {"sRGB.icc", kCmyk}, intents, kIccTrafo8Bit);
-    const Trafo second = New(kIccEnginePluginFull, {kCmyk, "sRGB.icc"}, intents, kIccTrafo8Bit);
+    Trafo first = New(kIccEnginePluginFull, {"sRGB.icc", kTrafoCmyk}, intents, kIccTrafo8Bit);
+    const Trafo second = New(kIccEnginePluginFull, {kTrafoCmyk, "sRGB.icc"}, intents, kIccTrafo8Bit);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     const uint8_t rgb[3] = {200, 40, 90};
     uint8_t cmykBefore[4] = {}, cmykAfter[4] = {}, back[3] = {};
     ASSERT_EQ(IccApplyTrafo(first.get(), 1, rgb, cmykBefore, 0, 0, nullptr), kStatusOk);
     ASSERT_EQ(IccApplyTrafo(second.get(), 1, cmykBefore, back, 0, 0, nullptr), kStatusOk);
-    const Trafo third = New(kIccEnginePluginFull, {"sRGB.icc", kCmyk}, intents, kIccTrafo8Bit);
+    const Trafo third = New(kIccEnginePluginFull, {"sRGB.icc", kTrafoCmyk}, intents, kIccTrafo8Bit);
     ASSERT_EQ(IccApplyTrafo(first.get(), 1, rgb, cmykAfter, 0, 0, nullptr), kStatusOk);
     EXPECT_TRUE(std::equal(cmykBefore, cmykBefore + 4, cmykAfter));
     first.reset();

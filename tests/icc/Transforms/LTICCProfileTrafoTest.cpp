@@ -23,30 +23,30 @@
 
 namespace {
 
-const std::string kCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+const std::string kLtCmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 const char* const kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
 
-bool Exists(const std::string& path)
+bool LtExists(const std::string& path)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file != nullptr) std::fclose(file);
     return file != nullptr;
 }
 
-struct ListFree {
+struct LtListFree {
     void operator()(PropertyList* list) const { PListFree(list, true); }
 };
-using List = std::unique_ptr<PropertyList, ListFree>;
+using LtList = std::unique_ptr<PropertyList, LtListFree>;
 
-struct Releaser {
+struct LtReleaser {
     void operator()(LTObject* object) const { object->Release(); }
 };
-using TrafoPtr = std::unique_ptr<LTICCProfileTrafo, Releaser>;
+using TrafoPtr = std::unique_ptr<LTICCProfileTrafo, LtReleaser>;
 
 // A saved "LTICCProfileTrafo.1" tree of one profile to its connection space.
-List SavedTree(const std::string& profile, int32_t engine, int32_t quality, int32_t dataFormat)
+LtList SavedTree(const std::string& profile, int32_t engine, int32_t quality, int32_t dataFormat)
 {
-    List tree(PListCreate());
+    LtList tree(PListCreate());
     PListSetString(tree.get(), "Type", kLTICCProfileTrafoName);
     PListSetString(tree.get(), "Profile0", profile.c_str());
     PListSetBool(tree.get(), "Valid0", true);
@@ -87,8 +87,8 @@ TEST_F(ICCProfileTrafo, ANewObjectIsNotReadyAndHasNoSpaces)
 
 TEST_F(ICCProfileTrafo, WrittenTreeCreatesTheSameTransformByName)
 {
-    if (!Exists(kCmyk)) GTEST_SKIP() << "libgs-common is not installed";
-    const List saved = SavedTree(kCmyk, 3, 0, 0);
+    if (!LtExists(kLtCmyk)) GTEST_SKIP() << "libgs-common is not installed";
+    const LtList saved = SavedTree(kLtCmyk, 3, 0, 0);
     const TrafoPtr first = Created(saved.get());
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->IsReady(), 0);
@@ -97,7 +97,7 @@ TEST_F(ICCProfileTrafo, WrittenTreeCreatesTheSameTransformByName)
     EXPECT_EQ(first->GetSrcDim(), 4u);
     EXPECT_EQ(first->GetDstDim(), 3u);
 
-    List written(PListCreate());
+    LtList written(PListCreate());
     ASSERT_EQ(WriteTrafoToTree(first.get(), written.get()), 0);
     EXPECT_STREQ(PListGetString(written.get(), "Type", ""), "LTICCProfileTrafo.1");
     const TrafoPtr second = Created(written.get());
@@ -124,7 +124,7 @@ TEST_F(ICCProfileTrafo, WrittenTreeCreatesTheSameTransformByName)
 
     // Reading again replaces the transform; profiles that cannot be opened
     // leave it not ready.
-    const List missing = SavedTree("/no/such/profile.icc", 1, 1, 1);
+    const LtList missing = SavedTree("/no/such/profile.icc", 1, 1, 1);
     EXPECT_EQ(first->Read(missing.get()), 0);
     EXPECT_EQ(first->IsReady(), 0x050050E0);
     EXPECT_EQ(first->GetTrafo(), nullptr);
@@ -136,8 +136,8 @@ TEST_F(ICCProfileTrafo, WrittenTreeCreatesTheSameTransformByName)
 // A colour of another space than the source would be taken as ink values.
 TEST_F(ICCProfileTrafo, AColourOfAnotherSpaceIsRefused)
 {
-    if (!Exists(kCmyk)) GTEST_SKIP() << "libgs-common is not installed";
-    const List saved = SavedTree(kCmyk, 1, 1, 1);
+    if (!LtExists(kLtCmyk)) GTEST_SKIP() << "libgs-common is not installed";
+    const LtList saved = SavedTree(kLtCmyk, 1, 1, 1);
     const TrafoPtr trafo = Created(saved.get());
     ASSERT_NE(trafo, nullptr);
     LTColor lab, out;
@@ -150,7 +150,7 @@ TEST_F(ICCProfileTrafo, AColourOfAnotherSpaceIsRefused)
     EXPECT_EQ(values[0], 1);
     EXPECT_EQ(values[2], 3);
     // Another data format than 8 or 16 bits.
-    const List odd = SavedTree(kCmyk, 1, 1, 2);
+    const LtList odd = SavedTree(kLtCmyk, 1, 1, 2);
     const TrafoPtr oddTrafo = Created(odd.get());
     ASSERT_NE(oddTrafo, nullptr);
     LTColor cmyk;
@@ -184,14 +184,14 @@ std::vector<std::array<double, 4>> FograCmyk()
 // values. The own engine's kinds stay within its figures for the pair.
 TEST_F(ICCProfileTrafo, EnginesAgainstLittleCms)
 {
-    if (!Exists(kCmyk) || !Exists(kFogra39)) GTEST_SKIP() << "libgs-common or icc-profiles-free is not installed";
+    if (!LtExists(kLtCmyk) || !LtExists(kFogra39)) GTEST_SKIP() << "libgs-common or icc-profiles-free is not installed";
     std::vector<std::array<double, 4>> colours = FograCmyk();
     ASSERT_EQ(colours.size(), 1617u);
     std::mt19937 random(48);
     std::uniform_real_distribution<double> percent(0, 100);
     for (int i = 0; i < 2000; ++i) colours.push_back({percent(random), percent(random), percent(random), percent(random)});
 
-    cmsHPROFILE profile = cmsOpenProfileFromFile(kCmyk.c_str(), "r");
+    cmsHPROFILE profile = cmsOpenProfileFromFile(kLtCmyk.c_str(), "r");
     ASSERT_NE(profile, nullptr);
     cmsHTRANSFORM words = cmsCreateMultiprofileTransform(&profile, 1, TYPE_CMYK_16, TYPE_Lab_16, 0, 0);
     cmsHTRANSFORM bytes = cmsCreateMultiprofileTransform(&profile, 1, TYPE_CMYK_8, TYPE_Lab_8, 0, 0);
@@ -201,7 +201,7 @@ TEST_F(ICCProfileTrafo, EnginesAgainstLittleCms)
 
     for (int32_t format : {0, 1}) {
         SCOPED_TRACE(format);
-        const List saved = SavedTree(kCmyk, 3, 1, format);
+        const LtList saved = SavedTree(kLtCmyk, 3, 1, format);
         const TrafoPtr trafo = Created(saved.get());
         ASSERT_NE(trafo, nullptr);
         ASSERT_EQ(trafo->IsReady(), 0);
@@ -231,7 +231,7 @@ TEST_F(ICCProfileTrafo, EnginesAgainstLittleCms)
     // Kinds 4 (better) and 1 (faster) beside LittleCMS in doubles.
     for (int32_t quality : {1, 0}) {
         SCOPED_TRACE(quality);
-        const List saved = SavedTree(kCmyk, 1, quality, 1);
+        const LtList saved = SavedTree(kLtCmyk, 1, quality, 1);
         const TrafoPtr trafo = Created(saved.get());
         ASSERT_NE(trafo, nullptr);
         EXPECT_EQ(trafo->GetTrafo()->kind, quality == 1 ? kIccEngineMatch : kIccEnginePrecalc);

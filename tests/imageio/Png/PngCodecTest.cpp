@@ -131,14 +131,14 @@ void CollectMessage(intptr_t user, const char* format, va_list arguments)
     reinterpret_cast<Messages*>(user)->texts.emplace_back(text);
 }
 
-StatusCode WriteWithWriter(const std::string& path, ImageFileInfo info, const Raster& raster,
+StatusCode WritePngWithWriter(const std::string& path, ImageFileInfo info, const Raster& raster,
                            const PropertyList* options = nullptr, Messages* messages = nullptr)
 {
     return WriteWithCodec(kImageFilePng, path, &info, raster.bytes.data(), options,
                           messages != nullptr ? CollectMessage : nullptr, reinterpret_cast<intptr_t>(messages));
 }
 
-ImageFileInfo InfoOf(const Raster& raster, ColorDataType space)
+ImageFileInfo PngInfoOf(const Raster& raster, ColorDataType space)
 {
     return InfoFor(raster, space, kImageUnitPerInch, 300);
 }
@@ -262,10 +262,10 @@ TEST(PngRead, ResolutionAndProfileReachTheInformation)
     ASSERT_FALSE(profile.empty());
     // Written by our writer with a profile, then the pHYs of libpng's writer.
     Raster raster = NoiseRaster(4, 3, 3, 8);
-    ImageFileInfo info = InfoOf(raster, kColorRGB);
+    ImageFileInfo info = PngInfoOf(raster, kColorRGB);
     info.profileLength = uint32_t(profile.size());
     info.profileData = const_cast<uint8_t*>(profile.data());
-    ASSERT_EQ(WriteWithWriter(path, info, raster), kStatusOk);
+    ASSERT_EQ(WritePngWithWriter(path, info, raster), kStatusOk);
 
     TImageReader* reader = nullptr;
     ASSERT_EQ(ImageReaderCreate(kImageFilePng, &reader), kStatusOk);
@@ -334,7 +334,7 @@ TEST(PngWrite, ResolutionIsStoredAsTheNearestWholePixelsPerMetre)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.resolution) + (c.unit == kImageUnitPerInch ? " dpi" : " px/mm"));
         Raster raster = NoiseRaster(3, 2, 3, 8);
-        ASSERT_EQ(WriteWithWriter(path, InfoFor(raster, kColorRGB, c.unit, c.resolution), raster), kStatusOk);
+        ASSERT_EQ(WritePngWithWriter(path, InfoFor(raster, kColorRGB, c.unit, c.resolution), raster), kStatusOk);
         const LibpngRead r = ReadWithLibpng(path);
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.xPerMetre, c.perMetre);
@@ -396,11 +396,11 @@ TEST(PngWrite, LibpngReadsTheWrittenSamplesAndChunks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.File("out.png");
-        ImageFileInfo info = InfoOf(c.raster, c.space);
+        ImageFileInfo info = PngInfoOf(c.raster, c.space);
         if (std::string(c.name) == "grey 2-bit") info.bitsPerSample = 2;
         PropertyList* options = PListCreate();
         PListSetInt(PListGetOrAddList(options, "PNG_WriterOptions"), "PNG_InterlaceOption", c.interlace);
-        ASSERT_EQ(WriteWithWriter(path, info, c.raster, options), kStatusOk);
+        ASSERT_EQ(WritePngWithWriter(path, info, c.raster, options), kStatusOk);
         PListFree(options, true);
         const LibpngRead r = ReadWithLibpng(path);
         ASSERT_TRUE(r.ok);
@@ -429,7 +429,7 @@ TEST(PngWrite, SixteenBitSamplesAreStoredMostSignificantByteFirst)
     TempFolder folder;
     const std::string path = folder.File("16.png");
     const Raster raster = NoiseRaster(3, 2, 1, 16);
-    ASSERT_EQ(WriteWithWriter(path, InfoOf(raster, kColorGray), raster), kStatusOk);
+    ASSERT_EQ(WritePngWithWriter(path, PngInfoOf(raster, kColorGray), raster), kStatusOk);
     const LibpngRead r = ReadWithLibpng(path);  // host-order words
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.depth, 16);
@@ -460,12 +460,12 @@ TEST(PngWrite, ProfilesUpTo32KAreEmbeddedUnderTheirDescription)
         grown[1] = uint8_t(size >> 16);
         grown[2] = uint8_t(size >> 8);
         grown[3] = uint8_t(size);
-        ImageFileInfo info = InfoOf(raster, kColorRGB);
+        ImageFileInfo info = PngInfoOf(raster, kColorRGB);
         info.profileLength = size;
         info.profileData = grown.data();
         Messages messages;
         const std::string path = folder.File("p.png");
-        ASSERT_EQ(WriteWithWriter(path, info, raster, nullptr, &messages), kStatusOk);
+        ASSERT_EQ(WritePngWithWriter(path, info, raster, nullptr, &messages), kStatusOk);
         const LibpngRead r = ReadWithLibpng(path);
         ASSERT_TRUE(r.ok);
         if (size <= 32768) {
@@ -495,10 +495,10 @@ TEST(PngWrite, RefusedInformation)
         {kColorGray, 1, 12, kStatusUnsupportedBits},
     };
     for (const Case& c : cases) {
-        ImageFileInfo info = InfoOf(raster, c.space);
+        ImageFileInfo info = PngInfoOf(raster, c.space);
         info.samplesPerPixel = c.samples;
         info.bitsPerSample = c.bits;
-        EXPECT_EQ(WriteWithWriter(folder.File("x.png"), info, raster), c.status);
+        EXPECT_EQ(WritePngWithWriter(folder.File("x.png"), info, raster), c.status);
     }
     TImageWriter* writer = nullptr;
     ASSERT_EQ(ImageWriterCreate(kImageFilePng, &writer), kStatusOk);
@@ -513,7 +513,7 @@ TEST(PngRead, DamagedFilesAreRefused)
     TempFolder folder;
     const std::string good = folder.File("good.png");
     const Raster raster = NoiseRaster(40, 30, 3, 8);
-    ASSERT_EQ(WriteWithWriter(good, InfoOf(raster, kColorRGB), raster), kStatusOk);
+    ASSERT_EQ(WritePngWithWriter(good, PngInfoOf(raster, kColorRGB), raster), kStatusOk);
     const std::vector<uint8_t> bytes = FileBytes(good);
 
     auto readStatus = [&](const std::vector<uint8_t>& content, Messages* messages) {
@@ -564,7 +564,7 @@ TEST(PngRead, CancelGivesNoBuffer)
     TempFolder folder;
     const std::string path = folder.File("c.png");
     const Raster raster = NoiseRaster(8, 8, 3, 8);
-    ASSERT_EQ(WriteWithWriter(path, InfoOf(raster, kColorRGB), raster), kStatusOk);
+    ASSERT_EQ(WritePngWithWriter(path, PngInfoOf(raster, kColorRGB), raster), kStatusOk);
     PngSpec interlaced;
     interlaced.width = interlaced.height = 8;
     interlaced.interlaced = true;
@@ -633,12 +633,12 @@ TEST(PngWrite, ToolsReadTheChunks)
     const std::vector<uint8_t> profile = FileBytes("/usr/share/color/icc/colord/AdobeRGB1998.icc");
     ASSERT_FALSE(profile.empty());
     const Raster raster = NoiseRaster(33, 17, 3, 8);
-    ImageFileInfo info = InfoOf(raster, kColorRGB);
+    ImageFileInfo info = PngInfoOf(raster, kColorRGB);
     info.profileLength = uint32_t(profile.size());
     info.profileData = const_cast<uint8_t*>(profile.data());
     PropertyList* options = PListCreate();
     PListSetInt(PListGetOrAddList(options, "PNG_WriterOptions"), "PNG_InterlaceOption", 1);
-    ASSERT_EQ(WriteWithWriter(path, info, raster, options), kStatusOk);
+    ASSERT_EQ(WritePngWithWriter(path, info, raster, options), kStatusOk);
     PListFree(options, true);
     const std::string report = Output("pngcheck -v " + path);
     EXPECT_NE(report.find("33 x 17 image, 24-bit RGB, interlaced"), std::string::npos) << report;

@@ -44,16 +44,16 @@ uint32_t WidthOf(uint32_t index)
     return 9;
 }
 
-struct Decoded {
+struct TiffDecoded {
     std::vector<uint8_t> bytes;
     std::vector<uint32_t> consumed;
 };
 
 // Decodes a strip through the given read function in calls of `piece` bytes.
 template <typename Decoder, typename ReadFn>
-Decoded DecodeAll(Decoder* decoder, ReadFn read, uint32_t piece)
+TiffDecoded DecodeAll(Decoder* decoder, ReadFn read, uint32_t piece)
 {
-    Decoded out;
+    TiffDecoded out;
     std::vector<uint8_t> buffer(piece);
     for (int guard = 0; guard < 1000000; ++guard) {
         uint32_t consumed = 0;
@@ -89,12 +89,12 @@ struct Strip {
     }
 };
 
-Decoded Lzw(Strip& strip, const TiffDecoderShape& shape, uint32_t piece)
+TiffDecoded Lzw(Strip& strip, const TiffDecoderShape& shape, uint32_t piece)
 {
     LzwDecoder* decoder = LzwCreate(shape);
     EXPECT_NE(decoder, nullptr);
     LzwReset(decoder, uint32_t(strip.data.size()));
-    Decoded out = DecodeAll(decoder, LzwRead, piece);
+    TiffDecoded out = DecodeAll(decoder, LzwRead, piece);
     LzwFree(decoder);
     return out;
 }
@@ -127,7 +127,7 @@ TEST(TiffLzwDecoder, CodeWidthGrowsOneCodeEarly)
     }
     writer.Put(257, WidthOf(300));
     Strip strip(writer.Bytes());
-    const Decoded decoded = Lzw(strip, strip.Shape(300, 1), 4096);
+    const TiffDecoded decoded = Lzw(strip, strip.Shape(300, 1), 4096);
     EXPECT_EQ(decoded.bytes, expected);
     EXPECT_EQ(decoded.consumed.back(), strip.data.size());
 }
@@ -149,7 +149,7 @@ TEST(TiffLzwDecoder, FullTableKeepsTwelveBitCodesAndItsEntries)
     expected.push_back(1);
     // No end code: the strip simply runs out.
     Strip strip(writer.Bytes());
-    const Decoded decoded = Lzw(strip, strip.Shape(1000, 1), 1000);
+    const TiffDecoded decoded = Lzw(strip, strip.Shape(1000, 1), 1000);
     EXPECT_EQ(decoded.bytes, expected);
     EXPECT_EQ(decoded.consumed.back(), strip.data.size());
 }
@@ -165,7 +165,7 @@ TEST(TiffLzwDecoder, RepeatedStringCodeAndLateClear)
     writer.Put('B', 9);
     writer.Put(257, 9);
     Strip strip(writer.Bytes());
-    const Decoded decoded = Lzw(strip, strip.Shape(4, 1), 64);
+    const TiffDecoded decoded = Lzw(strip, strip.Shape(4, 1), 64);
     EXPECT_EQ(std::string(decoded.bytes.begin(), decoded.bytes.end()), "AAAB");
 }
 
@@ -222,8 +222,8 @@ TEST(TiffLzwDecoder, BrokenStreamsDecodeAlikeInAnyPieces)
         SCOPED_TRACE(i);
         Strip byByte(streams[i]);
         Strip whole(streams[i]);
-        const Decoded a = Lzw(byByte, byByte.Shape(40, 1), 1);
-        const Decoded b = Lzw(whole, whole.Shape(40, 1), 1u << 20);
+        const TiffDecoded a = Lzw(byByte, byByte.Shape(40, 1), 1);
+        const TiffDecoded b = Lzw(whole, whole.Shape(40, 1), 1u << 20);
         EXPECT_EQ(a.bytes, b.bytes);
         EXPECT_EQ(a.consumed.back(), b.consumed.back());
     }
@@ -253,7 +253,7 @@ TEST(TiffLzwDecoder, LongStringsFromLibtiffInAnyPieces)
         ASSERT_FALSE(raw.empty());
         for (uint32_t piece : {3u, 9u, 21u, 4095u, 1u << 20}) {
             Strip strip(raw);
-            const Decoded decoded = Lzw(strip, strip.Shape(300, 3), piece);
+            const TiffDecoded decoded = Lzw(strip, strip.Shape(300, 3), piece);
             EXPECT_EQ(decoded.bytes, raster.bytes) << "piece " << piece;
         }
     }
@@ -281,7 +281,7 @@ TEST(TiffLzwDecoder, PredictorAcrossCallsEqualsOneCall)
             const uint32_t pixel = uint32_t(shape.samples) * bits / 8;
             for (uint32_t piece : {pixel, 5 * pixel, 31 * pixel, 100000u}) {
                 Strip strip(raw);
-                const Decoded decoded = Lzw(strip, strip.Shape(shape.width, shape.samples, bits / 8, true), piece);
+                const TiffDecoded decoded = Lzw(strip, strip.Shape(shape.width, shape.samples, bits / 8, true), piece);
                 EXPECT_EQ(decoded.bytes, raster.bytes) << "piece " << piece;
             }
         }
@@ -310,7 +310,7 @@ TEST(TiffPackBitsDecoder, HeadersOfEveryKind)
         PackBitsDecoder* decoder = PackBitsCreate(strip.Shape(259, 1));
         ASSERT_NE(decoder, nullptr);
         PackBitsReset(decoder, uint32_t(data.size()));
-        const Decoded decoded = DecodeAll(decoder, PackBitsRead, piece);
+        const TiffDecoded decoded = DecodeAll(decoder, PackBitsRead, piece);
         EXPECT_EQ(decoded.bytes, expected) << "piece " << piece;
         EXPECT_EQ(decoded.consumed.back(), data.size());
         PackBitsFree(decoder);

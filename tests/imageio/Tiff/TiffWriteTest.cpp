@@ -16,14 +16,14 @@
 
 namespace {
 
-uint16_t Le16(const std::string& b, size_t at)
+uint16_t TiffLe16(const std::string& b, size_t at)
 {
     return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
 }
 
-uint32_t Le32(const std::string& b, size_t at)
+uint32_t TiffLe32(const std::string& b, size_t at)
 {
-    return uint32_t(Le16(b, at)) | uint32_t(Le16(b, at + 2)) << 16;
+    return uint32_t(TiffLe16(b, at)) | uint32_t(TiffLe16(b, at + 2)) << 16;
 }
 
 struct Entry {
@@ -36,11 +36,11 @@ struct Entry {
 std::map<uint16_t, Entry> Directory(const std::string& bytes)
 {
     std::map<uint16_t, Entry> entries;
-    const uint32_t offset = Le32(bytes, 4);
-    const uint16_t count = Le16(bytes, offset);
+    const uint32_t offset = TiffLe32(bytes, 4);
+    const uint16_t count = TiffLe16(bytes, offset);
     for (uint16_t i = 0; i < count; ++i) {
         const size_t e = offset + 2 + 12 * size_t(i);
-        entries[Le16(bytes, e)] = Entry{Le16(bytes, e + 2), Le32(bytes, e + 4), Le32(bytes, e + 8)};
+        entries[TiffLe16(bytes, e)] = Entry{TiffLe16(bytes, e + 2), TiffLe32(bytes, e + 4), TiffLe32(bytes, e + 8)};
     }
     return entries;
 }
@@ -53,7 +53,7 @@ std::string WriteBuffer(const TempFolder& folder, const std::string& name, Image
 }
 
 // Writes through a TTiffWriter with the given information and rows.
-StatusCode WriteWithWriter(const std::string& path, ImageFileInfo info, const Raster& raster,
+StatusCode WriteTiffWithWriter(const std::string& path, ImageFileInfo info, const Raster& raster,
                            const ImageSourceInfo* source = nullptr)
 {
     TImageWriter* writer = nullptr;
@@ -83,7 +83,7 @@ TEST(TiffWrite, SmallRgbImageHasTheFixedLayout)
     const std::string bytes = folder.Read("rgb.tif");
     ASSERT_EQ(bytes.size(), 192u + 18u);
     EXPECT_EQ(bytes.substr(0, 4), std::string("II*\0", 4));
-    EXPECT_EQ(Le32(bytes, 4), 8u);
+    EXPECT_EQ(TiffLe32(bytes, 4), 8u);
     const auto dir = Directory(bytes);
     ASSERT_EQ(dir.size(), 13u);
     EXPECT_EQ(dir.at(258).value, 170u);  // BitsPerSample, 6 bytes out of line
@@ -93,8 +93,8 @@ TEST(TiffWrite, SmallRgbImageHasTheFixedLayout)
     EXPECT_EQ(dir.at(279).value, 18u);
     EXPECT_EQ(dir.at(262).value, 2u);
     EXPECT_EQ(dir.count(338), 0u);
-    EXPECT_EQ(Le32(bytes, 176), 72u);
-    EXPECT_EQ(Le32(bytes, 180), 1u);
+    EXPECT_EQ(TiffLe32(bytes, 176), 72u);
+    EXPECT_EQ(TiffLe32(bytes, 180), 1u);
     const std::vector<uint8_t> pixels = PixelBytes(buffer.get());
     EXPECT_EQ(bytes.substr(192), std::string(pixels.begin(), pixels.end()));
 
@@ -178,7 +178,7 @@ TEST(TiffWrite, LibtiffReadsEveryColourFormWithTheFileSamples)
         info.resolutionUnit = kImageUnitPerInch;
         info.xResolution = info.yResolution = 300;
         const std::string path = folder.File(std::string(c.name) + ".tif");
-        ASSERT_EQ(WriteWithWriter(path, info, raster), kStatusOk);
+        ASSERT_EQ(WriteTiffWithWriter(path, info, raster), kStatusOk);
         const LibtiffRead read = ReadWithLibtiff(path);
         ASSERT_TRUE(read.ok);
         EXPECT_EQ(read.photometric, c.photometric);
@@ -231,12 +231,12 @@ TEST(TiffWrite, UnsupportedFormsAreRefused)
     info.width = info.height = 2;
     info.samplesPerPixel = 3;
     info.bitsPerSample = 4;
-    EXPECT_EQ(WriteWithWriter(folder.File("a.tif"), info, raster), kStatusUnsupportedBits);
+    EXPECT_EQ(WriteTiffWithWriter(folder.File("a.tif"), info, raster), kStatusUnsupportedBits);
     info.bitsPerSample = 8;
     info.colorSpace = kColorLabS;
-    EXPECT_EQ(WriteWithWriter(folder.File("b.tif"), info, raster), kStatusTiffDataType);
+    EXPECT_EQ(WriteTiffWithWriter(folder.File("b.tif"), info, raster), kStatusTiffDataType);
     info.colorSpace = kColor3CLR;
-    EXPECT_EQ(WriteWithWriter(folder.File("c.tif"), info, raster), kStatusTiffDataType);
+    EXPECT_EQ(WriteTiffWithWriter(folder.File("c.tif"), info, raster), kStatusTiffDataType);
     EXPECT_EQ(ImageWriterCreate(20, nullptr), kStatusIllegalArgument);
     TImageWriter* writer = reinterpret_cast<TImageWriter*>(1);
     EXPECT_EQ(ImageWriterCreate(20, &writer), kStatusUnknownFileFormat);
@@ -265,7 +265,7 @@ TEST(TiffWrite, ResolutionUnitsAreConvertedToTiffUnits)
         info.xResolution = c.x;
         info.yResolution = c.y;
         const std::string path = folder.File("r.tif");
-        ASSERT_EQ(WriteWithWriter(path, info, raster), kStatusOk);
+        ASSERT_EQ(WriteTiffWithWriter(path, info, raster), kStatusOk);
         TIFF* tif = TIFFOpen(path.c_str(), "r");
         ASSERT_NE(tif, nullptr);
         uint16_t unit = 0;
@@ -336,7 +336,7 @@ TEST(TiffWrite, ProfileIsEmbeddedByteForByte)
     info.profileLength = uint32_t(profile.size());
     info.profileData = reinterpret_cast<uint8_t*>(profile.data());
     const std::string path = folder.File("p.tif");
-    ASSERT_EQ(WriteWithWriter(path, info, raster), kStatusOk);
+    ASSERT_EQ(WriteTiffWithWriter(path, info, raster), kStatusOk);
     EXPECT_EQ(ReadWithLibtiff(path).raster.bytes, raster.bytes);
     if (HaveTool("exiftool")) {
         ASSERT_TRUE(RunCommand("exiftool -b -ICC_Profile '" + path + "' > '" + folder.File("out.icc") + "'"));

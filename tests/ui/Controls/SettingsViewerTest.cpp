@@ -21,14 +21,14 @@
 
 namespace {
 
-struct TempFolder {
+struct SettingsTempFolder {
     std::string path;
-    TempFolder()
+    SettingsTempFolder()
     {
         char pattern[] = "/tmp/vt-values-XXXXXX";
         path = mkdtemp(pattern);
     }
-    ~TempFolder() { std::filesystem::remove_all(path); }
+    ~SettingsTempFolder() { std::filesystem::remove_all(path); }
     std::string File(const char* name) const { return path + "/" + name; }
 };
 
@@ -120,7 +120,7 @@ TEST(SettingsViewer, NestedListsShowIndentedUnderTheirKey)
 
 TEST(SettingsViewer, DroppedFileIsShownAndEnablesSaving)
 {
-    TempFolder temp;
+    SettingsTempFolder temp;
     PropertyList* list = NestedList();
     ASSERT_EQ(PListWriteToFile(list, temp.File("values.txt").c_str()), kStatusOk);
     PListFree(list, true);
@@ -147,7 +147,7 @@ TEST(SettingsViewer, DroppedFileIsShownAndEnablesSaving)
 
 TEST(SettingsViewer, SavesAsTextAndXml)
 {
-    TempFolder temp;
+    SettingsTempFolder temp;
     PropertyList* list = NestedList();
     PListSetString(list, "Markup", "a < b & c");
     TKelValuesDialog dialog;

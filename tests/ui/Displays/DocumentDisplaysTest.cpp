@@ -42,21 +42,21 @@ DocPtr<THandleTC> Patches(ColorDataType space, const std::vector<std::vector<dou
     return document;
 }
 
-std::string Text(TDialog& dialog, int16_t item)
+std::string DocumentText(TDialog& dialog, int16_t item)
 {
     char text[128] = {};
     dialog.GetItemText(item, text, sizeof text);
     return text;
 }
 
-GfxColor Pixel(TDialog& dialog, int x, int y)
+GfxColor DocumentPixel(TDialog& dialog, int x, int y)
 {
     GfxColor color{};
     GfxGetPixelOf(dialog.GetWindow(), x, y, &color);
     return color;
 }
 
-void Step(TDialog& dialog, uint32_t code)
+void StepDisplay(TDialog& dialog, uint32_t code)
 {
     TKelEvent event;
     event.SetNotifyCode(code);
@@ -82,23 +82,23 @@ TEST(HistogramDisplay, OnePatchHasNoDeviationAndItsMedianOnTheGrid)
     EXPECT_EQ(display.GetStatistics().count, 1u);
     EXPECT_NEAR(display.GetStatistics().median, 100.0 * 94 / 255, 1e-9);
     EXPECT_EQ(display.GetStatistics().deviation, 0.0);
-    EXPECT_EQ(Text(display, 13), "1");
-    EXPECT_EQ(Text(display, 11), " 37");
-    EXPECT_EQ(Text(display, 7), "36.86");
-    EXPECT_EQ(Text(display, 9), "0.00");
+    EXPECT_EQ(DocumentText(display, 13), "1");
+    EXPECT_EQ(DocumentText(display, 11), " 37");
+    EXPECT_EQ(DocumentText(display, 7), "36.86");
+    EXPECT_EQ(DocumentText(display, 9), "0.00");
     // The last column holds everything up to it.
     display.ShowReadout(GfxMakePoint(plot.left + 255, plot.top + 5));
-    EXPECT_EQ(Text(display, 19), "100.00");
-    EXPECT_EQ(Text(display, 15), "100.00");
+    EXPECT_EQ(DocumentText(display, 19), "100.00");
+    EXPECT_EQ(DocumentText(display, 15), "100.00");
     display.ShowReadout(GfxMakePoint(plot.left + 93, plot.top + 5));
-    EXPECT_EQ(Text(display, 19), "0.00");
+    EXPECT_EQ(DocumentText(display, 19), "0.00");
     display.ShowReadout(GfxMakePoint(plot.left + 94, plot.top + 5));
-    EXPECT_EQ(Text(display, 17), "1");
+    EXPECT_EQ(DocumentText(display, 17), "1");
     // Another channel: all at 0.
     chooser->setCurrentIndex(3);
     display.ItemHit(nullptr, 3);
     EXPECT_EQ(display.GetShownChannel(), 3);
-    EXPECT_EQ(Text(display, 11), "  0");
+    EXPECT_EQ(DocumentText(display, 11), "  0");
     display.Close();
     ProcessEvents();
 }
@@ -109,17 +109,17 @@ TEST(HistogramDisplay, AnEmptyDocumentHasNoStatisticsAndNoBars)
     ASSERT_EQ(display.Create(0, nullptr, 0), kStatusOk);
     const auto full = Patches(kColorRGB, {{10, 20, 30}, {200, 100, 0}});
     display.SetDocument(full.get());
-    EXPECT_EQ(Text(display, 13), "2");
+    EXPECT_EQ(DocumentText(display, 13), "2");
     EXPECT_GT(display.BarsDrawn(), 0);
     const auto empty = Patches(kColorRGB, {});
     ASSERT_EQ(display.SetDocument(empty.get()), kStatusOk);
     EXPECT_EQ(display.GetStatistics().count, 0u);
     EXPECT_EQ(display.BarsDrawn(), 0);
-    for (const int16_t item : {7, 9, 11, 13}) EXPECT_EQ(Text(display, item), "") << item;
+    for (const int16_t item : {7, 9, 11, 13}) EXPECT_EQ(DocumentText(display, item), "") << item;
     GfxRect plot{};
     display.GetItemRect(1, &plot);
     display.ShowReadout(GfxMakePoint(plot.left + 10, plot.top + 5));
-    EXPECT_EQ(Text(display, 19), "");
+    EXPECT_EQ(DocumentText(display, 19), "");
     EXPECT_EQ(display.SetDocument(nullptr), kStatusOk);
     EXPECT_EQ(display.GetBins(0), nullptr);
     display.Close();
@@ -153,9 +153,9 @@ TEST(HistogramDisplay, PicturesCountEveryPixelAndSixteenBitsTheirHighByte)
 TEST(HistogramDisplay, TheUpArrowEnlarges)
 {
     THistogramDisplay display;
-    Step(display, kKelNotifySpinDown);  // the up arrow
+    StepDisplay(display, kKelNotifySpinDown);  // the up arrow
     EXPECT_DOUBLE_EQ(display.GetScale(), 1.25);
-    Step(display, kKelNotifySpinUp);
+    StepDisplay(display, kKelNotifySpinUp);
     EXPECT_DOUBLE_EQ(display.GetScale(), 1.0);
 }
 
@@ -204,7 +204,7 @@ TEST(SpectralColorDisplay, AllOnesFillNinetyPercentThenClipAndReadOut)
     TSpectralColorDisplay display;
     ASSERT_EQ(display.Create(0, nullptr, 0), kStatusOk);
     display.Show();
-    EXPECT_EQ(Text(display, 3), "1.0");
+    EXPECT_EQ(DocumentText(display, 3), "1.0");
     std::array<double, kSpectrumBands> ones;
     ones.fill(1.0);
     display.SetSpectrum(ones.data());
@@ -215,26 +215,26 @@ TEST(SpectralColorDisplay, AllOnesFillNinetyPercentThenClipAndReadOut)
     const int h = inner.bottom - inner.top;
     const int top = inner.bottom - int(h * 0.9);
     const int x = inner.left + 3;
-    EXPECT_EQ(Pixel(display, x, top + 1), SpectralBandColor(0));
-    EXPECT_NE(Pixel(display, x, top - 3), SpectralBandColor(0));
+    EXPECT_EQ(DocumentPixel(display, x, top + 1), SpectralBandColor(0));
+    EXPECT_NE(DocumentPixel(display, x, top - 3), SpectralBandColor(0));
     EXPECT_TRUE(display.BarFitsBelowTop());
     // One step up: 112.5 %, clipped at the top, and no further step up.
-    Step(display, kKelNotifySpinDown);
+    StepDisplay(display, kKelNotifySpinDown);
     EXPECT_DOUBLE_EQ(display.GetScale(), 1.25);
-    EXPECT_EQ(Text(display, 3), "1.25");
-    EXPECT_EQ(Pixel(display, x, inner.top), SpectralBandColor(0));
+    EXPECT_EQ(DocumentText(display, 3), "1.25");
+    EXPECT_EQ(DocumentPixel(display, x, inner.top), SpectralBandColor(0));
     EXPECT_FALSE(display.BarFitsBelowTop());
-    Step(display, kKelNotifySpinDown);
+    StepDisplay(display, kKelNotifySpinDown);
     EXPECT_DOUBLE_EQ(display.GetScale(), 1.25);
-    Step(display, kKelNotifySpinUp);
+    StepDisplay(display, kKelNotifySpinUp);
     EXPECT_DOUBLE_EQ(display.GetScale(), 1.0);
 
     GfxRect plot{};
     display.GetItemRect(1, &plot);
     display.ShowReadout(GfxMakePoint(plot.right - 1, plot.top + 10));
-    EXPECT_EQ(Text(display, 4), "730nm: 100.0%");
+    EXPECT_EQ(DocumentText(display, 4), "730nm: 100.0%");
     display.ShowReadout(GfxMakePoint(plot.left, plot.top + 10));
-    EXPECT_EQ(Text(display, 4), "380nm: 100.0%");
+    EXPECT_EQ(DocumentText(display, 4), "380nm: 100.0%");
     display.Close();
     ProcessEvents();
 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-const char kStoredShot[] = VANTARIS_SOURCE_DIR "/tests/ui/data/804-srgb.png";
+const char kGamutStoredShot[] = VANTARIS_SOURCE_DIR "/tests/ui/data/804-srgb.png";
 const std::string kIccFolder = "/usr/share/color/icc/";
 
 bool Available(const std::string& name)
@@ -49,7 +49,7 @@ struct SetFree {
 };
 using SetHolder = std::unique_ptr<ColorDataSet, SetFree>;
 
-void Drop(TDialog& dialog, const std::string& path)
+void DropOnGamut(TDialog& dialog, const std::string& path)
 {
     auto* drop = new KelFileDrop;
     drop->paths.push_back(path);
@@ -253,11 +253,11 @@ TEST(GamutDisplay, DroppedProfilesJoinAndLabProfilesAreRefused)
     EXPECT_EQ(display.HandleDroppedFile(nullptr, (kIccFolder + "ghostscript/lab.icc").c_str()), kStatusIllegalColorType);
     EXPECT_EQ(display.GetGamutCount(), 0);
     EXPECT_EQ(display.HandleDroppedFile(nullptr, nullptr), kStatusIllegalArgument);
-    Drop(display, kIccFolder + "colord/sRGB.icc");
+    DropOnGamut(display, kIccFolder + "colord/sRGB.icc");
     ASSERT_EQ(display.GetGamutCount(), 1);
     EXPECT_NE(std::string(display.GetGamutName(0)).find("(RGB"), std::string::npos) << display.GetGamutName(0);
     // Every drop has a key of its own: the same file again is a second gamut.
-    Drop(display, kIccFolder + "colord/sRGB.icc");
+    DropOnGamut(display, kIccFolder + "colord/sRGB.icc");
     EXPECT_EQ(display.GetGamutCount(), 2);
     display.Close();
     ProcessEvents();
@@ -275,11 +275,11 @@ TEST(GamutDisplay, DroppedProfileLooksAsStored)
         GTEST_SKIP() << "the stored screenshot is at scale 1";
     }
     display.SetOutlineMode(kGamutOutlineClosed);
-    Drop(display, kIccFolder + "colord/sRGB.icc");
+    DropOnGamut(display, kIccFolder + "colord/sRGB.icc");
     display.SetItemFocus(2);
     window->update();
     ProcessEvents();
-    EXPECT_EQ(DifferingPixelsFromStored(window, kStoredShot), 0);
+    EXPECT_EQ(DifferingPixelsFromStored(window, kGamutStoredShot), 0);
     display.Close();
     ProcessEvents();
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::vector<double> RandomPoints(int n, int m, std::mt19937& rng)
+std::vector<double> RandomGeometryPoints(int n, int m, std::mt19937& rng)
 {
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     std::vector<double> p(static_cast<size_t>(n * m));
@@ -51,7 +51,7 @@ TEST(NumGeometry, CircumCentresAgreeWithADenseSolveOnEveryPath)
     for (Shape s : {Shape{2, 3}, Shape{3, 3}, Shape{3, 4}, Shape{4, 5}, Shape{5, 3}, Shape{8, 9}, Shape{12, 6},
                     Shape{40, 35}}) {
         for (int trial = 0; trial < 3; ++trial) {
-            std::vector<double> points = RandomPoints(s.n, s.m, rng);
+            std::vector<double> points = RandomGeometryPoints(s.n, s.m, rng);
             std::vector<double> centre(static_cast<size_t>(s.n));
             ASSERT_EQ(NumCircumCentre(s.n, s.m, points.data(), centre.data()), kStatusOk) << s.n << "/" << s.m;
             Eigen::VectorXd reference = ReferenceCentre(s.n, s.m, points);
@@ -107,7 +107,7 @@ TEST(NumGeometry, ProjectionOntoAnAffineHullLeavesItsInputsExact)
     std::mt19937 rng(9);
     for (int n : {3, 7, 40}) {
         int m = n / 2 + 1;
-        std::vector<double> points = RandomPoints(n, m, rng), x = RandomPoints(n, 1, rng);
+        std::vector<double> points = RandomGeometryPoints(n, m, rng), x = RandomGeometryPoints(n, 1, rng);
         points[1] = 1e-20;  // p1 - p0 + p0 would not give it back
         std::vector<double> savedPoints = points, savedX = x, proj(static_cast<size_t>(n)),
                             coefficients(static_cast<size_t>(m - 1));
@@ -165,7 +165,7 @@ TEST(NumGeometry, OrientationAndPolarCoordinates)
     // Off the line, the orientation is the sign of det(P1 - P0, P2 - P0).
     std::mt19937 rng(2);
     for (int trial = 0; trial < 200; ++trial) {
-        std::vector<double> p = RandomPoints(2, 3, rng);
+        std::vector<double> p = RandomGeometryPoints(2, 3, rng);
         Eigen::Matrix2d d;
         d << p[2] - p[0], p[3] - p[1], p[4] - p[0], p[5] - p[1];
         double det = d.determinant();
