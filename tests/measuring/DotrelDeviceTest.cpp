@@ -306,7 +306,9 @@ TEST_F(Dotrel, OnlyASaturatedSensorSpoilsAMeasurementAndOtherRemarksAreLogged)
         EXPECT_EQ(handHeld.IsEventPending(), c.status == kStatusOk) << c.lastError;
         // A kept reading is read as any other.
         ColorValue color{};
-        if (c.status == kStatusOk) EXPECT_EQ(handHeld.GetColor(kColorLab, &color), kStatusOk) << c.lastError;
+        if (c.status == kStatusOk) {
+            EXPECT_EQ(handHeld.GetColor(kColorLab, &color), kStatusOk) << c.lastError;
+        }
     }
     EXPECT_EQ(handHeld.Flush(), kStatusOk);
     EXPECT_FALSE(handHeld.IsMeasurementTaken());
