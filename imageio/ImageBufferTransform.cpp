@@ -78,6 +78,10 @@ public:
     }
     // One row: from, to with their pixel steps in bytes (their extra samples
     // skipped and left alone).
+    // After a few thousand colours, a table that finds fewer than one in
+    // eight (noise) is dropped, as it costs more than it saves; the caller
+    // then converts its rows whole. The results are the same either way.
+    bool Enabled() const { return !entries_.empty(); }
     StatusCode Row(IccTrafo* trafo, const uint8_t* from, size_t fromStep, uint8_t* to, size_t toStep, int32_t width)
     {
         int32_t misses = 0;
@@ -87,7 +91,10 @@ public:
             for (int c = 0; c < in_; ++c) key |= uint32_t(pixel[c]) << (8 * c);
             const Entry& entry = entries_[Slot(key)];
             uint8_t* result = &row_[size_t(x) * size_t(out_)];
-            if (entry.valid != 0 && entry.key == key) {
+            const bool found = entry.valid != 0 && entry.key == key;
+            hits_ += found ? 1 : 0;
+            ++lookups_;
+            if (found) {
                 std::memcpy(result, entry.out, size_t(out_));
                 continue;
             }
@@ -112,6 +119,7 @@ public:
         }
         for (int32_t x = 0; x < width; ++x)
             std::memcpy(to + toStep * size_t(x), &row_[size_t(x) * size_t(out_)], size_t(out_));
+        if (lookups_ >= kTrial && hits_ * 8 < lookups_) entries_ = {};
         return kStatusOk;
     }
 
@@ -120,6 +128,7 @@ private:
     // Below this a picture hardly repeats a colour often enough to pay for
     // the table.
     static constexpr int64_t kMinPixels = int64_t(1) << 16;
+    static constexpr int64_t kTrial = 1 << 14;
     struct Entry {
         uint32_t key = 0;
         uint8_t valid = 0;
@@ -129,6 +138,7 @@ private:
 
     int in_, out_;
     std::vector<Entry> entries_;
+    int64_t lookups_ = 0, hits_ = 0;
     std::vector<int32_t> pending_;
     std::vector<uint8_t> gathered_, converted_, row_;
 };
@@ -171,7 +181,8 @@ StatusCode ImageBufferTransform(ImageBuffer* source, ImageBuffer* destination, c
     auto row = [&](int32_t worker, int32_t y) {
         const uint8_t* from = in.address + inRow * size_t(y);
         uint8_t* to = out + outRow * size_t(y);
-        if (!memos.empty()) return memos[size_t(worker)]->Row(trafo, from, fromStep, to, toStep, source->width);
+        if (!memos.empty() && memos[size_t(worker)]->Enabled())
+            return memos[size_t(worker)]->Row(trafo, from, fromStep, to, toStep, source->width);
         return precalc != nullptr ? IccApplyPrecalc(precalc, source->width, from, to, source->extraChannels,
                                                     destination->extraChannels, nullptr, nullptr)
                                   : IccApplyTrafo(trafo, source->width, from, to, source->extraChannels,

@@ -2,6 +2,7 @@
 // XYZ triples. Plain arithmetic over caller arrays: no state, no allocation.
 #include "colorimetry/Spaces/ColorFormulas.h"
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -11,6 +12,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#include "foundation/System/CpuFeatures.h"
+#if defined(VANTARIS_X86_AVX2)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -64,9 +69,72 @@ bool CubeRootPair(__m128d v)
 }  // namespace
 #endif
 
+#if defined(VANTARIS_X86_AVX2)
+namespace {
+
+// 2^(e/3) times the factor for e's remainder by three, by biased exponent.
+// One product of the root with it has the bits of the product with the
+// factor and then the power of two: multiplying by a power of two is exact
+// for the normal results a compressed value has.
+struct LabCbrtScales {
+    double scale[2048];
+};
+constexpr LabCbrtScales MakeLabCbrtScales()
+{
+    LabCbrtScales table{};
+    for (int biased = 1; biased < 0x7FF; ++biased) {
+        const int exponent = biased - 1022;
+        const double power = std::bit_cast<double>(uint64_t(1023 + exponent / 3) << 52);
+        table.scale[biased] = kColorCbrtFactor[2 + exponent % 3] * power;
+    }
+    return table;
+}
+constexpr LabCbrtScales kLabCbrtScales = MakeLabCbrtScales();
+
+// ColorCbrt of four positive normal values at once, lane by lane the same
+// operations in the same order (no fused multiply-add is enabled here).
+__attribute__((target("avx2"))) __m256d LabCbrt4(__m256d x)
+{
+    const __m256i bits = _mm256_castpd_si256(x);
+    const __m256i biased = _mm256_srli_epi64(bits, 52);
+    const __m256d m = _mm256_castsi256_pd(_mm256_or_si256(
+        _mm256_and_si256(bits, _mm256_set1_epi64x(0x000FFFFFFFFFFFFFll)), _mm256_set1_epi64x(int64_t(1022) << 52)));
+    const double* p = kColorCbrtPolynomial;
+    __m256d u = _mm256_sub_pd(_mm256_set1_pd(p[5]), _mm256_mul_pd(_mm256_set1_pd(p[6]), m));
+    for (int k = 4; k >= 0; --k) u = _mm256_add_pd(_mm256_set1_pd(p[k]), _mm256_mul_pd(u, m));
+    const __m256d u3 = _mm256_mul_pd(_mm256_mul_pd(u, u), u);
+    const __m256d two = _mm256_set1_pd(2.0);
+    const __m256d root =
+        _mm256_div_pd(_mm256_mul_pd(u, _mm256_add_pd(u3, _mm256_mul_pd(two, m))), _mm256_add_pd(_mm256_mul_pd(two, u3), m));
+    return _mm256_mul_pd(root, _mm256_i64gather_pd(kLabCbrtScales.scale, biased, 8));
+}
+
+// ColorLabFRun's work four at a time; answers how many values it did.
+__attribute__((target("avx2"))) size_t LabFRunAvx2(double* values, size_t count)
+{
+    size_t i = 0;
+    const __m256d joint = _mm256_set1_pd(0.008856), huge = _mm256_set1_pd(1e300);
+    for (; i + 4 <= count; i += 4) {
+        const __m256d v = _mm256_loadu_pd(values + i);
+        const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(v, joint, _CMP_GT_OQ), _mm256_cmp_pd(v, huge, _CMP_LT_OQ));
+        if (_mm256_movemask_pd(inside) == 15) {
+            _mm256_storeu_pd(values + i, LabCbrt4(v));
+        } else {
+            for (size_t k = i; k < i + 4; ++k) values[k] = ColorLabF(values[k]);
+        }
+    }
+    return i;
+}
+
+}  // namespace
+#endif
+
 void ColorLabFRun(double* values, size_t count)
 {
     size_t i = 0;
+#if defined(VANTARIS_X86_AVX2)
+    if (CpuHasAvx2()) i = LabFRunAvx2(values, count);
+#endif
 #if defined(__SSE2__)
     for (; i + 2 <= count; i += 2) {
         const __m128d pair = _mm_loadu_pd(values + i);

@@ -105,12 +105,7 @@ double InvertSampled(double y, uint32_t n, const double* samples)
 double IccEvalTableCurve(double x, uint32_t n, const double* samples)
 {
     if (n < 2) return EvalSampled(IccClamp01(x), n, samples);
-    x = IccClamp01(x);
-    const double t = x * (n - 1);
-    uint32_t i = uint32_t(t);
-    if (i > n - 2) i = n - 2;
-    // NumInterpolateLinear over a step of exactly 1, with its arithmetic.
-    return samples[i] + (samples[i + 1] - samples[i]) / 1.0 * (t - i);
+    return IccTableCurveAt(x, n, samples);
 }
 
 namespace {

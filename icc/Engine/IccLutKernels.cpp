@@ -15,7 +15,13 @@ namespace {
 // Each of n values through curve i of the set.
 void ApplyCurves(const IccCurveSet& set, double* v, int n)
 {
-    for (int i = 0; i < n; ++i) v[i] = IccEvalCurveSetMember(&set, i, v[i]);
+    for (int i = 0; i < n; ++i) {
+        // Tables, the common kind, without the call.
+        if (set.paramKind[i] == 0 && set.counts[i] > 2)
+            v[i] = IccTableCurveAt(IccClamp01(v[i]), set.counts[i], set.values + set.offsets[i]);
+        else
+            v[i] = IccEvalCurveSetMember(&set, i, v[i]);
+    }
 }
 
 // The 3 x 3 matrix and its offsets on the first three values, each clamped.
@@ -33,6 +39,24 @@ inline uint16_t LoadWord(const uint8_t* at)
     uint16_t v;
     std::memcpy(&v, at, 2);
     return v;
+}
+
+// Corner by corner, so that each corner's outputs are read in one run;
+// every output still sums its corners in the order m = 0, 1, ... The usual
+// output counts have their own loops (kOutputs; 0 takes outputs).
+template <bool kSixteenBit, int kOutputs>
+void ClutSumCorners(const uint8_t* entries, const double* weights, const uint32_t* corners, int count, int outputs,
+                double* sums)
+{
+    const int n = kOutputs > 0 ? kOutputs : outputs;
+    for (int m = 0; m < count; ++m) {
+        const double w = weights[m];
+        const uint32_t at = corners[m];
+        for (int o = 0; o < n; ++o) {
+            const double entry = kSixteenBit ? LoadWord(entries + 2 * (uint64_t(at) + uint32_t(o))) : entries[at + o];
+            sums[o] += w * entry;
+        }
+    }
 }
 
 template <bool kSixteenBit>
@@ -61,7 +85,20 @@ void InterpolateClut(const IccLutData* data, const double* in, double* out)
     double weights[1 << kIccStageChannels];
     uint32_t corners[1 << kIccStageChannels];
     int count = 1;
-    if (data->tetrahedral && inputs == 3) {
+    if (!data->tetrahedral && inputs == 3) {
+        // The n-linear weights below, unrolled for three inputs: corner
+        // 4 b0 + 2 b1 + b2 weighs ((g0 g1) g2), g the fraction or its
+        // complement, multiplied in that order.
+        const double f0 = fraction[0], f1 = fraction[1], f2 = fraction[2];
+        const double g0[2] = {1.0 - f0, f0}, g1[2] = {1.0 - f1, f1}, g2[2] = {1.0 - f2, f2};
+        const uint32_t s0 = data->strides[0], s1 = data->strides[1], s2 = data->strides[2];
+        for (int m = 0; m < 8; ++m) {
+            const int b0 = m >> 2, b1 = (m >> 1) & 1, b2 = m & 1;
+            weights[m] = 1.0 * g0[b0] * g1[b1] * g2[b2];
+            corners[m] = low[0] + low[1] + low[2] + (b0 ? s0 : 0u) + (b1 ? s1 : 0u) + (b2 ? s2 : 0u);
+        }
+        count = 8;
+    } else if (data->tetrahedral && inputs == 3) {
         // From the cell's low corner to its high corner, one input at a
         // time in order of decreasing fraction; ties take the earlier input
         // first (the corner between them then weighs nothing).
@@ -93,18 +130,10 @@ void InterpolateClut(const IccLutData* data, const double* in, double* out)
             count *= 2;
         }
     }
-    // Corner by corner, so that each corner's outputs are read in one run;
-    // every output still sums its corners in the order m = 0, 1, ...
-    const uint8_t* entries = data->clutData;
     double sums[kIccStageChannels] = {};
-    for (int m = 0; m < count; ++m) {
-        const double w = weights[m];
-        const uint32_t at = corners[m];
-        for (int o = 0; o < outputs; ++o) {
-            const double entry = kSixteenBit ? LoadWord(entries + 2 * (uint64_t(at) + uint32_t(o))) : entries[at + o];
-            sums[o] += w * entry;
-        }
-    }
+    if (outputs == 3) ClutSumCorners<kSixteenBit, 3>(data->clutData, weights, corners, count, outputs, sums);
+    else if (outputs == 4) ClutSumCorners<kSixteenBit, 4>(data->clutData, weights, corners, count, outputs, sums);
+    else ClutSumCorners<kSixteenBit, 0>(data->clutData, weights, corners, count, outputs, sums);
     for (int o = 0; o < outputs; ++o) out[o] = kSixteenBit ? sums[o] * kIccInverseWord : sums[o] / 255.0;
 }
 
@@ -250,4 +279,33 @@ StatusCode IccEvalLutStage(const IccMatchStage* stage, const uint16_t* in, uint1
         status = IccAdjustPerceptualBlack(black && data->forward && (flags & kIccPartOutput), true, words, connection);
     std::memcpy(out, words, sizeof words);
     return status;
+}
+
+StatusCode IccEvalLutStageRun(const IccMatchStage* stage, uint16_t* words, size_t stride, int count,
+                              IccStageFlags flags, bool skipPerceptualBlack, double* scratch)
+{
+    const IccLutData* data = &stage->data.lut;
+    const ColorDataType connection = IccGetPCS(stage->profile);
+    const bool colorimetric = connection == kColorLab || connection == kColorXYZ;
+    const bool black = colorimetric && !skipPerceptualBlack && data->isVersion2 && data->perceptualTag;
+    if (black && !data->forward && (flags & kIccPartInput))
+        IccAdjustPerceptualBlackRun(false, words, stride, count, connection, scratch);
+    ColorDataType inSpace = 0, outSpace = 0;
+    if (data->legacy) IccGetStageSpaces(stage, flags, &inSpace, &outSpace);
+    for (int p = 0; p < count; ++p) {
+        uint16_t* colour = words + size_t(p) * stride;
+        StatusCode status = kStatusOk;
+        if (data->legacy) {
+            status = IccEvalMftStage(data, inSpace, outSpace, colour, colour, flags);
+        } else {
+            double v[kIccStageChannels];
+            const int n = data->inputs > data->outputs ? data->inputs : data->outputs;
+            for (int i = 0; i < n; ++i) v[i] = colour[i] * kIccInverseWord;
+            status = data->forward ? IccEvalLutAtoB(data, v, colour, flags) : IccEvalLutBtoA(data, v, colour, flags);
+        }
+        if (status != kStatusOk) return status;
+    }
+    if (black && data->forward && (flags & kIccPartOutput))
+        IccAdjustPerceptualBlackRun(true, words, stride, count, connection, scratch);
+    return kStatusOk;
 }

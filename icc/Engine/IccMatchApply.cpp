@@ -8,6 +8,8 @@
 #include "icc/Engine/IccMatch.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -157,6 +159,131 @@ StatusCode RunChain(const IccMatchPlan& plan, const void* in, void* out, int byt
     return status;
 }
 
+// Colours run through a chain together, stage by stage, so that the steps
+// with cube roots (XYZ to Lab, the perceptual black of Lab stages) take a
+// whole batch at once. Each colour gets the words it gets alone.
+constexpr int kChainBatch = 256;
+
+struct ChainBatch {
+    uint16_t words[kChainBatch][kIccStageChannels];
+    uint16_t work[kChainBatch][kIccStageChannels];
+    double scratch[3 * kChainBatch];
+    // The first stage's tone curves at every 8-bit sample, when it is a
+    // matrix/TRC stage that takes the samples as they come; made for runs
+    // long enough to repay the 768 curve evaluations.
+    bool trcOfBytesMade = false;
+    double trcOfBytes[3][256];
+};
+constexpr int32_t kTrcOfBytesMinimum = 1024;
+
+// A profile stage with no absolute scaling, black-point move or adaptation:
+// its input conversion and kernel are all it does.
+bool PlainStage(const IccMatchStage* stage, const IccMatchStagePlan& plan)
+{
+    const IccStageFlags parts = plan.parts;
+    if (plan.inColorimetric &&
+        (ScalesAbsolute(stage->intent) || (stage->direction == 1 && stage->intent == 4 && (parts & kIccPartInput))))
+        return false;
+    if (stage->adapt && stage->intent != 0 && stage->intent != 1028 && plan.outColorimetric) return false;
+    return !(plan.outColorimetric && (ScalesAbsolute(stage->intent) ||
+                                      (stage->direction == 0 && stage->intent == 4 && (parts & kIccPartOutput))));
+}
+
+// RunStage on count colours of the batch; a failure leaves the batch part
+// way, for the caller to run its colours one at a time.
+StatusCode RunStageBatch(const IccMatchStage* stage, const IccMatchStagePlan& plan, ChainBatch& batch, int count,
+                         ColorDataType* current, bool skipPerceptualBlack, bool wordsOfBytes)
+{
+    if (stage->kind == kIccStagePcsConversion) {
+        const IccPcsConversionData& conversion = stage->data.pcsConversion;
+        *current = conversion.toSpace;
+        if (conversion.fromSpace == conversion.toSpace || !(plan.parts & kIccPartMiddle)) return kStatusOk;
+        if (conversion.fromSpace == kColorXYZ && conversion.toSpace == kColorLab) {
+            IccXyzToLabWordsRun(batch.words[0], kIccStageChannels, count, batch.scratch);
+            return kStatusOk;
+        }
+        for (int p = 0; p < count; ++p)
+            if (StatusCode status = IccConvertWords(conversion.fromSpace, conversion.toSpace, batch.words[p]);
+                status != kStatusOk)
+                return status;
+        return kStatusOk;
+    }
+    if (stage->profile == nullptr) return kStatusOk;
+    if (!PlainStage(stage, plan)) {
+        const ColorDataType before = *current;
+        for (int p = 0; p < count; ++p) {
+            *current = before;
+            if (StatusCode status = RunStage(stage, plan, batch.words[p], current, skipPerceptualBlack);
+                status != kStatusOk)
+                return status;
+        }
+        return kStatusOk;
+    }
+    const ColorDataType inSide = plan.inSide;
+    if (*current == 0) *current = inSide;
+    wordsOfBytes = wordsOfBytes && *current == inSide;
+    for (int p = 0; p < count; ++p)
+        for (int c = 0; c < kIccStageChannels; ++c) batch.work[p][c] = c < plan.inChannels ? batch.words[p][c] : uint16_t(0);
+    if (*current == kColorXYZ && inSide == kColorLab) {
+        IccXyzToLabWordsRun(batch.work[0], kIccStageChannels, count, batch.scratch);
+    } else if (*current != inSide) {
+        for (int p = 0; p < count; ++p)
+            if (StatusCode status = IccConvertWords(*current, inSide, batch.work[p]); status != kStatusOk) return status;
+    }
+    if (stage->kind == kIccStageMatrixTrcForward) {
+        const bool tables = wordsOfBytes && batch.trcOfBytesMade && (plan.parts & kIccPartMiddle);
+        IccEvalMatrixTrcForwardRun(&stage->data.matrixTrc, batch.work[0], kIccStageChannels, count, plan.parts,
+                                   skipPerceptualBlack, tables ? batch.trcOfBytes : nullptr, batch.scratch);
+    } else if (stage->kind == kIccStageLut) {
+        if (StatusCode status = IccEvalLutStageRun(stage, batch.work[0], kIccStageChannels, count, plan.parts,
+                                                   skipPerceptualBlack, batch.scratch);
+            status != kStatusOk)
+            return status;
+    } else {
+        for (int p = 0; p < count; ++p)
+            if (StatusCode status = EvalStage(stage, batch.work[p], plan.parts, skipPerceptualBlack); status != kStatusOk)
+                return status;
+    }
+    for (int p = 0; p < count; ++p)
+        for (int c = 0; c < plan.outChannels; ++c) batch.words[p][c] = batch.work[p][c];
+    *current = plan.outSide;
+    return kStatusOk;
+}
+
+// count colours (at most kChainBatch) through the chain together; false
+// when a stage failed, and nothing has been written.
+bool RunChainBatch(const IccMatchPlan& plan, ChainBatch& batch, const uint8_t* in, size_t inStep, uint8_t* out,
+                   size_t outStep, int count, int bytesPerSample)
+{
+    const IccMatch* match = plan.match;
+    std::memset(batch.words, 0, sizeof(batch.words[0]) * size_t(count));
+    const int inChannels = Channels(match->sourceSpace);
+    for (int p = 0; p < count; ++p) {
+        const uint8_t* samples = in + inStep * size_t(p);
+        for (int c = 0; c < inChannels; ++c) {
+            if (bytesPerSample == 1) batch.words[p][c] = uint16_t(samples[c] * 257);
+            else std::memcpy(&batch.words[p][c], samples + 2 * c, 2);
+        }
+    }
+    ColorDataType current = match->sourceSpace;
+    for (int s = 0; s < match->stageCount; ++s)
+        if (RunStageBatch(&match->stages[s], plan.stages[s], batch, count, &current, match->singleProfile != 0,
+                          s == 0 && bytesPerSample == 1) != kStatusOk)
+            return false;
+    // IccShrinkSamples, colour by colour.
+    const int outChannels = Channels(current);
+    const bool lab = current == kColorLab;
+    for (int p = 0; p < count; ++p) {
+        uint8_t* samples = out + outStep * size_t(p);
+        for (int c = 0; c < outChannels; ++c) {
+            const uint16_t word = batch.words[p][c];
+            if (bytesPerSample == 1) samples[c] = uint8_t(lab ? word / 257 : word >> 8);
+            else std::memcpy(samples + 2 * c, &word, 2);
+        }
+    }
+    return true;
+}
+
 StatusCode RunChain(IccMatch* match, const void* in, void* out, int bytesPerSample, bool split)
 {
     IccMatchPlan plan;
@@ -281,8 +408,30 @@ StatusCode IccApplyMatchPixels(IccMatch* match, void* reserved, const void* src,
     const size_t outStep = size_t(outChannels + dstExtra) * size_t(bytesPerSample);
     IccMatchPlan plan;
     PlanChain(match, false, &plan);
-    for (int32_t p = 0; p < count; ++p, in += inStep, out += outStep) {
-        if (StatusCode status = RunChain(plan, in, out, bytesPerSample); status != kStatusOk) return status;
+    // A stage callback sees each colour's whole chain before the next
+    // colour's: only chains without one run in batches. A batch in which a
+    // stage fails runs again one colour at a time, to stop where that stops.
+    std::unique_ptr<ChainBatch> batch;
+    // Reading a batch before writing it is what one colour at a time does
+    // unless the output runs ahead of the input over the same bytes.
+    const uint8_t* outEnd = out + outStep * size_t(count);
+    const bool aliased = out < in + inStep * size_t(count) && in < outEnd && !(out <= in && outStep <= inStep);
+    if (match->stageCallback == nullptr && count > 1 && !aliased) batch.reset(new (std::nothrow) ChainBatch);
+    if (batch && bytesPerSample == 1 && count >= kTrcOfBytesMinimum && match->stageCount > 0 &&
+        match->stages[0].kind == kIccStageMatrixTrcForward) {
+        IccMatrixTrcOfBytes(&match->stages[0].data.matrixTrc, batch->trcOfBytes);
+        batch->trcOfBytesMade = true;
+    }
+    for (int32_t p = 0; p < count;) {
+        const int n = count - p < kChainBatch ? int(count - p) : kChainBatch;
+        if (batch && RunChainBatch(plan, *batch, in, inStep, out, outStep, n, bytesPerSample)) {
+            p += n;
+            in += inStep * size_t(n);
+            out += outStep * size_t(n);
+            continue;
+        }
+        for (int end = p + n; p < end; ++p, in += inStep, out += outStep)
+            if (StatusCode status = RunChain(plan, in, out, bytesPerSample); status != kStatusOk) return status;
     }
     return kStatusOk;
 }

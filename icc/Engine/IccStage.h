@@ -8,6 +8,7 @@
 #include "foundation/System/StatusCode.h"
 #include "icc/Profile/IccProfile.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // A colour between stages: one word per channel, at most ten channels.
@@ -163,6 +164,12 @@ StatusCode IccEvalGrayInverse(const IccGrayData* data, const uint16_t* in, uint1
 // A LUT stage: the tag's encoding of its sides comes from the stage's profile.
 StatusCode IccEvalLutStage(const IccMatchStage* stage, const uint16_t* in, uint16_t* out, IccStageFlags flags,
                            bool skipPerceptualBlack);
+// IccEvalLutStage on count colours, words + p x stride each, with the black
+// moves over the whole run (see IccAdjustPerceptualBlackRun; scratch holds
+// 3 x count doubles). On a failure the words are left part way: the caller
+// runs the colours one at a time instead.
+StatusCode IccEvalLutStageRun(const IccMatchStage* stage, uint16_t* words, size_t stride, int count,
+                              IccStageFlags flags, bool skipPerceptualBlack, double* scratch);
 // The kernels behind IccEvalLutStage, on the stage's sides for the flags in
 // hand; the LUT's values are doubles in [0, 1].
 StatusCode IccEvalMftStage(const IccLutData* data, ColorDataType inSpace, ColorDataType outSpace,
@@ -199,3 +206,17 @@ void IccPrepareInverseTrc(IccCurveSet* set);
 // Between the version-2 and the version-4 perceptual black, on three words of
 // 'Lab ' or (any other space) 'XYZ '. Nothing unless enabled.
 StatusCode IccAdjustPerceptualBlack(bool enabled, bool toVersion4, uint16_t* words, ColorDataType space);
+// The same on count colours, words + p x stride each, and IccConvertWords
+// from XYZ to Lab on count colours: the same words as one colour at a time,
+// with the cube roots of the run taken together. scratch holds 3 x count
+// doubles.
+void IccAdjustPerceptualBlackRun(bool toVersion4, uint16_t* words, size_t stride, int count, ColorDataType space,
+                                 double* scratch);
+void IccXyzToLabWordsRun(uint16_t* words, size_t stride, int count, double* scratch);
+// IccEvalMatrixTrcForward on count colours in the same way; trcOfByte, when
+// not null, holds each curve at the 256 words of 8-bit samples (made by
+// IccMatrixTrcOfBytes), which the words must then all be.
+void IccEvalMatrixTrcForwardRun(const IccMatrixTrcData* data, uint16_t* words, size_t stride, int count,
+                                IccStageFlags flags, bool skipPerceptualBlack, const double (*trcOfByte)[256],
+                                double* scratch);
+void IccMatrixTrcOfBytes(const IccMatrixTrcData* data, double (*trcOfByte)[256]);

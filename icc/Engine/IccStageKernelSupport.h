@@ -10,6 +10,18 @@ inline double IccClamp01(double v)
     return v < 1.0 ? v : 1.0;
 }
 
+// A table of n >= 2 samples at x, clamped to [0, 1]: IccEvalTableCurve's
+// arithmetic, inline for the kernels' inner loops.
+inline double IccTableCurveAt(double x, uint32_t n, const double* samples)
+{
+    x = IccClamp01(x);
+    const double t = x * (n - 1);
+    uint32_t i = uint32_t(t);
+    if (i > n - 2) i = n - 2;
+    // NumInterpolateLinear over a step of exactly 1, with its arithmetic.
+    return samples[i] + (samples[i + 1] - samples[i]) / 1.0 * (t - i);
+}
+
 // A word from a value on the 0..65535 scale, truncated; values outside the
 // scale (and NaN) are clamped first, so no conversion is undefined.
 inline uint16_t IccToWord(double v)

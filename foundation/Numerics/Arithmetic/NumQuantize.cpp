@@ -5,6 +5,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include "foundation/System/CpuFeatures.h"
+#if defined(VANTARIS_X86_AVX2)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -25,6 +29,34 @@ Code QuantizeTo(double x, double lo, double hi, double maxCode)
     return Clamped<Code>((x - lo) * maxCode / (hi - lo) + 0.5, maxCode);
 }
 
+#if defined(VANTARIS_X86_AVX2)
+// NumQuantize8Run's work four at a time with the same operations in the same
+// order (no fused multiply-add is enabled here); the clamp keeps 0 for NaN as
+// the scalar form does. Answers how many values it did.
+__attribute__((target("avx2"))) int32_t Quantize8RunAvx2(const double* x, size_t stride, int32_t count, double lo,
+                                                          double hi, uint8_t* out, size_t outStride)
+{
+    const __m256d low = _mm256_set1_pd(lo), scale = _mm256_set1_pd(255.0), span = _mm256_set1_pd(hi - lo);
+    const __m256d half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const double* p = x + size_t(i) * stride;
+        const __m256d v = _mm256_set_pd(p[3 * stride], p[2 * stride], p[stride], p[0]);
+        __m256d t = _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(v, low), scale), span), half);
+        // max(t, 0) gives its second operand, 0, for NaN; then at most 255.
+        t = _mm256_min_pd(_mm256_max_pd(t, zero), scale);
+        alignas(16) int32_t codes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(codes), _mm256_cvttpd_epi32(t));
+        uint8_t* o = out + size_t(i) * outStride;
+        o[0] = uint8_t(codes[0]);
+        o[outStride] = uint8_t(codes[1]);
+        o[2 * outStride] = uint8_t(codes[2]);
+        o[3 * outStride] = uint8_t(codes[3]);
+    }
+    return i;
+}
+#endif
+
 }  // namespace
 
 uint8_t NumQuantize8(double x, double lo, double hi)
@@ -41,6 +73,9 @@ void NumQuantize8Run(const double* x, size_t stride, int32_t count, double lo, d
                      size_t outStride)
 {
     int32_t i = 0;
+#if defined(VANTARIS_X86_AVX2)
+    if (CpuHasAvx2()) i = Quantize8RunAvx2(x, stride, count, lo, hi, out, outStride);
+#endif
 #if defined(__SSE2__)
     // Two values at a time through the same operations in the same order.
     const __m128d low = _mm_set1_pd(lo), scale = _mm_set1_pd(255.0), span = _mm_set1_pd(hi - lo);
