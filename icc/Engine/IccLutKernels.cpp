@@ -6,8 +6,12 @@
 #include "icc/Engine/IccStageConstants.h"
 #include "icc/Engine/IccStageKernelSupport.h"
 #include "icc/Engine/IccStageRead.h"
+#include "foundation/System/CpuFeatures.h"
 
 #include <cstring>
+#if defined(VANTARIS_X86_AVX2)
+#include <immintrin.h>
+#endif
 #include <utility>
 
 namespace {
@@ -143,6 +147,146 @@ void EvalClut(const IccLutData* data, double* v)
     IccEvalStageClut(data, v, out);
     std::memcpy(v, out, sizeof(double) * data->outputs);
 }
+
+// A curve set the four-wide kernel can run: off, or tables of more than two
+// samples for its first n curves.
+bool TablesOnly(const IccCurveSet& set, int n)
+{
+    if (!set.active) return true;
+    for (int i = 0; i < n; ++i)
+        if (set.paramKind[i] != 0 || set.counts[i] <= 2) return false;
+    return true;
+}
+
+// The whole of a legacy LUT stage with three inputs, no matrix and an
+// n-linear CLUT: the common shape of a printer profile's B2A tag.
+bool MftRunFits(const IccLutData* data, IccStageFlags flags)
+{
+    return data->legacy && flags == kIccPartsAll && !data->matrixActive && data->inputs == 3 && !data->tetrahedral &&
+           data->outputs >= 1 && data->outputs <= 8 && data->clutEntries < (1u << 29) && TablesOnly(data->inputCurves, 3) &&
+           TablesOnly(data->outputCurves, data->outputs);
+}
+
+#if defined(VANTARIS_X86_AVX2)
+// IccTableCurveAt on four values.
+__attribute__((target("avx2"))) __m256d TableCurve4(__m256d x, uint32_t n, const double* samples)
+{
+    x = _mm256_min_pd(_mm256_max_pd(x, _mm256_setzero_pd()), _mm256_set1_pd(1.0));  // IccClamp01
+    const __m256d t = _mm256_mul_pd(x, _mm256_set1_pd(double(n - 1)));
+    const __m128i i = _mm_min_epi32(_mm256_cvttpd_epi32(t), _mm_set1_epi32(int32_t(n - 2)));
+    const __m256d low = _mm256_i32gather_pd(samples, i, 8);
+    const __m256d high = _mm256_i32gather_pd(samples, _mm_add_epi32(i, _mm_set1_epi32(1)), 8);
+    return _mm256_add_pd(low, _mm256_mul_pd(_mm256_sub_pd(high, low), _mm256_sub_pd(t, _mm256_cvtepi32_pd(i))));
+}
+
+// IccToWord of four values: NaN and below 0 give 0, 65535 and above 65535.
+__attribute__((target("avx2"))) __m128i ToWords4(__m256d v)
+{
+    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(65535.0)));
+}
+
+// IccEvalMftStage on colours in fours, for the stages MftRunFits accepts:
+// each lane does the scalar kernel's operations in its order (no fused
+// multiply-add is enabled here), so each colour gets the same words.
+// Answers how many colours it did.
+template <bool kSixteenBit>
+__attribute__((target("avx2"))) int MftRunAvx2(const IccLutData* data, ColorDataType inSpace, ColorDataType outSpace,
+                                               uint16_t* words, size_t stride, int count)
+{
+    const bool legacyLab = data->sixteenBitCurves != 0;
+    const __m256d scale = _mm256_set1_pd(inSpace == kColorLab && legacyLab ? 1.0 / kIccLegacyLabFactor : kIccInverseWord);
+    const bool labOut = outSpace == kColorLab && legacyLab;
+    const int outputs = data->outputs;
+    const uint8_t* entries = data->clutData;
+    const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+    int p = 0;
+    for (; p + 4 <= count; p += 4) {
+        uint16_t* c0 = words + size_t(p) * stride;
+        uint16_t* colour[4] = {c0, c0 + stride, c0 + 2 * stride, c0 + 3 * stride};
+        __m256d g[3][2];
+        __m128i low = _mm_setzero_si128();
+        for (int j = 0; j < 3; ++j) {
+            __m256d x = _mm256_mul_pd(
+                _mm256_set_pd(double(colour[3][j]), double(colour[2][j]), double(colour[1][j]), double(colour[0][j])),
+                scale);
+            if (data->inputCurves.active)
+                x = TableCurve4(x, data->inputCurves.counts[j], data->inputCurves.values + data->inputCurves.offsets[j]);
+            // InterpolateClut's cell and fraction: 0 and 0 unless above 0,
+            // the last cell and 1 from the last node on.
+            const int grid = data->gridPoints[j];
+            const __m256d last = _mm256_set1_pd(double(grid - 1));
+            const __m256d c = _mm256_mul_pd(last, x);
+            const __m256d above = _mm256_cmp_pd(c, zero, _CMP_GT_OQ);
+            const __m256d inside = _mm256_cmp_pd(c, last, _CMP_LT_OQ);
+            const __m128i truncated = _mm256_cvttpd_epi32(c);
+            const __m256d fraction = _mm256_sub_pd(c, _mm256_cvtepi32_pd(truncated));
+            __m256d f = _mm256_blendv_pd(one, fraction, inside);
+            f = _mm256_and_pd(f, above);
+            const __m128i insideWords = _mm256_cvtpd_epi32(_mm256_and_pd(inside, one));   // 1 or 0 per lane
+            const __m128i aboveWords = _mm256_cvtpd_epi32(_mm256_and_pd(above, one));
+            __m128i q = _mm_blendv_epi8(_mm_set1_epi32(grid - 2), truncated, _mm_cmpeq_epi32(insideWords, _mm_set1_epi32(1)));
+            q = _mm_and_si128(q, _mm_cmpeq_epi32(aboveWords, _mm_set1_epi32(1)));
+            low = _mm_add_epi32(low, _mm_mullo_epi32(q, _mm_set1_epi32(int32_t(data->strides[j]))));
+            g[j][0] = _mm256_sub_pd(one, f);
+            g[j][1] = f;
+        }
+        __m256d sums[8];
+        for (int o = 0; o < outputs; ++o) sums[o] = zero;
+        for (int m = 0; m < 8; ++m) {
+            const int b0 = m >> 2, b1 = (m >> 1) & 1, b2 = m & 1;
+            const __m256d w = _mm256_mul_pd(_mm256_mul_pd(g[0][b0], g[1][b1]), g[2][b2]);
+            const uint32_t step = (b0 ? data->strides[0] : 0u) + (b1 ? data->strides[1] : 0u) + (b2 ? data->strides[2] : 0u);
+            const __m128i corner = _mm_add_epi32(low, _mm_set1_epi32(int32_t(step)));
+            if (outputs == 4) {
+                // The corner's four outputs in one load per lane: four bytes,
+                // or four words (whole entries, so nothing past the table).
+                __m128i parts[4];
+                if (kSixteenBit) {
+                    const __m256i entry = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(entries),
+                                                                 _mm_slli_epi32(corner, 1), 1);
+                    const __m256i lowHalves = _mm256_set_epi32(0, 0, 0, 0, 6, 4, 2, 0);
+                    const __m256i highHalves = _mm256_set_epi32(0, 0, 0, 0, 7, 5, 3, 1);
+                    const __m128i first = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(entry, lowHalves));
+                    const __m128i second = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(entry, highHalves));
+                    const __m128i mask = _mm_set1_epi32(0xFFFF);
+                    parts[0] = _mm_and_si128(first, mask);
+                    parts[1] = _mm_srli_epi32(first, 16);
+                    parts[2] = _mm_and_si128(second, mask);
+                    parts[3] = _mm_srli_epi32(second, 16);
+                } else {
+                    const __m128i entry = _mm_i32gather_epi32(reinterpret_cast<const int*>(entries), corner, 1);
+                    const __m128i mask = _mm_set1_epi32(0xFF);
+                    for (int o = 0; o < 4; ++o) parts[o] = _mm_and_si128(_mm_srli_epi32(entry, 8 * o), mask);
+                }
+                for (int o = 0; o < 4; ++o) sums[o] = _mm256_add_pd(sums[o], _mm256_mul_pd(w, _mm256_cvtepi32_pd(parts[o])));
+                continue;
+            }
+            alignas(16) uint32_t at[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), corner);
+            for (int o = 0; o < outputs; ++o) {
+                auto entry = [&](int k) {
+                    return kSixteenBit ? double(LoadWord(entries + 2 * (uint64_t(at[k]) + uint32_t(o))))
+                                       : double(entries[at[k] + uint32_t(o)]);
+                };
+                sums[o] = _mm256_add_pd(sums[o], _mm256_mul_pd(w, _mm256_set_pd(entry(3), entry(2), entry(1), entry(0))));
+            }
+        }
+        for (int o = 0; o < outputs; ++o) {
+            __m256d v = kSixteenBit ? _mm256_mul_pd(sums[o], _mm256_set1_pd(kIccInverseWord))
+                                    : _mm256_div_pd(sums[o], _mm256_set1_pd(255.0));
+            if (data->outputCurves.active)
+                v = TableCurve4(v, data->outputCurves.counts[o], data->outputCurves.values + data->outputCurves.offsets[o]);
+            const __m128i codes = labOut ? ToWords4(_mm256_mul_pd(_mm256_min_pd(v, _mm256_set1_pd(kIccLegacyLabClamp)),
+                                                                  _mm256_set1_pd(kIccLegacyLabFactor)))
+                                         : ToWords4(_mm256_mul_pd(v, _mm256_set1_pd(65535.0)));
+            alignas(16) int32_t out[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(out), codes);
+            for (int k = 0; k < 4; ++k) colour[k][o] = uint16_t(out[k]);
+        }
+    }
+    return p;
+}
+#endif
 
 } // namespace
 
@@ -292,7 +436,13 @@ StatusCode IccEvalLutStageRun(const IccMatchStage* stage, uint16_t* words, size_
         IccAdjustPerceptualBlackRun(false, words, stride, count, connection, scratch);
     ColorDataType inSpace = 0, outSpace = 0;
     if (data->legacy) IccGetStageSpaces(stage, flags, &inSpace, &outSpace);
-    for (int p = 0; p < count; ++p) {
+    int p = 0;
+#if defined(VANTARIS_X86_AVX2)
+    if (CpuHasAvx2() && MftRunFits(data, flags))
+        p = data->clutSixteenBit ? MftRunAvx2<true>(data, inSpace, outSpace, words, stride, count)
+                                 : MftRunAvx2<false>(data, inSpace, outSpace, words, stride, count);
+#endif
+    for (; p < count; ++p) {
         uint16_t* colour = words + size_t(p) * stride;
         StatusCode status = kStatusOk;
         if (data->legacy) {
