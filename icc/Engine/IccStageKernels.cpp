@@ -87,6 +87,86 @@ void QuantizeWordsRun(const double* x, int count, double lo, double hi, uint16_t
     for (; i < count; ++i) words[size_t(i) * stride] = QuantizeToWord(x[i], lo, hi);
 }
 
+// What the run kernels below make of each colour's first three words before
+// the cube roots or the encoding: XYZ over the white; Lab made XYZ, its
+// perceptual black moved and over the white; XYZ with its black moved.
+enum class RunStart { kXyzOverWhite, kLabBlackOverWhite, kXyzBlack };
+
+#if defined(VANTARIS_X86_AVX2)
+// ColorLabFInverse on four values.
+__attribute__((target("avx2"))) __m256d LabFInverse4(__m256d f)
+{
+    const __m256d cube = _mm256_mul_pd(_mm256_mul_pd(f, f), f);
+    const __m256d linear = _mm256_div_pd(_mm256_sub_pd(f, _mm256_set1_pd(16.0 / 116.0)), _mm256_set1_pd(7.787));
+    return _mm256_blendv_pd(linear, cube, _mm256_cmp_pd(f, _mm256_set1_pd(6.0 / 29.0), _CMP_GE_OQ));
+}
+
+// The start of the run kernels, four colours at a time with the scalar
+// steps' operations in their order (DequantizeWord, ColorXYZFromLab, the
+// black move, the division by the white); scratch holds X, Y, Z planes of
+// count values. Answers how many colours it did.
+__attribute__((target("avx2"))) int RunStartAvx2(RunStart start, bool toVersion4, const uint16_t* words,
+                                                 size_t stride, int count, const double* white, double* scratch)
+{
+    const bool lab = start == RunStart::kLabBlackOverWhite;
+    const __m256d inverseWord = _mm256_set1_pd(1.0 / 65535.0);
+    int p = 0;
+    for (; p + 4 <= count; p += 4) {
+        const uint16_t* c = words + size_t(p) * stride;
+        __m256d v[3];
+        for (int i = 0; i < 3; ++i) {
+            const __m256d w = _mm256_set_pd(double(c[3 * stride + size_t(i)]), double(c[2 * stride + size_t(i)]),
+                                            double(c[stride + size_t(i)]), double(c[i]));
+            const double lo = lab ? kLabLow[i] : 0.0, hi = lab ? kLabHigh[i] : kXyzHigh;
+            v[i] = _mm256_add_pd(_mm256_set1_pd(lo), _mm256_mul_pd(_mm256_mul_pd(w, inverseWord), _mm256_set1_pd(hi - lo)));
+        }
+        if (lab) {
+            const __m256d fy = _mm256_div_pd(_mm256_add_pd(v[0], _mm256_set1_pd(16.0)), _mm256_set1_pd(116.0));
+            const __m256d fx = _mm256_add_pd(fy, _mm256_mul_pd(v[1], _mm256_set1_pd(0.002)));
+            const __m256d fz = _mm256_sub_pd(fy, _mm256_mul_pd(v[2], _mm256_set1_pd(0.005)));
+            v[0] = _mm256_mul_pd(_mm256_set1_pd(white[0]), LabFInverse4(fx));
+            v[1] = _mm256_mul_pd(_mm256_set1_pd(white[1]), LabFInverse4(fy));
+            v[2] = _mm256_mul_pd(_mm256_set1_pd(white[2]), LabFInverse4(fz));
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (start != RunStart::kXyzOverWhite) {
+                const __m256d black = _mm256_set1_pd(kIccEnginePerceptualBlack[i]);
+                v[i] = toVersion4 ? _mm256_add_pd(_mm256_mul_pd(v[i], _mm256_set1_pd(kIccToVersion4BlackScale[i])), black)
+                                  : _mm256_mul_pd(_mm256_sub_pd(v[i], black), _mm256_set1_pd(kIccToVersion2BlackScale[i]));
+            }
+            if (start != RunStart::kXyzBlack) v[i] = _mm256_div_pd(v[i], _mm256_set1_pd(white[i]));
+            _mm256_storeu_pd(scratch + size_t(i) * size_t(count) + size_t(p), v[i]);
+        }
+    }
+    return p;
+}
+#endif
+
+// The start of the run kernels on count colours; the same values as one at
+// a time.
+void RunStartValues(RunStart start, bool toVersion4, const uint16_t* words, size_t stride, int count, double* scratch)
+{
+    const bool lab = start == RunStart::kLabBlackOverWhite;
+    const double* white = ColorReferenceWhite();
+    int p = 0;
+#if defined(VANTARIS_X86_AVX2)
+    if (CpuHasAvx2()) p = RunStartAvx2(start, toVersion4, words, stride, count, white, scratch);
+#endif
+    for (; p < count; ++p) {
+        double value[3], xyz[3];
+        DecodeLabOrXyz(lab, words + size_t(p) * stride, value);
+        if (lab) ColorXYZFromLab(value, white, xyz);
+        else std::memcpy(xyz, value, sizeof xyz);
+        for (int i = 0; i < 3; ++i) {
+            double v = xyz[i];
+            if (start != RunStart::kXyzOverWhite)
+                v = toVersion4 ? v * kIccToVersion4BlackScale[i] + kIccEnginePerceptualBlack[i]
+                               : (v - kIccEnginePerceptualBlack[i]) * kIccToVersion2BlackScale[i];
+            scratch[i * count + p] = start != RunStart::kXyzBlack ? v / white[i] : v;
+        }
+    }
+}
+
 void CompressedToLabWords(double* f, int count, uint16_t* words, size_t stride)
 {
     ColorLabFRun(f, size_t(count) * 3);
@@ -105,35 +185,19 @@ void CompressedToLabWords(double* f, int count, uint16_t* words, size_t stride)
 
 void IccXyzToLabWordsRun(uint16_t* words, size_t stride, int count, double* scratch)
 {
-    const double* white = ColorReferenceWhite();
-    for (int p = 0; p < count; ++p) {
-        double xyz[3];
-        DecodeLabOrXyz(false, words + size_t(p) * stride, xyz);
-        for (int i = 0; i < 3; ++i) scratch[i * count + p] = xyz[i] / white[i];
-    }
+    RunStartValues(RunStart::kXyzOverWhite, false, words, stride, count, scratch);
     CompressedToLabWords(scratch, count, words, stride);
 }
 
 void IccAdjustPerceptualBlackRun(bool toVersion4, uint16_t* words, size_t stride, int count, ColorDataType space,
                                  double* scratch)
 {
-    const bool lab = space == kColorLab;
-    const double* white = ColorReferenceWhite();
-    for (int p = 0; p < count; ++p) {
-        double value[3], xyz[3];
-        DecodeLabOrXyz(lab, words + size_t(p) * stride, value);
-        if (lab) ColorXYZFromLab(value, white, xyz);
-        else std::memcpy(xyz, value, sizeof xyz);
-        for (int i = 0; i < 3; ++i) {
-            const double moved = toVersion4 ? xyz[i] * kIccToVersion4BlackScale[i] + kIccEnginePerceptualBlack[i]
-                                            : (xyz[i] - kIccEnginePerceptualBlack[i]) * kIccToVersion2BlackScale[i];
-            scratch[i * count + p] = lab ? moved / white[i] : moved;
-        }
-    }
-    if (lab) {
+    if (space == kColorLab) {
+        RunStartValues(RunStart::kLabBlackOverWhite, toVersion4, words, stride, count, scratch);
         CompressedToLabWords(scratch, count, words, stride);
         return;
     }
+    RunStartValues(RunStart::kXyzBlack, toVersion4, words, stride, count, scratch);
     for (int i = 0; i < 3; ++i) QuantizeWordsRun(scratch + i * count, count, 0.0, kXyzHigh, words + i, stride);
 }
 
