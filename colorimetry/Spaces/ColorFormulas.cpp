@@ -106,7 +106,11 @@ __attribute__((target("avx2"))) __m256d LabCbrt4(__m256d x)
     const __m256d two = _mm256_set1_pd(2.0);
     const __m256d root =
         _mm256_div_pd(_mm256_mul_pd(u, _mm256_add_pd(u3, _mm256_mul_pd(two, m))), _mm256_add_pd(_mm256_mul_pd(two, u3), m));
-    return _mm256_mul_pd(root, _mm256_i64gather_pd(kLabCbrtScales.scale, biased, 8));
+    // Four loads rather than a gather, which is slow on some processors.
+    alignas(32) int64_t at[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), biased);
+    const double* scale = kLabCbrtScales.scale;
+    return _mm256_mul_pd(root, _mm256_set_pd(scale[at[3]], scale[at[2]], scale[at[1]], scale[at[0]]));
 }
 
 // ColorLabFRun's work four at a time; answers how many values it did.

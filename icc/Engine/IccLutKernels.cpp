@@ -174,9 +174,21 @@ __attribute__((target("avx2"))) __m256d TableCurve4(__m256d x, uint32_t n, const
     x = _mm256_min_pd(_mm256_max_pd(x, _mm256_setzero_pd()), _mm256_set1_pd(1.0));  // IccClamp01
     const __m256d t = _mm256_mul_pd(x, _mm256_set1_pd(double(n - 1)));
     const __m128i i = _mm_min_epi32(_mm256_cvttpd_epi32(t), _mm_set1_epi32(int32_t(n - 2)));
-    const __m256d low = _mm256_i32gather_pd(samples, i, 8);
-    const __m256d high = _mm256_i32gather_pd(samples, _mm_add_epi32(i, _mm_set1_epi32(1)), 8);
+    // Scalar loads: gathers are slow on some processors of this class.
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), i);
+    const __m256d low = _mm256_set_pd(samples[at[3]], samples[at[2]], samples[at[1]], samples[at[0]]);
+    const __m256d high = _mm256_set_pd(samples[at[3] + 1], samples[at[2] + 1], samples[at[1] + 1], samples[at[0] + 1]);
     return _mm256_add_pd(low, _mm256_mul_pd(_mm256_sub_pd(high, low), _mm256_sub_pd(t, _mm256_cvtepi32_pd(i))));
+}
+
+// The bytes of a whole CLUT entry as one integer, host order.
+template <typename Entry>
+inline Entry LoadEntry(const uint8_t* at)
+{
+    Entry v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
 }
 
 // IccToWord of four values: NaN and below 0 give 0, 65535 and above 65535.
@@ -236,14 +248,18 @@ __attribute__((target("avx2"))) int MftRunAvx2(const IccLutData* data, ColorData
             const int b0 = m >> 2, b1 = (m >> 1) & 1, b2 = m & 1;
             const __m256d w = _mm256_mul_pd(_mm256_mul_pd(g[0][b0], g[1][b1]), g[2][b2]);
             const uint32_t step = (b0 ? data->strides[0] : 0u) + (b1 ? data->strides[1] : 0u) + (b2 ? data->strides[2] : 0u);
-            const __m128i corner = _mm_add_epi32(low, _mm_set1_epi32(int32_t(step)));
+            alignas(16) uint32_t at[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi32(low, _mm_set1_epi32(int32_t(step))));
             if (outputs == 4) {
-                // The corner's four outputs in one load per lane: four bytes,
-                // or four words (whole entries, so nothing past the table).
+                // The corner's four outputs in one load per colour: four
+                // bytes, or four words (whole entries, so nothing past the
+                // table).
                 __m128i parts[4];
                 if (kSixteenBit) {
-                    const __m256i entry = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(entries),
-                                                                 _mm_slli_epi32(corner, 1), 1);
+                    const __m256i entry = _mm256_set_epi64x(LoadEntry<int64_t>(entries + 2 * size_t(at[3])),
+                                                            LoadEntry<int64_t>(entries + 2 * size_t(at[2])),
+                                                            LoadEntry<int64_t>(entries + 2 * size_t(at[1])),
+                                                            LoadEntry<int64_t>(entries + 2 * size_t(at[0])));
                     const __m256i lowHalves = _mm256_set_epi32(0, 0, 0, 0, 6, 4, 2, 0);
                     const __m256i highHalves = _mm256_set_epi32(0, 0, 0, 0, 7, 5, 3, 1);
                     const __m128i first = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(entry, lowHalves));
@@ -254,15 +270,14 @@ __attribute__((target("avx2"))) int MftRunAvx2(const IccLutData* data, ColorData
                     parts[2] = _mm_and_si128(second, mask);
                     parts[3] = _mm_srli_epi32(second, 16);
                 } else {
-                    const __m128i entry = _mm_i32gather_epi32(reinterpret_cast<const int*>(entries), corner, 1);
+                    const __m128i entry = _mm_set_epi32(LoadEntry<int32_t>(entries + at[3]), LoadEntry<int32_t>(entries + at[2]),
+                                                        LoadEntry<int32_t>(entries + at[1]), LoadEntry<int32_t>(entries + at[0]));
                     const __m128i mask = _mm_set1_epi32(0xFF);
                     for (int o = 0; o < 4; ++o) parts[o] = _mm_and_si128(_mm_srli_epi32(entry, 8 * o), mask);
                 }
                 for (int o = 0; o < 4; ++o) sums[o] = _mm256_add_pd(sums[o], _mm256_mul_pd(w, _mm256_cvtepi32_pd(parts[o])));
                 continue;
             }
-            alignas(16) uint32_t at[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(at), corner);
             for (int o = 0; o < outputs; ++o) {
                 auto entry = [&](int k) {
                     return kSixteenBit ? double(LoadWord(entries + 2 * (uint64_t(at[k]) + uint32_t(o))))

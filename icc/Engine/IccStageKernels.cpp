@@ -201,11 +201,46 @@ void IccAdjustPerceptualBlackRun(bool toVersion4, uint16_t* words, size_t stride
     for (int i = 0; i < 3; ++i) QuantizeWordsRun(scratch + i * count, count, 0.0, kXyzHigh, words + i, stride);
 }
 
+#if defined(VANTARIS_X86_AVX2)
+// The middle of a matrix/TRC stage on colours of 8-bit samples in fours:
+// the curves looked up, IccMatMulVec3's sums from 0 in its order, and
+// IccQuantizeWord's clamp (NaN to 0). Answers how many colours it did.
+__attribute__((target("avx2"))) int MatrixTrcOfBytesAvx2(const double* matrix, const double (*trcOfByte)[256],
+                                                         uint16_t* words, size_t stride, int count)
+{
+    int p = 0;
+    for (; p + 4 <= count; p += 4) {
+        uint16_t* c = words + size_t(p) * stride;
+        __m256d v[3];
+        for (int i = 0; i < 3; ++i) {
+            const double* curve = trcOfByte[i];
+            v[i] = _mm256_set_pd(curve[c[3 * stride + size_t(i)] / 257], curve[c[2 * stride + size_t(i)] / 257],
+                                 curve[c[stride + size_t(i)] / 257], curve[c[i] / 257]);
+        }
+        for (int r = 0; r < 3; ++r) {
+            __m256d sum = _mm256_setzero_pd();
+            for (int k = 0; k < 3; ++k) sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(matrix[3 * r + k]), v[k]));
+            __m256d t = _mm256_add_pd(_mm256_mul_pd(sum, _mm256_set1_pd(32767.5)), _mm256_set1_pd(0.5));
+            t = _mm256_min_pd(_mm256_max_pd(t, _mm256_setzero_pd()), _mm256_set1_pd(65535.0));
+            alignas(16) int32_t codes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(codes), _mm256_cvttpd_epi32(t));
+            for (int k = 0; k < 4; ++k) c[size_t(k) * stride + size_t(r)] = uint16_t(codes[k]);
+        }
+    }
+    return p;
+}
+#endif
+
 void IccEvalMatrixTrcForwardRun(const IccMatrixTrcData* data, uint16_t* words, size_t stride, int count,
                                 IccStageFlags flags, bool skipPerceptualBlack, const double (*trcOfByte)[256],
                                 double* scratch)
 {
-    for (int p = 0; p < count; ++p) {
+    int p = 0;
+#if defined(VANTARIS_X86_AVX2)
+    if (trcOfByte != nullptr && (flags & kIccPartMiddle) && CpuHasAvx2())
+        p = MatrixTrcOfBytesAvx2(data->matrix, trcOfByte, words, stride, count);
+#endif
+    for (; p < count; ++p) {
         uint16_t* colour = words + size_t(p) * stride;
         double v[3];
         if (flags & kIccPartMiddle) {
