@@ -222,8 +222,14 @@ StatusCode RunStageBatch(const IccMatchStage* stage, const IccMatchStagePlan& pl
     const ColorDataType inSide = plan.inSide;
     if (*current == 0) *current = inSide;
     wordsOfBytes = wordsOfBytes && *current == inSide;
+    // Masks over all ten words, so that the copies have a fixed length.
+    uint16_t inMask[kIccStageChannels], outMask[kIccStageChannels];
+    for (int c = 0; c < kIccStageChannels; ++c) {
+        inMask[c] = c < plan.inChannels ? 0xFFFF : 0;
+        outMask[c] = c < plan.outChannels ? 0xFFFF : 0;
+    }
     for (int p = 0; p < count; ++p)
-        for (int c = 0; c < kIccStageChannels; ++c) batch.work[p][c] = c < plan.inChannels ? batch.words[p][c] : uint16_t(0);
+        for (int c = 0; c < kIccStageChannels; ++c) batch.work[p][c] = uint16_t(batch.words[p][c] & inMask[c]);
     if (*current == kColorXYZ && inSide == kColorLab) {
         IccXyzToLabWordsRun(batch.work[0], kIccStageChannels, count, batch.scratch);
     } else if (*current != inSide) {
@@ -245,7 +251,8 @@ StatusCode RunStageBatch(const IccMatchStage* stage, const IccMatchStagePlan& pl
                 return status;
     }
     for (int p = 0; p < count; ++p)
-        for (int c = 0; c < plan.outChannels; ++c) batch.words[p][c] = batch.work[p][c];
+        for (int c = 0; c < kIccStageChannels; ++c)
+            batch.words[p][c] = uint16_t((batch.words[p][c] & ~outMask[c]) | (batch.work[p][c] & outMask[c]));
     *current = plan.outSide;
     return kStatusOk;
 }

@@ -259,3 +259,36 @@ TEST(ImageBufferTransform, LargePicturesAreAlikeOnOneThreadOrMany)
         EXPECT_EQ(g_progress.size(), 1u);
     }
 }
+
+// Noise meets nearly every colour once, so the conversion stops keeping
+// colours after a trial and converts whole rows: on one core and on all,
+// every pixel is still what converting it alone gives.
+TEST(ImageBufferTransform, NoisePicturesAreAlikeOnOneThreadOrMany)
+{
+    if (!std::filesystem::exists(kSrgb) || !std::filesystem::exists(kDefaultCmykIcc))
+        GTEST_SKIP() << "profiles not installed";
+    TrafoPtr cmyk = SrgbTo(kIccEngineMatch);
+    ASSERT_NE(cmyk, nullptr);
+    constexpr int32_t kSide = 512;
+    ImageBuffer* raw = nullptr;
+    ASSERT_EQ(ImageBufferAllocate(&raw, kSide, kSide, 1, kColorRGB, 8), kStatusOk);
+    BufferPtr source(raw);
+    auto* bytes = static_cast<uint8_t*>(ImageBufferLock(raw));
+    uint64_t state = 88172645463325252ull;
+    for (uint64_t i = 0; i < ImageBufferByteSize(raw); ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        bytes[i] = uint8_t(state >> 32);
+    }
+    const std::vector<uint8_t> expected = EachPixelAlone(cmyk.get(), raw, 4);
+    ImageBufferUnlock(raw);
+    for (bool oneCore : {true, false}) {
+        SCOPED_TRACE(oneCore ? "one core" : "all cores");
+        std::unique_ptr<OneCore> pinned(oneCore ? new OneCore : nullptr);
+        ImageBuffer* made = nullptr;
+        ASSERT_EQ(ImageBufferTransformNew(source.get(), &made, nullptr, cmyk.get(), nullptr, 0), kStatusOk);
+        BufferPtr out(made);
+        EXPECT_TRUE(Samples(out.get(), 4) == expected);
+    }
+}

@@ -6,11 +6,14 @@
 
 #include "colorimetry/Adaptation/ChromaticAdaptation.h"
 #include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorTags.h"
 #include "icc/Engine/IccMatch.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -483,3 +486,71 @@ TEST(IccBlackPoint, NormalisePrimaries)
 }
 
 } // namespace
+
+// Rows run through a chain in batches, stage by stage, and with the wide
+// kernels where the processor has them: every colour must get the words it
+// gets alone. Real profiles give the usual shapes (matrix/TRC with 8-bit
+// samples, legacy LUTs with 8- and 16-bit tables, Lab and XYZ connection,
+// the version-2 perceptual black, intents 0, 1, 3 and 4); rows of noise
+// cross the batch boundaries, with an extra sample each side, and in place.
+TEST(IccMatchApply, RowsInBatchesEqualOneColourAtATime)
+{
+    const std::string icc = "/usr/share/color/icc/";
+    const std::string srgb = icc + "sRGB.icc", cmyk = icc + "ghostscript/default_cmyk.icc",
+                      psCmyk = icc + "ghostscript/ps_cmyk.icc", lab = icc + "ghostscript/lab.icc",
+                      adobe = icc + "compatibleWithAdobeRGB1998.icc";
+    struct Chain {
+        std::vector<std::string> files;
+        uint16_t intent;
+    };
+    std::vector<Chain> chains = {{{srgb, cmyk}, 0}, {{srgb, cmyk}, 1}, {{srgb, cmyk}, 3}, {{srgb, cmyk}, 4},
+                                 {{cmyk, srgb}, 0}, {{srgb, psCmyk}, 0}, {{srgb, lab}, 0}, {{srgb}, 0},
+                                 {{srgb, adobe}, 0}};
+#ifdef VANTARIS_FOGRA39_PROFILE
+    chains.push_back({{srgb, VANTARIS_FOGRA39_PROFILE}, 0});
+    chains.push_back({{VANTARIS_FOGRA39_PROFILE, srgb}, 0});
+#endif
+    constexpr int32_t kCount = 1001;
+    uint64_t state = 86;
+    for (const Chain& chain : chains) {
+        bool present = true;
+        std::vector<FileSpec> specs(chain.files.size());
+        for (size_t i = 0; i < specs.size(); ++i) {
+            present = present && std::filesystem::exists(chain.files[i]);
+            PathSet(&specs[i], chain.files[i].c_str());
+        }
+        if (!present) continue;
+        SCOPED_TRACE(chain.files.back() + " intent " + std::to_string(chain.intent));
+        MatchPtr match = NewMatch();
+        const uint16_t intents[2] = {chain.intent, chain.intent};
+        ASSERT_EQ(IccLinkProfileFiles(match.get(), 0, 0, int(specs.size()), specs.data(), intents), kStatusOk);
+        const int in = ColorGetChannelCount(IccGetMatchSourceSpace(match.get()));
+        const int out = ColorGetChannelCount(IccGetMatchDestSpace(match.get()));
+        for (int bytes : {1, 2}) {
+            std::vector<uint8_t> source(size_t(kCount) * size_t(in + 1) * size_t(bytes));
+            for (uint8_t& b : source) {
+                state = state * 6364136223846793005ull + 1442695040888963407ull;
+                b = uint8_t(state >> 56);
+            }
+            std::vector<uint8_t> row(size_t(kCount) * size_t(out + 1) * size_t(bytes), 0xA5);
+            ASSERT_EQ(IccApplyMatchPixels(match.get(), nullptr, source.data(), row.data(), kCount, in, out, 1, 1, bytes),
+                      kStatusOk);
+            std::vector<uint8_t> expected(row.size(), 0xA5);
+            for (int32_t p = 0; p < kCount; ++p)
+                ASSERT_EQ(IccApplyMatch(&source[size_t(p) * size_t(in + 1) * size_t(bytes)],
+                                        &expected[size_t(p) * size_t(out + 1) * size_t(bytes)], match.get(), bytes),
+                          kStatusOk);
+            EXPECT_TRUE(row == expected) << bytes << " bytes per sample";
+            if (in == out) {
+                std::vector<uint8_t> inPlace = source;
+                for (int32_t p = 0; p < kCount; ++p)
+                    std::memcpy(&expected[(size_t(p) * size_t(out + 1) + size_t(out)) * size_t(bytes)],
+                                &source[(size_t(p) * size_t(in + 1) + size_t(in)) * size_t(bytes)], size_t(bytes));
+                ASSERT_EQ(IccApplyMatchPixels(match.get(), nullptr, inPlace.data(), inPlace.data(), kCount, in, out, 1, 1,
+                                              bytes),
+                          kStatusOk);
+                EXPECT_TRUE(inPlace == expected) << bytes << " bytes per sample, in place";
+            }
+        }
+    }
+}
