@@ -169,7 +169,7 @@ bool MftRunFits(const IccLutData* data, IccStageFlags flags)
 
 #if defined(VANTARIS_X86_AVX2)
 // IccTableCurveAt on four values.
-__attribute__((target("avx2"))) __m256d TableCurve4(__m256d x, uint32_t n, const double* samples)
+__attribute__((target("avx2"), always_inline)) inline __m256d TableCurve4(__m256d x, uint32_t n, const double* samples)
 {
     x = _mm256_min_pd(_mm256_max_pd(x, _mm256_setzero_pd()), _mm256_set1_pd(1.0));  // IccClamp01
     const __m256d t = _mm256_mul_pd(x, _mm256_set1_pd(double(n - 1)));
@@ -192,7 +192,7 @@ inline Entry LoadEntry(const uint8_t* at)
 }
 
 // IccToWord of four values: NaN and below 0 give 0, 65535 and above 65535.
-__attribute__((target("avx2"))) __m128i ToWords4(__m256d v)
+__attribute__((target("avx2"), always_inline)) inline __m128i ToWords4(__m256d v)
 {
     return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(65535.0)));
 }
@@ -201,14 +201,16 @@ __attribute__((target("avx2"))) __m128i ToWords4(__m256d v)
 // each lane does the scalar kernel's operations in its order (no fused
 // multiply-add is enabled here), so each colour gets the same words.
 // Answers how many colours it did.
-template <bool kSixteenBit>
+template <bool kSixteenBit, int kOutputs>
 __attribute__((target("avx2"))) int MftRunAvx2(const IccLutData* data, ColorDataType inSpace, ColorDataType outSpace,
                                                uint16_t* words, size_t stride, int count)
 {
     const bool legacyLab = data->sixteenBitCurves != 0;
     const __m256d scale = _mm256_set1_pd(inSpace == kColorLab && legacyLab ? 1.0 / kIccLegacyLabFactor : kIccInverseWord);
     const bool labOut = outSpace == kColorLab && legacyLab;
-    const int outputs = data->outputs;
+    // Four outputs, the usual count, are known while compiling, so that
+    // their sums stay in registers.
+    const int outputs = kOutputs > 0 ? kOutputs : data->outputs;
     const uint8_t* entries = data->clutData;
     const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
     int p = 0;
@@ -454,8 +456,11 @@ StatusCode IccEvalLutStageRun(const IccMatchStage* stage, uint16_t* words, size_
     int p = 0;
 #if defined(VANTARIS_X86_AVX2)
     if (CpuHasAvx2() && MftRunFits(data, flags))
-        p = data->clutSixteenBit ? MftRunAvx2<true>(data, inSpace, outSpace, words, stride, count)
-                                 : MftRunAvx2<false>(data, inSpace, outSpace, words, stride, count);
+        p = data->outputs == 4
+                ? (data->clutSixteenBit ? MftRunAvx2<true, 4>(data, inSpace, outSpace, words, stride, count)
+                                        : MftRunAvx2<false, 4>(data, inSpace, outSpace, words, stride, count))
+                : (data->clutSixteenBit ? MftRunAvx2<true, 0>(data, inSpace, outSpace, words, stride, count)
+                                        : MftRunAvx2<false, 0>(data, inSpace, outSpace, words, stride, count));
 #endif
     for (; p < count; ++p) {
         uint16_t* colour = words + size_t(p) * stride;
