@@ -97,8 +97,10 @@ enum class RunStart { kXyzOverWhite, kLabBlackOverWhite, kXyzBlack };
 __attribute__((target("avx2"))) __m256d LabFInverse4(__m256d f)
 {
     const __m256d cube = _mm256_mul_pd(_mm256_mul_pd(f, f), f);
+    const __m256d above = _mm256_cmp_pd(f, _mm256_set1_pd(6.0 / 29.0), _CMP_GE_OQ);
+    if (_mm256_movemask_pd(above) == 15) return cube;  // the usual case: no division
     const __m256d linear = _mm256_div_pd(_mm256_sub_pd(f, _mm256_set1_pd(16.0 / 116.0)), _mm256_set1_pd(7.787));
-    return _mm256_blendv_pd(linear, cube, _mm256_cmp_pd(f, _mm256_set1_pd(6.0 / 29.0), _CMP_GE_OQ));
+    return _mm256_blendv_pd(linear, cube, above);
 }
 
 // The start of the run kernels, four colours at a time with the scalar
@@ -202,6 +204,8 @@ void IccAdjustPerceptualBlackRun(bool toVersion4, uint16_t* words, size_t stride
 }
 
 #if defined(VANTARIS_X86_AVX2)
+namespace {
+
 // The middle of a matrix/TRC stage on colours of 8-bit samples in fours:
 // the curves looked up, IccMatMulVec3's sums from 0 in its order, and
 // IccQuantizeWord's clamp (NaN to 0). Answers how many colours it did.
@@ -229,6 +233,7 @@ __attribute__((target("avx2"))) int MatrixTrcOfBytesAvx2(const double* matrix, c
     }
     return p;
 }
+} // namespace
 #endif
 
 void IccEvalMatrixTrcForwardRun(const IccMatrixTrcData* data, uint16_t* words, size_t stride, int count,
