@@ -127,7 +127,10 @@ double InvertTable(double y, uint32_t n, const double* samples, const uint16_t* 
     auto nearSide = [&](uint32_t i) { return rising ? y >= samples[i] : y <= samples[i]; };
     uint32_t lo = 0, hi = n - 1; // samples[lo] is on the near side of y, samples[hi] beyond
     if (starts != nullptr) {
-        const double position = (y - first) / (last - first) * kIccSearchBuckets;
+        // The step only picks where the search starts, and the check below
+        // catches a step missed by rounding: a product serves as well as a
+        // quotient here.
+        const double position = (y - first) * (kIccSearchBuckets / (last - first));
         int bucket = 0;
         if (position > 0.0) bucket = position < kIccSearchBuckets - 1 ? int(position) : kIccSearchBuckets - 1;
         const uint32_t from = starts[bucket], beyond = starts[bucket + 1] + 1u;

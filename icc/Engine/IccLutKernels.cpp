@@ -14,6 +14,10 @@
 #endif
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Each of n values through curve i of the set.
@@ -45,14 +49,16 @@ inline uint16_t LoadWord(const uint8_t* at)
     return v;
 }
 
-// Corner by corner, so that each corner's outputs are read in one run;
-// every output still sums its corners in the order m = 0, 1, ... The usual
-// output counts have their own loops (kOutputs; 0 takes outputs).
+// The CLUT entries of count corners summed by their weights: corner by
+// corner, so that each corner's outputs are read in one run; every output
+// sums its corners in the order m = 0, 1, ... kOutputs is the output count,
+// or 0 for outputs.
 template <bool kSixteenBit, int kOutputs>
-void ClutSumCorners(const uint8_t* entries, const double* weights, const uint32_t* corners, int count, int outputs,
-                double* sums)
+void SumCorners(const uint8_t* entries, const double* weights, const uint32_t* corners, int count, int outputs,
+                double* out)
 {
     const int n = kOutputs > 0 ? kOutputs : outputs;
+    double sums[kIccStageChannels] = {};
     for (int m = 0; m < count; ++m) {
         const double w = weights[m];
         const uint32_t at = corners[m];
@@ -61,7 +67,41 @@ void ClutSumCorners(const uint8_t* entries, const double* weights, const uint32_
             sums[o] += w * entry;
         }
     }
+    for (int o = 0; o < n; ++o) out[o] = kSixteenBit ? sums[o] * kIccInverseWord : sums[o] / 255.0;
 }
+
+#if defined(__SSE2__)
+// Two consecutive 16-bit entries as the two lanes of a vector.
+inline __m128d LoadTwoWords(const uint8_t* at)
+{
+    uint32_t pair;
+    std::memcpy(&pair, at, sizeof pair);
+    return _mm_cvtepi32_pd(_mm_unpacklo_epi16(_mm_cvtsi32_si128(int(pair)), _mm_setzero_si128()));
+}
+
+// SumCorners for 16-bit entries and three or four outputs, two outputs to a
+// vector: each lane takes the scalar loop's products and sums in its order,
+// so the results are the same to the last bit.
+template <int kOutputs>
+void SumCornerWords(const uint8_t* entries, const double* weights, const uint32_t* corners, int count, double* out)
+{
+    static_assert(kOutputs == 3 || kOutputs == 4);
+    __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
+    double third = 0.0;
+    for (int m = 0; m < count; ++m) {
+        const __m128d w = _mm_set1_pd(weights[m]);
+        const uint8_t* at = entries + 2 * uint64_t(corners[m]);
+        low = _mm_add_pd(low, _mm_mul_pd(w, LoadTwoWords(at)));
+        if constexpr (kOutputs == 4) high = _mm_add_pd(high, _mm_mul_pd(w, LoadTwoWords(at + 4)));
+        else third += weights[m] * double(LoadWord(at + 4));
+    }
+    double sums[4];
+    _mm_storeu_pd(sums, low);
+    _mm_storeu_pd(sums + 2, high);
+    if constexpr (kOutputs == 3) sums[2] = third;
+    for (int o = 0; o < kOutputs; ++o) out[o] = sums[o] * kIccInverseWord;
+}
+#endif
 
 template <bool kSixteenBit>
 void InterpolateClut(const IccLutData* data, const double* in, double* out)
@@ -134,11 +174,18 @@ void InterpolateClut(const IccLutData* data, const double* in, double* out)
             count *= 2;
         }
     }
-    double sums[kIccStageChannels] = {};
-    if (outputs == 3) ClutSumCorners<kSixteenBit, 3>(data->clutData, weights, corners, count, outputs, sums);
-    else if (outputs == 4) ClutSumCorners<kSixteenBit, 4>(data->clutData, weights, corners, count, outputs, sums);
-    else ClutSumCorners<kSixteenBit, 0>(data->clutData, weights, corners, count, outputs, sums);
-    for (int o = 0; o < outputs; ++o) out[o] = kSixteenBit ? sums[o] * kIccInverseWord : sums[o] / 255.0;
+    // The usual output counts have sums of their own, held in registers.
+#if defined(__SSE2__)
+    if constexpr (kSixteenBit) {
+        if (outputs == 3) return SumCornerWords<3>(data->clutData, weights, corners, count, out);
+        if (outputs == 4) return SumCornerWords<4>(data->clutData, weights, corners, count, out);
+    }
+#endif
+    switch (outputs) {
+    case 3: SumCorners<kSixteenBit, 3>(data->clutData, weights, corners, count, outputs, out); break;
+    case 4: SumCorners<kSixteenBit, 4>(data->clutData, weights, corners, count, outputs, out); break;
+    default: SumCorners<kSixteenBit, 0>(data->clutData, weights, corners, count, outputs, out); break;
+    }
 }
 
 void EvalClut(const IccLutData* data, double* v)
@@ -316,11 +363,9 @@ void IccEvalStageClut(const IccLutData* data, const double* in, double* out)
 StatusCode IccEvalMftStage(const IccLutData* data, ColorDataType inSpace, ColorDataType outSpace,
                            const uint16_t* in, uint16_t* out, IccStageFlags flags)
 {
-    uint16_t words[kIccStageChannels];
-    std::memcpy(words, in, sizeof words);
     int n = flags & (kIccPartInput | kIccPartMiddle) ? data->inputs : data->outputs;
     if (data->matrixActive && flags == kIccPartInput) {
-        std::memcpy(out, words, sizeof words);
+        IccCopyWords(in, out);
         return kStatusOk;
     }
     double v[kIccStageChannels];
@@ -329,7 +374,7 @@ StatusCode IccEvalMftStage(const IccLutData* data, ColorDataType inSpace, ColorD
     // engine word's own proportions.
     const bool legacyLab = data->sixteenBitCurves != 0;
     const double scale = inSpace == kColorLab && legacyLab ? 1.0 / kIccLegacyLabFactor : kIccInverseWord;
-    for (int i = 0; i < n; ++i) v[i] = words[i] * scale;
+    for (int i = 0; i < n; ++i) v[i] = in[i] * scale;
     const bool matrixApplied = data->matrixActive && (flags & (kIccPartInput | kIccPartMiddle));
     if (matrixApplied) {
         double product[3];
@@ -351,15 +396,16 @@ StatusCode IccEvalMftStage(const IccLutData* data, ColorDataType inSpace, ColorD
         if (n != data->outputs) return kStatusMatchOutChanMismatch;
         ApplyCurves(data->outputCurves, v, n);
     }
+    // Out is written only now: a failure above leaves it as it was.
+    IccCopyWords(in, out);
     for (int i = 0; i < n; ++i) {
         if (outSpace == kColorLab && legacyLab) {
             const double clamped = v[i] < kIccLegacyLabClamp ? v[i] : kIccLegacyLabClamp;
-            words[i] = IccToWord(clamped * kIccLegacyLabFactor);
+            out[i] = IccToWord(clamped * kIccLegacyLabFactor);
         } else {
-            words[i] = IccToWord(v[i] * 65535.0);
+            out[i] = IccToWord(v[i] * 65535.0);
         }
     }
-    std::memcpy(out, words, sizeof words);
     return kStatusOk;
 }
 
@@ -414,20 +460,28 @@ StatusCode IccEvalLutBtoA(const IccLutData* data, double* v, uint16_t* out, IccS
 StatusCode IccEvalLutStage(const IccMatchStage* stage, const uint16_t* in, uint16_t* out, IccStageFlags flags,
                            bool skipPerceptualBlack)
 {
+    ColorDataType inSpace = 0, outSpace = 0;
+    if (stage->data.lut.legacy) IccGetStageSpaces(stage, flags, &inSpace, &outSpace);
+    return IccEvalLutStageOnSides(stage, IccGetPCS(stage->profile), inSpace, outSpace, in, out, flags,
+                                  skipPerceptualBlack);
+}
+
+StatusCode IccEvalLutStageOnSides(const IccMatchStage* stage, ColorDataType connection, ColorDataType inSpace,
+                                  ColorDataType outSpace, const uint16_t* in, uint16_t* out, IccStageFlags flags,
+                                  bool skipPerceptualBlack)
+{
     const IccLutData* data = &stage->data.lut;
-    uint16_t words[kIccStageChannels];
-    std::memcpy(words, in, sizeof words);
+    // In place on out: every step reads its words before it writes them.
+    IccCopyWords(in, out);
+    uint16_t* words = out;
     // The black moves only where the connection side holds colorimetric
     // words: a device link's second side is a device space.
-    const ColorDataType connection = IccGetPCS(stage->profile);
     const bool colorimetric = connection == kColorLab || connection == kColorXYZ;
     const bool black = colorimetric && !skipPerceptualBlack && data->isVersion2 && data->perceptualTag;
     StatusCode status = IccAdjustPerceptualBlack(black && !data->forward && (flags & kIccPartInput), false,
                                                  words, connection);
     if (status == kStatusOk) {
         if (data->legacy) {
-            ColorDataType inSpace, outSpace;
-            IccGetStageSpaces(stage, flags, &inSpace, &outSpace);
             status = IccEvalMftStage(data, inSpace, outSpace, words, words, flags);
         } else {
             double v[kIccStageChannels];
@@ -438,7 +492,6 @@ StatusCode IccEvalLutStage(const IccMatchStage* stage, const uint16_t* in, uint1
     }
     if (status == kStatusOk)
         status = IccAdjustPerceptualBlack(black && data->forward && (flags & kIccPartOutput), true, words, connection);
-    std::memcpy(out, words, sizeof words);
     return status;
 }
 

@@ -107,18 +107,42 @@ StatusCode IccApplyMatchOutputPart(const void* in, void* out, IccMatch* match, i
 struct IccMatchStagePlan {
     IccStageFlags parts;
     ColorDataType inSide, outSide;
+    ColorDataType connection;  // the profile's connection space
     int16_t inChannels, outChannels;
     bool inColorimetric, outColorimetric;
+};
+// A first stage's input part or a last stage's output part that needs no
+// stage arithmetic but one curve per channel, or none: sampling it for a
+// precalculated table's curves takes a short path.
+struct IccSimplePart {
+    int16_t inChannels, outChannels;  // of the spaces the words come in and leave in; 0: not such a part
+    bool labOut;                      // they leave as Lab (bytes are words / 257)
+    bool scaled;                      // each word goes to [0, 1], through its curve and back, truncated
+    const IccCurveSet* curves;        // null: identities
 };
 struct IccMatchPlan {
     const IccMatch* match;
     IccMatchStagePlan stages[kIccMaxStages];  // the whole chain, or its grid part when split
     IccMatchStagePlan inputPart, outputPart;  // the first stage's input part, the last's output part
+    IccSimplePart simpleInput, simpleOutput;
 };
 void IccPlanMatch(const IccMatch* match, int split, IccMatchPlan* plan);
 // IccApplyMatch (IccApplyMatchGridPart for a split plan), IccApplyMatchInputPart
 // and IccApplyMatchOutputPart on a plan, with the same results.
 StatusCode IccApplyPlannedMatch(const void* in, void* out, const IccMatchPlan* plan, int bytesPerSample);
+// IccApplyPlannedMatch on count colours of 2-byte samples, each stride words
+// (at least kIccStageChannels) after the one before, in and out; the words
+// of a colour beyond its space's channels are neither read nor written. The
+// chain runs stage by stage over many colours at once, with the same results;
+// the status is the first failing colour's.
+StatusCode IccApplyPlannedMatchRun(const IccMatchPlan* plan, const uint16_t* in, uint16_t* out, int count,
+                                   int stride);
+// IccApplyPlannedInputPart (outputPart 0) or IccApplyPlannedOutputPart on
+// count colours, colour k holding first + k in every channel as a sample of
+// inBytes; the results go stride samples of outBytes apart, and only the
+// samples of the space they leave in are written.
+StatusCode IccApplyPlannedPartToRamp(const IccMatchPlan* plan, int outputPart, uint32_t first, int count,
+                                     int inBytes, int outBytes, void* out, int stride);
 StatusCode IccApplyPlannedInputPart(const void* in, void* out, const IccMatchPlan* plan, int inBytes, int outBytes);
 StatusCode IccApplyPlannedOutputPart(const void* in, void* out, const IccMatchPlan* plan, int inBytes, int outBytes);
 void IccExpandSamples(const void* in, uint16_t* words, ColorDataType space, int bytesPerSample);

@@ -6,6 +6,8 @@
 #include "colorimetry/Spaces/ColorTags.h"
 #include "colorimetry/Pixels/PixelEncoding.h"
 #include "icc/Engine/IccMatch.h"
+#include "icc/Engine/IccStageConstants.h"
+#include "icc/Engine/IccStageKernelSupport.h"
 
 #include <cstring>
 #include <memory>
@@ -52,18 +54,22 @@ StatusCode ApplyStageAdaptation(const double* matrix, ColorDataType space, uint1
     return status;
 }
 
-StatusCode EvalStage(const IccMatchStage* stage, uint16_t* words, IccStageFlags parts, bool skipPerceptualBlack)
+StatusCode EvalStage(const IccMatchStage* stage, const IccMatchStagePlan& plan, uint16_t* words,
+                     bool skipPerceptualBlack, IccTrcMemo* memo)
 {
+    const IccStageFlags parts = plan.parts;
     switch (stage->kind) {
     case kIccStageMatrixTrcForward:
-        return IccEvalMatrixTrcForward(&stage->data.matrixTrc, words, words, parts, skipPerceptualBlack);
+        return IccEvalMatrixTrcForwardMemo(&stage->data.matrixTrc, words, words, parts, skipPerceptualBlack, memo);
     case kIccStageMatrixTrcInverse:
         return IccEvalMatrixTrcInverse(&stage->data.matrixTrc, words, words, parts, skipPerceptualBlack);
     case kIccStageGrayForward:
         return IccEvalGrayForward(&stage->data.gray, words, words, parts, skipPerceptualBlack);
     case kIccStageGrayInverse:
         return IccEvalGrayInverse(&stage->data.gray, words, words, parts, skipPerceptualBlack);
-    case kIccStageLut: return IccEvalLutStage(stage, words, words, parts, skipPerceptualBlack);
+    case kIccStageLut:
+        return IccEvalLutStageOnSides(stage, plan.connection, plan.inSide, plan.outSide, words, words, parts,
+                                      skipPerceptualBlack);
     default: return kStatusMatchFailed;
     }
 }
@@ -76,11 +82,65 @@ IccMatchStagePlan PlanStage(const IccMatchStage* stage, IccStageFlags parts)
     plan.parts = parts;
     if (stage->kind == kIccStagePcsConversion || stage->profile == nullptr) return plan;
     IccGetStageSpaces(stage, parts, &plan.inSide, &plan.outSide);
+    plan.connection = IccGetPCS(stage->profile);
     plan.inChannels = int16_t(Channels(plan.inSide));
     plan.outChannels = int16_t(Channels(plan.outSide));
     plan.inColorimetric = ColorIsColorimetric(plan.inSide) != 0;
     plan.outColorimetric = ColorIsColorimetric(plan.outSide) != 0;
     return plan;
+}
+
+// The short path for one part of a stage alone, for colours arriving in
+// space (see IccSimplePart). The device sides of matrix/TRC and gray stages
+// only scale words to [0, 1] and back (which gives each word back exactly)
+// or pass them on, and a conversion's parts outside its middle pass them on.
+// A LUT stage's input or output part on a device side applies one curve per
+// channel, scaled from words and truncated back as the stage kernels do: no
+// black moves on a device side and no matrix runs in these parts (a legacy
+// table's matrix makes its input part pass the words on, which is left to
+// the stage). A colorimetric side could be scaled or moved, and is not
+// counted.
+IccSimplePart PlanSimplePart(const IccMatchStage* stage, const IccMatchStagePlan& plan, ColorDataType space)
+{
+    IccSimplePart part{};
+    if (plan.parts & kIccPartMiddle) return part;
+    ColorDataType leaving = plan.outSide;
+    if (stage->kind == kIccStagePcsConversion) {
+        leaving = stage->data.pcsConversion.toSpace;
+    } else if (stage->profile == nullptr) {
+        leaving = space;
+    } else {
+        if (plan.inColorimetric || plan.outColorimetric || plan.inSide != space) return part;
+        switch (stage->kind) {
+        case kIccStageMatrixTrcForward:
+        case kIccStageGrayForward:
+            if (plan.parts != kIccPartInput) return part;
+            break;
+        case kIccStageMatrixTrcInverse:
+        case kIccStageGrayInverse:
+            if (plan.parts != kIccPartOutput) return part;
+            break;
+        case kIccStageLut: {
+            const IccLutData& data = stage->data.lut;
+            const bool input = plan.parts == kIccPartInput;
+            if ((!input && plan.parts != kIccPartOutput) || plan.inChannels != plan.outChannels) return part;
+            if (data.legacy && data.matrixActive && input) return part;
+            int n = data.inputs;
+            if (!input && (data.legacy || data.clutPresent)) n = data.outputs;
+            if ((!input && n != data.outputs) || n != plan.inChannels) return part;
+            const IccCurveSet& set = input ? data.inputCurves : data.outputCurves;
+            part.scaled = true;
+            part.curves = set.active ? &set : nullptr;
+            break;
+        }
+        default: return part;
+        }
+    }
+    part.inChannels = int16_t(Channels(space));
+    part.outChannels = int16_t(Channels(leaving));
+    part.labOut = leaving == kColorLab;
+    if (part.scaled && part.inChannels != part.outChannels) part = IccSimplePart{};
+    return part;
 }
 
 void PlanChain(const IccMatch* match, bool split, IccMatchPlan* plan)
@@ -95,49 +155,61 @@ void PlanChain(const IccMatch* match, bool split, IccMatchPlan* plan)
     }
 }
 
-// One stage on the words; current is the space the words are in and becomes
-// the stage's output side.
-StatusCode RunStage(const IccMatchStage* stage, const IccMatchStagePlan& plan, uint16_t* words,
-                    ColorDataType* current, bool skipPerceptualBlack)
+// One stage on count colours of words; current is the space the words are in
+// and becomes the stage's output side. What the stage does is decided once
+// for the run; a failure ends the run at the colour that failed.
+StatusCode RunStage(const IccMatchStage* stage, const IccMatchStagePlan& plan, uint16_t (*words)[kIccStageChannels],
+                    int count, ColorDataType* current, bool skipPerceptualBlack, IccTrcMemo* memo = nullptr)
 {
     const IccStageFlags parts = plan.parts;
     if (stage->kind == kIccStagePcsConversion) {
         const IccPcsConversionData& conversion = stage->data.pcsConversion;
         StatusCode status = kStatusOk;
-        if (conversion.fromSpace != conversion.toSpace) status = IccEvalPcsConversion(&conversion, words, words, parts);
+        if (conversion.fromSpace != conversion.toSpace) {
+            for (int k = 0; k < count && status == kStatusOk; ++k)
+                status = IccEvalPcsConversion(&conversion, words[k], words[k], parts);
+        }
         *current = stage->data.pcsConversion.toSpace;
         return status;
     }
     if (stage->profile == nullptr) return kStatusOk;
     const ColorDataType inSide = plan.inSide, outSide = plan.outSide;
     if (*current == 0) *current = inSide;
-    // The stage sees its input channels and zeros beyond them; the caller's
-    // words beyond the output channels stay as they were. The copies go word
-    // by word: the kernels store single words, and wider loads of words just
-    // stored stall on store forwarding at every stage.
-    uint16_t work[kIccStageChannels];
-    for (int c = 0; c < kIccStageChannels; ++c) work[c] = c < plan.inChannels ? words[c] : uint16_t(0);
+    const ColorDataType from = *current;
+    const bool absolute = ScalesAbsolute(stage->intent);
+    const bool inAbsolute = plan.inColorimetric && absolute, outAbsolute = plan.outColorimetric && absolute;
+    const bool addBlack = plan.inColorimetric && stage->direction == 1 && stage->intent == 4 && (parts & kIccPartInput);
+    const bool adapt = stage->adapt && stage->intent != 0 && stage->intent != 1028 && plan.outColorimetric;
+    const bool removeBlack =
+        plan.outColorimetric && stage->direction == 0 && stage->intent == 4 && (parts & kIccPartOutput);
     StatusCode status = kStatusOk;
-    if (*current != inSide) status = IccConvertWords(*current, inSide, work);
-    if (status == kStatusOk && plan.inColorimetric) {
-        if (ScalesAbsolute(stage->intent)) status = ScaleAbsolute(inSide, work, stage->mediaWhite, kD50);
-        if (status == kStatusOk && stage->direction == 1 && stage->intent == 4 && (parts & kIccPartInput))
-            IccAddBlackPointToWords(inSide, work, work, stage->blackPoint);
+    for (int k = 0; k < count && status == kStatusOk; ++k) {
+        // The stage sees its input channels and zeros beyond them; the
+        // caller's words beyond the output channels stay as they were. The
+        // copies go word by word: the kernels store single words, and wider
+        // loads of words just stored stall on store forwarding at every stage.
+        uint16_t work[kIccStageChannels];
+        for (int c = 0; c < kIccStageChannels; ++c) work[c] = c < plan.inChannels ? words[k][c] : uint16_t(0);
+        if (from != inSide) status = IccConvertWords(from, inSide, work);
+        if (status == kStatusOk && inAbsolute) status = ScaleAbsolute(inSide, work, stage->mediaWhite, kD50);
+        if (status == kStatusOk && addBlack) IccAddBlackPointToWords(inSide, work, work, stage->blackPoint);
+        if (status == kStatusOk) {
+            status = EvalStage(stage, plan, work, skipPerceptualBlack, memo);
+            if (status == kStatusOk && adapt) status = ApplyStageAdaptation(stage->adaptMatrix, outSide, work);
+        }
+        if (status == kStatusOk && outAbsolute) status = ScaleAbsolute(outSide, work, kD50, stage->mediaWhite);
+        if (status == kStatusOk && removeBlack) IccRemoveBlackPointFromWords(outSide, work, work, stage->blackPoint);
+        for (int c = 0; c < plan.outChannels; ++c) words[k][c] = work[c];
     }
-    if (status == kStatusOk) {
-        status = EvalStage(stage, work, parts, skipPerceptualBlack);
-        if (status == kStatusOk && stage->adapt && stage->intent != 0 && stage->intent != 1028 &&
-            plan.outColorimetric)
-            status = ApplyStageAdaptation(stage->adaptMatrix, outSide, work);
-    }
-    if (status == kStatusOk && plan.outColorimetric) {
-        if (ScalesAbsolute(stage->intent)) status = ScaleAbsolute(outSide, work, kD50, stage->mediaWhite);
-        if (status == kStatusOk && stage->direction == 0 && stage->intent == 4 && (parts & kIccPartOutput))
-            IccRemoveBlackPointFromWords(outSide, work, work, stage->blackPoint);
-    }
-    for (int c = 0; c < plan.outChannels; ++c) words[c] = work[c];
     *current = outSide;
     return status;
+}
+
+StatusCode RunStage(const IccMatchStage* stage, const IccMatchStagePlan& plan, uint16_t* words,
+                    ColorDataType* current, bool skipPerceptualBlack)
+{
+    return RunStage(stage, plan, reinterpret_cast<uint16_t (*)[kIccStageChannels]>(words), 1, current,
+                    skipPerceptualBlack);
 }
 
 StatusCode RunChain(const IccMatchPlan& plan, const void* in, void* out, int bytesPerSample)
@@ -247,7 +319,7 @@ StatusCode RunStageBatch(const IccMatchStage* stage, const IccMatchStagePlan& pl
             return status;
     } else {
         for (int p = 0; p < count; ++p)
-            if (StatusCode status = EvalStage(stage, batch.work[p], plan.parts, skipPerceptualBlack); status != kStatusOk)
+            if (StatusCode status = EvalStage(stage, plan, batch.work[p], skipPerceptualBlack, nullptr); status != kStatusOk)
                 return status;
     }
     for (int p = 0; p < count; ++p)
@@ -289,6 +361,50 @@ bool RunChainBatch(const IccMatchPlan& plan, ChainBatch& batch, const uint8_t* i
         }
     }
     return true;
+}
+
+// Colours go through the chain in runs of this many, stage by stage.
+constexpr int kRunLength = 64;
+
+// count colours of words, stride words apart in and out; see
+// IccApplyPlannedMatchRun.
+StatusCode RunChainOverRuns(const IccMatchPlan& plan, const uint16_t* in, uint16_t* out, int count, int stride)
+{
+    const IccMatch* match = plan.match;
+    const int inChannels = Channels(match->sourceSpace);
+    const bool single = match->singleProfile != 0;
+    uint16_t words[kRunLength][kIccStageChannels];
+    // The first stage meets the colours as they come, which on a table's
+    // grid are a few words per channel: a matrix/TRC stage's curves are
+    // worked out once per word.
+    IccTrcMemo memo;
+    IccResetTrcMemo(&memo);
+    for (int start = 0; start < count; start += kRunLength) {
+        const int n = count - start < kRunLength ? count - start : kRunLength;
+        const uint16_t* from = in + size_t(start) * size_t(stride);
+        uint16_t* to = out + size_t(start) * size_t(stride);
+        for (int k = 0; k < n; ++k) {
+            for (int c = 0; c < kIccStageChannels; ++c)
+                words[k][c] = c < inChannels ? from[size_t(k) * size_t(stride) + size_t(c)] : uint16_t(0);
+        }
+        ColorDataType current = match->sourceSpace;
+        StatusCode status = kStatusOk;
+        for (int s = 0; s < match->stageCount && status == kStatusOk; ++s)
+            status = RunStage(&match->stages[s], plan.stages[s], words, n, &current, single, s == 0 ? &memo : nullptr);
+        if (status != kStatusOk) {
+            // Again one colour at a time, so that the failure reported is
+            // the first failing colour's.
+            for (int k = 0; k < n; ++k) {
+                status = RunChain(plan, from + size_t(k) * size_t(stride), to + size_t(k) * size_t(stride), 2);
+                if (status != kStatusOk) return status;
+            }
+            continue;
+        }
+        const int outChannels = Channels(current);
+        for (int k = 0; k < n; ++k)
+            for (int c = 0; c < outChannels; ++c) to[size_t(k) * size_t(stride) + size_t(c)] = words[k][c];
+    }
+    return kStatusOk;
 }
 
 StatusCode RunChain(IccMatch* match, const void* in, void* out, int bytesPerSample, bool split)
@@ -378,7 +494,54 @@ void IccPlanMatch(const IccMatch* match, int split, IccMatchPlan* plan)
     const int last = match->stageCount - 1;
     plan->inputPart = last >= 0 ? PlanStage(&match->stages[0], kIccPartInput) : IccMatchStagePlan{};
     plan->outputPart = last >= 0 ? PlanStage(&match->stages[last], kIccPartOutput) : IccMatchStagePlan{};
+    plan->simpleInput = last >= 0 ? PlanSimplePart(&match->stages[0], plan->inputPart, match->sourceSpace)
+                                  : IccSimplePart{};
+    plan->simpleOutput = last >= 0 ? PlanSimplePart(&match->stages[last], plan->outputPart, match->destSpace)
+                                   : IccSimplePart{};
 }
+
+namespace {
+
+// A part on the short path, on words.
+void ApplySimplePart(const IccSimplePart& part, uint16_t* words)
+{
+    if (!part.scaled) return;
+    for (int c = 0; c < part.inChannels; ++c) {
+        double v = words[c] * kIccInverseWord;
+        if (part.curves != nullptr) v = IccEvalCurveSetMember(part.curves, c, v);
+        words[c] = IccToWord(v * 65535.0);
+    }
+}
+
+// Words to samples of the space the short path leaves them in.
+void ShrinkSimplePart(const IccSimplePart& part, const uint16_t* words, void* out, int outBytes)
+{
+    if (outBytes == 1) {
+        auto* bytes = static_cast<uint8_t*>(out);
+        for (int c = 0; c < part.outChannels; ++c) bytes[c] = uint8_t(part.labOut ? words[c] / 257 : words[c] >> 8);
+    } else {
+        auto* samples = static_cast<uint8_t*>(out);
+        for (int c = 0; c < part.outChannels; ++c) std::memcpy(samples + 2 * c, &words[c], 2);
+    }
+}
+
+// A part on the short path, sampled.
+StatusCode ApplySimplePart(const IccSimplePart& part, const void* in, void* out, int inBytes, int outBytes)
+{
+    uint16_t words[kIccStageChannels] = {};
+    if (inBytes == 1) {
+        const auto* bytes = static_cast<const uint8_t*>(in);
+        for (int c = 0; c < part.inChannels; ++c) words[c] = uint16_t(bytes[c] * 257);
+    } else {
+        const auto* samples = static_cast<const uint8_t*>(in);
+        for (int c = 0; c < part.inChannels; ++c) std::memcpy(&words[c], samples + 2 * c, 2);
+    }
+    ApplySimplePart(part, words);
+    ShrinkSimplePart(part, words, out, outBytes);
+    return kStatusOk;
+}
+
+} // namespace
 
 StatusCode IccApplyPlannedMatch(const void* in, void* out, const IccMatchPlan* plan, int bytesPerSample)
 {
@@ -386,17 +549,70 @@ StatusCode IccApplyPlannedMatch(const void* in, void* out, const IccMatchPlan* p
     return RunChain(*plan, in, out, bytesPerSample);
 }
 
+StatusCode IccApplyPlannedPartToRamp(const IccMatchPlan* plan, int outputPart, uint32_t first, int count,
+                                     int inBytes, int outBytes, void* out, int stride)
+{
+    if (plan == nullptr || out == nullptr || count < 0 || stride < kIccStageChannels ||
+        (inBytes != 1 && inBytes != 2) || (outBytes != 1 && outBytes != 2))
+        return kStatusIllegalArgument;
+    const IccSimplePart& part = outputPart ? plan->simpleOutput : plan->simpleInput;
+    if (part.inChannels > 0 && !part.scaled && part.outChannels <= part.inChannels && inBytes == 2 && outBytes == 2) {
+        // The words pass unchanged.
+        auto* words = static_cast<uint16_t*>(out);
+        for (int k = 0; k < count; ++k)
+            for (int c = 0; c < part.outChannels; ++c) words[size_t(k) * size_t(stride) + size_t(c)] = uint16_t(first + uint32_t(k));
+        return kStatusOk;
+    }
+    auto* samples = static_cast<uint8_t*>(out);
+    const size_t step = size_t(stride) * size_t(outBytes);
+    for (int k = 0; k < count; ++k, samples += step) {
+        const uint32_t v = first + uint32_t(k);
+        if (part.inChannels > 0) {
+            uint16_t words[kIccStageChannels] = {};
+            const uint16_t word = uint16_t(inBytes == 1 ? uint8_t(v) * 257 : v);
+            for (int c = 0; c < part.inChannels; ++c) words[c] = word;
+            ApplySimplePart(part, words);
+            ShrinkSimplePart(part, words, samples, outBytes);
+            continue;
+        }
+        uint16_t in[kIccStageChannels];
+        if (inBytes == 1) std::memset(in, int(uint8_t(v)), sizeof in);
+        else for (uint16_t& w : in) w = uint16_t(v);
+        const StatusCode status = outputPart ? IccApplyPlannedOutputPart(in, samples, plan, inBytes, outBytes)
+                                             : IccApplyPlannedInputPart(in, samples, plan, inBytes, outBytes);
+        if (status != kStatusOk) return status;
+    }
+    return kStatusOk;
+}
+
+StatusCode IccApplyPlannedMatchRun(const IccMatchPlan* plan, const uint16_t* in, uint16_t* out, int count,
+                                   int stride)
+{
+    if (plan == nullptr || in == nullptr || out == nullptr || count < 0 || stride < kIccStageChannels)
+        return kStatusIllegalArgument;
+    if (plan->match->stageCallback != nullptr) {
+        for (int k = 0; k < count; ++k) {
+            StatusCode status = RunChain(*plan, in + size_t(k) * size_t(stride), out + size_t(k) * size_t(stride), 2);
+            if (status != kStatusOk) return status;
+        }
+        return kStatusOk;
+    }
+    return RunChainOverRuns(*plan, in, out, count, stride);
+}
+
 StatusCode IccApplyPlannedInputPart(const void* in, void* out, const IccMatchPlan* plan, int inBytes, int outBytes)
 {
     if (plan == nullptr || in == nullptr || out == nullptr) return kStatusIllegalArgument;
+    if (plan->simpleInput.inChannels > 0) return ApplySimplePart(plan->simpleInput, in, out, inBytes, outBytes);
     return RunStagePart(plan->match, 0, plan->inputPart, plan->match->sourceSpace, in, out, inBytes, outBytes);
 }
 
 StatusCode IccApplyPlannedOutputPart(const void* in, void* out, const IccMatchPlan* plan, int inBytes, int outBytes)
 {
     if (plan == nullptr || in == nullptr || out == nullptr) return kStatusIllegalArgument;
-    return RunStagePart(plan->match, plan->match->stageCount - 1, plan->outputPart, plan->match->destSpace, in, out,
-                        inBytes, outBytes);
+    const int last = plan->match->stageCount - 1;
+    if (plan->simpleOutput.inChannels > 0) return ApplySimplePart(plan->simpleOutput, in, out, inBytes, outBytes);
+    return RunStagePart(plan->match, last, plan->outputPart, plan->match->destSpace, in, out, inBytes, outBytes);
 }
 
 StatusCode IccApplyMatchPixels(IccMatch* match, void* reserved, const void* src, void* dst, int32_t count,

@@ -28,14 +28,21 @@ StatusCode GridByChain(const void* in, void* out, void* plan, int bytesPerSample
     return IccApplyPlannedMatch(in, out, static_cast<const IccMatchPlan*>(plan), bytesPerSample);
 }
 
-StatusCode InputPart(const void* in, void* out, void* plan, int inBytes, int outBytes)
+StatusCode GridRunByChain(const uint16_t* in, uint16_t* out, int count, void* plan)
 {
-    return IccApplyPlannedInputPart(in, out, static_cast<const IccMatchPlan*>(plan), inBytes, outBytes);
+    return IccApplyPlannedMatchRun(static_cast<const IccMatchPlan*>(plan), in, out, count, kLutMaxChannels);
 }
 
-StatusCode OutputPart(const void* in, void* out, void* plan, int inBytes, int outBytes)
+StatusCode InputPartRun(uint32_t first, int count, int inBytes, int outBytes, void* out, void* plan)
 {
-    return IccApplyPlannedOutputPart(in, out, static_cast<const IccMatchPlan*>(plan), inBytes, outBytes);
+    return IccApplyPlannedPartToRamp(static_cast<const IccMatchPlan*>(plan), 0, first, count, inBytes, outBytes, out,
+                                     kLutMaxChannels);
+}
+
+StatusCode OutputPartRun(uint32_t first, int count, int inBytes, int outBytes, void* out, void* plan)
+{
+    return IccApplyPlannedPartToRamp(static_cast<const IccMatchPlan*>(plan), 1, first, count, inBytes, outBytes, out,
+                                     kLutMaxChannels);
 }
 
 StatusCode FillLut(uint32_t flags, IccMatch* match, IccPrecalc* precalc)
@@ -59,10 +66,12 @@ StatusCode FillLut(uint32_t flags, IccMatch* match, IccPrecalc* precalc)
     }
     if (IccGetCurveSplitMode(match) == 1) {
         IccPlanMatch(match, 1, &plan);
-        return LutFillFromCallbacks(precalc->lut, InputPart, GridByChain, OutputPart, &plan);
+        return LutFillByRuns(precalc->lut, InputPartRun, GridRunByChain, OutputPartRun, &plan);
     }
     IccPlanMatch(match, 0, &plan);
-    return LutFill(precalc->lut, &precalc->params, nullptr, GridByChain, nullptr, &plan);
+    if (precalc->params.useTableEngine != 0)
+        return LutFill(precalc->lut, &precalc->params, nullptr, GridByChain, nullptr, &plan);
+    return LutFillByRuns(precalc->lut, nullptr, GridRunByChain, nullptr, &plan);
 }
 
 } // namespace

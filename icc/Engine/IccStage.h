@@ -155,6 +155,20 @@ void IccFreeCurveSet(IccCurveSet* set);
 
 StatusCode IccEvalMatrixTrcForward(const IccMatrixTrcData* data, const uint16_t* in, uint16_t* out,
                                    IccStageFlags flags, bool skipPerceptualBlack);
+// Tone curve values of recent words, a slot per channel and top six bits of
+// the word, for a stage that meets the same few words on every channel again
+// and again (the nodes of a table's grid). A value comes from the same call
+// either way.
+inline constexpr uint32_t kIccTrcMemoEmpty = 0xFFFFFFFFu;
+struct IccTrcMemo {
+    uint32_t words[3][64];
+    double values[3][64];
+};
+void IccResetTrcMemo(IccTrcMemo* memo);
+// IccEvalMatrixTrcForward with the tone curves' values looked up in memo
+// first (none when memo is null).
+StatusCode IccEvalMatrixTrcForwardMemo(const IccMatrixTrcData* data, const uint16_t* in, uint16_t* out,
+                                       IccStageFlags flags, bool skipPerceptualBlack, IccTrcMemo* memo);
 StatusCode IccEvalMatrixTrcInverse(const IccMatrixTrcData* data, const uint16_t* in, uint16_t* out,
                                    IccStageFlags flags, bool skipPerceptualBlack);
 StatusCode IccEvalGrayForward(const IccGrayData* data, const uint16_t* in, uint16_t* out, IccStageFlags flags,
@@ -170,6 +184,11 @@ StatusCode IccEvalLutStage(const IccMatchStage* stage, const uint16_t* in, uint1
 // runs the colours one at a time instead.
 StatusCode IccEvalLutStageRun(const IccMatchStage* stage, uint16_t* words, size_t stride, int count,
                               IccStageFlags flags, bool skipPerceptualBlack, double* scratch);
+// The same with the profile's connection space and, for a legacy tag, the
+// stage's sides for the flags (IccGetStageSpaces) worked out by the caller.
+StatusCode IccEvalLutStageOnSides(const IccMatchStage* stage, ColorDataType connection, ColorDataType inSpace,
+                                  ColorDataType outSpace, const uint16_t* in, uint16_t* out, IccStageFlags flags,
+                                  bool skipPerceptualBlack);
 // The kernels behind IccEvalLutStage, on the stage's sides for the flags in
 // hand; the LUT's values are doubles in [0, 1].
 StatusCode IccEvalMftStage(const IccLutData* data, ColorDataType inSpace, ColorDataType outSpace,

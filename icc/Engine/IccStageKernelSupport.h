@@ -3,6 +3,15 @@
 #pragma once
 #include <cstdint>
 
+// A colour's ten words to another buffer, one at a time, and nothing when
+// the buffers are the same: the words were most likely just stored one at a
+// time, and a wider load of them would wait for every store to retire.
+inline void IccCopyWords(const uint16_t* in, uint16_t* out)
+{
+    if (in == out) return;
+    for (int c = 0; c < 10; ++c) out[c] = in[c];
+}
+
 // Clamps to [0, 1]; NaN becomes 0.
 inline double IccClamp01(double v)
 {

@@ -314,50 +314,68 @@ StatusCode IccAdjustPerceptualBlack(bool enabled, bool toVersion4, uint16_t* wor
     return kStatusOk;
 }
 
+void IccResetTrcMemo(IccTrcMemo* memo)
+{
+    for (auto& channel : memo->words)
+        for (uint32_t& word : channel) word = kIccTrcMemoEmpty;
+}
+
 StatusCode IccEvalMatrixTrcForward(const IccMatrixTrcData* data, const uint16_t* in, uint16_t* out,
                                    IccStageFlags flags, bool skipPerceptualBlack)
 {
-    uint16_t words[kIccStageChannels];
-    std::memcpy(words, in, sizeof words);
+    return IccEvalMatrixTrcForwardMemo(data, in, out, flags, skipPerceptualBlack, nullptr);
+}
+
+StatusCode IccEvalMatrixTrcForwardMemo(const IccMatrixTrcData* data, const uint16_t* in, uint16_t* out,
+                                       IccStageFlags flags, bool skipPerceptualBlack, IccTrcMemo* memo)
+{
+    // In place on out: every step reads its words before it writes them.
+    IccCopyWords(in, out);
     double v[3];
-    for (int i = 0; i < 3; ++i) v[i] = words[i] * kIccInverseWord;
+    for (int i = 0; i < 3; ++i) v[i] = out[i] * kIccInverseWord;
     if (flags & kIccPartMiddle) {
-        for (int i = 0; i < 3; ++i) v[i] = IccEvalTrc(v[i], &data->trc[i]);
+        for (int i = 0; i < 3; ++i) {
+            if (memo == nullptr) {
+                v[i] = IccEvalTrc(v[i], &data->trc[i]);
+                continue;
+            }
+            // The slot of a word is its top six bits: grid levels of up to
+            // 65 points each have their own.
+            const int slot = out[i] >> 10;
+            if (memo->words[i][slot] != out[i]) {
+                memo->words[i][slot] = out[i];
+                memo->values[i][slot] = IccEvalTrc(v[i], &data->trc[i]);
+            }
+            v[i] = memo->values[i][slot];
+        }
         IccMatMulVec3(data->matrix, v, v);
-        for (int i = 0; i < 3; ++i) words[i] = IccQuantizeWord(v[i] * 32767.5 + 0.5); // XYZ, 1.0 is Y = 100
+        for (int i = 0; i < 3; ++i) out[i] = IccQuantizeWord(v[i] * 32767.5 + 0.5); // XYZ, 1.0 is Y = 100
     } else {
-        for (int i = 0; i < 3; ++i) words[i] = IccQuantizeWord(v[i] * 65535.0 + 0.5);
+        for (int i = 0; i < 3; ++i) out[i] = IccQuantizeWord(v[i] * 65535.0 + 0.5);
     }
     // The words leaving are XYZ words whatever the header's connection space says.
-    StatusCode status = IccAdjustPerceptualBlack(
+    return IccAdjustPerceptualBlack(
         IccPerceptualBlackApplies(skipPerceptualBlack, data->isVersion2, data->perceptual, flags & kIccPartOutput),
-        true, words, kColorXYZ);
-    std::memcpy(out, words, sizeof words);
-    return status;
+        true, out, kColorXYZ);
 }
 
 StatusCode IccEvalMatrixTrcInverse(const IccMatrixTrcData* data, const uint16_t* in, uint16_t* out,
                                    IccStageFlags flags, bool skipPerceptualBlack)
 {
-    uint16_t words[kIccStageChannels];
-    std::memcpy(words, in, sizeof words);
+    IccCopyWords(in, out);
     StatusCode status = IccAdjustPerceptualBlack(
         IccPerceptualBlackApplies(skipPerceptualBlack, data->isVersion2, data->perceptual, flags & kIccPartInput),
-        false, words, kColorXYZ);
-    if (status != kStatusOk) {
-        std::memcpy(out, words, sizeof words);
-        return status;
-    }
+        false, out, kColorXYZ);
+    if (status != kStatusOk) return status;
     double v[3];
     if (flags & kIccPartMiddle) {
-        for (int i = 0; i < 3; ++i) v[i] = words[i] * kIccInverseXyzWord;
+        for (int i = 0; i < 3; ++i) v[i] = out[i] * kIccInverseXyzWord;
         IccMatMulVec3(data->matrix, v, v);
         for (int i = 0; i < 3; ++i) v[i] = IccEvalInverseTrc(v[i], &data->trc[i]);
     } else {
-        for (int i = 0; i < 3; ++i) v[i] = words[i] * kIccInverseWord;
+        for (int i = 0; i < 3; ++i) v[i] = out[i] * kIccInverseWord;
     }
-    for (int i = 0; i < 3; ++i) words[i] = IccQuantizeWord(v[i] * 65535.0 + 0.5);
-    std::memcpy(out, words, sizeof words);
+    for (int i = 0; i < 3; ++i) out[i] = IccQuantizeWord(v[i] * 65535.0 + 0.5);
     return kStatusOk;
 }
 
@@ -406,12 +424,10 @@ StatusCode IccEvalGrayInverse(const IccGrayData* data, const uint16_t* in, uint1
 StatusCode IccEvalPcsConversion(const IccPcsConversionData* data, const uint16_t* in, uint16_t* out,
                                 IccStageFlags flags)
 {
-    uint16_t words[kIccStageChannels];
-    std::memcpy(words, in, sizeof words);
+    IccCopyWords(in, out);
     StatusCode status = kStatusOk;
     if ((flags & kIccPartMiddle) && data->fromSpace != data->toSpace)
-        status = IccConvertWords(data->fromSpace, data->toSpace, words);
-    std::memcpy(out, words, sizeof words); // unchanged after a failed conversion
+        status = IccConvertWords(data->fromSpace, data->toSpace, out); // unchanged when it fails
     return status;
 }
 

@@ -63,6 +63,15 @@ struct LutInfo {
 // bytes per input and output sample; the grid evaluator always 2 bytes.
 using LutTableEvaluator = StatusCode (*)(const void* in, void* out, void* userData, int inBytes, int outBytes);
 using LutGridEvaluator = StatusCode (*)(const void* in, void* out, void* userData, int bytesPerSample);
+// A grid evaluator for count colours at once, each kLutMaxChannels words
+// after the one before, in and out.
+using LutGridRunEvaluator = StatusCode (*)(const uint16_t* in, uint16_t* out, int count, void* userData);
+// A table evaluator for count values at once: value first + k in every
+// channel, as a sample of inBytes; the results, kLutMaxChannels samples of
+// outBytes for each value, one value after another. Samples it does not
+// write keep what they held.
+using LutTableRunEvaluator = StatusCode (*)(uint32_t first, int count, int inBytes, int outBytes, void* out,
+                                            void* userData);
 // Called with (pixel index, pixel count) every 1024 pixels.
 using LutProgress = StatusCode (*)(int32_t index, int32_t count);
 
@@ -77,6 +86,10 @@ StatusCode LutGetInfo(const Lut* lut, LutInfo* info);
 // grid, and its status is returned.
 StatusCode LutFill(Lut* lut, const IccPrecalcParams* params, LutTableEvaluator inputEvaluator,
                    LutGridEvaluator gridEvaluator, LutTableEvaluator outputEvaluator, void* userData);
+// LutFill without the table engine, by evaluators of many values at once,
+// with the same tables.
+StatusCode LutFillByRuns(Lut* lut, LutTableRunEvaluator inputEvaluator, LutGridRunEvaluator gridEvaluator,
+                         LutTableRunEvaluator outputEvaluator, void* userData);
 StatusCode LutFillFromCallbacks(Lut* lut, LutTableEvaluator inputEvaluator, LutGridEvaluator gridEvaluator,
                                 LutTableEvaluator outputEvaluator, void* userData);
 // count pixels of inputs + srcExtra samples to outputs + dstExtra samples of

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -21,6 +22,24 @@ int BitLength(uint32_t v)
 bool ValidGridPoints(uint32_t g)
 {
     return g == 3 || g == 5 || g == 9 || g == 17 || g == 33 || g == 65;
+}
+
+// An output whose table equals an earlier one's reads that one; the output
+// tables are set.
+void ShareEqualOutputTables(Lut* lut)
+{
+    const size_t tableBytes = size_t(lut->outEntries) * lut->entrySize;
+    for (uint32_t c = 0; c < lut->outputs; ++c) {
+        lut->outputTableStart[c] = c * lut->outEntries;
+        for (uint32_t earlier = 0; earlier < c; ++earlier) {
+            if (std::memcmp(lut->outputTables + c * tableBytes, lut->outputTables + earlier * tableBytes,
+                            tableBytes) == 0) {
+                lut->outputTableStart[c] = earlier * lut->outEntries;
+                break;
+            }
+        }
+    }
+    lut->outputTablesSet = 1;
 }
 
 // Input tables: every channel sampled at the same value, one call per value.
@@ -47,35 +66,76 @@ StatusCode FillInputCurves(Lut* lut, LutTableEvaluator evaluator, void* userData
     return kStatusOk;
 }
 
+// The grid's nodes in order, last input fastest: each node's coordinates
+// from an index per input that counts like an odometer, in place of a
+// division per input and node.
+class GridNodes {
+public:
+    explicit GridNodes(const Lut* lut) : inputs_(int(lut->inputs)), g_(lut->gridPoints)
+    {
+        count_ = 1;
+        for (int i = 0; i < inputs_; ++i) count_ *= g_;
+        for (uint32_t h = 0; h < g_; ++h) levels_[h] = uint16_t((h * 65535u + (g_ - 1) / 2) / (g_ - 1));
+        for (int i = 0; i < inputs_; ++i) coordinates_[i] = levels_[0];
+    }
+    uint64_t Count() const { return count_; }
+    const uint16_t* Coordinates() const { return coordinates_; }
+    void Next()
+    {
+        for (int i = inputs_ - 1; i >= 0; --i) {
+            if (++index_[i] < g_) {
+                coordinates_[i] = levels_[index_[i]];
+                return;
+            }
+            index_[i] = 0;
+            coordinates_[i] = levels_[0];
+        }
+    }
+
+private:
+    int inputs_;
+    uint32_t g_;
+    uint64_t count_;
+    uint16_t levels_[kLutMaxGridPoints];
+    uint32_t index_[kLutMaxChannels] = {};
+    uint16_t coordinates_[kLutMaxChannels] = {};
+};
+
 StatusCode SampleGrid(Lut* lut, LutGridEvaluator evaluator, void* userData)
 {
     if (lut->grid == nullptr) return kStatusNoObject;
     if (evaluator == nullptr) return kStatusOk;
-    const uint32_t g = lut->gridPoints;
-    uint64_t nodes = 1;
-    for (uint32_t i = 0; i < lut->inputs; ++i) nodes *= g;
-    // The node coordinates of each grid index, and an index per input that
-    // counts like an odometer, last input fastest, in place of a division
-    // per input and node.
-    uint16_t levels[kLutMaxGridPoints];
-    for (uint32_t h = 0; h < g; ++h) levels[h] = uint16_t((h * 65535u + (g - 1) / 2) / (g - 1));
-    uint32_t index[kLutMaxChannels] = {};
-    uint16_t coordinates[kLutMaxChannels] = {};
-    for (uint32_t i = 0; i < lut->inputs; ++i) coordinates[i] = levels[0];
+    GridNodes nodes(lut);
     uint16_t out[kLutMaxChannels] = {};
     uint16_t* node = lut->grid;
-    const int last = int(lut->inputs) - 1;
-    for (uint64_t m = 0; m < nodes; ++m, node += lut->outputs) {
-        if (StatusCode status = evaluator(coordinates, out, userData, 2); status != kStatusOk) return status;
+    for (uint64_t m = 0; m < nodes.Count(); ++m, node += lut->outputs) {
+        if (StatusCode status = evaluator(nodes.Coordinates(), out, userData, 2); status != kStatusOk) return status;
         for (uint32_t c = 0; c < lut->outputs; ++c) node[c] = out[c];
-        for (int i = last; i >= 0; --i) {
-            if (++index[i] < g) {
-                coordinates[i] = levels[index[i]];
-                break;
-            }
-            index[i] = 0;
-            coordinates[i] = levels[0];
-        }
+        nodes.Next();
+    }
+    return kStatusOk;
+}
+
+// The same nodes handed to the evaluator many at a time.
+StatusCode SampleGridByRuns(Lut* lut, LutGridRunEvaluator evaluator, void* userData)
+{
+    if (lut->grid == nullptr) return kStatusNoObject;
+    if (evaluator == nullptr) return kStatusOk;
+    constexpr int kRun = 256;
+    GridNodes nodes(lut);
+    // Words an evaluator leaves unwritten stay 0, as in one node's buffer.
+    std::unique_ptr<uint16_t[]> in(new (std::nothrow) uint16_t[2 * kRun * kLutMaxChannels]());
+    if (!in) return kStatusOutOfMemory;
+    uint16_t* out = in.get() + kRun * kLutMaxChannels;
+    uint16_t* node = lut->grid;
+    for (uint64_t m = 0; m < nodes.Count();) {
+        const int n = nodes.Count() - m < uint64_t(kRun) ? int(nodes.Count() - m) : kRun;
+        for (int k = 0; k < n; ++k, nodes.Next())
+            for (uint32_t i = 0; i < lut->inputs; ++i) in[k * kLutMaxChannels + i] = nodes.Coordinates()[i];
+        if (StatusCode status = evaluator(in.get(), out, n, userData); status != kStatusOk) return status;
+        for (int k = 0; k < n; ++k, node += lut->outputs)
+            for (uint32_t c = 0; c < lut->outputs; ++c) node[c] = out[k * kLutMaxChannels + c];
+        m += uint64_t(n);
     }
     return kStatusOk;
 }
@@ -100,18 +160,54 @@ StatusCode FillOutputCurves(Lut* lut, LutTableEvaluator evaluator, void* userDat
         }
         if (status != kStatusOk) return status;
     }
-    const size_t tableBytes = size_t(lut->outEntries) * lut->entrySize;
-    for (uint32_t c = 0; c < lut->outputs; ++c) {
-        lut->outputTableStart[c] = c * lut->outEntries;
-        for (uint32_t earlier = 0; earlier < c; ++earlier) {
-            if (std::memcmp(lut->outputTables + c * tableBytes, lut->outputTables + earlier * tableBytes,
-                            tableBytes) == 0) {
-                lut->outputTableStart[c] = earlier * lut->outEntries;
-                break;
+    ShareEqualOutputTables(lut);
+    return kStatusOk;
+}
+
+// The values a run evaluator is given at a time.
+constexpr int kTableRun = 256;
+
+// As FillInputCurves and FillOutputCurves, by runs of values. Each value's
+// samples start as one value's buffer would hold them there: the value
+// itself where the evaluator got it in place (words in, words out), else 0.
+StatusCode FillCurvesByRuns(Lut* lut, bool output, LutTableRunEvaluator evaluator, void* userData)
+{
+    uint32_t& set = output ? lut->outputTablesSet : lut->inputTablesSet;
+    set = 0;
+    if (evaluator == nullptr) return kStatusOk;
+    const uint32_t entries = output ? lut->outEntries : lut->inEntries;
+    const uint32_t channels = output ? lut->outputs : lut->inputs;
+    const int inBytes = output || lut->entrySize == 2 ? 2 : 1, outBytes = output ? int(lut->entrySize) : 2;
+    std::unique_ptr<uint16_t[]> buffer(new (std::nothrow) uint16_t[kTableRun * kLutMaxChannels]);
+    if (!buffer) return kStatusOutOfMemory;
+    auto* bytes = reinterpret_cast<uint8_t*>(buffer.get());
+    for (uint32_t first = 0; first < entries; first += kTableRun) {
+        const int n = entries - first < uint32_t(kTableRun) ? int(entries - first) : kTableRun;
+        // Only the table's own channels are read back.
+        if (outBytes == 1) {
+            for (int k = 0; k < n; ++k) std::memset(bytes + k * kLutMaxChannels, 0, channels);
+        } else {
+            const bool inPlace = inBytes == 2;
+            for (int k = 0; k < n; ++k) {
+                const uint16_t initial = inPlace ? uint16_t(first + uint32_t(k)) : uint16_t(0);
+                for (uint32_t c = 0; c < channels; ++c) buffer[k * kLutMaxChannels + c] = initial;
+            }
+        }
+        if (StatusCode status = evaluator(first, n, inBytes, outBytes, buffer.get(), userData); status != kStatusOk)
+            return status;
+        for (uint32_t c = 0; c < channels; ++c) {
+            if (!output) {
+                for (int k = 0; k < n; ++k) lut->inputTables[c * entries + first + k] = buffer[k * kLutMaxChannels + c];
+            } else if (outBytes == 1) {
+                for (int k = 0; k < n; ++k) lut->outputTables[c * entries + first + k] = bytes[k * kLutMaxChannels + c];
+            } else {
+                auto* table = reinterpret_cast<uint16_t*>(lut->outputTables);
+                for (int k = 0; k < n; ++k) table[c * entries + first + k] = buffer[k * kLutMaxChannels + c];
             }
         }
     }
-    lut->outputTablesSet = 1;
+    if (output) ShareEqualOutputTables(lut);
+    else set = 1;
     return kStatusOk;
 }
 
@@ -211,6 +307,16 @@ StatusCode LutFill(Lut* lut, const IccPrecalcParams* params, LutTableEvaluator i
         status = SampleGrid(lut, gridEvaluator, userData);
     if (status != kStatusOk) return status;
     return FillOutputCurves(lut, outputEvaluator, userData);
+}
+
+StatusCode LutFillByRuns(Lut* lut, LutTableRunEvaluator inputEvaluator, LutGridRunEvaluator gridEvaluator,
+                         LutTableRunEvaluator outputEvaluator, void* userData)
+{
+    if (lut == nullptr) return kStatusIllegalArgument;
+    StatusCode status = FillCurvesByRuns(lut, false, inputEvaluator, userData);
+    if (status == kStatusOk) status = SampleGridByRuns(lut, gridEvaluator, userData);
+    if (status != kStatusOk) return status;
+    return FillCurvesByRuns(lut, true, outputEvaluator, userData);
 }
 
 StatusCode LutFillFromCallbacks(Lut* lut, LutTableEvaluator inputEvaluator, LutGridEvaluator gridEvaluator,

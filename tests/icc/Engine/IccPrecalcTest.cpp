@@ -126,6 +126,13 @@ TEST(IccPrecalc, TableMatchesColourByColourFill)
         {{"sRGB.icc"}, kColorLab, 0, 1, 1},
         {{"sRGB.icc", "compatibleWithAdobeRGB1998.icc"}, 0, 0, 1, 1},
         {{"sRGB.icc", "compatibleWithAdobeRGB1998.icc"}, 0, 3, 0, 0},
+        // Short paths for the curve tables: a LUT's device-side curves in
+        // bytes and words, Lab leaving as bytes, a gray device side.
+        {{"sRGB.icc", "FOGRA39"}, 0, 0, 1, 0},
+        {{"FOGRA39", "sRGB.icc"}, 0, 0, 1, 1},
+        {{"sRGB.icc"}, kColorLab, 0, 1, 0},
+        {{"ghostscript/default_cmyk.icc", "ghostscript/sgray.icc"}, 0, 0, 1, 1},
+        {{"ghostscript/sgray.icc", "ghostscript/default_cmyk.icc"}, 0, 0, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profiles.front() + " -> " + c.profiles.back());
