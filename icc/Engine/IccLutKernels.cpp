@@ -192,7 +192,7 @@ void EvalClut(const IccLutData* data, double* v)
 {
     double out[kIccStageChannels];
     IccEvalStageClut(data, v, out);
-    std::memcpy(v, out, sizeof(double) * data->outputs);
+    for (int o = 0; o < data->outputs; ++o) v[o] = out[o];
 }
 
 // A curve set the four-wide kernel can run: off, or tables of more than two

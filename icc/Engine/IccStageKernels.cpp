@@ -301,16 +301,21 @@ StatusCode IccAdjustPerceptualBlack(bool enabled, bool toVersion4, uint16_t* wor
 {
     if (!enabled) return kStatusOk;
     const bool lab = space == kColorLab;
-    double value[3], xyz[3];
+    // XYZ goes straight through: no copies of values just stored, which a
+    // wider load would wait for.
+    double value[3], xyz[3], moved[3];
     DecodeLabOrXyz(lab, words, value);
     if (lab) ColorXYZFromLab(value, ColorReferenceWhite(), xyz);
-    else std::memcpy(xyz, value, sizeof xyz);
+    const double* from = lab ? xyz : value;
     for (int i = 0; i < 3; ++i)
-        xyz[i] = toVersion4 ? xyz[i] * kIccToVersion4BlackScale[i] + kIccEnginePerceptualBlack[i]
-                            : (xyz[i] - kIccEnginePerceptualBlack[i]) * kIccToVersion2BlackScale[i];
-    if (lab) ColorXYZToLab(xyz, ColorReferenceWhite(), value);
-    else std::memcpy(value, xyz, sizeof value);
-    EncodeLabOrXyz(lab, value, words);
+        moved[i] = toVersion4 ? from[i] * kIccToVersion4BlackScale[i] + kIccEnginePerceptualBlack[i]
+                              : (from[i] - kIccEnginePerceptualBlack[i]) * kIccToVersion2BlackScale[i];
+    if (lab) {
+        ColorXYZToLab(moved, ColorReferenceWhite(), value);
+        EncodeLabOrXyz(true, value, words);
+    } else {
+        EncodeLabOrXyz(false, moved, words);
+    }
     return kStatusOk;
 }
 
