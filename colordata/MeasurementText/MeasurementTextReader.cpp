@@ -332,7 +332,7 @@ private:
         fieldCount_ = 0;
         bands_.clear();
         spectralPrefix_ = -1;
-        sampleField_ = {};
+        sampleField_.clear();
     }
 
     StatusCode ClassifyField(std::string_view name)
@@ -732,12 +732,12 @@ private:
     std::vector<FieldRole> roles_;
     std::vector<SpectralBand> bands_;
     int32_t spectralPrefix_ = -1;
-    std::string_view sampleField_;
+    std::string sampleField_;
     std::vector<double> wavelengths_;
     std::vector<double> rowBands_;
     int32_t lastBandField_ = -1;
-    std::string_view rowId_;
-    std::string_view rowName_;
+    std::string rowId_;
+    std::string rowName_;
     bool textIds_ = false;
     bool idsAreNames_ = true;
     bool keepTextIds_ = false;
