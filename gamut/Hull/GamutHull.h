@@ -127,6 +127,26 @@ private:
     void CollectBoundary();
     void FindSurfaceVertices();
 
+    // What the location walk reads of each cell, packed so that a step
+    // touches few cache lines: the centroid, the neighbours' indices and per
+    // face its normal with the centroid's distance term (p0 - centroid).n;
+    // beside it the rest of each face's test. Built with the cells.
+    struct WalkCell {
+        double centroid[3];
+        int32_t next[4];  // -1 on the convex hull
+        struct {
+            double n[3];
+            double towardP0;
+        } faces[4];
+    };
+    struct WalkFace {
+        double p0[3], u[3], v[3];
+    };
+    void IndexWalk();
+    HullCell* WalkPacked(const double* q, size_t from);
+    std::vector<WalkCell> walkCells_;
+    std::vector<WalkFace> walkFaces_;
+
     // Scratch of the neighbour search.
     std::vector<int32_t> order_;
     std::vector<int32_t> kept_;

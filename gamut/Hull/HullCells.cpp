@@ -107,6 +107,8 @@ void GamutHull::Reset()
     order_.clear();
     kept_.clear();
     distances_.clear();
+    walkCells_.clear();
+    walkFaces_.clear();
 }
 
 StatusCode GamutHull::Build(const double* xyz, int32_t n)
@@ -125,6 +127,8 @@ StatusCode GamutHull::Build(const double* xyz, int32_t n)
         currentCell = nullptr;
         currentFace = nullptr;
         outsideFlag = 0;
+        walkCells_.clear();
+        walkFaces_.clear();
         points.assign(static_cast<size_t>(n), HullPointInfo{});
         for (int32_t i = 0; i < n; ++i) {
             std::copy(xyz + 3 * static_cast<size_t>(i), xyz + 3 * static_cast<size_t>(i) + 3, points[i].xyz);
@@ -136,8 +140,11 @@ StatusCode GamutHull::Build(const double* xyz, int32_t n)
         if (handleConcave) Prune();
         CollectBoundary();
         FindSurfaceVertices();
+        IndexWalk();
     } catch (const std::bad_alloc&) {
         cells.clear();
+        walkCells_.clear();
+        walkFaces_.clear();
         return kStatusOutOfMemory;
     }
     return kStatusOk;
@@ -329,5 +336,29 @@ void GamutHull::FindSurfaceVertices()
         if (hidden) continue;
         surfaceIndices.push_back(static_cast<int32_t>(p));
         surfacePoints.insert(surfacePoints.end(), a, a + 3);
+    }
+}
+
+void GamutHull::IndexWalk()
+{
+    walkCells_.resize(cells.size());
+    walkFaces_.resize(cells.size() * 4);
+    for (size_t c = 0; c < cells.size(); ++c) {
+        const HullCell& cell = cells[c];
+        WalkCell& walk = walkCells_[c];
+        std::copy(cell.centroid, cell.centroid + 3, walk.centroid);
+        for (int i = 0; i < 4; ++i) {
+            const HullFace& face = cell.faces[i];
+            walk.next[i] = cell.neighbours[i] != nullptr ? static_cast<int32_t>(cell.neighbours[i] - cells.data()) : -1;
+            std::copy(face.plane.n, face.plane.n + 3, walk.faces[i].n);
+            // As the face test computes it for a line from the centroid.
+            double toP0[3];
+            Sub(face.p0, cell.centroid, toP0);
+            walk.faces[i].towardP0 = Dot(toP0, face.plane.n);
+            WalkFace& rest = walkFaces_[c * 4 + static_cast<size_t>(i)];
+            std::copy(face.p0, face.p0 + 3, rest.p0);
+            std::copy(face.u, face.u + 3, rest.u);
+            std::copy(face.v, face.v + 3, rest.v);
+        }
     }
 }

@@ -41,36 +41,60 @@ HullCell* GamutHull::LocateCell(const double* q, HullCell* start)
 {
     HullCell* cell = start != nullptr ? start : currentCell;
     if (cell == nullptr && !cells.empty()) cell = &cells.front();
-    if (cell == nullptr) {
+    // The cells are indexed for the walk when they are built.
+    if (cell == nullptr || walkCells_.size() != cells.size()) {
         outsideFlag = 2;
         return nullptr;
     }
-    // Each step moves along the line toward q; a walk longer than the cell
-    // count can only come from rounding and ends as "outside".
+    return WalkPacked(q, static_cast<size_t>(cell - cells.data()));
+}
+
+// From cell to cell along the line from each centroid toward q, as far as
+// the face it leaves through; every number is computed as TestFace computes
+// it for that line. A face the line meets behind the centroid (t <= 0) is
+// passed over before the rest of its test: its hit h = a + t (b - a) lies
+// against the line from a, at a position <= 0, which neither leads on nor
+// ends the walk. Only the face the line leaves through decides: the face it
+// enters through may lie farther behind the centroid than q lies ahead of it
+// (up to three times), which says nothing about q. A walk longer than the
+// cell count can only come from rounding and ends as "outside".
+HullCell* GamutHull::WalkPacked(const double* q, size_t from)
+{
+    size_t c = from;
     for (size_t step = 0; step <= cells.size(); ++step) {
-        HullCell* next = nullptr;
+        const WalkCell& walk = walkCells_[c];
+        const double* a = walk.centroid;
+        const double ab[3] = {q[0] - a[0], q[1] - a[1], q[2] - a[2]};
+        int32_t next = -1;
         bool inside = true;
         for (int i = 0; i < 4; ++i) {
-            double hit[3];
-            double t = 0;
-            if (TestFace(cell->faces[i], cell->centroid, q, hit, &t) == 0) continue;
-            if (t > 0 && t < 0.9999) {
+            const double denominator = Dot(ab, walk.faces[i].n);
+            if (!(std::fabs(denominator) >= kOn)) continue;
+            const double t = walk.faces[i].towardP0 / denominator;
+            if (!(t > 0)) continue;
+            const WalkFace& face = walkFaces_[c * 4 + static_cast<size_t>(i)];
+            double h[3];
+            for (int k = 0; k < 3; ++k) h[k] = a[k] + t * ab[k];
+            const double rel[3] = {h[0] - face.p0[0], h[1] - face.p0[1], h[2] - face.p0[2]};
+            const double s = Dot(face.u, rel);
+            const double r = Dot(face.v, rel);
+            if (!(s >= -kOn && r >= -kOn && s + r <= 1.000001)) continue;
+            const double ah[3] = {h[0] - a[0], h[1] - a[1], h[2] - a[2]};
+            const double position = Dot(ah, ab) / Dot(ab, ab);
+            if (position > 0 && position < 0.9999) {
                 inside = false;
-                next = cell->neighbours[i];
+                next = walk.next[i];
                 break;
             }
-            // Only the face the line leaves through decides: the face it
-            // enters through may lie farther behind the centroid than q lies
-            // ahead of it (up to three times), which says nothing about q.
-            if (t >= 0.9999) break;
+            if (position >= 0.9999) break;
         }
         if (inside) {
-            currentCell = cell;
-            outsideFlag = cell->kept ? 0 : 1;
-            return cell;
+            currentCell = &cells[c];
+            outsideFlag = currentCell->kept ? 0 : 1;
+            return currentCell;
         }
-        if (next == nullptr) break;
-        cell = next;
+        if (next < 0) break;
+        c = static_cast<size_t>(next);
     }
     outsideFlag = 2;
     return nullptr;
