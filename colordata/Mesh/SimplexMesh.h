@@ -51,6 +51,8 @@ struct SimplexFacet {
     uint32_t serial;
     uint32_t tested;
     int32_t links;
+    // Its record in the mesh's walk index (set when the build ends).
+    int32_t place;
 };
 
 // Built in one call, then read only; a location only moves lastFound.
@@ -69,6 +71,9 @@ struct SimplexMesh {
     // Blocks the build carves facet records from (null when every record was
     // allocated alone); they go when the mesh goes.
     struct SimplexFacetBlock* blocks;
+    // The facets packed for the location walk, made when the build ends; a
+    // mesh without it is walked on the facet records themselves.
+    struct SimplexWalkIndex* walk;
 };
 
 // Builds the mesh of the set's patches (mode 0 Delaunay, 1 or 2 hull

@@ -257,6 +257,7 @@ StatusCode NewFacet(SimplexMesh* mesh, BuildState& state, const int16_t* indices
         return status;
     }
     facet->previous = nullptr;
+    facet->place = -1;
     facet->serial = ++state.serial;
     facet->tested = 0;
     facet->rank = state.rank++;
@@ -779,6 +780,8 @@ StatusCode SimplexMeshBuild(const ColorDataSet* set, SimplexMesh** out, double t
         SimplexMeshFree(mesh);
         return status;
     }
+    // Without memory for the index the walk reads the records.
+    SimplexIndexWalk(mesh);
     *out = mesh;
     return kStatusOk;
 }
@@ -786,6 +789,7 @@ StatusCode SimplexMeshBuild(const ColorDataSet* set, SimplexMesh** out, double t
 void SimplexMeshFree(SimplexMesh* mesh)
 {
     if (mesh == nullptr) return;
+    SimplexFreeWalk(mesh);
     if (mesh->blocks != nullptr) {
         FreeBlocks(mesh->blocks);
         delete mesh;

@@ -19,3 +19,8 @@ inline bool SimplexHasSimplex(const SimplexSide& side)
 {
     return side.apex >= 0;
 }
+
+// Packs the built mesh's facets for the location walk (mesh->walk); false
+// without memory, and the mesh is then walked on its records.
+bool SimplexIndexWalk(SimplexMesh* mesh);
+void SimplexFreeWalk(SimplexMesh* mesh);

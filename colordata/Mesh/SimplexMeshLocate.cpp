@@ -3,6 +3,8 @@
 // convex combination of the patches of the simplex reached.
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "colordata/Mesh/SimplexMeshInternal.h"
 #include "foundation/Numerics/Matrices/NumVector.h"
@@ -112,8 +114,114 @@ SimplexFacet* LocateByScan(Walk& walk, int16_t* apex)
     return HullWalk(walk, firstHull != nullptr ? firstHull : walk.mesh->facets);
 }
 
+}  // namespace
+
+// A facet packed for the walk: its hyperplane, then per side (0 positive, 1
+// negative) the neighbour lacking vertex k as place * 2, plus 1 when the
+// distance towards that neighbour's simplex is its negated signed distance
+// (-1 for none), and the apex. Three dimensions get records of their own
+// size; every other dimension uses the widest.
+template <int D>
+struct SimplexWalkRecord {
+    double normal[D];
+    double offset;
+    int32_t next[2][D];
+    int16_t apex[2];
+};
+
+constexpr int kSimplexWideWalk = kSimplexMaxDimension;
+
+// The signed distance as SimplexSignedDistance sums it.
+template <int D>
+double SimplexPackedDistance(const SimplexWalkRecord<D>& record, const double* x, int d)
+{
+    const int n = D == kSimplexWideWalk ? d : D;
+    double dot = 0.0;
+    for (int i = 0; i < n; ++i) dot += record.normal[i] * x[i];
+    return dot - record.offset;
+}
+
+struct SimplexWalkIndex {
+    std::vector<SimplexFacet*> facets;  // by place: the list's order
+    std::vector<SimplexWalkRecord<3>> three;
+    std::vector<SimplexWalkRecord<kSimplexWideWalk>> wide;
+};
+
+namespace {
+
+template <int D>
+bool PackWalk(SimplexWalkIndex& index, std::vector<SimplexWalkRecord<D>>& records, int d)
+{
+    const auto count = static_cast<int32_t>(index.facets.size());
+    records.resize(index.facets.size());
+    for (int32_t place = 0; place < count; ++place) {
+        const SimplexFacet* f = index.facets[static_cast<size_t>(place)];
+        SimplexWalkRecord<D>& record = records[static_cast<size_t>(place)];
+        std::copy_n(f->normal, d, record.normal);
+        record.offset = f->offset;
+        const SimplexSide* sides[2] = {&f->positive, &f->negative};
+        for (int side = 0; side < 2; ++side) {
+            record.apex[side] = sides[side]->apex;
+            for (int k = 0; k < d; ++k) {
+                const SimplexFacet* g = sides[side]->neighbours[k];
+                record.next[side][k] = -1;
+                if (g == nullptr) continue;
+                // Every neighbour is a facet of the list.
+                if (g->place < 0 || g->place >= count || index.facets[static_cast<size_t>(g->place)] != g) return false;
+                record.next[side][k] = g->place * 2 + (g->positive.apex == f->vertices[k] ? 0 : 1);
+            }
+        }
+    }
+    return true;
+}
+
+// Locate on the packed facets: the same steps on the same numbers. The
+// distance of the neighbour stepped to is the one its step starts with.
+template <int D>
+SimplexFacet* LocatePacked(Walk& walk, const std::vector<SimplexWalkRecord<D>>& records, int16_t* apex)
+{
+    const SimplexWalkIndex& index = *walk.mesh->walk;
+    const int d = walk.mesh->dimension;
+    const SimplexFacet* start = walk.mesh->lastFound != nullptr ? walk.mesh->lastFound : walk.mesh->facets;
+    auto f = static_cast<size_t>(start->place);
+    double s = SimplexPackedDistance(records[f], walk.x, d);
+    while (walk.stepsLeft-- > 0) {
+        const SimplexWalkRecord<D>& record = records[f];
+        const int side = s > kSimplexEpsilon ? 0 : (s < -kSimplexEpsilon ? 1 : (record.apex[0] >= 0 ? 0 : 1));
+        if (record.apex[side] < 0) {
+            *apex = -1;
+            return HullWalk(walk, index.facets[f]);
+        }
+        int32_t candidate = -1;
+        double m = std::fabs(s);
+        double candidateDistance = 0.0;
+        for (int k = 0; k < d; ++k) {
+            const int32_t g = record.next[side][k];
+            if (g < 0) continue;
+            const double raw = SimplexPackedDistance(records[static_cast<size_t>(g >> 1)], walk.x, d);
+            const double t = (g & 1) != 0 ? -raw : raw;
+            if (t < m - kSimplexEpsilon) {
+                m = t;
+                candidate = g >> 1;
+                candidateDistance = raw;
+            }
+        }
+        if (candidate < 0) {
+            *apex = record.apex[side];
+            return index.facets[f];
+        }
+        f = static_cast<size_t>(candidate);
+        s = candidateDistance;
+    }
+    return LocateByScan(walk, apex);
+}
+
 SimplexFacet* Locate(Walk& walk, int16_t* apex)
 {
+    if (const SimplexWalkIndex* index = walk.mesh->walk) {
+        if (!index->three.empty()) return LocatePacked(walk, index->three, apex);
+        return LocatePacked(walk, index->wide, apex);
+    }
     const int d = walk.mesh->dimension;
     SimplexFacet* f = walk.mesh->lastFound != nullptr ? walk.mesh->lastFound : walk.mesh->facets;
     while (walk.stepsLeft-- > 0) {
@@ -144,6 +252,36 @@ SimplexFacet* Locate(Walk& walk, int16_t* apex)
 }
 
 }  // namespace
+
+bool SimplexIndexWalk(SimplexMesh* mesh)
+{
+    SimplexFreeWalk(mesh);
+    auto* index = new (std::nothrow) SimplexWalkIndex;
+    if (index == nullptr) return false;
+    bool packed = false;
+    try {
+        for (SimplexFacet* f = mesh->facets; f != nullptr; f = f->next) {
+            f->place = static_cast<int32_t>(index->facets.size());
+            index->facets.push_back(f);
+        }
+        packed = !index->facets.empty() && (mesh->dimension == 3 ? PackWalk(*index, index->three, 3)
+                                                                 : PackWalk(*index, index->wide, mesh->dimension));
+    } catch (const std::bad_alloc&) {
+        packed = false;
+    }
+    if (!packed) {
+        delete index;
+        return false;
+    }
+    mesh->walk = index;
+    return true;
+}
+
+void SimplexFreeWalk(SimplexMesh* mesh)
+{
+    delete mesh->walk;
+    mesh->walk = nullptr;
+}
 
 StatusCode SimplexMeshLocate(SimplexMesh* mesh, const double* point, SimplexFacet** facet, int16_t* apex)
 {
