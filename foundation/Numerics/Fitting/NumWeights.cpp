@@ -17,11 +17,42 @@ const double* Point(const double* points, int n, int j)
     return points + static_cast<long>(j) * n;
 }
 
+// The sweeps run on vectors of a few terms, where a call per sum costs more
+// than the sum: up to 32 terms NumVecDot and NumVecSum add the terms in turn
+// from zero, which these do inline; longer vectors go to them.
+constexpr int kShortTerms = 32;
+
+double ShortDot(int n, const double* a, const double* b)
+{
+    if (n > kShortTerms) return NumVecDot(n, a, b);
+    double s = 0.0;
+    for (int i = 0; i < n; ++i) s += a[i] * b[i];
+    return s;
+}
+
+double ShortSum(int n, const double* a)
+{
+    if (n > kShortTerms) return NumVecSum(n, a);
+    double s = 0.0;
+    for (int i = 0; i < n; ++i) s += a[i];
+    return s;
+}
+
+// c = sum_j w_j p_j, summed as NumCombineWeighted sums it.
+void Combine(int n, int count, const double* points, const double* weights, double* c)
+{
+    for (int i = 0; i < n; ++i) c[i] = 0.0;
+    for (int j = 0; j < count; ++j) {
+        const double* p = Point(points, n, j);
+        for (int i = 0; i < n; ++i) c[i] += weights[j] * p[i];
+    }
+}
+
 // The step t towards point j that minimises |(1 - t) c + t p_j|.
 double LineSearch(int n, const double* c, double g, const double* p)
 {
-    double e = NumVecNormSquared(n, p);
-    double f = NumVecDot(n, c, p);
+    double e = ShortDot(n, p, p);
+    double f = ShortDot(n, c, p);
     if (!(std::fabs(g - f) > kNumTolerance)) return 0.0;
     return (g - f) / (g + e - 2 * f);
 }
@@ -30,17 +61,16 @@ double LineSearch(int n, const double* c, double g, const double* p)
 double Sweep(int n, int count, const double* points, double* weights, double* c, bool nonNegative)
 {
     for (int j = 0; j < count; ++j) {
-        double g = 0.0;
-        NumCombineWeighted(n, count, points, weights, c, &g);
+        Combine(n, count, points, weights, c);
+        double g = ShortDot(n, c, c);
         double t = LineSearch(n, c, g, Point(points, n, j));
         for (int i = 0; i < count; ++i) weights[i] *= 1 - t;
         weights[j] += t;
         if (nonNegative && weights[j] < 0) weights[j] = 0;
         NumNormalizeWeights(count, weights);
     }
-    double norm = 0.0;
-    NumCombineWeighted(n, count, points, weights, nullptr, &norm);
-    return norm;
+    Combine(n, count, points, weights, c);
+    return ShortDot(n, c, c);
 }
 
 bool WithinUnitInterval(int count, const double* weights)
@@ -56,7 +86,7 @@ void NumNormalizeWeights(int count, double* weights)
 {
     for (int j = 0; j < count; ++j)
         if (!(weights[j] > 0.0)) weights[j] = 0.0;
-    double s = NumVecSum(count, weights);
+    double s = ShortSum(count, weights);
     if (std::fabs(s - 1.0) < kNumTolerance) return;
     if (std::fabs(s) > kNumTolerance) {
         for (int j = 0; j < count; ++j) weights[j] /= s;
@@ -68,15 +98,13 @@ void NumNormalizeWeights(int count, double* weights)
 void NumCombineWeighted(int n, int count, const double* points, const double* weights, double* combination,
                         double* squaredNorm)
 {
-    NumScratch<32> c(n > 0 ? n : 0);
-    if (!c.ok()) return;
-    NumVecFill(n, c.data(), 0.0);
-    for (int j = 0; j < count; ++j) {
-        const double* p = Point(points, n, j);
-        for (int i = 0; i < n; ++i) c[static_cast<size_t>(i)] += weights[j] * p[i];
-    }
-    if (combination) NumVecCopy(n, c.data(), combination);
-    if (squaredNorm) *squaredNorm = NumVecNormSquared(n, c.data());
+    NumScratch<kShortTerms> scratch(n > 0 ? n : 0);
+    if (!scratch.ok()) return;
+    double* c = scratch.data();
+    Combine(n, count, points, weights, c);
+    if (combination)
+        for (int i = 0; i < n; ++i) combination[i] = c[i];
+    if (squaredNorm) *squaredNorm = ShortDot(n, c, c);
 }
 
 StatusCode NumInverseDistanceWeights(int n, int count, const double* points, double power, double* squaredNorm,
@@ -108,8 +136,8 @@ StatusCode NumMinNormWeights(int n, int count, const double* points, const doubl
     }
     NumScratch<32> c(n > 0 ? n : 0);
     if (!c.ok()) return kStatusOutOfMemory;
-    if (startWeights) NumVecCopy(count, startWeights, weights);
-    else NumInverseDistanceWeights(n, count, points, 2, nullptr, weights);
+    if (startWeights == nullptr) NumInverseDistanceWeights(n, count, points, 2, nullptr, weights);
+    else if (startWeights != weights) NumVecCopy(count, startWeights, weights);
     NumNormalizeWeights(count, weights);
     double norm = 0.0;
     NumCombineWeighted(n, count, points, weights, nullptr, &norm);
