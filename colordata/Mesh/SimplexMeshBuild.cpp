@@ -221,25 +221,33 @@ int PositionOfMissing(const int16_t* a, const int16_t* b, int d)
 // The d + 1 facets of one simplex: each gets, on the side where the simplex
 // lies, the vertex it lacks as apex, the sphere, and each other facet as the
 // neighbour lacking its own vertex.
+// Every other facet names the same apex (the vertex f lacks), so each facet's
+// side is measured once, at its first pair, and keeps it for the rest.
 void LinkSimplex(const SimplexMesh* mesh, SimplexFacet* const* facets, const double* centre, double radiusSquared)
 {
     const int d = mesh->dimension;
+    SimplexSide* sides[kSimplexMaxDimension + 1] = {};
+    int16_t apexes[kSimplexMaxDimension + 1] = {};
     for (int i = 0; i <= d; ++i) {
         for (int j = i + 1; j <= d; ++j) {
-            SimplexFacet* pair[2] = {facets[i], facets[j]};
+            const int pair[2] = {i, j};
             for (int side = 0; side < 2; ++side) {
-                SimplexFacet* f = pair[side];
-                SimplexFacet* g = pair[1 - side];
+                const int at = pair[side];
+                SimplexFacet* f = facets[at];
+                SimplexFacet* g = facets[pair[1 - side]];
                 const int p = PositionOfMissing(f->vertices, g->vertices, d);
                 const int q = PositionOfMissing(g->vertices, f->vertices, d);
                 if (p < 0 || q < 0) continue;
                 const int16_t apex = g->vertices[q];
-                SimplexSide& s = SimplexSignedDistance(mesh, f, SimplexPatchColour(mesh, apex)) > 0 ? f->positive
-                                                                                                   : f->negative;
-                s.apex = apex;
-                SetNeighbour(s.neighbours[p], g);
-                std::copy_n(centre, d, s.centre);
-                s.radiusSquared = radiusSquared;
+                if (sides[at] == nullptr || apexes[at] != apex) {
+                    sides[at] = SimplexSignedDistance(mesh, f, SimplexPatchColour(mesh, apex)) > 0 ? &f->positive
+                                                                                                  : &f->negative;
+                    apexes[at] = apex;
+                    sides[at]->apex = apex;
+                    std::copy_n(centre, d, sides[at]->centre);
+                    sides[at]->radiusSquared = radiusSquared;
+                }
+                SetNeighbour(sides[at]->neighbours[p], g);
             }
         }
     }

@@ -24,7 +24,7 @@ void SimplexConflicts::Index(const std::vector<bool>& inserted)
 {
     const int d = dimension_;
     const int n = mesh_->dataSet->patchCount;
-    toCome_ = inserted;
+    toCome_.assign(inserted.begin(), inserted.end());
     order_.clear();
     leafOf_.assign(static_cast<size_t>(n), -1);
     for (int i = 0; i < n; ++i) {
@@ -41,6 +41,9 @@ void SimplexConflicts::Index(const std::vector<bool>& inserted)
     low_.clear();
     high_.clear();
     Split(0, static_cast<int>(order_.size()), -1);
+    ordered_.resize(order_.size() * static_cast<size_t>(d));
+    for (size_t j = 0; j < order_.size(); ++j)
+        std::copy_n(SimplexPatchColour(mesh_, order_[j]), d, &ordered_[j * static_cast<size_t>(d)]);
     waiting_.assign(static_cast<size_t>(n), {});
     Placed(-1);
 }
@@ -211,11 +214,18 @@ void SimplexConflicts::Search(int node, uint32_t sphere, double limit, int& best
     }
     if (gap > limit) return;
     if (at.left < 0) {
+        const double r2 = radiusSquared_[sphere];
         for (int j = at.first; j < at.last; ++j) {
             const int q = order_[static_cast<size_t>(j)];
-            if (q < best && toCome_[static_cast<size_t>(q)] &&
-                NumVecDistanceSquared(d, SimplexPatchColour(mesh_, q), c) < radiusSquared_[sphere])
-                best = q;
+            if (q >= best || !toCome_[static_cast<size_t>(q)]) continue;
+            // NumVecDistanceSquared's sum, on the colours in tree order.
+            const double* x = &ordered_[static_cast<size_t>(j) * static_cast<size_t>(d)];
+            double distance = 0.0;
+            for (int k = 0; k < d; ++k) {
+                const double e = x[k] - c[k];
+                distance += e * e;
+            }
+            if (distance < r2) best = q;
         }
         return;
     }

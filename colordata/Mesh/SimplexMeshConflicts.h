@@ -49,8 +49,9 @@ private:
 
     const SimplexMesh* mesh_ = nullptr;
     int dimension_ = 0;
-    std::vector<bool> toCome_;
+    std::vector<uint8_t> toCome_;  // per patch
     std::vector<int> order_;
+    std::vector<double> ordered_;  // the colours of order_, one after the other
     std::vector<int> leafOf_;  // per patch
     std::vector<Node> nodes_;
     // Per node: the box of its patches' colours.
