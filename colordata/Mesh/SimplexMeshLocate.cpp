@@ -143,6 +143,7 @@ double SimplexPackedDistance(const SimplexWalkRecord<D>& record, const double* x
 
 struct SimplexWalkIndex {
     std::vector<SimplexFacet*> facets;  // by place: the list's order
+    std::vector<int16_t> positiveApex;  // by place, for the signs towards neighbours
     std::vector<SimplexWalkRecord<3>> three;
     std::vector<SimplexWalkRecord<kSimplexWideWalk>> wide;
 };
@@ -167,8 +168,9 @@ bool PackWalk(SimplexWalkIndex& index, std::vector<SimplexWalkRecord<D>>& record
                 record.next[side][k] = -1;
                 if (g == nullptr) continue;
                 // Every neighbour is a facet of the list.
-                if (g->place < 0 || g->place >= count || index.facets[static_cast<size_t>(g->place)] != g) return false;
-                record.next[side][k] = g->place * 2 + (g->positive.apex == f->vertices[k] ? 0 : 1);
+                const int32_t at = g->place;
+                if (at < 0 || at >= count || index.facets[static_cast<size_t>(at)] != g) return false;
+                record.next[side][k] = at * 2 + (index.positiveApex[static_cast<size_t>(at)] == f->vertices[k] ? 0 : 1);
             }
         }
     }
@@ -260,9 +262,12 @@ bool SimplexIndexWalk(SimplexMesh* mesh)
     if (index == nullptr) return false;
     bool packed = false;
     try {
+        index->facets.reserve(static_cast<size_t>(std::max(mesh->facetCount, 0)));
+        index->positiveApex.reserve(index->facets.capacity());
         for (SimplexFacet* f = mesh->facets; f != nullptr; f = f->next) {
             f->place = static_cast<int32_t>(index->facets.size());
             index->facets.push_back(f);
+            index->positiveApex.push_back(f->positive.apex);
         }
         packed = !index->facets.empty() && (mesh->dimension == 3 ? PackWalk(*index, index->three, 3)
                                                                  : PackWalk(*index, index->wide, mesh->dimension));
