@@ -304,9 +304,11 @@ void SimplexConflicts::Search(int node, uint32_t sphere, double limit, int& best
     const double* c = &centres_[static_cast<size_t>(sphere) * static_cast<size_t>(d)];
     const double* lo = &low_[static_cast<size_t>(node * d)];
     const double* hi = &high_[static_cast<size_t>(node * d)];
+    // The centre's distance from the box along each axis (at most one of
+    // the two terms is not 0), without branches.
     double gap = 0.0;
     for (int k = 0; k < d; ++k) {
-        const double g = c[k] < lo[k] ? lo[k] - c[k] : (c[k] > hi[k] ? c[k] - hi[k] : 0.0);
+        const double g = std::max(lo[k] - c[k], 0.0) + std::max(c[k] - hi[k], 0.0);
         gap += g * g;
     }
     if (gap > limit) return;

@@ -3,6 +3,7 @@
 // convex combination of the patches of the simplex reached.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -144,17 +145,19 @@ double SimplexPackedDistance(const SimplexWalkRecord<D>& record, const double* x
 struct SimplexWalkIndex {
     std::vector<SimplexFacet*> facets;  // by place: the list's order
     std::vector<int16_t> positiveApex;  // by place, for the signs towards neighbours
-    std::vector<SimplexWalkRecord<3>> three;
-    std::vector<SimplexWalkRecord<kSimplexWideWalk>> wide;
+    // Left uninitialised until packed: the index is written once, whole.
+    std::unique_ptr<SimplexWalkRecord<3>[]> three;
+    std::unique_ptr<SimplexWalkRecord<kSimplexWideWalk>[]> wide;
 };
 
 namespace {
 
 template <int D>
-bool PackWalk(SimplexWalkIndex& index, std::vector<SimplexWalkRecord<D>>& records, int d)
+bool PackWalk(SimplexWalkIndex& index, std::unique_ptr<SimplexWalkRecord<D>[]>& records, int d)
 {
     const auto count = static_cast<int32_t>(index.facets.size());
-    records.resize(index.facets.size());
+    records.reset(new (std::nothrow) SimplexWalkRecord<D>[index.facets.size()]);
+    if (records == nullptr) return false;
     for (int32_t place = 0; place < count; ++place) {
         const SimplexFacet* f = index.facets[static_cast<size_t>(place)];
         SimplexWalkRecord<D>& record = records[static_cast<size_t>(place)];
@@ -180,7 +183,7 @@ bool PackWalk(SimplexWalkIndex& index, std::vector<SimplexWalkRecord<D>>& record
 // Locate on the packed facets: the same steps on the same numbers. The
 // distance of the neighbour stepped to is the one its step starts with.
 template <int D>
-SimplexFacet* LocatePacked(Walk& walk, const std::vector<SimplexWalkRecord<D>>& records, int16_t* apex)
+SimplexFacet* LocatePacked(Walk& walk, const SimplexWalkRecord<D>* records, int16_t* apex)
 {
     const SimplexWalkIndex& index = *walk.mesh->walk;
     const int d = walk.mesh->dimension;
@@ -221,8 +224,8 @@ SimplexFacet* LocatePacked(Walk& walk, const std::vector<SimplexWalkRecord<D>>& 
 SimplexFacet* Locate(Walk& walk, int16_t* apex)
 {
     if (const SimplexWalkIndex* index = walk.mesh->walk) {
-        if (!index->three.empty()) return LocatePacked(walk, index->three, apex);
-        return LocatePacked(walk, index->wide, apex);
+        if (index->three != nullptr) return LocatePacked(walk, index->three.get(), apex);
+        return LocatePacked(walk, index->wide.get(), apex);
     }
     const int d = walk.mesh->dimension;
     SimplexFacet* f = walk.mesh->lastFound != nullptr ? walk.mesh->lastFound : walk.mesh->facets;
