@@ -19,58 +19,102 @@ const double* Point(const double* points, int n, int j)
 
 // The sweeps run on vectors of a few terms, where a call per sum costs more
 // than the sum: up to 32 terms NumVecDot and NumVecSum add the terms in turn
-// from zero, which these do inline; longer vectors go to them.
+// from zero, which these do inline; longer vectors go to them. A size given
+// as a template argument (0: the one passed at run time) lets the usual
+// three coordinates and four points run unrolled; the sums keep their order.
 constexpr int kShortTerms = 32;
 
+template <int N>
 double ShortDot(int n, const double* a, const double* b)
 {
-    if (n > kShortTerms) return NumVecDot(n, a, b);
+    if (N == 0 && n > kShortTerms) return NumVecDot(n, a, b);
+    const int terms = N > 0 ? N : n;
     double s = 0.0;
-    for (int i = 0; i < n; ++i) s += a[i] * b[i];
+    for (int i = 0; i < terms; ++i) s += a[i] * b[i];
     return s;
 }
 
-double ShortSum(int n, const double* a)
+template <int C>
+double ShortSum(int count, const double* a)
 {
-    if (n > kShortTerms) return NumVecSum(n, a);
+    if (C == 0 && count > kShortTerms) return NumVecSum(count, a);
+    const int terms = C > 0 ? C : count;
     double s = 0.0;
-    for (int i = 0; i < n; ++i) s += a[i];
+    for (int i = 0; i < terms; ++i) s += a[i];
     return s;
 }
 
 // c = sum_j w_j p_j, summed as NumCombineWeighted sums it.
+template <int N, int C>
 void Combine(int n, int count, const double* points, const double* weights, double* c)
 {
-    for (int i = 0; i < n; ++i) c[i] = 0.0;
-    for (int j = 0; j < count; ++j) {
-        const double* p = Point(points, n, j);
-        for (int i = 0; i < n; ++i) c[i] += weights[j] * p[i];
+    const int size = N > 0 ? N : n;
+    const int terms = C > 0 ? C : count;
+    for (int i = 0; i < size; ++i) c[i] = 0.0;
+    for (int j = 0; j < terms; ++j) {
+        const double* p = Point(points, size, j);
+        for (int i = 0; i < size; ++i) c[i] += weights[j] * p[i];
+    }
+}
+
+template <int C>
+void Normalize(int count, double* weights)
+{
+    const int terms = C > 0 ? C : count;
+    for (int j = 0; j < terms; ++j)
+        if (!(weights[j] > 0.0)) weights[j] = 0.0;
+    double s = ShortSum<C>(terms, weights);
+    if (std::fabs(s - 1.0) < kNumTolerance) return;
+    if (std::fabs(s) > kNumTolerance) {
+        for (int j = 0; j < terms; ++j) weights[j] /= s;
+    } else {
+        for (int j = 0; j < terms; ++j) weights[j] = 1.0 / terms;
     }
 }
 
 // The step t towards point j that minimises |(1 - t) c + t p_j|.
+template <int N>
 double LineSearch(int n, const double* c, double g, const double* p)
 {
-    double e = ShortDot(n, p, p);
-    double f = ShortDot(n, c, p);
+    double e = ShortDot<N>(n, p, p);
+    double f = ShortDot<N>(n, c, p);
     if (!(std::fabs(g - f) > kNumTolerance)) return 0.0;
     return (g - f) / (g + e - 2 * f);
 }
 
-// One sweep over the points; returns the squared norm afterwards.
-double Sweep(int n, int count, const double* points, double* weights, double* c, bool nonNegative)
+// One sweep over the points; returns the squared norm afterwards. With fixed
+// sizes the combination stays in a local array.
+template <int N, int C>
+double Sweep(int n, int count, const double* points, double* weights, double* scratch, bool nonNegative)
 {
-    for (int j = 0; j < count; ++j) {
-        Combine(n, count, points, weights, c);
-        double g = ShortDot(n, c, c);
-        double t = LineSearch(n, c, g, Point(points, n, j));
-        for (int i = 0; i < count; ++i) weights[i] *= 1 - t;
+    const int size = N > 0 ? N : n;
+    const int terms = C > 0 ? C : count;
+    double local[N > 0 ? N : 1];
+    double* c = N > 0 ? local : scratch;
+    for (int j = 0; j < terms; ++j) {
+        Combine<N, C>(size, terms, points, weights, c);
+        double g = ShortDot<N>(size, c, c);
+        double t = LineSearch<N>(size, c, g, Point(points, size, j));
+        for (int i = 0; i < terms; ++i) weights[i] *= 1 - t;
         weights[j] += t;
         if (nonNegative && weights[j] < 0) weights[j] = 0;
-        NumNormalizeWeights(count, weights);
+        Normalize<C>(terms, weights);
     }
-    Combine(n, count, points, weights, c);
-    return ShortDot(n, c, c);
+    Combine<N, C>(size, terms, points, weights, c);
+    return ShortDot<N>(size, c, c);
+}
+
+// The sweeps until the norm is small or settles.
+template <int N, int C>
+double Sweeps(int n, int count, const double* points, double* weights, double* scratch, double tolerance,
+              double norm, bool nonNegative)
+{
+    for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
+        double previous = norm;
+        norm = Sweep<N, C>(n, count, points, weights, scratch, nonNegative);
+        if (norm < tolerance || std::fabs(norm - previous) < 0.1 * tolerance) break;
+    }
+    return norm;
 }
 
 bool WithinUnitInterval(int count, const double* weights)
@@ -84,15 +128,7 @@ bool WithinUnitInterval(int count, const double* weights)
 
 void NumNormalizeWeights(int count, double* weights)
 {
-    for (int j = 0; j < count; ++j)
-        if (!(weights[j] > 0.0)) weights[j] = 0.0;
-    double s = ShortSum(count, weights);
-    if (std::fabs(s - 1.0) < kNumTolerance) return;
-    if (std::fabs(s) > kNumTolerance) {
-        for (int j = 0; j < count; ++j) weights[j] /= s;
-    } else {
-        for (int j = 0; j < count; ++j) weights[j] = 1.0 / count;
-    }
+    Normalize<0>(count, weights);
 }
 
 void NumCombineWeighted(int n, int count, const double* points, const double* weights, double* combination,
@@ -101,10 +137,10 @@ void NumCombineWeighted(int n, int count, const double* points, const double* we
     NumScratch<kShortTerms> scratch(n > 0 ? n : 0);
     if (!scratch.ok()) return;
     double* c = scratch.data();
-    Combine(n, count, points, weights, c);
+    Combine<0, 0>(n, count, points, weights, c);
     if (combination)
         for (int i = 0; i < n; ++i) combination[i] = c[i];
-    if (squaredNorm) *squaredNorm = ShortDot(n, c, c);
+    if (squaredNorm) *squaredNorm = ShortDot<0>(n, c, c);
 }
 
 StatusCode NumInverseDistanceWeights(int n, int count, const double* points, double power, double* squaredNorm,
@@ -142,11 +178,9 @@ StatusCode NumMinNormWeights(int n, int count, const double* points, const doubl
     double norm = 0.0;
     NumCombineWeighted(n, count, points, weights, nullptr, &norm);
     if (norm > tolerance) {
-        for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
-            double previous = norm;
-            norm = Sweep(n, count, points, weights, c.data(), nonNegative);
-            if (norm < tolerance || std::fabs(norm - previous) < 0.1 * tolerance) break;
-        }
+        // A simplex of three-dimensional colours, the mesh's usual case.
+        norm = n == 3 && count == 4 ? Sweeps<3, 4>(n, count, points, weights, c.data(), tolerance, norm, nonNegative)
+                                    : Sweeps<0, 0>(n, count, points, weights, c.data(), tolerance, norm, nonNegative);
     }
     if (squaredNorm) *squaredNorm = norm;
     return kStatusOk;
