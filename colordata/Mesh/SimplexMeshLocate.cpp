@@ -121,9 +121,10 @@ SimplexFacet* LocateByScan(Walk& walk, int16_t* apex)
 // negative) the neighbour lacking vertex k as place * 2, plus 1 when the
 // distance towards that neighbour's simplex is its negated signed distance
 // (-1 for none), and the apex. Three dimensions get records of their own
-// size; every other dimension uses the widest.
+// size (one cache line each, so aligned); every other dimension uses the
+// widest.
 template <int D>
-struct SimplexWalkRecord {
+struct alignas(D == 3 ? 64 : 8) SimplexWalkRecord {
     double normal[D];
     double offset;
     int32_t next[2][D];

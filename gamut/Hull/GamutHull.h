@@ -131,7 +131,7 @@ private:
     // touches few cache lines: the centroid, the neighbours' indices and per
     // face its normal with the centroid's distance term (p0 - centroid).n;
     // beside it the rest of each face's test. Built with the cells.
-    struct WalkCell {
+    struct alignas(64) WalkCell {
         double centroid[3];
         int32_t next[4];  // -1 on the convex hull
         struct {

@@ -22,12 +22,12 @@ const double* Point(const double* points, int n, int j)
 // from zero, which these do inline; longer vectors go to them. A size given
 // as a template argument (0: the one passed at run time) lets the usual
 // three coordinates and four points run unrolled; the sums keep their order.
-constexpr int kShortTerms = 32;
+constexpr int kWeightsShortTerms = 32;
 
 template <int N>
-double ShortDot(int n, const double* a, const double* b)
+double WeightsDot(int n, const double* a, const double* b)
 {
-    if (N == 0 && n > kShortTerms) return NumVecDot(n, a, b);
+    if (N == 0 && n > kWeightsShortTerms) return NumVecDot(n, a, b);
     const int terms = N > 0 ? N : n;
     double s = 0.0;
     for (int i = 0; i < terms; ++i) s += a[i] * b[i];
@@ -35,9 +35,9 @@ double ShortDot(int n, const double* a, const double* b)
 }
 
 template <int C>
-double ShortSum(int count, const double* a)
+double WeightsSum(int count, const double* a)
 {
-    if (C == 0 && count > kShortTerms) return NumVecSum(count, a);
+    if (C == 0 && count > kWeightsShortTerms) return NumVecSum(count, a);
     const int terms = C > 0 ? C : count;
     double s = 0.0;
     for (int i = 0; i < terms; ++i) s += a[i];
@@ -46,7 +46,7 @@ double ShortSum(int count, const double* a)
 
 // c = sum_j w_j p_j, summed as NumCombineWeighted sums it.
 template <int N, int C>
-void Combine(int n, int count, const double* points, const double* weights, double* c)
+void WeightsCombine(int n, int count, const double* points, const double* weights, double* c)
 {
     const int size = N > 0 ? N : n;
     const int terms = C > 0 ? C : count;
@@ -58,12 +58,12 @@ void Combine(int n, int count, const double* points, const double* weights, doub
 }
 
 template <int C>
-void Normalize(int count, double* weights)
+void WeightsNormalize(int count, double* weights)
 {
     const int terms = C > 0 ? C : count;
     for (int j = 0; j < terms; ++j)
         if (!(weights[j] > 0.0)) weights[j] = 0.0;
-    double s = ShortSum<C>(terms, weights);
+    double s = WeightsSum<C>(terms, weights);
     if (std::fabs(s - 1.0) < kNumTolerance) return;
     if (std::fabs(s) > kNumTolerance) {
         for (int j = 0; j < terms; ++j) weights[j] /= s;
@@ -76,8 +76,8 @@ void Normalize(int count, double* weights)
 template <int N>
 double LineSearch(int n, const double* c, double g, const double* p)
 {
-    double e = ShortDot<N>(n, p, p);
-    double f = ShortDot<N>(n, c, p);
+    double e = WeightsDot<N>(n, p, p);
+    double f = WeightsDot<N>(n, c, p);
     if (!(std::fabs(g - f) > kNumTolerance)) return 0.0;
     return (g - f) / (g + e - 2 * f);
 }
@@ -92,21 +92,21 @@ double Sweep(int n, int count, const double* points, double* weights, double* sc
     double local[N > 0 ? N : 1];
     double* c = N > 0 ? local : scratch;
     for (int j = 0; j < terms; ++j) {
-        Combine<N, C>(size, terms, points, weights, c);
-        double g = ShortDot<N>(size, c, c);
+        WeightsCombine<N, C>(size, terms, points, weights, c);
+        double g = WeightsDot<N>(size, c, c);
         double t = LineSearch<N>(size, c, g, Point(points, size, j));
         for (int i = 0; i < terms; ++i) weights[i] *= 1 - t;
         weights[j] += t;
         if (nonNegative && weights[j] < 0) weights[j] = 0;
-        Normalize<C>(terms, weights);
+        WeightsNormalize<C>(terms, weights);
     }
-    Combine<N, C>(size, terms, points, weights, c);
-    return ShortDot<N>(size, c, c);
+    WeightsCombine<N, C>(size, terms, points, weights, c);
+    return WeightsDot<N>(size, c, c);
 }
 
 // The sweeps until the norm is small or settles.
 template <int N, int C>
-double Sweeps(int n, int count, const double* points, double* weights, double* scratch, double tolerance,
+double WeightsSweeps(int n, int count, const double* points, double* weights, double* scratch, double tolerance,
               double norm, bool nonNegative)
 {
     for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
@@ -128,19 +128,19 @@ bool WithinUnitInterval(int count, const double* weights)
 
 void NumNormalizeWeights(int count, double* weights)
 {
-    Normalize<0>(count, weights);
+    WeightsNormalize<0>(count, weights);
 }
 
 void NumCombineWeighted(int n, int count, const double* points, const double* weights, double* combination,
                         double* squaredNorm)
 {
-    NumScratch<kShortTerms> scratch(n > 0 ? n : 0);
+    NumScratch<kWeightsShortTerms> scratch(n > 0 ? n : 0);
     if (!scratch.ok()) return;
     double* c = scratch.data();
-    Combine<0, 0>(n, count, points, weights, c);
+    WeightsCombine<0, 0>(n, count, points, weights, c);
     if (combination)
         for (int i = 0; i < n; ++i) combination[i] = c[i];
-    if (squaredNorm) *squaredNorm = ShortDot<0>(n, c, c);
+    if (squaredNorm) *squaredNorm = WeightsDot<0>(n, c, c);
 }
 
 StatusCode NumInverseDistanceWeights(int n, int count, const double* points, double power, double* squaredNorm,
@@ -179,8 +179,10 @@ StatusCode NumMinNormWeights(int n, int count, const double* points, const doubl
     NumCombineWeighted(n, count, points, weights, nullptr, &norm);
     if (norm > tolerance) {
         // A simplex of three-dimensional colours, the mesh's usual case.
-        norm = n == 3 && count == 4 ? Sweeps<3, 4>(n, count, points, weights, c.data(), tolerance, norm, nonNegative)
-                                    : Sweeps<0, 0>(n, count, points, weights, c.data(), tolerance, norm, nonNegative);
+        if (n == 3 && count == 4)
+            norm = WeightsSweeps<3, 4>(n, count, points, weights, c.data(), tolerance, norm, nonNegative);
+        else
+            norm = WeightsSweeps<0, 0>(n, count, points, weights, c.data(), tolerance, norm, nonNegative);
     }
     if (squaredNorm) *squaredNorm = norm;
     return kStatusOk;
