@@ -143,12 +143,29 @@ double SimplexPackedDistance(const SimplexWalkRecord<D>& record, const double* x
     return dot - record.offset;
 }
 
+// Three dimensions also keep, for the steps of the walk, each hyperplane in
+// single precision (a quarter of a record: the facets a walk meets mostly stay
+// in the core's cache) and the neighbours and apexes apart from it. The
+// numbers in double precision decide only where the single-precision bounds
+// leave a comparison open.
+struct SimplexWalkRough {
+    float normal[3];
+    float offset;
+};
+struct alignas(32) SimplexWalkLinks {
+    int32_t next[2][3];
+    int16_t apex[2];
+};
+
 struct SimplexWalkIndex {
     std::vector<SimplexFacet*> facets;  // by place: the list's order
     std::vector<int16_t> positiveApex;  // by place, for the signs towards neighbours
     // Left uninitialised until packed: the index is written once, whole.
     std::unique_ptr<SimplexWalkRecord<3>[]> three;
     std::unique_ptr<SimplexWalkRecord<kSimplexWideWalk>[]> wide;
+    // Null when a hyperplane's numbers do not fit single precision.
+    std::unique_ptr<SimplexWalkRough[]> rough;
+    std::unique_ptr<SimplexWalkLinks[]> links;
 };
 
 namespace {
@@ -222,9 +239,158 @@ SimplexFacet* LocatePacked(Walk& walk, const SimplexWalkRecord<D>* records, int1
     return LocateByScan(walk, apex);
 }
 
+// Coordinates and offsets up to this size keep the single-precision bounds
+// far from overflow.
+constexpr double kRoughLimit = 1e30;
+
+// Single-precision hyperplanes and the neighbours apart, when every
+// hyperplane fits; else the walk keeps to the records.
+bool PackRough(SimplexWalkIndex& index)
+{
+    const size_t count = index.facets.size();
+    for (size_t place = 0; place < count; ++place) {
+        const SimplexWalkRecord<3>& record = index.three[place];
+        if (!(std::fabs(record.offset) <= kRoughLimit)) return true;
+        for (const double n : record.normal)
+            if (!(std::fabs(n) <= kRoughLimit)) return true;
+    }
+    index.rough.reset(new (std::nothrow) SimplexWalkRough[count]);
+    index.links.reset(new (std::nothrow) SimplexWalkLinks[count]);
+    if (index.rough == nullptr || index.links == nullptr) {
+        index.rough.reset();
+        index.links.reset();
+        return true;
+    }
+    for (size_t place = 0; place < count; ++place) {
+        const SimplexWalkRecord<3>& record = index.three[place];
+        for (int i = 0; i < 3; ++i) index.rough[place].normal[i] = static_cast<float>(record.normal[i]);
+        index.rough[place].offset = static_cast<float>(record.offset);
+        std::copy_n(&record.next[0][0], 6, &index.links[place].next[0][0]);
+        std::copy_n(record.apex, 2, index.links[place].apex);
+    }
+    return true;
+}
+
+// A signed distance known to lie in [low, high]; once computed as the
+// records compute it, low = high = that number.
+struct Bounded {
+    double low, high;
+    bool exact;
+};
+
+// The walk of LocatePacked in three dimensions, each comparison made on
+// bounds of the distances where they decide it and on the numbers of the
+// records where they do not, so that every step is the step LocatePacked
+// takes. A single-precision distance differs from the record's by less than
+// 2^-24 of the sum of its terms' magnitudes (the coefficients' rounding to
+// single precision) plus a few units of double rounding; the bounds allow
+// 6.5e-8 of that sum, and an absolute term for numbers that underflow.
+SimplexFacet* LocateRough(Walk& walk, const SimplexWalkIndex& index, int16_t* apex)
+{
+    const double* x = walk.x;
+    const double size[3] = {std::fabs(x[0]), std::fabs(x[1]), std::fabs(x[2])};
+    const double floor = 1e-44 * (size[0] + size[1] + size[2] + 1.0);
+    auto rough = [&](size_t g) {
+        const SimplexWalkRough& r = index.rough[g];
+        const double n0 = r.normal[0], n1 = r.normal[1], n2 = r.normal[2], offset = r.offset;
+        const double value = ((n0 * x[0] + n1 * x[1]) + n2 * x[2]) - offset;
+        const double terms =
+            ((std::fabs(n0) * size[0] + std::fabs(n1) * size[1]) + std::fabs(n2) * size[2]) + std::fabs(offset);
+        const double error = terms * 6.5e-8 + floor;
+        return Bounded{value - error, value + error, false};
+    };
+    auto exact = [&](size_t g) {
+        const double value = SimplexPackedDistance(index.three[g], x, 3);
+        return Bounded{value, value, true};
+    };
+    const SimplexFacet* start = walk.mesh->lastFound != nullptr ? walk.mesh->lastFound : walk.mesh->facets;
+    auto f = static_cast<size_t>(start->place);
+    Bounded s = rough(f);
+    while (walk.stepsLeft-- > 0) {
+        const SimplexWalkLinks& links = index.links[f];
+        // The side: s > eps positive, s < -eps negative, else positive when
+        // it has a simplex.
+        int side = -1;
+        if (s.low > kSimplexEpsilon)
+            side = 0;
+        else if (s.high < -kSimplexEpsilon)
+            side = 1;
+        else if (s.high <= kSimplexEpsilon && s.low >= -kSimplexEpsilon)
+            side = links.apex[0] >= 0 ? 0 : 1;
+        if (side < 0) {
+            if (!s.exact) s = exact(f);
+            side = s.low > kSimplexEpsilon ? 0 : (s.low < -kSimplexEpsilon ? 1 : (links.apex[0] >= 0 ? 0 : 1));
+        }
+        if (links.apex[side] < 0) {
+            *apex = -1;
+            return HullWalk(walk, index.facets[f]);
+        }
+        // m = |s| and then the distance towards each neighbour taken, as
+        // bounds; m's source gives its number when a comparison needs it.
+        Bounded m = s.low >= 0 ? s : (s.high <= 0 ? Bounded{-s.high, -s.low, s.exact}
+                                                  : Bounded{0.0, std::max(-s.low, s.high), false});
+        size_t mFacet = f;
+        bool mFromS = true;
+        bool mFlip = false;
+        int32_t candidate = -1;
+        Bounded candidateDistance{0.0, 0.0, false};
+        for (int k = 0; k < 3; ++k) {
+            const int32_t g = links.next[side][k];
+            if (g < 0) continue;
+            const auto at = static_cast<size_t>(g >> 1);
+            const bool flip = (g & 1) != 0;
+            Bounded raw = rough(at);
+            // t < m - eps, decided on the bounds when they agree.
+            auto towards = [flip](const Bounded& r) {
+                return flip ? Bounded{-r.high, -r.low, r.exact} : r;
+            };
+            Bounded t = towards(raw);
+            bool less = false;
+            if (t.high < m.low - kSimplexEpsilon) {
+                less = true;
+            } else if (t.low >= m.high - kSimplexEpsilon) {
+                less = false;
+            } else {
+                if (!m.exact) {
+                    if (mFromS) {
+                        if (!s.exact) s = exact(f);
+                        m = Bounded{std::fabs(s.low), std::fabs(s.low), true};
+                    } else {
+                        const Bounded r = exact(mFacet);
+                        candidateDistance = r;
+                        m = mFlip ? Bounded{-r.low, -r.low, true} : r;
+                    }
+                }
+                raw = exact(at);
+                t = towards(raw);
+                less = t.low < m.low - kSimplexEpsilon;
+            }
+            if (less) {
+                m = t;
+                mFacet = at;
+                mFromS = false;
+                mFlip = flip;
+                candidate = static_cast<int32_t>(at);
+                candidateDistance = raw;
+            }
+        }
+        if (candidate < 0) {
+            *apex = links.apex[side];
+            return index.facets[f];
+        }
+        f = static_cast<size_t>(candidate);
+        s = candidateDistance;
+    }
+    return LocateByScan(walk, apex);
+}
+
 SimplexFacet* Locate(Walk& walk, int16_t* apex)
 {
     if (const SimplexWalkIndex* index = walk.mesh->walk) {
+        const double* x = walk.x;
+        if (index->rough != nullptr && std::fabs(x[0]) <= kRoughLimit && std::fabs(x[1]) <= kRoughLimit &&
+            std::fabs(x[2]) <= kRoughLimit)
+            return LocateRough(walk, *index, apex);
         if (index->three != nullptr) return LocatePacked(walk, index->three.get(), apex);
         return LocatePacked(walk, index->wide.get(), apex);
     }
@@ -273,7 +439,7 @@ bool SimplexIndexWalk(SimplexMesh* mesh)
             index->facets.push_back(f);
             index->positiveApex.push_back(f->positive.apex);
         }
-        packed = !index->facets.empty() && (mesh->dimension == 3 ? PackWalk(*index, index->three, 3)
+        packed = !index->facets.empty() && (mesh->dimension == 3 ? PackWalk(*index, index->three, 3) && PackRough(*index)
                                                                  : PackWalk(*index, index->wide, mesh->dimension));
     } catch (const std::bad_alloc&) {
         packed = false;
