@@ -334,6 +334,12 @@ SimplexFacet* LocateRough(Walk& walk, const SimplexWalkIndex& index, int16_t* ap
         bool mFlip = false;
         int32_t candidate = -1;
         Bounded candidateDistance{0.0, 0.0, false};
+        // The step after reads the neighbours of the facet stepped to: they
+        // are fetched while the distances are compared.
+        for (int k = 0; k < 3; ++k) {
+            const int32_t g = links.next[side][k];
+            if (g >= 0) __builtin_prefetch(&index.links[static_cast<size_t>(g >> 1)]);
+        }
         for (int k = 0; k < 3; ++k) {
             const int32_t g = links.next[side][k];
             if (g < 0) continue;
