@@ -198,7 +198,11 @@ StatusCode Circumsphere(const SimplexMesh* mesh, const int16_t* indices, int cou
 {
     const int d = mesh->dimension;
     double points[(kSimplexMaxDimension + 1) * kSimplexMaxDimension];
-    for (int j = 0; j < count; ++j) std::copy_n(SimplexPatchColour(mesh, indices[j]), d, points + j * d);
+    // Copies of a few numbers each, written out: a library call costs more.
+    for (int j = 0; j < count; ++j) {
+        const double* colour = SimplexPatchColour(mesh, indices[j]);
+        for (int k = 0; k < d; ++k) points[j * d + k] = colour[k];
+    }
     const StatusCode status = NumCircumCentre(d, count, points, centre);
     if (status != kStatusOk) return status;
     *radiusSquared = NumVecDistanceSquared(d, centre, points);
@@ -244,7 +248,7 @@ void LinkSimplex(const SimplexMesh* mesh, SimplexFacet* const* facets, const dou
                                                                                                   : &f->negative;
                     apexes[at] = apex;
                     sides[at]->apex = apex;
-                    std::copy_n(centre, d, sides[at]->centre);
+                    for (int k = 0; k < d; ++k) sides[at]->centre[k] = centre[k];
                     sides[at]->radiusSquared = radiusSquared;
                 }
                 SetNeighbour(sides[at]->neighbours[p], g);

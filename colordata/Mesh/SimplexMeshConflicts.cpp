@@ -40,8 +40,7 @@ void SimplexConflicts::Index(const std::vector<bool>& inserted)
             toCome_[static_cast<size_t>(i)] = false;
     }
     nodes_.clear();
-    low_.clear();
-    high_.clear();
+    box_.clear();
     Split(0, static_cast<int>(order_.size()), -1);
     ordered_.resize(order_.size() * static_cast<size_t>(d));
     for (size_t j = 0; j < order_.size(); ++j)
@@ -59,16 +58,18 @@ int SimplexConflicts::Split(int first, int last, int parent)
     const int d = dimension_;
     const int node = static_cast<int>(nodes_.size());
     nodes_.push_back({first, last, -1, -1, parent, INT32_MAX});
-    low_.resize(low_.size() + static_cast<size_t>(d), HUGE_VAL);
-    high_.resize(high_.size() + static_cast<size_t>(d), -HUGE_VAL);
+    box_.resize(box_.size() + static_cast<size_t>(d), HUGE_VAL);
+    box_.resize(box_.size() + static_cast<size_t>(d), -HUGE_VAL);
+    double* low = &box_[static_cast<size_t>(node * 2 * d)];
+    double* high = low + d;
     int next = INT32_MAX;
     for (int j = first; j < last; ++j) {
         const int patch = order_[static_cast<size_t>(j)];
         const double* x = SimplexPatchColour(mesh_, patch);
         next = std::min(next, patch);
         for (int k = 0; k < d; ++k) {
-            low_[static_cast<size_t>(node * d + k)] = std::min(low_[static_cast<size_t>(node * d + k)], x[k]);
-            high_[static_cast<size_t>(node * d + k)] = std::max(high_[static_cast<size_t>(node * d + k)], x[k]);
+            low[k] = std::min(low[k], x[k]);
+            high[k] = std::max(high[k], x[k]);
         }
     }
     nodes_[static_cast<size_t>(node)].next = next;
@@ -78,9 +79,7 @@ int SimplexConflicts::Split(int first, int last, int parent)
     }
     int axis = 0;
     for (int k = 1; k < d; ++k)
-        if (high_[static_cast<size_t>(node * d + k)] - low_[static_cast<size_t>(node * d + k)] >
-            high_[static_cast<size_t>(node * d + axis)] - low_[static_cast<size_t>(node * d + axis)])
-            axis = k;
+        if (high[k] - low[k] > high[axis] - low[axis]) axis = k;
     const int middle = first + (last - first) / 2;
     std::nth_element(order_.begin() + first, order_.begin() + middle, order_.begin() + last, [&](int a, int b) {
         const double va = SimplexPatchColour(mesh_, a)[axis];
@@ -126,7 +125,7 @@ void SimplexConflicts::Add(SimplexFacet* const* facets, const double* centre, do
         unused_.pop_back();
     }
     for (size_t k = 0; k <= d; ++k) members_[sphere * (d + 1) + k] = {facets[k], facets[k]->serial};
-    std::copy_n(centre, d, &centres_[sphere * d]);
+    for (size_t k = 0; k < d; ++k) centres_[sphere * d + k] = centre[k];
     radiusSquared_[sphere] = radiusSquared;
     fresh_.push_back(sphere);
 }
@@ -256,7 +255,8 @@ void SimplexConflicts::Descend(int node, const BoxMay& boxMay, const PointIs& po
     const Node& at = nodes_[static_cast<size_t>(node)];
     if (at.next >= best) return;
     const int d = dimension_;
-    if (!boxMay(&low_[static_cast<size_t>(node * d)], &high_[static_cast<size_t>(node * d)])) return;
+    const double* low = &box_[static_cast<size_t>(node * 2 * d)];
+    if (!boxMay(low, low + d)) return;
     if (at.left < 0) {
         for (int j = at.first; j < at.last; ++j) {
             const int q = order_[static_cast<size_t>(j)];
@@ -302,8 +302,8 @@ void SimplexConflicts::Search(int node, uint32_t sphere, double limit, int& best
     if (at.next >= best) return;
     const int d = dimension_;
     const double* c = &centres_[static_cast<size_t>(sphere) * static_cast<size_t>(d)];
-    const double* lo = &low_[static_cast<size_t>(node * d)];
-    const double* hi = &high_[static_cast<size_t>(node * d)];
+    const double* lo = &box_[static_cast<size_t>(node * 2 * d)];
+    const double* hi = lo + d;
     // The centre's distance from the box along each axis (at most one of
     // the two terms is not 0), without branches.
     double gap = 0.0;

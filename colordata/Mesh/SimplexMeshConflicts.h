@@ -64,9 +64,9 @@ private:
     std::vector<double> ordered_;  // the colours of order_, one after the other
     std::vector<int> leafOf_;  // per patch
     std::vector<Node> nodes_;
-    // Per node: the box of its patches' colours.
-    std::vector<double> low_;
-    std::vector<double> high_;
+    // Per node: the box of its patches' colours, its low corner then its
+    // high one.
+    std::vector<double> box_;
     // Per sphere: its d + 1 facets, centre and squared radius.
     std::vector<SimplexFacetRef> members_;
     std::vector<double> centres_;
