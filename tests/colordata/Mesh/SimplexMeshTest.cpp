@@ -584,6 +584,19 @@ TEST(SimplexMeshAgainstScan, RandomSetsWithDuplicatesInTwoToFiveDimensions)
     }
 }
 
+TEST(SimplexMeshAgainstScan, ThreeDimensionalSetsAtExtremeScales)
+{
+    // In three dimensions the walk bounds its distances in single precision
+    // where the hyperplanes fit and keeps to the records' numbers where they
+    // do not (or the colour is too large); either way it steps as the records
+    // do. Tiny colours underflow single precision.
+    for (double scale : {1e-40, 1e-3, 1e35}) {
+        SCOPED_TRACE(scale);
+        ExpectSameAsScan(RandomPoints(3, 120, 41, scale), 3);
+        ExpectSameAsScan(WithDuplicates(RandomPoints(3, 120, 43, scale), 5, scale / 10), 3);
+    }
+}
+
 TEST(SimplexMeshAgainstScan, PublishedCharacterisationLabValues)
 {
     const Points points = Fogra39LabPoints();
