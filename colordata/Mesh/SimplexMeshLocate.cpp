@@ -161,6 +161,8 @@ struct SimplexWalkIndex {
     std::vector<SimplexFacet*> facets;  // by place: the list's order
     std::vector<int16_t> positiveApex;  // by place, for the signs towards neighbours
     // Left uninitialised until packed: the index is written once, whole.
+    // Three dimensions pack records only when the hyperplanes do not fit
+    // single precision.
     std::unique_ptr<SimplexWalkRecord<3>[]> three;
     std::unique_ptr<SimplexWalkRecord<kSimplexWideWalk>[]> wide;
     // Null when a hyperplane's numbers do not fit single precision.
@@ -170,30 +172,42 @@ struct SimplexWalkIndex {
 
 namespace {
 
+// A facet's apexes and, per side, its neighbours as places with the sign
+// towards their simplex (-1 for none); false when a neighbour is not a facet
+// of the list.
+bool PackNeighbours(const SimplexWalkIndex& index, const SimplexFacet* f, int d, int32_t (*next)[2], int16_t* apex)
+{
+    const auto count = static_cast<int32_t>(index.facets.size());
+    const SimplexSide* sides[2] = {&f->positive, &f->negative};
+    for (int side = 0; side < 2; ++side) {
+        apex[side] = sides[side]->apex;
+        for (int k = 0; k < d; ++k) {
+            const SimplexFacet* g = sides[side]->neighbours[k];
+            next[k][side] = -1;
+            if (g == nullptr) continue;
+            const int32_t at = g->place;
+            if (at < 0 || at >= count || index.facets[static_cast<size_t>(at)] != g) return false;
+            next[k][side] = at * 2 + (index.positiveApex[static_cast<size_t>(at)] == f->vertices[k] ? 0 : 1);
+        }
+    }
+    return true;
+}
+
 template <int D>
 bool PackWalk(SimplexWalkIndex& index, std::unique_ptr<SimplexWalkRecord<D>[]>& records, int d)
 {
-    const auto count = static_cast<int32_t>(index.facets.size());
-    records.reset(new (std::nothrow) SimplexWalkRecord<D>[index.facets.size()]);
+    const size_t count = index.facets.size();
+    records.reset(new (std::nothrow) SimplexWalkRecord<D>[count]);
     if (records == nullptr) return false;
-    for (int32_t place = 0; place < count; ++place) {
-        const SimplexFacet* f = index.facets[static_cast<size_t>(place)];
-        SimplexWalkRecord<D>& record = records[static_cast<size_t>(place)];
+    for (size_t place = 0; place < count; ++place) {
+        const SimplexFacet* f = index.facets[place];
+        SimplexWalkRecord<D>& record = records[place];
         std::copy_n(f->normal, d, record.normal);
         record.offset = f->offset;
-        const SimplexSide* sides[2] = {&f->positive, &f->negative};
-        for (int side = 0; side < 2; ++side) {
-            record.apex[side] = sides[side]->apex;
-            for (int k = 0; k < d; ++k) {
-                const SimplexFacet* g = sides[side]->neighbours[k];
-                record.next[side][k] = -1;
-                if (g == nullptr) continue;
-                // Every neighbour is a facet of the list.
-                const int32_t at = g->place;
-                if (at < 0 || at >= count || index.facets[static_cast<size_t>(at)] != g) return false;
-                record.next[side][k] = at * 2 + (index.positiveApex[static_cast<size_t>(at)] == f->vertices[k] ? 0 : 1);
-            }
-        }
+        int32_t next[kSimplexMaxDimension][2];
+        if (!PackNeighbours(index, f, d, next, record.apex)) return false;
+        for (int side = 0; side < 2; ++side)
+            for (int k = 0; k < d; ++k) record.next[side][k] = next[k][side];
     }
     return true;
 }
@@ -244,31 +258,33 @@ SimplexFacet* LocatePacked(Walk& walk, const SimplexWalkRecord<D>* records, int1
 constexpr double kRoughLimit = 1e30;
 
 // Single-precision hyperplanes and the neighbours apart, when every
-// hyperplane fits; else the walk keeps to the records.
+// hyperplane fits (else false, and the walk reads packed records); the
+// numbers in double precision then come from the facet records.
 bool PackRough(SimplexWalkIndex& index)
 {
     const size_t count = index.facets.size();
-    for (size_t place = 0; place < count; ++place) {
-        const SimplexWalkRecord<3>& record = index.three[place];
-        if (!(std::fabs(record.offset) <= kRoughLimit)) return true;
-        for (const double n : record.normal)
-            if (!(std::fabs(n) <= kRoughLimit)) return true;
+    for (const SimplexFacet* f : index.facets) {
+        if (!(std::fabs(f->offset) <= kRoughLimit)) return false;
+        for (int i = 0; i < 3; ++i)
+            if (!(std::fabs(f->normal[i]) <= kRoughLimit)) return false;
     }
     index.rough.reset(new (std::nothrow) SimplexWalkRough[count]);
     index.links.reset(new (std::nothrow) SimplexWalkLinks[count]);
-    if (index.rough == nullptr || index.links == nullptr) {
+    bool packed = index.rough != nullptr && index.links != nullptr;
+    for (size_t place = 0; place < count && packed; ++place) {
+        const SimplexFacet* f = index.facets[place];
+        for (int i = 0; i < 3; ++i) index.rough[place].normal[i] = static_cast<float>(f->normal[i]);
+        index.rough[place].offset = static_cast<float>(f->offset);
+        int32_t next[3][2];
+        packed = PackNeighbours(index, f, 3, next, index.links[place].apex);
+        for (int side = 0; side < 2; ++side)
+            for (int k = 0; k < 3; ++k) index.links[place].next[side][k] = next[k][side];
+    }
+    if (!packed) {
         index.rough.reset();
         index.links.reset();
-        return true;
     }
-    for (size_t place = 0; place < count; ++place) {
-        const SimplexWalkRecord<3>& record = index.three[place];
-        for (int i = 0; i < 3; ++i) index.rough[place].normal[i] = static_cast<float>(record.normal[i]);
-        index.rough[place].offset = static_cast<float>(record.offset);
-        std::copy_n(&record.next[0][0], 6, &index.links[place].next[0][0]);
-        std::copy_n(record.apex, 2, index.links[place].apex);
-    }
-    return true;
+    return packed;
 }
 
 // A signed distance known to lie in [low, high]; once computed as the
@@ -300,7 +316,7 @@ SimplexFacet* LocateRough(Walk& walk, const SimplexWalkIndex& index, int16_t* ap
         return Bounded{value - error, value + error, false};
     };
     auto exact = [&](size_t g) {
-        const double value = SimplexPackedDistance(index.three[g], x, 3);
+        const double value = SimplexSignedDistance(walk.mesh, index.facets[g], x);
         return Bounded{value, value, true};
     };
     const SimplexFacet* start = walk.mesh->lastFound != nullptr ? walk.mesh->lastFound : walk.mesh->facets;
@@ -392,14 +408,15 @@ SimplexFacet* LocateRough(Walk& walk, const SimplexWalkIndex& index, int16_t* ap
 
 SimplexFacet* Locate(Walk& walk, int16_t* apex)
 {
-    if (const SimplexWalkIndex* index = walk.mesh->walk) {
-        const double* x = walk.x;
-        if (index->rough != nullptr && std::fabs(x[0]) <= kRoughLimit && std::fabs(x[1]) <= kRoughLimit &&
-            std::fabs(x[2]) <= kRoughLimit)
-            return LocateRough(walk, *index, apex);
-        if (index->three != nullptr) return LocatePacked(walk, index->three.get(), apex);
-        return LocatePacked(walk, index->wide.get(), apex);
-    }
+    // A colour too large (or not finite) for the single-precision bounds is
+    // walked on the records.
+    const SimplexWalkIndex* index = walk.mesh->walk;
+    const double* x = walk.x;
+    if (index != nullptr && index->rough != nullptr && std::fabs(x[0]) <= kRoughLimit &&
+        std::fabs(x[1]) <= kRoughLimit && std::fabs(x[2]) <= kRoughLimit)
+        return LocateRough(walk, *index, apex);
+    if (index != nullptr && index->three != nullptr) return LocatePacked(walk, index->three.get(), apex);
+    if (index != nullptr && index->wide != nullptr) return LocatePacked(walk, index->wide.get(), apex);
     const int d = walk.mesh->dimension;
     SimplexFacet* f = walk.mesh->lastFound != nullptr ? walk.mesh->lastFound : walk.mesh->facets;
     while (walk.stepsLeft-- > 0) {
@@ -445,8 +462,9 @@ bool SimplexIndexWalk(SimplexMesh* mesh)
             index->facets.push_back(f);
             index->positiveApex.push_back(f->positive.apex);
         }
-        packed = !index->facets.empty() && (mesh->dimension == 3 ? PackWalk(*index, index->three, 3) && PackRough(*index)
-                                                                 : PackWalk(*index, index->wide, mesh->dimension));
+        packed = !index->facets.empty() &&
+                 (mesh->dimension == 3 ? PackRough(*index) || PackWalk(*index, index->three, 3)
+                                       : PackWalk(*index, index->wide, mesh->dimension));
     } catch (const std::bad_alloc&) {
         packed = false;
     }
