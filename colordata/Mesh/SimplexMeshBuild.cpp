@@ -402,32 +402,28 @@ void CollectOpen(BuildState& state)
     state.open.resize(kept);
 }
 
-// Enters the new facets with an open side for the insertions to come: in
-// the list of open facets, or (Delaunay insertion) with the spheres.
+// Enters the new facets with an open side for the insertions to come.
 void RegisterOpen(BuildState& state, SimplexFacet* newFacets)
 {
-    for (SimplexFacet* f = newFacets; f != nullptr; f = f->next) {
-        if (!HasOpenSide(f)) continue;
-        if (state.spheresOn)
-            state.spheres.AddOpen(f);
-        else
-            state.open.push_back({f, f->serial});
-    }
+    for (SimplexFacet* f = newFacets; f != nullptr; f = f->next)
+        if (HasOpenSide(f)) state.open.push_back({f, f->serial});
 }
 
 // The facets that may be in conflict with the patch: those holding a sphere
-// or an open side that waits for it (Delaunay insertion; every facet when the
-// patch's colour is not finite), else those with an open side.
+// that waits for it and those with an open side (only the open sides for
+// hull growing), or every facet when the patch's colour is not finite.
 void Candidates(SimplexMesh* mesh, BuildState& state, int16_t patch, bool spheres)
 {
     state.candidates.clear();
-    if (!spheres) return CollectOpen(state);
-    const double* x = SimplexPatchColour(mesh, patch);
-    if (!std::all_of(x, x + mesh->dimension, [](double v) { return std::isfinite(v); })) {
-        for (SimplexFacet* f = mesh->facets; f != nullptr; f = f->next) state.candidates.push_back(f);
-        return;
+    if (spheres) {
+        const double* x = SimplexPatchColour(mesh, patch);
+        if (!std::all_of(x, x + mesh->dimension, [](double v) { return std::isfinite(v); })) {
+            for (SimplexFacet* f = mesh->facets; f != nullptr; f = f->next) state.candidates.push_back(f);
+            return;
+        }
+        state.spheres.Collect(patch, state.pass, state.candidates);
     }
-    state.spheres.Collect(patch, state.pass, state.candidates);
+    CollectOpen(state);
 }
 
 // Decides every candidate (0 kept, 1 removed, 2 joined to the patch), then
@@ -598,12 +594,7 @@ StatusCode StartSimplex(SimplexMesh* mesh, BuildState& state, int16_t mode, int1
         ++mesh->facetCount;
     }
     LinkSimplex(mesh, facets, centre, radiusSquared);
-    for (int k = 0; k <= d; ++k) {
-        if (state.spheresOn)
-            state.spheres.AddOpen(facets[k]);
-        else
-            state.open.push_back({facets[k], facets[k]->serial});
-    }
+    for (int k = 0; k <= d; ++k) state.open.push_back({facets[k], facets[k]->serial});
     if (state.spheresOn) state.spheres.Add(facets, centre, radiusSquared);
     return kStatusOk;
 }

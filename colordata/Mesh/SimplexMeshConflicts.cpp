@@ -18,8 +18,6 @@ void SimplexConflicts::Init(const SimplexMesh* mesh)
     current_.clear();
     fresh_.clear();
     unused_.clear();
-    openCurrent_.clear();
-    openFresh_.clear();
 }
 
 void SimplexConflicts::Index(const std::vector<bool>& inserted)
@@ -46,7 +44,6 @@ void SimplexConflicts::Index(const std::vector<bool>& inserted)
     for (size_t j = 0; j < order_.size(); ++j)
         std::copy_n(SimplexPatchColour(mesh_, order_[j]), d, &ordered_[j * static_cast<size_t>(d)]);
     waiting_.assign(static_cast<size_t>(n), {});
-    openWaiting_.assign(static_cast<size_t>(n), {});
     Placed(-1);
 }
 
@@ -145,35 +142,8 @@ bool SimplexConflicts::Held(uint32_t sphere) const
     return false;
 }
 
-void SimplexConflicts::AddOpen(SimplexFacet* facet)
-{
-    openFresh_.push_back({facet, facet->serial});
-}
-
-// The facet is still in the mesh with a side without simplex.
-bool SimplexConflicts::Open(const SimplexFacetRef& ref)
-{
-    return ref.facet->serial == ref.serial &&
-           (!SimplexHasSimplex(ref.facet->positive) || !SimplexHasSimplex(ref.facet->negative));
-}
-
-// The insertion's test of an open side: x lies beyond it by more than the
-// tolerance.
-bool SimplexConflicts::Beyond(const SimplexFacet* f, const double* x) const
-{
-    const double s = SimplexSignedDistance(mesh_, f, x);
-    return (!SimplexHasSimplex(f->positive) && s > kSimplexEpsilon) ||
-           (!SimplexHasSimplex(f->negative) && s < -kSimplexEpsilon);
-}
-
 void SimplexConflicts::Collect(int patch, uint32_t pass, std::vector<SimplexFacet*>& out)
 {
-    openCurrent_.swap(openWaiting_[static_cast<size_t>(patch)]);
-    for (const SimplexFacetRef& ref : openCurrent_) {
-        if (!Open(ref) || ref.facet->tested == pass) continue;
-        ref.facet->tested = pass;
-        out.push_back(ref.facet);
-    }
     const size_t stride = static_cast<size_t>(dimension_) + 1;
     current_.swap(waiting_[static_cast<size_t>(patch)]);
     for (const uint32_t sphere : current_) {
@@ -203,74 +173,6 @@ void SimplexConflicts::Placed(int patch)
     }
     current_.clear();
     fresh_.clear();
-    for (const std::vector<SimplexFacetRef>* list : {&openCurrent_, &openFresh_}) {
-        for (const SimplexFacetRef& ref : *list) {
-            const int next = Open(ref) ? FirstBeyond(ref.facet) : -1;
-            if (next >= 0) openWaiting_[static_cast<size_t>(next)].push_back(ref);
-        }
-    }
-    openCurrent_.clear();
-    openFresh_.clear();
-}
-
-// The first patch to come beyond an open side of the facet, or -1. A box is
-// searched when the largest (or smallest) distance over it passes the test
-// within a margin far above the rounding of the sums.
-int SimplexConflicts::FirstBeyond(const SimplexFacet* f) const
-{
-    if (nodes_.empty()) return -1;
-    const int d = dimension_;
-    const bool positiveOpen = !SimplexHasSimplex(f->positive);
-    const bool negativeOpen = !SimplexHasSimplex(f->negative);
-    const int n = static_cast<int>(toCome_.size());
-    const int start = nodes_[0].next;
-    for (int q = start; q < n && q < start + 8; ++q)
-        if (toCome_[static_cast<size_t>(q)] && Beyond(f, SimplexPatchColour(mesh_, q))) return q;
-    auto boxMay = [&](const double* lo, const double* hi) {
-        double most = -f->offset;
-        double least = -f->offset;
-        double size = std::fabs(f->offset);
-        for (int k = 0; k < d; ++k) {
-            const double a = f->normal[k] * lo[k];
-            const double b = f->normal[k] * hi[k];
-            most += std::max(a, b);
-            least += std::min(a, b);
-            size += std::max(std::fabs(a), std::fabs(b));
-        }
-        const double margin = 1e-9 * size + 1e-300;
-        return (positiveOpen && most > kSimplexEpsilon - margin) || (negativeOpen && least < -kSimplexEpsilon + margin);
-    };
-    auto pointIs = [&](int patch, const double*) { return Beyond(f, SimplexPatchColour(mesh_, patch)); };
-    int best = INT32_MAX;
-    Descend(0, boxMay, pointIs, best);
-    return best == INT32_MAX ? -1 : best;
-}
-
-// Lowers best to the first patch to come below the node that passes the
-// point test, visiting only boxes that may hold one and the child with the
-// earlier patch to come first.
-template <typename BoxMay, typename PointIs>
-void SimplexConflicts::Descend(int node, const BoxMay& boxMay, const PointIs& pointIs, int& best) const
-{
-    const Node& at = nodes_[static_cast<size_t>(node)];
-    if (at.next >= best) return;
-    const int d = dimension_;
-    const double* low = &box_[static_cast<size_t>(node * 2 * d)];
-    if (!boxMay(low, low + d)) return;
-    if (at.left < 0) {
-        for (int j = at.first; j < at.last; ++j) {
-            const int q = order_[static_cast<size_t>(j)];
-            if (q < best && toCome_[static_cast<size_t>(q)] &&
-                pointIs(q, &ordered_[static_cast<size_t>(j) * static_cast<size_t>(d)]))
-                best = q;
-        }
-        return;
-    }
-    int a = at.left;
-    int b = at.right;
-    if (nodes_[static_cast<size_t>(b)].next < nodes_[static_cast<size_t>(a)].next) std::swap(a, b);
-    Descend(a, boxMay, pointIs, best);
-    Descend(b, boxMay, pointIs, best);
 }
 
 int SimplexConflicts::FirstInside(uint32_t sphere) const

@@ -26,13 +26,8 @@ public:
     // Enters the sphere of one new simplex, which its d + 1 facets hold; it
     // is placed by Placed.
     void Add(SimplexFacet* const* facets, const double* centre, double radiusSquared);
-    // Enters a new facet with a side without simplex: it waits, like a
-    // sphere, for the first patch beyond its hyperplane on that side (by the
-    // insertion's own test); placed by Placed.
-    void AddOpen(SimplexFacet* facet);
     // Every facet still in the mesh holding a sphere that waits for the
-    // patch, or still open on the side the patch lies beyond, and not yet
-    // marked with this pass: it is marked and appended.
+    // patch and not yet marked with this pass: it is marked and appended.
     void Collect(int patch, uint32_t pass, std::vector<SimplexFacet*>& out);
     // After the patch's insertion: its spheres still held and the new ones
     // wait for the first later patch in them.
@@ -47,11 +42,6 @@ private:
     };
 
     bool Held(uint32_t sphere) const;
-    static bool Open(const SimplexFacetRef& ref);
-    bool Beyond(const SimplexFacet* f, const double* x) const;
-    int FirstBeyond(const SimplexFacet* f) const;
-    template <typename BoxMay, typename PointIs>
-    void Descend(int node, const BoxMay& boxMay, const PointIs& pointIs, int& best) const;
     int Split(int first, int last, int parent);
     void Inserted(int patch);
     int FirstInside(uint32_t sphere) const;
@@ -75,8 +65,4 @@ private:
     std::vector<uint32_t> current_;               // the inserted patch's spheres
     std::vector<uint32_t> fresh_;                 // made by its insertion
     std::vector<uint32_t> unused_;                // spheres no patch waits for
-    // Open facets: waiting per patch, those of the inserted patch, new ones.
-    std::vector<std::vector<SimplexFacetRef>> openWaiting_;
-    std::vector<SimplexFacetRef> openCurrent_;
-    std::vector<SimplexFacetRef> openFresh_;
 };
