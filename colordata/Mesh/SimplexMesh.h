@@ -51,11 +51,12 @@ struct SimplexFacet {
     uint32_t serial;
     uint32_t tested;
     int32_t links;
-    // Its record in the mesh's walk index (set when the build ends).
+    // Its record in the mesh's walk index (set when the index is made).
     int32_t place;
 };
 
-// Built in one call, then read only; a location only moves lastFound.
+// Built in one call, then read only; a location only moves lastFound (and
+// the first one packs the walk index).
 struct SimplexMesh {
     const ColorDataSet* dataSet;            // not owned
     int16_t dimension;                      // the set's channel count
@@ -71,9 +72,11 @@ struct SimplexMesh {
     // Blocks the build carves facet records from (null when every record was
     // allocated alone); they go when the mesh goes.
     struct SimplexFacetBlock* blocks;
-    // The facets packed for the location walk, made when the build ends; a
-    // mesh without it is walked on the facet records themselves.
+    // The facets packed for the location walk, made at the first location
+    // of a mesh that SimplexMeshBuild made (walkPending); a mesh without it
+    // is walked on the facet records themselves.
     struct SimplexWalkIndex* walk;
+    bool walkPending;
 };
 
 // Builds the mesh of the set's patches (mode 0 Delaunay, 1 or 2 hull

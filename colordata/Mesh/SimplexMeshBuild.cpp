@@ -792,8 +792,8 @@ StatusCode SimplexMeshBuild(const ColorDataSet* set, SimplexMesh** out, double t
         SimplexMeshFree(mesh);
         return status;
     }
-    // Without memory for the index the walk reads the records.
-    SimplexIndexWalk(mesh);
+    // A mesh that is never located does without the walk index.
+    mesh->walkPending = true;
     *out = mesh;
     return kStatusOk;
 }

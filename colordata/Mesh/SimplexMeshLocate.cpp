@@ -485,6 +485,11 @@ void SimplexFreeWalk(SimplexMesh* mesh)
 StatusCode SimplexMeshLocate(SimplexMesh* mesh, const double* point, SimplexFacet** facet, int16_t* apex)
 {
     if (mesh == nullptr || point == nullptr || mesh->facets == nullptr) return kStatusIllegalArgument;
+    // Without memory for the index the walk reads the records.
+    if (mesh->walkPending) {
+        mesh->walkPending = false;
+        SimplexIndexWalk(mesh);
+    }
     Walk walk{mesh, point, mesh->facetCount};
     int16_t found = -1;
     SimplexFacet* f = Locate(walk, &found);
