@@ -48,6 +48,9 @@ void WeightsFromLastRow(int n, int count, const double* points, const double* fa
     }
 }
 
+// Room for the edges of a simplex of up to ten dimensions without the heap.
+constexpr int kAffineScratch = 100;
+
 }  // namespace
 
 StatusCode NumAffineWeights(int n, int count, const double* points, double* weights, double* squaredNorm)
@@ -57,8 +60,9 @@ StatusCode NumAffineWeights(int n, int count, const double* points, double* weig
         if (count == 1) weights[0] = 1.0;
     } else {
         // Edges from the first point, on a copy: the caller's points stay exact.
+        // Every number of both is written below, so small ones need no heap.
         int k = count - 1;
-        NumWorkBuffer edges(static_cast<long long>(k) * n), targets(n);
+        NumScratch<kAffineScratch> edges(static_cast<long long>(k) * n), targets(n);
         if (!edges.ok() || !targets.ok()) return kStatusOutOfMemory;
         const double* p0 = points;
         for (int j = 1; j < count; ++j) NumVecSubtract(n, Point(points, n, j), p0, edges.data() + static_cast<long>(j - 1) * n);
