@@ -105,7 +105,7 @@ StatusCode IccGetProfileLabel(const FileSpec* file, std::string* label, ColorDat
     IccProfile* profile = nullptr;
     const StatusCode status = IccOpenProfile(&profile, file);
     if (status != kStatusOk) return status;
-    IccHeader header;
+    IccHeader header{};
     IccGetHeader(profile, &header);
     IccFreeProfile(profile);
     if (outSpace != nullptr) *outSpace = header.colorSpace;

@@ -601,7 +601,9 @@ TEST_F(SimulatedLumivisRun, ARefusedModeSwitchIsShownAndTheChooserKeepsTheModeIn
         LumivisSimRefuseOption("Recognition");
         Choose(d, kDotrelItemMode, kDotrelScanGap);
         EXPECT_EQ(g_boxes.size(), 1u);
-        if (!g_boxes.empty()) EXPECT_EQ(g_boxes[0].rfind(LangGetString(kStatusCommunication), 0), 0u) << g_boxes[0];
+        if (!g_boxes.empty()) {
+            EXPECT_EQ(g_boxes[0].rfind(LangGetString(kStatusCommunication), 0), 0u) << g_boxes[0];
+        }
         EXPECT_EQ(dotrel->GetScanMode(), kDotrelScanPatch);
         EXPECT_EQ(d->GetItemValue(kDotrelItemMode), kDotrelScanPatch);
         EXPECT_EQ(LastSdkMode(), "SingleReflectance") << LumivisSimLog();

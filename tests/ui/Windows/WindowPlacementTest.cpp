@@ -38,7 +38,9 @@ TEST(WindowPlacement, EveryStartRestoresTheGeometryTheLastOneSaved)
         EXPECT_EQ(window.geometry(), first) << "start " << start;
         ASSERT_EQ(UiSaveWindowRect(handle, settings.get(), "Window"), kStatusOk);
         const std::string now = PListGetString(settings.get(), "Window", "");
-        if (start > 0) EXPECT_EQ(now, saved) << "start " << start;
+        if (start > 0) {
+            EXPECT_EQ(now, saved) << "start " << start;
+        }
         saved = now;
     }
     EXPECT_EQ(first.size(), QSize(350, 160));
