@@ -466,6 +466,29 @@ StatusCode IccEvalLutStage(const IccMatchStage* stage, const uint16_t* in, uint1
                                   skipPerceptualBlack);
 }
 
+namespace {
+
+// The perceptual black moves only where the connection side holds
+// colorimetric words: a device link's second side is a device space.
+bool MovesPerceptualBlack(const IccLutData* data, ColorDataType connection, bool skipPerceptualBlack)
+{
+    const bool colorimetric = connection == kColorLab || connection == kColorXYZ;
+    return colorimetric && !skipPerceptualBlack && data->isVersion2 && data->perceptualTag;
+}
+
+// The table itself on one colour's words, in place.
+StatusCode EvalLutKernel(const IccLutData* data, ColorDataType inSpace, ColorDataType outSpace, uint16_t* words,
+                         IccStageFlags flags)
+{
+    if (data->legacy) return IccEvalMftStage(data, inSpace, outSpace, words, words, flags);
+    double v[kIccStageChannels];
+    const int n = data->inputs > data->outputs ? data->inputs : data->outputs;
+    for (int i = 0; i < n; ++i) v[i] = words[i] * kIccInverseWord;
+    return data->forward ? IccEvalLutAtoB(data, v, words, flags) : IccEvalLutBtoA(data, v, words, flags);
+}
+
+} // namespace
+
 StatusCode IccEvalLutStageOnSides(const IccMatchStage* stage, ColorDataType connection, ColorDataType inSpace,
                                   ColorDataType outSpace, const uint16_t* in, uint16_t* out, IccStageFlags flags,
                                   bool skipPerceptualBlack)
@@ -474,38 +497,23 @@ StatusCode IccEvalLutStageOnSides(const IccMatchStage* stage, ColorDataType conn
     // In place on out: every step reads its words before it writes them.
     IccCopyWords(in, out);
     uint16_t* words = out;
-    // The black moves only where the connection side holds colorimetric
-    // words: a device link's second side is a device space.
-    const bool colorimetric = connection == kColorLab || connection == kColorXYZ;
-    const bool black = colorimetric && !skipPerceptualBlack && data->isVersion2 && data->perceptualTag;
+    const bool black = MovesPerceptualBlack(data, connection, skipPerceptualBlack);
     StatusCode status = IccAdjustPerceptualBlack(black && !data->forward && (flags & kIccPartInput), false,
                                                  words, connection);
-    if (status == kStatusOk) {
-        if (data->legacy) {
-            status = IccEvalMftStage(data, inSpace, outSpace, words, words, flags);
-        } else {
-            double v[kIccStageChannels];
-            const int n = data->inputs > data->outputs ? data->inputs : data->outputs;
-            for (int i = 0; i < n; ++i) v[i] = words[i] * kIccInverseWord;
-            status = data->forward ? IccEvalLutAtoB(data, v, words, flags) : IccEvalLutBtoA(data, v, words, flags);
-        }
-    }
+    if (status == kStatusOk) status = EvalLutKernel(data, inSpace, outSpace, words, flags);
     if (status == kStatusOk)
         status = IccAdjustPerceptualBlack(black && data->forward && (flags & kIccPartOutput), true, words, connection);
     return status;
 }
 
-StatusCode IccEvalLutStageRun(const IccMatchStage* stage, uint16_t* words, size_t stride, int count,
-                              IccStageFlags flags, bool skipPerceptualBlack, double* scratch)
+StatusCode IccEvalLutStageRun(const IccMatchStage* stage, ColorDataType connection, ColorDataType inSpace,
+                              ColorDataType outSpace, uint16_t* words, size_t stride, int count, IccStageFlags flags,
+                              bool skipPerceptualBlack, double* scratch)
 {
     const IccLutData* data = &stage->data.lut;
-    const ColorDataType connection = IccGetPCS(stage->profile);
-    const bool colorimetric = connection == kColorLab || connection == kColorXYZ;
-    const bool black = colorimetric && !skipPerceptualBlack && data->isVersion2 && data->perceptualTag;
+    const bool black = MovesPerceptualBlack(data, connection, skipPerceptualBlack);
     if (black && !data->forward && (flags & kIccPartInput))
         IccAdjustPerceptualBlackRun(false, words, stride, count, connection, scratch);
-    ColorDataType inSpace = 0, outSpace = 0;
-    if (data->legacy) IccGetStageSpaces(stage, flags, &inSpace, &outSpace);
     int p = 0;
 #if defined(VANTARIS_X86_AVX2)
     if (CpuHasAvx2() && MftRunFits(data, flags))
@@ -515,19 +523,10 @@ StatusCode IccEvalLutStageRun(const IccMatchStage* stage, uint16_t* words, size_
                 : (data->clutSixteenBit ? MftRunAvx2<true, 0>(data, inSpace, outSpace, words, stride, count)
                                         : MftRunAvx2<false, 0>(data, inSpace, outSpace, words, stride, count));
 #endif
-    for (; p < count; ++p) {
-        uint16_t* colour = words + size_t(p) * stride;
-        StatusCode status = kStatusOk;
-        if (data->legacy) {
-            status = IccEvalMftStage(data, inSpace, outSpace, colour, colour, flags);
-        } else {
-            double v[kIccStageChannels];
-            const int n = data->inputs > data->outputs ? data->inputs : data->outputs;
-            for (int i = 0; i < n; ++i) v[i] = colour[i] * kIccInverseWord;
-            status = data->forward ? IccEvalLutAtoB(data, v, colour, flags) : IccEvalLutBtoA(data, v, colour, flags);
-        }
-        if (status != kStatusOk) return status;
-    }
+    for (; p < count; ++p)
+        if (StatusCode status = EvalLutKernel(data, inSpace, outSpace, words + size_t(p) * stride, flags);
+            status != kStatusOk)
+            return status;
     if (black && data->forward && (flags & kIccPartOutput))
         IccAdjustPerceptualBlackRun(true, words, stride, count, connection, scratch);
     return kStatusOk;

@@ -313,8 +313,9 @@ StatusCode RunStageBatch(const IccMatchStage* stage, const IccMatchStagePlan& pl
         IccEvalMatrixTrcForwardRun(&stage->data.matrixTrc, batch.work[0], kIccStageChannels, count, plan.parts,
                                    skipPerceptualBlack, tables ? batch.trcOfBytes : nullptr, batch.scratch);
     } else if (stage->kind == kIccStageLut) {
-        if (StatusCode status = IccEvalLutStageRun(stage, batch.work[0], kIccStageChannels, count, plan.parts,
-                                                   skipPerceptualBlack, batch.scratch);
+        if (StatusCode status = IccEvalLutStageRun(stage, plan.connection, plan.inSide, plan.outSide, batch.work[0],
+                                                   kIccStageChannels, count, plan.parts, skipPerceptualBlack,
+                                                   batch.scratch);
             status != kStatusOk)
             return status;
     } else {

@@ -178,17 +178,18 @@ StatusCode IccEvalGrayInverse(const IccGrayData* data, const uint16_t* in, uint1
 // A LUT stage: the tag's encoding of its sides comes from the stage's profile.
 StatusCode IccEvalLutStage(const IccMatchStage* stage, const uint16_t* in, uint16_t* out, IccStageFlags flags,
                            bool skipPerceptualBlack);
-// IccEvalLutStage on count colours, words + p x stride each, with the black
-// moves over the whole run (see IccAdjustPerceptualBlackRun; scratch holds
-// 3 x count doubles). On a failure the words are left part way: the caller
-// runs the colours one at a time instead.
-StatusCode IccEvalLutStageRun(const IccMatchStage* stage, uint16_t* words, size_t stride, int count,
-                              IccStageFlags flags, bool skipPerceptualBlack, double* scratch);
 // The same with the profile's connection space and, for a legacy tag, the
 // stage's sides for the flags (IccGetStageSpaces) worked out by the caller.
 StatusCode IccEvalLutStageOnSides(const IccMatchStage* stage, ColorDataType connection, ColorDataType inSpace,
                                   ColorDataType outSpace, const uint16_t* in, uint16_t* out, IccStageFlags flags,
                                   bool skipPerceptualBlack);
+// IccEvalLutStageOnSides on count colours, words + p x stride each, with the black
+// moves over the whole run (see IccAdjustPerceptualBlackRun; scratch holds
+// 3 x count doubles). On a failure the words are left part way: the caller
+// runs the colours one at a time instead.
+StatusCode IccEvalLutStageRun(const IccMatchStage* stage, ColorDataType connection, ColorDataType inSpace,
+                              ColorDataType outSpace, uint16_t* words, size_t stride, int count, IccStageFlags flags,
+                              bool skipPerceptualBlack, double* scratch);
 // The kernels behind IccEvalLutStage, on the stage's sides for the flags in
 // hand; the LUT's values are doubles in [0, 1].
 StatusCode IccEvalMftStage(const IccLutData* data, ColorDataType inSpace, ColorDataType outSpace,
