@@ -5,6 +5,8 @@
 #include "icc/Transforms/IccTrafo.h"
 #include "icc/Transforms/IccTrafoEngines.h"
 
+#include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/System/Memory.h"
 #include "foundation/System/ParallelRows.h"
 #include "imageio/ImageBufferPixels.h"
 
@@ -30,6 +32,45 @@ StatusCode CheckTransform(const ImageBuffer* source, const IccPrecalc* precalc, 
     if (source == nullptr || (precalc == nullptr && trafo == nullptr)) return kStatusIllegalArgument;
     if (TransformSourceSpace(precalc, trafo) != source->colorSpace) return kStatusIllegalColorType;
     return kStatusOk;
+}
+
+// What the transform reads and writes per pixel: bytes per sample (1 or 2;
+// 0 when it says neither) and its colour channels on each side. A
+// precalculated table takes the samples of its entry size.
+struct TransformLayout {
+    int32_t sampleBytes = 0;
+    int32_t inChannels = 0;
+    int32_t outChannels = 0;
+};
+
+TransformLayout LayoutOf(const IccPrecalc* precalc, const IccTrafo* trafo)
+{
+    TransformLayout layout;
+    if (precalc != nullptr) {
+        if (precalc->lut == nullptr) return layout;
+        const uint32_t entry = precalc->lut->entrySize;
+        layout.sampleBytes = entry == 1 || entry == 2 ? int32_t(entry) : 0;
+        layout.inChannels = int32_t(precalc->lut->inputs);
+        layout.outChannels = int32_t(precalc->lut->outputs);
+        return layout;
+    }
+    layout.sampleBytes = trafo->dataFormat == kIccTrafo8Bit ? 1 : trafo->dataFormat == kIccTrafo16Bit ? 2 : 0;
+    layout.inChannels = trafo->sourceChannels;
+    layout.outChannels = trafo->destChannels;
+    return layout;
+}
+
+// A buffer the transform may read or write: its samples of the transform's
+// size, its colour channels the transform's on that side, its extra
+// channels counted, and a pixel block that holds the whole picture. Any
+// other buffer would be read or written past its pixels, or its words read
+// as bytes.
+bool FitsTransform(const ImageBuffer* buffer, int32_t sampleBytes, int32_t channels)
+{
+    if (buffer->bitsPerSample < 1 || buffer->bitsPerSample > 16 || buffer->extraChannels < 0) return false;
+    if (sampleBytes == 0 || ImageBufferBytesPerSample(buffer) != sampleBytes) return false;
+    if (channels <= 0 || ColorGetChannelCount(buffer->colorSpace) != channels) return false;
+    return buffer->pixels != nullptr && MemGetSize(buffer->pixels) >= ImageBufferByteSize(buffer);
 }
 
 // Unlocks a buffer locked here when the run ends.
@@ -152,7 +193,10 @@ StatusCode ImageBufferTransform(ImageBuffer* source, ImageBuffer* destination, c
     StatusCode status = CheckTransform(source, precalc, trafo);
     if (status != kStatusOk) return status;
     if (source->height != destination->height || source->width != destination->width) return kStatusPixmapSize;
-    if (source->pixels == nullptr || destination->pixels == nullptr) return kStatusIllegalArgument;
+    const TransformLayout layout = LayoutOf(precalc, trafo);
+    if (!FitsTransform(source, layout.sampleBytes, layout.inChannels) ||
+        !FitsTransform(destination, layout.sampleBytes, layout.outChannels))
+        return kStatusIllegalArgument;
     const bool inPlace = source == destination;
     PixelLock in(source);
     std::unique_ptr<PixelLock> outLock;
@@ -202,6 +246,9 @@ StatusCode ImageBufferTransformNew(ImageBuffer* source, ImageBuffer** out, const
     *out = nullptr;
     StatusCode status = CheckTransform(source, precalc, trafo);
     if (status != kStatusOk) return status;
+    // A source the transform cannot read gets no buffer made for it.
+    const TransformLayout layout = LayoutOf(precalc, trafo);
+    if (!FitsTransform(source, layout.sampleBytes, layout.inChannels)) return kStatusIllegalArgument;
     ImageBuffer* made = nullptr;
     status = ImageBufferAllocate(&made, source->height, source->width, 0, TransformDestSpace(precalc, trafo),
                                  source->bitsPerSample);

@@ -28,6 +28,7 @@ enum : int32_t {
     kTextPictureReplaceFull = 1141,
     kTextPictureSavedReduced = 1142,
     kTextReplaceFile = 1143,
+    kTextPictureSampleBits = 1147,
 };
 
 // A language text about a picture read reduced, its format filled with the

@@ -256,6 +256,8 @@ int32_t TVSColorDialog::AskSaveBeforeClose(TDialog* owner)
     }
     if (answer == kStatusCancelled) return 0;
     std::string target;
+    // The save's reason for a refusal reaches the alert through the scope.
+    UiFileErrorScope fileErrors;
     const StatusCode status = SaveDocumentAs(nullptr, &target);
     if (status != kStatusOk && status != kStatusCancelled) UiShowFileError(status, target.c_str(), owner->GetWindow());
     return status == kStatusOk ? 1 : 0;

@@ -13,6 +13,7 @@
 #include "foundation/Files/PathTail.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/Resources/Languages.h"
+#include "imageio/ImageBuffer.h"
 #include "ui/Windows/MainObj.h"
 #include "ui/Files/FileDialogs.h"
 #include "ui/Dialogs/Alerts.h"
@@ -129,6 +130,21 @@ bool SamePath(const char* a, const char* b)
     return std::strcmp(a, b) == 0;
 }
 
+// Pictures are written with 8 bits per sample, and the writers refuse any
+// other picture with "Function not defined" (20005), which says nothing of
+// why: the alert of that refusal and the log say it in words.
+void ExplainPictureRefusal(const THandleColor* document, StatusCode status, const char* path)
+{
+    const ImageBuffer* image = document != nullptr ? document->GetImage() : nullptr;
+    if (status != kStatusNotDefined || image == nullptr || image->bitsPerSample == 8 || path == nullptr) return;
+    char text[2048];
+    std::snprintf(text, sizeof text, LangGetString(kTextPictureSampleBits), PathGetFileName(path),
+                  int(image->bitsPerSample));
+    UiNoteFileErrorReason(status, path, text);
+    const std::string line = std::string(text) + '\n';
+    KelDispatchCommand(nullptr, kCmdLogWriteText, reinterpret_cast<intptr_t>(line.c_str()));
+}
+
 } // namespace
 
 StatusCode TVSColorDialog::ConfirmPictureSave(const char* path, bool renamed)
@@ -175,6 +191,7 @@ StatusCode TVSColorDialog::SavePicture(const char* name)
     if (status == kStatusOk) status = document_->SaveAs(&file);
     SyncModified();
     if (status == kStatusOk) NotePictureSaved(path.c_str());
+    ExplainPictureRefusal(document_, status, path.c_str());
     return status;
 }
 
@@ -228,6 +245,7 @@ StatusCode TVSColorDialog::SaveDocumentAs(const char* path, std::string* target)
     if (status == kStatusOk) status = document_->ExportAs(chooser->GetType(), &file);
     SyncModified();
     if (status == kStatusOk) NotePictureSaved(target->c_str());
+    ExplainPictureRefusal(document_, status, target->c_str());
     return status;
 }
 

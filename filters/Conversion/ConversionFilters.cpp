@@ -44,8 +44,11 @@ StatusCode TICCEnginePI::Prepare(FilterIORecord* record)
     if (status != kStatusOk) return status;
     // Grey data keep one channel: a CMYK output profile prints them as grey.
     if (sourceType_ == kColorGray && settings_.destOverride == kColorCMYK) settings_.destOverride = kColorGray;
-    const bool picture = record->source->GetImage() != nullptr;
-    settings_.dataFormat = picture ? kIccTrafo8Bit : kIccTrafo16Bit;
+    // A picture is converted with samples of its own size, so a 16-bit one
+    // keeps its depth; patches always go through 16 bits.
+    const ImageBuffer* image = record->source->GetImage();
+    settings_.dataFormat =
+        image != nullptr && ImageBufferBytesPerSample(image) == 1 ? kIccTrafo8Bit : kIccTrafo16Bit;
     FreeTrafo();
     status = IccNewTrafoFromSettings(&settings_, &trafo_);
     if (status != kStatusOk) return status;
@@ -86,7 +89,7 @@ StatusCode TICCEnginePI::Run(FilterIORecord* record)
         return kStatusIllegalArgument;
     }
     ImageBuffer* image = record->source->GetImage();
-    if (image == nullptr || settings_.dataFormat != kIccTrafo8Bit) return TFilterDialog::Run(record);
+    if (image == nullptr) return TFilterDialog::Run(record);
     const bool progress = int64_t(image->height) * int64_t(image->width) >= kIccEngineProgressPixels;
     bool progressOpen = progress && UiOpenProgress(false) == kStatusOk;
     ImageBuffer* converted = nullptr;

@@ -27,7 +27,8 @@ public:
     // builds the transform; nothing is touched before both succeeded.
     StatusCode Prepare(FilterIORecord* record) override;
     StatusCode TransformColor(double* values) override;
-    // An 8-bit picture is converted in one pass into a new image.
+    // A picture is converted in one pass into a new image with samples of
+    // its own size (the transform was built for them).
     StatusCode Run(FilterIORecord* record) override;
 
     const IccConversionSettings& Settings() const { return settings_; }

@@ -1,8 +1,9 @@
 // Pictures saved from their window: the save dialog lists the picture
 // formats, a file holds the format its name says (the name takes the chosen
 // format's extension; a format pictures are not written in is refused with
-// where it is written), and a picture opened reduced says so when it is
-// opened and saved, and asks before it replaces the full picture in its file.
+// where it is written), a picture opened reduced says so when it is opened
+// and saved, and asks before it replaces the full picture in its file, and a
+// 16-bit picture is refused with the reason in words.
 #include "DocumentTestSupport.h"
 
 #include "app/SettingsDialog.h"
@@ -15,7 +16,9 @@
 #include "foundation/Resources/Languages.h"
 #include "imageio/ImageBuffer.h"
 #include "imageio/ImageFile.h"
+#include "support/SixteenBitTiff.h"
 #include "support/TempFolder.h"
+#include "ui/Dialogs/Alerts.h"
 #include "ui/Dialogs/StandardDialogs.h"
 #include "ui/Files/FileDialogs.h"
 #include "ui/Windows/MainObj.h"
@@ -183,6 +186,67 @@ TEST_F(PictureSave, TheFileHoldsTheFormatItsNameSays)
     }
     // The refusal says where a chart is written as PDF.
     EXPECT_NE(std::string(LangGetString(kStatusPictureFormatNotWritten)).find("Export"), std::string::npos);
+}
+
+// A 16-bit picture is refused (20005) by every way it is saved, and the
+// alert and the log say why: pictures are saved with 8 bits per sample.
+// Nothing is written.
+TEST_F(PictureSave, ASixteenBitPictureIsRefusedInWords)
+{
+    const std::string deep = folder.File("deep.tif");
+    std::vector<uint16_t> red(20 * 10 * 3, 0);
+    for (size_t i = 0; i < red.size(); i += 3) red[i] = 65535;
+    ASSERT_EQ(WriteSixteenBitTiff(deep, kColorRGB, 20, 10, red), kStatusOk);
+    TTestChartDialog* window = Open(deep);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetDocument()->GetImage()->bitsPerSample, 16);
+    const std::string reason =
+        " was not saved: pictures are saved with 8 bits per sample, and this picture holds 16 bits per sample.";
+    LogLines log;
+
+    // Save As from the menu: the alert the command's failure shows, as the
+    // menu route shows it.
+    {
+        PictureFileAnswer answer(folder.File("copy.tif"), 0);
+        UiFileErrorScope scope;
+        const StatusCode status = window->SaveDocument();
+        EXPECT_EQ(status, kStatusNotDefined);
+        MessageBoxes::shown.clear();
+        UiShowError(status, nullptr);
+    }
+    ASSERT_EQ(MessageBoxes::shown.size(), 1u);
+    const std::string alert = MessageBoxes::shown[0].text;
+    EXPECT_EQ(alert, "copy.tif" + reason + " (Error 20005)\n" + folder.File("copy.tif"));
+    EXPECT_TRUE(log.Has("copy.tif" + reason));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("copy.tif")));
+
+    // A script's export names the file: the status and the log line.
+    log.lines.clear();
+    const std::string exported = folder.File("export.jpg");
+    EXPECT_EQ(KelSendCommandTo(window, 213, reinterpret_cast<intptr_t>(exported.c_str())), kStatusNotDefined);
+    EXPECT_TRUE(log.Has("export.jpg" + reason));
+    EXPECT_FALSE(std::filesystem::exists(exported));
+
+    // Closing a changed picture asks to save it; the refusal is shown with
+    // its reason and the window stays open. The save goes through the export
+    // dialog, which keeps the type chosen last for every window: it gets its
+    // type back for the tests that follow.
+    TSelectSaveAsDialog* exporter = TVSColorDialog::ExportDialog();
+    const int32_t exportType = exporter->GetType();
+    window->GetDocument()->SetModified(1);
+    MessageBoxes::shown.clear();
+    MessageBoxes::answer = UiButton::Yes;
+    {
+        PictureFileAnswer answer(folder.File("closing.tif"), 0);
+        EXPECT_EQ(window->Close(), kStatusCancelled);
+    }
+    ASSERT_EQ(MessageBoxes::shown.size(), 2u);
+    EXPECT_EQ(MessageBoxes::shown[1].text.find("closing.tif" + reason + " (Error 20005)"), 0u)
+        << MessageBoxes::shown[1].text;
+    EXPECT_TRUE(window->IsOpen());
+    EXPECT_FALSE(std::filesystem::exists(folder.File("closing.tif")));
+    exporter->SetTypeList(1, &exportType, exportType, true);
+    window->GetDocument()->SetModified(0);
 }
 
 } // namespace

@@ -29,14 +29,15 @@ struct TrafoFree {
 using TrafoPtr = std::unique_ptr<IccTrafo, TrafoFree>;
 using BufferPtr = std::unique_ptr<ImageBuffer, ImageBufferDeleter>;
 
-// An 8-bit transform from sRGB, by default precalculated into CMYK.
-TrafoPtr SrgbTo(IccEngineKind kind = kIccEnginePrecalc, const char* destination = kDefaultCmykIcc)
+// A transform from sRGB, by default 8-bit and precalculated into CMYK.
+TrafoPtr SrgbTo(IccEngineKind kind = kIccEnginePrecalc, const char* destination = kDefaultCmykIcc,
+                int16_t dataFormat = kIccTrafo8Bit)
 {
     FileSpec specs[2];
     PathSet(&specs[0], kSrgb);
     PathSet(&specs[1], destination);
     IccTrafo* trafo = nullptr;
-    EXPECT_EQ(IccNewTrafo(kind, 0, 0, 2, specs, nullptr, 1, kIccTrafo8Bit, nullptr, &trafo), kStatusOk);
+    EXPECT_EQ(IccNewTrafo(kind, 0, 0, 2, specs, nullptr, 1, dataFormat, nullptr, &trafo), kStatusOk);
     return TrafoPtr(trafo);
 }
 
@@ -290,5 +291,143 @@ TEST(ImageBufferTransform, NoisePicturesAreAlikeOnOneThreadOrMany)
         ASSERT_EQ(ImageBufferTransformNew(source.get(), &made, nullptr, cmyk.get(), nullptr, 0), kStatusOk);
         BufferPtr out(made);
         EXPECT_TRUE(Samples(out.get(), 4) == expected);
+    }
+}
+
+namespace {
+
+// A 16-bit RGB picture with an extra channel: the left half pure red, the
+// right half a ramp whose words use both bytes.
+BufferPtr SixteenBitPicture(int32_t height, int32_t width)
+{
+    ImageBuffer* buffer = nullptr;
+    EXPECT_EQ(ImageBufferAllocate(&buffer, height, width, 1, kColorRGB, 16), kStatusOk);
+    auto* words = static_cast<uint16_t*>(ImageBufferLock(buffer));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint16_t* pixel = words + 4 * (size_t(y) * size_t(width) + size_t(x));
+            const bool red = x < width / 2;
+            pixel[0] = red ? 65535 : uint16_t(x * 4099 + y * 257);
+            pixel[1] = red ? 0 : uint16_t(x * 1031 + 17);
+            pixel[2] = red ? 0 : uint16_t(65535 - y * 3001);
+            pixel[3] = uint16_t(x + 1);
+        }
+    ImageBufferUnlock(buffer);
+    return BufferPtr(buffer);
+}
+
+} // namespace
+
+// A 16-bit picture through a 16-bit transform stays 16-bit, and every pixel
+// is what the transform makes of it alone, whichever engine converts: the
+// red half is one colour throughout.
+TEST(ImageBufferTransform, SixteenBitPicturesThroughASixteenBitTransform)
+{
+    if (!std::filesystem::exists(kSrgb) || !std::filesystem::exists(kDefaultCmykIcc)) GTEST_SKIP() << "profiles not installed";
+    constexpr int32_t kHeight = 6, kWidth = 10;
+    BufferPtr source = SixteenBitPicture(kHeight, kWidth);
+    for (IccEngineKind kind : {kIccEnginePrecalc, kIccEngineMatch, kIccEngineSystem}) {
+        SCOPED_TRACE(kind);
+        TrafoPtr trafo = SrgbTo(kind, kDefaultCmykIcc, kIccTrafo16Bit);
+        ASSERT_NE(trafo, nullptr);
+        ImageBuffer* made = nullptr;
+        ASSERT_EQ(ImageBufferTransformNew(source.get(), &made, nullptr, trafo.get(), nullptr, 0), kStatusOk);
+        BufferPtr out(made);
+        EXPECT_EQ(out->bitsPerSample, 16);
+        EXPECT_EQ(out->colorSpace, kColorCMYK);
+        const auto* in = static_cast<const uint16_t*>(ImageBufferLock(source.get()));
+        const auto* got = static_cast<const uint16_t*>(ImageBufferLock(out.get()));
+        uint16_t red[4] = {};
+        const uint16_t pureRed[3] = {65535, 0, 0};
+        ASSERT_EQ(IccApplyTrafo(trafo.get(), 1, pureRed, red, 0, 0, nullptr), kStatusOk);
+        for (int32_t p = 0; p < kHeight * kWidth; ++p) {
+            uint16_t expected[4] = {};
+            ASSERT_EQ(IccApplyTrafo(trafo.get(), 1, in + 4 * p, expected, 0, 0, nullptr), kStatusOk);
+            for (int c = 0; c < 4; ++c) ASSERT_EQ(got[4 * p + c], expected[c]) << "pixel " << p << ", channel " << c;
+            if (p % kWidth < kWidth / 2) {
+                for (int c = 0; c < 4; ++c) ASSERT_EQ(got[4 * p + c], red[c]) << "pixel " << p;
+            }
+        }
+        ImageBufferUnlock(source.get());
+        ImageBufferUnlock(out.get());
+    }
+}
+
+// Buffers whose samples or channels are not what the transform reads and
+// writes are refused with 20003 before a sample is touched: the transform
+// would read or write past their pixels, or read words as bytes. The
+// source's colour space is still checked first (20704).
+TEST(ImageBufferTransform, LayoutsTheTransformDoesNotTakeAreRefused)
+{
+    if (!std::filesystem::exists(kSrgb) || !std::filesystem::exists(kDefaultCmykIcc)) GTEST_SKIP() << "profiles not installed";
+    TrafoPtr narrow = SrgbTo(kIccEngineMatch);
+    TrafoPtr wide = SrgbTo(kIccEngineMatch, kDefaultCmykIcc, kIccTrafo16Bit);
+    TrafoPtr narrowTable = SrgbTo(kIccEnginePrecalc);
+    ASSERT_TRUE(narrow && wide && narrowTable);
+    FileSpec specs[2];
+    PathSet(&specs[0], kSrgb);
+    PathSet(&specs[1], kDefaultCmykIcc);
+    const IccPrecalcParams params{};
+    IccPrecalc* rawTable = nullptr;
+    ASSERT_EQ(IccNewPrecalcFromProfiles(0, 0, 2, specs, nullptr, IccSetPrecalcFlag(IccSetPrecalcFlag(0, 2, 1), 3, 6),
+                                        nullptr, nullptr, 1, &params, &rawTable),
+              kStatusOk);
+    std::unique_ptr<IccPrecalc, StatusCode (*)(IccPrecalc*)> wideTable(rawTable, IccFreePrecalc);
+
+    struct Layout {
+        ColorDataType space;
+        int32_t extra, bits;
+    };
+    const struct {
+        const char* what;
+        IccTrafo* trafo;
+        const IccPrecalc* precalc;
+        Layout from, to;
+        StatusCode status;
+    } cases[] = {
+        {"16-bit picture, 8-bit transform", narrow.get(), nullptr, {kColorRGB, 0, 16}, {kColorCMYK, 0, 16},
+         kStatusIllegalArgument},
+        {"8-bit picture, 16-bit transform", wide.get(), nullptr, {kColorRGB, 1, 8}, {kColorCMYK, 1, 8},
+         kStatusIllegalArgument},
+        {"8-bit picture, 16-bit table", nullptr, wideTable.get(), {kColorRGB, 0, 8}, {kColorCMYK, 0, 8},
+         kStatusIllegalArgument},
+        {"16-bit picture, 8-bit table kind", narrowTable.get(), nullptr, {kColorRGB, 0, 16}, {kColorCMYK, 0, 16},
+         kStatusIllegalArgument},
+        {"RGB destination of CMYK", narrow.get(), nullptr, {kColorRGB, 0, 8}, {kColorRGB, 0, 8},
+         kStatusIllegalArgument},
+        {"RGB destination of CMYK, 16-bit", wide.get(), nullptr, {kColorRGB, 0, 16}, {kColorRGB, 0, 16},
+         kStatusIllegalArgument},
+        {"RGB destination of a CMYK table", nullptr, wideTable.get(), {kColorRGB, 0, 16}, {kColorRGB, 1, 16},
+         kStatusIllegalArgument},
+        {"16-bit destination of 8-bit samples", narrow.get(), nullptr, {kColorRGB, 0, 8}, {kColorCMYK, 0, 16},
+         kStatusIllegalArgument},
+        {"grey picture", narrow.get(), nullptr, {kColorGray, 2, 8}, {kColorCMYK, 0, 8}, kStatusIllegalColorType},
+        {"extra channels of their own", narrow.get(), nullptr, {kColorRGB, 2, 8}, {kColorCMYK, 1, 8}, kStatusOk},
+        {"16-bit throughout", wide.get(), nullptr, {kColorRGB, 1, 16}, {kColorCMYK, 0, 16}, kStatusOk},
+        {"16-bit table throughout", nullptr, wideTable.get(), {kColorRGB, 0, 16}, {kColorCMYK, 2, 16}, kStatusOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageBuffer* from = nullptr;
+        ImageBuffer* to = nullptr;
+        ASSERT_EQ(ImageBufferAllocate(&from, 3, 5, c.from.extra, c.from.space, c.from.bits), kStatusOk);
+        ASSERT_EQ(ImageBufferAllocate(&to, 3, 5, c.to.extra, c.to.space, c.to.bits), kStatusOk);
+        BufferPtr source(from), destination(to);
+        std::memset(ImageBufferLock(from), 0x5A, size_t(ImageBufferByteSize(from)));
+        ImageBufferUnlock(from);
+        std::memset(ImageBufferLock(to), 0xA5, size_t(ImageBufferByteSize(to)));
+        ImageBufferUnlock(to);
+        EXPECT_EQ(ImageBufferTransform(from, to, c.precalc, c.trafo, nullptr, 0), c.status);
+        if (c.status == kStatusOk) continue;
+        const std::vector<uint8_t> untouched(size_t(ImageBufferByteSize(to)), 0xA5);
+        const auto* bytes = static_cast<const uint8_t*>(ImageBufferLock(to));
+        EXPECT_TRUE(std::equal(untouched.begin(), untouched.end(), bytes));
+        ImageBufferUnlock(to);
+        // A source the transform does not read is refused into a new
+        // buffer too, and none is handed out.
+        if (c.from.bits != c.to.bits || c.to.space != kColorCMYK) continue;
+        ImageBuffer* made = reinterpret_cast<ImageBuffer*>(1);
+        EXPECT_EQ(ImageBufferTransformNew(from, &made, c.precalc, c.trafo, nullptr, 0), c.status);
+        EXPECT_EQ(made, nullptr);
     }
 }

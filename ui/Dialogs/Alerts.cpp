@@ -57,31 +57,43 @@ UiFileErrorScope::~UiFileErrorScope() { g_fileErrorScope = outer_; }
 
 void UiNoteFileError(StatusCode status, const char* path)
 {
+    UiNoteFileErrorReason(status, path, nullptr);
+}
+
+void UiNoteFileErrorReason(StatusCode status, const char* path, const char* reason)
+{
     if (g_fileErrorScope == nullptr || status == kStatusOk || status == kStatusCancelled || path == nullptr ||
         path[0] == '\0')
         return;
     g_fileErrorScope->status_ = status;
     g_fileErrorScope->path_ = path;
+    g_fileErrorScope->reason_ = reason != nullptr ? reason : "";
 }
 
 StatusCode UiShowError(StatusCode status, UiWindow owner)
 {
-    // A note is shown once: a later alert of the same status is not about
-    // that file.
     std::string path;
-    if (UiFileErrorScope* scope = g_fileErrorScope; scope != nullptr && scope->status_ == status) {
-        path.swap(scope->path_);
-        scope->status_ = kStatusOk;
-    }
+    if (UiFileErrorScope* scope = g_fileErrorScope; scope != nullptr && scope->status_ == status) path = scope->path_;
     return UiShowFileError(status, path.c_str(), owner);
 }
 
 StatusCode UiShowFileError(StatusCode status, const char* path, UiWindow owner)
 {
     if (status == kStatusOk || status == kStatusCancelled) return kStatusOk;
+    // A note is shown once: a later alert of the same status is not about
+    // that file.
+    std::string reason;
+    if (UiFileErrorScope* scope = g_fileErrorScope; scope != nullptr && scope->status_ == status) {
+        reason.swap(scope->reason_);
+        scope->path_.clear();
+        scope->status_ = kStatusOk;
+    }
     std::string text;
     char buffer[256];
-    if (status < 0) {
+    if (!reason.empty()) {
+        std::snprintf(buffer, sizeof buffer, " (Error %d)", status);
+        text = reason + buffer;
+    } else if (status < 0) {
         std::snprintf(buffer, sizeof buffer, "System error: %hd", status);
         text = buffer;
     } else if (LangCopyString(status, buffer, sizeof buffer) == kStatusMiscError || std::string(buffer) == "-") {

@@ -20,7 +20,9 @@ StatusCode UiMessageBox(const char* text, int32_t kind, const char* caption, UiW
 // UiShowFileError.
 StatusCode UiShowError(StatusCode status, UiWindow owner);
 // As UiShowError, with the file's path on a line of its own below the text
-// when one is given, so that the user knows which file failed.
+// when one is given, so that the user knows which file failed. A reason
+// noted with this status in the innermost scope is shown in place of the
+// status's own text.
 StatusCode UiShowFileError(StatusCode status, const char* path, UiWindow owner);
 // Offers an idle event to the object chain and shows a failure.
 StatusCode KelBroadcastIdle();
@@ -41,13 +43,19 @@ public:
     UiFileErrorScope& operator=(const UiFileErrorScope&) = delete;
 
 private:
-    friend void UiNoteFileError(StatusCode status, const char* path);
+    friend void UiNoteFileErrorReason(StatusCode status, const char* path, const char* reason);
     friend StatusCode UiShowError(StatusCode status, UiWindow owner);
+    friend StatusCode UiShowFileError(StatusCode status, const char* path, UiWindow owner);
     UiFileErrorScope* outer_;
     StatusCode status_ = kStatusOk;
     std::string path_;
+    std::string reason_;
 };
 
 // Notes that opening or saving the file failed with the status; nothing
 // outside a scope, for 0 and 20002, or without a path.
 void UiNoteFileError(StatusCode status, const char* path);
+// The same with the reason in words, where the status's own text is too
+// general to say it (a picture refused for its sample size answers "Function
+// not defined"): the alert shows the reason in place of that text.
+void UiNoteFileErrorReason(StatusCode status, const char* path, const char* reason);
