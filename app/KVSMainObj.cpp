@@ -203,11 +203,13 @@ StatusCode TKVSMainObj::ShowAbout()
 
 StatusCode TKVSMainObj::OpenFile(const char* path)
 {
-    StatusCode status = OpenDocumentFile(path);
-    if (status == kStatusOk)
-        if (TOpenRecentMenu* recent = AppGetRecentMenu()) status = recent->AddFile(path);
-    UiNoteFileError(status, path);
-    return status;
+    // A script among the files names the file it failed on.
+    return UiNoteFileErrorOf(path, [this, path] {
+        StatusCode status = OpenDocumentFile(path);
+        if (status == kStatusOk)
+            if (TOpenRecentMenu* recent = AppGetRecentMenu()) status = recent->AddFile(path);
+        return status;
+    });
 }
 
 uint32_t TKVSMainObj::GetFlags()

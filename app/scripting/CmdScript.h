@@ -46,6 +46,18 @@ struct CmdScriptCommand {
 // the input, 20215 for a token longer than the buffer.
 StatusCode CmdScriptNextToken(SpecialFile* stream, bool* complete, bool* endOfLine, bool* quoted, char* token);
 
+// Where the tokenizer stands in its input, so that a failure can name the
+// line of its statement: the line of the next byte and the line on which the
+// last token began. CR LF is one line end, as are a lone CR and a lone LF.
+struct CmdScriptPlace {
+    int32_t line = 1;
+    int32_t tokenLine = 1;
+    bool afterCarriageReturn = false;
+};
+// CmdScriptNextToken that keeps the place up to date.
+StatusCode CmdScriptNextTokenAt(SpecialFile* stream, bool* complete, bool* endOfLine, bool* quoted, char* token,
+                                CmdScriptPlace* place);
+
 // The word's row of the command table (exact, case-sensitive); null.
 const CmdScriptCommand* CmdScriptFindCommand(const char* word);
 
@@ -61,7 +73,11 @@ StatusCode CmdScriptMenuCommand(const char* text);
 // a token that could not be read, 20003 for a command sendcmd may not send,
 // 20004 for a command that is not enabled or nesting too deep). A menu item
 // that fails or is missing does not stop the script: only the failure hook
-// hears of it.
+// hears of it. The failure that stops a script (a cancel aside) is logged on
+// channel 0 as "<place>:<line>: <statement>: <alert text>", the place being
+// "Text" or, for CmdScriptRunFile, the file's path; a statement that names a
+// file (open, export, sendcmd of either) notes its failure with that file
+// (UiNoteFileErrorOf), so that the alert names it, not the script.
 StatusCode CmdScriptRun(SpecialFile* stream);
 
 // Runs a file whose first line is "#KeloScript" or "#!KeloScript"; 20203
@@ -83,6 +99,8 @@ using CmdScriptFailureHook = void (*)(StatusCode status);
 // Installs the hook (null: none) and answers the previous one.
 CmdScriptFailureHook CmdScriptSetFailureHook(CmdScriptFailureHook hook);
 
-// The commands sendcmd may send, and those of them whose parameter is a text.
+// The commands sendcmd may send, those of them whose parameter is a text, and
+// those whose text is a file's path (open, export).
 bool CmdScriptMaySend(int32_t command);
 bool CmdScriptTakesText(int32_t command);
+bool CmdScriptTakesPath(int32_t command);

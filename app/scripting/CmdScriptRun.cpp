@@ -8,15 +8,19 @@
 #include "foundation/System/LogChannels.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/Streams/Streams.h"
+#include "ui/Dialogs/Alerts.h"
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 namespace {
 
 constexpr uint32_t kStreamBuffer = 4096;
 // The signature line is read into this many bytes (its NUL included).
 constexpr uint32_t kSignatureBuffer = 99;
+// The place of a text's statements in the log, as Lua names a text.
+constexpr const char* kTextName = "Text";
 
 // How many scripts are running inside one another.
 int32_t g_depth = 0;
@@ -77,27 +81,45 @@ int32_t ReadDecimal(const char* text)
 // One token of a statement: every byte of it, complete or not.
 class Statement {
 public:
-    explicit Statement(SpecialFile* stream) : stream_(stream) {}
+    Statement(SpecialFile* stream, int32_t firstLine) : stream_(stream)
+    {
+        place_.line = firstLine;
+        place_.tokenLine = firstLine;
+    }
 
     StatusCode Next(char* token)
     {
-        return CmdScriptNextToken(stream_, &complete_, &endOfLine_, &quoted_, token);
+        return CmdScriptNextTokenAt(stream_, &complete_, &endOfLine_, &quoted_, token, &place_);
     }
     bool Complete() const { return complete_; }
     bool Quoted() const { return quoted_; }
+    // The line on which the last token began.
+    int32_t TokenLine() const { return place_.tokenLine; }
 
 private:
     SpecialFile* stream_;
+    CmdScriptPlace place_;
     bool complete_ = false;
     bool endOfLine_ = false;
     bool quoted_ = false;
 };
 
-StatusCode SendCommand(Statement* statement, char* token, char* text)
+// Sends a command; one that takes a file notes its failure with that file
+// (described: the statement as the log names it gets the path).
+StatusCode Dispatch(int32_t target, int16_t command, std::intptr_t parameter, bool takesPath, std::string* described)
+{
+    if (!takesPath) return g_dispatch(target, command, parameter);
+    const char* path = reinterpret_cast<const char*>(parameter);
+    *described += std::string(" ") + path;
+    return UiNoteFileErrorOf(path, [=] { return g_dispatch(target, command, parameter); });
+}
+
+StatusCode SendCommand(Statement* statement, char* token, char* text, std::string* described)
 {
     StatusCode status = statement->Next(token);
     if (status != kStatusOk) return status;
     const int32_t command = ReadDecimal(token);
+    *described += std::string(" ") + token;
     status = statement->Next(token);
     if (status != kStatusOk) return status;
     const int32_t target = ReadDecimal(token);
@@ -109,14 +131,13 @@ StatusCode SendCommand(Statement* statement, char* token, char* text)
         LogPrintf(0, "Command not allowed in a script: %d\n", static_cast<int>(command));
         return kStatusIllegalArgument;
     }
-    const std::intptr_t parameter =
-        CmdScriptTakesText(command) ? reinterpret_cast<std::intptr_t>(text) : ReadDecimal(text);
-    return g_dispatch(target == kCmdScriptTargetFront || target == kCmdScriptTargetApp ? target
-                                                                                       : kCmdScriptTargetChain,
-                      static_cast<int16_t>(command), parameter);
+    const bool takesText = CmdScriptTakesText(command);
+    const std::intptr_t parameter = takesText ? reinterpret_cast<std::intptr_t>(text) : ReadDecimal(text);
+    return Dispatch(target == kCmdScriptTargetFront || target == kCmdScriptTargetApp ? target : kCmdScriptTargetChain,
+                    static_cast<int16_t>(command), parameter, takesText && CmdScriptTakesPath(command), described);
 }
 
-StatusCode RunCommand(const CmdScriptCommand& row, Statement* statement, char* argument)
+StatusCode RunCommand(const CmdScriptCommand& row, Statement* statement, char* argument, std::string* described)
 {
     std::intptr_t parameter = 0;
     if (row.argument != kCmdScriptArgNone) {
@@ -127,7 +148,62 @@ StatusCode RunCommand(const CmdScriptCommand& row, Statement* statement, char* a
         else
             parameter = reinterpret_cast<std::intptr_t>(argument);
     }
-    return g_dispatch(row.target, row.command, parameter);
+    return Dispatch(row.target, row.command, parameter, row.argument == kCmdScriptArgPath, described);
+}
+
+// The failure that stops a script, with its place: the user learns which
+// statement failed, also where no alert shows (keloscript drops the status).
+StatusCode StopWithFailure(const char* name, int32_t line, const std::string& described, StatusCode status)
+{
+    if (status != kStatusCancelled)
+        LogPrintf(0, "%s:%d: %s%s%s\n", name, static_cast<int>(line), described.c_str(), described.empty() ? "" : ": ",
+                  UiStatusMessage(status).c_str());
+    return NoteFailure(status);
+}
+
+// The statements of a script; name and firstLine give their place.
+StatusCode RunStatements(SpecialFile* stream, const char* name, int32_t firstLine)
+{
+    // The word, and the argument that stays valid while its command runs
+    // (the path buffer of a path argument).
+    char word[kCmdScriptTokenSize];
+    char argument[kCmdScriptTokenSize];
+    Statement statement(stream, firstLine);
+    for (;;) {
+        StatusCode status = kStatusOk;
+        do {
+            status = statement.Next(word);
+        } while (status == kStatusOk && !statement.Complete());
+        if (status == kStatusUnexpectedEof) return kStatusOk;
+        const int32_t line = statement.TokenLine();
+        if (status != kStatusOk) return StopWithFailure(name, line, "", status);
+
+        std::string described = word;
+        if (std::strcmp(word, "sendcmd") == 0) {
+            status = SendCommand(&statement, word, argument, &described);
+        } else if (const CmdScriptCommand* row = CmdScriptFindCommand(word)) {
+            status = RunCommand(*row, &statement, argument, &described);
+        } else if (std::strcmp(word, "menucmd") == 0) {
+            status = statement.Next(argument);
+            // The item's outcome does not stop the script.
+            if (status == kStatusOk) NoteFailure(CmdScriptMenuCommand(argument));
+        } else if (std::strcmp(word, "echo") == 0) {
+            status = statement.Next(argument);
+            if (status == kStatusOk) LogPrintf(0, "%s\n", argument);
+        } else {
+            // An unknown word ends the script quietly: the log says which.
+            LogPrintf(0, "Unknown command: %s\n", word);
+            return kStatusOk;
+        }
+        if (status != kStatusOk) return StopWithFailure(name, line, described, status);
+    }
+}
+
+StatusCode RunScript(SpecialFile* stream, const char* name, int32_t firstLine)
+{
+    if (TooDeep("(text)")) return kStatusMiscError;
+    const DepthScope depth;
+    return RunStatements(stream, name, firstLine);
 }
 
 } // namespace
@@ -149,39 +225,7 @@ CmdScriptDispatcher CmdScriptSetDispatcher(CmdScriptDispatcher dispatcher)
 StatusCode CmdScriptRun(SpecialFile* stream)
 {
     if (stream == nullptr) return kStatusIllegalArgument;
-    if (TooDeep("(text)")) return kStatusMiscError;
-    const DepthScope depth;
-    // The word, and the argument that stays valid while its command runs
-    // (the path buffer of a path argument).
-    char word[kCmdScriptTokenSize];
-    char argument[kCmdScriptTokenSize];
-    Statement statement(stream);
-    for (;;) {
-        StatusCode status = kStatusOk;
-        do {
-            status = statement.Next(word);
-        } while (status == kStatusOk && !statement.Complete());
-        if (status == kStatusUnexpectedEof) return kStatusOk;
-        if (status != kStatusOk) return NoteFailure(status);
-
-        if (std::strcmp(word, "sendcmd") == 0) {
-            status = SendCommand(&statement, word, argument);
-        } else if (const CmdScriptCommand* row = CmdScriptFindCommand(word)) {
-            status = RunCommand(*row, &statement, argument);
-        } else if (std::strcmp(word, "menucmd") == 0) {
-            status = statement.Next(argument);
-            // The item's outcome does not stop the script.
-            if (status == kStatusOk) NoteFailure(CmdScriptMenuCommand(argument));
-        } else if (std::strcmp(word, "echo") == 0) {
-            status = statement.Next(argument);
-            if (status == kStatusOk) LogPrintf(0, "%s\n", argument);
-        } else {
-            // An unknown word ends the script quietly: the log says which.
-            LogPrintf(0, "Unknown command: %s\n", word);
-            return kStatusOk;
-        }
-        if (status != kStatusOk) return NoteFailure(status);
-    }
+    return RunScript(stream, kTextName, 1);
 }
 
 StatusCode CmdScriptRunFile(const FileSpec& spec)
@@ -197,7 +241,7 @@ StatusCode CmdScriptRunFile(const FileSpec& spec)
     if (status == kStatusBufferTooSmall) status = kStatusFileFormat;
     if (status == kStatusOk) {
         if (std::strcmp(line, "#KeloScript") == 0 || std::strcmp(line, "#!KeloScript") == 0)
-            status = CmdScriptRun(&file);
+            status = RunScript(&file, spec.Path(), 2);  // after the signature line
         else
             status = kStatusFileFormat;
     }

@@ -74,3 +74,10 @@ bool CmdScriptTakesText(int32_t command)
 {
     return std::find(std::begin(kTextCommands), std::end(kTextCommands), command) != std::end(kTextCommands);
 }
+
+bool CmdScriptTakesPath(int32_t command)
+{
+    return std::any_of(std::begin(kCommands), std::end(kCommands), [command](const CmdScriptCommand& row) {
+        return row.command == command && row.argument == kCmdScriptArgPath;
+    });
+}

@@ -12,18 +12,29 @@ enum class State { Between, Bare, Quoted, Escape, Comment };
 bool IsBlank(int byte) { return byte == ' ' || byte == '\t'; }
 bool IsLineEnd(int byte) { return byte == '\r' || byte == '\n'; }
 
-// The next byte, or -1 when a read fails or brings nothing.
-int NextByte(SpecialFile* stream)
+// The next byte, or -1 when a read fails or brings nothing; the place
+// counts the line ends.
+int NextByte(SpecialFile* stream, CmdScriptPlace* place)
 {
     uint8_t byte = 0;
     uint32_t count = 0;
     if (stream->Read(1, &count, &byte) != kStatusOk || count != 1) return -1;
+    if (place != nullptr) {
+        if (byte == '\n' ? !place->afterCarriageReturn : byte == '\r') ++place->line;
+        place->afterCarriageReturn = byte == '\r';
+    }
     return byte;
 }
 
 } // namespace
 
 StatusCode CmdScriptNextToken(SpecialFile* stream, bool* complete, bool* endOfLine, bool* quoted, char* token)
+{
+    return CmdScriptNextTokenAt(stream, complete, endOfLine, quoted, token, nullptr);
+}
+
+StatusCode CmdScriptNextTokenAt(SpecialFile* stream, bool* complete, bool* endOfLine, bool* quoted, char* token,
+                                CmdScriptPlace* place)
 {
     if (stream == nullptr || complete == nullptr || endOfLine == nullptr || quoted == nullptr || token == nullptr)
         return kStatusIllegalArgument;
@@ -50,7 +61,7 @@ StatusCode CmdScriptNextToken(SpecialFile* stream, bool* complete, bool* endOfLi
 
     State state = State::Between;
     for (;;) {
-        const int byte = NextByte(stream);
+        const int byte = NextByte(stream, place);
         if (byte < 0) {
             token[length] = '\0';
             // The end of the input ends a bare word as a blank would, so that
@@ -65,6 +76,7 @@ StatusCode CmdScriptNextToken(SpecialFile* stream, bool* complete, bool* endOfLi
                 *endOfLine = true;
                 return finish();
             }
+            if (place != nullptr && byte != '#') place->tokenLine = place->line;
             if (byte == '"') {
                 *quoted = true;
                 state = State::Quoted;

@@ -25,6 +25,9 @@ constexpr ptrdiff_t kCapturePosition = -2;
 constexpr int kMaxMatchDepth = 200;
 // Steps are handed to the run in batches.
 constexpr int64_t kChargeBatch = 1024;
+// Bytes scanned or copied in bulk (memchr, memcpy) cost one step per this
+// many.
+constexpr int64_t kBulkBytesPerStep = 16;
 
 unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 
@@ -42,9 +45,11 @@ struct MatchState {
 };
 
 // One step of work; every kChargeBatch steps the run is charged (and may
-// stop the script there).
+// stop the script there). A count is never negative: it would pay back work
+// done before.
 void Step(MatchState* ms, int64_t count = 1)
 {
+    if (count < 0) count = 0;
     ms->steps += count;
     if (ms->steps >= kChargeBatch) {
         const int64_t steps = ms->steps;
@@ -219,11 +224,16 @@ const char* EndCapture(MatchState* ms, const char* s, const char* p)
 const char* MatchCapture(MatchState* ms, const char* s, int l)
 {
     l = CheckCapture(ms, l);
+    // A position capture's length reads as the largest size, as in Lua's own
+    // library, so a back-reference to it never matches; it is the attempt
+    // that is charged then, not that length.
     const size_t length = static_cast<size_t>(ms->capture[l].length);
-    Step(ms, static_cast<int64_t>(length));
-    if (static_cast<size_t>(ms->sourceEnd - s) >= length && std::memcmp(ms->capture[l].init, s, length) == 0)
-        return s + length;
-    return nullptr;
+    if (static_cast<size_t>(ms->sourceEnd - s) < length) {
+        Step(ms);
+        return nullptr;
+    }
+    Step(ms, 1 + static_cast<int64_t>(length));
+    return std::memcmp(ms->capture[l].init, s, length) == 0 ? s + length : nullptr;
 }
 
 const char* Match(MatchState* ms, const char* s, const char* p)
@@ -354,7 +364,7 @@ const char* FindPlain(MatchState* ms, const char* s1, size_t l1, const char* s2,
     l1 = l1 - l2;
     const char* init;
     while (l1 > 0 && (init = static_cast<const char*>(std::memchr(s1, *s2, l1))) != nullptr) {
-        Step(ms, (init - s1) / 16 + 1 + static_cast<int64_t>(l2));
+        Step(ms, (init - s1) / kBulkBytesPerStep + 1 + static_cast<int64_t>(l2));
         init++;
         if (std::memcmp(init, s2 + 1, l2) == 0) return init - 1;
         l1 -= static_cast<size_t>(init - s1);
@@ -446,6 +456,25 @@ int Gmatch(lua_State* state)
     return 1;
 }
 
+// gsub's result grows by whole texts (a capture, the match, a value of the
+// table or the function); a replacement can name them many times, so each
+// copy is charged.
+void AddCopiedText(MatchState* ms, luaL_Buffer* b, const char* text, size_t length)
+{
+    luaL_addlstring(b, text, length);
+    Step(ms, static_cast<int64_t>(length) / kBulkBytesPerStep);
+}
+
+// As AddCopiedText, for the value at the top of the stack (a text or a
+// number), which goes.
+void AddCopiedValue(MatchState* ms, luaL_Buffer* b)
+{
+    size_t length = 0;
+    lua_tolstring(ms->state, -1, &length);
+    luaL_addvalue(b);
+    Step(ms, static_cast<int64_t>(length) / kBulkBytesPerStep);
+}
+
 void AddString(MatchState* ms, luaL_Buffer* b, const char* s, const char* e)
 {
     size_t length = 0;
@@ -459,10 +488,10 @@ void AddString(MatchState* ms, luaL_Buffer* b, const char* s, const char* e)
         if (!std::isdigit(Byte(replacement[i]))) {
             luaL_addchar(b, replacement[i]);
         } else if (replacement[i] == '0') {
-            luaL_addlstring(b, s, static_cast<size_t>(e - s));
+            AddCopiedText(ms, b, s, static_cast<size_t>(e - s));
         } else {
             PushOneCapture(ms, replacement[i] - '1', s, e);
-            luaL_addvalue(b);
+            AddCopiedValue(ms, b);
         }
     }
     Step(ms, static_cast<int64_t>(length));
@@ -495,7 +524,7 @@ void AddValue(MatchState* ms, luaL_Buffer* b, const char* s, const char* e)
     } else if (!lua_isstring(state, -1)) {
         luaL_error(state, "invalid replacement value (a %s)", luaL_typename(state, -1));
     }
-    luaL_addvalue(b);
+    AddCopiedValue(ms, b);
 }
 
 int Gsub(lua_State* state)
@@ -530,8 +559,8 @@ int Gsub(lua_State* state)
             break;
         if (anchor) break;
     }
+    AddCopiedText(&ms, &b, source, static_cast<size_t>(ms.sourceEnd - source));
     FinishMatch(&ms);
-    luaL_addlstring(&b, source, static_cast<size_t>(ms.sourceEnd - source));
     luaL_pushresult(&b);
     lua_pushinteger(state, n);  // the number of replacements
     return 2;

@@ -334,9 +334,12 @@ void CMainFrame::dropEvent(QDropEvent* event)
         if (!url.isLocalFile()) continue;
         path = QFile::encodeName(url.toLocalFile()).toStdString();
         TMainObj* main = UiGetMainObject();
+        // A dropped script names the file it failed on.
+        UiFileErrorScope fileErrors;
         status = path.size() > kPathMaxLength ? StatusCode{kStatusBufferTooSmall}
                  : main != nullptr          ? main->OpenFile(path.c_str())
                                             : StatusCode{kStatusOk};
+        if (const std::string noted = UiNotedFileError(status); !noted.empty()) path = noted;
     }
     event->acceptProposedAction();
     // Only the last file's failure is shown, with that file's name.

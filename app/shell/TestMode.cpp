@@ -8,9 +8,9 @@
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "foundation/Objects/ComponentManager.h"
-#include "foundation/Resources/Languages.h"
 #include "foundation/System/LogChannels.h"
 #include "foundation/System/StatusCode.h"
+#include "ui/Dialogs/Alerts.h"
 #include "ui/Dialogs/Dialog.h"
 #include "ui/Files/FileDialogs.h"
 #include "ui/Windows/NonInteractive.h"
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -73,12 +74,13 @@ bool TestModeEndsWithCommandLine() { return IsSet("VANTARIS_TEST_HEADLESS"); }
 void TestModeReportStatus(StatusCode status)
 {
     if (status == kStatusOk) return;
-    char text[256] = "";
+    // The words an alert shows for the status.
+    std::string text;
     if (status < 0)
-        std::snprintf(text, sizeof text, "%s", std::strerror(-status));
-    else if (LangCopyString(status, text, sizeof text) == kStatusMiscError)
-        text[0] = '\0';
-    std::fprintf(stderr, "status %d: %s\n", static_cast<int>(status), text);
+        text = std::strerror(-status);
+    else
+        UiStatusWords(status, &text);
+    std::fprintf(stderr, "status %d: %s\n", static_cast<int>(status), text.c_str());
     std::fflush(stderr);
 }
 

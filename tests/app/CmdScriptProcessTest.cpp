@@ -173,6 +173,72 @@ TEST_F(ScriptProcess, AFailingScriptEndsTheRunWithItsStatus)
     }
 }
 
+// The bytes of an ICC profile whose header gives a size it does not have.
+std::string ProfileOfWrongSize()
+{
+    std::string bytes(200, '\0');
+    bytes.replace(0, 4, std::string("\x00\x01\x86\xa0", 4));  // 100000 bytes
+    bytes.replace(12, 12, "mntrRGB XYZ ");
+    bytes.replace(36, 4, "acsp");
+    return bytes;
+}
+
+// A statement that fails on a file names that file in the alert, not the
+// script; the log names the script's line (a line end of CR LF is one), the
+// statement and what went wrong; the status line reads in words where the
+// status's own text is an internal name. A script that another one opened
+// names the file it failed on, and each script its line.
+TEST_F(ScriptProcess, AStatementThatFailsOnAFileNamesItAndItsLine)
+{
+    const std::string chart = std::string(VANTARIS_TEST_DATA_DIR) + "/six-patches.ti3";
+    const std::string missing = folder.File("missing.txt");
+    const std::string unwritable = folder.File("no such folder/copy.txt");
+    const std::string damaged = folder.Write("damaged.icc", ProfileOfWrongSize());
+    const std::string inner = folder.Write("inner.kelo", "#KeloScript\necho inner\nopen \"" + missing + "\"\n");
+    const std::string script = folder.File("failing.kelo");
+    const std::string cannotOpen = "The file cannot be opened! (Error 20204)";
+    const struct {
+        std::string body;
+        std::string file;  // named below the alert's text
+        std::vector<std::string> places;
+        std::string status;
+    } cases[] = {
+        {"echo first\nopen \"" + missing + "\"\nquit\n", missing,
+         {script + ":3: open " + missing + ": " + cannotOpen}, "status 20204: The file cannot be opened!\n"},
+        {"echo a\r\n\r\necho b\r\nopen \"" + missing + "\"\r\n", missing,
+         {script + ":5: open " + missing + ": " + cannotOpen}, "status 20204: The file cannot be opened!\n"},
+        {"open \"" + chart + "\"\n# the copy\nexport\n\"" + unwritable + "\"\nquit\n", unwritable,
+         {script + ":4: export " + unwritable + ": " + cannotOpen}, "status 20204: The file cannot be opened!\n"},
+        {"sendcmd 201 2 \"" + missing + "\"\n", missing, {script + ":2: sendcmd 201 " + missing + ": " + cannotOpen},
+         "status 20204: The file cannot be opened!\n"},
+        {"open \"" + inner + "\"\n", missing,
+         {inner + ":3: open " + missing + ": " + cannotOpen, script + ":2: open " + inner + ": " + cannotOpen},
+         "status 20204: The file cannot be opened!\n"},
+        {"open " + damaged + "\n", damaged,
+         {script + ":2: open " + damaged + ": The size of the ICC profile is not valid. (Error 5012)"},
+         "status 5012: The size of the ICC profile is not valid.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        folder.Write("failing.kelo", "#KeloScript\n" + c.body);
+        const ProgramRun run = Start(script);
+        EXPECT_EQ(run.exitCode, 1);
+        const std::string& output = run.standardError;
+        EXPECT_NE(output.find("message: "), std::string::npos) << output;
+        EXPECT_NE(output.find("\n" + c.file + "\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("\n" + script + "\n"), std::string::npos) << output;
+        for (const std::string& place : c.places)
+            EXPECT_NE(output.find("log: " + place + "\n"), std::string::npos) << place << "\n" << output;
+        EXPECT_NE(output.find(c.status), std::string::npos) << output;
+        EXPECT_EQ(output.find(": kel"), std::string::npos) << output;
+    }
+    // A file named on the command line that fails is named as before.
+    const ProgramRun run = Start(damaged);
+    EXPECT_NE(run.standardError.find("\n" + damaged + "\n"), std::string::npos) << run.standardError;
+    EXPECT_NE(run.standardError.find("status 5012: The size of the ICC profile is not valid.\n"), std::string::npos)
+        << run.standardError;
+}
+
 // A statement that failed fails the headless run even where the script goes
 // on past it (menu items); the statements after it still run. The stored
 // interpretation kind 17 builds no transformation, so its filter answers

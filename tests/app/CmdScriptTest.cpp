@@ -10,6 +10,7 @@
 #include "foundation/System/LogChannels.h"
 #include "foundation/Streams/Streams.h"
 #include "support/TempFolder.h"
+#include "ui/Dialogs/Alerts.h"
 #include "ui/Files/FileDialogs.h"
 
 #include <string>
@@ -145,6 +146,8 @@ struct ScriptCase {
 
 TEST(CmdScriptRun, TurnsStatementsIntoCommands)
 {
+    const std::string kIllegalArgument = "Internal error. (Illegal argument) (Error 20003)\n";
+    const std::string kUnexpectedEnd = "Unexpected end of file reached while reading. (Error 20207)\n";
     const std::string plist = "<dict><key>Class</key><string>LTDefaultColorTrafo</string></dict>";
     const ScriptCase cases[] = {
         {"open /data/a\\b.ti3\nexport \"/out dir/x\\\\y.txt\"\n", 0,
@@ -161,17 +164,24 @@ TEST(CmdScriptRun, TurnsStatementsIntoCommands)
         {"sendcmd 1510 0 2147483648\nsendcmd 1510 0 99999999999999999999\nsendcmd 1510 0 -2147483649\n", 0,
          {{0, 1510, "2147483647"}, {0, 1510, "2147483647"}, {0, 1510, "-2147483648"}}, ""},
         // Commands whose receivers expect records or objects are not sent.
-        {"sendcmd 1201 1 5\nquit\n", kStatusIllegalArgument, {}, "Command not allowed in a script: 1201\n"},
-        {"sendcmd 1511 0 0\n", kStatusIllegalArgument, {}, "Command not allowed in a script: 1511\n"},
-        {"sendcmd x\n", kStatusUnexpectedEof, {}, ""},
+        // The failure that ends a script is logged with its line.
+        {"sendcmd 1201 1 5\nquit\n", kStatusIllegalArgument, {},
+         "Command not allowed in a script: 1201\nText:1: sendcmd 1201: " + kIllegalArgument},
+        {"\n# a comment\n  sendcmd 1511 0 0\n", kStatusIllegalArgument, {},
+         "Command not allowed in a script: 1511\nText:3: sendcmd 1511: " + kIllegalArgument},
+        {"sendcmd x\n", kStatusUnexpectedEof, {}, "Text:1: sendcmd x: " + kUnexpectedEnd},
         // An unknown word ends the script with success; the rest is not run.
         {"Quit\nquit\n", 0, {}, "Unknown command: Quit\n"},
         {"\"quit\"", 0, {{2, 210, "0"}}, ""},
         {"\n\n  \nnew\r\nquit", 0, {{2, 211, "0"}, {2, 210, "0"}}, ""},
-        {"export", kStatusUnexpectedEof, {}, ""},
-        {"export \"/tmp/cut off", kStatusUnexpectedEof, {}, ""},
+        {"export", kStatusUnexpectedEof, {}, "Text:1: export: " + kUnexpectedEnd},
+        {"export \"/tmp/cut off", kStatusUnexpectedEof, {}, "Text:1: export: " + kUnexpectedEnd},
+        // A line end is CR LF, CR or LF; a comment's line counts too.
+        {"new\r\n\r\n#\rnew\n\nexport \"/tmp/cut off", kStatusUnexpectedEof, {{2, 211, "0"}, {2, 211, "0"}},
+         "Text:6: export: " + kUnexpectedEnd},
         {"echo \"%s %n done\"\necho two words\n", 0, {}, "%s %n done\ntwo\nUnknown command: words\n"},
-        {"open " + std::string(1100, 'p') + "\nquit\n", kStatusBufferTooSmall, {}, ""},
+        {"open " + std::string(1100, 'p') + "\nquit\n", kStatusBufferTooSmall, {},
+         "Text:1: open: Buffer is too small (Error 20215)\n"},
         {"close\n# nothing more\n", 0, {{1, 404, "0"}}, ""},
     };
     for (const ScriptCase& c : cases) {
@@ -188,8 +198,12 @@ TEST(CmdScriptRun, AFailingCommandEndsTheScript)
     Recording recording;
     g_failCommand = 213;
     g_failWith = kStatusFileCannotCreate;
+    UiFileErrorScope fileErrors;
     EXPECT_EQ(RunText("open /a\nexport /nowhere/x\nquit\n"), kStatusFileCannotCreate);
     EXPECT_EQ(g_sent, (std::vector<Sent>{{2, 201, "/a"}, {1, 213, "/nowhere/x"}}));
+    // The log names the statement's line, the alert the file.
+    EXPECT_EQ(g_log, "Text:2: export /nowhere/x: " + UiStatusMessage(kStatusFileCannotCreate) + "\n");
+    EXPECT_EQ(UiNotedFileError(kStatusFileCannotCreate), "/nowhere/x");
 }
 
 TEST(CmdScriptRunFile, NeedsTheSignatureLine)
@@ -250,7 +264,13 @@ TEST(CmdScriptRunFile, AScriptThatOpensItselfStopsAtTheDepthLimit)
     PathSet(&spec, a);
     EXPECT_EQ(CmdScriptRunFile(spec), kStatusMiscError);
     EXPECT_EQ(g_sent.size(), static_cast<size_t>(kCmdScriptMaxDepth));
-    EXPECT_EQ(g_log, "Command scripts nested too deeply: " + a + "\n");
+    // Each script, innermost first, names the line that failed.
+    std::string trace = "Command scripts nested too deeply: " + a + "\n";
+    for (int32_t depth = kCmdScriptMaxDepth; depth >= 1; --depth) {
+        const bool inB = depth % 2 == 0;
+        trace += (inB ? b : a) + ":2: open " + (inB ? a : b) + ": " + UiStatusMessage(kStatusMiscError) + "\n";
+    }
+    EXPECT_EQ(g_log, trace);
     // The limit is left behind: the next run starts at the top again.
     g_sent.clear();
     g_log.clear();
@@ -296,7 +316,7 @@ TEST_F(CmdScriptChain, OnlyEnabledCommandsRun)
     // No new-document receiver: 211 is not enabled and does not run.
     g_log.clear();
     EXPECT_EQ(RunText("new\nopen /data/y.ti3\n"), kStatusMiscError);
-    EXPECT_EQ(g_log, "Command not enabled: 211\n");
+    EXPECT_EQ(g_log, "Command not enabled: 211\nText:1: new: " + UiStatusMessage(kStatusMiscError) + "\n");
     EXPECT_EQ(g_opened.size(), 1u);
     AppSetNewDocumentReceiver([](int32_t) {
         ++g_newRuns;

@@ -139,8 +139,9 @@ TEST_F(LuaRestrictedState, TheLimitCountsEveryCoroutineOfTheRun)
 }
 
 // Pattern matching runs in C: its work counts against the limit, so that a
-// pattern that backtracks stops as a loop does (each of these takes some
-// hundred thousand steps; three hundred letters would take hours).
+// pattern that backtracks stops as a loop does (each of these takes far more
+// than the limit's hundred thousand steps; three hundred letters in the first
+// would take hours).
 TEST_F(LuaRestrictedState, PatternWorkCountsAgainstTheLimit)
 {
     const char* const runs[] = {
@@ -150,6 +151,19 @@ TEST_F(LuaRestrictedState, PatternWorkCountsAgainstTheLimit)
         "for w in string.gmatch(string.rep('a', 60), 'a*a*a*a*b') do end",
         "(string.rep('a', 60)):find('a?a?a?a?a?a?a?a?a?a?a?a?a?a?a?a?b')",
         "string.find(string.rep('a', 1000000), string.rep('a', 1000) .. 'b', 1, true)",
+        // A back-reference to a position capture never matches, but every
+        // attempt costs as much as one that fails on a letter.
+        "string.find(string.rep('x', 20000), '()x*y')",
+        "string.find(string.rep('x', 20000), '()x*%1')",
+        "string.match(string.rep('x', 20000), '()x-%1$')",
+        "for p in string.gmatch(string.rep('x', 20000), '()x*%1') do end",
+        "string.gsub(string.rep('x', 20000), '()x*%1', '')",
+        // What gsub copies into its result counts too: captures, the whole
+        // match and values from a table or a function, many times over.
+        "string.gsub(string.rep('x', 10000), '.*', string.rep('%0', 1000))",
+        "string.gsub(string.rep('x', 10000), '(.*)', string.rep('%1', 1000))",
+        "local big = string.rep('y', 10000) string.gsub(string.rep('x', 3000), 'x', {x = big})",
+        "local big = string.rep('y', 10000) string.gsub(string.rep('x', 3000), 'x', function() return big end)",
     };
     for (const char* text : runs) {
         const std::string log = Run(std::string(text) + " print('done')");
@@ -185,6 +199,8 @@ local finds = {
   {'AbC', '%u%l%u'}, {'a1_', '[%w_]+'}, {'%', '%%'}, {'ab', '.-$'}, {'THE END', '%f[%w]%w+$'}, {'x', '[a-]'},
   {'a', '%'}, {'a', '[a'}, {'a', '(a'}, {'a', 'a)'}, {'a', '%1'}, {'a', '%b'}, {'a', '%fa'}, {'aa', '(a)%2'},
   {'a', string.rep('(a?)', 33)}, {'a', '[%'}, {'(()', '%b()'}, {'xyz', '()', 2}, {'xyz', 'y()', -2},
+  {'xx', '()x*%1'}, {'aaa', '()a%1'}, {'ab', '(a)()%2'}, {'abab', '(a)(b)%1%2'}, {'xyz', '()%1'}, {'', '()%1'},
+  {'abab', '()(ab)%2'}, {'aa', '(a)%1'}, {'a', '%0'}, {'a', '()%2'},
 }
 for _, c in ipairs(finds) do
   try(string.find, unpack(c))
@@ -207,6 +223,8 @@ try(string.gsub, 'abc', 'b', true)
 try(string.gsub, 'abc', '(b)()', '[%1%2]')
 try(string.gsub, 'a,b,,c', ',', ';', 0)
 try(string.gsub, 'x', 'x', 5)
+try(string.gsub, 'xyz', '()%1', '-')
+try(string.gsub, 'abab', '(a)()%2', '%2')
 show(pcall(all, '^abc^', '^a'))
 show(pcall(all, 'one two three', '%a+'))
 try(string.find, 123, 2)

@@ -218,4 +218,32 @@ export(dst, ")" + exported + "\")\n").c_str());
     dialog->Close();
 }
 
+// A Lua script that fails on a file says which, at the line of the call; a
+// command text that it runs names the line of its failing statement and the
+// file, which would otherwise go unsaid (keloscript's status is dropped).
+TEST_F(ScriptDialog, FailuresOnFilesNameTheFileAndTheLine)
+{
+    DocumentInstallReceivers();
+    const std::string chart = std::string(VANTARIS_TEST_DATA_DIR) + "/six-patches.ti3";
+    const std::string missing = folder.File("missing.txt");
+    const std::string unwritable = folder.File("no such folder/copy.txt");
+    const struct {
+        std::string text;
+        std::string logged;
+    } cases[] = {
+        {"x = 1\nopen('" + missing + "')", "[string \"Text\"]:2: can't open file: " + missing + "\n"},
+        {"open('" + chart + "')\n\nexport(finddoc('six-patches.ti3'), '" + unwritable + "')",
+         "[string \"Text\"]:3: can't export to file: " + unwritable + "\n"},
+        {"keloscript('echo a\\n\\nopen \"" + missing + "\"\\necho b')",
+         "a\nText:3: open " + missing + ": The file cannot be opened! (Error 20204)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        log.clear();
+        EXPECT_EQ(ScriptRunText(c.text.c_str()), kStatusOk);
+        EXPECT_EQ(log, c.logged);
+        CloseAllDocumentWindows();
+    }
+}
+
 } // namespace

@@ -55,6 +55,27 @@ UiFileErrorScope::UiFileErrorScope() : outer_(g_fileErrorScope) { g_fileErrorSco
 
 UiFileErrorScope::~UiFileErrorScope() { g_fileErrorScope = outer_; }
 
+std::string UiNotedFileError(StatusCode status)
+{
+    const UiFileErrorScope* scope = g_fileErrorScope;
+    return scope != nullptr && status != kStatusOk && scope->status_ == status ? scope->path_ : std::string();
+}
+
+StatusCode UiNoteFileErrorOf(const char* path, const std::function<StatusCode()>& operation)
+{
+    StatusCode status = kStatusOk;
+    std::string failed;
+    std::string reason;
+    {
+        UiFileErrorScope inside;
+        status = operation();
+        failed = UiNotedFileError(status);
+        if (!failed.empty()) reason = inside.reason_;
+    }
+    UiNoteFileErrorReason(status, failed.empty() ? path : failed.c_str(), reason.empty() ? nullptr : reason.c_str());
+    return status;
+}
+
 void UiNoteFileError(StatusCode status, const char* path)
 {
     UiNoteFileErrorReason(status, path, nullptr);
@@ -77,6 +98,37 @@ StatusCode UiShowError(StatusCode status, UiWindow owner)
     return UiShowFileError(status, path.c_str(), owner);
 }
 
+bool UiStatusWords(StatusCode status, std::string* words)
+{
+    words->clear();
+    char buffer[256];
+    if (status <= 0 || LangCopyString(status, buffer, sizeof buffer) == kStatusMiscError ||
+        std::string(buffer) == "-")
+        return false;
+    // A status whose own text is an internal name is shown with the plain
+    // text beside it.
+    char plain[256];
+    *words = LangCopyString(kPlainStatusTextBase + status, plain, sizeof plain) == kStatusOk ? plain : buffer;
+    return true;
+}
+
+std::string UiStatusMessage(StatusCode status)
+{
+    std::string text;
+    char buffer[64];
+    if (status < 0) {
+        std::snprintf(buffer, sizeof buffer, "System error: %hd", status);
+        text = buffer;
+    } else if (!UiStatusWords(status, &text)) {
+        std::snprintf(buffer, sizeof buffer, "Unknown error: %hd", status);
+        text = buffer;
+    } else {
+        std::snprintf(buffer, sizeof buffer, " (Error %d)", status);
+        text += buffer;
+    }
+    return text;
+}
+
 StatusCode UiShowFileError(StatusCode status, const char* path, UiWindow owner)
 {
     if (status == kStatusOk || status == kStatusCancelled) return kStatusOk;
@@ -89,23 +141,12 @@ StatusCode UiShowFileError(StatusCode status, const char* path, UiWindow owner)
         scope->status_ = kStatusOk;
     }
     std::string text;
-    char buffer[256];
     if (!reason.empty()) {
+        char buffer[64];
         std::snprintf(buffer, sizeof buffer, " (Error %d)", status);
         text = reason + buffer;
-    } else if (status < 0) {
-        std::snprintf(buffer, sizeof buffer, "System error: %hd", status);
-        text = buffer;
-    } else if (LangCopyString(status, buffer, sizeof buffer) == kStatusMiscError || std::string(buffer) == "-") {
-        std::snprintf(buffer, sizeof buffer, "Unknown error: %hd", status);
-        text = buffer;
     } else {
-        // A status whose own text is an internal name is shown with the
-        // plain text beside it.
-        char plain[256];
-        text = LangCopyString(kPlainStatusTextBase + status, plain, sizeof plain) == kStatusOk ? plain : buffer;
-        std::snprintf(buffer, sizeof buffer, " (Error %d)", status);
-        text += buffer;
+        text = UiStatusMessage(status);
     }
     if (path != nullptr && path[0] != '\0') text += std::string("\n") + path;
     return UiMessageBox(text.c_str(), 1, nullptr, owner, 0, 0);

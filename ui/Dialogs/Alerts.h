@@ -6,6 +6,7 @@
 #include "ui/Windows/UiTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Remembers the application title (the text is not copied).
@@ -15,6 +16,13 @@ const char* UiGetAppTitle();
 // Shows a message box; 20002 for Cancel, 20001 for No, 0 for any other button.
 StatusCode UiMessageBox(const char* text, int32_t kind, const char* caption, UiWindow owner, int32_t ignored,
                         int32_t defaultButton);
+// The words a status is shown with: its message text, or the plain text
+// beside it where that text is an internal name. False, with no words, when
+// the language tables hold none, and for a system error.
+bool UiStatusWords(StatusCode status, std::string* words);
+// A status as the error alert shows it: its words and "(Error N)", else
+// "System error: N" or "Unknown error: N".
+std::string UiStatusMessage(StatusCode status);
 // Shows a status code's message text; nothing for 0 and 20002. Within a
 // UiFileErrorScope, the file noted there with this status is named as by
 // UiShowFileError.
@@ -46,6 +54,8 @@ private:
     friend void UiNoteFileErrorReason(StatusCode status, const char* path, const char* reason);
     friend StatusCode UiShowError(StatusCode status, UiWindow owner);
     friend StatusCode UiShowFileError(StatusCode status, const char* path, UiWindow owner);
+    friend std::string UiNotedFileError(StatusCode status);
+    friend StatusCode UiNoteFileErrorOf(const char* path, const std::function<StatusCode()>& operation);
     UiFileErrorScope* outer_;
     StatusCode status_ = kStatusOk;
     std::string path_;
@@ -59,3 +69,10 @@ void UiNoteFileError(StatusCode status, const char* path);
 // general to say it (a picture refused for its sample size answers "Function
 // not defined"): the alert shows the reason in place of that text.
 void UiNoteFileErrorReason(StatusCode status, const char* path, const char* reason);
+// The path noted in the innermost scope with this status; empty when none.
+std::string UiNotedFileError(StatusCode status);
+// Runs an operation on one file (opening it, running it as a script, writing
+// to it) and notes its failure: with the file that the operation noted itself
+// with the same status when there is one (a script names the file that its
+// open or export failed on, not itself), else with this path.
+StatusCode UiNoteFileErrorOf(const char* path, const std::function<StatusCode()>& operation);

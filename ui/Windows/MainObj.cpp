@@ -257,6 +257,8 @@ StatusCode TMainObj::OpenCommandLineArgs(const std::vector<std::string>& args, s
         // it begins with "-", or with "/" and holds no further "/" (every
         // absolute path begins with "/" too).
         StatusCode status = kStatusOk;
+        // A script among the files names the file it failed on.
+        UiFileErrorScope fileErrors;
         std::error_code error;
         if (std::filesystem::is_regular_file(argument, error)) {
             status = OpenFile(argument.c_str());
@@ -270,7 +272,8 @@ StatusCode TMainObj::OpenCommandLineArgs(const std::vector<std::string>& args, s
         }
         if (status != kStatusOk && first == kStatusOk) {
             first = status;
-            if (failedFile != nullptr) *failedFile = argument;
+            const std::string noted = UiNotedFileError(status);
+            if (failedFile != nullptr) *failedFile = noted.empty() ? argument : noted;
         }
     }
     return first;

@@ -50,7 +50,8 @@ public:
     virtual StatusCode OpenCommandLineFiles(const char* commandLine);
     // Opens the files of an argument list (the program's name first), each
     // argument taken whole as one path or option; the first failure, whose
-    // argument goes to failedFile when one is given.
+    // file goes to failedFile when one is given: the argument, or the file
+    // that a script among them failed on.
     StatusCode OpenCommandLineArgs(const std::vector<std::string>& args, std::string* failedFile = nullptr);
 
     PropertyList* GetPrefs() const { return userPrefs_; }

@@ -75,6 +75,62 @@ TEST(Alerts, StatusesWithInternalNamesAreShownInWords)
     }
 }
 
+// The headless status line and the alert read a status in the same words.
+TEST(Alerts, StatusWordsAreTheAlertsText)
+{
+    const struct {
+        StatusCode status;
+        bool known;
+        const char* words;
+        const char* message;
+    } cases[] = {
+        {kStatusFileCannotOpen, true, "The file cannot be opened!", "The file cannot be opened! (Error 20204)"},
+        {5012, true, "The size of the ICC profile is not valid.", "The size of the ICC profile is not valid. (Error 5012)"},
+        {31111, false, "", "Unknown error: 31111"},
+        {-5, false, "", "System error: -5"},
+    };
+    for (const auto& c : cases) {
+        std::string words = "stale";
+        EXPECT_EQ(UiStatusWords(c.status, &words), c.known) << c.status;
+        EXPECT_EQ(words, c.words);
+        EXPECT_EQ(UiStatusMessage(c.status), c.message);
+    }
+}
+
+// An operation on a file (a script run, say) that failed on another file
+// inside it with the same status notes that one; otherwise its own. Either
+// way the note reaches the scope around the operation, which names it.
+TEST(Alerts, AFailureInsideAnOperationNamesTheFileThatFailed)
+{
+    MessageBoxRecorder boxes;
+    const struct {
+        StatusCode inside;  // noted by the operation for "/data/inner.txt"
+        StatusCode answered;
+        const char* named;
+    } cases[] = {
+        {kStatusFileCannotOpen, kStatusFileCannotOpen, "/data/inner.txt"},
+        {kStatusFileFormat, kStatusFileCannotOpen, "/data/script.kelo"},
+        {kStatusOk, kStatusFileFormat, "/data/script.kelo"},
+    };
+    for (const auto& c : cases) {
+        boxes.shown.clear();
+        UiFileErrorScope scope;
+        const StatusCode status = UiNoteFileErrorOf("/data/script.kelo", [&c] {
+            UiNoteFileError(c.inside, "/data/inner.txt");
+            return c.answered;
+        });
+        EXPECT_EQ(status, c.answered);
+        EXPECT_EQ(UiNotedFileError(c.answered), c.named);
+        UiShowError(status, nullptr);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, UiStatusMessage(c.answered) + "\n" + c.named);
+    }
+    // Success notes nothing.
+    UiFileErrorScope scope;
+    EXPECT_EQ(UiNoteFileErrorOf("/data/script.kelo", [] { return StatusCode{kStatusOk}; }), kStatusOk);
+    EXPECT_EQ(UiNotedFileError(kStatusOk), "");
+}
+
 TEST(Alerts, FileErrorsNameTheFileBelowTheText)
 {
     MessageBoxRecorder boxes;
