@@ -46,6 +46,18 @@ int32_t RunSimulatedScript(TDialog* dialog)
 }
 UiButton AnswerOk(const UiMessageBoxRequest&) { return UiButton::Ok; }
 
+// The commands the instrument received, without the bare line ends the
+// driver sends when a reply comes late and the next read meets it: on a
+// loaded machine a key poll's answer can arrive after its probe has timed out.
+std::string CommandsSince(const OrvikSimulator& simulator, size_t from)
+{
+    std::string commands = simulator.Commands().substr(from);
+    for (size_t at = commands.find("\n\n"); at != std::string::npos; at = commands.find("\n\n", at))
+        commands.erase(at, 1);
+    if (commands.rfind("\n", 0) == 0) commands.erase(0, 1);
+    return commands;
+}
+
 std::string ReadText(const std::string& path)
 {
     std::string text;
@@ -163,7 +175,7 @@ TEST_F(OrvikSimulatedRuns, TraversoTaughtAtThreeSightsMeasuresTheColorCheckerShe
     dialog->Release();
     EXPECT_EQ(started, kStatusOk);
 
-    const std::string transcript = table.Commands().substr(opened);
+    const std::string transcript = CommandsSince(table, opened);
     // The sight distance first, then each of the three teachings.
     EXPECT_EQ(transcript.rfind("; 208 5 0\n; 208 5 1\n", 0), 0u) << transcript;
     size_t waits = 0;
@@ -277,7 +289,7 @@ TEST_F(OrvikSimulatedRuns, OcelloSetupSendsTheConditionsAndShowsWhatTheInstrumen
                   "; 7\n; 0\n"                    // a second later
                   "; 7\n",                         // the flush at the close
                   int(illumination), int(observer), int(filter));
-    EXPECT_EQ(ocello.Commands().substr(opened), expected);
+    EXPECT_EQ(CommandsSince(ocello, opened), expected);
 }
 
 // Patches passed with ">" keep their pale placeholders until a reading
