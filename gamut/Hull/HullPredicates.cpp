@@ -203,8 +203,7 @@ Integer IntegerOf(double x, int unit)
 // The expansions stay exact while no product they form falls below the
 // normal doubles or overflows. With every coordinate a multiple of 2^-200
 // and smaller than 2^180, a product of up to five differences is zero or lies
-// between 2^-1000 and 2^910; the floating-point estimates then keep their
-// relative error bounds too.
+// between 2^-1000 and 2^910.
 constexpr int kFinestExpansionBit = -200;
 constexpr double kLargestExpansionCoordinate = 0x1p180;
 
@@ -309,6 +308,21 @@ constexpr double kSphereBound = 1e-13;
 // positively oriented tetrahedron.
 constexpr int kInsideSign = -1;
 
+// What products below the smallest normal double can add to the error of an
+// estimate of this degree in the differences: each loses at most 2^-1075, and
+// the few hundred of them are carried through factors no larger than 1 + the
+// largest difference. Negligible beside the relative bound unless the
+// numbers are tiny; infinite (so never deciding) when they are huge.
+double UnderflowBound(const double* const* rows, int count, int degree)
+{
+    double largest = 0;
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k) largest = std::max(largest, std::fabs(rows[i][k]));
+    double power = 1;
+    for (int i = 0; i < degree; ++i) power *= 1 + largest;
+    return power * 0x1p-1000;
+}
+
 double Det3(const double* r1, const double* r2, const double* r3, double& permanent)
 {
     const double m1 = r2[1] * r3[2] - r2[2] * r3[1];
@@ -324,27 +338,25 @@ double Det3(const double* r1, const double* r2, const double* r3, double& perman
 
 int HullOrient(const double* a, const double* b, const double* c, const double* d)
 {
-    const double* points[4] = {a, b, c, d};
-    if (!ExpansionsExact(points, 4)) return ExactOrient(IntegerDifference{IntegerUnit(points, 4)}, a, b, c, d);
     const double rb[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const double rc[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
     const double rd[3] = {d[0] - a[0], d[1] - a[1], d[2] - a[2]};
     double permanent = 0;
     const double det = Det3(rb, rc, rd, permanent);
-    const double bound = kOrientBound * permanent;
+    const double* rows[3] = {rb, rc, rd};
+    const double bound = kOrientBound * permanent + UnderflowBound(rows, 3, 3);
     if (det > bound) return 1;
     if (-det > bound) return -1;
-    return ExactOrient(ExpansionDifference{}, a, b, c, d);
+    const double* points[4] = {a, b, c, d};
+    if (ExpansionsExact(points, 4)) return ExactOrient(ExpansionDifference{}, a, b, c, d);
+    return ExactOrient(IntegerDifference{IntegerUnit(points, 4)}, a, b, c, d);
 }
 
 int HullInSphere(const double* a, const double* b, const double* c, const double* d, const double* e)
 {
-    const double* given[5] = {a, b, c, d, e};
-    if (!ExpansionsExact(given, 5))
-        return kInsideSign * ExactLifted(IntegerDifference{IntegerUnit(given, 5)}, a, b, c, d, e);
     double r[4][3];
     double lift[4];
-    const double* points[4] = {a, b, c, d};
+    const double* points[5] = {a, b, c, d, e};
     for (int i = 0; i < 4; ++i) {
         for (int k = 0; k < 3; ++k) r[i][k] = points[i][k] - e[k];
         lift[i] = r[i][0] * r[i][0] + r[i][1] * r[i][1] + r[i][2] * r[i][2];
@@ -358,14 +370,17 @@ int HullInSphere(const double* a, const double* b, const double* c, const double
     const double m3 = Det3(r[0], r[1], r[2], p[3]);
     const double det = -lift[0] * m0 + lift[1] * m1 - lift[2] * m2 + lift[3] * m3;
     const double permanent = lift[0] * p[0] + lift[1] * p[1] + lift[2] * p[2] + lift[3] * p[3];
-    const double bound = kSphereBound * permanent;
+    const double* rows[4] = {r[0], r[1], r[2], r[3]};
+    const double bound = kSphereBound * permanent + UnderflowBound(rows, 4, 5);
     int sign = 0;
     if (det > bound) {
         sign = 1;
     } else if (-det > bound) {
         sign = -1;
-    } else {
+    } else if (ExpansionsExact(points, 5)) {
         sign = ExactLifted(ExpansionDifference{}, a, b, c, d, e);
+    } else {
+        sign = ExactLifted(IntegerDifference{IntegerUnit(points, 5)}, a, b, c, d, e);
     }
     return kInsideSign * sign;
 }
