@@ -23,8 +23,11 @@ class Delaunay {
 public:
     Delaunay(const double* points, int32_t n) : n_(n), points_(static_cast<size_t>(n))
     {
-        // Predicates run on a copy scaled by a power of two (exact), so that
-        // their products neither overflow nor lose their low bits early.
+        // Predicates run on a copy scaled by a power of two, so that for
+        // ordinary clouds their products stay within the fast floating-point
+        // range (they are exact at any scale). The scaling is exact except
+        // for coordinates some 2^1000 times smaller than the largest, which
+        // round to the nearest subnormal number or to zero.
         double largest = 0;
         for (size_t i = 0; i < points_.size() * 3; ++i) largest = std::max(largest, std::fabs(points[i]));
         int exponent = 0;
@@ -244,7 +247,7 @@ private:
         const size_t limit = 8 * tetras_.size() + 64;
         int32_t t = last_;
         int turn = 0;
-        for (size_t step = 0; step < limit; ++step) {
+        for (size_t step = 0; step < limit && t >= 0; ++step) {
             const HullTetra& tetra = tetras_[static_cast<size_t>(t)];
             if (tetra.artificialCount != 0) {
                 if (HullOrient(P(tetra.vertices[0]), P(tetra.vertices[1]), P(tetra.vertices[2]), P(p)) > 0) return t;
@@ -260,7 +263,8 @@ private:
             if (next < 0) return IsVertex(tetra, p) ? -1 : t;
             t = tetra.neighbours[next];
         }
-        // A walk that does not settle (rounding in extreme coordinates): scan.
+        // A walk that does not settle or meets a missing link (neither can
+        // happen while the decomposition is sound): scan.
         for (size_t i = 0; i < tetras_.size(); ++i)
             if (tetras_[i].destroyedBy < 0 && IsVertex(tetras_[i], p)) return -1;
         for (size_t i = 0; i < tetras_.size(); ++i)
@@ -293,6 +297,7 @@ private:
             const int32_t t = cavity_[c];
             for (int i = 0; i < 4; ++i) {
                 const int32_t nb = tetras_[static_cast<size_t>(t)].neighbours[i];
+                if (nb < 0) return;
                 HullTetra& other = tetras_[static_cast<size_t>(nb)];
                 if (other.stamp != stamp_) {
                     other.stamp = stamp_;
@@ -302,8 +307,11 @@ private:
                 if (!other.conflict) border_.emplace_back(t, i);
             }
         }
-        // The region must be star-shaped from p and closed; only underflow in
-        // extreme coordinates can break that, and then the point is left out.
+        // The region must be star-shaped from p, closed and leave the rest of
+        // the decomposition to link to; with exact predicates it always is,
+        // and a region that is not would leave the point out, not break the
+        // links.
+        if (border_.empty()) return;
         edges_.clear();
         for (const auto& [t, i] : border_) {
             const HullTetra& tetra = tetras_[static_cast<size_t>(t)];

@@ -1,8 +1,9 @@
 // Exact geometric predicates for the gamut hull. A floating-point estimate
 // decides whenever its error bound allows; otherwise the determinant is
-// evaluated exactly in expansion arithmetic, so that coplanar and cospherical
-// points (printed charts are grids) get a definite answer instead of a sign
-// decided by rounding.
+// evaluated exactly in expansion arithmetic (in integers when the coordinates
+// lie so far apart that its products leave the range of doubles), so that
+// coplanar and cospherical points (printed charts are grids) get a definite
+// answer instead of a sign decided by rounding. Coordinates are finite.
 #pragma once
 
 // Sign of det[b - a; c - a; d - a]: positive when (a, b, c, d) is positively

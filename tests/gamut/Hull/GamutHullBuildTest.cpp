@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colorimetry/Spaces/ColorConvert.h"
@@ -156,6 +158,57 @@ TEST(HullPredicates, DecideExactlyWhereRoundingCannot)
     EXPECT_EQ(HullInSphere(o, x, y, z, outside), -1);
 }
 
+TEST(HullPredicates, AnswerAlikeAtEveryPowerOfTwoScale)
+{
+    // Scaling every point by a power of two keeps every answer. Far from 1
+    // the products of the determinants leave the range of doubles (below the
+    // smallest one at 2^-400, where a unit tetrahedron's volume underflows),
+    // and the answers must still be exact.
+    const double unit[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const double inside[3] = {0.25, 0.25, 0.25};
+    const double onSphere[3] = {1, 1, 0};
+    const double onPlane[3] = {0.5, 0.5, 0};
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> grid(-2, 2);
+    std::uniform_real_distribution<double> uniform(-1, 1);
+    std::vector<std::array<std::array<double, 3>, 5>> sets;
+    for (int i = 0; i < 400; ++i) {
+        std::array<std::array<double, 3>, 5> set{};
+        for (auto& p : set)
+            for (double& v : p) v = i % 2 == 0 ? grid(random) : uniform(random);
+        sets.push_back(set);
+    }
+    for (int exponent : {-1000, -700, -400, -150, 300, 800}) {
+        SCOPED_TRACE(exponent);
+        auto scaled = [exponent](const double* p) {
+            return std::array<double, 3>{std::ldexp(p[0], exponent), std::ldexp(p[1], exponent),
+                                         std::ldexp(p[2], exponent)};
+        };
+        const auto o = scaled(unit[0]), x = scaled(unit[1]), y = scaled(unit[2]), z = scaled(unit[3]);
+        EXPECT_EQ(HullOrient(o.data(), x.data(), y.data(), z.data()), 1);
+        EXPECT_EQ(HullOrient(o.data(), y.data(), x.data(), z.data()), -1);
+        EXPECT_EQ(HullOrient(o.data(), x.data(), y.data(), scaled(onPlane).data()), 0);
+        EXPECT_EQ(HullInSphere(o.data(), x.data(), y.data(), z.data(), scaled(inside).data()), 1);
+        EXPECT_EQ(HullInSphere(o.data(), x.data(), y.data(), z.data(), scaled(onSphere).data()), 0);
+        for (const auto& set : sets) {
+            std::array<std::array<double, 3>, 5> s{};
+            for (int i = 0; i < 5; ++i) s[i] = scaled(set[i].data());
+            ASSERT_EQ(HullOrient(s[0].data(), s[1].data(), s[2].data(), s[3].data()),
+                      HullOrient(set[0].data(), set[1].data(), set[2].data(), set[3].data()));
+            ASSERT_EQ(HullInSphere(s[0].data(), s[1].data(), s[2].data(), s[3].data(), s[4].data()),
+                      HullInSphere(set[0].data(), set[1].data(), set[2].data(), set[3].data(), set[4].data()));
+        }
+    }
+    // Coordinates 2^400 apart in one determinant: a point at height +-t or 0
+    // over a triangle of side t near the origin, t = 2^-400.
+    const double t = 0x1p-400;
+    const double o[3] = {0, 0, 0}, x[3] = {t, 0, 0}, y[3] = {0, t, 0};
+    const double above[3] = {1, 1, t}, below[3] = {1, 1, -t}, level[3] = {1, 1, 0};
+    EXPECT_EQ(HullOrient(o, x, y, above), 1);
+    EXPECT_EQ(HullOrient(o, x, y, below), -1);
+    EXPECT_EQ(HullOrient(o, x, y, level), 0);
+}
+
 TEST(GamutHull, RandomCloudsGiveQhullsCellsAndFacets)
 {
     if (!HaveQhull()) GTEST_SKIP() << "qhull-bin is not installed";
@@ -264,6 +317,66 @@ TEST(GamutHull, BuildRefusesWhatItCannotDecompose)
     EXPECT_TRUE(hull.cells.empty());
     EXPECT_EQ(hull.LocateCell(good), nullptr);
     EXPECT_EQ(hull.outsideFlag, 2);
+}
+
+namespace {
+
+HullPoints ReadPoints(const std::string& path)
+{
+    HullPoints points;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::vector<double> p(3);
+        if (fields >> p[0] >> p[1] >> p[2]) points.push_back(p);
+    }
+    return points;
+}
+
+}  // namespace
+
+TEST(GamutHull, GridWithExtremeCoordinatesGivesASoundDecomposition)
+{
+    // A grid of values -4..4 with a few coordinates near +-1e108 (and one
+    // near 1e-292): the determinants of the grid's points, scaled with the
+    // rest, fell below the smallest double, the insertion went astray and the
+    // point location read before the cells. Now the decomposition is exact:
+    // every cell is positively oriented, no point lies inside a cell's
+    // circumsphere, every point that repeats none is a vertex, and every
+    // point is located.
+    const HullPoints points = ReadPoints(VANTARIS_TEST_DATA_DIR "/gamut/hull-grid-with-1e108-coordinates.txt");
+    ASSERT_EQ(points.size(), 75u);
+    GamutHull hull = BuiltHull(points, true);
+    ASSERT_FALSE(hull.cells.empty());
+    std::vector<uint8_t> used(points.size(), 0);
+    for (const HullCell& cell : hull.cells) {
+        const double* p[4];
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_GE(cell.points[i], 0);
+            ASSERT_LT(cell.points[i], static_cast<int32_t>(points.size()));
+            p[i] = points[static_cast<size_t>(cell.points[i])].data();
+            used[static_cast<size_t>(cell.points[i])] = 1;
+        }
+        EXPECT_EQ(HullOrient(p[0], p[1], p[2], p[3]), 1);
+        for (const auto& q : points) EXPECT_LE(HullInSphere(p[0], p[1], p[2], p[3], q.data()), 0);
+        for (const HullCell* nb : cell.neighbours)
+            if (nb != nullptr) EXPECT_NE(std::find(nb->neighbours, nb->neighbours + 4, &cell), nb->neighbours + 4);
+    }
+    for (size_t i = 0; i < points.size(); ++i) {
+        const bool repeats = std::find(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(i), points[i]) !=
+                             points.begin() + static_cast<std::ptrdiff_t>(i);
+        EXPECT_EQ(used[i] != 0, !repeats) << "point " << i;
+    }
+    for (const auto& q : points) {
+        const HullCell* found = hull.LocateCell(q.data());
+        if (found == nullptr) {
+            EXPECT_EQ(hull.outsideFlag, 2);
+        } else {
+            EXPECT_EQ(hull.outsideFlag, found->kept ? 0 : 1);
+        }
+    }
 }
 
 namespace {
