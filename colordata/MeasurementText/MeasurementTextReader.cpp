@@ -469,15 +469,15 @@ private:
         if (fieldCount_ == 0) return kStatusOk;
         const FieldRole& role = roles_[size_t(fieldIndex_)];
         StatusCode status = kStatusOk;
-        if (pass_ == 2 && role.sampleNumber) status = StoreSampleNumber(token);
-        if (status == kStatusOk && pass_ == 2 && role.name && names_) status = StoreName(token);
+        if (pass_ == 2 && role.sampleNumber) status = StoreSampleNumber(token, quoted);
+        if (status == kStatusOk && pass_ == 2 && role.name && names_) status = StoreName(token, quoted);
         if (pass_ == 1 && role.deviceChannel >= 0 && recognising_) CompareDeviceValue(token);
         if (pass_ == 1 && (role.sampleNumber || role.name)) NoteRowIdentity(token, role.sampleNumber);
         if (status == kStatusOk && role.groupChannel >= 0) status = OnGroupValue(token, role.groupChannel);
         if (status == kStatusOk && role.band >= 0) status = OnBandValue(token, role.band);
         if (++fieldIndex_ == fieldCount_) {
             fieldIndex_ = 0;
-            if (pass_ == 1 && hasNameField_ && rowId_ != rowName_) idsAreNames_ = false;
+            if (pass_ == 1 && hasNameField_ && !IdStandsForName()) idsAreNames_ = false;
             if (row_ < INT32_MAX) ++row_;  // rows beyond a set are refused anyway
         }
         return status;
@@ -496,6 +496,20 @@ private:
         if (!MeasurementParseInteger(token, &number)) textIds_ = true;
     }
 
+    // A row's sample ID stands for its name when it is the same text, or
+    // when it is a number that the name, read as a sample ID, would not give
+    // (its leading digits or the row's place): a writer keeps such a row's
+    // number in the ID column so that the patch keeps its number.
+    bool IdStandsForName() const
+    {
+        if (rowId_ == rowName_) return true;
+        int32_t id = 0;
+        if (!MeasurementParseInteger(rowId_, &id)) return false;
+        int32_t fromName = 0;
+        if (!MeasurementParseLeadingInteger(rowName_, &fromName)) fromName = row_ < INT32_MAX ? row_ + 1 : row_;
+        return id != fromName;
+    }
+
     // A spectral column's value; the last column of the row makes the row's
     // 36 bands from the file's wavelengths.
     StatusCode OnBandValue(std::string_view token, int16_t band)
@@ -512,7 +526,7 @@ private:
     }
 
     // Sample numbers and names belong to the row their token stands in.
-    StatusCode StoreSampleNumber(std::string_view token)
+    StatusCode StoreSampleNumber(std::string_view token, bool quoted)
     {
         const int32_t index = row_;
         if (index >= set_->patchCount) return kStatusFileFormat;
@@ -523,11 +537,13 @@ private:
             number = index + 1;
         }
         set_->patches[index].sampleNumber = number;
-        if (keepTextIds_ && !hasNameField_) return StoreName(token);
+        if (keepTextIds_ && !hasNameField_) return StoreName(token, quoted);
         return kStatusOk;
     }
 
-    StatusCode StoreName(std::string_view token)
+    // Underscores of an unquoted name are its blanks; a quoted name carries
+    // its blanks itself and is kept as it is written.
+    StatusCode StoreName(std::string_view token, bool quoted)
     {
         int32_t index = row_;
         if (chart_ == NamedChart::Wedge && (rowLength_ == 1 || rowLength_ == 2)) {
@@ -542,8 +558,9 @@ private:
         }
         if (index >= set_->patchCount) return kStatusFileFormat;
         std::string name(token);
-        for (char& c : name)
-            if (c == '_') c = ' ';
+        if (!quoted)
+            for (char& c : name)
+                if (c == '_') c = ' ';
         return DataSetSetPatchName(set_.get(), index, name.c_str());
     }
 

@@ -284,7 +284,7 @@ TEST(MeasurementTextReader, SampleNumbersAndNames)
 TEST(MeasurementTextReader, QuotedKeywordsInTheDataBlockAreValues)
 {
     // Only a bare END_DATA ends the block; quoted, in any case or half
-    // quoted, it is a patch name like any other.
+    // quoted, it is a patch name like any other, kept as it is written.
     const std::string text = TextOf({
         "BEGIN_DATA_FORMAT",
         "SAMPLE_ID SAMPLE_NAME GRAY",
@@ -300,10 +300,10 @@ TEST(MeasurementTextReader, QuotedKeywordsInTheDataBlockAreValues)
     const ParseResult result = Parse(text);
     ASSERT_EQ(result.status, kStatusOk);
     ASSERT_EQ(result.set->patchCount, 4);
-    EXPECT_EQ(PatchName(result.set.get(), 0), "END DATA");
-    EXPECT_EQ(PatchName(result.set.get(), 1), "end data");
-    EXPECT_EQ(PatchName(result.set.get(), 2), "END DATA");
-    EXPECT_EQ(PatchName(result.set.get(), 3), "BEGIN DATA FORMAT");
+    EXPECT_EQ(PatchName(result.set.get(), 0), "END_DATA");
+    EXPECT_EQ(PatchName(result.set.get(), 1), "end_data");
+    EXPECT_EQ(PatchName(result.set.get(), 2), "END_DATA");
+    EXPECT_EQ(PatchName(result.set.get(), 3), "BEGIN_DATA_FORMAT");
     EXPECT_EQ(ValuesOf(result.set.get(), 3)[0], 80);
 }
 
