@@ -3,7 +3,7 @@
 // so when the file is opened, and saving over that file asks first (No leaves
 // it as it was, byte for byte); percent spectra without their norm are not
 // read, and the opening says why, keeping the colours where there are any.
-#include "DocumentTestSupport.h"
+#include "AppearanceTestSupport.h"
 
 #include "app/documents/DocumentFromFile.h"
 #include "app/documents/DocumentFunctions.h"
@@ -12,7 +12,6 @@
 #include "foundation/Resources/Languages.h"
 #include "support/TempFolder.h"
 #include "ui/Dialogs/StandardDialogs.h"
-#include "ui/Files/FileDialogs.h"
 
 #include <string>
 #include <utility>
@@ -20,18 +19,7 @@
 
 namespace {
 
-// Answers every file dialog with the path.
-struct ChosenPath {
-    explicit ChosenPath(std::string chosen) : previous(UiSetFileDialogHook(Answer)) { path = std::move(chosen); }
-    ~ChosenPath() { UiSetFileDialogHook(previous); }
-    static bool Answer(const UiFileDialogRequest&, UiFileDialogAnswer* answer)
-    {
-        answer->path = path;
-        return true;
-    }
-    static inline std::string path;
-    UiFileDialogHook previous;
-};
+using ChosenPath = appearance_test::ChosenFile;
 
 // The lines written to the log window (made after the application object,
 // so that it is in its object chain).
