@@ -745,7 +745,8 @@ private:
                                          MeasurementSamplingText(sampling_).c_str());
         } else if (set_->emission != nullptr) {
             const char* reduced = DataSetGetAttribute(set_->emission, kMeasurementSpectraReducedAttribute, nullptr);
-            if (reduced != nullptr) status = DataSetSetAttribute(set_.get(), kMeasurementSpectraReducedAttribute, reduced);
+            if (reduced != nullptr)
+                status = DataSetSetAttribute(set_.get(), kMeasurementSpectraReducedAttribute, reduced);
         }
         if (status != kStatusOk || !ColorIsColorimetric(groupSpace_) || depth_ > 0) return status;
         if (unreadBandMaximum_ / spectralNorm_ > kMaxReflectance && !SaysEmission(set_.get()))

@@ -62,7 +62,8 @@ std::string WrittenLabel(const ColorDataSet* set, int32_t index)
     std::string text = DataSetGetPatchLabel(set, index, label, sizeof(label));
     const bool quoted = text.empty() || (text[0] >= '0' && text[0] <= '9') || text[0] == '-' ||
                         text.find_first_of("#\"'_\t") != std::string::npos ||
-                        std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 126; });
+                        std::any_of(text.begin(), text.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) > 126; });
     if (!quoted)
         for (char& c : text) c = c == ' ' ? '_' : c;
     return text;

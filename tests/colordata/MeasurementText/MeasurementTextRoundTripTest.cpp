@@ -196,7 +196,8 @@ TEST(MeasurementTextRoundTrip, EveryPatchNameComesBackAsItself)
         "", "#1", "a#b", "Gr\xfcn", "A", "B",
     };
     const int32_t count = int32_t(std::size(names));
-    std::string textIds = "CTI3\r\nBEGIN_DATA_FORMAT\r\nSAMPLE_ID LAB_L LAB_A LAB_B\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n";
+    std::string textIds =
+        "CTI3\r\nBEGIN_DATA_FORMAT\r\nSAMPLE_ID LAB_L LAB_A LAB_B\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n";
     for (int32_t i = 0; i < count; ++i) textIds += "P" + std::to_string(i) + " 50 0 0\r\n";
     textIds += "END_DATA\r\n";
 
@@ -227,7 +228,8 @@ TEST(MeasurementTextRoundTrip, EveryPatchNameComesBackAsItself)
         const std::string first = *WrittenText(c.set.get()), again = *WrittenText(read.get());
         for (int32_t i = 0; i < count; ++i) {
             const std::string row = DataRow(first, size_t(i));
-            EXPECT_PRED2(RoundTripStartsWith, DataRow(again, size_t(i)), row.substr(0, row.find('\t', row.find('\t') + 1)));
+            const std::string idAndName = row.substr(0, row.find('\t', row.find('\t') + 1));
+            EXPECT_PRED2(RoundTripStartsWith, DataRow(again, size_t(i)), idAndName);
         }
     }
 }
