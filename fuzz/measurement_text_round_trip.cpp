@@ -27,11 +27,10 @@ std::string Label(const ColorDataSet* set, int32_t index)
     std::string label(name != nullptr ? std::strlen(name) + 1 : 64, '\0');
     DataSetGetPatchLabel(set, index, label.data(), label.size());
     label.resize(std::strlen(label.c_str()));
-    // Separators are written as underscores and read back as blanks; trailing
-    // underscores are written as blanks and lost.
-    for (char& c : label) c = (c == '_' || c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
+    // A token holds no line end: line ends come back as blanks, and a label
+    // has no trailing blanks. Everything else comes back as it was.
+    for (char& c : label) c = (c == '\r' || c == '\n') ? ' ' : c;
     while (!label.empty() && label.back() == ' ') label.pop_back();
-    for (char& c : label) c = c == '"' ? '\'' : c;
     return label;
 }
 

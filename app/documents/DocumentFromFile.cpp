@@ -6,6 +6,7 @@
 #include "app/SettingsDialog.h"
 #include "charts/ChartReadout.h"
 #include "colordata/Documents/ColorDocument.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "foundation/Files/FileTypes.h"
 #include "foundation/Files/PathTail.h"
 #include "foundation/Objects/ObjectChain.h"
@@ -104,9 +105,10 @@ THandleColor* NewDocumentFromFile(const FileSpec* path, StatusCode* outStatus)
     if (status != kStatusOk) return Fail(status, outStatus);
     if (type != kFileTypeText && type != kFileTypeCxf && type != kFileTypeUnknown)
         return Fail(kStatusFileFormat, outStatus);
-    THandleTC* document = THandleTC::OpenFile(path);
-    if (document == nullptr) return Fail(kStatusFileFormat, outStatus);
+    THandleTC* document = THandleTC::OpenFile(path, &status);
+    if (document == nullptr) return Fail(status != kStatusOk ? status : StatusCode{kStatusFileFormat}, outStatus);
     if (outStatus != nullptr) *outStatus = kStatusOk;
+    NoteDataSetOpened(document);
     return document;
 }
 
@@ -119,6 +121,45 @@ std::string ReducedPictureText(int32_t number, const THandleColor* document, con
     std::snprintf(text, sizeof text, LangGetString(number), PathGetFileName(path), int(picture->GetWidth()),
                   int(picture->GetHeight()), int(fileWidth), int(fileHeight));
     return text;
+}
+
+namespace {
+
+void WriteLogLine(std::string line)
+{
+    line += '\n';
+    KelDispatchCommand(nullptr, kCmdLogWriteText, reinterpret_cast<intptr_t>(line.c_str()));
+}
+
+} // namespace
+
+std::string ReducedSpectraText(int32_t number, const THandleColor* document, const char* path)
+{
+    const auto* data = dynamic_cast<const THandleTC*>(document);
+    MeasurementSpectralSampling sampling;
+    if (data == nullptr || !data->GetSpectraReducedFrom() ||
+        !DataSetSpectraReducedOnRead(data->GetDataSet(), &sampling))
+        return {};
+    char text[2048];
+    std::snprintf(text, sizeof text, LangGetString(number), PathGetFileName(path), int(sampling.count),
+                  int(sampling.first), int(sampling.last));
+    return text;
+}
+
+void NoteDataSetOpened(const THandleColor* document)
+{
+    const auto* data = dynamic_cast<const THandleTC*>(document);
+    if (data == nullptr) return;
+    FileSpec path;
+    data->GetPath(&path);
+    const std::string reduced = ReducedSpectraText(kTextSpectraOpenedReduced, data, path.Path());
+    if (!reduced.empty()) WriteLogLine(reduced);
+    const StatusCode notRead = DataSetSpectraNotRead(data->GetDataSet());
+    if (notRead == kStatusOk) return;
+    char text[4096];
+    std::snprintf(text, sizeof text, LangGetString(kTextSpectraNotRead), PathGetFileName(path.Path()),
+                  LangGetString(notRead));
+    WriteLogLine(text);
 }
 
 void NotePictureOpened(const THandleColor* document)

@@ -13,9 +13,12 @@ class THandleColor;
 // A new document for the file (the caller's), or null. outStatus (may be
 // null) receives why there is none: the chosen size's cancel, the picture's
 // status of a read-out whose picture cannot be read, 21002 without memory,
-// 20203 for a file of a type that holds no document, or the type detection's
-// failure. With Alt held the user gives the chart size and the patch colours
-// are read from the picture.
+// 20203 for a file of a type that holds no document, the status of reading a
+// data set from a file that may hold one (20203 for text that holds none), or
+// the type detection's failure. With Alt held the user gives the chart size
+// and the patch colours are read from the picture. The log says what a
+// document opened does not hold of its file (NotePictureOpened,
+// NoteDataSetOpened).
 THandleColor* NewDocumentFromFile(const FileSpec* path, StatusCode* outStatus = nullptr);
 
 // The largest picture size (both directions) a document is loaded with: the
@@ -31,6 +34,13 @@ enum : int32_t {
     kTextPictureSampleBits = 1147,
 };
 
+// Language texts about data sets whose spectra were not all read.
+enum : int32_t {
+    kTextSpectraOpenedReduced = 1144,
+    kTextSpectraReplaceFull = 1145,
+    kTextSpectraNotRead = 1146,
+};
+
 // A language text about a picture read reduced, its format filled with the
 // file name of path, the picture's width and height and the width and height
 // of the file it was reduced from; empty for any other document.
@@ -38,3 +48,14 @@ std::string ReducedPictureText(int32_t number, const THandleColor* document, con
 // The log line that a picture was read reduced to fit the document size
 // limit, with the file's name and both sizes; nothing for other documents.
 void NotePictureOpened(const THandleColor* document);
+
+// A language text about a data set whose spectra were read reduced to the 36
+// bands, its format filled with the file name of path and the band count,
+// first and last wavelength of the file it was reduced from; empty for any
+// other document.
+std::string ReducedSpectraText(int32_t number, const THandleColor* document, const char* path);
+// The log lines about a data set just opened from its file: spectra reduced
+// to the 36 bands, with the file's and the kept range and spacing, and
+// spectra beside the colours that were not read, with why; nothing for other
+// documents.
+void NoteDataSetOpened(const THandleColor* document);

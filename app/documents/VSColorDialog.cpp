@@ -3,6 +3,8 @@
 // and editing a patch's values.
 #include "app/documents/VSColorDialog.h"
 
+#include "app/documents/DocumentFromFile.h"
+
 #include "app/KVSMainObj.h"
 #include "app/documents/CompareBinding.h"
 #include "app/documents/FilterRegistry.h"
@@ -287,8 +289,9 @@ StatusCode TVSColorDialog::HandleDroppedFile(TKelEvent*, const char* path)
     FileSpec file;
     StatusCode status = PathSet(&file, path);
     if (status != kStatusOk) return status;
-    THandleTC* document = THandleTC::OpenFile(&file);
-    if (document == nullptr) return kStatusFileFormat;
+    THandleTC* document = THandleTC::OpenFile(&file, &status);
+    if (document == nullptr) return status != kStatusOk ? status : StatusCode{kStatusFileFormat};
+    NoteDataSetOpened(document);
     SetDocument(document);
     return SetTitle(PathGetFileName(path));
 }

@@ -110,6 +110,10 @@ protected:
     StatusCode ConfirmPictureSave(const char* path, bool renamed);
     // The log says that a reduced picture was saved at its reduced size.
     void NotePictureSaved(const char* path);
+    // Before a data set is written to path: asks whether spectra reduced to
+    // the 36 bands may replace the file they were read from; 20002 for No.
+    // 0 for any other document or path.
+    StatusCode ConfirmDataSetSave(const char* path);
 
     int32_t patchEditing_ = 0;
     TSpectralColorDisplay* spectral_ = nullptr; // not owned; re-checked before use

@@ -84,6 +84,7 @@ StatusCode TVSColorDialog::OpenDocument()
         UiNoteFileError(status, chooser->GetPath());
         return status;
     }
+    NoteDataSetOpened(document.get());
     SetTitle(PathGetFileName(chooser->GetPath()));
     return SetDocument(document.release());
 }
@@ -166,6 +167,20 @@ StatusCode TVSColorDialog::ConfirmPictureSave(const char* path, bool renamed)
                                                                                  : StatusCode{kStatusCancelled};
 }
 
+StatusCode TVSColorDialog::ConfirmDataSetSave(const char* path)
+{
+    // Spectra reduced on reading, saved over the file they came from, would
+    // replace the file's spectra for good.
+    const auto* data = dynamic_cast<const THandleTC*>(document_);
+    FileSpec original;
+    if (data == nullptr || !data->GetSpectraReducedFrom(&original) || !SamePath(path, original.Path()))
+        return kStatusOk;
+    const std::string question = ReducedSpectraText(kTextSpectraReplaceFull, data, path);
+    if (question.empty()) return kStatusOk;
+    return UiMessageBox(question.c_str(), 3, "", GetWindow(), 0, 4) == kStatusOk ? StatusCode{kStatusOk}
+                                                                                 : StatusCode{kStatusCancelled};
+}
+
 void TVSColorDialog::NotePictureSaved(const char* path)
 {
     std::string line = ReducedPictureText(kTextPictureSavedReduced, document_, path);
@@ -207,6 +222,7 @@ StatusCode TVSColorDialog::SaveDocument()
     if (status != kStatusOk) return status;
     FileSpec file;
     status = PathSet(&file, chooser->GetPath());
+    if (status == kStatusOk) status = ConfirmDataSetSave(chooser->GetPath());
     if (status == kStatusOk) status = document_->SaveAs(&file);
     SyncModified();
     return FollowSavedFile(status);
@@ -242,6 +258,7 @@ StatusCode TVSColorDialog::SaveDocumentAs(const char* path, std::string* target)
     FileSpec file;
     StatusCode status = PathSet(&file, *target);
     if (status == kStatusOk) status = ConfirmPictureSave(target->c_str(), false);
+    if (status == kStatusOk) status = ConfirmDataSetSave(target->c_str());
     if (status == kStatusOk) status = document_->ExportAs(chooser->GetType(), &file);
     SyncModified();
     if (status == kStatusOk) NotePictureSaved(target->c_str());

@@ -87,8 +87,9 @@ public:
     THandleTC() = default;
     ~THandleTC() override;
 
-    // A new document loaded from the path; null when loading fails.
-    static THandleTC* OpenFile(const FileSpec* path);
+    // A new document loaded from the path; null when loading fails, with
+    // the status of the load in outStatus (may be null).
+    static THandleTC* OpenFile(const FileSpec* path, StatusCode* outStatus = nullptr);
 
     THandleColor* NewInstance() const override;
     THandleColor* Clone() const override;
@@ -139,9 +140,18 @@ public:
     // The measurement data embedded in an ICC profile.
     virtual StatusCode ImportFromProfile(const FileSpec* path);
 
+    // Spectra read from a file whose spectral columns the 36 bands do not
+    // hold all of (DataSetSpectraReducedOnRead) know that file, so that
+    // nobody replaces it with the reduced spectra unawares: true with the
+    // file (when asked) while the spectra are such a reduction.
+    bool GetSpectraReducedFrom(FileSpec* file = nullptr) const;
+    // Marks the spectra as a reduction of the file's (null: of no file).
+    void SetSpectraReducedFrom(const FileSpec* file);
+
 private:
     ColorDataSet* set_ = nullptr;
     ColorDataSet* second_ = nullptr;
+    FileSpec spectraReducedFrom_;  // empty path: the spectra are no reduction
 };
 
 class THandlePict : public THandleColor {
@@ -213,8 +223,9 @@ StatusCode PictureSavePath(const char* chosen, int32_t kind, std::string* path);
 // What a filter's result takes over from its source, because the filter has
 // no say in it: the header attributes of the source's data set that the
 // result's set lacks (its identifier, keywords, how its columns were named),
-// and for a picture of the source's size, the size of the file the source was
-// reduced from.
+// for a picture of the source's size, the size of the file the source was
+// reduced from, and for spectra, the file whose spectra the source's are a
+// reduction of.
 void DocumentKeepDescription(const THandleColor* source, THandleColor* result);
 
 // True while the document exists: scripts hold documents as bare pointers and

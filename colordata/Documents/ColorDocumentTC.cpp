@@ -3,6 +3,7 @@
 #include "colordata/Documents/ColorDocument.h"
 #include "colordata/Documents/ColorDocumentInternal.h"
 
+#include <cstring>
 #include <memory>
 
 #include "colordata/MeasurementText/CxfExchange.h"
@@ -29,10 +30,12 @@ THandleTC::~THandleTC()
     DataSetFree(second_);
 }
 
-THandleTC* THandleTC::OpenFile(const FileSpec* path)
+THandleTC* THandleTC::OpenFile(const FileSpec* path, StatusCode* outStatus)
 {
     auto* document = new THandleTC;
-    if (document->SetPathAndLoad(path) != kStatusOk) {
+    const StatusCode status = document->SetPathAndLoad(path);
+    if (outStatus != nullptr) *outStatus = status;
+    if (status != kStatusOk) {
         document->Release();
         return nullptr;
     }
@@ -50,6 +53,7 @@ THandleColor* THandleTC::Clone() const
     copy->SetPath(&path_);
     copy->SetDataSet(main.release());
     copy->SetSecondDataSet(second.release());
+    copy->spectraReducedFrom_ = spectraReducedFrom_;
     return copy;
 }
 
@@ -157,6 +161,10 @@ StatusCode THandleTC::Save()
     // Written beside the target and renamed over it only when complete.
     const StatusCode status = DataSetSaveFile(set_, second_, path_.Path());
     if (status == kStatusOk) SetModified(0);
+    // Written over the file they were reduced from, the spectra are that
+    // file's now.
+    if (status == kStatusOk && std::strcmp(path_.Path(), spectraReducedFrom_.Path()) == 0)
+        SetSpectraReducedFrom(nullptr);
     return status;
 }
 
@@ -217,7 +225,19 @@ StatusCode THandleTC::LoadFile()
     SetDataSet(main.release());
     // The device values of an earlier file do not belong to this one.
     SetSecondDataSet(device.release());
+    SetSpectraReducedFrom(DataSetSpectraReducedOnRead(set_, nullptr) ? &path_ : nullptr);
     return kStatusOk;
+}
+
+bool THandleTC::GetSpectraReducedFrom(FileSpec* file) const
+{
+    if (file != nullptr) *file = spectraReducedFrom_;
+    return spectraReducedFrom_.Path()[0] != '\0';
+}
+
+void THandleTC::SetSpectraReducedFrom(const FileSpec* file)
+{
+    spectraReducedFrom_ = file != nullptr ? *file : FileSpec{};
 }
 
 StatusCode THandleTC::GetColorPair(int32_t index, double* values, double* secondValues) const

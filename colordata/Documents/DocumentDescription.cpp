@@ -24,10 +24,22 @@ void AddMissingAttributes(const ColorDataSet* source, ColorDataSet* destination)
 
 } // namespace
 
+// Spectra computed from a reduction are a reduction too; colours made of
+// them are no longer the file's spectra.
+void KeepSpectraReduction(const THandleColor* source, THandleColor* result)
+{
+    const auto* data = dynamic_cast<const THandleTC*>(source);
+    auto* resultData = dynamic_cast<THandleTC*>(result);
+    FileSpec file;
+    if (data == nullptr || resultData == nullptr || !data->GetSpectraReducedFrom(&file)) return;
+    if (result->GetColorDataType() == kColorSpkt) resultData->SetSpectraReducedFrom(&file);
+}
+
 void DocumentKeepDescription(const THandleColor* source, THandleColor* result)
 {
     if (source == nullptr || result == nullptr || source == result) return;
     AddMissingAttributes(source->GetDataSet(), result->GetDataSet());
+    KeepSpectraReduction(source, result);
     const auto* picture = dynamic_cast<const THandlePict*>(source);
     auto* resultPicture = dynamic_cast<THandlePict*>(result);
     int32_t width = 0, height = 0;

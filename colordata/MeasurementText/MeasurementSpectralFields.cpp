@@ -2,7 +2,10 @@
 #include "colordata/MeasurementText/MeasurementSpectralFields.h"
 
 #include "colordata/MeasurementText/MeasurementTextNumbers.h"
+#include "colordata/MeasurementText/MeasurementTextTables.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <iterator>
 
 namespace {
@@ -32,4 +35,35 @@ bool MeasurementSpectralFieldOf(std::string_view name, MeasurementSpectralField*
         return true;
     }
     return false;
+}
+
+std::string MeasurementSamplingText(const MeasurementSpectralSampling& sampling)
+{
+    return std::to_string(sampling.first) + ' ' + std::to_string(sampling.last) + ' ' +
+           std::to_string(sampling.count) + ' ' + std::to_string(sampling.step);
+}
+
+bool DataSetSpectraReducedOnRead(const ColorDataSet* set, MeasurementSpectralSampling* sampling)
+{
+    const char* text = DataSetGetAttribute(set, kMeasurementSpectraReducedAttribute, nullptr);
+    if (text == nullptr) return false;
+    int32_t numbers[4] = {};
+    const char* end = text + std::char_traits<char>::length(text);
+    for (int32_t& number : numbers) {
+        while (text != end && *text == ' ') ++text;
+        const auto [next, error] = std::from_chars(text, end, number);
+        if (error != std::errc()) return false;
+        text = next;
+    }
+    if (sampling != nullptr) *sampling = {numbers[0], numbers[1], numbers[2], numbers[3]};
+    return true;
+}
+
+StatusCode DataSetSpectraNotRead(const ColorDataSet* set)
+{
+    const char* text = DataSetGetAttribute(set, kMeasurementSpectraNotReadAttribute, nullptr);
+    int32_t status = 0;
+    if (text == nullptr || !MeasurementParseInteger(text, &status) || status <= 0 || status > INT16_MAX)
+        return kStatusOk;
+    return StatusCode(status);
 }

@@ -4,7 +4,10 @@
 // known by its wavelength rather than by its place among the others.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "colordata/MeasurementText/MeasurementTextReader.h"
 
 struct MeasurementSpectralField {
     int32_t prefix = -1;     // which of the known prefixes (same value, same naming)
@@ -14,3 +17,7 @@ struct MeasurementSpectralField {
 // True when the field name is a spectral column: a known prefix in any case
 // and three or four digits.
 bool MeasurementSpectralFieldOf(std::string_view name, MeasurementSpectralField* field);
+
+// The sampling as the reader notes it on a set whose spectra it reduced
+// (DataSetSpectraReducedOnRead reads it back).
+std::string MeasurementSamplingText(const MeasurementSpectralSampling& sampling);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -73,6 +74,13 @@ bool IsNameField(std::string_view name)
            name.find("NAME") != std::string_view::npos || name == "SAMPLE_LOC";
 }
 
+// The header of an emission measurement, whatever columns were chosen.
+bool SaysEmission(const ColorDataSet* set)
+{
+    return MeasurementEqualsNoCase(DataSetGetAttribute(set, "ILLUMINATION_NAME", ""), "Emission") ||
+           std::strstr(DataSetGetAttribute(set, "MEASUREMENT_SOURCE", ""), "Emission") != nullptr;
+}
+
 bool IsDeviceSpace(ColorDataType space)
 {
     return space == kColorCMY || space == kColorCMYK || space == kColorRGB;
@@ -132,6 +140,7 @@ struct FieldRole {
     int16_t groupChannel = -1;   // channel of the chosen colour group
     int16_t deviceChannel = -1;  // channel of the device group (recognition)
     int16_t band = -1;           // column of the chosen spectral group, by wavelength
+    bool unreadBand = false;     // column of a spectral group beside the chosen colours
 };
 
 // One column of a spectral group.
@@ -156,6 +165,7 @@ public:
         if (status == kStatusOk) status = RunPass(2);
         if (status == kStatusOk && chart_ == NamedChart::Wedge) status = AddReferenceCopy();
         if (status == kStatusOk) status = ScaleSpectra();
+        if (status == kStatusOk) status = NoteSpectraNotKept();
         if (status != kStatusOk) return status;
         *outSet = set_.release();
         return kStatusOk;
@@ -412,6 +422,7 @@ private:
             if (status != kStatusOk) return status;
         } else if (chosen != nullptr) {
             AssignChannels(*chosen, groupChannels_, &FieldRole::groupChannel);
+            for (const SpectralBand& band : bands_) roles_[size_t(band.field)].unreadBand = true;
         }
         if (groupChannels_ > kSpectrumBands) return kStatusIllegalColorType;
         if (device != nullptr)
@@ -445,11 +456,32 @@ private:
             wavelengths_.push_back(bands_[k].wavelength);
             lastBandField_ = std::max(lastBandField_, bands_[k].field);
         }
+        NoteSampling();
         rowBands_.assign(bands_.size(), 0.0);
         Spectrum probe;
         if (SpectrumFromSamples(int32_t(bands_.size()), wavelengths_.data(), rowBands_.data(), &probe) != kStatusOk)
             return kStatusFileFormat;
         return kStatusOk;
+    }
+
+    // The wavelengths of the spectral columns (sorted): whether each lies on
+    // one of the 36 bands a set holds, or the set keeps fewer or resampled
+    // spectra than the text has.
+    void NoteSampling()
+    {
+        const SpectralBand& first = bands_.front();
+        const SpectralBand& last = bands_.back();
+        sampling_ = {first.wavelength, last.wavelength, int32_t(bands_.size()), 0};
+        if (bands_.size() > 1) sampling_.step = bands_[1].wavelength - first.wavelength;
+        bandsReduced_ = false;
+        for (size_t k = 0; k < bands_.size(); ++k) {
+            const int32_t wavelength = bands_[k].wavelength;
+            if (k > 0 && wavelength - bands_[k - 1].wavelength != sampling_.step) sampling_.step = 0;
+            const int32_t offset = wavelength - kMeasurementSpectralFirst;
+            if (offset < 0 || offset > kMeasurementSpectralStep * (kSpectrumBands - 1) ||
+                offset % kMeasurementSpectralStep != 0)
+                bandsReduced_ = true;
+        }
     }
 
     void AssignChannels(const ClassifiedField& group, int32_t channels, int16_t FieldRole::*slot)
@@ -469,15 +501,16 @@ private:
         if (fieldCount_ == 0) return kStatusOk;
         const FieldRole& role = roles_[size_t(fieldIndex_)];
         StatusCode status = kStatusOk;
-        if (pass_ == 2 && role.sampleNumber) status = StoreSampleNumber(token);
-        if (status == kStatusOk && pass_ == 2 && role.name && names_) status = StoreName(token);
+        if (pass_ == 2 && role.sampleNumber) status = StoreSampleNumber(token, quoted);
+        if (status == kStatusOk && pass_ == 2 && role.name && names_) status = StoreName(token, quoted);
         if (pass_ == 1 && role.deviceChannel >= 0 && recognising_) CompareDeviceValue(token);
         if (pass_ == 1 && (role.sampleNumber || role.name)) NoteRowIdentity(token, role.sampleNumber);
         if (status == kStatusOk && role.groupChannel >= 0) status = OnGroupValue(token, role.groupChannel);
         if (status == kStatusOk && role.band >= 0) status = OnBandValue(token, role.band);
+        if (pass_ == 2 && role.unreadBand) NoteUnreadBandValue(token);
         if (++fieldIndex_ == fieldCount_) {
             fieldIndex_ = 0;
-            if (pass_ == 1 && hasNameField_ && rowId_ != rowName_) idsAreNames_ = false;
+            if (pass_ == 1 && hasNameField_ && !IdStandsForName()) idsAreNames_ = false;
             if (row_ < INT32_MAX) ++row_;  // rows beyond a set are refused anyway
         }
         return status;
@@ -496,6 +529,20 @@ private:
         if (!MeasurementParseInteger(token, &number)) textIds_ = true;
     }
 
+    // A row's sample ID stands for its name when it is the same text, or
+    // when it is a number that the name, read as a sample ID, would not give
+    // (its leading digits or the row's place): a writer keeps such a row's
+    // number in the ID column so that the patch keeps its number.
+    bool IdStandsForName() const
+    {
+        if (rowId_ == rowName_) return true;
+        int32_t id = 0;
+        if (!MeasurementParseInteger(rowId_, &id)) return false;
+        int32_t fromName = 0;
+        if (!MeasurementParseLeadingInteger(rowName_, &fromName)) fromName = row_ < INT32_MAX ? row_ + 1 : row_;
+        return id != fromName;
+    }
+
     // A spectral column's value; the last column of the row makes the row's
     // 36 bands from the file's wavelengths.
     StatusCode OnBandValue(std::string_view token, int16_t band)
@@ -512,7 +559,7 @@ private:
     }
 
     // Sample numbers and names belong to the row their token stands in.
-    StatusCode StoreSampleNumber(std::string_view token)
+    StatusCode StoreSampleNumber(std::string_view token, bool quoted)
     {
         const int32_t index = row_;
         if (index >= set_->patchCount) return kStatusFileFormat;
@@ -523,11 +570,13 @@ private:
             number = index + 1;
         }
         set_->patches[index].sampleNumber = number;
-        if (keepTextIds_ && !hasNameField_) return StoreName(token);
+        if (keepTextIds_ && !hasNameField_) return StoreName(token, quoted);
         return kStatusOk;
     }
 
-    StatusCode StoreName(std::string_view token)
+    // Underscores of an unquoted name are its blanks; a quoted name carries
+    // its blanks itself and is kept as it is written.
+    StatusCode StoreName(std::string_view token, bool quoted)
     {
         int32_t index = row_;
         if (chart_ == NamedChart::Wedge && (rowLength_ == 1 || rowLength_ == 2)) {
@@ -542,8 +591,9 @@ private:
         }
         if (index >= set_->patchCount) return kStatusFileFormat;
         std::string name(token);
-        for (char& c : name)
-            if (c == '_') c = ' ';
+        if (!quoted)
+            for (char& c : name)
+                if (c == '_') c = ' ';
         return DataSetSetPatchName(set_.get(), index, name.c_str());
     }
 
@@ -676,6 +726,35 @@ private:
         return kStatusOk;
     }
 
+    // The largest value of the spectral columns that are not read: a value
+    // that is no number does not matter in columns left unread.
+    void NoteUnreadBandValue(std::string_view token)
+    {
+        double value = 0;
+        if (MeasurementParseValue(token, &value) && value > unreadBandMaximum_) unreadBandMaximum_ = value;
+    }
+
+    // What the set does not keep of the text's spectra, noted for whoever
+    // opens it: spectra reduced to the 36 bands (or the emission block's),
+    // and percent spectra beside colours, which are not read at all.
+    StatusCode NoteSpectraNotKept()
+    {
+        StatusCode status = kStatusOk;
+        if (groupSpace_ == kColorSpkt && bandsReduced_) {
+            status = DataSetSetAttribute(set_.get(), kMeasurementSpectraReducedAttribute,
+                                         MeasurementSamplingText(sampling_).c_str());
+        } else if (set_->emission != nullptr) {
+            const char* reduced = DataSetGetAttribute(set_->emission, kMeasurementSpectraReducedAttribute, nullptr);
+            if (reduced != nullptr)
+                status = DataSetSetAttribute(set_.get(), kMeasurementSpectraReducedAttribute, reduced);
+        }
+        if (status != kStatusOk || !ColorIsColorimetric(groupSpace_) || depth_ > 0) return status;
+        if (unreadBandMaximum_ / spectralNorm_ > kMaxReflectance && !SaysEmission(set_.get()))
+            status = DataSetSetAttribute(set_.get(), kMeasurementSpectraNotReadAttribute,
+                                         std::to_string(kStatusSpectraInPercent).c_str());
+        return status;
+    }
+
     // Spectra are kept as fractions: values in the scale of a stated norm are
     // divided by it, and a reflectance set still beyond any reflectance (a
     // percent file without its norm) is refused rather than shown wrong.
@@ -736,6 +815,9 @@ private:
     std::vector<double> wavelengths_;
     std::vector<double> rowBands_;
     int32_t lastBandField_ = -1;
+    MeasurementSpectralSampling sampling_;
+    bool bandsReduced_ = false;
+    double unreadBandMaximum_ = 0;
     std::string rowId_;
     std::string rowName_;
     bool textIds_ = false;

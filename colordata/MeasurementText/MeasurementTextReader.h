@@ -24,9 +24,32 @@
 // 21002 without memory. Spectral columns (nm380, SPECTRAL_380,
 // SPECTRAL_NM_380, SPEC_380 ...) count at their own wavelengths, at any
 // spacing and range, and make the set's 36 bands (SpectrumFromSamples);
-// columns that make no spectrum are 20203.
+// columns that make no spectrum are 20203. What the set does not keep of the
+// text's spectra is noted on it (DataSetSpectraReducedOnRead,
+// DataSetSpectraNotRead).
 StatusCode DataSetParseText(const char* text, size_t length, ColorDataType wanted, bool names, bool scrambled,
                             ColorDataSet** outSet);
+// How the spectral columns of a text were sampled: the first and the last
+// wavelength (nm), the number of columns, and the step between them (0 when
+// the steps differ).
+struct MeasurementSpectralSampling {
+    int32_t first = 0;
+    int32_t last = 0;
+    int32_t count = 0;
+    int32_t step = 0;
+};
+// What the reader could not keep of a text's spectra, noted on the set it
+// made. True, with the text's sampling, when the set's spectra (or those of
+// its emission block) are the text's reduced to the 36 bands from 380 to 730
+// nm by 10 nm: columns beyond that range or between the bands are gone, so
+// that writing the set back would lose them. A text whose columns all lie on
+// the 36 bands is no reduction.
+bool DataSetSpectraReducedOnRead(const ColorDataSet* set, MeasurementSpectralSampling* sampling);
+// Why the spectra beside the colours the set was read with were not read:
+// 20731 for percent values without SPECTRAL_NORM; 0 when none were left out
+// for a reason of their own.
+StatusCode DataSetSpectraNotRead(const ColorDataSet* set);
+
 // DataSetParseText, then DataSetNormalizeAfterRead with the wanted space (the
 // set is freed when that fails).
 StatusCode DataSetParseTextAs(const char* text, size_t length, ColorDataType wanted, bool names, bool scrambled,

@@ -1,6 +1,8 @@
 // Splits measurement text into tokens without copying it: blanks, TABs, CR
 // and LF separate tokens, a double-quoted run keeps its blanks (the quotes are
-// dropped; an unclosed quote ends with its line), and an unquoted "#" at the
+// dropped, two quotes inside it stand for one; an unclosed quote ends with its
+// line), a token in single quotes ('text', as other readers of the format
+// take it) keeps its blanks and double quotes, and an unquoted "#" at the
 // start of a token opens a comment that runs to the end of the line. Used by
 // the measurement text reader only.
 #pragma once
@@ -23,6 +25,7 @@ public:
             quoted_ = true;
             return NextQuoted(token);
         }
+        if (*position_ == '\'' && NextSingleQuoted(token)) return true;
         const char* p = position_;
         while (p != end_ && !IsSeparator(*p) && *p != '"') ++p;
         if (p != end_ && *p == '"') {
@@ -100,8 +103,25 @@ private:
         return true;
     }
 
+    // A token that opens with a single quote and ends with the next one on
+    // its line, just before a separator or the end; false (nothing taken)
+    // for any other form, which is read as an unquoted token.
+    bool NextSingleQuoted(std::string_view* token)
+    {
+        const char* p = position_ + 1;
+        while (p != end_ && *p != '\'' && !IsLineEnd(*p)) ++p;
+        if (p == end_ || *p != '\'') return false;
+        const char* after = p + 1;
+        if (after != end_ && !IsSeparator(*after)) return false;
+        quoted_ = true;
+        *token = std::string_view(position_ + 1, size_t(p - position_ - 1));
+        position_ = after;
+        return true;
+    }
+
     // A token mixing quoted and unquoted parts: each quote switches quoting
-    // and is dropped; blanks inside quotes are kept, a line end always ends.
+    // and is dropped, two quotes inside quotes are one quote of the text;
+    // blanks inside quotes are kept, a line end always ends.
     bool NextMixed(std::string_view* token)
     {
         scratch_.clear();
@@ -109,7 +129,10 @@ private:
         const char* p = tokenStart_;
         for (; p != end_; ++p) {
             const char c = *p;
-            if (c == '"') {
+            if (c == '"' && quoted && p + 1 != end_ && p[1] == '"') {
+                scratch_.push_back('"');
+                ++p;
+            } else if (c == '"') {
                 quoted = !quoted;
             } else if (IsLineEnd(c) || (!quoted && IsSeparator(c))) {
                 break;

@@ -462,31 +462,43 @@ bool IsPlainLabel(std::string_view label)
     return true;
 }
 
-// TAB and the patch's label: blanks become "_" (the reader turns them back),
-// trailing underscores become blanks again. A label that would not read back
-// as one token is written in double quotes.
-void AppendLabel(std::string& out, const ColorDataSet* set, int32_t index, std::string& label)
+// The patch's label as the reader takes it back: a label with no trailing
+// blanks (DataSetGetPatchLabel), its line ends blanks, which is all a token
+// can hold of them.
+void PatchLabel(const ColorDataSet* set, int32_t index, std::string& label)
 {
     const char* name = set->patches[index].name;
     label.assign(name != nullptr ? std::strlen(name) + 1 : kLayoutLabelSize, '\0');
     DataSetGetPatchLabel(set, index, label.data(), label.size());
     label.resize(std::strlen(label.c_str()));
-    for (char& c : label) {
-        if (IsTokenBreak(c)) c = '_';
-        else if (c == '"') c = '\'';
+    for (char& c : label)
+        if (c == '\r' || c == '\n') c = ' ';
+}
+
+// Appends the label as one token that reads back as the same label. A
+// label that is a plain token once its blanks are underscores is written
+// so (the reader turns the underscores back into blanks). Any other label
+// (one with an underscore or a TAB of its own, a keyword, a digit first,
+// an empty one ...) is quoted and read as it stands: in double quotes, in
+// single quotes when it holds a double quote, and with the double quotes
+// doubled when it holds both kinds.
+void AppendLabelToken(std::string& out, const std::string& label)
+{
+    const size_t start = out.size();
+    out.reserve(start + label.size() + 2);
+    for (char c : label) out += c == ' ' ? '_' : c;
+    const bool plain = label.find_first_of("_\t") == std::string::npos &&
+                       IsPlainLabel(std::string_view(out).substr(start));
+    if (plain) return;
+    out.resize(start);
+    const bool doubleQuote = label.find('"') != std::string::npos;
+    const char quote = doubleQuote && label.find('\'') == std::string::npos ? '\'' : '"';
+    out += quote;
+    for (char c : label) {
+        if (c == '"' && quote == '"') out += '"';
+        out += c;
     }
-    size_t core = label.size();
-    while (core > 0 && label[core - 1] == '_') label[--core] = ' ';
-    const std::string_view text(label.data(), core);
-    out += '\t';
-    if (IsPlainLabel(text)) {
-        out += label;
-        return;
-    }
-    out += '"';
-    out += text;
-    out += '"';
-    out.append(label.size() - core, ' ');
+    out += quote;
 }
 
 void AppendValues(std::string& out, const double* values, int32_t count, int decimals)
@@ -535,24 +547,18 @@ bool AppendRows(std::string& out, const ColorDataSet* set, const TextForm& form)
     std::string label;
     for (int32_t i = 0; i < set->patchCount; ++i) {
         out += '\r';
-        if (textIds) {
-            const size_t start = out.size();
-            AppendLabel(out, set, i, label);
-            out.erase(start, 1);  // the label's TAB
-            // A label read back as another sample number ("33.03" is 33)
-            // would renumber the patch: its number stands in the column.
-            std::string_view id = std::string_view(out).substr(start);
-            if (id.size() >= 2 && id.front() == '"' && id.back() == '"') id = id.substr(1, id.size() - 2);
-            int32_t number = 0;
-            if (!MeasurementParseLeadingInteger(id, &number)) number = i + 1;
-            if (number != set->patches[i].sampleNumber) {
-                out.resize(start);
-                AppendInt(out, set->patches[i].sampleNumber);
-            }
+        PatchLabel(set, i, label);
+        // A label read back as another sample number ("33.03" is 33, "7_"
+        // is 7) would renumber the patch: its number stands in the column.
+        int32_t number = 0;
+        if (textIds && !MeasurementParseLeadingInteger(label, &number)) number = i + 1;
+        if (textIds && number == set->patches[i].sampleNumber) {
+            AppendLabelToken(out, label);
         } else {
             AppendInt(out, set->patches[i].sampleNumber);
         }
-        AppendLabel(out, set, i, label);
+        out += '\t';
+        AppendLabelToken(out, label);
         AppendDeviceValues(out, set, i, form);
         if (!AppendPatchValues(out, set, i)) return false;
     }

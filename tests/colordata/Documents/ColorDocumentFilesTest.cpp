@@ -505,6 +505,76 @@ TEST(ColorDocumentFiles, ProfileImportWantsAProfile)
     EXPECT_EQ(dialogCalls[0].kinds, (std::vector<int32_t>{4, -1}));
 }
 
+// Spectra read reduced to the 36 bands know the file they came from, as
+// long as they are that reduction: clones and spectral results of filters
+// too, not colours made of them, and no longer once written over the file.
+TEST(ColorDocumentFiles, ReducedSpectraKnowTheirFile)
+{
+    TempFolder folder;
+    const auto spectra = [](int first, int last, int step) {
+        std::string text = "BEGIN_DATA_FORMAT\r\nSAMPLE_ID";
+        for (int nm = first; nm <= last; nm += step) text += " SPEC_" + std::to_string(nm);
+        text += "\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n1";
+        for (int nm = first; nm <= last; nm += step) text += " 0.5";
+        return text + "\r\nEND_DATA\r\n";
+    };
+    const std::string source = folder.Write("five.txt", spectra(360, 830, 5));
+    const FileSpec spec = SpecOf(source);
+    FileSpec file;
+    DocPtr<THandleTC> reduced(THandleTC::OpenFile(&spec));
+    ASSERT_NE(reduced, nullptr);
+    ASSERT_TRUE(reduced->GetSpectraReducedFrom(&file));
+    EXPECT_EQ(std::string(file.Path()), source);
+    const FileSpec bandsFile = SpecOf(folder.Write("ten.txt", spectra(380, 730, 10)));
+    DocPtr<THandleTC> whole(THandleTC::OpenFile(&bandsFile));
+    ASSERT_NE(whole, nullptr);
+    EXPECT_FALSE(whole->GetSpectraReducedFrom());
+
+    DocPtr<THandleColor> clone(reduced->Clone());
+    EXPECT_TRUE(static_cast<THandleTC*>(clone.get())->GetSpectraReducedFrom());
+    DocPtr<THandleTC> spectral = DocumentOf(MakeSet(kColorSpkt, 1)), colours = DocumentOf(MakeSet(kColorLab, 1));
+    DocumentKeepDescription(reduced.get(), spectral.get());
+    DocumentKeepDescription(reduced.get(), colours.get());
+    EXPECT_TRUE(spectral->GetSpectraReducedFrom(&file));
+    EXPECT_EQ(std::string(file.Path()), source);
+    EXPECT_FALSE(colours->GetSpectraReducedFrom());
+
+    const FileSpec other = SpecOf(folder.File("other.txt"));
+    ASSERT_EQ(reduced->SaveAs(&other), kStatusOk);
+    EXPECT_TRUE(reduced->GetSpectraReducedFrom());
+    ASSERT_EQ(reduced->SaveAs(&spec), kStatusOk);
+    EXPECT_FALSE(reduced->GetSpectraReducedFrom());
+    // Opened again, the file holds the 36 bands: no reduction.
+    ASSERT_EQ(reduced->Load(), kStatusOk);
+    EXPECT_FALSE(reduced->GetSpectraReducedFrom());
+}
+
+// A file that cannot be opened says why.
+TEST(ColorDocumentFiles, OpenFileGivesTheStatusOfTheLoad)
+{
+    TempFolder folder;
+    std::string percent = "BEGIN_DATA_FORMAT\r\nSAMPLE_ID";
+    for (int nm = 380; nm <= 730; nm += 10) percent += " nm" + std::to_string(nm);
+    percent += "\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n1";
+    for (int nm = 380; nm <= 730; nm += 10) percent += " 50";
+    percent += "\r\nEND_DATA\r\n";
+    const struct {
+        const char* name;
+        std::string text;
+        StatusCode status;
+    } cases[] = {
+        {"percent.txt", percent, kStatusSpectraInPercent},
+        {"nothing.txt", "no data here\r\n", kStatusFileFormat},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileSpec spec = SpecOf(folder.Write(c.name, c.text));
+        StatusCode status = kStatusOk;
+        EXPECT_EQ(THandleTC::OpenFile(&spec, &status), nullptr);
+        EXPECT_EQ(status, c.status);
+    }
+}
+
 TEST(PictureDocumentFiles, LoadByTypeAndSize)
 {
     FakeImageScope images;

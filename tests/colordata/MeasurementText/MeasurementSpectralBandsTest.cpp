@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/colordata/MeasurementReaderTestSupport.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spectra/Spectrum.h"
 #include "support/ArgyllSpec2cie.h"
@@ -89,6 +90,74 @@ TEST(MeasurementSpectralBands, ColumnsThatMakeNoSpectrumAreRefused)
     const ParseResult result = Parse(mixed);
     ASSERT_EQ(result.status, kStatusOk);
     EXPECT_NEAR(ValuesOf(result.set.get(), 0)[1], (Ramp(380) + Ramp(400)) / 2, 1e-6);
+}
+
+// A set keeps 36 bands from 380 to 730 nm by 10 nm: a text whose columns
+// lie beyond them or between them is noted as reduced, with its own range,
+// count and spacing; one whose columns all lie on the bands is not.
+TEST(MeasurementSpectralBands, SpectraKeptAtFewerBandsThanTheTextHoldsAreNoted)
+{
+    const std::string tenNm = SpectralFile("nm", Steps(380, 730, 10));
+    const auto withEmission = [&](const std::vector<int>& wavelengths) {
+        return tenNm + "BEGIN_DATA_EMISSION\r\n" + SpectralFile("nm", wavelengths);
+    };
+    std::vector<int> falling = Steps(380, 730, 10);
+    std::reverse(falling.begin(), falling.end());
+    const struct {
+        const char* what;
+        std::string text;
+        bool reduced;
+        MeasurementSpectralSampling sampling;
+    } cases[] = {
+        {"5 nm, 360 to 830", SpectralFile("SPEC_", Steps(360, 830, 5)), true, {360, 830, 95, 5}},
+        {"10 nm, 380 to 780", SpectralFile("SPECTRAL_", Steps(380, 780, 10)), true, {380, 780, 41, 10}},
+        {"10 nm between the bands", SpectralFile("nm", Steps(385, 725, 10)), true, {385, 725, 35, 10}},
+        {"uneven", SpectralFile("nm", {380, 390, 395, 400, 420}), true, {380, 420, 5, 0}},
+        {"20 nm, to 740", SpectralFile("nm", Steps(380, 740, 20)), true, {380, 740, 19, 20}},
+        {"an emission block at 5 nm", withEmission(Steps(380, 730, 5)), true, {380, 730, 71, 5}},
+        {"the 36 bands", tenNm, false, {}},
+        {"the 36 bands falling", SpectralFile("nm", falling), false, {}},
+        {"20 nm within the bands", SpectralFile("nm", Steps(380, 720, 20)), false, {}},
+        {"400 to 700 nm", SpectralFile("SPECTRAL_NM_", Steps(400, 700, 10)), false, {}},
+        {"an emission block of the bands", withEmission(Steps(380, 730, 10)), false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParseResult result = ParseAs(c.text, kColorSpkt);
+        ASSERT_EQ(result.status, kStatusOk);
+        MeasurementSpectralSampling sampling;
+        ASSERT_EQ(DataSetSpectraReducedOnRead(result.set.get(), &sampling), c.reduced);
+        EXPECT_EQ(DataSetSpectraNotRead(result.set.get()), kStatusOk);
+        if (!c.reduced) continue;
+        EXPECT_EQ(sampling.first, c.sampling.first);
+        EXPECT_EQ(sampling.last, c.sampling.last);
+        EXPECT_EQ(sampling.count, c.sampling.count);
+        EXPECT_EQ(sampling.step, c.sampling.step);
+    }
+    // colord's CIE test colours, as the program opens them.
+    if (const std::string file = FileBytes(kTestColours); !file.empty()) {
+        const ParseResult colours = ParseAs(file, 0);
+        ASSERT_EQ(colours.status, kStatusOk);
+        ASSERT_EQ(colours.set->colorSpace, kColorSpkt);
+        MeasurementSpectralSampling sampling;
+        ASSERT_TRUE(DataSetSpectraReducedOnRead(colours.set.get(), &sampling));
+        EXPECT_EQ(sampling.first, 360);
+        EXPECT_EQ(sampling.last, 830);
+        EXPECT_EQ(sampling.count, 95);
+        EXPECT_EQ(sampling.step, 5);
+    }
+    // The note describes the text read: it is not written as a keyword, and
+    // the text written holds the 36 bands, which read back as no reduction.
+    const ParseResult reduced = ParseAs(SpectralFile("SPEC_", Steps(360, 830, 5)), kColorSpkt);
+    ASSERT_EQ(reduced.status, kStatusOk);
+    char* written = DataSetToText(reduced.set.get(), nullptr, 0);
+    ASSERT_NE(written, nullptr);
+    const std::string text = written;
+    MemDispose(written);
+    EXPECT_EQ(text.find("REDUCED"), std::string::npos);
+    const ParseResult again = ParseAs(text, kColorSpkt);
+    ASSERT_EQ(again.status, kStatusOk);
+    EXPECT_FALSE(DataSetSpectraReducedOnRead(again.set.get(), nullptr));
 }
 
 // The CIE test colours as colord ships them (SPEC_360 ... SPEC_830) and with

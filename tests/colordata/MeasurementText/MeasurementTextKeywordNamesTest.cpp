@@ -46,14 +46,12 @@ TEST(MeasurementTextKeywordNames, RenamedPatchesSurviveASaveAndAreReadByLittleCm
     const std::string saved = folder.File("renamed.ti3");
     ASSERT_EQ(DataSetSaveFile(source.set.get(), nullptr, saved.c_str()), kStatusOk);
 
-    // Our reader: blanks and separators come back as blanks, double quotes
-    // as single quotes.
+    // Our reader: every name comes back as it was.
     const ParseResult back = Parse(FileBytes(saved), kColorLab);
     ASSERT_EQ(back.status, kStatusOk);
     ASSERT_EQ(back.set->patchCount, count);
     for (int32_t i = 0; i < count; ++i) {
-        std::string expected = names[size_t(i) % std::size(names)];
-        for (char& c : expected) c = c == '_' || c == '\t' ? ' ' : c == '"' ? '\'' : c;
+        const std::string expected = names[size_t(i) % std::size(names)];
         ASSERT_EQ(PatchName(back.set.get(), i), expected) << "patch " << i;
         ASSERT_EQ(ValuesOf(back.set.get(), i), ValuesOf(source.set.get(), i)) << "patch " << i;
     }
@@ -65,9 +63,10 @@ TEST(MeasurementTextKeywordNames, RenamedPatchesSurviveASaveAndAreReadByLittleCm
     const int lightnessColumn = cmsIT8FindDataFormat(it8.get(), "LAB_L");
     ASSERT_GE(nameColumn, 0);
     ASSERT_GE(lightnessColumn, 0);
+    // LittleCMS: each of these names needs quoting and is read as it is;
+    // double quotes stand in single ones.
     for (int32_t i = 0; i < count; ++i) {
-        std::string expected = names[size_t(i) % std::size(names)];
-        for (char& c : expected) c = c == ' ' || c == '\t' ? '_' : c == '"' ? '\'' : c;
+        const std::string expected = names[size_t(i) % std::size(names)];
         const char* label = cmsIT8GetDataRowCol(it8.get(), i, nameColumn);
         ASSERT_EQ(std::string(label != nullptr ? label : "(null)"), expected) << "patch " << i;
         ASSERT_NEAR(cmsIT8GetDataRowColDbl(it8.get(), i, lightnessColumn), ValuesOf(source.set.get(), i)[0], 0.005)

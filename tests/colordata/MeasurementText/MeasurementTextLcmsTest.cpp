@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -52,11 +53,19 @@ LcmsIt8Ptr LoadWithLcms(const ColorDataSet* set, const ColorDataSet* second = nu
     return handle;
 }
 
+// The label as LittleCMS reads it: a label written bare has its blanks as
+// underscores, one written in quotes (beginning with a digit, holding a byte
+// beyond ASCII, a quote, "#", an underscore or a TAB of its own) is itself.
 std::string WrittenLabel(const ColorDataSet* set, int32_t index)
 {
     char label[256];
     std::string text = DataSetGetPatchLabel(set, index, label, sizeof(label));
-    for (char& c : text) c = c == ' ' ? '_' : c;
+    const bool quoted = text.empty() || (text[0] >= '0' && text[0] <= '9') || text[0] == '-' ||
+                        text.find_first_of("#\"'_\t") != std::string::npos ||
+                        std::any_of(text.begin(), text.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) > 126; });
+    if (!quoted)
+        for (char& c : text) c = c == ' ' ? '_' : c;
     return text;
 }
 
@@ -158,6 +167,9 @@ TEST(MeasurementTextLcms, LabWithNamesAndHeaderValuesWithBlanksAndQuotes)
     DataSetSetPatchName(set.get(), 1, "Solid Black");
     DataSetSetPatchName(set.get(), 2, "1A1");
     DataSetSetPatchName(set.get(), 3, "Gr\xfcn #2");
+    DataSetSetPatchName(set.get(), 4, "say \"hi\"");
+    DataSetSetPatchName(set.get(), 5, "Cyan_100");
+    DataSetSetPatchName(set.get(), 6, "7_");
     DataSetSetAttribute(set.get(), "INSTRUMENTATION", "Spectro \"2\" at 45/0");
     DataSetSetAttribute(set.get(), "KELMCSEPARATION", "GCR heavy with 'max' black");
     DataSetSetAttribute(set.get(), "DCTC-ID", "a b c");

@@ -255,6 +255,47 @@ TEST(MeasurementTextReader, SpectraInPercentAreScaledOrRefused)
     }
 }
 
+// Spectra beside colours are not read (the colours are); when they are in
+// percent without their norm, the set says that and why.
+TEST(MeasurementTextReader, PercentSpectraBesideColoursAreNotedAsNotRead)
+{
+    const auto beside = [](const std::string& header, double base) {
+        std::string text = header + "BEGIN_DATA_FORMAT\r\nSampleID SAMPLE_NAME LAB_L LAB_A LAB_B";
+        for (int nm = 380; nm <= 730; nm += 10) text += " SPECTRAL_NM_" + std::to_string(nm);
+        text += "\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n";
+        for (int i = 0; i < 2; ++i) {
+            text += std::to_string(i + 1) + " S" + std::to_string(i + 1) + " 50 1 2";
+            for (int band = 0; band < 36; ++band) text += " " + std::to_string(base + band * 0.001);
+            text += "\r\n";
+        }
+        return text + "END_DATA\r\n";
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        StatusCode notRead;
+    } cases[] = {
+        {"percent", beside("", 50.0), kStatusSpectraInPercent},
+        {"percent with a norm that is no number", beside("SPECTRAL_NORM none\r\n", 50.0), kStatusSpectraInPercent},
+        {"percent with their norm", beside("SPECTRAL_NORM 100\r\n", 50.0), kStatusOk},
+        {"fractions", beside("", 0.5), kStatusOk},
+        {"emission", beside("ILLUMINATION_NAME \"Emission\"\r\n", 50.0), kStatusOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (ColorDataType wanted : {ColorDataType(0), kColorLab, kColorXYZ}) {
+            const ParseResult result = ParseAs(c.text, wanted);
+            ASSERT_EQ(result.status, kStatusOk);
+            EXPECT_TRUE(ColorIsColorimetric(result.set->colorSpace));
+            EXPECT_EQ(DataSetSpectraNotRead(result.set.get()), c.notRead);
+            EXPECT_FALSE(DataSetSpectraReducedOnRead(result.set.get(), nullptr));
+        }
+        // Read for the spectra, percent values are refused as such.
+        EXPECT_EQ(ParseAs(c.text, kColorSpkt).status,
+                  c.notRead == kStatusOk ? StatusCode{kStatusOk} : StatusCode{kStatusSpectraInPercent});
+    }
+}
+
 TEST(MeasurementTextReader, SampleNumbersAndNames)
 {
     const std::string text = TextOf({
@@ -284,7 +325,7 @@ TEST(MeasurementTextReader, SampleNumbersAndNames)
 TEST(MeasurementTextReader, QuotedKeywordsInTheDataBlockAreValues)
 {
     // Only a bare END_DATA ends the block; quoted, in any case or half
-    // quoted, it is a patch name like any other.
+    // quoted, it is a patch name like any other, kept as it is written.
     const std::string text = TextOf({
         "BEGIN_DATA_FORMAT",
         "SAMPLE_ID SAMPLE_NAME GRAY",
@@ -300,10 +341,10 @@ TEST(MeasurementTextReader, QuotedKeywordsInTheDataBlockAreValues)
     const ParseResult result = Parse(text);
     ASSERT_EQ(result.status, kStatusOk);
     ASSERT_EQ(result.set->patchCount, 4);
-    EXPECT_EQ(PatchName(result.set.get(), 0), "END DATA");
-    EXPECT_EQ(PatchName(result.set.get(), 1), "end data");
-    EXPECT_EQ(PatchName(result.set.get(), 2), "END DATA");
-    EXPECT_EQ(PatchName(result.set.get(), 3), "BEGIN DATA FORMAT");
+    EXPECT_EQ(PatchName(result.set.get(), 0), "END_DATA");
+    EXPECT_EQ(PatchName(result.set.get(), 1), "end_data");
+    EXPECT_EQ(PatchName(result.set.get(), 2), "END_DATA");
+    EXPECT_EQ(PatchName(result.set.get(), 3), "BEGIN_DATA_FORMAT");
     EXPECT_EQ(ValuesOf(result.set.get(), 3)[0], 80);
 }
 

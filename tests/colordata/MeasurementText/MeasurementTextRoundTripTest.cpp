@@ -15,6 +15,7 @@
 #include "tests/colordata/MeasurementReaderTestSupport.h"
 #include "tests/colordata/MeasurementTextTestSupport.h"
 #include "colordata/Charts/DataSetLayout.h"
+#include "colordata/MeasurementText/MeasurementTextTables.h"
 #include "colorimetry/Spaces/ColorTags.h"
 
 namespace {
@@ -172,6 +173,89 @@ TEST(MeasurementTextRoundTrip, SampleIdColumnAndTextIds)
             EXPECT_EQ(again->patches[i].sampleNumber, set->patches[i].sampleNumber);
         }
     }
+}
+
+std::string NameOf(const ColorDataSet* set, int32_t index)
+{
+    const char* name = set->patches[index].name;
+    return name != nullptr ? name : "(none)";
+}
+
+// Every patch comes back as the same patch, whatever its name: the same
+// name, the same sample number, in the same place, whether the sample IDs
+// are numbers or the names themselves; and the text read back is written
+// again as it was.
+TEST(MeasurementTextRoundTrip, EveryPatchNameComesBackAsItself)
+{
+    const char* const names[] = {
+        "7_", "12_3", "Cyan_100", "__", "_x",              // underscores of their own
+        "say \"hi\"", "it's", "it's \"both\"", "\"", "'",  // quotes
+        "Patch 1", " lead", "a  b", "Tab\there",           // blanks and TABs
+        "007", "3", "12.5", "-4", "+5", "1e3", "0",        // numbers, or what looks like one
+        "END_DATA", "end data", "BEGIN_DATA", "KEYWORD",   // keywords of the format
+        "", "#1", "a#b", "Gr\xfcn", "A", "B",
+    };
+    const int32_t count = int32_t(std::size(names));
+    std::string textIds =
+        "CTI3\r\nBEGIN_DATA_FORMAT\r\nSAMPLE_ID LAB_L LAB_A LAB_B\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n";
+    for (int32_t i = 0; i < count; ++i) textIds += "P" + std::to_string(i) + " 50 0 0\r\n";
+    textIds += "END_DATA\r\n";
+
+    DataSetPtr numbered = RandomSet(kColorLab, count, -50, 50);
+    for (int32_t i = 0; i < count; ++i) numbered->patches[i].sampleNumber = 500 - 7 * i;
+    const struct {
+        const char* what;
+        DataSetPtr set;
+    } cases[] = {
+        {"numbers as sample IDs", std::move(numbered)},
+        {"the names as sample IDs", ReadBack(textIds, kColorLab)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.set, nullptr);
+        for (int32_t i = 0; i < count; ++i) ASSERT_EQ(DataSetSetPatchName(c.set.get(), i, names[i]), kStatusOk);
+        const std::string text = CrLfText(c.set.get());
+        DataSetPtr read = ReadBack(text, kColorLab);
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->patchCount, count);
+        for (int32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(NameOf(read.get(), i), names[i]) << "patch " << i;
+            EXPECT_EQ(read->patches[i].sampleNumber, c.set->patches[i].sampleNumber) << names[i];
+        }
+        EXPECT_EQ(Attribute(read.get(), kMeasurementTextIdsAttribute),
+                  Attribute(c.set.get(), kMeasurementTextIdsAttribute));
+        // Written again, every row has the same sample ID and name as before.
+        const std::string first = *WrittenText(c.set.get()), again = *WrittenText(read.get());
+        for (int32_t i = 0; i < count; ++i) {
+            const std::string row = DataRow(first, size_t(i));
+            const std::string idAndName = row.substr(0, row.find('\t', row.find('\t') + 1));
+            EXPECT_PRED2(RoundTripStartsWith, DataRow(again, size_t(i)), idAndName);
+        }
+    }
+}
+
+// Text sample IDs (A, B, C) with patch 2 renamed 7_: the ID must not read
+// back as sample 7, nor the name as 7.
+TEST(MeasurementTextRoundTrip, ATextIdThatBeginsWithDigitsKeepsItsPatch)
+{
+    DataSetPtr set = ReadBack(
+        "CTI3\r\nBEGIN_DATA_FORMAT\r\nSAMPLE_ID SAMPLE_NAME LAB_L LAB_A LAB_B\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n"
+        "A A 50 0 0\r\nB B 60 1 1\r\nC C 70 2 2\r\nEND_DATA\r\n",
+        kColorLab);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(DataSetSetPatchName(set.get(), 1, "7_"), kStatusOk);
+    const std::string text = *WrittenText(set.get());
+    EXPECT_PRED2(RoundTripStartsWith, DataRow(text, 1), "2\t\"7_\"\t");
+    DataSetPtr read = ReadBack(text, kColorLab);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->patchCount, 3);
+    const char* const expected[] = {"A", "7_", "C"};
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(read->patches[i].sampleNumber, i + 1);
+        EXPECT_EQ(NameOf(read.get(), i), expected[i]);
+    }
+    // The other IDs stay text.
+    EXPECT_PRED2(RoundTripStartsWith, DataRow(*WrittenText(read.get()), 0), "A\tA\t");
 }
 
 TEST(MeasurementTextRoundTrip, ColorimetricSpacesComeBackAsAsked)

@@ -415,20 +415,21 @@ TEST(MeasurementTextWriter, LabelsStayOneTokenEach)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"Patch 1", "Patch_1"},        // blanks become underscores
-        {"Tab\there", "Tab_here"},      // so do the other separators
-        {"Line\r\nbreak", "Line__break"},
-        {"Cyan_", "Cyan "},             // trailing underscores become blanks again
+        {"Tab\there", "\"Tab\there\""},  // a TAB of its own is kept in quotes
+        {"Line\r\nbreak", "Line__break"},  // no token holds a line end: blanks
+        {"Cyan_", "\"Cyan_\""},         // an underscore of its own is no blank
         {"", "\"\""},                   // an empty label would vanish
-        {"__", "\"\"  "},
+        {"__", "\"__\""},
         {"1A1", "\"1A1\""},              // LittleCMS 2.14 glues digit-led names to the token before
         {"-5", "\"-5\""},
         {"A#2", "\"A#2\""},              // a comment to LittleCMS
         {"Gr\xfcn", "\"Gr\xfcn\""},      // bytes beyond ASCII
         {"it's", "\"it's\""},
-        {"say \"hi\"", "\"say_'hi'\""},
-        {"end data", "\"end_data\""},  // keywords of the format, in any case
+        {"say \"hi\"", "'say \"hi\"'"},     // double quotes inside single ones
+        {"it's \"hi\"", "\"it's \"\"hi\"\"\""},  // and doubled beside a single quote
+        {"end data", "\"end data\""},  // keywords of the format, in any case
         {"END_DATA", "\"END_DATA\""},
-        {"Begin Data Format", "\"Begin_Data_Format\""},
+        {"Begin Data Format", "\"Begin Data Format\""},
         {"number_of_sets", "\"number_of_sets\""},
         {"Keyword", "\"Keyword\""},
         {"$include", "\"$include\""},  // LittleCMS would open a file
