@@ -51,7 +51,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        taken = true;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -60,9 +59,17 @@ protected:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::Wheel:
-        case QEvent::Timer:
+            taken = true;
             return !IsInside(watched, window_);
+        case QEvent::Timer:
+            // A timer swallowed here comes again at its next tick, a zero
+            // or overdue one at once: counted as taken, it would keep the
+            // caller's "while a message is waiting" pump going for ever.
+            if (!IsInside(watched, window_)) return true;
+            taken = true;
+            return false;
         default:
+            taken = true;
             return false;
         }
     }

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QWindow>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -123,6 +124,28 @@ TEST(DialogServices, PumpingOneWindowDropsOtherWindowsInput)
     EXPECT_EQ(pumped.hits[0].item, 2);
     pumped.Close();
     other.Close();
+    ProcessEvents();
+}
+
+TEST(DialogServices, PumpingOneWindowEndsWhileAnotherWindowsTimerKeepsFiring)
+{
+    // A progress display pumps its own window while messages are waiting. A
+    // timer of another window that is always due (a zero interval, or any
+    // interval on a machine slower than it) is swallowed there and comes
+    // straight back: it must not count as a message waiting for the window.
+    RecordingDialog pumped;
+    ASSERT_EQ(pumped.Create(0, nullptr, 0), kStatusOk);
+    ProcessEvents();
+    QTimer busy;
+    int fired = 0;
+    QObject::connect(&busy, &QTimer::timeout, [&fired] { ++fired; });
+    busy.start(0);
+    int rounds = 0;
+    while (rounds < 1000 && UiPumpMessageFor(pumped.GetWindow())) ++rounds;
+    EXPECT_LT(rounds, 1000);
+    EXPECT_EQ(fired, 0);
+    busy.stop();
+    pumped.Close();
     ProcessEvents();
 }
 
