@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -75,6 +76,23 @@ std::string FilterList(std::vector<int32_t> codes)
     return std::string(buffer, length + 2);
 }
 
+// Calls act with the real file dialog as soon as it runs: armed right
+// before the call that opens the dialog.
+void OnceTheQtDialogRuns(std::function<void(QFileDialog*)> act)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    const std::weak_ptr<std::function<void()>> self = poll;
+    *poll = [self, act] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog != nullptr) {
+            act(dialog);
+            return;
+        }
+        if (const auto again = self.lock()) QTimer::singleShot(10, [again] { (*again)(); });
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(); });
+}
+
 // What the real file dialog shows when it opens for the types in the
 // folder: the filters it offers and the files its first filter lists. The
 // dialog is then cancelled.
@@ -87,12 +105,7 @@ ListedByQtDialog ListWithQtDialog(const std::string& folder, std::vector<int32_t
 {
     UiFileDialogHook previous = UiSetFileDialogHook(nullptr);
     ListedByQtDialog seen;
-    std::function<void()> answer = [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            QTimer::singleShot(10, answer);
-            return;
-        }
+    OnceTheQtDialogRuns([&](QFileDialog* dialog) {
         seen.filters = dialog->nameFilters();
         // The files the first filter lists, once the folder has been read
         // (the list no longer grows).
@@ -109,11 +122,10 @@ ListedByQtDialog ListWithQtDialog(const std::string& folder, std::vector<int32_t
             }
         }
         dialog->reject();
-    };
+    });
     char path[1024] = "";
     char start[1024];
     std::snprintf(start, sizeof start, "%s", folder.c_str());
-    QTimer::singleShot(0, answer);
     EXPECT_EQ(UiFileDialog(path, "Open", static_cast<int32_t>(codes.size()), codes.data(), nullptr, nullptr, false,
                            start),
               kStatusCancelled);
@@ -490,25 +502,19 @@ TEST(FileDialogs, QtDialogOffersFiltersAndAnswers)
     QStringList filters;
     QString directory;
     // Answers the dialog once it runs: the second filter and the profile.
-    std::function<void()> answer = [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            QTimer::singleShot(10, answer);
-            return;
-        }
+    OnceTheQtDialogRuns([&](QFileDialog* dialog) {
         filters = dialog->nameFilters();
         directory = dialog->directory().absolutePath();
         dialog->selectNameFilter(filters.value(1));
         dialog->selectFile(QString::fromStdString(temp.File("PROFILE.ICM")));
         static_cast<QDialog*>(dialog)->accept();
-    };
+    });
     char path[1024] = "";
     char folder[1024];
     std::snprintf(folder, sizeof folder, "%s", temp.File("").c_str());
     folder[std::strlen(folder) - 1] = '\0';
     int32_t type = 99;
     const int32_t codes[] = {4, -1};
-    QTimer::singleShot(0, answer);
     ASSERT_EQ(UiFileDialog(path, "Open", 2, codes, &type, nullptr, false, folder), 0);
     EXPECT_EQ(filters, (QStringList{"ICC profiles (*.icc *.icm)", "All Files (*.*)"}));
     EXPECT_EQ(directory.toStdString() + "/", temp.File(""));
@@ -568,12 +574,7 @@ TEST(FileDialogs, QtSaveDialogGivesTheChosenTypesExtension)
     TempFolder temp;
     UiFileDialogHook previous = UiSetFileDialogHook(nullptr);
     int32_t filter = 0;
-    std::function<void()> answer = [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            QTimer::singleShot(10, answer);
-            return;
-        }
+    const auto answer = [&](QFileDialog* dialog) {
         // The type chosen as a user chooses it, in the list.
         auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         ASSERT_NE(types, nullptr);
@@ -588,7 +589,7 @@ TEST(FileDialogs, QtSaveDialogGivesTheChosenTypesExtension)
         filter = index;
         char path[1024] = "";
         int32_t type = 99;
-        QTimer::singleShot(0, answer);
+        OnceTheQtDialogRuns(answer);
         ASSERT_EQ(UiFileDialog(path, "Save", 2, codes, &type, nullptr, true, nullptr), 0);
         EXPECT_EQ(path, temp.File(expected));
         EXPECT_EQ(type, codes[index]);
