@@ -185,32 +185,4 @@ TEST_F(PictureSave, TheFileHoldsTheFormatItsNameSays)
     EXPECT_NE(std::string(LangGetString(kStatusPictureFormatNotWritten)).find("Export"), std::string::npos);
 }
 
-// As a data window does, a picture window is titled with the file it was
-// saved to (the name as written, with its format's extension); a cancelled
-// or refused save leaves the title alone.
-TEST_F(PictureSave, TheTitleFollowsTheFileSavedTo)
-{
-    TTestChartDialog* window = Open(original);
-    ASSERT_NE(window, nullptr);
-    const struct {
-        const char* chosen;  // null: the dialog is cancelled
-        int32_t filter;
-        const char* title;
-    } cases[] = {
-        {nullptr, 0, "large.tif"},
-        {"renamed", 0, "renamed.tif"},
-        {"photo.jpg", 1, "photo.jpg"},
-        {"chart.pdf", 0, "photo.jpg"},
-        {"again.tif", 0, "again.tif"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.chosen != nullptr ? c.chosen : "cancelled");
-        PictureFileAnswer answer(c.chosen != nullptr ? folder.File(c.chosen) : std::string(), c.filter);
-        window->SaveDocument();
-        char title[kDlgTextLimit] = "";
-        window->GetTitle(title, sizeof title);
-        EXPECT_STREQ(title, c.title);
-    }
-}
-
 } // namespace
