@@ -145,11 +145,14 @@ void TDeviceConfigDlg::ShowBackground() { SetItemPicture(kItemBackground, 0, "De
 
 StatusCode TDeviceConfigDlg::OnResize()
 {
-    for (const int16_t item : {kItemInstruments, kItemProgress, kItemState}) StretchItem(item, 1);
-    MoveItem(kItemStop, 1);
-    MoveItem(kItemClose, 3);
-    StretchItem(kItemBackground, 3);
-    if (dialogNumber_ == kDeviceConfigDialog) ShowBackground();
+    // The layout of the items of dialog 834, as OnInitDialog sets them up.
+    if (dialogNumber_ == kDeviceConfigDialog) {
+        for (const int16_t item : {kItemInstruments, kItemProgress, kItemState}) StretchItem(item, 1);
+        MoveItem(kItemStop, 1);
+        MoveItem(kItemClose, 3);
+        StretchItem(kItemBackground, 3);
+        ShowBackground();
+    }
     return TDialog::OnResize();
 }
 
