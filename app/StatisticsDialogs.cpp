@@ -106,6 +106,12 @@ StatusCode TStatisticsDlg::OnInitDialog()
     // report is remembered as "CompReportFile".
     reportChooser_.Setup(Text(kTextUntitled), Text(kTextSaveReport), 0, kReportFileKind, GetWindow(), nullptr,
                          kReportChooserKey, UiMainPrefs());
+    // The items on the right follow the right edge and the grid takes what
+    // is left: below the size it opens at they would lie over the grid and
+    // the choosers, so that size is the smallest.
+    GfxRect client{};
+    GetClientRect(&client);
+    SetMinSize(client.right - client.left, client.bottom - client.top);
     return status;
 }
 

@@ -215,7 +215,8 @@ StatusCode TVSColorDialog::SaveDocument()
     if (document_ == nullptr) return kStatusOk;
     char title[kDlgTextLimit] = "";
     GetTitle(title, sizeof title);
-    if (document_->GetImage() != nullptr) return SavePicture(title);
+    // Pictures and data sets alike live in the file saved to from now on.
+    if (document_->GetImage() != nullptr) return FollowSavedFile(SavePicture(title));
     TSelectDstSrcFileDialog* chooser = SaveDialog();
     StartBesideDocument(chooser, document_);
     StatusCode status = chooser->ChooseSaveFileAs(title);

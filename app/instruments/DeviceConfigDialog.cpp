@@ -28,6 +28,7 @@ enum : int16_t {
     kItemStop = 10,
     kItemSpectral = 11,
     kItemBackground = 12,
+    kItemClose = 13,
 };
 
 // Announces changed instrument settings along the object chain.
@@ -73,6 +74,7 @@ TDeviceConfigDlg::TDeviceConfigDlg()
 {
     SetDialogNumber(kDeviceConfigDialog);
     SetFlags(kDlgCloseEnabled);
+    LaysOutItsItems();
     if (SysIsAltKeyDown()) DeviceSetSettings("DeviceOrvikFalcora", 0, 0, false);
 }
 
@@ -88,7 +90,7 @@ StatusCode TDeviceConfigDlg::OnInitDialog()
     // and a coloured item would cover them.
     for (int16_t item = kItemInstrumentLabel; item <= kItemSpectral; ++item)
         if (item != kItemProgress) SetItemBackColor(item, &kGrey);
-    SetItemPicture(kItemBackground, 0, "DevConfBg", true);
+    ShowBackground();
     stop_.Attach(this, kItemStop);
     stop_.SetBitmaps("DefConfBtn", "DefConfBtnDis", "DefConfBtnDwn", "DefConfBtnHov", false, false);
 
@@ -132,7 +134,26 @@ StatusCode TDeviceConfigDlg::OnInitDialog()
     searchPending_ = state_ == 2;
     StartTimer(1000);
     UpdateControls(0);
+    // Smaller than it opens, its items would no longer all be seen.
+    GfxRect client{};
+    GetClientRect(&client);
+    SetMinSize(client.right - client.left, client.bottom - client.top);
     return kStatusOk;
+}
+
+void TDeviceConfigDlg::ShowBackground() { SetItemPicture(kItemBackground, 0, "DevConfBg", false); }
+
+StatusCode TDeviceConfigDlg::OnResize()
+{
+    // The layout of the items of dialog 834, as OnInitDialog sets them up.
+    if (dialogNumber_ == kDeviceConfigDialog) {
+        for (const int16_t item : {kItemInstruments, kItemProgress, kItemState}) StretchItem(item, 1);
+        MoveItem(kItemStop, 1);
+        MoveItem(kItemClose, 3);
+        StretchItem(kItemBackground, 3);
+        ShowBackground();
+    }
+    return TDialog::OnResize();
 }
 
 int32_t TDeviceConfigDlg::GetSelectedIndex() { return instruments_.GetSelection(); }
@@ -295,6 +316,8 @@ StatusCode TDeviceConfigDlg::ItemHit(TKelEvent* event, int16_t item)
     case kItemStop:
         progress_.SetCancelled(true);
         return kStatusOk;
+    case kItemClose:
+        return Close();
     default:
         return TDialog::ItemHit(event, item);
     }

@@ -2,7 +2,10 @@
 // on which serial port and in which measuring mode, and a search for it on
 // that port with a progress bar and a Stop button. The search runs on the
 // user-interface thread and pumps window messages from its progress
-// callback; while it runs only Stop acts and closing waits for it.
+// callback; while it runs only Stop acts and closing waits for it. Its
+// Close button ends it as its close box does; a resize stretches the
+// chooser, the progress bar and the state line and keeps Stop and Close on
+// the right.
 #pragma once
 #include "app/instruments/DeviceChooser.h"
 #include "ui/Controls/Controls.h"
@@ -33,6 +36,7 @@ public:
     StatusCode OnPaint(TKelEvent* event) override;
     intptr_t DialogProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     StatusCode OnInitDialog() override;
+    StatusCode OnResize() override;
     StatusCode Close() override;
     StatusCode ItemHit(TKelEvent* event, int16_t item) override;
 
@@ -55,6 +59,8 @@ public:
 
 private:
     static StatusCode SearchProgress(void* user, int32_t progress);
+    // The background picture over the whole of its item.
+    void ShowBackground();
 
     TDeviceChooser instruments_;
     TChooser ports_;

@@ -126,17 +126,28 @@ protected:
         const Qt::KeyboardModifiers modifiers = key->modifiers();
         if (!(modifiers & Qt::ControlModifier) || (modifiers & Qt::AltModifier)) return false;
         if (event == lastEvent_ && key->timestamp() == lastTimestamp_) return lastTaken_;
-        lastEvent_ = event;
-        lastTimestamp_ = key->timestamp();
         const char letter = key->key() <= Qt::Key_9 ? static_cast<char>('0' + key->key() - Qt::Key_0)
                                                      : static_cast<char>('A' + key->key() - Qt::Key_A);
         const int32_t command = FindShortcutCommand(letter);
-        lastTaken_ = command != 0;
-        if (command != 0) RouteMenuCommand(command);
-        return lastTaken_;
+        Remember(event, key->timestamp(), command != 0);
+        if (command == 0) return false;
+        RouteMenuCommand(command);
+        // The command may have run a modal dialog whose own keys passed this
+        // filter meanwhile: the key that opened it is remembered again, so
+        // that on its way on to the parent widgets it stays taken and never
+        // runs the command a second time.
+        Remember(event, key->timestamp(), true);
+        return true;
     }
 
 private:
+    void Remember(const QEvent* event, quint64 timestamp, bool taken)
+    {
+        lastEvent_ = event;
+        lastTimestamp_ = timestamp;
+        lastTaken_ = taken;
+    }
+
     const QEvent* lastEvent_ = nullptr;
     quint64 lastTimestamp_ = 0;
     bool lastTaken_ = false;

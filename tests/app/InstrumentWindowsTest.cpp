@@ -29,9 +29,13 @@
 #include "support/IdlePaints.h"
 #include "ui/Dialogs/WinMessages.h"
 #include "ui/Windows/MainObj.h"
+#include "ui/qt/WindowRegistry.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -386,6 +390,77 @@ TEST_F(InstrumentWindows, ScreenshotsOfTheConfigurationWindow)
     };
     EXPECT_EQ(RunDeviceConfigDialog(), kStatusOk);
     EXPECT_TRUE(shotDuringSearch);
+}
+
+// The window follows a resize as the program's other resizable windows do:
+// the instrument chooser, the progress bar and the state line take the new
+// width, Stop keeps to the right edge, Close to the bottom right corner, the
+// background picture fills the window; it never gets smaller than it
+// opened. Its Close button ends it the way its close box does, with the
+// settings stored.
+TEST_F(InstrumentWindows, TheWindowStretchesAndItsCloseButtonEndsIt)
+{
+    Store("DeviceDotrel", 0, 0, false);
+    constexpr int kCloseItem = 13;
+    bool closed = false;
+    SettingsListener listener;
+    g_modal = [&](TDeviceConfigDlg* dialog) {
+        QWidget* window = UiWidgetOfHandle(dialog->GetWindow());
+        const auto* close = qobject_cast<QPushButton*>(UiWidgetOfHandle(dialog->GetItemWindow(kCloseItem)));
+        if (window == nullptr || close == nullptr) {
+            ADD_FAILURE() << "no window or no Close button";
+            return 0;
+        }
+        EXPECT_EQ(close->text(), "Close");
+        const auto rect = [&](int16_t item) {
+            GfxRect r{};
+            dialog->GetItemRect(item, &r);
+            return r;
+        };
+        std::vector<GfxRect> before;
+        for (int16_t item = 1; item <= kCloseItem; ++item) before.push_back(rect(item));
+        const QSize opened = window->size();
+        const QRgb corner = window->grab().toImage().pixel(opened.width() - 3, opened.height() - 3);
+
+        const int dw = 120, dh = 60;
+        window->resize(opened + QSize(dw, dh));
+        QApplication::processEvents();
+        const struct {
+            int16_t item;
+            int left, right, top, bottom;  // how far each edge moved
+        } follow[] = {
+            {1, 0, 0, 0, 0},   {2, 0, 0, 0, 0},   {3, 0, dw, 0, 0},  {4, 0, 0, 0, 0},
+            {5, 0, dw, 0, 0},  {6, 0, dw, 0, 0},  {7, 0, 0, 0, 0},   {9, 0, 0, 0, 0},
+            {10, dw, dw, 0, 0}, {11, 0, 0, 0, 0}, {12, 0, dw, 0, dh}, {kCloseItem, dw, dw, dh, dh},
+        };
+        for (const auto& f : follow) {
+            SCOPED_TRACE(f.item);
+            const GfxRect was = before[static_cast<size_t>(f.item - 1)], now = rect(f.item);
+            EXPECT_EQ(now.left - was.left, f.left);
+            EXPECT_EQ(now.right - was.right, f.right);
+            EXPECT_EQ(now.top - was.top, f.top);
+            EXPECT_EQ(now.bottom - was.bottom, f.bottom);
+        }
+        // The picture's bottom corner, scaled: the same shade within rounding.
+        const QImage grown = window->grab().toImage();
+        const QRgb grownCorner = grown.pixel(grown.width() - 3, grown.height() - 3);
+        EXPECT_NEAR(qRed(grownCorner), qRed(corner), 2);
+        EXPECT_NEAR(qGreen(grownCorner), qGreen(corner), 2);
+        EXPECT_NEAR(qBlue(grownCorner), qBlue(corner), 2);
+
+        window->resize(100, 100);
+        QApplication::processEvents();
+        EXPECT_EQ(window->size(), opened);
+
+        QTest::mouseClick(UiWidgetOfHandle(dialog->GetItemWindow(kCloseItem)), Qt::LeftButton);
+        closed = !dialog->IsOpen();
+        return 0;
+    };
+    const int32_t before = listener.announcements;
+    EXPECT_EQ(RunDeviceConfigDialog(), kStatusOk);
+    EXPECT_TRUE(closed);
+    EXPECT_GT(listener.announcements, before);
+    EXPECT_EQ(StoredName(), "DeviceDotrel");
 }
 
 TEST_F(InstrumentWindows, OnlyRegisteredInstrumentModulesAreMade)

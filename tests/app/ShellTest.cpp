@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QUrl>
 #include <QScreen>
 #include <QTest>
@@ -118,6 +119,38 @@ TEST_F(Shell, CtrlKeysActOnReleaseAndNotWithAlt)
     EXPECT_EQ(FindShortcutCommand('Y'), 320);
     EXPECT_EQ(FindShortcutCommand('R'), 0); // pop-ups show no accelerators
     EXPECT_EQ(FindShortcutCommand('+'), 0);
+}
+
+// A file dialog in which the user selects all text with Ctrl+A (a Ctrl key
+// without accelerator) and then chooses OK.
+QWidget* g_dialogField = nullptr;
+
+bool SelectAllThenOk(const UiFileDialogRequest&, UiFileDialogAnswer* answer)
+{
+    ++g_fileDialogs;
+    QTest::keyPress(g_dialogField, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyRelease(g_dialogField, Qt::Key_A, Qt::ControlModifier);
+    answer->path = "/no such folder/chosen.ti3";
+    return true;
+}
+
+// The key that opened a modal dialog is one keystroke, however many keys
+// were pressed inside the dialog: when the dialog ends, the key's release
+// travels no further and opens nothing again. The shortcut is released over
+// a child of the frame, from which an untaken key goes on to its parents.
+TEST_F(Shell, KeysInsideAModalDialogDoNotRepeatItsShortcut)
+{
+    MessageBoxes boxes;
+    QLineEdit field;
+    g_dialogField = &field;
+    UiSetFileDialogHook(SelectAllThenOk);
+    ASSERT_EQ(FindShortcutCommand('A'), 0);
+    QWidget* child = frame_->View();
+    QTest::keyPress(child, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyRelease(child, Qt::Key_O, Qt::ControlModifier);
+    Pump();
+    EXPECT_EQ(g_fileDialogs, 1);
+    g_dialogField = nullptr;
 }
 
 TEST_F(Shell, TheCloseButtonAsksEveryWindow)

@@ -636,6 +636,58 @@ TEST_F(StatisticsWindows, ComparingFollowsTheOpenDocumentWindows)
     EXPECT_FALSE(special->IsItemEnabled(7));
 }
 
+// Resized by the user, Comparing shows nothing of its earlier sizes: the
+// white frame round the swatch, which moves with the right edge, is not left
+// behind, and the window looks the same however it came to its size. It never
+// gets smaller than it opened, which shows all its items.
+TEST_F(StatisticsWindows, ComparingKeepsItsItemsInViewAndNoStalePixelsAfterAResize)
+{
+    BuildMenus();
+    TMenu* special = FindMenu(kMenuSpecial);
+    ASSERT_NE(special, nullptr);
+    const StatsSetPtr first(StatsLabSet({0, 5, 10, 15, 20, 25}, 3)), second(StatsLabSet({1, 6, 11, 16, 21, 27}, 3));
+    auto window1 = OpenStatsDocumentWindow(StatsDocumentOf(first.get()), "First");
+    auto window2 = OpenStatsDocumentWindow(StatsDocumentOf(second.get()), "Second");
+    ASSERT_EQ(special->InvokeItem(nullptr, 7), kStatusOk);
+    StatsPump();
+    const std::vector<TStatistics2Dlg*> comparing = OpenWindowsOf<TStatistics2Dlg>();
+    ASSERT_EQ(comparing.size(), 1u);
+    TStatistics2Dlg* window = comparing[0];
+    QWidget* widget = UiWidgetOfHandle(window->GetWindow());
+    ASSERT_NE(widget, nullptr);
+    const QSize opened = widget->size();
+    GfxRect swatch{};
+    window->GetItemRect(20, &swatch);
+
+    const QSize target = opened + QSize(36, 31);
+    widget->resize(target);
+    StatsPump();
+    const QImage direct = widget->grab().toImage();
+    const GfxColor back = window->GetBackColor();
+    // Where the right side of the frame, just outside the swatch, was.
+    EXPECT_EQ(direct.pixel(swatch.right, (swatch.top + swatch.bottom) / 2), qRgb(back.red, back.green, back.blue));
+
+    widget->resize(opened + QSize(336, 251));
+    StatsPump();
+    widget->resize(target);
+    StatsPump();
+    ASSERT_EQ(widget->size(), target);
+    const QImage viaLarger = widget->grab().toImage();
+    ASSERT_EQ(viaLarger.size(), direct.size());
+    int differing = 0;
+    for (int y = 0; y < direct.height(); ++y)
+        for (int x = 0; x < direct.width(); ++x) differing += direct.pixel(x, y) != viaLarger.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+
+    widget->resize(100, 100);
+    StatsPump();
+    EXPECT_EQ(widget->size(), opened);
+    window->Close();
+    window2->Close();
+    window1->Close();
+    StatsPump();
+}
+
 TEST_F(StatisticsWindows, CompareOffersOnlySameTypeAndCount)
 {
     const StatsSetPtr lab4(StatsLabSet({0, 1, 2, 3})), lab4b(StatsLabSet({1, 1, 1, 1})), lab5(StatsLabSet({0, 1, 2, 3, 4}));

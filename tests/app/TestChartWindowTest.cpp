@@ -218,6 +218,33 @@ TEST_F(TestChartWindow, TitleFollowsTheFileSavedTo)
     EXPECT_EQ(title(), "FOGRA39L-copy.ti3");
 }
 
+// A picture window follows Save as as a data window does: titled with the
+// file written (the name given the TIFF extension of the first format); a
+// cancelled save or a name of a format pictures are not written in leaves
+// the title alone.
+TEST_F(TestChartWindow, APictureWindowsTitleFollowsTheFileSavedTo)
+{
+    auto* picture = new THandlePict;
+    ASSERT_EQ(picture->Create(8, 4, 0, kColorRGB), kStatusOk);
+    TTestChartDialog* window = OpenWindowOn(picture, "start.tif");
+    ASSERT_NE(window->GetDocument()->GetImage(), nullptr);
+    const struct {
+        const char* chosen;  // "": the dialog is cancelled
+        const char* title;
+    } cases[] = {
+        {"", "start.tif"},
+        {"renamed", "renamed.tif"},
+        {"chart.pdf", "renamed.tif"},
+        {"again.tif", "again.tif"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        FileAnswer answer(c.chosen[0] != '\0' ? folder.File(c.chosen) : std::string());
+        window->SaveDocument();
+        EXPECT_EQ(TitleOf(window), c.title);
+    }
+}
+
 TEST_F(TestChartWindow, ExportWritesTextThatLittleCmsReadsBack)
 {
     THandleTC* document = MakeLabDocument(12, 4);

@@ -626,8 +626,9 @@ StatusCode TBasicColorDlg::OnPaint(TKelEvent* event)
 StatusCode TBasicColorDlg::OnResize()
 {
     EraseGrid();
+    // The growth of the window's inside, as the framework remembers it.
     GfxRect now{};
-    GetWindowRect(&now);
+    GetClientRect(&now);
     const int32_t dw = Width(now) - Width(rememberedRect_);
     const int32_t dh = Height(now) - Height(rememberedRect_);
     // The caption and read-out lines under the grid hang on the bottom edge:

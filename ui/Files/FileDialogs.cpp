@@ -41,14 +41,18 @@ constexpr FilterRow kFilterRows[] = {
     {3, 1004, nullptr, nullptr},
     {7, 1008, nullptr, nullptr},
     {4, 1005, "(*.icc *.icm)", "*.icc;*.icm"},
-    {5, 1006, "(*.txt *.text)", "*.txt;*.text"},
+    // Measurement text comes under every extension the reader is given it
+    // with (it reads by content): listing only *.txt would hide a .ti3.
+    {5, 1006, "(*.txt *.text *.ti1 *.ti2 *.ti3 *.it8 *.cgats *.sp)",
+     "*.txt;*.text;*.ti1;*.ti2;*.ti3;*.it8;*.cgats;*.sp"},
     {6, 1007, "(*.tif *.tiff *.jpg *.jpeg)", "*.tif;*.tiff;*.jpg;*.jpeg"},
     {25, 1026, "(*.exe *.cmd *.com *.bat)", "*.exe;*.cmd;*.com;*.bat"},
     {29, 1030, "(*.spl)", "*.spl"},
     {31, 1032, "(*.tns)", "*.tns"},
     {33, 1034, "(*.tif *.tiff *.jpg *.jpeg, *.sct, *.png, *.gif, *.bmp)",
      "*.tif;*.tiff;*.jpg;*.jpeg;*.sct;*.png;*.gif;*.bmp"},
-    {34, 1035, "(*.txt *.text *.cxf)", "*.txt;*.text;*.cxf"},
+    {34, 1035, "(*.txt *.text *.ti1 *.ti2 *.ti3 *.it8 *.cgats *.sp *.cxf)",
+     "*.txt;*.text;*.ti1;*.ti2;*.ti3;*.it8;*.cgats;*.sp;*.cxf"},
 };
 
 // The display name and patterns of a type; false when it has no entry.

@@ -342,7 +342,7 @@ StatusCode TDialog::OnInitDialog()
         topmostNow_ = 1;
         SetStaysOnTop(window_, true);
     }
-    GetWindowRect(&rememberedRect_);
+    GetClientRect(&rememberedRect_);
     return kStatusOk;
 }
 
@@ -683,9 +683,13 @@ int32_t TDialog::GetMonitor()
     return screens.GetWindowScreen(window_);
 }
 
+// The remembered rectangle is the window's inside: items follow its growth,
+// which the frame does not change. The frame is not known before the window
+// is shown (under a window manager, not until it has framed the window), so
+// a rectangle with the frame would move items by the frame the first time.
 StatusCode TDialog::OnResize()
 {
-    GetWindowRect(&rememberedRect_);
+    GetClientRect(&rememberedRect_);
     return Invalidate();
 }
 

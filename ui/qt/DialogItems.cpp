@@ -608,7 +608,7 @@ bool TDialog::ItemContainsPoint(int16_t item, GfxPoint point)
 StatusCode TDialog::MoveItem(int16_t item, uint32_t bits)
 {
     GfxRect now{};
-    GetWindowRect(&now);
+    GetClientRect(&now);
     GfxRect rect{};
     GetItemRect(item, &rect);
     const int dw = (now.right - now.left) - (rememberedRect_.right - rememberedRect_.left);
@@ -626,14 +626,12 @@ StatusCode TDialog::MoveItem(int16_t item, uint32_t bits)
 
 StatusCode TDialog::StretchItem(int16_t item, uint32_t bits)
 {
-    GfxRect now{};
-    GetWindowRect(&now);
     GfxRect client{};
     GetClientRect(&client);
     GfxRect rect{};
     GetItemRect(item, &rect);
-    int dw = (now.right - now.left) - (rememberedRect_.right - rememberedRect_.left);
-    int dh = (now.bottom - now.top) - (rememberedRect_.bottom - rememberedRect_.top);
+    int dw = (client.right - client.left) - (rememberedRect_.right - rememberedRect_.left);
+    int dh = (client.bottom - client.top) - (rememberedRect_.bottom - rememberedRect_.top);
     if (bits & 1) {
         if (dw > 0 && rect.left > client.right) dw -= rect.left - client.right;
         rect.right = static_cast<int16_t>(std::max<int>(rect.left, rect.right + dw));

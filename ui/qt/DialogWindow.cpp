@@ -186,15 +186,14 @@ QImage& DialogWindow::Backing()
 {
     const qreal ratio = devicePixelRatioF();
     const QSize wanted = size() * ratio;
+    // A window of another size starts from a clear image, which its paint
+    // (a resize repaints the whole window) fills anew: what was drawn for the
+    // old size, where items and the grid no longer are, must not stay behind.
     if (backing_.size() != wanted || backing_.devicePixelRatio() != ratio) {
-        QImage grown(wanted.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-        grown.setDevicePixelRatio(ratio);
-        grown.fill(Qt::transparent);
-        if (!backing_.isNull()) {
-            QPainter painter(&grown);
-            painter.drawImage(QPoint(0, 0), backing_);
-        }
-        backing_ = grown;
+        QImage fresh(wanted.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        fresh.setDevicePixelRatio(ratio);
+        fresh.fill(Qt::transparent);
+        backing_ = fresh;
     }
     return backing_;
 }

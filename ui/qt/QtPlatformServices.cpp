@@ -73,6 +73,10 @@ protected:
             const unsigned virtualKey = UiVirtualKeyOfQtKey(key->key());
             if (virtualKey != 0) front->HandleKey(alt ? kWmSysKeyUp : kWmKeyUp, virtualKey, 0);
         }
+        // A handler may have run a modal dialog whose keys passed here
+        // meanwhile: this key is the one seen last again, so that on its way
+        // on to the parent widgets it is not handed over a second time.
+        last_ = seen;
         return false;
     }
 

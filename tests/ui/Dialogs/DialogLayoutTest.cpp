@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <map>
+
 namespace {
 
 class DialogLayout : public ::testing::Test {
@@ -67,4 +69,53 @@ TEST_F(DialogLayout, ASizeTheDialogSetsItselfIsItsNewLayout)
     window->resize(opened + QSize(100, 50));
     ProcessEvents();
     EXPECT_EQ(Now(1), at[1].translated(60, 30));
+}
+
+namespace {
+
+// A window with its own layout: the edit stretches, the group box keeps to
+// the right edge, OK to the bottom right corner. It notes where the template
+// put them, before the window is shown.
+class OwnLayoutDialog : public RecordingDialog {
+public:
+    OwnLayoutDialog() { LaysOutItsItems(); }
+    StatusCode OnInitDialog() override
+    {
+        const StatusCode status = RecordingDialog::OnInitDialog();
+        for (const int16_t item : {1, 4, 16}) laidOut[item] = ItemWidgetOf(this, item)->geometry();
+        return status;
+    }
+    StatusCode OnResize() override
+    {
+        StretchItem(4, 1);
+        MoveItem(16, 1);
+        MoveItem(1, 3);
+        return TDialog::OnResize();
+    }
+    std::map<int16_t, QRect> laidOut;
+};
+
+} // namespace
+
+// Items follow the growth of the window's inside, whatever its frame does:
+// the frame round a window is there only once the window is shown (under a
+// window manager, later still), and showing a window does not move its items.
+TEST(DialogOwnLayout, ItemsMoveByTheGrowthOfTheInsideWhateverTheFrame)
+{
+    OwnLayoutDialog dialog;
+    ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
+    QWidget* window = WindowWidgetOf(&dialog);
+    ASSERT_NE(window, nullptr);
+    ProcessEvents();
+    const QRect edit = dialog.laidOut[4], group = dialog.laidOut[16], ok = dialog.laidOut[1];
+    EXPECT_EQ(ItemWidgetOf(&dialog, 4)->geometry(), edit);
+    EXPECT_EQ(ItemWidgetOf(&dialog, 16)->geometry(), group);
+    EXPECT_EQ(ItemWidgetOf(&dialog, 1)->geometry(), ok);
+    window->resize(window->size() + QSize(120, 80));
+    ProcessEvents();
+    EXPECT_EQ(ItemWidgetOf(&dialog, 4)->geometry(), edit.adjusted(0, 0, 120, 0));
+    EXPECT_EQ(ItemWidgetOf(&dialog, 16)->geometry(), group.translated(120, 0));
+    EXPECT_EQ(ItemWidgetOf(&dialog, 1)->geometry(), ok.translated(120, 80));
+    dialog.Close();
+    ProcessEvents();
 }

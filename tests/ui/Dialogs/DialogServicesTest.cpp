@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QWindow>
@@ -166,6 +167,53 @@ TEST(DialogServices, KeyFilterHandsKeysToTheFrontDialog)
     ASSERT_FALSE(dialog.keysUp.empty());
     EXPECT_EQ(dialog.keysUp[0].first, 26);
     dialog.Close();
+    UiRemovePlatformServices();
+    ProcessEvents();
+}
+
+namespace {
+
+// A window whose F5 runs a modal dialog in which the user types.
+class ModalOnF5Dialog : public RecordingDialog {
+public:
+    StatusCode OnKeyDown(TKelEvent* event) override
+    {
+        RecordingDialog::OnKeyDown(event);
+        if (event->GetKey() == 26 && field != nullptr) {
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_X);
+        }
+        return kStatusOk;
+    }
+    QWidget* field = nullptr;
+};
+
+} // namespace
+
+// A key that runs a modal dialog reaches the window once: the keys typed in
+// that dialog do not make it new again on its way on from the item it was
+// pressed over (a label, which leaves keys to its window).
+TEST(DialogServices, AKeyThatRunsAModalDialogReachesTheWindowOnce)
+{
+    PlatformInstall(UiPlatformServices());
+    ModalOnF5Dialog window;
+    ASSERT_EQ(window.Create(0, nullptr, 0), kStatusOk);
+    QLineEdit field;
+    window.field = &field;
+    window.Activate();
+    ProcessEvents();
+    QWidget* label = ItemWidgetOf(&window, 3);
+    ASSERT_NE(label, nullptr);
+    QTest::keyPress(label, Qt::Key_F5);
+    QTest::keyRelease(label, Qt::Key_F5);
+    window.field = nullptr;
+    size_t f5 = 0;
+    for (const auto& key : window.keysDown) f5 += key.first == 26 ? 1 : 0;
+    EXPECT_EQ(f5, 1u);
+    size_t f5Up = 0;
+    for (const auto& key : window.keysUp) f5Up += key.first == 26 ? 1 : 0;
+    EXPECT_EQ(f5Up, 1u);
+    window.Close();
     UiRemovePlatformServices();
     ProcessEvents();
 }

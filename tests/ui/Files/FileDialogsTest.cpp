@@ -9,6 +9,7 @@
 #include "foundation/System/SysUtils.h"
 #include "ui/Files/FileDialogs.h"
 #include "ui/Files/DocumentFileDialog.h"
+#include "colordata/DataSet/DataSetChooseAndLoad.h"
 #include "colordata/Documents/DocumentServices.h"
 
 #include <QAbstractItemModel>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -74,6 +76,64 @@ std::string FilterList(std::vector<int32_t> codes)
     return std::string(buffer, length + 2);
 }
 
+// Calls act with the real file dialog as soon as it runs: armed right
+// before the call that opens the dialog.
+void OnceTheQtDialogRuns(std::function<void(QFileDialog*)> act)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    const std::weak_ptr<std::function<void()>> self = poll;
+    *poll = [self, act] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog != nullptr) {
+            act(dialog);
+            return;
+        }
+        if (const auto again = self.lock()) QTimer::singleShot(10, [again] { (*again)(); });
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(); });
+}
+
+// What the real file dialog shows when it opens for the types in the
+// folder: the filters it offers and the files its first filter lists. The
+// dialog is then cancelled.
+struct ListedByQtDialog {
+    QStringList filters;
+    QStringList listed;
+};
+
+ListedByQtDialog ListWithQtDialog(const std::string& folder, std::vector<int32_t> codes)
+{
+    UiFileDialogHook previous = UiSetFileDialogHook(nullptr);
+    ListedByQtDialog seen;
+    OnceTheQtDialogRuns([&](QFileDialog* dialog) {
+        seen.filters = dialog->nameFilters();
+        // The files the first filter lists, once the folder has been read
+        // (the list no longer grows).
+        if (auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"))) {
+            QElapsedTimer waited;
+            waited.start();
+            for (int steady = 0; steady < 4 && waited.elapsed() < 5000;) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                QStringList now;
+                for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                    now << view->model()->index(row, 0, view->rootIndex()).data().toString();
+                steady = !now.isEmpty() && now == seen.listed ? steady + 1 : 0;
+                seen.listed = now;
+            }
+        }
+        dialog->reject();
+    });
+    char path[1024] = "";
+    char start[1024];
+    std::snprintf(start, sizeof start, "%s", folder.c_str());
+    EXPECT_EQ(UiFileDialog(path, "Open", static_cast<int32_t>(codes.size()), codes.data(), nullptr, nullptr, false,
+                           start),
+              kStatusCancelled);
+    UiSetFileDialogHook(previous);
+    seen.listed.sort();
+    return seen;
+}
+
 } // namespace
 
 TEST(FileDialogs, FilterListBytes)
@@ -86,7 +146,10 @@ TEST(FileDialogs, FilterListBytes)
         {{4, -1}, "ICC profiles (*.icc *.icm)\0*.icc;*.icm\0All Files (*.*)\0*.*\0\0"s},
         {{1, 24}, "PostScript Files (*.ps *.eps)\0*.ps;*.eps\0Encapsulated Postscript Files (*.ps *.eps)\0*.ps;*.eps\0\0"s},
         {{33}, LangGetString(1034) + " (*.tif *.tiff *.jpg *.jpeg, *.sct, *.png, *.gif, *.bmp)\0*.tif;*.tiff;*.jpg;*.jpeg;*.sct;*.png;*.gif;*.bmp\0\0"s},
-        {{34}, "Text Files (*.txt *.text *.cxf)\0*.txt;*.text;*.cxf\0\0"s},
+        {{5}, "Text Files (*.txt *.text *.ti1 *.ti2 *.ti3 *.it8 *.cgats *.sp)\0"
+              "*.txt;*.text;*.ti1;*.ti2;*.ti3;*.it8;*.cgats;*.sp\0\0"s},
+        {{34}, "Text Files (*.txt *.text *.ti1 *.ti2 *.ti3 *.it8 *.cgats *.sp *.cxf)\0"
+               "*.txt;*.text;*.ti1;*.ti2;*.ti3;*.it8;*.cgats;*.sp;*.cxf\0\0"s},
         // Types without patterns of their own list all files under their name.
         {{3, 7}, "PICT\0*.*\0DATA\0*.*\0\0"s},
         // Other codes take the table's extension; unknown ones are left out.
@@ -438,43 +501,20 @@ TEST(FileDialogs, QtDialogOffersFiltersAndAnswers)
     UiFileDialogHook previous = UiSetFileDialogHook(nullptr);
     QStringList filters;
     QString directory;
-    QStringList listed;
-    bool cancel = false;
-    // Answers the dialog once it runs: the second filter and the profile, or Cancel.
-    std::function<void()> answer = [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            QTimer::singleShot(10, answer);
-            return;
-        }
+    // Answers the dialog once it runs: the second filter and the profile.
+    OnceTheQtDialogRuns([&](QFileDialog* dialog) {
         filters = dialog->nameFilters();
         directory = dialog->directory().absolutePath();
-        // The files the first filter lists, once the folder has been read.
-        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
-        if (cancel && view != nullptr) {
-            QElapsedTimer waited;
-            waited.start();
-            while (listed.isEmpty() && waited.elapsed() < 5000) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-                for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
-                    listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
-            }
-        }
-        if (cancel) {
-            dialog->reject();
-            return;
-        }
         dialog->selectNameFilter(filters.value(1));
         dialog->selectFile(QString::fromStdString(temp.File("PROFILE.ICM")));
         static_cast<QDialog*>(dialog)->accept();
-    };
+    });
     char path[1024] = "";
     char folder[1024];
     std::snprintf(folder, sizeof folder, "%s", temp.File("").c_str());
     folder[std::strlen(folder) - 1] = '\0';
     int32_t type = 99;
     const int32_t codes[] = {4, -1};
-    QTimer::singleShot(0, answer);
     ASSERT_EQ(UiFileDialog(path, "Open", 2, codes, &type, nullptr, false, folder), 0);
     EXPECT_EQ(filters, (QStringList{"ICC profiles (*.icc *.icm)", "All Files (*.*)"}));
     EXPECT_EQ(directory.toStdString() + "/", temp.File(""));
@@ -482,12 +522,49 @@ TEST(FileDialogs, QtDialogOffersFiltersAndAnswers)
     EXPECT_EQ(folder, temp.File(""));
     EXPECT_EQ(type, -1);
 
-    cancel = true;
-    QTimer::singleShot(0, answer);
-    EXPECT_EQ(UiFileDialog(path, "Open", 2, codes, &type, nullptr, false, folder), kStatusCancelled);
-    // Patterns match ignoring case; the other file is not listed.
-    EXPECT_EQ(listed, QStringList{"PROFILE.ICM"});
     UiSetFileDialogHook(previous);
+    // Patterns match ignoring case; the other file is not listed.
+    EXPECT_EQ(ListWithQtDialog(folder, {4, -1}).listed.join(' ').toStdString(), "PROFILE.ICM");
+}
+
+// Measurement files come under every extension their readers take: the
+// dialogs for them (the data-set chooser of the test-chart window and the
+// filters among them) list each such file under the first filter, and all
+// files under the second.
+TEST(FileDialogs, MeasurementFileDialogsListEveryMeasurementFile)
+{
+    TempFolder temp;
+    const QStringList text{"a.txt", "b.text", "c.ti1", "d.ti2", "e.ti3", "F.TI3", "g.it8", "h.cgats", "i.sp"};
+    QStringList all = text;
+    all << "j.cxf" << "k.tif";
+    for (const QString& name : all) temp.Write(name.toStdString(), "");
+    QStringList withCxf = text;
+    withCxf << "j.cxf";
+    const struct {
+        int32_t code;
+        QStringList listed;
+    } cases[] = {{5, text}, {34, withCxf}};
+    QString measurementText;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const ListedByQtDialog seen = ListWithQtDialog(temp.File(""), {c.code, -1});
+        QStringList expected = c.listed;
+        expected.sort();
+        EXPECT_EQ(seen.listed.join(' ').toStdString(), expected.join(' ').toStdString());
+        ASSERT_EQ(seen.filters.size(), 2);
+        EXPECT_EQ(seen.filters[1], "All Files (*.*)");
+        if (c.code == 5) measurementText = seen.filters[0];
+    }
+    // The data-set chooser offers measurement text first.
+    FileDialogScript script;
+    FileDialogScript::accept = false;
+    UiInstallDocumentFileDialog();
+    ColorDataSet* set = nullptr;
+    EXPECT_EQ(DataSetChooseAndLoad(nullptr, 0, false, false, &set), kStatusCancelled);
+    DocumentSetFileDialog(nullptr);
+    ASSERT_EQ(FileDialogScript::requests.size(), 1u);
+    EXPECT_EQ(FileDialogScript::requests[0].filters,
+              (std::vector<std::string>{measurementText.toStdString(), "All Files (*.*)"}));
 }
 
 // A name saved without extension takes the extension of the type chosen in
@@ -497,12 +574,7 @@ TEST(FileDialogs, QtSaveDialogGivesTheChosenTypesExtension)
     TempFolder temp;
     UiFileDialogHook previous = UiSetFileDialogHook(nullptr);
     int32_t filter = 0;
-    std::function<void()> answer = [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            QTimer::singleShot(10, answer);
-            return;
-        }
+    const auto answer = [&](QFileDialog* dialog) {
         // The type chosen as a user chooses it, in the list.
         auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         ASSERT_NE(types, nullptr);
@@ -517,7 +589,7 @@ TEST(FileDialogs, QtSaveDialogGivesTheChosenTypesExtension)
         filter = index;
         char path[1024] = "";
         int32_t type = 99;
-        QTimer::singleShot(0, answer);
+        OnceTheQtDialogRuns(answer);
         ASSERT_EQ(UiFileDialog(path, "Save", 2, codes, &type, nullptr, true, nullptr), 0);
         EXPECT_EQ(path, temp.File(expected));
         EXPECT_EQ(type, codes[index]);
