@@ -37,7 +37,9 @@ enum : int16_t {
     kItemProfileButton = 41,
 };
 
-constexpr int32_t kMeasurementFileKind = 5;
+// The file kind of measurement data in the open dialog: text under every
+// extension it comes with, and CXF, which the chart's reader takes too.
+constexpr int32_t kMeasurementFileKind = 34;
 constexpr int32_t kProfileFileKind = 4;
 constexpr size_t kMethodNameSize = 256;
 constexpr size_t kFieldTextSize = 101;

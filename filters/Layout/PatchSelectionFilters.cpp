@@ -40,8 +40,9 @@ enum : int16_t {
     kItemDeviation = 13,
 };
 
-// The file kind of measurement data in the open dialog.
-constexpr int32_t kMeasurementFileKind = 5;
+// The file kind of measurement data in the open dialog: text under every
+// extension it comes with, and CXF, which the list's reader takes too.
+constexpr int32_t kMeasurementFileKind = 34;
 // A patch name is copied up to this length.
 constexpr size_t kPatchNameLimit = 256;
 

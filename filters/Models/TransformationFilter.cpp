@@ -31,8 +31,9 @@ enum : int16_t {
     kItemDestinationName = 13,
 };
 
-// The file kind of measurement data in the open dialog.
-constexpr int32_t kMeasurementFileKind = 5;
+// The file kind of measurement data in the open dialog: text under every
+// extension it comes with, and CXF, which the list's reader takes too.
+constexpr int32_t kMeasurementFileKind = 34;
 // The selector the filter starts with: choice 2 of the five.
 constexpr int32_t kDefaultSelectorChoice = 2;
 

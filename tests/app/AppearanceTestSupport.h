@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace appearance_test {
 
@@ -74,15 +75,34 @@ inline bool Numbers(const std::string& text, double* out, int count = 3)
 struct ChosenFile {
     explicit ChosenFile(std::string chosen) : previous(UiSetFileDialogHook(Answer)) { path = std::move(chosen); }
     ~ChosenFile() { UiSetFileDialogHook(previous); }
-    static bool Answer(const UiFileDialogRequest&, UiFileDialogAnswer* answer)
+    static bool Answer(const UiFileDialogRequest& request, UiFileDialogAnswer* answer)
     {
+        filters = request.filters;
         if (path.empty()) return false;
         answer->path = path;
         return true;
     }
     static inline std::string path;
+    static inline std::vector<std::string> filters;  // those the last dialog offered
     UiFileDialogHook previous;
 };
+
+// A measurement list's open dialog offers every file its reader takes under
+// one filter (a .ti3 or CXF file must not hide behind "*.txt"), then all files.
+inline void ExpectEveryMeasurementFileOffered(const std::vector<std::string>& filters)
+{
+    ASSERT_EQ(filters.size(), 2u);
+    // "Name (*.a *.b)": the patterns between the parentheses, each followed
+    // by a blank.
+    const size_t open = filters[0].rfind('(');
+    ASSERT_NE(open, std::string::npos) << filters[0];
+    std::string patterns = filters[0].substr(open + 1);
+    if (!patterns.empty() && patterns.back() == ')') patterns.back() = ' ';
+    for (const char* pattern : {"*.txt", "*.ti1", "*.ti2", "*.ti3", "*.it8", "*.cgats", "*.sp", "*.cxf"})
+        EXPECT_NE((' ' + patterns).find(' ' + std::string(pattern) + ' '), std::string::npos)
+            << pattern << " in " << filters[0];
+    EXPECT_NE(filters[1].find("(*.*)"), std::string::npos) << filters[1];
+}
 
 // Fixture: FOGRA39L.ti3 opened as the program opens it, in its one window,
 // with the filters bound to their menu rows.

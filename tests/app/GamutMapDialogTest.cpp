@@ -251,6 +251,21 @@ TEST_F(GamutMapFilter, AMissingSetIsNamedInsteadOfAnInternalError)
     EXPECT_TRUE(window->ShowsFilterResult());
 }
 
+// "Select Testchart..." and "Select Device Values..." read any measurement
+// file, CXF included: their dialog lists every one of them.
+TEST_F(GamutMapFilter, ChartChoosersOfferEveryFileTheReaderTakes)
+{
+    TCGamutMapDialog* filter = Open();
+    ASSERT_NE(filter, nullptr);
+    for (int16_t item : {37, 40}) {
+        SCOPED_TRACE(item);
+        ChosenFile none("");
+        ChosenFile::filters.clear();
+        Click(filter, item);
+        ExpectEveryMeasurementFileOffered(ChosenFile::filters);
+    }
+}
+
 TEST_F(GamutMapFilter, ReferenceProfileKeepsItsWholePath)
 {
     TCGamutMapDialog* filter = Open();

@@ -2,6 +2,7 @@
 // transformation filter against LittleCMS through a profile made from the
 // same measurements, the RGB test model, the hue hexagon, DC compensation
 // and the linearisation filter.
+#include "AppearanceTestSupport.h"
 #include "DocumentTestSupport.h"
 
 #include "app/documents/FilterBindings.h"
@@ -69,12 +70,14 @@ struct ChosenFile {
     static bool Answer(const UiFileDialogRequest& request, UiFileDialogAnswer* answer)
     {
         title = request.title;
+        filters = request.filters;
         if (path.empty()) return false;
         answer->path = path;
         return true;
     }
     static std::string path;
     static std::string title;
+    static inline std::vector<std::string> filters;  // those the last dialog offered
     UiFileDialogHook previous;
 };
 std::string ChosenFile::path;
@@ -232,6 +235,21 @@ TEST_F(ModelFilters, WithOnlyOneListOkStaysDisabledAndNothingRuns)
     EXPECT_EQ(filter->LoadDestination(labList.c_str()), kStatusIllegalColorType);
     EXPECT_TRUE(filter->IsItemEnabled(1));
     EXPECT_EQ(AllValues(window->GetDocument(), 3), before);
+}
+
+// The lists are read as any measurement file, CXF included: the dialog that
+// chooses them lists every one of them.
+TEST_F(ModelFilters, ListChoosersOfferEveryFileTheReaderTakes)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(12, 4));
+    auto* filter = Attach(window, new TCTrafoDlg);
+    for (int16_t item : {4, 5}) {
+        SCOPED_TRACE(item);
+        const ChosenFile none("");
+        ChosenFile::filters.clear();
+        EXPECT_EQ(filter->ItemHit(nullptr, item), kStatusCancelled);
+        appearance_test::ExpectEveryMeasurementFileOffered(ChosenFile::filters);
+    }
 }
 
 TEST_F(ModelFilters, ListsDroppedOnTheirFieldsAreLoaded)

@@ -553,6 +553,24 @@ TEST_F(PatchTools, PatchSelectorShowsNoDeviationForASubset)
     EXPECT_EQ(Text(filter, 8), "FOGRA40L.ti3");
 }
 
+// The lists are read as any measurement file, CXF included: the dialog that
+// chooses them lists every one of them.
+TEST_F(PatchTools, PatchSelectorListChoosersOfferEveryFileTheReaderTakes)
+{
+    TTestChartDialog* window = OpenFile(kFogra39);
+    if (window == nullptr) GTEST_SKIP() << "icc-profiles-free is not installed";
+    EXPECT_EQ(PatchSend(window, kSelectPatches), kStatusOk);
+    auto* filter = FilterOf<TCSubsetPI>(window);
+    ASSERT_NE(filter, nullptr);
+    for (int16_t item : {4, 5}) {
+        SCOPED_TRACE(item);
+        ChosenFile none("");
+        ChosenFile::filters.clear();
+        EXPECT_EQ(filter->ItemHit(nullptr, item), kStatusCancelled);
+        ExpectEveryMeasurementFileOffered(ChosenFile::filters);
+    }
+}
+
 // Values of different spaces are compared only when both are colorimetric.
 TEST_F(PatchTools, PatchSelectorConvertsColorimetricDocumentsOnly)
 {
