@@ -109,9 +109,7 @@ StatusCode TStatisticsDlg::OnInitDialog()
     // The items on the right follow the right edge and the grid takes what
     // is left: below the size it opens at they would lie over the grid and
     // the choosers, so that size is the smallest.
-    GfxRect client{};
-    GetClientRect(&client);
-    SetMinSize(client.right - client.left, client.bottom - client.top);
+    KeepSizeAsMinimum();
     return status;
 }
 

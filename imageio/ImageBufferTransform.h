@@ -15,12 +15,12 @@ struct IccTrafo;
 // and when a buffer's samples are not of the transform's size or its colour
 // channels are not the transform's on its side (an RGB destination of a CMYK
 // transform), nothing written; 21502 when the sizes differ, 20704 when the
-// transform takes another colour space than the source's. The progress callback gets row x 65535 / height after each row; a
-// non-zero answer stops the run and becomes its status. A large picture is
-// shared out among the cores the process may use when the engine is the
-// program's own; the rows are then counted as they are finished, and only
-// the calling thread reports them. The result is the same on any number of
-// threads.
+// transform takes another colour space than the source's. The progress
+// callback gets row x 65535 / height after each row; a non-zero answer stops
+// the run and becomes its status. A large picture is shared out among the
+// cores the process may use when the engine is the program's own; the rows
+// are then counted as they are finished, and only the calling thread reports
+// them. The result is the same on any number of threads.
 StatusCode ImageBufferTransform(ImageBuffer* source, ImageBuffer* destination, const IccPrecalc* precalc,
                                 IccTrafo* trafo, ImageProgressProc progress, intptr_t user);
 // The same into a new buffer of the source's height, width and bits, without

@@ -106,7 +106,7 @@ THandleColor* NewDocumentFromFile(const FileSpec* path, StatusCode* outStatus)
     if (type != kFileTypeText && type != kFileTypeCxf && type != kFileTypeUnknown)
         return Fail(kStatusFileFormat, outStatus);
     THandleTC* document = THandleTC::OpenFile(path, &status);
-    if (document == nullptr) return Fail(status != kStatusOk ? status : StatusCode{kStatusFileFormat}, outStatus);
+    if (document == nullptr) return Fail(status, outStatus);
     if (outStatus != nullptr) *outStatus = kStatusOk;
     NoteDataSetOpened(document);
     return document;
@@ -123,15 +123,11 @@ std::string ReducedPictureText(int32_t number, const THandleColor* document, con
     return text;
 }
 
-namespace {
-
-void WriteLogLine(std::string line)
+void DocumentLogLine(std::string line)
 {
     line += '\n';
     KelDispatchCommand(nullptr, kCmdLogWriteText, reinterpret_cast<intptr_t>(line.c_str()));
 }
-
-} // namespace
 
 std::string ReducedSpectraText(int32_t number, const THandleColor* document, const char* path)
 {
@@ -153,13 +149,13 @@ void NoteDataSetOpened(const THandleColor* document)
     FileSpec path;
     data->GetPath(&path);
     const std::string reduced = ReducedSpectraText(kTextSpectraOpenedReduced, data, path.Path());
-    if (!reduced.empty()) WriteLogLine(reduced);
+    if (!reduced.empty()) DocumentLogLine(reduced);
     const StatusCode notRead = DataSetSpectraNotRead(data->GetDataSet());
     if (notRead == kStatusOk) return;
     char text[4096];
     std::snprintf(text, sizeof text, LangGetString(kTextSpectraNotRead), PathGetFileName(path.Path()),
                   LangGetString(notRead));
-    WriteLogLine(text);
+    DocumentLogLine(text);
 }
 
 void NotePictureOpened(const THandleColor* document)
@@ -167,8 +163,6 @@ void NotePictureOpened(const THandleColor* document)
     if (document == nullptr) return;
     FileSpec path;
     document->GetPath(&path);
-    std::string line = ReducedPictureText(kTextPictureOpenedReduced, document, path.Path());
-    if (line.empty()) return;
-    line += '\n';
-    KelDispatchCommand(nullptr, kCmdLogWriteText, reinterpret_cast<intptr_t>(line.c_str()));
+    const std::string line = ReducedPictureText(kTextPictureOpenedReduced, document, path.Path());
+    if (!line.empty()) DocumentLogLine(line);
 }

@@ -41,6 +41,9 @@ enum : int32_t {
     kTextSpectraNotRead = 1146,
 };
 
+// Writes a line to the log window (the line end is added).
+void DocumentLogLine(std::string line);
+
 // A language text about a picture read reduced, its format filled with the
 // file name of path, the picture's width and height and the width and height
 // of the file it was reduced from; empty for any other document.

@@ -290,7 +290,7 @@ StatusCode TVSColorDialog::HandleDroppedFile(TKelEvent*, const char* path)
     StatusCode status = PathSet(&file, path);
     if (status != kStatusOk) return status;
     THandleTC* document = THandleTC::OpenFile(&file, &status);
-    if (document == nullptr) return status != kStatusOk ? status : StatusCode{kStatusFileFormat};
+    if (document == nullptr) return status;
     NoteDataSetOpened(document);
     SetDocument(document);
     return SetTitle(PathGetFileName(path));

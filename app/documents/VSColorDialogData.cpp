@@ -142,8 +142,7 @@ void ExplainPictureRefusal(const THandleColor* document, StatusCode status, cons
     std::snprintf(text, sizeof text, LangGetString(kTextPictureSampleBits), PathGetFileName(path),
                   int(image->bitsPerSample));
     UiNoteFileErrorReason(status, path, text);
-    const std::string line = std::string(text) + '\n';
-    KelDispatchCommand(nullptr, kCmdLogWriteText, reinterpret_cast<intptr_t>(line.c_str()));
+    DocumentLogLine(text);
 }
 
 } // namespace
@@ -183,10 +182,8 @@ StatusCode TVSColorDialog::ConfirmDataSetSave(const char* path)
 
 void TVSColorDialog::NotePictureSaved(const char* path)
 {
-    std::string line = ReducedPictureText(kTextPictureSavedReduced, document_, path);
-    if (line.empty()) return;
-    line += '\n';
-    KelDispatchCommand(nullptr, kCmdLogWriteText, reinterpret_cast<intptr_t>(line.c_str()));
+    const std::string line = ReducedPictureText(kTextPictureSavedReduced, document_, path);
+    if (!line.empty()) DocumentLogLine(line);
 }
 
 // A picture is saved in the format its type choice names, under a name with

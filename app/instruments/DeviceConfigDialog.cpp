@@ -135,9 +135,7 @@ StatusCode TDeviceConfigDlg::OnInitDialog()
     StartTimer(1000);
     UpdateControls(0);
     // Smaller than it opens, its items would no longer all be seen.
-    GfxRect client{};
-    GetClientRect(&client);
-    SetMinSize(client.right - client.left, client.bottom - client.top);
+    KeepSizeAsMinimum();
     return kStatusOk;
 }
 

@@ -88,7 +88,7 @@ public:
     ~THandleTC() override;
 
     // A new document loaded from the path; null when loading fails, with
-    // the status of the load in outStatus (may be null).
+    // the status of the load (never 0 then) in outStatus (may be null).
     static THandleTC* OpenFile(const FileSpec* path, StatusCode* outStatus = nullptr);
 
     THandleColor* NewInstance() const override;

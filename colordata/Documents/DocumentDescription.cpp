@@ -22,8 +22,6 @@ void AddMissingAttributes(const ColorDataSet* source, ColorDataSet* destination)
     }
 }
 
-} // namespace
-
 // Spectra computed from a reduction are a reduction too; colours made of
 // them are no longer the file's spectra.
 void KeepSpectraReduction(const THandleColor* source, THandleColor* result)
@@ -34,6 +32,8 @@ void KeepSpectraReduction(const THandleColor* source, THandleColor* result)
     if (data == nullptr || resultData == nullptr || !data->GetSpectraReducedFrom(&file)) return;
     if (result->GetColorDataType() == kColorSpkt) resultData->SetSpectraReducedFrom(&file);
 }
+
+} // namespace
 
 void DocumentKeepDescription(const THandleColor* source, THandleColor* result)
 {

@@ -5,7 +5,6 @@
 #include "colordata/MeasurementText/MeasurementTextTables.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <iterator>
 
 namespace {

@@ -545,20 +545,23 @@ bool AppendRows(std::string& out, const ColorDataSet* set, const TextForm& form)
 {
     const bool textIds = !form.standard && Attribute(set, kMeasurementTextIdsAttribute) != nullptr;
     std::string label;
+    std::string token;
     for (int32_t i = 0; i < set->patchCount; ++i) {
         out += '\r';
         PatchLabel(set, i, label);
+        token.clear();
+        AppendLabelToken(token, label);
         // A label read back as another sample number ("33.03" is 33, "7_"
         // is 7) would renumber the patch: its number stands in the column.
         int32_t number = 0;
         if (textIds && !MeasurementParseLeadingInteger(label, &number)) number = i + 1;
         if (textIds && number == set->patches[i].sampleNumber) {
-            AppendLabelToken(out, label);
+            out += token;
         } else {
             AppendInt(out, set->patches[i].sampleNumber);
         }
         out += '\t';
-        AppendLabelToken(out, label);
+        out += token;
         AppendDeviceValues(out, set, i, form);
         if (!AppendPatchValues(out, set, i)) return false;
     }

@@ -16,7 +16,7 @@
 #include "foundation/Resources/Languages.h"
 #include "imageio/ImageBuffer.h"
 #include "imageio/ImageFile.h"
-#include "support/SixteenBitTiff.h"
+#include "support/TiffWriting.h"
 #include "support/TempFolder.h"
 #include "ui/Dialogs/Alerts.h"
 #include "ui/Dialogs/StandardDialogs.h"

@@ -112,6 +112,18 @@ bool UiStatusWords(StatusCode status, std::string* words)
     return true;
 }
 
+namespace {
+
+// Words about a status, with its number after them.
+std::string WithStatusNumber(std::string words, StatusCode status)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, " (Error %d)", status);
+    return words + buffer;
+}
+
+} // namespace
+
 std::string UiStatusMessage(StatusCode status)
 {
     std::string text;
@@ -123,8 +135,7 @@ std::string UiStatusMessage(StatusCode status)
         std::snprintf(buffer, sizeof buffer, "Unknown error: %hd", status);
         text = buffer;
     } else {
-        std::snprintf(buffer, sizeof buffer, " (Error %d)", status);
-        text += buffer;
+        text = WithStatusNumber(text, status);
     }
     return text;
 }
@@ -140,14 +151,7 @@ StatusCode UiShowFileError(StatusCode status, const char* path, UiWindow owner)
         scope->path_.clear();
         scope->status_ = kStatusOk;
     }
-    std::string text;
-    if (!reason.empty()) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, " (Error %d)", status);
-        text = reason + buffer;
-    } else {
-        text = UiStatusMessage(status);
-    }
+    std::string text = reason.empty() ? UiStatusMessage(status) : WithStatusNumber(reason, status);
     if (path != nullptr && path[0] != '\0') text += std::string("\n") + path;
     return UiMessageBox(text.c_str(), 1, nullptr, owner, 0, 0);
 }

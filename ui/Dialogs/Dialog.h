@@ -297,6 +297,9 @@ protected:
     // A window with its own OnResize layout calls LaysOutItsItems() in its
     // constructor.
     void LaysOutItsItems() { followEdges_ = false; }
+    // For such a window whose layout needs the room it opens with: its size
+    // now (at the end of its initialisation) becomes its minimum.
+    void KeepSizeAsMinimum();
     void NoteOpenedLayout();
     bool ForgetOpenedLayout();
     void FollowEdges();

@@ -725,6 +725,13 @@ StatusCode TDialog::SetMaxSize(int32_t width, int32_t height)
     return kStatusOk;
 }
 
+void TDialog::KeepSizeAsMinimum()
+{
+    GfxRect client{};
+    GetClientRect(&client);
+    SetMinSize(client.right - client.left, client.bottom - client.top);
+}
+
 void TDialog::NoteOpenedLayout()
 {
     edgeItems_.clear();

@@ -7,7 +7,7 @@
 #include "filters/Conversion/ConversionFilters.h"
 #include "imageio/ImageBuffer.h"
 #include "imageio/ImageDocumentServices.h"
-#include "support/SixteenBitTiff.h"
+#include "support/TiffWriting.h"
 #include "support/TempFolder.h"
 #include "ui/Dialogs/SelectICCProfilesDlg.h"
 #include "ui/Windows/MainObj.h"

@@ -4,6 +4,7 @@
 #include "imageio/ImageFile.h"
 #include "imageio/Tiff/TiffCodec.h"
 #include "tests/imageio/ImageTestSupport.h"
+#include "support/TiffWriting.h"
 
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Files/FileUtils.h"
@@ -54,23 +55,9 @@ std::string WriteBuffer(const TempFolder& folder, const std::string& name, Image
 
 // Writes through a TTiffWriter with the given information and rows.
 StatusCode WriteTiffWithWriter(const std::string& path, ImageFileInfo info, const Raster& raster,
-                           const ImageSourceInfo* source = nullptr)
+                               const ImageSourceInfo* source = nullptr)
 {
-    TImageWriter* writer = nullptr;
-    StatusCode status = ImageWriterCreate(kImageFileTiff, &writer);
-    if (status != kStatusOk) return status;
-    SpecialKelFile file;
-    file.SetSpec(SpecOf(path));
-    file.SetBuffer(nullptr, 65536);
-    status = file.Open(2);
-    if (status == kStatusOk) status = writer->Open(&file, source, nullptr);
-    if (status == kStatusOk) status = writer->WriteHeader(&info);
-    if (status == kStatusOk) status = writer->WriteRows(raster.bytes.data(), raster.height);
-    if (status == kStatusOk) status = writer->FinishWrite();
-    writer->Close();
-    writer->Release();
-    const StatusCode closed = file.Close();
-    return status != kStatusOk ? status : closed;
+    return WriteTiffThroughWriter(path, info, raster.bytes.data(), raster.height, source);
 }
 
 }  // namespace
