@@ -94,6 +94,11 @@ void ForgetQuitAnswers()
 void AppSetDialogHost(AppDialogHost host) { g_dialogHost = host; }
 void AppSetProgramFolder(const char* folder) { g_programFolder = folder != nullptr ? folder : ""; }
 
+void AppRouteLogToWindow()
+{
+    for (int32_t channel = 0; channel <= 2; ++channel) LogSetChannel(channel, BroadcastLogText, nullptr);
+}
+
 TDialog* GetFrontColorDialog()
 {
     if (g_frontColorDialog != nullptr && KelFindObject(g_frontColorDialog) == nullptr) g_frontColorDialog = nullptr;
@@ -155,7 +160,7 @@ bool TKVSMainObj::IsCommandEnabled(TKelEvent* event)
 StatusCode TKVSMainObj::Startup()
 {
     StatusCode status = TMainObj::Startup();
-    for (int32_t channel = 0; channel <= 2; ++channel) LogSetChannel(channel, BroadcastLogText, nullptr);
+    AppRouteLogToWindow();
     MakeProgramFolderCurrent();
     if (status == kStatusOk) {
         PluginLoadFolder("Modules");

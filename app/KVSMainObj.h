@@ -38,6 +38,10 @@ void AppSetDialogHost(AppDialogHost host);
 // none was set); tests point it at a folder of their own.
 void AppSetProgramFolder(const char* folder);
 
+// Routes log channels 0 to 2 to the log window (command 310 along the object
+// chain), as the start routine does.
+void AppRouteLogToWindow();
+
 // The front colour-document window; null when it is gone.
 TDialog* GetFrontColorDialog();
 void AppSetFrontColorDialog(TDialog* dialog);

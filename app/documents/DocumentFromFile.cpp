@@ -9,8 +9,8 @@
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "foundation/Files/FileTypes.h"
 #include "foundation/Files/PathTail.h"
-#include "foundation/Objects/ObjectChain.h"
 #include "foundation/Resources/Languages.h"
+#include "foundation/System/LogChannels.h"
 #include "foundation/System/SysUtils.h"
 #include "ui/Windows/MainObj.h"
 #include "ui/Dialogs/StandardDialogs.h"
@@ -125,8 +125,10 @@ std::string ReducedPictureText(int32_t number, const THandleColor* document, con
 
 void DocumentLogLine(std::string line)
 {
+    // Through the log channel, as every other log text goes: the log window
+    // shows it, and a run without a user prints it too.
     line += '\n';
-    KelDispatchCommand(nullptr, kCmdLogWriteText, reinterpret_cast<intptr_t>(line.c_str()));
+    LogWrite(0, line.c_str());
 }
 
 std::string ReducedSpectraText(int32_t number, const THandleColor* document, const char* path)

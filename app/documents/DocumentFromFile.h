@@ -41,7 +41,8 @@ enum : int32_t {
     kTextSpectraNotRead = 1146,
 };
 
-// Writes a line to the log window (the line end is added).
+// Writes a line to log channel 0, which the log window shows (the line end
+// is added).
 void DocumentLogLine(std::string line);
 
 // A language text about a picture read reduced, its format filled with the

@@ -191,9 +191,11 @@ StatusCode RunStatements(SpecialFile* stream, const char* name, int32_t firstLin
             status = statement.Next(argument);
             if (status == kStatusOk) LogPrintf(0, "%s\n", argument);
         } else {
-            // An unknown word ends the script quietly: the log says which.
+            // An unknown word (a misspelt or capitalised one too) ends the
+            // script as a failure, so that a run without a user does not
+            // report the statements it skipped as done.
             LogPrintf(0, "Unknown command: %s\n", word);
-            return kStatusOk;
+            status = kStatusKeywordNotFound;
         }
         if (status != kStatusOk) return StopWithFailure(name, line, described, status);
     }

@@ -6,6 +6,7 @@
 #include "app/KVSMenus.h"
 #include "app/documents/FilterRegistry.h"
 #include "foundation/Objects/ObjectChain.h"
+#include "foundation/System/LogChannels.h"
 #include "support/Screenshots.h"
 #include "ui/Windows/Menus.h"
 
@@ -79,6 +80,13 @@ MessageBoxes::MessageBoxes() : previous(UiSetMessageBoxHook(RecordBox))
 }
 
 MessageBoxes::~MessageBoxes() { UiSetMessageBoxHook(previous); }
+
+LogRoutedToWindow::LogRoutedToWindow() { AppRouteLogToWindow(); }
+
+LogRoutedToWindow::~LogRoutedToWindow()
+{
+    for (int32_t channel = 0; channel <= 2; ++channel) LogSetChannel(channel, nullptr, nullptr);
+}
 
 AltKeyServices::AltKeyServices() { PlatformInstall(this); }
 AltKeyServices::~AltKeyServices() { PlatformInstall(nullptr); }

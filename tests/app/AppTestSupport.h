@@ -30,6 +30,13 @@ struct MessageBoxes {
     UiMessageBoxHook previous;
 };
 
+// Log channels 0 to 2 routed to the log window as the program routes them,
+// for the life of the object.
+struct LogRoutedToWindow {
+    LogRoutedToWindow();
+    ~LogRoutedToWindow();
+};
+
 // Platform services whose Alt key the test holds down or releases.
 class AltKeyServices : public PlatformServices {
 public:

@@ -1,11 +1,14 @@
 // Command scripts driving the program as a headless process: a whole session
 // on FOGRA39L.ti3 (open, saved filter, export, undo, a menu item, export,
 // quit) checked against LittleCMS's reading of the same file; failing
-// scripts end the run with their status; a run without quit ends through
-// the quit command, which asks before closing; a script that opens itself
-// stops at the depth limit.
+// scripts (an unknown word among them) end the run with their status; a run
+// without quit ends through the quit command, which asks before closing; a
+// script that opens itself stops at the depth limit; a file opened reduced
+// says so on the terminal.
 #include "AppTestSupport.h"
+#include "SpectralFileText.h"
 
+#include "app/SettingsDialog.h"
 #include "colorimetry/LT/LTColorTrafos.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "colorimetry/Spectra/Spectrum.h"
@@ -14,6 +17,9 @@
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "gamut/WhiteBlack/GamutMapDataSet.h"
+#include "imageio/ImageBuffer.h"
+#include "imageio/ImageFile.h"
+#include "foundation/Resources/Languages.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/Settings/SettingsStore.h"
 #include "icc/Engine/IccMatch.h"
@@ -86,14 +92,20 @@ std::string SavedLabToXYZ(const TempFolder& folder)
     return QuotedTree(folder, tree);
 }
 
-// The program's stored settings hold only the interpretation filter's kind.
-void StoreInterpretationKind(const TempFolder& folder, int32_t kind)
+// The program's stored settings hold only the one number.
+void StoreSetting(const TempFolder& folder, const char* key, int32_t value)
 {
     PropertyList* prefs = PListCreate();
-    PListSetInt(prefs, "TCRelativeCIEPITransType", kind);
+    PListSetInt(prefs, key, value);
     std::filesystem::create_directories(folder.File("config/Kelo/Vantaris"));
     EXPECT_EQ(PListWriteToFile(prefs, folder.File("config/Kelo/Vantaris/Settings.txt").c_str()), kStatusOk);
     PListFree(prefs, true);
+}
+
+// The program's stored settings hold only the interpretation filter's kind.
+void StoreInterpretationKind(const TempFolder& folder, int32_t kind)
+{
+    StoreSetting(folder, "TCRelativeCIEPITransType", kind);
 }
 
 struct CmdIt8Free {
@@ -283,14 +295,78 @@ TEST_F(ScriptProcess, AScriptWithoutQuitEndsThroughTheQuitCommand)
     EXPECT_NE(run.standardError.find("log: all done\n"), std::string::npos) << run.standardError;
 }
 
-TEST_F(ScriptProcess, AnUnknownLastWordIsLoggedAndTheRunSucceeds)
+// A word that is no command (a capitalised one as well) stops the script as
+// a failure: the run exits 1, the log names the word and its line, and the
+// statements after it do not run.
+TEST_F(ScriptProcess, AnUnknownWordFailsTheRunAtItsLine)
 {
-    for (const char* body : {"Quit\n", "echo before\nQuit\necho never\n"}) {
-        SCOPED_TRACE(body);
-        const ProgramRun run = Start(folder.Write("unknown.kelo", std::string("#KeloScript\n") + body));
+    const std::string script = folder.File("unknown.kelo");
+    const std::string notFound = "Error in file format! (Keyword not found) (Error 20202)";
+    const struct {
+        const char* body;
+        const char* word;
+        int line;
+    } cases[] = {
+        {"frobnicate 12\nopen \"x.ti3\"\n", "frobnicate", 2},
+        {"Quit\n", "Quit", 2},
+        {"echo before\n\nQuit\necho never\nopen \"x.ti3\"\n", "Quit", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        folder.Write("unknown.kelo", std::string("#KeloScript\n") + c.body);
+        const ProgramRun run = Start(script);
+        const std::string& output = run.standardError;
+        EXPECT_EQ(run.exitCode, 1) << output;
+        EXPECT_NE(output.find(std::string("log: Unknown command: ") + c.word + "\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("log: " + script + ":" + std::to_string(c.line) + ": " + c.word + ": " + notFound + "\n"),
+                  std::string::npos)
+            << output;
+        EXPECT_NE(output.find("status 20202: Error in file format! (Keyword not found)\n"), std::string::npos) << output;
+        // Nothing after the word ran.
+        EXPECT_EQ(output.find("never"), std::string::npos) << output;
+        EXPECT_EQ(output.find("x.ti3"), std::string::npos) << output;
+    }
+}
+
+// What the log window says of a file opened reduced (a picture at a smaller
+// size, and saved so; spectra reduced to the 36 bands; spectra not read) is
+// printed without a user as every other log line is.
+TEST_F(ScriptProcess, FilesOpenedReducedSaySoWithoutAUser)
+{
+    StoreSetting(folder, kPrefImageMaxWidth, 64);
+    ImageBuffer* image = nullptr;
+    ASSERT_EQ(ImageBufferAllocate(&image, 100, 200, 0, kColorRGB, 8), kStatusOk);
+    const std::string picture = folder.File("large.tif");
+    ASSERT_EQ(ImageFileWrite(picture.c_str(), image, 0, nullptr, 0), kStatusOk);
+    ImageBufferFree(image);
+    const struct {
+        std::string file;
+        std::string statements;  // after the file's opening
+        std::vector<std::string> lines;
+    } cases[] = {
+        {picture,
+         "menucmd \"Save as...\"\n",
+         {"large.tif was opened reduced to 64 x 32 pixels: the file holds 200 x 100 pixels. Saving writes the reduced "
+          "picture.",
+          "saved.tif was saved at the reduced size of 64 x 32 pixels; the picture it was opened from has 200 x 100 "
+          "pixels."}},
+        {folder.Write("tcs.sp", SpectralFile(Wavelengths(360, 830, 5))),
+         "",
+         {"tcs.sp was opened with its spectra reduced to 36 bands from 380 to 730 nm by 10 nm: the file holds 95 bands "
+          "from 360 to 830 nm. Saving writes the reduced spectra."}},
+        {folder.Write("beside.txt", SpectralFile(Wavelengths(380, 730, 10), "nm", 100, true)),
+         "",
+         {"beside.txt was opened with its colours only: its spectra were not read. " +
+          std::string(LangGetString(kStatusSpectraInPercent))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ProgramRun run =
+            Start(folder.Write("open.kelo", "#KeloScript\nopen \"" + c.file + "\"\n" + c.statements + "quit\n"),
+                  {"VANTARIS_SAVE_PATH=" + QString::fromStdString(folder.File("saved.tif"))});
         EXPECT_EQ(run.exitCode, 0) << run.standardError;
-        EXPECT_NE(run.standardError.find("log: Unknown command: Quit\n"), std::string::npos) << run.standardError;
-        EXPECT_EQ(run.standardError.find("message: "), std::string::npos) << run.standardError;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(run.standardError.find("log: " + line + "\n"), std::string::npos) << line << "\n" << run.standardError;
     }
 }
 

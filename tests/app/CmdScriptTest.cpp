@@ -148,6 +148,7 @@ TEST(CmdScriptRun, TurnsStatementsIntoCommands)
 {
     const std::string kIllegalArgument = "Internal error. (Illegal argument) (Error 20003)\n";
     const std::string kUnexpectedEnd = "Unexpected end of file reached while reading. (Error 20207)\n";
+    const std::string kKeywordNotFound = "Error in file format! (Keyword not found) (Error 20202)\n";
     const std::string plist = "<dict><key>Class</key><string>LTDefaultColorTrafo</string></dict>";
     const ScriptCase cases[] = {
         {"open /data/a\\b.ti3\nexport \"/out dir/x\\\\y.txt\"\n", 0,
@@ -170,8 +171,18 @@ TEST(CmdScriptRun, TurnsStatementsIntoCommands)
         {"\n# a comment\n  sendcmd 1511 0 0\n", kStatusIllegalArgument, {},
          "Command not allowed in a script: 1511\nText:3: sendcmd 1511: " + kIllegalArgument},
         {"sendcmd x\n", kStatusUnexpectedEof, {}, "Text:1: sendcmd x: " + kUnexpectedEnd},
-        // An unknown word ends the script with success; the rest is not run.
-        {"Quit\nquit\n", 0, {}, "Unknown command: Quit\n"},
+        // A word that is no command fails the script at its line; the rest
+        // is not run. Words are matched exactly: a capital letter makes an
+        // unknown word of a command and of the built-in words alike.
+        {"Quit\nquit\n", kStatusKeywordNotFound, {}, "Unknown command: Quit\nText:1: Quit: " + kKeywordNotFound},
+        {"new\n\nfrobnicate 12\nopen \"x.ti3\"\n", kStatusKeywordNotFound, {{2, 211, "0"}},
+         "Unknown command: frobnicate\nText:3: frobnicate: " + kKeywordNotFound},
+        {"\"Open\" /a\nquit\n", kStatusKeywordNotFound, {}, "Unknown command: Open\nText:1: Open: " + kKeywordNotFound},
+        {"Echo x\n", kStatusKeywordNotFound, {}, "Unknown command: Echo\nText:1: Echo: " + kKeywordNotFound},
+        {"SENDCMD 300 1 0\n", kStatusKeywordNotFound, {}, "Unknown command: SENDCMD\nText:1: SENDCMD: " + kKeywordNotFound},
+        {"MenuCmd \"Save As\"\n", kStatusKeywordNotFound, {},
+         "Unknown command: MenuCmd\nText:1: MenuCmd: " + kKeywordNotFound},
+        {"# last\nundo\nredo", kStatusKeywordNotFound, {{1, 300, "0"}}, "Unknown command: redo\nText:3: redo: " + kKeywordNotFound},
         {"\"quit\"", 0, {{2, 210, "0"}}, ""},
         {"\n\n  \nnew\r\nquit", 0, {{2, 211, "0"}, {2, 210, "0"}}, ""},
         {"export", kStatusUnexpectedEof, {}, "Text:1: export: " + kUnexpectedEnd},
@@ -179,7 +190,8 @@ TEST(CmdScriptRun, TurnsStatementsIntoCommands)
         // A line end is CR LF, CR or LF; a comment's line counts too.
         {"new\r\n\r\n#\rnew\n\nexport \"/tmp/cut off", kStatusUnexpectedEof, {{2, 211, "0"}, {2, 211, "0"}},
          "Text:6: export: " + kUnexpectedEnd},
-        {"echo \"%s %n done\"\necho two words\n", 0, {}, "%s %n done\ntwo\nUnknown command: words\n"},
+        {"echo \"%s %n done\"\necho two words\n", kStatusKeywordNotFound, {},
+         "%s %n done\ntwo\nUnknown command: words\nText:2: words: " + kKeywordNotFound},
         {"open " + std::string(1100, 'p') + "\nquit\n", kStatusBufferTooSmall, {},
          "Text:1: open: Buffer is too small (Error 20215)\n"},
         {"close\n# nothing more\n", 0, {{1, 404, "0"}}, ""},

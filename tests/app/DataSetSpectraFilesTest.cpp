@@ -4,6 +4,7 @@
 // it as it was, byte for byte); percent spectra without their norm are not
 // read, and the opening says why, keeping the colours where there are any.
 #include "AppearanceTestSupport.h"
+#include "SpectralFileText.h"
 
 #include "app/documents/DocumentFromFile.h"
 #include "app/documents/DocumentFunctions.h"
@@ -21,8 +22,9 @@ namespace {
 
 using ChosenPath = appearance_test::ChosenFile;
 
-// The lines written to the log window (made after the application object,
-// so that it is in its object chain).
+// The lines written to the log window, which the log channels reach as in
+// the program (made after the application object, so that it is in its
+// object chain).
 class SpectraLog : public TKelObject {
 public:
     StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override
@@ -37,32 +39,10 @@ public:
         return all;
     }
     std::vector<std::string> lines;
+
+private:
+    LogRoutedToWindow routed_;
 };
-
-std::vector<int> Wavelengths(int first, int last, int step)
-{
-    std::vector<int> wavelengths;
-    for (int nm = first; nm <= last; nm += step) wavelengths.push_back(nm);
-    return wavelengths;
-}
-
-// Three patches of spectra in the columns prefix<nm>, each value scaled by
-// scale (100 for percent), after the header and beside Lab columns when asked.
-std::string SpectralFile(const std::vector<int>& wavelengths, const char* prefix = "SPEC_", double scale = 1.0,
-                         bool withLab = false, const std::string& header = "")
-{
-    std::string text = "CGATS.17\r\n" + header + "BEGIN_DATA_FORMAT\r\nSAMPLE_ID";
-    if (withLab) text += " LAB_L LAB_A LAB_B";
-    for (int nm : wavelengths) text += " " + std::string(prefix) + std::to_string(nm);
-    text += "\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n";
-    for (int patch = 1; patch <= 3; ++patch) {
-        text += "TCS0" + std::to_string(patch);
-        if (withLab) text += " " + std::to_string(20 * patch) + " 1 -1";
-        for (int nm : wavelengths) text += " " + std::to_string(scale * (0.1 * patch + nm / 5000.0));
-        text += "\r\n";
-    }
-    return text + "END_DATA\r\n";
-}
 
 class DataSetSpectraFiles : public DocumentFixture {
 protected:

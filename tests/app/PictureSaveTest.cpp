@@ -52,7 +52,8 @@ struct PictureFileAnswer {
     UiFileDialogHook previous;
 };
 
-// Records the lines written to the log window.
+// Records the lines written to the log window, which the log channels reach
+// as in the program.
 class LogLines : public TKelObject {
 public:
     StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override
@@ -67,6 +68,9 @@ public:
         return false;
     }
     std::vector<std::string> lines;
+
+private:
+    LogRoutedToWindow routed_;
 };
 
 // The size of the picture in a file, as its header says.

@@ -1,7 +1,8 @@
 // The script dialog under the application object: Special > "Script..."
 // opens it, an empty folder offers "Default", choosing, new scripts, closing
 // and reopening keep every edit, Reset gives a fresh state, a "#" text runs
-// as a command script, and a Lua session on FOGRA39 exports a copy.
+// as a command script (an unknown word failing it), and a Lua session on
+// FOGRA39 exports a copy.
 #include "app/scripting/ScriptDialog.h"
 
 #include "AppTestSupport.h"
@@ -15,7 +16,9 @@
 #include "foundation/PropertyLists/PropertyList.h"
 #include "support/TempFolder.h"
 #include "ui/Windows/MainObj.h"
+#include "ui/qt/WindowRegistry.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
@@ -167,11 +170,37 @@ TEST_F(ScriptDialog, ResetRerunsTheStartupScriptAndHashRunsCommands)
     dialog->SetItemText(2, "# a command script\necho \"from commands\"\n");
     EXPECT_EQ(dialog->ItemHit(nullptr, 1), kStatusOk);
     EXPECT_EQ(log, "from commands\n");
-    // An unknown word is logged and ends the commands without an error.
-    log.clear();
-    dialog->SetItemText(2, "#\nnosuchword\necho never\n");
-    EXPECT_EQ(dialog->ItemHit(nullptr, 1), kStatusOk);
-    EXPECT_EQ(log, "Unknown command: nosuchword\n");
+    dialog->Close();
+}
+
+// A word that is no command ends the commands as a failure: the log names
+// the word and its line, and pressing Execute shows the alert of any failed
+// action.
+TEST_F(ScriptDialog, AnUnknownWordFailsTheRunWithItsLine)
+{
+    TVantarisScriptDialog* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    const struct {
+        const char* text;
+        const char* logged;
+    } cases[] = {
+        {"#\nnosuchword\necho never\n",
+         "Unknown command: nosuchword\nText:2: nosuchword: Error in file format! (Keyword not found) (Error 20202)\n"},
+        {"# commands\necho first\n\nQuit\necho never",
+         "first\nUnknown command: Quit\nText:4: Quit: Error in file format! (Keyword not found) (Error 20202)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        log.clear();
+        MessageBoxes boxes;
+        dialog->SetItemText(2, c.text);
+        QTest::mouseClick(UiWidgetOfHandle(dialog->GetItemWindow(1)), Qt::LeftButton);
+        EXPECT_EQ(log, c.logged);
+        ASSERT_EQ(MessageBoxes::shown.size(), 1u);
+        EXPECT_NE(MessageBoxes::shown[0].text.find("Error in file format! (Keyword not found) (Error 20202)"),
+                  std::string::npos)
+            << MessageBoxes::shown[0].text;
+    }
     dialog->Close();
 }
 
