@@ -73,9 +73,10 @@ StatusCode CmdScriptMenuCommand(const char* text);
 // be read, 20003 for a command sendcmd may not send, 20004 for a command that
 // is not enabled or nesting too deep, 20202 for a word that is no command,
 // logged first as "Unknown command: <word>"). A menu item that fails or is
-// missing does not stop the script: only the failure hook hears of it. The failure that stops a script (a cancel aside) is logged on
-// channel 0 as "<place>:<line>: <statement>: <alert text>", the place being
-// "Text" or, for CmdScriptRunFile, the file's path; a statement that names a
+// missing does not stop the script: only the failure hook hears of it. The
+// failure that stops a script (a cancel aside) is logged on channel 0 as
+// "<place>:<line>: <statement>: <alert text>", the place being "Text" or,
+// for CmdScriptRunFile, the file's path; a statement that names a
 // file (open, export, sendcmd of either) notes its failure with that file
 // (UiNoteFileErrorOf), so that the alert names it, not the script.
 StatusCode CmdScriptRun(SpecialFile* stream);
