@@ -97,15 +97,34 @@ uint16_t LabLFromFile(uint16_t l)
     return wide > 0xFFFFu ? uint16_t(0xFFFF) : uint16_t(wide);
 }
 
-template <uint16_t (*MapL)(uint16_t)>
+// a and b in 16 bits: memory holds the colour kernel's word, the one the
+// ICC engine, the display and the read-out take (-128..127 over 0..65535,
+// 0 at 32896); the file a signed count of 1/256 steps (0 at 0). Offset by
+// 0x8000, the file's steps count up from -128 as the memory's words do, 256
+// of them to a unit where memory has 257, so each scales into the other by
+// 257 / 256, to the nearest; file values above 127 become 127.
+uint16_t LabChromaToFile(uint16_t w)
+{
+    const uint32_t steps = (uint32_t(w) * 256u + 128u) / 257u;
+    return uint16_t(steps - 0x8000u);
+}
+
+uint16_t LabChromaFromFile(uint16_t s)
+{
+    const uint32_t steps = uint16_t(s + 0x8000u);
+    const uint32_t word = (steps * 257u + 128u) / 256u;
+    return word > 0xFFFFu ? uint16_t(0xFFFF) : uint16_t(word);
+}
+
+template <uint16_t (*MapL)(uint16_t), uint16_t (*MapChroma)(uint16_t)>
 void AdaptLab16(const uint16_t* s, uint16_t* d)
 {
     d[0] = MapL(s[0]);
-    d[1] = uint16_t(s[1] - 0x8000);
-    d[2] = uint16_t(s[2] - 0x8000);
+    d[1] = MapChroma(s[1]);
+    d[2] = MapChroma(s[2]);
 }
 
-template <uint16_t (*MapL)(uint16_t)>
+template <uint16_t (*MapL)(uint16_t), uint16_t (*MapChroma)(uint16_t)>
 void Adjust16(ColorDataType code, int32_t pixelCount, const uint16_t* source, uint16_t* destination,
               int32_t extra)
 {
@@ -113,7 +132,7 @@ void Adjust16(ColorDataType code, int32_t pixelCount, const uint16_t* source, ui
     if (code == kColorGrayInverted)
         AdaptRow(code, pixelCount, source, destination, extra, true, InvertGray<uint16_t>);
     else if (code == kColorLabS)
-        AdaptRow(code, pixelCount, source, destination, extra, true, AdaptLab16<MapL>);
+        AdaptRow(code, pixelCount, source, destination, extra, true, AdaptLab16<MapL, MapChroma>);
     else
         CopyWholeRow(code, pixelCount, source, destination, extra);
 }
@@ -178,11 +197,11 @@ void PixelRowAdjust8(ColorDataType code, int32_t pixelCount, const uint8_t* sour
 void PixelRowAdjust16(ColorDataType code, int32_t pixelCount, const uint16_t* source,
                       uint16_t* destination, int32_t extraWords)
 {
-    Adjust16<LabLToFile>(code, pixelCount, source, destination, extraWords);
+    Adjust16<LabLToFile, LabChromaToFile>(code, pixelCount, source, destination, extraWords);
 }
 
 void PixelRowAdjust16Back(ColorDataType code, int32_t pixelCount, const uint16_t* source,
                           uint16_t* destination, int32_t extraWords)
 {
-    Adjust16<LabLFromFile>(code, pixelCount, source, destination, extraWords);
+    Adjust16<LabLFromFile, LabChromaFromFile>(code, pixelCount, source, destination, extraWords);
 }

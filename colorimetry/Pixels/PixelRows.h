@@ -26,11 +26,14 @@ void PixelRowAdjust8(ColorDataType code, int32_t pixelCount, const uint8_t* sour
                      uint8_t* destination, int32_t extraBytes);
 
 // Memory form to file form: inverted grey inverted; 'LabS' maps L 0..65535
-// onto 0..65280 and turns a and b into signed form.
+// onto 0..65280 and a and b from the colour kernel's words (0 at 32896, as
+// ColorEncode16Scaled gives them) to signed 1/256 steps, to the nearest step.
 void PixelRowAdjust16(ColorDataType code, int32_t pixelCount, const uint16_t* source,
                       uint16_t* destination, int32_t extraWords);
 
 // File form to memory form, the inverse of PixelRowAdjust16 ('LabS' L above
-// 65280, which no writer produces, gives 65535).
+// 65280, which no writer produces, gives 65535; a and b to the nearest word,
+// those above 127 to 127). File values up to 127 come back unchanged through
+// both, memory words within one.
 void PixelRowAdjust16Back(ColorDataType code, int32_t pixelCount, const uint16_t* source,
                           uint16_t* destination, int32_t extraWords);

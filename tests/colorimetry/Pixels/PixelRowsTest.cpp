@@ -1,14 +1,16 @@
 // Pixel-row adapters: each file-form rule over a small row with extra bytes
 // or words, run once into a separate row and once in place, and the 16-bit
-// Lab lightness mapping over its whole range.
+// Lab lightness and chroma mappings over their whole ranges.
 #include "colorimetry/Pixels/PixelRows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "colorimetry/Pixels/PixelEncoding.h"
 #include "colorimetry/Spaces/ColorTags.h"
 
 namespace {
@@ -87,20 +89,23 @@ const std::vector<RowCase<uint8_t>> kRows8 = {
      {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
 };
 
+// 16-bit Lab in memory: a* and b* as the colour kernel encodes them (0 at
+// 32896, 127 at 65535, 20 at 148 x 257); in the file signed 1/256 steps.
 const std::vector<RowCase<uint16_t>> kRows16 = {
     {"PixelRowAdjust16", PixelRowAdjust16, kColorLabS, 2, 1,
-     {65535, 0x8000, 0x0000, 77, 0, 0xFFFF, 0x7FFF, 78},
-     {65280, 0x0000, 0x8000, 77, 0, 0x7FFF, 0xFFFF, 78}},
+     {65535, 32896, 0, 77, 0, 65535, 38036, 78},
+     {65280, 0x0000, 0x8000, 77, 0, 0x7F00, 0x1400, 78}},
     {"PixelRowAdjust16", PixelRowAdjust16, kColorGrayInverted, 2, 1,
      {0, 5, 0x1234, 6}, {0xFFFF, 5, 0xEDCB, 6}},
     {"PixelRowAdjust16", PixelRowAdjust16, kColorLab, 1, 1,
      {65535, 0x8000, 0, 3}, {65535, 0x8000, 0, 3}},
     {"PixelRowAdjust16Back", PixelRowAdjust16Back, kColorLabS, 2, 1,
-     {65280, 0x0000, 0x8000, 77, 0, 0x7FFF, 0xFFFF, 78},
-     {65535, 0x8000, 0x0000, 77, 0, 0xFFFF, 0x7FFF, 78}},
-    // A lightness past 65280 (no writer produces one) stays white.
+     {65280, 0x0000, 0x8000, 77, 0, 0x7F00, 0x1400, 78},
+     {65535, 32896, 0, 77, 0, 65535, 38036, 78}},
+    // A lightness past 65280 (no writer produces one) stays white; an a*
+    // past 127 (the file's 127.996) stays 127.
     {"PixelRowAdjust16Back", PixelRowAdjust16Back, kColorLabS, 1, 0,
-     {65535, 0, 0}, {65535, 0x8000, 0x8000}},
+     {65535, 0, 0x7FFF}, {65535, 32896, 65535}},
     {"PixelRowAdjust16Back", PixelRowAdjust16Back, kColorGrayInverted, 1, 0, {1}, {0xFFFE}},
     {"PixelRowAdjust16Back", PixelRowAdjust16Back, kColorCMYK, 1, 2,
      {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
@@ -130,6 +135,36 @@ TEST(PixelRows, LabLightnessFileFormRoundTrips)
         ASSERT_LE(there[0], 65280u);
         PixelRowAdjust16Back(kColorLabS, 1, there, back, 0);
         ASSERT_LE(std::abs(long(l) - long(back[0])), 1) << "memory lightness " << l;
+    }
+}
+
+TEST(PixelRows, LabChromaFileStepsAreTheKernelsLab)
+{
+    // Every signed file b* (the same rule serves a*) becomes the word whose
+    // kernel value is nearest to it, 127 above 127, and comes back as the
+    // same file value; every memory word becomes the nearest file step and
+    // comes back within one word.
+    const double step = 255.0 / 65535;
+    for (int32_t s = -32768; s <= 32767; ++s) {
+        const uint16_t file[3] = {0, 0, uint16_t(s)};
+        uint16_t memory[3], back[3];
+        PixelRowAdjust16Back(kColorLabS, 1, file, memory, 0);
+        double lab[3];
+        ColorDecode16Scaled(kColorLab, memory, lab);
+        const double wanted = std::min(s / 256.0, 127.0);
+        ASSERT_NEAR(lab[2], wanted, step / 2 + 1e-9) << "file " << s;
+        PixelRowAdjust16(kColorLabS, 1, memory, back, 0);
+        if (s <= 127 * 256) ASSERT_EQ(back[2], uint16_t(s)) << "file " << s;
+    }
+    for (uint32_t w = 0; w <= 65535; ++w) {
+        const uint16_t memory[3] = {0, uint16_t(w), 0};
+        uint16_t file[3], back[3];
+        PixelRowAdjust16(kColorLabS, 1, memory, file, 0);
+        double lab[3];
+        ColorDecode16Scaled(kColorLab, memory, lab);
+        ASSERT_NEAR(int16_t(file[1]) / 256.0, lab[1], 0.5 / 256 + 1e-9) << "memory " << w;
+        PixelRowAdjust16Back(kColorLabS, 1, file, back, 0);
+        ASSERT_LE(std::abs(long(w) - long(back[1])), 1) << "memory " << w;
     }
 }
 

@@ -5,12 +5,15 @@
 #include "imageio/ImageCodec.h"
 #include "imageio/ImageFile.h"
 #include "imageio/Tiff/TiffCodec.h"
+#include "support/TiffWriting.h"
 #include "tests/imageio/ImageTestSupport.h"
 
+#include "colorimetry/Pixels/PixelEncoding.h"
 #include "colorimetry/Spaces/ColorTags.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -124,6 +127,79 @@ TEST(TiffRead, UncompressedFilesGiveTheMemoryForm)
             }
         }
         EXPECT_EQ(PixelBytes(buffer.get()), expected.bytes);
+    }
+}
+
+TEST(TiffRead, SixteenBitCieLabIsTheColourKernelsLabBothWays)
+{
+    // A 16-bit CIELab file holds L* on 0..65280 and a*, b* signed in steps
+    // of 1/256; a picture holds the colour kernel's words (a* = b* = 0 at
+    // 32896), which the ICC engine, the display and the read-out take. Read,
+    // each file colour decodes to itself within a word (a* past 127 to
+    // 127); written, the kernel's words give the file's numbers within a
+    // step. Greys are exact both ways.
+    struct Case {
+        const char* name;
+        double L, a, b;
+    } cases[] = {
+        {"grey 50", 50, 0, 0},       {"white", 100, 0, 0},          {"black", 0, 0, 0},
+        {"ends", 100, 127, -128},    {"other ends", 0, -128, 127},  {"quarters", 62.5, 10.25, -33.75},
+        {"small", 41.25, -0.5, 0.25}, {"past 127 in the file", 70, 127.75, -127.5},
+    };
+    const uint32_t width = uint32_t(std::size(cases));
+    const Raster file = MakeRaster(width, 1, 3, 16, [&](uint32_t, uint32_t x, uint32_t s) {
+        const Case& c = cases[x];
+        if (s == 0) return uint32_t(std::lround(c.L * 652.8));
+        return uint32_t(uint16_t(int16_t(std::lround((s == 1 ? c.a : c.b) * 256))));
+    });
+    TempFolder folder;
+    LibtiffOptions options;
+    options.photometric = PHOTOMETRIC_CIELAB;
+    const std::string path = folder.File("cielab16.tif");
+    ASSERT_TRUE(WriteWithLibtiff(path, file, options));
+    StatusCode status = kStatusOk;
+    BufferPtr buffer = ReadImage(path, &status);
+    ASSERT_EQ(status, kStatusOk);
+    ASSERT_EQ(buffer->colorSpace, kColorLab);
+    ASSERT_EQ(buffer->bitsPerSample, 16);
+    const std::vector<uint8_t> bytes = PixelBytes(buffer.get());
+    std::vector<uint16_t> words(bytes.size() / 2);
+    std::memcpy(words.data(), bytes.data(), bytes.size());
+
+    std::vector<uint16_t> kernel(size_t(width) * 3);
+    for (uint32_t x = 0; x < width; ++x) {
+        const Case& c = cases[x];
+        SCOPED_TRACE(c.name);
+        double lab[10] = {};
+        ASSERT_EQ(ColorDecode16Scaled(kColorLab, &words[3 * x], lab), kStatusOk);
+        EXPECT_NEAR(lab[0], c.L, 100.0 / 65535);
+        EXPECT_NEAR(lab[1], std::min(c.a, 127.0), 255.0 / 65535);
+        EXPECT_NEAR(lab[2], std::min(c.b, 127.0), 255.0 / 65535);
+        if (c.a == 0 && c.b == 0) {
+            EXPECT_EQ(words[3 * x + 1], 32896);
+            EXPECT_EQ(words[3 * x + 2], 32896);
+        }
+        const double values[10] = {c.L, std::min(c.a, 127.0), std::min(c.b, 127.0)};
+        ASSERT_EQ(ColorEncode16Scaled(kColorLab, values, &kernel[3 * x]), kStatusOk);
+    }
+
+    const std::string written = folder.File("written.tif");
+    ASSERT_EQ(WriteSixteenBitTiff(written, kColorLab, width, 1, kernel), kStatusOk);
+    const LibtiffRead read = ReadWithLibtiff(written);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.photometric, PHOTOMETRIC_CIELAB);
+    for (uint32_t x = 0; x < width; ++x) {
+        const Case& c = cases[x];
+        SCOPED_TRACE(c.name);
+        EXPECT_LE(std::abs(long(read.raster.Sample(0, x, 0)) - std::lround(c.L * 652.8)), 1);
+        for (uint32_t s : {1u, 2u}) {
+            const double wanted = std::min(s == 1 ? c.a : c.b, 127.0) * 256;
+            const double got = int16_t(uint16_t(read.raster.Sample(0, x, s)));
+            if (wanted == 0)
+                EXPECT_EQ(got, 0) << "channel " << s;
+            else
+                EXPECT_NEAR(got, wanted, 1.0) << "channel " << s;
+        }
     }
 }
 

@@ -135,8 +135,9 @@ TEST(TiffWrite, SeveralExtraChannelsAreListedOneByOne)
 
 TEST(TiffWrite, LibtiffReadsEveryColourFormWithTheFileSamples)
 {
-    // Memory form -> file form: Lab gets signed a and b, inks after the
-    // fourth of 5 to 10 n-colour channels are inverted, the rest as held.
+    // Memory form -> file form: Lab gets signed a and b (16-bit ones in
+    // steps of 1/256 from the colour kernel's words), inks after the fourth
+    // of 5 to 10 n-colour channels are inverted, the rest as held.
     struct Case {
         const char* name;
         ColorDataType space;
@@ -176,8 +177,13 @@ TEST(TiffWrite, LibtiffReadsEveryColourFormWithTheFileSamples)
                 for (uint32_t s = 0; s < samples; ++s) {
                     uint32_t expected = raster.Sample(y, x, s);
                     const uint32_t top = c.bits == 8 ? 0xFF : 0xFFFF;
-                    const uint32_t half = (top + 1) / 2;
-                    if (c.space == kColorLab && (s == 1 || s == 2)) expected = (expected + half) & top;
+                    if (c.space == kColorLab && (s == 1 || s == 2) && c.bits == 16) {
+                        const double kernel = expected * 255.0 / 65535 - 128;
+                        ASSERT_NEAR(int16_t(read.raster.Sample(y, x, s)) / 256.0, kernel, 0.5 / 256 + 1e-9)
+                            << y << "," << x << "," << s;
+                        continue;
+                    }
+                    if (c.space == kColorLab && (s == 1 || s == 2)) expected = (expected + 0x80) & top;
                     if (c.space == kColorLab && s == 0 && c.bits == 16)
                         expected = expected - ((expected * 255u + 256u) >> 16);
                     if (c.bits == 8 && channels >= 5 && s >= 4 && s < uint32_t(channels)) expected = top - expected;
@@ -195,15 +201,16 @@ TEST(TiffWrite, LibtiffReadsEveryColourFormWithTheFileSamples)
             EXPECT_EQ(PixelBytes(back.get()), raster.bytes);
         }
         if (c.space == kColorLab && c.bits == 16) {
-            // L is stored on 0..65280 in the file: back within one code.
+            // L is stored on 0..65280 in the file, a and b in steps of 1/256:
+            // back within one code.
             const std::vector<uint8_t> bytes = PixelBytes(back.get());
             Raster read = raster;
             read.bytes = bytes;
             for (uint32_t y = 0; y < raster.height; ++y)
                 for (uint32_t x = 0; x < raster.width; ++x) {
                     EXPECT_NEAR(double(read.Sample(y, x, 0)), double(raster.Sample(y, x, 0)), 1.0);
-                    EXPECT_EQ(read.Sample(y, x, 1), raster.Sample(y, x, 1));
-                    EXPECT_EQ(read.Sample(y, x, 2), raster.Sample(y, x, 2));
+                    EXPECT_NEAR(double(read.Sample(y, x, 1)), double(raster.Sample(y, x, 1)), 1.0);
+                    EXPECT_NEAR(double(read.Sample(y, x, 2)), double(raster.Sample(y, x, 2)), 1.0);
                 }
         }
     }
