@@ -468,8 +468,10 @@ StatusCode IccEvalLutStage(const IccMatchStage* stage, const uint16_t* in, uint1
 
 namespace {
 
-// The perceptual black moves only where the connection side holds
-// colorimetric words: a device link's second side is a device space.
+// A version-2 perceptual table moves the black (a version-4 one is referred
+// to the engine's version-4 perceptual black already), and only where the
+// connection side holds colorimetric words: a device link's second side is
+// a device space.
 bool MovesPerceptualBlack(const IccLutData* data, ColorDataType connection, bool skipPerceptualBlack)
 {
     const bool colorimetric = connection == kColorLab || connection == kColorXYZ;

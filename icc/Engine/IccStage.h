@@ -39,7 +39,7 @@ struct IccCurveSet {
 
 // Kinds 1 and 2: matrix/TRC profiles.
 struct IccMatrixTrcData {
-    uint32_t isVersion2;  // profile version below 4.0
+    uint32_t isVersion2;  // profile version below 4.0 (the perceptual black does not depend on it)
     uint32_t perceptual;  // intent 0 or 1028
     uint32_t forward;     // direction 0
     IccSignature pcs;

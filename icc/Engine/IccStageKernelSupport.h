@@ -1,5 +1,6 @@
 // Small steps the stage kernels share: clamping, doubles to words, and when a
-// profile stage moves between the version-2 and version-4 perceptual black.
+// matrix/TRC or gray stage moves between the version-2 and version-4
+// perceptual black.
 #pragma once
 #include <cstdint>
 
@@ -65,9 +66,15 @@ inline void IccMatMulVec3(const double* m, const double* v, double* out)
     out[0] = r[0], out[1] = r[1], out[2] = r[2];
 }
 
-// A stage below version 4 that works perceptually moves the black on its
-// connection side, unless the chain holds a single profile.
-inline bool IccPerceptualBlackApplies(bool skip, uint32_t isVersion2, uint32_t perceptual, int partIncluded)
+// The engine's connection space holds the version-4 perceptual black. A
+// matrix/TRC or gray profile has no perceptual table: its perceptual
+// transform is its colorimetric one, with black at zero in either version.
+// So a perceptual stage of such a profile, whatever its version, moves
+// between that black and the engine's on its connection side, as a
+// version-2 table does (only a version-4 perceptual table is already
+// referred to the engine's black; see the LUT kernels). Nothing moves in a
+// chain of a single profile.
+inline bool IccShaperMovesPerceptualBlack(bool skip, uint32_t perceptual, int partIncluded)
 {
-    return !skip && isVersion2 != 0 && perceptual != 0 && partIncluded != 0;
+    return !skip && perceptual != 0 && partIncluded != 0;
 }

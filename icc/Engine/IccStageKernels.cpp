@@ -258,7 +258,7 @@ void IccEvalMatrixTrcForwardRun(const IccMatrixTrcData* data, uint16_t* words, s
             for (int i = 0; i < 3; ++i) colour[i] = IccQuantizeWord(colour[i] * kIccInverseWord * 65535.0 + 0.5);
         }
     }
-    if (IccPerceptualBlackApplies(skipPerceptualBlack, data->isVersion2, data->perceptual, flags & kIccPartOutput))
+    if (IccShaperMovesPerceptualBlack(skipPerceptualBlack, data->perceptual, flags & kIccPartOutput))
         IccAdjustPerceptualBlackRun(true, words, stride, count, kColorXYZ, scratch);
 }
 
@@ -360,7 +360,7 @@ StatusCode IccEvalMatrixTrcForwardMemo(const IccMatrixTrcData* data, const uint1
     }
     // The words leaving are XYZ words whatever the header's connection space says.
     return IccAdjustPerceptualBlack(
-        IccPerceptualBlackApplies(skipPerceptualBlack, data->isVersion2, data->perceptual, flags & kIccPartOutput),
+        IccShaperMovesPerceptualBlack(skipPerceptualBlack, data->perceptual, flags & kIccPartOutput),
         true, out, kColorXYZ);
 }
 
@@ -369,7 +369,7 @@ StatusCode IccEvalMatrixTrcInverse(const IccMatrixTrcData* data, const uint16_t*
 {
     IccCopyWords(in, out);
     StatusCode status = IccAdjustPerceptualBlack(
-        IccPerceptualBlackApplies(skipPerceptualBlack, data->isVersion2, data->perceptual, flags & kIccPartInput),
+        IccShaperMovesPerceptualBlack(skipPerceptualBlack, data->perceptual, flags & kIccPartInput),
         false, out, kColorXYZ);
     if (status != kStatusOk) return status;
     double v[3];
@@ -401,7 +401,7 @@ StatusCode IccEvalGrayForward(const IccGrayData* data, const uint16_t* in, uint1
         }
     }
     StatusCode status = IccAdjustPerceptualBlack(
-        IccPerceptualBlackApplies(skipPerceptualBlack, data->isVersion2, data->perceptual, flags & kIccPartOutput),
+        IccShaperMovesPerceptualBlack(skipPerceptualBlack, data->perceptual, flags & kIccPartOutput),
         true, words, data->pcs);
     std::memcpy(out, words, sizeof words);
     return status;
@@ -415,7 +415,7 @@ StatusCode IccEvalGrayInverse(const IccGrayData* data, const uint16_t* in, uint1
     if ((flags & kIccPartMiddle) && data->pcs != kColorLab && data->pcs != kColorXYZ)
         return kStatusProfilePcsInvalid;
     StatusCode status = IccAdjustPerceptualBlack(
-        IccPerceptualBlackApplies(skipPerceptualBlack, data->isVersion2, data->perceptual, flags & kIccPartInput),
+        IccShaperMovesPerceptualBlack(skipPerceptualBlack, data->perceptual, flags & kIccPartInput),
         false, words, data->pcs);
     if (status == kStatusOk && (flags & kIccPartMiddle)) {
         double v = data->pcs == kColorLab ? words[0] * kIccInverseWord : words[1] * kIccInverseXyzWord;

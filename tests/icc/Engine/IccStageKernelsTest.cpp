@@ -1,7 +1,7 @@
 // The stage kernels on hand-made stages: curve evaluators forward and
 // inverse, the three 16-bit Lab encodings, gray as ink, the CLUT against
 // plain multilinear and tetrahedral references, the parts of a stage, and
-// the perceptual black.
+// the perceptual black and which stages move it.
 #include "colorimetry/Pixels/PixelEncoding.h"
 #include "icc/Profile/IccLabEncodings.h"
 #include "icc/Engine/IccStageConstants.h"
@@ -688,6 +688,122 @@ TEST(IccStageKernels, PerceptualBlackBetweenVersions)
     ASSERT_EQ(stage.Eval({0}, kept, kIccPartsAll, true), kStatusOk);
     EXPECT_EQ(kept[0], 0);
     EXPECT_GT(moved[0], 0);
+}
+
+// Which profile stages move between the version-2 and the version-4
+// perceptual black on their connection side. Matrix/TRC and gray profiles
+// have no perceptual table, so their perceptual black is zero in either
+// version: they move when they work perceptually, whatever their version.
+// Of LUT stages only a version-2 perceptual table moves; a version-4 one is
+// referred to the engine's black already. No stage moves in a chain of one
+// profile. A stage that moves lifts device black off zero going forward,
+// and takes the engine's black back to device black going inverse.
+TEST(IccStageKernels, WhichStagesMoveThePerceptualBlack)
+{
+    enum Kind { kMatrix, kGray, kLut };
+    const auto profile = [](Kind kind, uint32_t version) {
+        if (kind == kMatrix)
+            return StageProfile("mntr", "RGB ", "XYZ ", version,
+                                {{IccSig("rXYZ"), XYZTag(0.4361, 0.2225, 0.0139)},
+                                 {IccSig("gXYZ"), XYZTag(0.3851, 0.7169, 0.0971)},
+                                 {IccSig("bXYZ"), XYZTag(0.1431, 0.0606, 0.7141)},
+                                 {IccSig("rTRC"), CurvTag({})},
+                                 {IccSig("gTRC"), CurvTag({})},
+                                 {IccSig("bTRC"), CurvTag({})}});
+        if (kind == kGray) return StageProfile("mntr", "GRAY", "XYZ ", version, {{IccSig("kTRC"), CurvTag({})}});
+        // Gray to Lab through zeros, and Lab back to gray as L.
+        Mft2Spec toLab;
+        toLab.inputs = 1;
+        Mft2Spec fromLab;
+        fromLab.outputs = 1;
+        fromLab.clut = {0, 0, 0, 0, 65535, 65535, 65535, 65535};
+        return StageProfile("prtr", "GRAY", "Lab ", version,
+                            {{IccSig("A2B0"), Mft2Tag(toLab)},
+                             {IccSig("B2A0"), Mft2Tag(fromLab)},
+                             {IccSig("A2B2"), Mft2Tag(toLab)},
+                             {IccSig("B2A2"), Mft2Tag(fromLab)}});
+    };
+    struct Case {
+        const char* what;
+        Kind kind;
+        uint32_t version;
+        int16_t intent;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"matrix/TRC, version 2, perceptual", kMatrix, 0x02400000, 0, true},
+        {"matrix/TRC, version 4, perceptual", kMatrix, 0x04200000, 0, true},
+        {"matrix/TRC, version 4, perceptual with absolute white", kMatrix, 0x04200000, 1028, true},
+        {"matrix/TRC, version 4, relative colorimetric", kMatrix, 0x04200000, 1, false},
+        {"matrix/TRC, version 2, saturation", kMatrix, 0x02400000, 2, false},
+        {"gray, version 2, perceptual", kGray, 0x02400000, 0, true},
+        {"gray, version 4, perceptual", kGray, 0x04200000, 0, true},
+        {"gray, version 4, saturation", kGray, 0x04200000, 2, false},
+        {"LUT, version 2, perceptual", kLut, 0x02400000, 0, true},
+        {"LUT, version 4, perceptual", kLut, 0x04200000, 0, false},
+        {"LUT, version 2, saturation", kLut, 0x02400000, 2, false},
+    };
+    for (const Case& c : cases) {
+        OpenedProfile opened(profile(c.kind, c.version));
+        ASSERT_EQ(opened.status, kStatusOk) << c.what;
+        const ColorDataType pcs = c.kind == kLut ? kColorLab : kColorXYZ;
+        const uint16_t deviceBlack = c.kind == kGray ? 65535 : 0; // gray is ink-like
+        for (uint32_t direction : {0u, 1u}) {
+            StageHolder holder;
+            holder.stage.profile = opened.profile;
+            holder.stage.direction = direction;
+            StatusCode status = kStatusOk;
+            switch (c.kind) {
+            case kMatrix:
+                holder.stage.kind = direction == 0 ? kIccStageMatrixTrcForward : kIccStageMatrixTrcInverse;
+                status = IccInitMatrixTrcStage(&holder.stage.data.matrixTrc, opened.profile, direction, c.intent);
+                break;
+            case kGray:
+                holder.stage.kind = direction == 0 ? kIccStageGrayForward : kIccStageGrayInverse;
+                status = IccInitGrayStage(&holder.stage.data.gray, opened.profile, direction, c.intent);
+                break;
+            case kLut:
+                holder.stage.kind = kIccStageLut;
+                status = IccInitLutStage(&holder.stage.data.lut, opened.profile, direction, c.intent);
+                break;
+            }
+            ASSERT_EQ(status, kStatusOk) << c.what;
+            const auto eval = [&](uint16_t* words, bool skip) {
+                const IccMatchStage& stage = holder.stage;
+                switch (stage.kind) {
+                case kIccStageMatrixTrcForward:
+                    return IccEvalMatrixTrcForward(&stage.data.matrixTrc, words, words, kIccPartsAll, skip);
+                case kIccStageMatrixTrcInverse:
+                    return IccEvalMatrixTrcInverse(&stage.data.matrixTrc, words, words, kIccPartsAll, skip);
+                case kIccStageGrayForward:
+                    return IccEvalGrayForward(&stage.data.gray, words, words, kIccPartsAll, skip);
+                case kIccStageGrayInverse:
+                    return IccEvalGrayInverse(&stage.data.gray, words, words, kIccPartsAll, skip);
+                default: return IccEvalLutStage(&stage, words, words, kIccPartsAll, skip);
+                }
+            };
+            for (bool skip : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (direction == 0 ? ", forward" : ", inverse") +
+                             (skip ? ", single profile" : ""));
+                const bool moves = c.moves && !skip;
+                uint16_t words[kIccStageChannels] = {};
+                if (direction == 0) {
+                    for (uint16_t& w : words) w = deviceBlack;
+                    ASSERT_EQ(eval(words, skip), kStatusOk);
+                    const uint16_t lightness = pcs == kColorLab ? words[0] : words[1];
+                    if (moves) EXPECT_GT(lightness, 100);
+                    else EXPECT_EQ(lightness, 0);
+                } else {
+                    // The engine's black: zero moved to version 4.
+                    if (pcs == kColorLab) words[1] = words[2] = kIccLabNeutralWord;
+                    ASSERT_EQ(IccAdjustPerceptualBlack(true, true, words, pcs), kStatusOk);
+                    ASSERT_EQ(eval(words, skip), kStatusOk);
+                    if (moves) EXPECT_NEAR(words[0], deviceBlack, 1);
+                    else EXPECT_GT(std::abs(int(words[0]) - int(deviceBlack)), 100);
+                }
+            }
+        }
+    }
 }
 
 } // namespace
