@@ -26,7 +26,7 @@ StatusCode TestChartShowDotGains(TTestChartDialog* window, intptr_t);
 
 // The patches of a gradient from start to end (ten values each) in count
 // steps, or with grid every combination of the channels' steps (channel 0
-// slowest). 20003 for a count below 2 or a grid beyond a set's patch limit;
+// slowest). 20003 for a count below 2 or more patches than a set holds;
 // 21002 when the set cannot be made.
 StatusCode MakeGradientSet(ColorDataType type, const double* start, const double* end, int32_t count, bool grid,
                            ColorDataSet** out);

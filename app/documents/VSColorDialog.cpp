@@ -221,7 +221,7 @@ StatusCode TVSColorDialog::EditPatch(bool doubleClick)
     StatusCode status = document_->GetColor(index, values);
     if (status != kStatusOk) return status;
     char text[kDlgTextLimit] = "";
-    status = StrFormatReals(channels, values, "%7.2f", text, sizeof text);
+    status = StrFormatRealsApart(channels, values, "%7.2f", text, sizeof text);
     if (status != kStatusOk) return status;
     status = UiEnterString(text, GetWindow(), sizeof text);
     if (status != kStatusOk) return status;

@@ -115,7 +115,11 @@ StatusCode StrScanNumbers(const char* text, const char* format, int32_t n, doubl
     return ScanReals(text, DoubleFormat(format), n, out);
 }
 
-StatusCode StrFormatReals(int32_t n, const double* reals, const char* format, char* text, size_t size)
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+StatusCode FormatReals(int32_t n, const double* reals, const char* format, char* text, size_t size, bool apart)
 {
     if (text == nullptr || (reals == nullptr && n > 0)) return kStatusIllegalArgument;
     if (size == 0) return kStatusBufferTooSmall;
@@ -127,12 +131,34 @@ StatusCode StrFormatReals(int32_t n, const double* reals, const char* format, ch
     for (int32_t i = 0; i < n; ++i) {
         const char* valueFormat =
             fixedNotation && std::fabs(reals[i]) > kLargestFixedMagnitude ? "%.2e" : format;
+        const size_t start = length;
         const int written = PrintOneReal(text + length, size - length, valueFormat, reals[i]);
         if (written < 0 || static_cast<size_t>(written) >= size - length) {
             text[0] = '\0';
             return kStatusBufferTooSmall;
         }
         length += static_cast<size_t>(written);
+        if (apart && start > 0 && written > 0 && !IsBlank(text[start - 1]) && !IsBlank(text[start])) {
+            if (length + 1 >= size) {
+                text[0] = '\0';
+                return kStatusBufferTooSmall;
+            }
+            std::memmove(text + start + 1, text + start, static_cast<size_t>(written) + 1);
+            text[start] = ' ';
+            ++length;
+        }
     }
     return kStatusOk;
+}
+
+} // namespace
+
+StatusCode StrFormatReals(int32_t n, const double* reals, const char* format, char* text, size_t size)
+{
+    return FormatReals(n, reals, format, text, size, false);
+}
+
+StatusCode StrFormatRealsApart(int32_t n, const double* reals, const char* format, char* text, size_t size)
+{
+    return FormatReals(n, reals, format, text, size, true);
 }

@@ -57,6 +57,13 @@ StatusCode StrScanNumbers(const char* text, const char* format, int32_t n, doubl
 // does. The text holds size bytes (1024 by convention); 20215 and an empty
 // text when the result does not fit, 20003 for null arguments.
 StatusCode StrFormatReals(int32_t n, const double* reals, const char* format, char* text, size_t size);
+// As StrFormatReals, for a text that a user reads and edits: where two
+// numbers would touch (a format without a width, or a number that fills it)
+// a blank goes between them, so that StrParseFloats reads the text back as
+// the same n numbers ("%g" of 100 128 128 is "100 128 128", not
+// "100128128"). Numbers that their width already keeps apart are written as
+// StrFormatReals writes them.
+StatusCode StrFormatRealsApart(int32_t n, const double* reals, const char* format, char* text, size_t size);
 
 // The next argument of a command line: blanks, TABs, CR and LF separate
 // arguments, a double quote opens an argument that runs to the next double

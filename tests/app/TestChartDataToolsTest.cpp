@@ -8,8 +8,10 @@
 #include "app/documents/TestChartDataTools.h"
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/Documents/DocumentServices.h"
+#include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
+#include "foundation/Text/StrUtils.h"
 #include "icc/Profile/IccProfileStatistics.h"
 #include "icc/Transforms/IccDataSetTransfer.h"
 #include "ui/Displays/HistogramDisplay.h"
@@ -31,18 +33,25 @@ StatusCode DataToolsSend(TKelObject* window, int32_t command, intptr_t argument 
     return KelSendCommandTo(window, static_cast<int16_t>(command), argument);
 }
 
-// The gradient dialog filled in and confirmed: start, end, count and the
-// grid box; the item OK answered with is kept.
+// The gradient dialog filled in and confirmed: start, end (empty: left as
+// the dialog opened them), count and the grid box; the colours the dialog
+// opened with and the item OK answered with are kept.
 struct GradientEntry {
     std::string start, end, count;
     bool grid = false;
 };
 GradientEntry gradientEntry;
+std::string gradientOpenStart, gradientOpenEnd;
 StatusCode gradientOkStatus = 0;
 int32_t FillGradient(TDialog* dialog)
 {
-    dialog->SetItemText(4, gradientEntry.start.c_str());
-    dialog->SetItemText(6, gradientEntry.end.c_str());
+    char text[1024] = "";
+    dialog->GetItemText(4, text, sizeof text);
+    gradientOpenStart = text;
+    dialog->GetItemText(6, text, sizeof text);
+    gradientOpenEnd = text;
+    if (!gradientEntry.start.empty()) dialog->SetItemText(4, gradientEntry.start.c_str());
+    if (!gradientEntry.end.empty()) dialog->SetItemText(6, gradientEntry.end.c_str());
     dialog->SetItemText(8, gradientEntry.count.c_str());
     dialog->SetItemValue(9, gradientEntry.grid ? 1 : 0);
     gradientOkStatus = dialog->ItemHit(nullptr, 1);
@@ -250,8 +259,8 @@ TEST_F(TestChartDataTools, GradientAddsStepsOrAGridThroughTheDialog)
         {"11", false, 11, kStatusOk},
         {"11", true, 1331, kStatusOk},
         {"1.95", false, 2, kStatusOk},   // read as the number + 0.1, truncated
-        {"1", false, 0, kStatusCancelled}, // unreadable (20003): the dialog stays open
-        {"33", true, 0, kStatusIllegalArgument}, // 35937 patches: beyond a set
+        {"1", false, 0, kStatusCancelled}, // refused: the dialog stays open
+        {"33", true, 0, kStatusCancelled},  // 35937 patches, beyond a set: refused the same way
     };
     const UiRunModalHook previous = UiSetRunModalHook(FillGradient);
     for (const Case& c : cases) {
@@ -275,8 +284,12 @@ TEST_F(TestChartDataTools, GradientAddsStepsOrAGridThroughTheDialog)
             DataSetGetColor(set, 4 + 121, v);
             EXPECT_EQ(std::vector<double>(v, v + 3), (std::vector<double>{10, 0, 0}));
         }
-        if (std::string(c.count) == "1") {
-            EXPECT_EQ(gradientOkStatus, kStatusIllegalArgument);
+        if (c.status == kStatusCancelled) {
+            EXPECT_EQ(gradientOkStatus, kStatusCancelled);
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0].text.rfind("Count: enter a number from 2 to ", 0), 0u) << boxes.shown[0].text;
+            EXPECT_FALSE(window->GetDocument()->IsModified());
+            boxes.shown.clear();
         }
         window->GetDocument()->SetModified(0);
         window->Close();
@@ -291,6 +304,56 @@ TEST_F(TestChartDataTools, GradientAddsStepsOrAGridThroughTheDialog)
     UiSetRunModalHook(previous);
 }
 
+TEST_F(TestChartDataTools, GradientFromTheFieldsAsTheyOpenOnEachColourType)
+{
+    // The user only sets the count (and the grid): the start and end colours
+    // are the ones the dialog opened with, each channel's range.
+    const struct {
+        const char* name;
+        ColorDataType type; // 0: no document, an RGB chart is made
+        const char* count;
+        bool grid;
+        int32_t added;
+        std::vector<std::pair<int32_t, std::vector<double>>> patches; // index among the added, values
+    } cases[] = {
+        {"Lab", kColorLab, "3", false, 3, {{0, {0, -128, -128}}, {1, {50, 0, 0}}, {2, {100, 128, 128}}}},
+        {"Lab grid", kColorLab, "2", true, 8, {{0, {0, -128, -128}}, {1, {0, -128, 128}}, {4, {100, -128, -128}},
+                                               {7, {100, 128, 128}}}},
+        {"CMYK", kColorCMYK, "5", false, 5, {{0, {0, 0, 0, 0}}, {2, {50, 50, 50, 50}}, {4, {100, 100, 100, 100}}}},
+        {"CMYK grid", kColorCMYK, "3", true, 81, {{1, {0, 0, 0, 50}}, {27, {50, 0, 0, 0}}, {80, {100, 100, 100, 100}}}},
+        {"grey grid", kColorGray, "11", true, 11, {{0, {0}}, {10, {100}}}},
+        {"6 colours", kColor6CLR, "2", false, 2, {{1, {100, 100, 100, 100, 100, 100}}}},
+        {"no document", 0, "2", true, 8, {{0, {0, 0, 0}}, {7, {255, 255, 255}}}},
+    };
+    const UiRunModalHook previous = UiSetRunModalHook(FillGradient);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        TTestChartDialog* window = OpenWindowOn(c.type != 0 ? MakeLabDocument(4, 2, c.type) : nullptr, c.name);
+        const int32_t before = c.type != 0 ? 4 : 0;
+        const int32_t channels = ColorGetChannelCount(c.type != 0 ? c.type : kColorRGB);
+        gradientEntry = {"", "", c.count, c.grid};
+        EXPECT_EQ(DataToolsSend(window, 1525), kStatusOk);
+        EXPECT_TRUE(boxes.shown.empty()) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
+        // The fields opened with one readable number per channel.
+        double opened[10] = {};
+        EXPECT_EQ(StrParseFloats(gradientOpenStart.c_str(), channels, opened), kStatusOk) << gradientOpenStart;
+        EXPECT_EQ(StrParseFloats(gradientOpenEnd.c_str(), channels, opened), kStatusOk) << gradientOpenEnd;
+        ASSERT_NE(window->GetDocument(), nullptr);
+        const ColorDataSet* set = window->GetDocument()->GetDataSet();
+        ASSERT_EQ(DataSetGetCount(set), before + c.added);
+        for (const auto& [index, values] : c.patches) {
+            double v[10] = {};
+            DataSetGetColor(set, before + index, v);
+            EXPECT_EQ(std::vector<double>(v, v + values.size()), values) << index;
+        }
+        EXPECT_TRUE(window->GetDocument()->IsModified());
+        window->GetDocument()->SetModified(0);
+        window->Close();
+    }
+    UiSetRunModalHook(previous);
+}
+
 TEST_F(TestChartDataTools, GradientSetLimits)
 {
     const double start[10] = {0, 0, 0}, end[10] = {255, 255, 255};
@@ -300,6 +363,7 @@ TEST_F(TestChartDataTools, GradientSetLimits)
     EXPECT_EQ(MakeGradientSet(kColorRGB, start, end, 32, true, &set), kStatusIllegalArgument);
     EXPECT_EQ(set, nullptr);
     EXPECT_EQ(MakeGradientSet(kColorCMYK, start, end, 14, true, &set), kStatusIllegalArgument);
+    EXPECT_EQ(MakeGradientSet(kColorGray, start, end, 32768, false, &set), kStatusIllegalArgument);
     ASSERT_EQ(MakeGradientSet(kColorRGB, start, end, 31, true, &set), kStatusOk);
     EXPECT_EQ(DataSetGetCount(set), 29791);
     double last[10] = {};

@@ -415,6 +415,26 @@ TEST_F(TestChartWindow, EditingAPatchNeedsAValuePerChannel)
     EXPECT_EQ(window->EditPatch(true), kStatusCancelled);
 }
 
+TEST_F(TestChartWindow, EditingAPatchWithoutChangesKeepsValuesThatFillTheirWidth)
+{
+    // Values of four digits before the point fill "%7.2f": the field still
+    // shows them apart, so OK on the unchanged text keeps them.
+    ModalScript script;
+    auto* document = new THandleTC;
+    ASSERT_EQ(document->Create(1, 2, 2, kColorXYZ), kStatusOk);
+    ColorValue value{};
+    value.type = kColorXYZ;
+    value.values[0] = 1234.5;
+    value.values[1] = 1000;
+    value.values[2] = 950.25;
+    document->SetColor(1, value);
+    TTestChartDialog* window = OpenWindowOn(document, "xyz");
+    MouseAt(services, window, 1);
+    script.answers = {{{}, 1}};
+    EXPECT_EQ(window->EditPatch(true), kStatusOk);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 1, 3), (std::vector<double>{1234.5, 1000, 950.25}));
+}
+
 TEST_F(TestChartWindow, AskingBeforeCloseYesNoAndCancel)
 {
     TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2), "ask");

@@ -170,7 +170,11 @@ public:
     virtual StatusCode SetTitle(const char* text);
     // Copies the title and its NUL, at most size bytes.
     virtual StatusCode GetTitle(char* buffer, size_t size);
+    // Reads count numbers separated by white space from the item's text;
+    // 20002 when they cannot be read.
     virtual StatusCode GetItemNumber(int16_t item, int32_t count, double* values);
+    // Writes count numbers with the printf format (null: "%7.2f"), a blank
+    // between two that would touch, so that GetItemNumber reads them back.
     virtual StatusCode SetItemNumber(int16_t item, int32_t count, const double* values, const char* format);
     virtual StatusCode SetItemBackColor(int16_t item, const GfxColor* color);
     virtual StatusCode SetBackColor(const GfxColor* color);

@@ -230,7 +230,8 @@ StatusCode TDialog::GetItemNumber(int16_t item, int32_t count, double* values)
 StatusCode TDialog::SetItemNumber(int16_t item, int32_t count, const double* values, const char* format)
 {
     char text[256];
-    StrFormatReals(count, values, format != nullptr ? format : "%7.2f", text, sizeof text);
+    // The field is read back by GetItemNumber: numbers never touch.
+    StrFormatRealsApart(count, values, format != nullptr ? format : "%7.2f", text, sizeof text);
     SetItemText(item, text);
     return kStatusOk;
 }

@@ -80,6 +80,32 @@ TEST(StrNumbers, FormatRealsIsBoundedByTheBuffer)
     EXPECT_EQ(StrFormatReals(1, nullptr, "%7.2f", small, sizeof small), 20003);
 }
 
+TEST(StrNumbers, FormatRealsApartPutsABlankOnlyWhereNumbersTouchAndStaysInTheBuffer)
+{
+    const double values[] = {100, -128, 2, 1000};
+    const struct {
+        int32_t n;
+        const double* values;
+        const char* format;
+        size_t size;
+        StatusCode status;
+        const char* text;
+    } cases[] = {
+        {2, values, "%g", 9, 0, "100 -128"},
+        {2, values, "%g", 8, 20215, ""}, // no room for the blank: nothing half written
+        {2, values + 2, "%7.2f", 16, 0, "   2.00 1000.00"},
+        {2, values + 2, "%7.2f", 15, 20215, ""},
+        {2, values + 1, "%7.2f", 32, 0, "-128.00   2.00"}, // the width keeps these apart
+        {1, values + 1, "%g", 5, 0, "-128"},
+        {2, values, "%g ", 32, 0, "100 -128 "}, // so does the format's own blank
+    };
+    for (const auto& c : cases) {
+        char text[64];
+        EXPECT_EQ(StrFormatRealsApart(c.n, c.values, c.format, text, c.size), c.status) << c.format << c.size;
+        EXPECT_STREQ(text, c.text) << c.format << c.size;
+    }
+}
+
 TEST(StrNumbers, NumbersIgnoreADecimalCommaLocale)
 {
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);

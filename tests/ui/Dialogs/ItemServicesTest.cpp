@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +81,33 @@ TEST_F(Items, NumbersReadAndWritten)
     EXPECT_EQ(back[1], 0.1);
     dialog.SetItemText(4, "1.5 x");
     EXPECT_EQ(dialog.GetItemNumber(4, 2, back), kStatusCancelled);
+}
+
+TEST_F(Items, SeveralNumbersInOneFieldAreWrittenApartAndReadBack)
+{
+    const struct {
+        const char* format;
+        std::vector<double> values;
+        const char* text;
+    } cases[] = {
+        {"%g", {100, 128, 128}, "100 128 128"},
+        {"%g", {0, -128, -128}, "0 -128 -128"},
+        {"%g", {42}, "42"},
+        {"%.2f", {1.5, -2.25}, "1.50 -2.25"},
+        {nullptr, {1.5, -2.25}, "   1.50  -2.25"}, // the width keeps them apart
+        {nullptr, {1000, 2000.5, -100}, "1000.00 2000.50 -100.00"},
+        {nullptr, {2500000, 3}, "2.50e+06   3.00"},
+    };
+    for (const auto& c : cases) {
+        const int32_t n = static_cast<int32_t>(c.values.size());
+        EXPECT_EQ(dialog.SetItemNumber(4, n, c.values.data(), c.format), kStatusOk);
+        char text[256] = "";
+        dialog.GetItemText(4, text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+        std::vector<double> back(c.values.size(), -1);
+        ASSERT_EQ(dialog.GetItemNumber(4, n, back.data()), kStatusOk) << c.text;
+        EXPECT_EQ(back, c.values) << c.text;
+    }
 }
 
 TEST_F(Items, BackColoursOfItemsWithAndWithoutTheirOwn)
