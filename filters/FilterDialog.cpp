@@ -5,6 +5,7 @@
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/System/PlatformServices.h"
+#include "ui/Dialogs/WinMessages.h"
 #include "ui/Windows/Gfx.h"
 
 TFilterDialog::TFilterDialog() = default;
@@ -77,6 +78,14 @@ StatusCode TFilterDialog::Close()
         link->Release();
     }
     return status;
+}
+
+intptr_t TFilterDialog::DialogProc(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    // Closing the window by its frame is no OK: the document gets its
+    // content from before the dialog back.
+    if (message == kWmSysCommand && (wParam & 0xFFF0) == kScClose) Cancel();
+    return TDialog::DialogProc(message, wParam, lParam);
 }
 
 StatusCode TFilterDialog::SetLink(TKelObject* documentWindow)

@@ -37,6 +37,8 @@ public:
     bool IsCommandEnabled(TKelEvent* event) override;
     StatusCode OnIdle(TKelEvent* event) override;
     StatusCode Close() override;
+    // The window's close box cancels, as Cancel and Escape do.
+    intptr_t DialogProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
     // Links the filter to a document window (null unlinks) and sends it
     // cmdFilterAttach; always 0.

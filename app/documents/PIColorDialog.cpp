@@ -28,8 +28,11 @@ StatusCode TVSPIColorDlg::DoCommand(TKelEvent* event, int32_t commandCode)
     const intptr_t parameter = event != nullptr ? event->GetParameter() : 0;
     switch (commandCode) {
     case cmdEditUndo:
-    case cmdFilterUndo:
         return UndoFilter();
+    case cmdFilterUndo:
+        // A filter's cancel takes back its own result only: a filter that
+        // opened on a window without content never had one.
+        return document_ != nullptr ? UndoFilter() : StatusCode{kStatusOk};
     case cmdFilterAttach:
         return OnFilterAttach(reinterpret_cast<TFilterDialog*>(parameter));
     case cmdFilterDetach:
@@ -53,7 +56,8 @@ bool TVSPIColorDlg::IsCommandEnabled(TKelEvent* event)
     switch (event != nullptr ? event->GetCommandCode() : 0) {
     case cmdEditUndo:
     case cmdFilterUndo:
-        return document_ != nullptr && source_ != nullptr && GetFilter() == nullptr;
+        // Also after Clear: the cleared content is kept for it.
+        return source_ != nullptr && GetFilter() == nullptr;
     case cmdFilterAttach:
     case cmdFilterDetach:
     case cmdFilterApply:
@@ -76,9 +80,12 @@ StatusCode TVSPIColorDlg::KeepFilterSource()
 {
     if (source_ != nullptr) source_->Release();
     source_ = nullptr;
+    sourceTitle_.clear();
     if (document_ == nullptr) return kStatusOk;
     source_ = document_->Clone();
-    return source_ != nullptr ? StatusCode{kStatusOk} : StatusCode{kStatusOutOfMemory};
+    if (source_ == nullptr) return kStatusOutOfMemory;
+    sourceTitle_ = WindowTitle();
+    return kStatusOk;
 }
 
 StatusCode TVSPIColorDlg::RestoreFilterSource()
@@ -94,14 +101,28 @@ StatusCode TVSPIColorDlg::RestoreFilterSource()
 
 StatusCode TVSPIColorDlg::SwapWithFilterSource()
 {
-    if (document_ == nullptr || source_ == nullptr) return kStatusOk;
-    THandleColor* copy = document_->Clone();
-    if (copy == nullptr) return kStatusOutOfMemory;
+    if (source_ == nullptr) return kStatusOk;
+    THandleColor* copy = nullptr;
+    if (document_ != nullptr) {
+        copy = document_->Clone();
+        if (copy == nullptr) return kStatusOutOfMemory;
+    }
     THandleColor* kept = source_;
+    const std::string keptTitle = sourceTitle_;
     source_ = copy;
+    sourceTitle_ = copy != nullptr ? WindowTitle() : std::string();
     SetDocument(kept);
+    // The content brings its title back (New Patches renamed the window).
+    if (!keptTitle.empty() && keptTitle != WindowTitle()) SetTitle(keptTitle.c_str());
     SyncModified();
     return kStatusOk;
+}
+
+std::string TVSPIColorDlg::WindowTitle()
+{
+    char title[kDlgTextLimit] = "";
+    GetTitle(title, sizeof title);
+    return title;
 }
 
 StatusCode TVSPIColorDlg::AttachFilter(TFilterDialog* filter, bool runNow)

@@ -3,9 +3,15 @@
 // its filter for every run, shows the filter's result in place of the
 // content, and swaps the two back on undo. A failing run never leaves a half
 // result: the content from before the filter is shown again.
+//
+// Each copy carries its own modified flag (whether it holds what its file
+// does) and the window keeps the kept copy's title beside it, so that
+// whichever copy is shown brings its file, its title and its mark along.
 #pragma once
 #include "filters/FilterLink.h"
 #include "ui/Displays/ColorDialogs.h"
+
+#include <string>
 
 class TFilterDialog;
 
@@ -18,13 +24,16 @@ public:
     bool IsCommandEnabled(TKelEvent* event) override;
     StatusCode Close() override;
 
-    // Keeps a copy of the shown document as the filter source (none without
-    // a document); 21002 when it cannot be copied.
+    // Keeps a copy of the shown document and the window's title as the
+    // filter source (none without a document); 21002 when it cannot be
+    // copied.
     virtual StatusCode KeepFilterSource();
     // Shows a copy of the kept source (nothing when none is kept); 21002 when
     // it cannot be copied. The caller rebuilds the view.
     virtual StatusCode RestoreFilterSource();
-    // Shown document and kept source change places; nothing unless both exist.
+    // Shown document and kept source change places, titles and marks with
+    // them; nothing without a kept source. A window that shows nothing (its
+    // content cleared) shows the kept source again and keeps nothing.
     virtual StatusCode SwapWithFilterSource();
     // Links the filter, opens its window and, with runNow, applies it; 20002
     // for no filter or while one is attached.
@@ -51,8 +60,10 @@ public:
 protected:
     // Sends 404 to the attached filter and forgets it.
     void CloseFilter();
+    std::string WindowTitle();
 
     THandleColor* source_ = nullptr;
+    std::string sourceTitle_; // the window's title while source_ was shown
     uint32_t resultShown_ = 0;
     TFilterDialog* filter_ = nullptr;
 };

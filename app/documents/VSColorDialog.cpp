@@ -241,7 +241,10 @@ int32_t TVSColorDialog::AskSaveBeforeClose(TDialog* owner)
     if (owner == nullptr) owner = this;
     if (discardOnClose_) return 1;
     if (PListGetInt(UiMainPrefs(), kPrefAskBeforeClose, 1) == 0) return 1;
-    if (document_ == nullptr || document_->IsModified() == 0) return 1;
+    // A cleared window still holds the content it cleared, for Undo: its
+    // changes are lost with the window as well.
+    const THandleColor* content = document_ != nullptr ? document_ : GetFilterSource();
+    if (content == nullptr || content->IsModified() == 0) return 1;
     // With several documents open the question must say which one it means.
     char title[kDlgTextLimit] = {};
     GetTitle(title, sizeof title);
@@ -257,6 +260,9 @@ int32_t TVSColorDialog::AskSaveBeforeClose(TDialog* owner)
         return 1;
     }
     if (answer == kStatusCancelled) return 0;
+    // What is saved is the content with the changes: a cleared one is shown
+    // again first.
+    if (document_ == nullptr) UndoFilter();
     std::string target;
     // The save's reason for a refusal reaches the alert through the scope.
     UiFileErrorScope fileErrors;

@@ -96,6 +96,11 @@ protected:
     StatusCode ShowUntitled(ColorDataSet* set, ColorDataSet* second);
     // After a save that succeeded the title names the file saved to.
     StatusCode FollowSavedFile(StatusCode status);
+    // After the shown document was written (status): the mark follows it, and
+    // a kept copy of the file written to counts as changed unless the content
+    // written (from pathBefore, wasModified) was that file's own. Returns
+    // status.
+    StatusCode FollowWrite(StatusCode status, const FileSpec& pathBefore, bool wasModified);
 
     // Shows the patch's spectrum in the open spectral display.
     void ShowSpectrum(int32_t index);

@@ -201,19 +201,36 @@ StatusCode TVSColorDialog::SavePicture(const char* name)
     FileSpec file;
     if (status == kStatusOk) status = PathSet(&file, path);
     if (status == kStatusOk) status = document_->SaveAs(&file);
-    SyncModified();
     if (status == kStatusOk) NotePictureSaved(path.c_str());
     ExplainPictureRefusal(document_, status, path.c_str());
+    return status;
+}
+
+StatusCode TVSColorDialog::FollowWrite(StatusCode status, const FileSpec& pathBefore, bool wasModified)
+{
+    SyncModified();
+    if (status != kStatusOk || document_ == nullptr || source_ == nullptr) return status;
+    // The kept copy of the file written to no longer holds what that file
+    // does, unless the content written was the file's own already.
+    FileSpec written, kept;
+    document_->GetPath(&written);
+    source_->GetPath(&kept);
+    if (!SamePath(kept.Path(), written.Path())) return status;
+    if (wasModified || !SamePath(pathBefore.Path(), written.Path())) source_->SetModified(1);
     return status;
 }
 
 StatusCode TVSColorDialog::SaveDocument()
 {
     if (document_ == nullptr) return kStatusOk;
+    FileSpec pathBefore;
+    document_->GetPath(&pathBefore);
+    const bool wasModified = document_->IsModified() != 0;
     char title[kDlgTextLimit] = "";
     GetTitle(title, sizeof title);
     // Pictures and data sets alike live in the file saved to from now on.
-    if (document_->GetImage() != nullptr) return FollowSavedFile(SavePicture(title));
+    if (document_->GetImage() != nullptr)
+        return FollowSavedFile(FollowWrite(SavePicture(title), pathBefore, wasModified));
     TSelectDstSrcFileDialog* chooser = SaveDialog();
     StartBesideDocument(chooser, document_);
     StatusCode status = chooser->ChooseSaveFileAs(title);
@@ -222,8 +239,7 @@ StatusCode TVSColorDialog::SaveDocument()
     status = PathSet(&file, chooser->GetPath());
     if (status == kStatusOk) status = ConfirmDataSetSave(chooser->GetPath());
     if (status == kStatusOk) status = document_->SaveAs(&file);
-    SyncModified();
-    return FollowSavedFile(status);
+    return FollowSavedFile(FollowWrite(status, pathBefore, wasModified));
 }
 
 StatusCode TVSColorDialog::SaveDocumentAs(const char* path)
@@ -253,12 +269,15 @@ StatusCode TVSColorDialog::SaveDocumentAs(const char* path, std::string* target)
         *target = chooser->GetPath();
     }
     if (document_ == nullptr) return kStatusOk;
+    FileSpec pathBefore;
+    document_->GetPath(&pathBefore);
+    const bool wasModified = document_->IsModified() != 0;
     FileSpec file;
     StatusCode status = PathSet(&file, *target);
     if (status == kStatusOk) status = ConfirmPictureSave(target->c_str(), false);
     if (status == kStatusOk) status = ConfirmDataSetSave(target->c_str());
     if (status == kStatusOk) status = document_->ExportAs(chooser->GetType(), &file);
-    SyncModified();
+    FollowWrite(status, pathBefore, wasModified);
     if (status == kStatusOk) NotePictureSaved(target->c_str());
     ExplainPictureRefusal(document_, status, target->c_str());
     return status;
@@ -314,7 +333,9 @@ StatusCode TVSColorDialog::ClearDocument()
 {
     const StatusCode status = KeepFilterSource();
     if (status != kStatusOk) return status;
-    return SetDocument(nullptr);
+    // An empty view answers 20002, but the content was cleared as asked.
+    SetDocument(nullptr);
+    return kStatusOk;
 }
 
 StatusCode TVSColorDialog::ShowUntitled(ColorDataSet* set, ColorDataSet* second)
@@ -325,6 +346,8 @@ StatusCode TVSColorDialog::ShowUntitled(ColorDataSet* set, ColorDataSet* second)
     document->SetDataSet(main.release());
     if (secondSet != nullptr) document->SetSecondDataSet(secondSet.release());
     SetDocument(document.release());
+    // New content that no file holds yet.
+    SetModified(true);
     Rebuild();
     return SetTitle(kUntitledName);
 }
@@ -342,6 +365,7 @@ StatusCode TVSColorDialog::NewDocument()
     status = KeepFilterSource();
     if (status != kStatusOk) return status;
     SetDocument(document.release());
+    SetModified(true);
     Rebuild();
     return SetTitle(kUntitledName);
 }

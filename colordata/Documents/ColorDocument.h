@@ -26,7 +26,9 @@ public:
     virtual void Release();
     // A new empty document of the same class.
     virtual THandleColor* NewInstance() const = 0;
-    // A deep copy with the same path; null when not supported or on failure.
+    // A deep copy with the same path and the same modified flag (its content
+    // stands to that file as the original's does); null when not supported or
+    // on failure.
     virtual THandleColor* Clone() const;
     virtual StatusCode Create(int32_t a, int32_t b, int32_t c, ColorDataType colorSpace);
     virtual void* GetData() const;

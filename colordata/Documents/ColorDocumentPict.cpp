@@ -59,6 +59,7 @@ THandleColor* THandlePict::Clone() const
     document->SetPath(&path_);
     document->SetImage(copy);
     document->SetReducedFrom(fileWidth_, fileHeight_, &reducedFile_);
+    document->SetModified(IsModified());
     return document;
 }
 

@@ -54,6 +54,7 @@ THandleColor* THandleTC::Clone() const
     copy->SetDataSet(main.release());
     copy->SetSecondDataSet(second.release());
     copy->spectraReducedFrom_ = spectraReducedFrom_;
+    copy->SetModified(IsModified());
     return copy;
 }
 

@@ -83,8 +83,10 @@ void CloseAllDocumentWindows()
     for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
         auto* dialog = dynamic_cast<TDialog*>(object);
         if (dialog == nullptr || !dialog->IsOpen() || dialog->IsMarkedForDeletion()) continue;
-        if (auto* window = dynamic_cast<TVSColorDialog*>(dialog))
+        if (auto* window = dynamic_cast<TVSColorDialog*>(dialog)) {
             if (THandleColor* document = window->GetDocument()) document->SetModified(0);
+            if (THandleColor* cleared = window->GetFilterSource()) cleared->SetModified(0);
+        }
         if (dynamic_cast<TVSColorDialog*>(dialog) != nullptr || dynamic_cast<TKelValuesDialog*>(dialog) != nullptr)
             dialog->Close();
     }

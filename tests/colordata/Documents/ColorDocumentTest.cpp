@@ -334,6 +334,25 @@ TEST(PictureDocument, PixelsArePatches)
     EXPECT_EQ(AsFake(copy->GetImage())->samples, image->samples);
 }
 
+// A copy stands to the file as its original does: changed content stays
+// changed in the copy, content as read stays unchanged.
+TEST(ColorDocument, ClonesOfBothKindsKeepTheModifiedFlag)
+{
+    FakeImageScope images;
+    for (const int32_t modified : {0, 1}) {
+        OwnedDoc<THandlePict> picture(new THandlePict);
+        picture->SetImage(NewFake(2, 2, kColorRGB, 0, 8));
+        picture->SetModified(modified);
+        OwnedDoc<THandleTC> chart = OwnedDocumentOf(MakeSetOf(kColorLab, {{50, 1, 2}}));
+        chart->SetModified(modified);
+        for (THandleColor* original : {static_cast<THandleColor*>(picture.get()), static_cast<THandleColor*>(chart.get())}) {
+            OwnedDoc<THandleColor> copy(original->Clone());
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(copy->IsModified(), modified);
+        }
+    }
+}
+
 TEST(PictureDocument, SixteenBitPixelsAndExtraChannels)
 {
     FakeImageScope images;
