@@ -21,23 +21,7 @@ namespace {
 
 using ChosenPath = appearance_test::ChosenFile;
 
-// The lines written to the log window (made after the application object,
-// so that it is in its object chain).
-class SpectraLog : public TKelObject {
-public:
-    StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override
-    {
-        if (commandCode == kCmdLogWriteText) lines.emplace_back(reinterpret_cast<const char*>(event->GetParameter()));
-        return kStatusOk;
-    }
-    std::string All() const
-    {
-        std::string all;
-        for (const std::string& line : lines) all += line;
-        return all;
-    }
-    std::vector<std::string> lines;
-};
+using SpectraLog = DocumentLogLines;
 
 std::vector<int> Wavelengths(int first, int last, int step)
 {
