@@ -28,8 +28,10 @@ std::string Label(const ColorDataSet* set, int32_t index)
     DataSetGetPatchLabel(set, index, label.data(), label.size());
     label.resize(std::strlen(label.c_str()));
     // A token holds no line end: line ends come back as blanks, and a label
-    // has no trailing blanks. Everything else comes back as it was.
-    for (char& c : label) c = (c == '\r' || c == '\n') ? ' ' : c;
+    // has no trailing blanks; a double quote comes back as a single one, the
+    // form every reader of the format takes. Everything else comes back as it
+    // was.
+    for (char& c : label) c = (c == '\r' || c == '\n') ? ' ' : c == '"' ? '\'' : c;
     while (!label.empty() && label.back() == ' ') label.pop_back();
     return label;
 }

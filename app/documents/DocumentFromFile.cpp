@@ -7,6 +7,7 @@
 #include "charts/ChartReadout.h"
 #include "colordata/Documents/ColorDocument.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "foundation/Files/FileTypes.h"
 #include "foundation/Files/PathTail.h"
 #include "foundation/Resources/Languages.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -158,6 +160,28 @@ void NoteDataSetOpened(const THandleColor* document)
     std::snprintf(text, sizeof text, LangGetString(kTextSpectraNotRead), PathGetFileName(path.Path()),
                   LangGetString(notRead));
     DocumentLogLine(text);
+}
+
+void NoteDataSetSaved(const THandleColor* document, const char* path)
+{
+    const auto* data = dynamic_cast<const THandleTC*>(document);
+    if (data == nullptr || path == nullptr) return;
+    const std::vector<std::string> changed = DataSetNamesChangedInText(data->GetDataSet());
+    if (changed.empty()) return;
+    // The names as the set holds them, on the one line of the log.
+    std::string names;
+    for (const std::string& name : changed) {
+        if (!names.empty()) names += "; ";
+        for (char c : name) names += c == '\r' || c == '\n' ? ' ' : c;
+    }
+    const char* format = LangGetString(kTextNamesSavedChanged);
+    const char* file = PathGetFileName(path);
+    const int length = std::snprintf(nullptr, 0, format, file, int(changed.size()), names.c_str());
+    if (length < 0) return;
+    std::string line(size_t(length) + 1, '\0');
+    std::snprintf(line.data(), line.size(), format, file, int(changed.size()), names.c_str());
+    line.resize(size_t(length));
+    DocumentLogLine(std::move(line));
 }
 
 void NotePictureOpened(const THandleColor* document)

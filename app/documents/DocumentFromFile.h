@@ -41,6 +41,11 @@ enum : int32_t {
     kTextSpectraNotRead = 1146,
 };
 
+// Language text about a data set saved with patch names changed.
+enum : int32_t {
+    kTextNamesSavedChanged = 1150,
+};
+
 // Writes a line to log channel 0, which the log window shows (the line end
 // is added).
 void DocumentLogLine(std::string line);
@@ -63,3 +68,8 @@ std::string ReducedSpectraText(int32_t number, const THandleColor* document, con
 // spectra beside the colours that were not read, with why; nothing for other
 // documents.
 void NoteDataSetOpened(const THandleColor* document);
+// The log line that the data set of document was saved to path with patch
+// names changed, as the measurement text must change them
+// (DataSetNamesChangedInText), naming each; nothing when every name was
+// written as it is, or for other documents.
+void NoteDataSetSaved(const THandleColor* document, const char* path);

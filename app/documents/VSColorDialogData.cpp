@@ -91,6 +91,13 @@ StatusCode TVSColorDialog::OpenDocument()
 
 namespace {
 
+// The export kinds that a data set writes as measurement text: all but the
+// picture, the PDF chart and CXF.
+bool ExportWritesText(int32_t kind)
+{
+    return kind != kDocFileTiff && kind != kDocFilePdf && kind != kDocFileCxf;
+}
+
 // A save starts beside the document's own file; a document without one
 // starts in the folder last used.
 void StartBesideDocument(TSelectFileBase* chooser, const THandleColor* document)
@@ -239,7 +246,9 @@ StatusCode TVSColorDialog::SaveDocument()
     status = PathSet(&file, chooser->GetPath());
     if (status == kStatusOk) status = ConfirmDataSetSave(chooser->GetPath());
     if (status == kStatusOk) status = document_->SaveAs(&file);
-    return FollowSavedFile(FollowWrite(status, pathBefore, wasModified));
+    status = FollowWrite(status, pathBefore, wasModified);
+    if (status == kStatusOk) NoteDataSetSaved(document_, chooser->GetPath());
+    return FollowSavedFile(status);
 }
 
 StatusCode TVSColorDialog::SaveDocumentAs(const char* path)
@@ -276,9 +285,11 @@ StatusCode TVSColorDialog::SaveDocumentAs(const char* path, std::string* target)
     StatusCode status = PathSet(&file, *target);
     if (status == kStatusOk) status = ConfirmPictureSave(target->c_str(), false);
     if (status == kStatusOk) status = ConfirmDataSetSave(target->c_str());
-    if (status == kStatusOk) status = document_->ExportAs(chooser->GetType(), &file);
+    const int32_t kind = chooser->GetType();
+    if (status == kStatusOk) status = document_->ExportAs(kind, &file);
     FollowWrite(status, pathBefore, wasModified);
     if (status == kStatusOk) NotePictureSaved(target->c_str());
+    if (status == kStatusOk && ExportWritesText(kind)) NoteDataSetSaved(document_, target->c_str());
     ExplainPictureRefusal(document_, status, target->c_str());
     return status;
 }

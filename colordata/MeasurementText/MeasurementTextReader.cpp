@@ -504,7 +504,7 @@ private:
         if (pass_ == 2 && role.sampleNumber) status = StoreSampleNumber(token, quoted);
         if (status == kStatusOk && pass_ == 2 && role.name && names_) status = StoreName(token, quoted);
         if (pass_ == 1 && role.deviceChannel >= 0 && recognising_) CompareDeviceValue(token);
-        if (pass_ == 1 && (role.sampleNumber || role.name)) NoteRowIdentity(token, role.sampleNumber);
+        if (pass_ == 1 && (role.sampleNumber || role.name)) NoteRowIdentity(token, role.sampleNumber, quoted);
         if (status == kStatusOk && role.groupChannel >= 0) status = OnGroupValue(token, role.groupChannel);
         if (status == kStatusOk && role.band >= 0) status = OnBandValue(token, role.band);
         if (pass_ == 2 && role.unreadBand) NoteUnreadBandValue(token);
@@ -518,10 +518,11 @@ private:
 
     // Sample IDs that are no numbers are kept as text: as the patch names
     // when the names are the same text or the file has no names.
-    void NoteRowIdentity(std::string_view token, bool sampleNumber)
+    void NoteRowIdentity(std::string_view token, bool sampleNumber, bool quoted)
     {
         if (!sampleNumber) {
             rowName_ = token;
+            rowNameQuoted_ = quoted;
             return;
         }
         rowId_ = token;
@@ -529,18 +530,31 @@ private:
         if (!MeasurementParseInteger(token, &number)) textIds_ = true;
     }
 
-    // A row's sample ID stands for its name when it is the same text, or
+    // A row's sample ID stands for its name when it is the same text, when
+    // its underscores read as blanks give the name (a writer keeps the name
+    // in the ID as the text it read wrote it: "7_" beside the name "7 "), or
     // when it is a number that the name, read as a sample ID, would not give
-    // (its leading digits or the row's place): a writer keeps such a row's
-    // number in the ID column so that the patch keeps its number.
+    // (the name's number or the row's place): a writer keeps such a row's
+    // number in the ID column so that the patch keeps its number. Texts
+    // written when a sample ID was its leading digits ("7_" was 7) kept the
+    // number where those digits would not give it.
     bool IdStandsForName() const
     {
         if (rowId_ == rowName_) return true;
         int32_t id = 0;
-        if (!MeasurementParseInteger(rowId_, &id)) return false;
-        int32_t fromName = 0;
-        if (!MeasurementParseLeadingInteger(rowName_, &fromName)) fromName = row_ < INT32_MAX ? row_ + 1 : row_;
-        return id != fromName;
+        if (!MeasurementParseInteger(rowId_, &id)) {
+            if (rowId_.size() != rowName_.size()) return false;
+            for (size_t i = 0; i < rowId_.size(); ++i) {
+                const char name = rowName_[i] == '_' && !rowNameQuoted_ ? ' ' : rowName_[i];
+                if ((rowId_[i] == '_' ? ' ' : rowId_[i]) != name) return false;
+            }
+            return true;
+        }
+        const int32_t place = row_ < INT32_MAX ? row_ + 1 : row_;
+        int32_t fromName = place, fromDigits = place;
+        MeasurementParseInteger(rowName_, &fromName);
+        MeasurementParseLeadingInteger(rowName_, &fromDigits);
+        return id != fromName || id != fromDigits;
     }
 
     // A spectral column's value; the last column of the row makes the row's
@@ -566,8 +580,8 @@ private:
         int32_t number = 0;
         if (recognised_ >= 0) {
             number = ChartReferenceSampleNumber(recognised_, index);
-        } else if (!MeasurementParseLeadingInteger(token, &number)) {
-            number = index + 1;
+        } else if (!MeasurementParseInteger(token, &number)) {
+            number = index + 1;  // a text ID ("P_1", "7_", "12.5") has its row's number
         }
         set_->patches[index].sampleNumber = number;
         if (keepTextIds_ && !hasNameField_) return StoreName(token, quoted);
@@ -820,6 +834,7 @@ private:
     double unreadBandMaximum_ = 0;
     std::string rowId_;
     std::string rowName_;
+    bool rowNameQuoted_ = false;
     bool textIds_ = false;
     bool idsAreNames_ = true;
     bool keepTextIds_ = false;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "colordata/Charts/ChartReferences.h"
 #include "colordata/DataSet/DataSetInternal.h"
@@ -168,13 +169,24 @@ bool ChooseForm(const ColorDataSet* set, const ColorDataSet* second, TextForm* f
     return true;
 }
 
+// The standard chart's header lines open the header of the standard form
+// and of a set in the ISO 12642 layout.
+bool WritesStandardHeader(const ColorDataSet* set, const TextForm& form)
+{
+    return form.standard || (set->patchCount == 928 && set->rowLength == 38);
+}
+
 // The chart format names the text; without one, the identifier line of the
-// text the set was read from, which other tools may require.
-void AppendFormatLine(std::string& out, const ColorDataSet* set)
+// text the set was read from, which other tools may require. A text that
+// would begin with the standard header lines gets the format's own
+// identifier instead: LittleCMS and Argyll refuse a text whose first line is
+// a keyword.
+void AppendFormatLine(std::string& out, const ColorDataSet* set, bool standardHeader)
 {
     const char* format = DataSetGetAttribute(set, "FORMAT", "");
     if (std::strcmp(format, kFormatMediaWedge) == 0) return;
     if (format[0] == '\0') format = DataSetGetAttribute(set, kMeasurementIdentifierAttribute, "");
+    if (format[0] == '\0' && standardHeader) format = "CGATS.17";
     if (format[0] == '\0') return;
     out += format;
     out += '\r';
@@ -216,7 +228,7 @@ void AppendMeasurementLines(std::string& out, const ColorDataSet* set)
 
 void AppendHeaderBlock(std::string& out, const ColorDataSet* set, const TextForm& form)
 {
-    if (form.standard || (set->patchCount == 928 && set->rowLength == 38)) {
+    if (WritesStandardHeader(set, form)) {
         AppendKeyLine(out, "ORIGINATOR", '\t', DataSetGetAttribute(set, "ORIGINATOR", ""));
         AppendKeyLine(out, "DESCRIPTOR", '\t', DataSetGetAttribute(set, "DESCRIPTOR", "Output Characterisation"));
         AppendKeyLine(out, "PRINT_CONDITIONS", '\t', DataSetGetAttribute(set, "PRINT_CONDITIONS", ""));
@@ -462,26 +474,40 @@ bool IsPlainLabel(std::string_view label)
     return true;
 }
 
-// The patch's label as the reader takes it back: a label with no trailing
-// blanks (DataSetGetPatchLabel), its line ends blanks, which is all a token
-// can hold of them.
-void PatchLabel(const ColorDataSet* set, int32_t index, std::string& label)
+// A double quote in a name cannot be written in any form that every reader
+// of the format takes: quoted in single quotes LittleCMS reads it and Argyll
+// does not, doubled inside double quotes Argyll reads it and LittleCMS does
+// not. It is written as a single quote. A line end cannot be inside a token
+// and is written as a blank.
+char NameCharAsWritten(char c)
 {
-    const char* name = set->patches[index].name;
-    label.assign(name != nullptr ? std::strlen(name) + 1 : kLayoutLabelSize, '\0');
-    DataSetGetPatchLabel(set, index, label.data(), label.size());
-    label.resize(std::strlen(label.c_str()));
-    for (char& c : label)
-        if (c == '\r' || c == '\n') c = ' ';
+    if (c == '"') return '\'';
+    return c == '\r' || c == '\n' ? ' ' : c;
 }
 
-// Appends the label as one token that reads back as the same label. A
-// label that is a plain token once its blanks are underscores is written
-// so (the reader turns the underscores back into blanks). Any other label
-// (one with an underscore or a TAB of its own, a keyword, a digit first,
-// an empty one ...) is quoted and read as it stands: in double quotes, in
-// single quotes when it holds a double quote, and with the double quotes
-// doubled when it holds both kinds.
+// The patch's label as the reader takes it back: a label with no trailing
+// blanks (DataSetGetPatchLabel) or, for the sample IDs of a set whose IDs
+// are text, the stored name whole (its trailing blanks are part of the ID);
+// every character as it is written (NameCharAsWritten).
+void PatchLabel(const ColorDataSet* set, int32_t index, bool wholeName, std::string& label)
+{
+    const char* name = set->patches[index].name;
+    if (wholeName && name != nullptr) {
+        label = name;
+    } else {
+        label.assign(name != nullptr ? std::strlen(name) + 1 : kLayoutLabelSize, '\0');
+        DataSetGetPatchLabel(set, index, label.data(), label.size());
+        label.resize(std::strlen(label.c_str()));
+    }
+    for (char& c : label) c = NameCharAsWritten(c);
+}
+
+// Appends the label (which holds no double quote) as one token that reads
+// back as the same label. A label that is a plain token once its blanks are
+// underscores is written so (the reader turns the underscores back into
+// blanks). Any other label (one with an underscore or a TAB of its own, a
+// keyword, a digit first, an empty one ...) is written as it stands in
+// double quotes, which the reader takes as written.
 void AppendLabelToken(std::string& out, const std::string& label)
 {
     const size_t start = out.size();
@@ -491,14 +517,36 @@ void AppendLabelToken(std::string& out, const std::string& label)
                        IsPlainLabel(std::string_view(out).substr(start));
     if (plain) return;
     out.resize(start);
-    const bool doubleQuote = label.find('"') != std::string::npos;
-    const char quote = doubleQuote && label.find('\'') == std::string::npos ? '\'' : '"';
-    out += quote;
-    for (char c : label) {
-        if (c == '"' && quote == '"') out += '"';
-        out += c;
+    out += '"';
+    out += label;
+    out += '"';
+}
+
+// The text sample ID of a patch, as the text it was read from wrote it: the
+// name with its blanks, trailing ones too, as underscores (the reader makes
+// them blanks again), in double quotes where a bare token would not read as
+// itself (a digit first, say "7_", which LittleCMS misreads bare). A name
+// with an underscore of its own has no such form: its ID is its name token.
+void AppendTextId(std::string& id, const std::string& name, const std::string& nameToken)
+{
+    if (name.find('_') != std::string::npos) {
+        id = nameToken;
+        return;
     }
-    out += quote;
+    std::string underscored = name;
+    for (char& c : underscored) c = c == ' ' ? '_' : c;
+    if (underscored.find('\t') == std::string::npos && IsPlainLabel(underscored)) {
+        id = std::move(underscored);
+        return;
+    }
+    id = '"' + underscored + '"';
+}
+
+// The text of a sample ID token as the reader takes it (without quotes).
+std::string_view IdText(std::string_view token)
+{
+    if (token.size() >= 2 && token.front() == '"' && token.back() == '"') return token.substr(1, token.size() - 2);
+    return token;
 }
 
 void AppendValues(std::string& out, const double* values, int32_t count, int decimals)
@@ -540,23 +588,27 @@ bool AppendPatchValues(std::string& out, const ColorDataSet* set, int32_t index)
     return true;
 }
 
-// Sample IDs that were text are the patch labels; others are the numbers.
+// Sample IDs that were text are written as text (AppendTextId); others, and
+// a text ID that would read back as another sample number ("7" on a patch
+// numbered 2), as the numbers.
 bool AppendRows(std::string& out, const ColorDataSet* set, const TextForm& form)
 {
     const bool textIds = !form.standard && Attribute(set, kMeasurementTextIdsAttribute) != nullptr;
     std::string label;
     std::string token;
+    std::string id;
     for (int32_t i = 0; i < set->patchCount; ++i) {
         out += '\r';
-        PatchLabel(set, i, label);
+        PatchLabel(set, i, textIds, label);
         token.clear();
         AppendLabelToken(token, label);
-        // A label read back as another sample number ("33.03" is 33, "7_"
-        // is 7) would renumber the patch: its number stands in the column.
+        if (textIds) AppendTextId(id, label, token);
+        // The reader numbers a sample ID that is a whole number so, any
+        // other by its row.
         int32_t number = 0;
-        if (textIds && !MeasurementParseLeadingInteger(label, &number)) number = i + 1;
+        if (textIds && !MeasurementParseInteger(IdText(id), &number)) number = i + 1;
         if (textIds && number == set->patches[i].sampleNumber) {
-            out += token;
+            out += id;
         } else {
             AppendInt(out, set->patches[i].sampleNumber);
         }
@@ -566,6 +618,21 @@ bool AppendRows(std::string& out, const ColorDataSet* set, const TextForm& form)
         if (!AppendPatchValues(out, set, i)) return false;
     }
     return true;
+}
+
+void CollectChangedNames(const ColorDataSet* set, std::vector<std::string>& names)
+{
+    for (int32_t i = 0; i < set->patchCount; ++i) {
+        const char* name = set->patches[i].name;
+        if (name == nullptr) continue;
+        for (const char* c = name; *c != '\0'; ++c) {
+            if (NameCharAsWritten(*c) != *c) {
+                names.emplace_back(name);
+                break;
+            }
+        }
+    }
+    if (set->extraColumnCount == 0 && set->emission != nullptr) CollectChangedNames(set->emission, names);
 }
 
 // A guess of the text's size, so that the buffer grows rarely.
@@ -585,7 +652,7 @@ bool MeasurementTextCompose(const ColorDataSet* set, const ColorDataSet* second,
     const int32_t fieldCount = 2 + AppendDeviceFields(fields, form) + AppendValueFields(fields, set, form);
     out.reserve(out.size() + EstimatedSize(set, fieldCount));
 
-    AppendFormatLine(out, set);
+    AppendFormatLine(out, set, !emission && WritesStandardHeader(set, form));
     const size_t headerStart = out.size();
     if (!emission) AppendHeaderBlock(out, set, form);
     if (!form.standard) AppendStripsLine(out, set);
@@ -608,4 +675,11 @@ bool MeasurementTextCompose(const ColorDataSet* set, const ColorDataSet* second,
         out += "END_DATA_EMISSION\r";
     }
     return true;
+}
+
+std::vector<std::string> DataSetNamesChangedInText(const ColorDataSet* set)
+{
+    std::vector<std::string> names;
+    if (set != nullptr) CollectChangedNames(set, names);
+    return names;
 }

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "colordata/DataSet/DataSet.h"
 #include "foundation/System/StatusCode.h"
@@ -27,3 +29,9 @@ StatusCode DataSetWriteStream(const ColorDataSet* set, const ColorDataSet* secon
 // set; 20714 when no text can be made; 20204 when the file cannot be created;
 // the write and rename failures of the save.
 StatusCode DataSetSaveFile(const ColorDataSet* set, const ColorDataSet* second, const char* path);
+// The patch names that the text of set holds changed, each as the set holds
+// it: no reader of the format takes a double quote or a line end in a name,
+// so a double quote is written as a single quote and a line end as a blank.
+// The set's patches first, then those of its emission block; empty when the
+// text holds every name as it is.
+std::vector<std::string> DataSetNamesChangedInText(const ColorDataSet* set);

@@ -22,27 +22,7 @@ namespace {
 
 using ChosenPath = appearance_test::ChosenFile;
 
-// The lines written to the log window, which the log channels reach as in
-// the program (made after the application object, so that it is in its
-// object chain).
-class SpectraLog : public TKelObject {
-public:
-    StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override
-    {
-        if (commandCode == kCmdLogWriteText) lines.emplace_back(reinterpret_cast<const char*>(event->GetParameter()));
-        return kStatusOk;
-    }
-    std::string All() const
-    {
-        std::string all;
-        for (const std::string& line : lines) all += line;
-        return all;
-    }
-    std::vector<std::string> lines;
-
-private:
-    LogRoutedToWindow routed_;
-};
+using SpectraLog = DocumentLogLines;
 
 class DataSetSpectraFiles : public DocumentFixture {
 protected:

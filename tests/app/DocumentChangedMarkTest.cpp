@@ -400,7 +400,9 @@ TEST_F(DocumentChangedMarkSequences, TheMarkSaysWhetherTheContentIsWhatItsFileHo
                 EXPECT_EQ(WouldAsk(window), asks);
                 continue;
             }
-            if (step == Step::Undo && !cleared.empty()) EXPECT_EQ(Content(document), cleared);
+            if (step == Step::Undo && !cleared.empty()) {
+                EXPECT_EQ(Content(document), cleared);
+            }
             cleared.clear();
             EXPECT_EQ(DiffersFromFile(document), asks);
             EXPECT_EQ(document->IsModified() != 0, asks);

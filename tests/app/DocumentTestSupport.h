@@ -7,6 +7,9 @@
 #include "AppTestSupport.h"
 #include "app/documents/TestChartDialog.h"
 #include "colordata/Documents/ColorDocument.h"
+#include "foundation/Objects/KelEvent.h"
+#include "foundation/Objects/ObjectChain.h"
+#include "ui/Dialogs/StandardDialogs.h"
 #include "ui/qt/QtPlatformServices.h"
 
 #include <functional>
@@ -45,6 +48,29 @@ public:
 
 private:
     UiRunModalHook previous_;
+};
+
+// The lines written to the log window while it lives, which the log
+// channels reach as in the program (made after the application object, so
+// that it is in its object chain).
+class DocumentLogLines : public TKelObject {
+public:
+    StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override
+    {
+        if (commandCode == kCmdLogWriteText) lines.emplace_back(reinterpret_cast<const char*>(event->GetParameter()));
+        return kStatusOk;
+    }
+    std::string All() const
+    {
+        std::string all;
+        for (const std::string& line : lines) all += line;
+        return all;
+    }
+    bool Has(const std::string& part) const { return All().find(part) != std::string::npos; }
+    std::vector<std::string> lines;
+
+private:
+    LogRoutedToWindow routed_;
 };
 
 // The test-chart windows in the object chain that are still open, oldest first.

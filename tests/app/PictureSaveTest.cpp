@@ -52,27 +52,6 @@ struct PictureFileAnswer {
     UiFileDialogHook previous;
 };
 
-// Records the lines written to the log window, which the log channels reach
-// as in the program.
-class LogLines : public TKelObject {
-public:
-    StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override
-    {
-        if (commandCode == kCmdLogWriteText) lines.emplace_back(reinterpret_cast<const char*>(event->GetParameter()));
-        return kStatusOk;
-    }
-    bool Has(const std::string& part) const
-    {
-        for (const std::string& line : lines)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-
-private:
-    LogRoutedToWindow routed_;
-};
-
 // The size of the picture in a file, as its header says.
 std::pair<int32_t, int32_t> SizeOf(const std::string& path)
 {
@@ -114,7 +93,7 @@ protected:
 
 TEST_F(PictureSave, AReducedPictureSaysSoAndAsksBeforeReplacingItsFile)
 {
-    LogLines log;
+    DocumentLogLines log;
     TTestChartDialog* window = Open(original);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(log.Has("large.tif was opened reduced to 64 x 32 pixels: the file holds 200 x 100 pixels"));
@@ -206,7 +185,7 @@ TEST_F(PictureSave, ASixteenBitPictureIsRefusedInWords)
     ASSERT_EQ(window->GetDocument()->GetImage()->bitsPerSample, 16);
     const std::string reason =
         " was not saved: pictures are saved with 8 bits per sample, and this picture holds 16 bits per sample.";
-    LogLines log;
+    DocumentLogLines log;
 
     // Save As from the menu: the alert the command's failure shows, as the
     // menu route shows it.

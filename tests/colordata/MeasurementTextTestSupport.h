@@ -1,12 +1,17 @@
 // Helpers for the measurement text tests: the writer's text as a string (the
 // block freed), split into lines, and the line that holds a key.
 #pragma once
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
+#include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/System/Memory.h"
+#include "tests/colordata/DataSetTestSupport.h"
 
 // DataSetToText as a string; nothing when the writer gives no text.
 inline std::optional<std::string> WrittenText(const ColorDataSet* set, const ColorDataSet* second = nullptr,
@@ -58,4 +63,48 @@ inline std::string DataRow(const std::string& text, size_t index)
         if (lines[i] == "BEGIN_DATA") return i + 1 + index < lines.size() ? lines[i + 1 + index] : "(none)";
     }
     return "(none)";
+}
+
+// Patch names that a bare token cannot carry, and what each is saved as: a
+// double quote, which no form carries to every reader, becomes a single
+// quote; every other name is saved as itself (saved is null).
+struct AwkwardPatchName {
+    const char* name;
+    const char* saved;
+};
+inline constexpr AwkwardPatchName kAwkwardPatchNames[] = {
+    {"7_", nullptr}, {"12_3", nullptr}, {"Cyan_100", nullptr}, {"__", nullptr}, {"_x", nullptr},  // underscores
+    {"say \"hi\"", "say 'hi'"}, {"it's", nullptr}, {"it's \"both\"", "it's 'both'"},         // quotes
+    {"5' 2\"", "5' 2'"}, {"\"", "'"}, {"'", nullptr},
+    {"Patch 1", nullptr}, {" lead", nullptr}, {"a  b", nullptr}, {"Tab\there", nullptr},       // blanks, TABs
+    {"007", nullptr}, {"3", nullptr}, {"12.5", nullptr}, {"-4", nullptr}, {"+5", nullptr},      // numbers, or
+    {"1e3", nullptr}, {"0", nullptr},                                                           // look-alikes
+    {"END_DATA", nullptr}, {"end data", nullptr}, {"BEGIN_DATA", nullptr}, {"KEYWORD", nullptr},  // keywords
+    {"", nullptr}, {"#1", nullptr}, {"a#b", nullptr}, {"Gr\xfcn", nullptr}, {"A", nullptr}, {"B", nullptr},
+};
+inline constexpr int32_t kAwkwardPatchNameCount = int32_t(std::size(kAwkwardPatchNames));
+
+inline std::string SavedPatchName(const AwkwardPatchName& entry)
+{
+    return entry.saved != nullptr ? entry.saved : entry.name;
+}
+
+// A Lab set holding the awkward names, patch i named kAwkwardPatchNames[i]:
+// with sample numbers of its own (500, 493, ...), or with text sample IDs
+// as a text read with the IDs P0, P1, ... makes it (the names are the IDs).
+inline DataSetPtr AwkwardlyNamedSet(bool textIds)
+{
+    const int32_t count = kAwkwardPatchNameCount;
+    std::string text = "CTI3\r\nBEGIN_DATA_FORMAT\r\nSAMPLE_ID LAB_L LAB_A LAB_B\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n";
+    for (int32_t i = 0; i < count; ++i) {
+        text += (textIds ? "P" : "") + std::to_string(textIds ? i : 500 - 7 * i) + " " + std::to_string(20 + 2 * i) +
+                " " + std::to_string(i - 15) + ".25 " + std::to_string(30 - 2 * i) + ".5\r\n";
+    }
+    text += "END_DATA\r\n";
+    ColorDataSet* set = nullptr;
+    if (DataSetParseTextAs(text.data(), text.size(), kColorLab, true, false, &set) != kStatusOk) return nullptr;
+    DataSetPtr owned(set);
+    for (int32_t i = 0; i < count; ++i)
+        if (DataSetSetPatchName(set, i, kAwkwardPatchNames[i].name) != kStatusOk) return nullptr;
+    return owned;
 }

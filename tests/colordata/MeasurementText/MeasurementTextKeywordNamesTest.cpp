@@ -46,12 +46,18 @@ TEST(MeasurementTextKeywordNames, RenamedPatchesSurviveASaveAndAreReadByLittleCm
     const std::string saved = folder.File("renamed.ti3");
     ASSERT_EQ(DataSetSaveFile(source.set.get(), nullptr, saved.c_str()), kStatusOk);
 
-    // Our reader: every name comes back as it was.
+    // A double quote is saved as a single one, which every reader takes.
+    const auto savedName = [&names](int32_t i) {
+        std::string name = names[size_t(i) % std::size(names)];
+        for (char& c : name) c = c == '"' ? '\'' : c;
+        return name;
+    };
+    // Our reader: every name comes back as it was saved.
     const ParseResult back = Parse(FileBytes(saved), kColorLab);
     ASSERT_EQ(back.status, kStatusOk);
     ASSERT_EQ(back.set->patchCount, count);
     for (int32_t i = 0; i < count; ++i) {
-        const std::string expected = names[size_t(i) % std::size(names)];
+        const std::string expected = savedName(i);
         ASSERT_EQ(PatchName(back.set.get(), i), expected) << "patch " << i;
         ASSERT_EQ(ValuesOf(back.set.get(), i), ValuesOf(source.set.get(), i)) << "patch " << i;
     }
@@ -63,10 +69,9 @@ TEST(MeasurementTextKeywordNames, RenamedPatchesSurviveASaveAndAreReadByLittleCm
     const int lightnessColumn = cmsIT8FindDataFormat(it8.get(), "LAB_L");
     ASSERT_GE(nameColumn, 0);
     ASSERT_GE(lightnessColumn, 0);
-    // LittleCMS: each of these names needs quoting and is read as it is;
-    // double quotes stand in single ones.
+    // LittleCMS: each of these names needs quoting and is read as saved.
     for (int32_t i = 0; i < count; ++i) {
-        const std::string expected = names[size_t(i) % std::size(names)];
+        const std::string expected = savedName(i);
         const char* label = cmsIT8GetDataRowCol(it8.get(), i, nameColumn);
         ASSERT_EQ(std::string(label != nullptr ? label : "(null)"), expected) << "patch " << i;
         ASSERT_NEAR(cmsIT8GetDataRowColDbl(it8.get(), i, lightnessColumn), ValuesOf(source.set.get(), i)[0], 0.005)

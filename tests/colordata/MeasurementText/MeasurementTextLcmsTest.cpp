@@ -55,11 +55,13 @@ LcmsIt8Ptr LoadWithLcms(const ColorDataSet* set, const ColorDataSet* second = nu
 
 // The label as LittleCMS reads it: a label written bare has its blanks as
 // underscores, one written in quotes (beginning with a digit, holding a byte
-// beyond ASCII, a quote, "#", an underscore or a TAB of its own) is itself.
+// beyond ASCII, a quote, "#", an underscore or a TAB of its own) is itself,
+// with a single quote for each double quote.
 std::string WrittenLabel(const ColorDataSet* set, int32_t index)
 {
     char label[256];
     std::string text = DataSetGetPatchLabel(set, index, label, sizeof(label));
+    for (char& c : text) c = c == '"' ? '\'' : c;
     const bool quoted = text.empty() || (text[0] >= '0' && text[0] <= '9') || text[0] == '-' ||
                         text.find_first_of("#\"'_\t") != std::string::npos ||
                         std::any_of(text.begin(), text.end(),

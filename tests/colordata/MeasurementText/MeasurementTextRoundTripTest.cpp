@@ -182,45 +182,29 @@ std::string NameOf(const ColorDataSet* set, int32_t index)
 }
 
 // Every patch comes back as the same patch, whatever its name: the same
-// name, the same sample number, in the same place, whether the sample IDs
-// are numbers or the names themselves; and the text read back is written
-// again as it was.
+// name (a double quote saved as a single one), the same sample number, in
+// the same place, whether the sample IDs are numbers or the names
+// themselves; and the text read back is written again as it was.
 TEST(MeasurementTextRoundTrip, EveryPatchNameComesBackAsItself)
 {
-    const char* const names[] = {
-        "7_", "12_3", "Cyan_100", "__", "_x",              // underscores of their own
-        "say \"hi\"", "it's", "it's \"both\"", "\"", "'",  // quotes
-        "Patch 1", " lead", "a  b", "Tab\there",           // blanks and TABs
-        "007", "3", "12.5", "-4", "+5", "1e3", "0",        // numbers, or what looks like one
-        "END_DATA", "end data", "BEGIN_DATA", "KEYWORD",   // keywords of the format
-        "", "#1", "a#b", "Gr\xfcn", "A", "B",
-    };
-    const int32_t count = int32_t(std::size(names));
-    std::string textIds =
-        "CTI3\r\nBEGIN_DATA_FORMAT\r\nSAMPLE_ID LAB_L LAB_A LAB_B\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n";
-    for (int32_t i = 0; i < count; ++i) textIds += "P" + std::to_string(i) + " 50 0 0\r\n";
-    textIds += "END_DATA\r\n";
-
-    DataSetPtr numbered = RandomSet(kColorLab, count, -50, 50);
-    for (int32_t i = 0; i < count; ++i) numbered->patches[i].sampleNumber = 500 - 7 * i;
+    const int32_t count = kAwkwardPatchNameCount;
     const struct {
         const char* what;
         DataSetPtr set;
     } cases[] = {
-        {"numbers as sample IDs", std::move(numbered)},
-        {"the names as sample IDs", ReadBack(textIds, kColorLab)},
+        {"numbers as sample IDs", AwkwardlyNamedSet(false)},
+        {"the names as sample IDs", AwkwardlyNamedSet(true)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NE(c.set, nullptr);
-        for (int32_t i = 0; i < count; ++i) ASSERT_EQ(DataSetSetPatchName(c.set.get(), i, names[i]), kStatusOk);
         const std::string text = CrLfText(c.set.get());
         DataSetPtr read = ReadBack(text, kColorLab);
         ASSERT_NE(read, nullptr);
         ASSERT_EQ(read->patchCount, count);
         for (int32_t i = 0; i < count; ++i) {
-            EXPECT_EQ(NameOf(read.get(), i), names[i]) << "patch " << i;
-            EXPECT_EQ(read->patches[i].sampleNumber, c.set->patches[i].sampleNumber) << names[i];
+            EXPECT_EQ(NameOf(read.get(), i), SavedPatchName(kAwkwardPatchNames[i])) << "patch " << i;
+            EXPECT_EQ(read->patches[i].sampleNumber, c.set->patches[i].sampleNumber) << kAwkwardPatchNames[i].name;
         }
         EXPECT_EQ(Attribute(read.get(), kMeasurementTextIdsAttribute),
                   Attribute(c.set.get(), kMeasurementTextIdsAttribute));
@@ -235,7 +219,7 @@ TEST(MeasurementTextRoundTrip, EveryPatchNameComesBackAsItself)
 }
 
 // Text sample IDs (A, B, C) with patch 2 renamed 7_: the ID must not read
-// back as sample 7, nor the name as 7.
+// back as sample 7, nor the name as 7. It is a text ID like the others.
 TEST(MeasurementTextRoundTrip, ATextIdThatBeginsWithDigitsKeepsItsPatch)
 {
     DataSetPtr set = ReadBack(
@@ -245,7 +229,7 @@ TEST(MeasurementTextRoundTrip, ATextIdThatBeginsWithDigitsKeepsItsPatch)
     ASSERT_NE(set, nullptr);
     ASSERT_EQ(DataSetSetPatchName(set.get(), 1, "7_"), kStatusOk);
     const std::string text = *WrittenText(set.get());
-    EXPECT_PRED2(RoundTripStartsWith, DataRow(text, 1), "2\t\"7_\"\t");
+    EXPECT_PRED2(RoundTripStartsWith, DataRow(text, 1), "\"7_\"\t\"7_\"\t");
     DataSetPtr read = ReadBack(text, kColorLab);
     ASSERT_NE(read, nullptr);
     ASSERT_EQ(read->patchCount, 3);
@@ -256,6 +240,78 @@ TEST(MeasurementTextRoundTrip, ATextIdThatBeginsWithDigitsKeepsItsPatch)
     }
     // The other IDs stay text.
     EXPECT_PRED2(RoundTripStartsWith, DataRow(*WrittenText(read.get()), 0), "A\tA\t");
+
+    // Saved when such an ID stood for its leading digits, the row held the
+    // patch's number: the text IDs are still the IDs.
+    DataSetPtr older = ReadBack(
+        "CTI3\r\nBEGIN_DATA_FORMAT\r\nSampleID SAMPLE_NAME LAB_L LAB_A LAB_B\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n"
+        "A A 50 0 0\r\n2 \"7_\" 60 1 1\r\nC C 70 2 2\r\nEND_DATA\r\n",
+        kColorLab);
+    ASSERT_NE(older, nullptr);
+    EXPECT_EQ(Attribute(older.get(), kMeasurementTextIdsAttribute), "1");
+    EXPECT_EQ(older->patches[1].sampleNumber, 2);
+    EXPECT_PRED2(RoundTripStartsWith, DataRow(*WrittenText(older.get()), 1), "\"7_\"\t\"7_\"\t");
+}
+
+// A column of sample IDs holding text: an ID is a sample number only when
+// the whole token is a whole number (leading zeros and a sign allowed); any
+// other is a text ID with its row's number, shown as a name is, with its
+// underscores as blanks. Read, saved and read again, every patch keeps its
+// number and name, and every ID is written back as the token it was (in
+// quotes where a bare token would not read so, as "7_" in LittleCMS).
+TEST(MeasurementTextRoundTrip, TextSampleIdsAreWrittenBackAsTheyWereRead)
+{
+    const struct {
+        const char* id;
+        int32_t sample;
+        const char* name;
+    } ids[] = {
+        {"P_1", 1, "P 1"},    {"7_", 2, "7 "},      {"X_Y", 3, "X Y"},   {"D", 4, "D"},        // text IDs
+        {"_", 5, " "},        {"__", 6, "  "},      {"12_", 7, "12 "},   {"3_4", 8, "3 4"},    // underscores
+        {"A7B", 9, "A7B"},    {"9x", 10, "9x"},     {"12.5", 11, "12.5"}, {"1e2", 12, "1e2"},  // no whole number
+        {"40", 40, "40"},     {"0042", 42, "0042"}, {"+12", 12, "+12"},                        // numbers
+    };
+    std::string idRows, namedRows;
+    for (const auto& entry : ids) {
+        idRows += std::string(entry.id) + " 50 0 0\r\n";
+        namedRows += std::string(entry.id) + " " + entry.id + " 50 0 0\r\n";
+    }
+    const auto file = [](const char* fields, const std::string& rows) {
+        return std::string("CGATS.17\r\nBEGIN_DATA_FORMAT\r\n") + fields + "\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n" +
+               rows + "END_DATA\r\n";
+    };
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"IDs only", file("SAMPLE_ID LAB_L LAB_A LAB_B", idRows)},
+        {"IDs beside the same names", file("SAMPLE_ID SAMPLE_NAME LAB_L LAB_A LAB_B", namedRows)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataSetPtr set = ReadBack(c.text, kColorLab);
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(set->patchCount, int32_t(std::size(ids)));
+        const std::string text = *WrittenText(set.get());
+        DataSetPtr again = ReadBack(text, kColorLab);
+        ASSERT_NE(again, nullptr);
+        ASSERT_EQ(again->patchCount, set->patchCount);
+        for (int32_t i = 0; i < set->patchCount; ++i) {
+            SCOPED_TRACE(ids[i].id);
+            EXPECT_EQ(set->patches[i].sampleNumber, ids[i].sample);
+            EXPECT_EQ(NameOf(set.get(), i), ids[i].name);
+            EXPECT_EQ(again->patches[i].sampleNumber, ids[i].sample);
+            EXPECT_EQ(NameOf(again.get(), i), ids[i].name);
+            std::string written = DataRow(text, size_t(i));
+            written.resize(written.find('\t'));
+            if (written.size() >= 2 && written.front() == '"' && written.back() == '"')
+                written = written.substr(1, written.size() - 2);
+            EXPECT_EQ(written, ids[i].id);
+        }
+        // And saved once more, the text is the same.
+        const std::string twice = *WrittenText(again.get());
+        EXPECT_EQ(twice.substr(twice.find("BEGIN_DATA\r")), text.substr(text.find("BEGIN_DATA\r")));
+    }
 }
 
 TEST(MeasurementTextRoundTrip, ColorimetricSpacesComeBackAsAsked)

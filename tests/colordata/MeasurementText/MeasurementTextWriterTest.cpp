@@ -167,11 +167,13 @@ TEST(MeasurementTextWriter, MediaWedgeAndTheIsoLayoutWithoutFormat)
     DataSetSetAttribute(wedge.get(), "FORMAT", "");
     EXPECT_EQ(TextLines(*WrittenText(wedge.get()))[0], "KELROWLENGTH\t1");
 
-    // 928 patches of row length 38: standard header, otherwise the own form.
+    // 928 patches of row length 38: standard header, otherwise the own form;
+    // the format's identifier comes first, as other readers want one.
     DataSetPtr iso = MakeSet(kColorLab, 928, 38);
     const std::string text = *WrittenText(iso.get());
     const std::vector<std::string> lines = TextLines(text);
-    EXPECT_EQ(lines[0], "ORIGINATOR\t\"\"");
+    EXPECT_EQ(lines[0], "CGATS.17");
+    EXPECT_EQ(lines[1], "ORIGINATOR\t\"\"");
     EXPECT_EQ(LineStarting(text, "KELROWLENGTH"), "(none)");
     EXPECT_EQ(LineStarting(text, "KEYWORD\t\"SampleID\""), "KEYWORD\t\"SampleID\"");
     EXPECT_PRED2(StartsWith, FieldLine(text), "SampleID\t");
@@ -425,8 +427,8 @@ TEST(MeasurementTextWriter, LabelsStayOneTokenEach)
         {"A#2", "\"A#2\""},              // a comment to LittleCMS
         {"Gr\xfcn", "\"Gr\xfcn\""},      // bytes beyond ASCII
         {"it's", "\"it's\""},
-        {"say \"hi\"", "'say \"hi\"'"},     // double quotes inside single ones
-        {"it's \"hi\"", "\"it's \"\"hi\"\"\""},  // and doubled beside a single quote
+        {"say \"hi\"", "\"say 'hi'\""},   // no reader of the format takes every form of a
+        {"it's \"hi\"", "\"it's 'hi'\""},  // double quote in a name: a single one stands in
         {"end data", "\"end data\""},  // keywords of the format, in any case
         {"END_DATA", "\"END_DATA\""},
         {"Begin Data Format", "\"Begin Data Format\""},
@@ -443,6 +445,24 @@ TEST(MeasurementTextWriter, LabelsStayOneTokenEach)
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(DataRow(text, i), std::to_string(i + 1) + "\t" + cases[i].second + "\t0.00") << cases[i].first;
     }
+}
+
+// The names the text holds changed are those with a double quote or a line
+// end, the emission block's too, each as the set holds it.
+TEST(MeasurementTextWriter, NamesTheTextChanges)
+{
+    DataSetPtr set = MakeSet(kColorSpkt, 5);
+    const char* const names[] = {"say \"hi\"", "plain", "two\nlines", nullptr, "it's"};
+    for (int32_t i = 0; i < 5; ++i) DataSetSetPatchName(set.get(), i, names[i]);
+    DataSetPtr emission = MakeSet(kColorSpkt, 2);
+    DataSetSetPatchName(emission.get(), 1, "lamp \"A\"");
+    set->emission = emission.release();
+    const std::vector<std::string> changed = {"say \"hi\"", "two\nlines", "lamp \"A\""};
+    EXPECT_EQ(DataSetNamesChangedInText(set.get()), changed);
+    // With extra columns the emission block is not written.
+    ASSERT_EQ(DataSetAddExtraColumn(set.get(), "Weight"), kStatusOk);
+    EXPECT_EQ(DataSetNamesChangedInText(set.get()), (std::vector<std::string>{"say \"hi\"", "two\nlines"}));
+    EXPECT_TRUE(DataSetNamesChangedInText(nullptr).empty());
 }
 
 TEST(MeasurementTextWriter, LongTextsAreWrittenWhole)
