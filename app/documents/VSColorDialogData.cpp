@@ -59,8 +59,13 @@ StatusCode AppendPatches(ColorDataSet* destination, const ColorDataSet* source)
     for (int32_t i = 0; i < count && status == kStatusOk; ++i) {
         status = DataSetGetValues(source, i, values.data());
         if (status == kStatusOk) status = DataSetAddPatchValues(destination, values.data());
+        // A patch without a name keeps its layout label, without the blanks
+        // that pad it to the layout's width: they are no part of the name,
+        // and a text sample ID would keep them.
         char label[256] = "";
-        DataSetMakePatchLabel(source, count, i, rowLength, label, sizeof label, nullptr);
+        int32_t madeUp = 0;
+        DataSetMakePatchLabel(source, count, i, rowLength, label, sizeof label, &madeUp);
+        for (size_t end = std::strlen(label); madeUp != 0 && end > 0 && label[end - 1] == ' ';) label[--end] = '\0';
         if (status == kStatusOk) status = DataSetSetPatchName(destination, DataSetGetCount(destination) - 1, label);
     }
     return status;

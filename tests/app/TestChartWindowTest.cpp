@@ -613,6 +613,29 @@ TEST_F(TestChartWindow, AMovedPatchTakesItsStoredNameAndOnlyThat)
     }
 }
 
+TEST_F(TestChartWindow, InsertedPatchesKeepTheirLabelsWithoutTheirPadding)
+{
+    // The 264-patch layout pads its labels to a width ("A1   "); inserted
+    // after other patches they keep the label as their name, but the padding
+    // is no part of it: a save with text sample IDs would write it.
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2), "insert");
+    ColorDataSet* chart = DataSetCreate(kColorLab, 264, 19);
+    ASSERT_NE(chart, nullptr);
+    DataSetSetPatchName(chart, 1, "own name  ");
+    ASSERT_EQ(window->InsertDataSets(chart, nullptr), kStatusOk);
+    DataSetFree(chart);
+    const struct {
+        int32_t index;
+        const char* name;
+    } expected[] = {{4, "A1"}, {5, "own name  "}, {4 + 151, "H19"}, {4 + 240, "GS0"}};
+    for (const auto& e : expected) {
+        char name[64] = "";
+        window->GetDocument()->GetPatchName(e.index, name, sizeof name);
+        EXPECT_STREQ(name, e.name) << e.index;
+    }
+    window->GetDocument()->SetModified(0);
+}
+
 TEST_F(TestChartWindow, RotateDeleteRenameAndDuplicate)
 {
     ModalScript script;
