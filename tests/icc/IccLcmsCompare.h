@@ -26,6 +26,11 @@ struct LcmsCloser {
 };
 using LcmsProfile = std::unique_ptr<void, LcmsCloser>;
 
+struct LcmsTransformDeleter {
+    void operator()(void* transform) const { cmsDeleteTransform(transform); }
+};
+using LcmsTransform = std::unique_ptr<void, LcmsTransformDeleter>;
+
 inline LcmsProfile LcmsOpen(const std::vector<uint8_t>& bytes)
 {
     return LcmsProfile(cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size())));

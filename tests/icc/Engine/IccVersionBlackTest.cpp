@@ -51,11 +51,6 @@ struct VersionBlackTrafoFreer {
 };
 using VersionBlackTrafo = std::unique_ptr<IccTrafo, VersionBlackTrafoFreer>;
 
-struct VersionBlackLcmsFreer {
-    void operator()(void* transform) const { cmsDeleteTransform(transform); }
-};
-using VersionBlackLcms = std::unique_ptr<void, VersionBlackLcmsFreer>;
-
 // Two profiles' bytes and spaces.
 struct VersionBlackPair {
     std::string names;
@@ -139,7 +134,7 @@ std::vector<uint16_t> PairByLcms(const VersionBlackPair& pair, uint16_t intent, 
                                  std::vector<uint16_t> in)
 {
     const LcmsProfile s = LcmsOpen(pair.source), d = LcmsOpen(pair.dest);
-    const VersionBlackLcms transform(cmsCreateTransform(s.get(), VersionBlackLcmsFormat(pair.sourceSpace, sixteen),
+    const LcmsTransform transform(cmsCreateTransform(s.get(), VersionBlackLcmsFormat(pair.sourceSpace, sixteen),
                                                         d.get(), VersionBlackLcmsFormat(pair.destSpace, sixteen),
                                                         intent, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
     const size_t pixels = in.size() / size_t(pair.sourceChannels);
@@ -167,7 +162,7 @@ std::vector<cmsCIELab> ProfileLab(const std::vector<uint8_t>& profile, ColorData
                                   std::vector<uint16_t> words)
 {
     const LcmsProfile p = LcmsOpen(profile), lab(cmsCreateLab4Profile(nullptr));
-    const VersionBlackLcms toLab(cmsCreateTransform(p.get(), VersionBlackLcmsFormat(space, true), lab.get(),
+    const LcmsTransform toLab(cmsCreateTransform(p.get(), VersionBlackLcmsFormat(space, true), lab.get(),
                                                     TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
                                                     cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
     std::vector<cmsCIELab> out(words.size() / size_t(ColorGetChannelCount(space)));

@@ -206,11 +206,6 @@ TEST(IccTrafo, BlackPreservationInsideThePrecalculatedEngine)
 #if VANTARIS_HAVE_LCMS2
 namespace {
 
-struct LcmsCloser2 {
-    void operator()(void* t) const { cmsDeleteTransform(t); }
-};
-using TrafoLcmsTransform = std::unique_ptr<void, LcmsCloser2>;
-
 std::vector<cmsHPROFILE> OpenAll(const std::vector<std::string>& names, bool doubleMiddle)
 {
     std::vector<cmsHPROFILE> profiles;
@@ -268,7 +263,7 @@ TEST(IccTrafo, SystemEngineEqualsLcms)
                 const ColorDataType in = trafo->sourceSpace, out = trafo->destSpace;
                 const int bytes = format == kIccTrafo16Bit ? 2 : 1;
                 std::vector<cmsHPROFILE> profiles = OpenAll(c.names, true);
-                const TrafoLcmsTransform direct(cmsCreateMultiprofileTransform(
+                const LcmsTransform direct(cmsCreateMultiprofileTransform(
                     profiles.data(), cmsUInt32Number(profiles.size()), TrafoFormat(in, bytes, extra),
                     TrafoFormat(out, bytes, extra), c.lcmsIntent, c.lcmsFlags));
                 CloseAll(profiles);
