@@ -6,6 +6,7 @@
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/System/SysUtils.h"
 #include "foundation/Text/CLocaleScope.h"
+#include "foundation/Text/StrUtils.h"
 #include "ui/Windows/Gfx.h"
 #include "ui/Windows/MainObj.h"
 
@@ -134,10 +135,7 @@ StatusCode TMonitorSimulatorDialog::Calculate()
     char text[kDlgTextLimit];
     GetItemText(kItemRgb, text, sizeof text);
     double rgb[3] = {};
-    {
-        CLocaleScope cLocale;
-        if (std::sscanf(text, "%lf %lf %lf", &rgb[0], &rgb[1], &rgb[2]) != 3) return kStatusIllegalArgument;
-    }
+    if (StrParseFloats(text, 3, rgb) != kStatusOk) return kStatusIllegalArgument;
     std::copy_n(rgb, 3, rgb_);
     InvalidateItem(kItemSwatch);
     double xyz[3];

@@ -5,13 +5,12 @@
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorTags.h"
-#include "foundation/Text/CLocaleScope.h"
 #include "foundation/Objects/ComponentManager.h"
+#include "foundation/Text/StrUtils.h"
 #include "gamut/Ciecam/CiecamMapping.h"
 #include "gamut/GamutDefaultMappings.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -176,9 +175,8 @@ double TKelGamutMapping::GetParameter(const char* name, double defaultValue)
 {
     const char* text = GetParameterText(name, nullptr);
     if (text == nullptr) return defaultValue;
-    CLocaleScope cLocale;
     double value = 0.0;
-    if (std::sscanf(text, "%lf", &value) != 1) return defaultValue;
+    if (StrParseFloats(text, 1, &value) != kStatusOk) return defaultValue;
     return value;
 }
 

@@ -206,6 +206,8 @@ int SetColor(lua_State* state)
     for (int channel = 0; channel < call.count; ++channel) {
         lua_rawgeti(state, 3, channel);
         values[channel] = lua_tonumber(state, -1);  // missing or no number: 0
+        // Nor is a NaN or an infinity ("nan" and "inf" convert as well).
+        if (!std::isfinite(values[channel])) values[channel] = 0;
         lua_pop(state, 1);
     }
     StatusCode status;

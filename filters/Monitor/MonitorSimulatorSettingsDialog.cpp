@@ -97,7 +97,7 @@ void TMonitorSimulatorSettingsDialog::ReadControls()
     }
     GetItemText(kItemLuminance, text, sizeof text);
     double luminance = 0;
-    if (std::sscanf(text, "%lf", &luminance) == 1) simulator_->luminance = luminance;
+    if (StrParseFloats(text, 1, &luminance) == kStatusOk) simulator_->luminance = luminance;
 }
 
 StatusCode TMonitorSimulatorSettingsDialog::Changed()

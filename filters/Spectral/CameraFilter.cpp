@@ -8,6 +8,7 @@
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "filters/Spectral/SpectralDataFiles.h"
 #include "foundation/Files/PathLimits.h"
+#include "foundation/Text/StrUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,12 +86,17 @@ void CopyName(const char* name, char* buffer, size_t size)
     if (buffer != nullptr && size > 0) std::snprintf(buffer, size, "%s", name);
 }
 
-// Up to three numbers of a text; missing ones keep their value.
+// Up to three numbers of a text, up to the first that cannot be read (or is
+// not finite); missing ones keep their value.
 void ReadTriple(const char* text, double* values)
 {
-    double read[3] = {values[0], values[1], values[2]};
-    const int count = std::sscanf(text, "%lf %lf %lf", &read[0], &read[1], &read[2]);
-    for (int k = 0; k < std::max(count, 0); ++k) values[k] = read[k];
+    double read[3] = {};
+    for (int32_t count = 3; count > 0; --count) {
+        if (StrParseFloats(text, count, read) == kStatusOk) {
+            std::copy(read, read + count, values);
+            return;
+        }
+    }
 }
 
 } // namespace

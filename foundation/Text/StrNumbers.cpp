@@ -56,7 +56,9 @@ std::string DoubleFormat(const char* format)
 }
 
 // Reads n reals one after the other, each with the format (which ends in
-// "%n") into a double.
+// "%n") into a double. scanf also takes "nan", "inf" and "infinity", and a
+// value too large for a double ("1e999") becomes infinity: none of them is a
+// number a colour or a field can hold, so they fail like any unreadable text.
 StatusCode ScanReals(const char* text, const std::string& formatWithCount, int32_t n, double* out)
 {
     if (n <= 0) return kStatusOk;
@@ -66,6 +68,7 @@ StatusCode ScanReals(const char* text, const std::string& formatWithCount, int32
         double value = 0;
         int consumed = -1;
         if (ScanOneDouble(text, formatWithCount, &value, &consumed) < 1) return kStatusIllegalArgument;
+        if (!std::isfinite(value)) return kStatusIllegalArgument;
         out[i] = value;
         // A format whose tail did not match leaves the position unknown: the
         // number counts, and nothing after it can be read.

@@ -42,14 +42,16 @@ StatusCode StrParseFloats(const char* text, int32_t n, double* out);
 // Reads n numbers one after the other, each with the format (null: "%f"),
 // which holds one scanf conversion of a real, read at double precision (a
 // typed 2.2 is the double nearest to 2.2); 20003 when the text ends or a
-// number does not parse before n are read. Reads as the C locale does.
+// number does not parse before n are read, a value that is no finite number
+// ("nan", "inf", "1e999") counting as one that does not parse. Reads as the C
+// locale does.
 StatusCode StrParseFloatsFormat(const char* text, const char* format, int32_t n, double* out);
 // Reads n numbers one after the other into doubles, each with the format
 // (null: "%f"), which holds one scanf conversion of a real (written for a
 // float: the conversion is read at double precision). Instrument replies and
 // chart attributes go through it, so it reads as the C locale does. 20003
-// when the text ends or a number does not parse before n are read; out keeps
-// the numbers read until then.
+// when the text ends or a number does not parse (or is not finite) before n
+// are read; out keeps the numbers read until then.
 StatusCode StrScanNumbers(const char* text, const char* format, int32_t n, double* out);
 // Writes each real with the format (null: "%7.2f"), which holds one printf
 // conversion of a double; when the format contains "f" and the magnitude is

@@ -10,15 +10,13 @@
 namespace {
 
 // n numbers of a reply line into out, all or none: a line that does not
-// hold n numbers, or holds one that is no finite value (nan, inf, 1e999),
-// leaves out as it was.
+// hold n numbers, or holds one that is no finite value (nan, inf, 1e999,
+// which the scanner refuses), leaves out as it was.
 bool ScanFinite(const char* line, const char* format, int32_t n, double* out)
 {
     double read[kSpectrumBands] = {};
     if (line == nullptr || out == nullptr || n > kSpectrumBands) return false;
     if (StrScanNumbers(line, format, n, read) != kStatusOk) return false;
-    for (int32_t i = 0; i < n; ++i)
-        if (!std::isfinite(read[i])) return false;
     std::copy(read, read + n, out);
     return true;
 }

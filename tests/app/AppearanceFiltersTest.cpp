@@ -201,7 +201,7 @@ TEST_F(AppearanceFilters, UnusableConditionsAreRefusedAndTheSourceKept)
     ASSERT_NE(ciecam, nullptr);
     ciecam->SetEnabled(true);
     const struct { int16_t item; const char* text; } cases[] = {
-        {21, "0"}, {29, "-318"}, {25, "0"}, {23, "0"}, {31, "-1"}, {32, "inf"}, {26, "nan"},
+        {21, "0"}, {29, "-318"}, {25, "0"}, {23, "0"}, {31, "-1"},
     };
     for (const auto& c : cases) {
         const std::string before = Text(ciecam, c.item);
@@ -210,9 +210,15 @@ TEST_F(AppearanceFilters, UnusableConditionsAreRefusedAndTheSourceKept)
         EXPECT_TRUE(Unchanged(window, lab)) << c.item;
         ciecam->SetItemText(c.item, before.c_str());
     }
-    // An unreadable field is that failure.
-    ciecam->SetItemText(27, "x");
-    EXPECT_EQ(ciecam->Apply(), kStatusCancelled);
+    // An unreadable field is that failure; so is one that holds no finite
+    // number.
+    for (const auto& [item, text] : {std::pair<int16_t, const char*>{27, "x"}, {32, "inf"}, {26, "nan"}}) {
+        const std::string before = Text(ciecam, item);
+        ciecam->SetItemText(item, text);
+        EXPECT_EQ(ciecam->Apply(), kStatusCancelled) << item << " " << text;
+        EXPECT_TRUE(Unchanged(window, lab)) << item;
+        ciecam->SetItemText(item, before.c_str());
+    }
     ciecam->SetItemText(27, "1");
     EXPECT_EQ(ciecam->Apply(), kStatusOk);
     ciecam->Close();

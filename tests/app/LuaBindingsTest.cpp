@@ -13,6 +13,7 @@
 #include <lua.hpp>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,6 +90,28 @@ TEST_F(LuaBindings, ValuesSitAtKeysFromZeroAndIndicesRound)
 
     // A patch outside the document leaves the table as it was.
     EXPECT_EQ(Run("t = {[0] = 'kept'}; getcolor(currentdoc(), 99, t); print(t[0])"), "kept\n");
+}
+
+// A NaN or an infinity, computed or converted from text, is no number for a
+// patch either: setcolor reads it as 0, as an entry that is no number.
+TEST_F(LuaBindings, SetColorReadsEntriesThatAreNoFiniteNumbersAsZero)
+{
+    THandleColor* lab = Chart(kColorLab, 1);
+    const struct {
+        const char* table;
+        std::vector<double> stored;
+    } cases[] = {
+        {"{[0] = 0/0, 1/0, -1/0}", {0, 0, 0}},
+        {"{[0] = 'nan', '-inf', '1e999'}", {0, 0, 0}},
+        {"{[0] = '-nan', tonumber('infinity'), '1e2'}", {0, 0, 100}},
+        {"{[0] = -0.5, '1e-320', 'NAN'}", {-0.5, 1e-320, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(std::string("setcolor(currentdoc(), 0, ") + c.table + ")"), "") << c.table;
+        double read[kColorValueChannels] = {};
+        ASSERT_EQ(lab->GetColor(0, read), kStatusOk);
+        EXPECT_EQ(std::vector<double>(read, read + 3), c.stored) << c.table;
+    }
 }
 
 TEST_F(LuaBindings, SpectraHaveThirtySixValues)

@@ -17,6 +17,10 @@
 #include "ui/Displays/HistogramDisplay.h"
 #include "ui/Displays/ICCGamutDisplay.h"
 #include "ui/Windows/UiHooks.h"
+#include "ui/qt/DialogWindow.h"
+
+#include <QLineEdit>
+#include <QTest>
 
 #include <algorithm>
 #include <array>
@@ -349,6 +353,80 @@ TEST_F(TestChartDataTools, GradientFromTheFieldsAsTheyOpenOnEachColourType)
         }
         EXPECT_TRUE(window->GetDocument()->IsModified());
         window->GetDocument()->SetModified(0);
+        window->Close();
+    }
+    UiSetRunModalHook(previous);
+}
+
+// The gradient dialog answered as a user answers it: the colours typed and
+// the real OK button clicked. What OK left is kept (the dialog still open,
+// the text selected in each colour field); a dialog still open is cancelled.
+struct GradientClicked {
+    bool stillOpen = false;
+    std::string selected[2];
+};
+GradientClicked gradientClicked;
+int32_t TypeColorsAndClickOk(TDialog* dialog)
+{
+    dialog->SetItemText(4, gradientEntry.start.c_str());
+    dialog->SetItemText(6, gradientEntry.end.c_str());
+    dialog->SetItemText(8, gradientEntry.count.c_str());
+    DialogWindow* window = UiDialogWindowOf(dialog->GetWindow());
+    if (window == nullptr) return kStatusCancelled;
+    QTest::mouseClick(window->ItemWidget(1), Qt::LeftButton);
+    gradientClicked = {};
+    gradientClicked.stillOpen = dialog->IsOpen();
+    if (!gradientClicked.stillOpen) return dialog->GetResult();
+    for (int k = 0; k < 2; ++k)
+        if (auto* edit = qobject_cast<QLineEdit*>(window->ItemWidget(int16_t(4 + 2 * k))))
+            gradientClicked.selected[k] = edit->selectedText().toStdString();
+    dialog->ItemHit(nullptr, 2);
+    return dialog->GetResult();
+}
+
+// NaN and infinity, however typed, are no colour: OK refuses them as any
+// unreadable colour, and nothing reaches the document. Extreme finite values
+// are still taken as typed.
+TEST_F(TestChartDataTools, GradientColoursThatAreNoFiniteNumbersAreRefusedByOk)
+{
+    const struct {
+        const char *start, *end;
+        const char* said; // null: taken
+    } cases[] = {
+        {"0 0 0", "nan 0 0", "End Color: could not be read: enter 3 number(s) separated by blanks."},
+        {"0 0 0", "0 -nan 0", "End Color: could not be read: enter 3 number(s) separated by blanks."},
+        {"0 0 0", "0 0 NAN", "End Color: could not be read: enter 3 number(s) separated by blanks."},
+        {"0 0 0", "inf 100 100", "End Color: could not be read: enter 3 number(s) separated by blanks."},
+        {"-inf 0 0", "100 100 100", "Start Color: could not be read: enter 3 number(s) separated by blanks."},
+        {"0 infinity 0", "100 100 100", "Start Color: could not be read: enter 3 number(s) separated by blanks."},
+        {"0 0 0", "100 1e999 100", "End Color: could not be read: enter 3 number(s) separated by blanks."},
+        {"0 0 -1e999", "100 100 100", "Start Color: could not be read: enter 3 number(s) separated by blanks."},
+        {"0 0 0", "1e2 -0.5 1e-320", nullptr},
+    };
+    const UiRunModalHook previous = UiSetRunModalHook(TypeColorsAndClickOk);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " / " + c.end);
+        boxes.shown.clear();
+        TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2, kColorRGB), c.end);
+        gradientEntry = {c.start, c.end, "5", false};
+        const StatusCode status = DataToolsSend(window, 1525);
+        THandleColor* document = window->GetDocument();
+        if (c.said == nullptr) {
+            EXPECT_EQ(status, kStatusOk);
+            EXPECT_TRUE(boxes.shown.empty()) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
+            ASSERT_EQ(document->GetCount(), 4 + 5);
+            EXPECT_EQ(ColorOf(document, 8), (std::vector<double>{1e2, -0.5, 1e-320}));
+        } else {
+            EXPECT_EQ(status, kStatusCancelled);
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0].text, c.said);
+            EXPECT_TRUE(gradientClicked.stillOpen);
+            const bool startRefused = std::string(c.said).rfind("Start", 0) == 0;
+            EXPECT_EQ(gradientClicked.selected[startRefused ? 0 : 1], startRefused ? c.start : c.end);
+            EXPECT_EQ(document->GetCount(), 4);
+            EXPECT_FALSE(document->IsModified());
+        }
+        document->SetModified(0);
         window->Close();
     }
     UiSetRunModalHook(previous);

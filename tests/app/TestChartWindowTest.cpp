@@ -415,6 +415,26 @@ TEST_F(TestChartWindow, EditingAPatchNeedsAValuePerChannel)
     EXPECT_EQ(window->EditPatch(true), kStatusCancelled);
 }
 
+// A NaN or an infinity typed into the patch editor is refused as text that
+// holds too few numbers is: the patch and the document stay as they were.
+TEST_F(TestChartWindow, EditingAPatchRefusesValuesThatAreNoFiniteNumbers)
+{
+    ModalScript script;
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(8, 4, kColorCMYK), "cmyk");
+    const std::vector<double> before = ColorOf(window->GetDocument(), 5, 4);
+    MouseAt(services, window, 5);
+    for (const char* typed : {"nan 0 0 0", "0 -nan 0 0", "0 0 NAN 0", "inf 0 0 0", "0 -inf 0 0", "0 0 infinity 0",
+                              "0 0 0 1e999"}) {
+        script.answers = {ModalScript::Text(typed)};
+        EXPECT_EQ(window->EditPatch(true), kStatusIllegalArgument) << typed;
+        EXPECT_EQ(ColorOf(window->GetDocument(), 5, 4), before) << typed;
+    }
+    EXPECT_EQ(window->GetDocument()->IsModified(), 0);
+    script.answers = {ModalScript::Text("1e2 -0.5 1e-320 0")};
+    EXPECT_EQ(window->EditPatch(true), kStatusOk);
+    EXPECT_EQ(ColorOf(window->GetDocument(), 5, 4), (std::vector<double>{1e2, -0.5, 1e-320, 0}));
+}
+
 TEST_F(TestChartWindow, EditingAPatchWithoutChangesKeepsValuesThatFillTheirWidth)
 {
     // Values of four digits before the point fill "%7.2f": the field still

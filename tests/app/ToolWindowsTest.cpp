@@ -565,6 +565,24 @@ TEST_F(MonitorSimulatorWindow, CalculatesTheColourOfTheField)
     EXPECT_DOUBLE_EQ(simulator->CurrentRgb()[0], 128);
 }
 
+TEST_F(MonitorSimulatorWindow, TypedValuesThatAreNoFiniteNumbersAreNotTaken)
+{
+    Tick(1);
+    ASSERT_EQ(Calculate("128 128 128"), kStatusOk);
+    const std::string shown = Text(simulator, 5);
+    for (const char* typed : {"nan 0 0", "0 -inf 0", "0 0 1e999", "infinity 1 1"}) {
+        EXPECT_EQ(Calculate(typed), kStatusIllegalArgument) << typed;
+        EXPECT_EQ(Text(simulator, 5), shown) << typed;
+        EXPECT_DOUBLE_EQ(simulator->CurrentRgb()[1], 128) << typed;
+    }
+    // The panel's luminance keeps its value, and so do the saved settings.
+    for (const char* typed : {"nan", "inf", "1e999"}) {
+        panel->SetItemText(18, typed);
+        EXPECT_EQ(Calculate("0 0 0"), kStatusOk) << typed;
+        EXPECT_DOUBLE_EQ(simulator->Simulator().luminance, 100) << typed;
+    }
+}
+
 TEST_F(MonitorSimulatorWindow, ASliderSetsItsFieldAndRecalculates)
 {
     Tick(1);

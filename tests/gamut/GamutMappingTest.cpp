@@ -213,8 +213,11 @@ TEST(GamutMapping, ParametersReadAsNumbersInTheCLocale)
     ASSERT_NE(mapping, nullptr);
     EXPECT_EQ(mapping->GetParameter("MappingTolerance", 1), 1);
     EXPECT_STREQ(mapping->GetParameterText("MappingTolerance", "none"), "none");
-    ASSERT_EQ(mapping->SetParameter("MappingTolerance", "abc"), kStatusOk);
-    EXPECT_EQ(mapping->GetParameter("MappingTolerance", 1), 1);
+    // Text that is no finite number gives the default as any other.
+    for (const char* text : {"abc", "nan", "-inf", "infinity", "1e999"}) {
+        ASSERT_EQ(mapping->SetParameter("MappingTolerance", text), kStatusOk);
+        EXPECT_EQ(mapping->GetParameter("MappingTolerance", 1), 1) << text;
+    }
     ASSERT_EQ(mapping->SetParameter("MappingTolerance", "0.25"), kStatusOk);
     EXPECT_EQ(mapping->GetParameter("MappingTolerance", 1), 0.25);
     EXPECT_STREQ(mapping->GetParameterText("MappingTolerance", nullptr), "0.25");

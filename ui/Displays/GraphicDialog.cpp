@@ -36,13 +36,11 @@ TGraphicDialog* FirstPlotInChain()
     return nullptr;
 }
 
-// The number of an item read as "%lf"; the old value when it reads none.
+// The number of an item; the old value when it holds none (or no finite one).
 double ReadField(TDialog* dialog, int16_t item, double old)
 {
-    char text[kDlgTextLimit] = {};
-    dialog->GetItemText(item, text, sizeof text);
     double value = 0;
-    return std::sscanf(text, "%lf", &value) == 1 ? value : old;
+    return dialog->GetItemNumber(item, 1, &value) == kStatusOk ? value : old;
 }
 
 void WriteField(TDialog* dialog, int16_t item, double value) { dialog->SetItemTextF(item, "%g", value); }

@@ -126,6 +126,13 @@ TEST_F(Camera, SettingsWithoutANumberFailAndKeepTheSource)
     Type(filter, 11, "2 2 2");
     ASSERT_EQ(filter->ItemHit(nullptr, 12), kStatusOk);
     EXPECT_EQ(RGB(0), grey);
+    // An infinite gamma would encode every value as 255: the numbers stop
+    // before it, and the ones not read keep their value.
+    for (const char* typed : {"2 inf 2", "2 1e999", "2 2 infinity", "nan"}) {
+        Type(filter, 11, typed);
+        ASSERT_EQ(filter->ItemHit(nullptr, 12), kStatusOk) << typed;
+        EXPECT_EQ(RGB(0), grey) << typed;
+    }
     // No light under the green curve; and no white to calibrate against.
     EXPECT_EQ(Pick(filter->IlluminationChooser(), 5, 12), kStatusIllegalArgument);
     EXPECT_EQ(document->ShownData()->GetColorDataType(), kColorSpkt);

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,55 @@ TEST(StrNumbers, ParseFloatsKeepsTheDoubleOfTheText)
     ASSERT_EQ(StrParseFloatsFormat("2.2;0.1;", "%f;", 2, values), 0);
     EXPECT_EQ(values[0], 2.2);
     EXPECT_EQ(values[1], 0.1);
+}
+
+// Text that scanf turns into a NaN or an infinity is no number a field can
+// hold: it fails as unreadable text does, through every reader and at any
+// position, and nothing from it is written. Finite extremes still read.
+TEST(StrNumbers, NonFiniteTextIsUnreadableAndFiniteExtremesStillRead)
+{
+    struct Case {
+        const char* text;
+        bool reads;
+        double value;
+    };
+    const Case cases[] = {
+        {"nan", false, 0},   {"-nan", false, 0},     {"NAN", false, 0},       {"nan(7)", false, 0},
+        {"inf", false, 0},   {"-inf", false, 0},     {"infinity", false, 0},  {"-Infinity", false, 0},
+        {"1e999", false, 0}, {"-1e999", false, 0},   {"info", false, 0}, // scanf reads its "inf"
+        {"1e2", true, 100},  {"-0.5", true, -0.5},   {"1e-320", true, 1e-320}, // subnormal
+        {"1.7976931348623157e308", true, 1.7976931348623157e308},
+    };
+    using Reader = std::function<StatusCode(const std::string&, double*)>;
+    // The value as the second of three numbers.
+    const std::pair<const char*, Reader> readers[] = {
+        {"StrParseFloats",
+         [](const std::string& v, double* out) { return StrParseFloats(("1 " + v + " 3").c_str(), 3, out); }},
+        {"StrParseFloatsFormat",
+         [](const std::string& v, double* out) {
+             return StrParseFloatsFormat(("1;" + v + ";3;").c_str(), "%f;", 3, out);
+         }},
+        {"StrScanNumbers",
+         [](const std::string& v, double* out) {
+             return StrScanNumbers(("L 1 a " + v + " b 3").c_str(), "%*s%lf", 3, out);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [name, read] : readers) {
+            SCOPED_TRACE(std::string(name) + " " + c.text);
+            double out[4] = {-7.0, -7.0, -7.0, -7.0};
+            ASSERT_EQ(read(c.text, out), c.reads ? 0 : 20003);
+            EXPECT_EQ(out[0], 1.0);
+            if (c.reads) {
+                EXPECT_EQ(out[1], c.value);
+                EXPECT_EQ(out[2], 3.0);
+            } else {
+                EXPECT_EQ(out[1], -7.0) << "nothing of the value is written";
+            }
+        }
+        double alone = -7.0;
+        EXPECT_EQ(StrParseFloats(c.text, 1, &alone), c.reads ? 0 : 20003) << c.text;
+    }
 }
 
 TEST(StrNumbers, ParseFloatsFormatUsesTheCallersSeparators)

@@ -267,6 +267,20 @@ TEST(GraphicDialog, CurvesAddedToAnOpenPlotShowWithTheirOwnColourUntilARangeIsSe
     EXPECT_EQ(yMax, 3);
 }
 
+TEST(GraphicDialog, TypedBoundsThatAreNoFiniteNumbersKeepTheRange)
+{
+    OpenPlot plot;
+    TGraphicDialog& dialog = plot.dialog;
+    dialog.SetRange(0, 10, -1, 1);
+    for (const char* typed : {"nan", "-inf", "infinity", "1e999"}) {
+        for (const int16_t item : {3, 4, 6, 7}) dialog.SetItemText(item, typed);
+        dialog.ItemHit(nullptr, 11);
+        double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+        dialog.GetRanges(&xMin, &xMax, &yMin, &yMax);
+        EXPECT_EQ(std::vector<double>({xMin, xMax, yMin, yMax}), (std::vector<double>{0, 10, -1, 1})) << typed;
+    }
+}
+
 TEST(GraphicDialog, WithoutCurvesTheChoosersShowANewCurvesSettings)
 {
     ASSERT_EQ(TCurveObject::RegisteredCount(), 0);
