@@ -133,17 +133,35 @@ void DocumentLogLine(std::string line)
     LogWrite(0, line.c_str());
 }
 
-std::string ReducedSpectraText(int32_t number, const THandleColor* document, const char* path)
+namespace {
+
+// A language text about the spectra of the file that a data set document
+// does not hold in full (marked gives that file, noted the sampling of its
+// spectra), filled with the file name of path and the band count, first and
+// last wavelength; empty for any other document.
+std::string SpectraText(int32_t number, const THandleColor* document, const char* path,
+                        bool (THandleTC::*marked)(FileSpec*) const,
+                        bool (*noted)(const ColorDataSet*, MeasurementSpectralSampling*))
 {
     const auto* data = dynamic_cast<const THandleTC*>(document);
     MeasurementSpectralSampling sampling;
-    if (data == nullptr || !data->GetSpectraReducedFrom() ||
-        !DataSetSpectraReducedOnRead(data->GetDataSet(), &sampling))
-        return {};
+    if (data == nullptr || !(data->*marked)(nullptr) || !noted(data->GetDataSet(), &sampling)) return {};
     char text[2048];
     std::snprintf(text, sizeof text, LangGetString(number), PathGetFileName(path), int(sampling.count),
                   int(sampling.first), int(sampling.last));
     return text;
+}
+
+} // namespace
+
+std::string ReducedSpectraText(int32_t number, const THandleColor* document, const char* path)
+{
+    return SpectraText(number, document, path, &THandleTC::GetSpectraReducedFrom, DataSetSpectraReducedOnRead);
+}
+
+std::string UnreadSpectraText(int32_t number, const THandleColor* document, const char* path)
+{
+    return SpectraText(number, document, path, &THandleTC::GetSpectraNotReadFrom, DataSetSpectraBesideColors);
 }
 
 void NoteDataSetOpened(const THandleColor* document)
@@ -155,7 +173,13 @@ void NoteDataSetOpened(const THandleColor* document)
     const std::string reduced = ReducedSpectraText(kTextSpectraOpenedReduced, data, path.Path());
     if (!reduced.empty()) DocumentLogLine(reduced);
     const StatusCode notRead = DataSetSpectraNotRead(data->GetDataSet());
-    if (notRead == kStatusOk) return;
+    if (notRead == kStatusOk) {
+        // Spectra beside the colours, left out only because the document
+        // holds the colours.
+        const std::string unread = UnreadSpectraText(kTextSpectraBesideNotRead, data, path.Path());
+        if (!unread.empty()) DocumentLogLine(unread);
+        return;
+    }
     char text[4096];
     std::snprintf(text, sizeof text, LangGetString(kTextSpectraNotRead), PathGetFileName(path.Path()),
                   LangGetString(notRead));

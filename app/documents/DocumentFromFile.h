@@ -39,6 +39,8 @@ enum : int32_t {
     kTextSpectraOpenedReduced = 1144,
     kTextSpectraReplaceFull = 1145,
     kTextSpectraNotRead = 1146,
+    kTextSpectraBesideNotRead = 1148,
+    kTextSpectraBesideReplace = 1149,
 };
 
 // Language text about a data set saved with patch names changed.
@@ -63,10 +65,15 @@ void NotePictureOpened(const THandleColor* document);
 // first and last wavelength of the file it was reduced from; empty for any
 // other document.
 std::string ReducedSpectraText(int32_t number, const THandleColor* document, const char* path);
+// A language text about a data set opened with its colours from a file that
+// holds spectra beside them, its format filled with the file name of path and
+// the band count, first and last wavelength of those spectra; empty for any
+// other document.
+std::string UnreadSpectraText(int32_t number, const THandleColor* document, const char* path);
 // The log lines about a data set just opened from its file: spectra reduced
 // to the 36 bands, with the file's and the kept range and spacing, and
-// spectra beside the colours that were not read, with why; nothing for other
-// documents.
+// spectra beside the colours that were not read, with why or with their
+// range and band count; nothing for other documents.
 void NoteDataSetOpened(const THandleColor* document);
 // The log line that the data set of document was saved to path with patch
 // names changed, as the measurement text must change them

@@ -181,12 +181,16 @@ StatusCode TVSColorDialog::ConfirmPictureSave(const char* path, bool renamed)
 StatusCode TVSColorDialog::ConfirmDataSetSave(const char* path)
 {
     // Spectra reduced on reading, saved over the file they came from, would
-    // replace the file's spectra for good.
+    // replace the file's spectra for good; so would colours saved over the
+    // file whose spectra beside them were not read.
     const auto* data = dynamic_cast<const THandleTC*>(document_);
+    if (data == nullptr) return kStatusOk;
     FileSpec original;
-    if (data == nullptr || !data->GetSpectraReducedFrom(&original) || !SamePath(path, original.Path()))
-        return kStatusOk;
-    const std::string question = ReducedSpectraText(kTextSpectraReplaceFull, data, path);
+    std::string question;
+    if (data->GetSpectraReducedFrom(&original) && SamePath(path, original.Path()))
+        question = ReducedSpectraText(kTextSpectraReplaceFull, data, path);
+    else if (data->GetSpectraNotReadFrom(&original) && SamePath(path, original.Path()))
+        question = UnreadSpectraText(kTextSpectraBesideReplace, data, path);
     if (question.empty()) return kStatusOk;
     return UiMessageBox(question.c_str(), 3, "", GetWindow(), 0, 4) == kStatusOk ? StatusCode{kStatusOk}
                                                                                  : StatusCode{kStatusCancelled};

@@ -149,11 +149,19 @@ public:
     bool GetSpectraReducedFrom(FileSpec* file = nullptr) const;
     // Marks the spectra as a reduction of the file's (null: of no file).
     void SetSpectraReducedFrom(const FileSpec* file);
+    // Colours read from a file that holds spectra beside them
+    // (DataSetSpectraBesideColors) know that file likewise, since the
+    // document holds none of its spectra: true with the file (when asked)
+    // until the document is written over it.
+    bool GetSpectraNotReadFrom(FileSpec* file = nullptr) const;
+    // Marks the file whose spectra the document did not read (null: none).
+    void SetSpectraNotReadFrom(const FileSpec* file);
 
 private:
     ColorDataSet* set_ = nullptr;
     ColorDataSet* second_ = nullptr;
     FileSpec spectraReducedFrom_;  // empty path: the spectra are no reduction
+    FileSpec spectraNotReadFrom_;  // empty path: no spectra were left in the file
 };
 
 class THandlePict : public THandleColor {
@@ -226,8 +234,8 @@ StatusCode PictureSavePath(const char* chosen, int32_t kind, std::string* path);
 // no say in it: the header attributes of the source's data set that the
 // result's set lacks (its identifier, keywords, how its columns were named),
 // for a picture of the source's size, the size of the file the source was
-// reduced from, and for spectra, the file whose spectra the source's are a
-// reduction of.
+// reduced from, for spectra, the file whose spectra the source's are a
+// reduction of, and the file whose spectra the source did not read.
 void DocumentKeepDescription(const THandleColor* source, THandleColor* result);
 
 // True while the document exists: scripts hold documents as bare pointers and

@@ -16,6 +16,14 @@ namespace {
 
 bool IsSpectral(const ColorDataSet* set) { return DataSetGetColorSpace(set) == kColorSpkt; }
 
+// A file the document remembers: true, with the file when asked, when there
+// is one.
+bool RememberedFile(const FileSpec& kept, FileSpec* file)
+{
+    if (file != nullptr) *file = kept;
+    return kept.Path()[0] != '\0';
+}
+
 } // namespace
 
 bool DocumentHasDeviceCompanion(const ColorDataSet* set)
@@ -54,6 +62,7 @@ THandleColor* THandleTC::Clone() const
     copy->SetDataSet(main.release());
     copy->SetSecondDataSet(second.release());
     copy->spectraReducedFrom_ = spectraReducedFrom_;
+    copy->spectraNotReadFrom_ = spectraNotReadFrom_;
     copy->SetModified(IsModified());
     return copy;
 }
@@ -163,9 +172,12 @@ StatusCode THandleTC::Save()
     const StatusCode status = DataSetSaveFile(set_, second_, path_.Path());
     if (status == kStatusOk) SetModified(0);
     // Written over the file they were reduced from, the spectra are that
-    // file's now.
+    // file's now; written over the file whose spectra were not read, that
+    // file holds none any more.
     if (status == kStatusOk && std::strcmp(path_.Path(), spectraReducedFrom_.Path()) == 0)
         SetSpectraReducedFrom(nullptr);
+    if (status == kStatusOk && std::strcmp(path_.Path(), spectraNotReadFrom_.Path()) == 0)
+        SetSpectraNotReadFrom(nullptr);
     return status;
 }
 
@@ -227,18 +239,22 @@ StatusCode THandleTC::LoadFile()
     // The device values of an earlier file do not belong to this one.
     SetSecondDataSet(device.release());
     SetSpectraReducedFrom(DataSetSpectraReducedOnRead(set_, nullptr) ? &path_ : nullptr);
+    SetSpectraNotReadFrom(DataSetSpectraBesideColors(set_, nullptr) ? &path_ : nullptr);
     return kStatusOk;
 }
 
-bool THandleTC::GetSpectraReducedFrom(FileSpec* file) const
-{
-    if (file != nullptr) *file = spectraReducedFrom_;
-    return spectraReducedFrom_.Path()[0] != '\0';
-}
+bool THandleTC::GetSpectraReducedFrom(FileSpec* file) const { return RememberedFile(spectraReducedFrom_, file); }
 
 void THandleTC::SetSpectraReducedFrom(const FileSpec* file)
 {
     spectraReducedFrom_ = file != nullptr ? *file : FileSpec{};
+}
+
+bool THandleTC::GetSpectraNotReadFrom(FileSpec* file) const { return RememberedFile(spectraNotReadFrom_, file); }
+
+void THandleTC::SetSpectraNotReadFrom(const FileSpec* file)
+{
+    spectraNotReadFrom_ = file != nullptr ? *file : FileSpec{};
 }
 
 StatusCode THandleTC::GetColorPair(int32_t index, double* values, double* secondValues) const

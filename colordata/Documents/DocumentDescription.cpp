@@ -22,15 +22,20 @@ void AddMissingAttributes(const ColorDataSet* source, ColorDataSet* destination)
     }
 }
 
-// Spectra computed from a reduction are a reduction too; colours made of
-// them are no longer the file's spectra.
-void KeepSpectraReduction(const THandleColor* source, THandleColor* result)
+// The file whose spectra the source does not hold in full. Spectra computed
+// from a reduction are a reduction too; colours made of them are no longer
+// the file's spectra.
+void KeepSpectraLeftInFile(const THandleColor* source, THandleColor* result)
 {
     const auto* data = dynamic_cast<const THandleTC*>(source);
     auto* resultData = dynamic_cast<THandleTC*>(result);
     FileSpec file;
-    if (data == nullptr || resultData == nullptr || !data->GetSpectraReducedFrom(&file)) return;
-    if (result->GetColorDataType() == kColorSpkt) resultData->SetSpectraReducedFrom(&file);
+    if (data == nullptr || resultData == nullptr) return;
+    if (data->GetSpectraReducedFrom(&file) && result->GetColorDataType() == kColorSpkt)
+        resultData->SetSpectraReducedFrom(&file);
+    // Whatever a filter makes of colours, the spectra its source left in the
+    // file are not in the result either.
+    if (data->GetSpectraNotReadFrom(&file)) resultData->SetSpectraNotReadFrom(&file);
 }
 
 } // namespace
@@ -39,7 +44,7 @@ void DocumentKeepDescription(const THandleColor* source, THandleColor* result)
 {
     if (source == nullptr || result == nullptr || source == result) return;
     AddMissingAttributes(source->GetDataSet(), result->GetDataSet());
-    KeepSpectraReduction(source, result);
+    KeepSpectraLeftInFile(source, result);
     const auto* picture = dynamic_cast<const THandlePict*>(source);
     auto* resultPicture = dynamic_cast<THandlePict*>(result);
     int32_t width = 0, height = 0;

@@ -42,9 +42,12 @@ std::string MeasurementSamplingText(const MeasurementSpectralSampling& sampling)
            std::to_string(sampling.count) + ' ' + std::to_string(sampling.step);
 }
 
-bool DataSetSpectraReducedOnRead(const ColorDataSet* set, MeasurementSpectralSampling* sampling)
+namespace {
+
+// A sampling noted on the set under the key (MeasurementSamplingText).
+bool SamplingAttribute(const ColorDataSet* set, const char* key, MeasurementSpectralSampling* sampling)
 {
-    const char* text = DataSetGetAttribute(set, kMeasurementSpectraReducedAttribute, nullptr);
+    const char* text = DataSetGetAttribute(set, key, nullptr);
     if (text == nullptr) return false;
     int32_t numbers[4] = {};
     const char* end = text + std::char_traits<char>::length(text);
@@ -56,6 +59,18 @@ bool DataSetSpectraReducedOnRead(const ColorDataSet* set, MeasurementSpectralSam
     }
     if (sampling != nullptr) *sampling = {numbers[0], numbers[1], numbers[2], numbers[3]};
     return true;
+}
+
+} // namespace
+
+bool DataSetSpectraReducedOnRead(const ColorDataSet* set, MeasurementSpectralSampling* sampling)
+{
+    return SamplingAttribute(set, kMeasurementSpectraReducedAttribute, sampling);
+}
+
+bool DataSetSpectraBesideColors(const ColorDataSet* set, MeasurementSpectralSampling* sampling)
+{
+    return SamplingAttribute(set, kMeasurementSpectraBesideAttribute, sampling);
 }
 
 StatusCode DataSetSpectraNotRead(const ColorDataSet* set)

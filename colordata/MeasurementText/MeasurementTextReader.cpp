@@ -423,6 +423,7 @@ private:
         } else if (chosen != nullptr) {
             AssignChannels(*chosen, groupChannels_, &FieldRole::groupChannel);
             for (const SpectralBand& band : bands_) roles_[size_t(band.field)].unreadBand = true;
+            SortBands();
         }
         if (groupChannels_ > kSpectrumBands) return kStatusIllegalColorType;
         if (device != nullptr)
@@ -445,8 +446,7 @@ private:
     StatusCode AssignBands()
     {
         if (bands_.size() > size_t(INT16_MAX)) return kStatusFileFormat;
-        std::sort(bands_.begin(), bands_.end(),
-                  [](const SpectralBand& a, const SpectralBand& b) { return a.wavelength < b.wavelength; });
+        SortBands();
         wavelengths_.clear();
         lastBandField_ = -1;
         for (size_t k = 0; k < bands_.size(); ++k) {
@@ -456,7 +456,6 @@ private:
             wavelengths_.push_back(bands_[k].wavelength);
             lastBandField_ = std::max(lastBandField_, bands_[k].field);
         }
-        NoteSampling();
         rowBands_.assign(bands_.size(), 0.0);
         Spectrum probe;
         if (SpectrumFromSamples(int32_t(bands_.size()), wavelengths_.data(), rowBands_.data(), &probe) != kStatusOk)
@@ -464,9 +463,16 @@ private:
         return kStatusOk;
     }
 
-    // The wavelengths of the spectral columns (sorted): whether each lies on
-    // one of the 36 bands a set holds, or the set keeps fewer or resampled
-    // spectra than the text has.
+    // The spectral columns in the order of their wavelengths, and how they
+    // sample the spectrum: whether each lies on one of the 36 bands a set
+    // holds, or the set keeps fewer or resampled spectra than the text has.
+    void SortBands()
+    {
+        std::sort(bands_.begin(), bands_.end(),
+                  [](const SpectralBand& a, const SpectralBand& b) { return a.wavelength < b.wavelength; });
+        if (!bands_.empty()) NoteSampling();
+    }
+
     void NoteSampling()
     {
         const SpectralBand& first = bands_.front();
@@ -750,7 +756,8 @@ private:
 
     // What the set does not keep of the text's spectra, noted for whoever
     // opens it: spectra reduced to the 36 bands (or the emission block's),
-    // and percent spectra beside colours, which are not read at all.
+    // and spectra beside the colours read, which are not read at all (with
+    // why, when they are percent).
     StatusCode NoteSpectraNotKept()
     {
         StatusCode status = kStatusOk;
@@ -762,7 +769,10 @@ private:
             if (reduced != nullptr)
                 status = DataSetSetAttribute(set_.get(), kMeasurementSpectraReducedAttribute, reduced);
         }
-        if (status != kStatusOk || !ColorIsColorimetric(groupSpace_) || depth_ > 0) return status;
+        if (status != kStatusOk || groupSpace_ == kColorSpkt || bands_.empty() || depth_ > 0) return status;
+        status = DataSetSetAttribute(set_.get(), kMeasurementSpectraBesideAttribute,
+                                     MeasurementSamplingText(sampling_).c_str());
+        if (status != kStatusOk || !ColorIsColorimetric(groupSpace_)) return status;
         if (unreadBandMaximum_ / spectralNorm_ > kMaxReflectance && !SaysEmission(set_.get()))
             status = DataSetSetAttribute(set_.get(), kMeasurementSpectraNotReadAttribute,
                                          std::to_string(kStatusSpectraInPercent).c_str());

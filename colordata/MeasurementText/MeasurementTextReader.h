@@ -45,6 +45,11 @@ struct MeasurementSpectralSampling {
 // that writing the set back would lose them. A text whose columns all lie on
 // the 36 bands is no reduction.
 bool DataSetSpectraReducedOnRead(const ColorDataSet* set, MeasurementSpectralSampling* sampling);
+// True, with the sampling of the text's spectral columns, when the set was
+// read with the text's colours (or device values) although the text holds
+// spectra beside them: the set has none of those spectra, so that writing it
+// back would lose them.
+bool DataSetSpectraBesideColors(const ColorDataSet* set, MeasurementSpectralSampling* sampling);
 // Why the spectra beside the colours the set was read with were not read:
 // 20731 for percent values without SPECTRAL_NORM; 0 when none were left out
 // for a reason of their own.

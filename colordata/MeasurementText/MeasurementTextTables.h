@@ -41,8 +41,10 @@ inline constexpr const char* kMeasurementSampleFieldAttribute = "SAMPLE ID FIELD
 inline constexpr const char* kMeasurementTextIdsAttribute = "SAMPLE ID TEXT";
 
 // Attributes that note what the reader did not keep of a text's spectra (see
-// DataSetSpectraReducedOnRead and DataSetSpectraNotRead): the text's spectral
-// sampling when the set holds it reduced to its 36 bands, and the status that
-// says why spectra beside the colours were not read.
+// DataSetSpectraReducedOnRead, DataSetSpectraBesideColors and
+// DataSetSpectraNotRead): the text's spectral sampling when the set holds it
+// reduced to its 36 bands, the sampling of spectra beside the colours read,
+// and the status that says why those spectra were not read.
 inline constexpr const char* kMeasurementSpectraReducedAttribute = "SPECTRA REDUCED FROM";
+inline constexpr const char* kMeasurementSpectraBesideAttribute = "SPECTRA BESIDE COLOURS";
 inline constexpr const char* kMeasurementSpectraNotReadAttribute = "SPECTRA NOT READ";

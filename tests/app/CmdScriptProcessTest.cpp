@@ -358,6 +358,11 @@ TEST_F(ScriptProcess, FilesOpenedReducedSaySoWithoutAUser)
          "",
          {"beside.txt was opened with its colours only: its spectra were not read. " +
           std::string(LangGetString(kStatusSpectraInPercent))}},
+        {folder.Write("measured.txt", SpectralFileBeside(&kSpectralFileXyz, Wavelengths(380, 730, 10))),
+         "",
+         {"measured.txt was opened with its colours only: the file also holds spectra of 36 bands from 380 to 730 "
+          "nm, which were not read because the document holds the file's colours. Saving writes the colours without "
+          "the spectra."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -367,6 +372,35 @@ TEST_F(ScriptProcess, FilesOpenedReducedSaySoWithoutAUser)
         EXPECT_EQ(run.exitCode, 0) << run.standardError;
         for (const std::string& line : c.lines)
             EXPECT_NE(run.standardError.find("log: " + line + "\n"), std::string::npos) << line << "\n" << run.standardError;
+    }
+}
+
+// Exported over the file whose spectra were not read, a document asks
+// without a user as well: answered No the file stays as it was; unanswered
+// the question takes its default, as every question of a run without a user
+// does, and the file is replaced.
+TEST_F(ScriptProcess, ExportingOverUnreadSpectraAsksWithoutAUser)
+{
+    const std::string text = SpectralFileBeside(&kSpectralFileXyz, Wavelengths(380, 730, 10));
+    const std::string question = "message: measured.txt was opened with its colours only: the spectra of 36 bands "
+                                 "from 380 to 730 nm in this file were not read. Saving it here replaces this file "
+                                 "with one that holds no spectra. Save anyway?\n";
+    const struct {
+        QStringList environment;
+        bool replaced;
+    } cases[] = {
+        {{"VANTARIS_MESSAGEBOX_ANSWER=no"}, false},
+        {{}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.replaced);
+        const std::string file = folder.Write("measured.txt", text);
+        const ProgramRun run = Start(
+            folder.Write("export.kelo", "#KeloScript\nopen \"" + file + "\"\nexport \"" + file + "\"\nquit\n"),
+            c.environment);
+        EXPECT_NE(run.standardError.find(question), std::string::npos) << run.standardError;
+        EXPECT_EQ(folder.Read("measured.txt") == text, !c.replaced) << run.standardError;
+        EXPECT_EQ(folder.Read("measured.txt").find("SPEC_380") == std::string::npos, c.replaced);
     }
 }
 

@@ -1,13 +1,15 @@
 // Data sets whose file holds more of its spectra than a set keeps: spectra
-// at another spacing or range are read reduced to the 36 bands, the log says
-// so when the file is opened, and saving over that file asks first (No leaves
-// it as it was, byte for byte); percent spectra without their norm are not
-// read, and the opening says why, keeping the colours where there are any.
+// at another spacing or range are read reduced to the 36 bands, spectra
+// beside colours are not read, the log says so when the file is opened, and
+// saving over that file asks first (No leaves it as it was, byte for byte);
+// percent spectra without their norm are not read, and the opening says why,
+// keeping the colours where there are any.
 #include "AppearanceTestSupport.h"
 #include "SpectralFileText.h"
 
 #include "app/documents/DocumentFromFile.h"
 #include "app/documents/DocumentFunctions.h"
+#include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/Resources/Languages.h"
@@ -33,6 +35,22 @@ protected:
         return NewDocumentFromFile(&spec, status);
     }
 
+    // The window's document saved over path by Save as and by Export, each
+    // question answered No: both refused. The questions asked.
+    std::vector<std::string> DeclineSavingOver(TTestChartDialog* window, const std::string& path)
+    {
+        MessageBoxes::shown.clear();
+        MessageBoxes::answer = UiButton::No;
+        {
+            ChosenPath chosen(path);
+            EXPECT_EQ(window->SaveDocument(), kStatusCancelled);
+        }
+        EXPECT_EQ(window->SaveDocumentAs(path.c_str()), kStatusCancelled);
+        std::vector<std::string> questions;
+        for (const UiMessageBoxRequest& box : MessageBoxes::shown) questions.push_back(box.text);
+        return questions;
+    }
+
     TempFolder folder;
 };
 
@@ -55,18 +73,12 @@ TEST_F(DataSetSpectraFiles, ReducedSpectraSaySoAndAskBeforeReplacingTheirFile)
 
     // Saved over its file, by Save and by Save as: asked first, and No keeps
     // the file as it was.
-    MessageBoxes::shown.clear();
-    MessageBoxes::answer = UiButton::No;
-    {
-        ChosenPath chosen(source);
-        EXPECT_EQ(window->SaveDocument(), kStatusCancelled);
-    }
-    EXPECT_EQ(window->SaveDocumentAs(source.c_str()), kStatusCancelled);
-    ASSERT_EQ(MessageBoxes::shown.size(), 2u);
-    for (const UiMessageBoxRequest& box : MessageBoxes::shown) {
-        EXPECT_NE(box.text.find("tcs.sp was opened with its spectra reduced to 36 bands from 380 to 730 nm by 10 nm"),
+    const std::vector<std::string> questions = DeclineSavingOver(window, source);
+    ASSERT_EQ(questions.size(), 2u);
+    for (const std::string& question : questions) {
+        EXPECT_NE(question.find("tcs.sp was opened with its spectra reduced to 36 bands from 380 to 730 nm by 10 nm"),
                   std::string::npos);
-        EXPECT_NE(box.text.find("95 bands from 360 to 830 nm"), std::string::npos) << box.text;
+        EXPECT_NE(question.find("95 bands from 360 to 830 nm"), std::string::npos) << question;
     }
     EXPECT_EQ(folder.Read("tcs.sp"), bytes);
 
@@ -95,6 +107,91 @@ TEST_F(DataSetSpectraFiles, ReducedSpectraSaySoAndAskBeforeReplacingTheirFile)
     EXPECT_EQ(MessageBoxes::shown.size(), 3u);
 }
 
+// Spectra beside the colours a file opens with are not read: the log says
+// so with their range and band count, and saving over that file, by Save as,
+// Export or the close question's Yes, asks first (No leaves it byte for byte).
+TEST_F(DataSetSpectraFiles, SpectraBesideColoursSaySoAndAskBeforeReplacingTheirFile)
+{
+    SpectraLog log;
+    const std::string source =
+        folder.Write("measured.txt", SpectralFileBeside(&kSpectralFileXyz, Wavelengths(380, 730, 10)));
+    const std::string bytes = folder.Read("measured.txt");
+    StatusCode status = kStatusOk;
+    THandleColor* document = Open(source, &status);
+    ASSERT_EQ(status, kStatusOk);
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(ColorIsColorimetric(document->GetColorDataType()));
+    EXPECT_NE(log.All().find("measured.txt was opened with its colours only: the file also holds spectra of 36 bands "
+                             "from 380 to 730 nm, which were not read because the document holds the file's colours. "
+                             "Saving writes the colours without the spectra."),
+              std::string::npos)
+        << log.All();
+    TTestChartDialog* window = OpenWindowOn(document, "measured.txt");
+    ASSERT_NE(window, nullptr);
+
+    const std::string question = "measured.txt was opened with its colours only: the spectra of 36 bands from 380 to "
+                                 "730 nm in this file were not read. Saving it here replaces this file with one that "
+                                 "holds no spectra. Save anyway?";
+    EXPECT_EQ(DeclineSavingOver(window, source), std::vector<std::string>(2, question));
+    EXPECT_EQ(folder.Read("measured.txt"), bytes);
+
+    // Changed and closed: Yes to saving the changes, then No to replacing
+    // the spectra keeps the file, and the window.
+    ASSERT_EQ(document->SetColor(0, ColorValue{{50, 0, 0}, kColorLab}), kStatusOk);
+    window->SetModified(true);
+    {
+        ChosenPath chosen(source);
+        MessageBoxes::shown.clear();
+        const UiMessageBoxHook previous = UiSetMessageBoxHook([](const UiMessageBoxRequest& request) {
+            MessageBoxes::shown.push_back(request);
+            return MessageBoxes::shown.size() == 1 ? UiButton::Yes : UiButton::No;
+        });
+        EXPECT_EQ(window->AskSaveBeforeClose(nullptr), 0);
+        UiSetMessageBoxHook(previous);
+    }
+    ASSERT_EQ(MessageBoxes::shown.size(), 2u);
+    EXPECT_EQ(MessageBoxes::shown[1].text, question);
+    EXPECT_EQ(folder.Read("measured.txt"), bytes);
+
+    // Elsewhere: no question, and the colours only.
+    {
+        ChosenPath chosen(folder.File("copy.txt"));
+        EXPECT_EQ(window->SaveDocument(), kStatusOk);
+    }
+    EXPECT_EQ(MessageBoxes::shown.size(), 2u);
+    EXPECT_EQ(folder.Read("copy.txt").find("nm380"), std::string::npos);
+
+    // Yes replaces the file, which then holds no spectra: saving there again
+    // asks no more.
+    MessageBoxes::shown.clear();
+    MessageBoxes::answer = UiButton::Yes;
+    EXPECT_EQ(window->SaveDocumentAs(source.c_str()), kStatusOk);
+    EXPECT_EQ(MessageBoxes::shown.size(), 1u);
+    EXPECT_EQ(folder.Read("measured.txt").find("SPEC_380"), std::string::npos);
+    EXPECT_EQ(window->SaveDocumentAs(source.c_str()), kStatusOk);
+    EXPECT_EQ(MessageBoxes::shown.size(), 1u);
+}
+
+// Percent spectra beside colours are not read either: saving over their file
+// asks the same.
+TEST_F(DataSetSpectraFiles, PercentSpectraBesideColoursAskBeforeReplacingTheirFile)
+{
+    const std::string source = folder.Write("beside.txt", SpectralFile(Wavelengths(400, 700, 20), "nm", 100, true));
+    const std::string bytes = folder.Read("beside.txt");
+    StatusCode status = kStatusOk;
+    THandleColor* document = Open(source, &status);
+    ASSERT_NE(document, nullptr);
+    TTestChartDialog* window = OpenWindowOn(document, "beside.txt");
+    MessageBoxes::shown.clear();
+    MessageBoxes::answer = UiButton::No;
+    EXPECT_EQ(window->SaveDocumentAs(source.c_str()), kStatusCancelled);
+    ASSERT_EQ(MessageBoxes::shown.size(), 1u);
+    EXPECT_NE(MessageBoxes::shown[0].text.find("the spectra of 16 bands from 400 to 700 nm in this file were not read"),
+              std::string::npos)
+        << MessageBoxes::shown[0].text;
+    EXPECT_EQ(folder.Read("beside.txt"), bytes);
+}
+
 // Spectra the 36 bands hold whole are no reduction: silent, saved without a
 // question.
 TEST_F(DataSetSpectraFiles, SpectraOnTheBandsOpenAndSaveSilently)
@@ -111,6 +208,7 @@ TEST_F(DataSetSpectraFiles, SpectraOnTheBandsOpenAndSaveSilently)
         StatusCode status = kStatusOk;
         THandleColor* document = Open(path, &status);
         ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->GetColorDataType(), kColorSpkt);
         EXPECT_TRUE(log.lines.empty()) << log.All();
         TTestChartDialog* window = OpenWindowOn(document, name);
         MessageBoxes::shown.clear();
@@ -148,14 +246,18 @@ TEST_F(DataSetSpectraFiles, PercentSpectraSayWhyTheyWereNotRead)
         EXPECT_EQ(window->OpenDocument(), kStatusOk);
     }
     EXPECT_NE(log.All().find("its spectra were not read. " + why), std::string::npos) << log.All();
-    // With their norm the spectra are percent as said: nothing to note.
+    // With their norm the spectra are percent as said: they were not read
+    // only because the document holds the colours.
     log.lines.clear();
     const std::string normed = folder.Write(
         "normed.txt", SpectralFile(Wavelengths(380, 730, 10), "nm", 100, true, "SPECTRAL_NORM 100\r\n"));
-    THandleColor* quiet = Open(normed, &status);
-    ASSERT_NE(quiet, nullptr);
-    EXPECT_TRUE(log.lines.empty()) << log.All();
-    quiet->Release();
+    THandleColor* normedDocument = Open(normed, &status);
+    ASSERT_NE(normedDocument, nullptr);
+    ASSERT_EQ(log.lines.size(), 1u) << log.All();
+    EXPECT_NE(log.All().find("normed.txt was opened with its colours only: the file also holds spectra of 36 bands"),
+              std::string::npos)
+        << log.All();
+    normedDocument->Release();
 
     const std::string alone = folder.Write("alone.txt", SpectralFile(Wavelengths(380, 730, 10), "nm", 100));
     EXPECT_EQ(Open(alone, &status), nullptr);

@@ -22,6 +22,7 @@
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "foundation/Objects/ComponentManager.h"
 #include "colorimetry/Pixels/PixelEncoding.h"
+#include "colorimetry/Spaces/ColorTags.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -505,6 +506,20 @@ TEST(ColorDocumentFiles, ProfileImportWantsAProfile)
     EXPECT_EQ(dialogCalls[0].kinds, (std::vector<int32_t>{4, -1}));
 }
 
+// A document marked with the file whose spectra it does not hold in full
+// (marked): the mark stays while it is written elsewhere, goes when it is
+// written over that file, and stays gone when the file is read again.
+void ExpectMarkedUntilWrittenOver(THandleTC* document, const FileSpec& file, const FileSpec& elsewhere,
+                                  bool (THandleTC::*marked)(FileSpec*) const)
+{
+    ASSERT_EQ(document->SaveAs(&elsewhere), kStatusOk);
+    EXPECT_TRUE((document->*marked)(nullptr));
+    ASSERT_EQ(document->SaveAs(&file), kStatusOk);
+    EXPECT_FALSE((document->*marked)(nullptr));
+    ASSERT_EQ(document->Load(), kStatusOk);
+    EXPECT_FALSE((document->*marked)(nullptr));
+}
+
 // Spectra read reduced to the 36 bands know the file they came from, as
 // long as they are that reduction: clones and spectral results of filters
 // too, not colours made of them, and no longer once written over the file.
@@ -539,14 +554,61 @@ TEST(ColorDocumentFiles, ReducedSpectraKnowTheirFile)
     EXPECT_EQ(std::string(file.Path()), source);
     EXPECT_FALSE(colours->GetSpectraReducedFrom());
 
-    const FileSpec other = SpecOf(folder.File("other.txt"));
-    ASSERT_EQ(reduced->SaveAs(&other), kStatusOk);
-    EXPECT_TRUE(reduced->GetSpectraReducedFrom());
-    ASSERT_EQ(reduced->SaveAs(&spec), kStatusOk);
-    EXPECT_FALSE(reduced->GetSpectraReducedFrom());
     // Opened again, the file holds the 36 bands: no reduction.
-    ASSERT_EQ(reduced->Load(), kStatusOk);
-    EXPECT_FALSE(reduced->GetSpectraReducedFrom());
+    ExpectMarkedUntilWrittenOver(reduced.get(), spec, SpecOf(folder.File("other.txt")),
+                                 &THandleTC::GetSpectraReducedFrom);
+}
+
+// Colours read from a file that holds spectra beside them know that file,
+// and so do clones and filter results of any kind, until the document is
+// written over the file; files without such spectra give no file.
+TEST(ColorDocumentFiles, ColoursBesideUnreadSpectraKnowTheirFile)
+{
+    TempFolder folder;
+    const auto file = [](const char* colours, const char* values, int bands) {
+        std::string text = std::string("BEGIN_DATA_FORMAT\r\nSAMPLE_ID ") + colours;
+        for (int band = 0; band < bands; ++band) text += " SPEC_" + std::to_string(380 + 10 * band);
+        text += std::string("\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n1 ") + values;
+        for (int band = 0; band < bands; ++band) text += " 0.5";
+        return text + "\r\nEND_DATA\r\n";
+    };
+    const std::string source = folder.Write("xyz.txt", file("XYZ_X XYZ_Y XYZ_Z", "40 42 35", 36));
+    const FileSpec spec = SpecOf(source);
+    FileSpec kept;
+    DocPtr<THandleTC> colours(THandleTC::OpenFile(&spec));
+    ASSERT_NE(colours, nullptr);
+    EXPECT_TRUE(ColorIsColorimetric(colours->GetColorDataType()));
+    ASSERT_TRUE(colours->GetSpectraNotReadFrom(&kept));
+    EXPECT_EQ(std::string(kept.Path()), source);
+    EXPECT_FALSE(colours->GetSpectraReducedFrom());
+    const struct {
+        const char* name;
+        std::string text;
+    } without[] = {
+        {"spectra.txt", file("", "", 36)},
+        {"lab.txt", file("LAB_L LAB_A LAB_B", "50 1 2", 0)},
+    };
+    for (const auto& c : without) {
+        SCOPED_TRACE(c.name);
+        const FileSpec other = SpecOf(folder.Write(c.name, c.text));
+        DocPtr<THandleTC> document(THandleTC::OpenFile(&other));
+        ASSERT_NE(document, nullptr);
+        EXPECT_FALSE(document->GetSpectraNotReadFrom());
+    }
+
+    DocPtr<THandleColor> clone(colours->Clone());
+    EXPECT_TRUE(static_cast<THandleTC*>(clone.get())->GetSpectraNotReadFrom());
+    DocPtr<THandleTC> spectral = DocumentOf(MakeSet(kColorSpkt, 1)), lab = DocumentOf(MakeSet(kColorLab, 1));
+    DocumentKeepDescription(colours.get(), spectral.get());
+    DocumentKeepDescription(colours.get(), lab.get());
+    EXPECT_TRUE(spectral->GetSpectraNotReadFrom());
+    ASSERT_TRUE(lab->GetSpectraNotReadFrom(&kept));
+    EXPECT_EQ(std::string(kept.Path()), source);
+    EXPECT_FALSE(lab->GetSpectraReducedFrom());
+
+    // Opened again, the file holds no spectra.
+    ExpectMarkedUntilWrittenOver(colours.get(), spec, SpecOf(folder.File("other.txt")),
+                                 &THandleTC::GetSpectraNotReadFrom);
 }
 
 // A file that cannot be opened says why.

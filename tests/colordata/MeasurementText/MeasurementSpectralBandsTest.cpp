@@ -9,11 +9,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/colordata/MeasurementReaderTestSupport.h"
+#include "tests/colordata/MeasurementTextTestSupport.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spectra/Spectrum.h"
@@ -38,6 +40,14 @@ std::string SpectralFile(const std::string& prefix, const std::vector<int>& wave
     text += "\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n1";
     for (int nm : wavelengths) text += " " + std::to_string(Ramp(nm));
     return text + "\r\nEND_DATA\r\n";
+}
+
+void ExpectSampling(const MeasurementSpectralSampling& sampling, const MeasurementSpectralSampling& expected)
+{
+    EXPECT_EQ(sampling.first, expected.first);
+    EXPECT_EQ(sampling.last, expected.last);
+    EXPECT_EQ(sampling.count, expected.count);
+    EXPECT_EQ(sampling.step, expected.step);
 }
 
 std::vector<int> Steps(int first, int last, int step)
@@ -128,11 +138,7 @@ TEST(MeasurementSpectralBands, SpectraKeptAtFewerBandsThanTheTextHoldsAreNoted)
         MeasurementSpectralSampling sampling;
         ASSERT_EQ(DataSetSpectraReducedOnRead(result.set.get(), &sampling), c.reduced);
         EXPECT_EQ(DataSetSpectraNotRead(result.set.get()), kStatusOk);
-        if (!c.reduced) continue;
-        EXPECT_EQ(sampling.first, c.sampling.first);
-        EXPECT_EQ(sampling.last, c.sampling.last);
-        EXPECT_EQ(sampling.count, c.sampling.count);
-        EXPECT_EQ(sampling.step, c.sampling.step);
+        if (c.reduced) ExpectSampling(sampling, c.sampling);
     }
     // colord's CIE test colours, as the program opens them.
     if (const std::string file = FileBytes(kTestColours); !file.empty()) {
@@ -141,23 +147,97 @@ TEST(MeasurementSpectralBands, SpectraKeptAtFewerBandsThanTheTextHoldsAreNoted)
         ASSERT_EQ(colours.set->colorSpace, kColorSpkt);
         MeasurementSpectralSampling sampling;
         ASSERT_TRUE(DataSetSpectraReducedOnRead(colours.set.get(), &sampling));
-        EXPECT_EQ(sampling.first, 360);
-        EXPECT_EQ(sampling.last, 830);
-        EXPECT_EQ(sampling.count, 95);
-        EXPECT_EQ(sampling.step, 5);
+        ExpectSampling(sampling, {360, 830, 95, 5});
     }
     // The note describes the text read: it is not written as a keyword, and
     // the text written holds the 36 bands, which read back as no reduction.
     const ParseResult reduced = ParseAs(SpectralFile("SPEC_", Steps(360, 830, 5)), kColorSpkt);
     ASSERT_EQ(reduced.status, kStatusOk);
-    char* written = DataSetToText(reduced.set.get(), nullptr, 0);
-    ASSERT_NE(written, nullptr);
-    const std::string text = written;
-    MemDispose(written);
-    EXPECT_EQ(text.find("REDUCED"), std::string::npos);
-    const ParseResult again = ParseAs(text, kColorSpkt);
+    const std::optional<std::string> text = WrittenText(reduced.set.get());
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->find("REDUCED"), std::string::npos);
+    const ParseResult again = ParseAs(*text, kColorSpkt);
     ASSERT_EQ(again.status, kStatusOk);
     EXPECT_FALSE(DataSetSpectraReducedOnRead(again.set.get(), nullptr));
+}
+
+// Spectra beside the colours a set is read with are not in the set: the set
+// notes their sampling (and, for percent values, why they would not read),
+// whatever its colours, so that whoever opens it can say so; spectra read as
+// the set's own values are no such loss.
+TEST(MeasurementSpectralBands, SpectraBesideTheColoursReadAreNoted)
+{
+    // Two patches: the colour columns and spectral columns holding Ramp
+    // times scale (after the colours, or before them).
+    const auto beside = [](const std::string& colours, const std::string& prefix, const std::vector<int>& wavelengths,
+                           double scale = 1.0, const std::string& header = "", bool spectraFirst = false) {
+        std::string spectralFields, colourFields = " " + colours;
+        for (int nm : wavelengths) spectralFields += " " + prefix + std::to_string(nm);
+        std::string text = header + "BEGIN_DATA_FORMAT\r\nSAMPLE_ID" +
+                           (spectraFirst ? spectralFields + colourFields : colourFields + spectralFields) +
+                           "\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n";
+        const size_t channels = size_t(std::count(colours.begin(), colours.end(), ' ')) + 1;
+        for (int patch = 1; patch <= 2; ++patch) {
+            std::string colourValues, spectralValues;
+            for (size_t c = 0; c < channels; ++c) colourValues += " " + std::to_string(10 * patch + int(c));
+            for (int nm : wavelengths) spectralValues += " " + std::to_string(scale * Ramp(nm));
+            text += std::to_string(patch) +
+                    (spectraFirst ? spectralValues + colourValues : colourValues + spectralValues) + "\r\n";
+        }
+        return text + "END_DATA\r\n";
+    };
+    const std::vector<int> bands = Steps(380, 730, 10);
+    const struct {
+        const char* what;
+        std::string text;
+        ColorDataType wanted;
+        ColorDataType space;  // of the set read
+        bool noted;
+        MeasurementSpectralSampling sampling;
+        StatusCode notRead;
+    } cases[] = {
+        {"XYZ and 36 bands", beside("XYZ_X XYZ_Y XYZ_Z", "SPEC_", bands), 0, kColorXYZ, true, {380, 730, 36, 10},
+         kStatusOk},
+        {"XYZ and 36 bands, read as Lab", beside("XYZ_X XYZ_Y XYZ_Z", "SPEC_", bands), kColorLab, kColorLab, true,
+         {380, 730, 36, 10}, kStatusOk},
+        {"Lab and 5 nm, 360 to 830", beside("LAB_L LAB_A LAB_B", "SPECTRAL_", Steps(360, 830, 5)), 0, kColorLab,
+         true, {360, 830, 95, 5}, kStatusOk},
+        {"Lab and percent", beside("LAB_L LAB_A LAB_B", "nm", bands, 100), 0, kColorLab, true, {380, 730, 36, 10},
+         kStatusSpectraInPercent},
+        {"Lab and percent with their norm", beside("LAB_L LAB_A LAB_B", "nm", bands, 100, "SPECTRAL_NORM 100\r\n"), 0,
+         kColorLab, true, {380, 730, 36, 10}, kStatusOk},
+        {"Lab and emission", beside("LAB_L LAB_A LAB_B", "nm", bands, 100, "ILLUMINATION_NAME \"Emission\"\r\n"), 0,
+         kColorLab, true, {380, 730, 36, 10}, kStatusOk},
+        // Device values as the only colours of a text keep their spectra out
+        // alike.
+        {"spectra, then CMYK", beside("CMYK_C CMYK_M CMYK_Y CMYK_K", "nm", Steps(400, 700, 20), 1.0, "", true), 0,
+         kColorCMYK, true, {400, 700, 16, 20}, kStatusOk},
+        {"XYZ and 36 bands, read for the spectra", beside("XYZ_X XYZ_Y XYZ_Z", "SPEC_", bands), kColorSpkt, kColorSpkt,
+         false, {}, kStatusOk},
+        {"spectra only", SpectralFile("SPEC_", bands), 0, kColorSpkt, false, {}, kStatusOk},
+        {"Lab only", beside("LAB_L LAB_A LAB_B", "nm", {}), 0, kColorLab, false, {}, kStatusOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParseResult result = ParseAs(c.text, c.wanted);
+        ASSERT_EQ(result.status, kStatusOk);
+        EXPECT_EQ(result.set->colorSpace, c.space);
+        MeasurementSpectralSampling sampling;
+        ASSERT_EQ(DataSetSpectraBesideColors(result.set.get(), &sampling), c.noted);
+        EXPECT_EQ(DataSetSpectraNotRead(result.set.get()), c.notRead);
+        EXPECT_FALSE(DataSetSpectraReducedOnRead(result.set.get(), nullptr));
+        if (c.noted) ExpectSampling(sampling, c.sampling);
+    }
+    // The note describes the text read: it is not written as a keyword, and
+    // the text written, which holds the colours only, has nothing to note.
+    const ParseResult colours = ParseAs(beside("XYZ_X XYZ_Y XYZ_Z", "SPEC_", bands), 0);
+    ASSERT_EQ(colours.status, kStatusOk);
+    const std::optional<std::string> text = WrittenText(colours.set.get());
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->find("BESIDE"), std::string::npos);
+    const ParseResult again = ParseAs(*text, 0);
+    ASSERT_EQ(again.status, kStatusOk);
+    EXPECT_FALSE(DataSetSpectraBesideColors(again.set.get(), nullptr));
 }
 
 // The CIE test colours as colord ships them (SPEC_360 ... SPEC_830) and with
