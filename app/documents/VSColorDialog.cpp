@@ -266,9 +266,11 @@ int32_t TVSColorDialog::AskSaveBeforeClose(TDialog* owner)
     std::string target;
     // The save's reason for a refusal reaches the alert through the scope.
     UiFileErrorScope fileErrors;
-    const StatusCode status = SaveDocumentAs(nullptr, &target);
+    const StatusCode status = SaveBeforeClose(&target);
     if (status != kStatusOk && status != kStatusCancelled) UiShowFileError(status, target.c_str(), owner->GetWindow());
-    return status == kStatusOk ? 1 : 0;
+    // The window closes only when a file holds all of its content: a copy in
+    // another form (a picture, a PDF chart) leaves it open and changed.
+    return status == kStatusOk && (document_ == nullptr || document_->IsModified() == 0) ? 1 : 0;
 }
 
 bool TVSColorDialog::AgreeToQuit()

@@ -106,8 +106,24 @@ protected:
     void ShowSpectrum(int32_t index);
 
     // Save as for a picture: the picture formats offered, the name given the
-    // chosen format's extension.
-    StatusCode SavePicture(const char* name);
+    // chosen format's extension; target receives the path written to (or
+    // tried), empty when no file was chosen.
+    StatusCode SavePicture(const char* name, std::string* target);
+    // SavePicture under the window's title; the mark and the title follow the
+    // file saved to.
+    StatusCode SavePictureAs(std::string* target);
+    // Yes to the question before closing: the document saved as Save as
+    // saves it (its own name and form; a picture in a picture format). The
+    // dialog still offers the other export kinds, whose copy leaves the
+    // document changed. target as for SaveDocumentAs.
+    StatusCode SaveBeforeClose(std::string* target);
+    // The export dialog over the kinds the document offers; asSave: the
+    // document's own kind chosen and the name's own extension kept.
+    StatusCode ChooseExport(TSelectSaveAsDialog* chooser, bool asSave);
+    // Export (asSave false) or the save before closing: path, or the export
+    // dialog when null. Measurement text moves the document to the file and
+    // clears its mark; the other forms write a copy and leave it alone.
+    StatusCode ExportDocument(const char* path, bool asSave, std::string* target);
     // Before a picture is written to path: asks whether a file that the file
     // dialog did not ask about (renamed) may be replaced, and whether a
     // reduced picture may replace the file it was read from; 20002 for No.

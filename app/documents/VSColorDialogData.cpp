@@ -96,13 +96,6 @@ StatusCode TVSColorDialog::OpenDocument()
 
 namespace {
 
-// The export kinds that a data set writes as measurement text: all but the
-// picture, the PDF chart and CXF.
-bool ExportWritesText(int32_t kind)
-{
-    return kind != kDocFileTiff && kind != kDocFilePdf && kind != kDocFileCxf;
-}
-
 // A save starts beside the document's own file; a document without one
 // starts in the folder last used.
 void StartBesideDocument(TSelectFileBase* chooser, const THandleColor* document)
@@ -204,15 +197,17 @@ void TVSColorDialog::NotePictureSaved(const char* path)
 
 // A picture is saved in the format its type choice names, under a name with
 // that format's extension, and a reduced one says so.
-StatusCode TVSColorDialog::SavePicture(const char* name)
+StatusCode TVSColorDialog::SavePicture(const char* name, std::string* target)
 {
+    target->clear();
     TSelectSaveAsDialog* chooser = PictureSaveDialog();
     chooser->SetPath(name);
     StartBesideDocument(chooser, document_);
     StatusCode status = chooser->Choose();
     if (status != kStatusOk) return status;
-    std::string path;
+    std::string& path = *target;
     status = PictureSavePath(chooser->GetPath(), chooser->GetType(), &path);
+    if (status != kStatusOk) path = chooser->GetPath();
     if (status == kStatusOk) status = ConfirmPictureSave(path.c_str(), path != chooser->GetPath());
     FileSpec file;
     if (status == kStatusOk) status = PathSet(&file, path);
@@ -220,6 +215,16 @@ StatusCode TVSColorDialog::SavePicture(const char* name)
     if (status == kStatusOk) NotePictureSaved(path.c_str());
     ExplainPictureRefusal(document_, status, path.c_str());
     return status;
+}
+
+StatusCode TVSColorDialog::SavePictureAs(std::string* target)
+{
+    FileSpec pathBefore;
+    document_->GetPath(&pathBefore);
+    const bool wasModified = document_->IsModified() != 0;
+    char title[kDlgTextLimit] = "";
+    GetTitle(title, sizeof title);
+    return FollowSavedFile(FollowWrite(SavePicture(title, target), pathBefore, wasModified));
 }
 
 StatusCode TVSColorDialog::FollowWrite(StatusCode status, const FileSpec& pathBefore, bool wasModified)
@@ -239,14 +244,14 @@ StatusCode TVSColorDialog::FollowWrite(StatusCode status, const FileSpec& pathBe
 StatusCode TVSColorDialog::SaveDocument()
 {
     if (document_ == nullptr) return kStatusOk;
+    // Pictures and data sets alike live in the file saved to from now on.
+    std::string target;
+    if (document_->GetImage() != nullptr) return SavePictureAs(&target);
     FileSpec pathBefore;
     document_->GetPath(&pathBefore);
     const bool wasModified = document_->IsModified() != 0;
     char title[kDlgTextLimit] = "";
     GetTitle(title, sizeof title);
-    // Pictures and data sets alike live in the file saved to from now on.
-    if (document_->GetImage() != nullptr)
-        return FollowSavedFile(FollowWrite(SavePicture(title), pathBefore, wasModified));
     TSelectDstSrcFileDialog* chooser = SaveDialog();
     StartBesideDocument(chooser, document_);
     StatusCode status = chooser->ChooseSaveFileAs(title);
@@ -268,25 +273,47 @@ StatusCode TVSColorDialog::SaveDocumentAs(const char* path)
 
 StatusCode TVSColorDialog::SaveDocumentAs(const char* path, std::string* target)
 {
+    return ExportDocument(path, false, target);
+}
+
+StatusCode TVSColorDialog::SaveBeforeClose(std::string* target) { return ExportDocument(nullptr, true, target); }
+
+StatusCode TVSColorDialog::ChooseExport(TSelectSaveAsDialog* chooser, bool asSave)
+{
+    int32_t kinds[4] = {};
+    int32_t count = 4;
+    const StatusCode status = document_->GetExportKinds(&count, kinds);
+    if (status != kStatusOk) return status;
+    if (count < 1) return kStatusNotDefined;
+    char title[kDlgTextLimit] = "";
+    GetTitle(title, sizeof title);
+    // A save comes in the document's own form, measurement text (the first
+    // kind), under the name Save as proposes.
+    chooser->SetTypeList(std::min<int32_t>(count, 4), kinds, kinds[0], asSave);
+    chooser->SetPath(title);
+    StartBesideDocument(chooser, document_);
+    return asSave ? chooser->ChooseKeepingExtension() : chooser->Choose();
+}
+
+StatusCode TVSColorDialog::ExportDocument(const char* path, bool asSave, std::string* target)
+{
     TSelectSaveAsDialog* chooser = ExportDialog();
     target->clear();
     if (path != nullptr) {
         *target = path;
     } else {
         if (document_ == nullptr) return kStatusOk;
-        char title[kDlgTextLimit] = "";
-        GetTitle(title, sizeof title);
-        int32_t kinds[4] = {};
-        int32_t count = 4;
-        document_->GetExportKinds(&count, kinds);
-        chooser->SetTypeList(std::clamp<int32_t>(count, 0, 4), kinds, count > 0 ? kinds[0] : 5, false);
-        chooser->SetPath(title);
-        StartBesideDocument(chooser, document_);
-        const StatusCode status = chooser->Choose();
+        // Pictures are written in the picture formats, as Save as writes them.
+        if (document_->GetImage() != nullptr) return SavePictureAs(target);
+        const StatusCode status = ChooseExport(chooser, asSave);
         if (status != kStatusOk) return status;
         *target = chooser->GetPath();
     }
     if (document_ == nullptr) return kStatusOk;
+    const int32_t kind = chooser->GetType();
+    // A picture's export is a save in a picture format; a data set's is a
+    // save only as measurement text, any other form is a copy beside it.
+    const bool copy = document_->GetImage() == nullptr && DocumentExportWritesCopy(kind);
     FileSpec pathBefore;
     document_->GetPath(&pathBefore);
     const bool wasModified = document_->IsModified() != 0;
@@ -294,12 +321,14 @@ StatusCode TVSColorDialog::SaveDocumentAs(const char* path, std::string* target)
     StatusCode status = PathSet(&file, *target);
     if (status == kStatusOk) status = ConfirmPictureSave(target->c_str(), false);
     if (status == kStatusOk) status = ConfirmDataSetSave(target->c_str());
-    const int32_t kind = chooser->GetType();
     if (status == kStatusOk) status = document_->ExportAs(kind, &file);
-    FollowWrite(status, pathBefore, wasModified);
+    if (copy) SyncModified();
+    else FollowWrite(status, pathBefore, wasModified);
     if (status == kStatusOk) NotePictureSaved(target->c_str());
-    if (status == kStatusOk && ExportWritesText(kind)) NoteDataSetSaved(document_, target->c_str());
+    if (status == kStatusOk && !DocumentExportWritesCopy(kind)) NoteDataSetSaved(document_, target->c_str());
     ExplainPictureRefusal(document_, status, target->c_str());
+    // Saved in its place, the document is known by that file's name.
+    if (asSave && !copy) return FollowSavedFile(status);
     return status;
 }
 

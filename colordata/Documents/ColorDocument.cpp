@@ -96,6 +96,15 @@ void THandleColor::SetPath(const FileSpec* path)
     if (path != nullptr) path_ = *path;
 }
 
+StatusCode THandleColor::SaveAt(const FileSpec& target)
+{
+    const FileSpec before = path_;
+    SetPath(&target);
+    const StatusCode status = Save();
+    if (status != kStatusOk) SetPath(&before);
+    return status;
+}
+
 StatusCode THandleColor::SetPathAndLoad(const FileSpec* path)
 {
     SetPath(path);

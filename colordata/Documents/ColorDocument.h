@@ -78,6 +78,10 @@ protected:
     // Empty, path "Untitled", not modified; enters the registry of live
     // documents.
     THandleColor();
+    // Save at the target: the document takes the target's path for it and
+    // keeps that path only when the save succeeded, so that a failed save
+    // leaves it with the file that still holds its content.
+    StatusCode SaveAt(const FileSpec& target);
 
     void* data_ = nullptr;  // the subclass's data set or image
     FileSpec path_;
@@ -115,8 +119,12 @@ public:
     // Measurement text of both sets, written atomically: a failed save leaves
     // the old file as it was.
     StatusCode Save() override;
+    // The document moves to the path only when it was written there: after a
+    // failure it keeps its file (and Revert reads that one).
     StatusCode SaveAs(const FileSpec* path) override;
-    // Kinds 5 measurement text, 32 CXF, 0 image, 20 PDF chart.
+    // Kinds 5 measurement text, 32 CXF, 0 image, 20 PDF chart. Measurement
+    // text saves the document there (as SaveAs); the others write a copy and
+    // leave the document's path and changed mark alone (DocumentExportWritesCopy).
     StatusCode ExportAs(int32_t kind, const FileSpec* path) override;
     StatusCode GetExportKinds(int32_t* count, int32_t* kinds) override;
     ColorDataSet* GetDataSet() const override;
@@ -191,6 +199,7 @@ public:
     // (PictureWriteKindOf); a name of a format pictures are not written in
     // is refused with 20733 and no file is touched.
     StatusCode Save() override;
+    // The picture moves to the path only when it was written there.
     StatusCode SaveAs(const FileSpec* path) override;
     StatusCode ExportAs(int32_t kind, const FileSpec* path) override;
     ImageBuffer* GetImage() const override;
@@ -216,6 +225,11 @@ private:
     int32_t fileHeight_ = 0;
     FileSpec reducedFile_;    // the file it is a reduction of
 };
+
+// Whether THandleTC::ExportAs of the kind writes a copy of the document in a
+// form that holds only part of it (0 TIFF picture, 20 PDF chart, 32 CXF)
+// rather than saving it as measurement text (any other kind).
+bool DocumentExportWritesCopy(int32_t kind);
 
 // The image kind a picture saved to the path is written as: 0 TIFF for
 // ".tif", ".tiff" or a name without a known extension, 2 JPEG for ".jpg" and

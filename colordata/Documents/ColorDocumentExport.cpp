@@ -78,32 +78,37 @@ StatusCode THandleTC::GetExportKinds(int32_t* count, int32_t* kinds)
     return kStatusOk;
 }
 
+bool DocumentExportWritesCopy(int32_t kind)
+{
+    return kind == kDocFileTiff || kind == kDocFilePdf || kind == kDocFileCxf;
+}
+
 StatusCode THandleTC::ExportAs(int32_t kind, const FileSpec* path)
 {
-    const int32_t wasModified = IsModified();
+    FileSpec target;
     if (path != nullptr) {
-        SetPath(path);
+        target = *path;
     } else {
-        FileSpec chosen = path_;
+        target = path_;
         const int32_t offered = ProductOffersImages() ? 3 : 2;
         int32_t chosenKind = kind;
-        const StatusCode status = DocumentRunFileDialog(&chosen, nullptr, offered, kAllExportKinds, &chosenKind, 1);
+        const StatusCode status = DocumentRunFileDialog(&target, nullptr, offered, kAllExportKinds, &chosenKind, 1);
         if (status != kStatusOk) return status;
-        SetPath(&chosen);
         kind = chosenKind;
     }
-
+    // Measurement text holds all of the document: written, the document lives
+    // in that file. The other forms hold only part of it (8-bit colours per
+    // patch, no names, no spectra; a PDF is not read back at all), so they
+    // are copies: the document keeps its file, its Revert target and its
+    // changed mark whether the copy is written or not.
+    if (!DocumentExportWritesCopy(kind)) return SaveAs(&target);
     // Nothing is deleted on failure: every writer below leaves the target as
     // it was unless it succeeds.
-    StatusCode status;
     switch (kind) {
-    case kDocFileTiff: status = ExportImage(&path_); break;
-    case kDocFilePdf: status = ExportPdf(path_, set_); break;
-    case kDocFileCxf: status = ExportCxf(path_, set_, second_); break;
-    default: status = Save(); break;
+    case kDocFileTiff: return ExportImage(&target);
+    case kDocFilePdf: return ExportPdf(target, set_);
+    default: return ExportCxf(target, set_, second_);
     }
-    if (wasModified != 0) SetModified(status == kStatusOk ? 0 : 1);
-    return status;
 }
 
 StatusCode THandleTC::ExportImage(const FileSpec* path)

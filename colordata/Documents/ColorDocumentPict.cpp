@@ -249,21 +249,19 @@ StatusCode THandlePict::Save()
 
 StatusCode THandlePict::SaveAs(const FileSpec* path)
 {
-    if (path != nullptr) SetPath(path);
     if (image_ == nullptr) return kStatusCancelled;
+    FileSpec target = path != nullptr ? *path : path_;
     if (path == nullptr) {
         // The formats a picture is written in, each named in the list.
-        FileSpec chosen = path_;
         const int32_t kinds[2] = {kImageKindTiff, kImageKindJpeg};
         int32_t kind = kImageKindTiff;
-        StatusCode status = DocumentRunFileDialog(&chosen, nullptr, 2, kinds, &kind, 1);
-        std::string target;
-        if (status == kStatusOk) status = PictureSavePath(chosen.Path(), kind, &target);
-        if (status == kStatusOk) status = PathSet(&chosen, target.c_str());
+        StatusCode status = DocumentRunFileDialog(&target, nullptr, 2, kinds, &kind, 1);
+        std::string named;
+        if (status == kStatusOk) status = PictureSavePath(target.Path(), kind, &named);
+        if (status == kStatusOk) status = PathSet(&target, named.c_str());
         if (status != kStatusOk) return status;
-        SetPath(&chosen);
     }
-    return Save();
+    return SaveAt(target);
 }
 
 StatusCode THandlePict::ExportAs(int32_t, const FileSpec* path) { return SaveAs(path); }

@@ -183,16 +183,14 @@ StatusCode THandleTC::Save()
 
 StatusCode THandleTC::SaveAs(const FileSpec* path)
 {
-    if (path != nullptr) SetPath(path);
     if (set_ == nullptr) return kStatusCancelled;
+    FileSpec target = path != nullptr ? *path : path_;
     if (path == nullptr) {
-        FileSpec chosen = path_;
         const int32_t kinds[2] = {kDocFileMeasurement, kDocFileAll};
-        const StatusCode status = DocumentRunFileDialog(&chosen, nullptr, 2, kinds, nullptr, 1);
+        const StatusCode status = DocumentRunFileDialog(&target, nullptr, 2, kinds, nullptr, 1);
         if (status != kStatusOk) return status;
-        SetPath(&chosen);
     }
-    return Save();
+    return SaveAt(target);
 }
 
 ColorDataSet* THandleTC::GetDataSet() const { return set_; }

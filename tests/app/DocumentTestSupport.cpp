@@ -2,9 +2,11 @@
 #include "DocumentTestSupport.h"
 
 #include "app/AppReceivers.h"
+#include "app/documents/DocumentFromFile.h"
 #include "app/documents/DocumentFunctions.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
+#include "foundation/Files/PathTail.h"
 #include "foundation/System/SysUtils.h"
 #include "icc/Transforms/IccDataSetTransfer.h"
 #include "icc/Profile/IccMeasurementData.h"
@@ -140,6 +142,16 @@ TTestChartDialog* OpenWindowOn(THandleColor* document, const char* title)
     }
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     return window;
+}
+
+TTestChartDialog* OpenFileInWindow(const std::string& path)
+{
+    FileSpec spec;
+    EXPECT_EQ(PathSet(&spec, path.c_str()), kStatusOk);
+    StatusCode status = kStatusOk;
+    THandleColor* document = NewDocumentFromFile(&spec, &status);
+    EXPECT_EQ(status, kStatusOk) << path;
+    return document != nullptr ? OpenWindowOn(document, PathGetFileName(path.c_str())) : nullptr;
 }
 
 GfxPoint PatchCentre(TTestChartDialog* window, int32_t index)

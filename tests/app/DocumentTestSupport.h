@@ -86,6 +86,9 @@ std::vector<double> ColorOf(THandleColor* document, int32_t index, int32_t chann
 
 // A window of its own over the document (taken over), open and shown.
 TTestChartDialog* OpenWindowOn(THandleColor* document, const char* title = "Test");
+// A window over the document the program makes of the file
+// (NewDocumentFromFile), titled with the file's name; null when none is made.
+TTestChartDialog* OpenFileInWindow(const std::string& path);
 
 // The client point of a patch's centre, and the mouse moved there (screen
 // position through the services) with a Qt event of the kind.

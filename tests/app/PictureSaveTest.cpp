@@ -77,15 +77,7 @@ protected:
         ImageBufferFree(image);
     }
 
-    TTestChartDialog* Open(const std::string& path)
-    {
-        FileSpec spec;
-        EXPECT_EQ(PathSet(&spec, path.c_str()), kStatusOk);
-        StatusCode status = kStatusOk;
-        THandleColor* document = NewDocumentFromFile(&spec, &status);
-        EXPECT_EQ(status, kStatusOk);
-        return document != nullptr ? OpenWindowOn(document, "large.tif") : nullptr;
-    }
+    TTestChartDialog* Open(const std::string& path) { return OpenFileInWindow(path); }
 
     TempFolder folder;
     std::string original;
@@ -210,12 +202,9 @@ TEST_F(PictureSave, ASixteenBitPictureIsRefusedInWords)
     EXPECT_TRUE(log.Has("export.jpg" + reason));
     EXPECT_FALSE(std::filesystem::exists(exported));
 
-    // Closing a changed picture asks to save it; the refusal is shown with
-    // its reason and the window stays open. The save goes through the export
-    // dialog, which keeps the type chosen last for every window: it gets its
-    // type back for the tests that follow.
-    TSelectSaveAsDialog* exporter = TVSColorDialog::ExportDialog();
-    const int32_t exportType = exporter->GetType();
+    // Closing a changed picture asks to save it; the save (as Save As saves
+    // a picture) is refused, the refusal is shown with its reason and the
+    // window stays open.
     window->GetDocument()->SetModified(1);
     MessageBoxes::shown.clear();
     MessageBoxes::answer = UiButton::Yes;
@@ -228,7 +217,6 @@ TEST_F(PictureSave, ASixteenBitPictureIsRefusedInWords)
         << MessageBoxes::shown[1].text;
     EXPECT_TRUE(window->IsOpen());
     EXPECT_FALSE(std::filesystem::exists(folder.File("closing.tif")));
-    exporter->SetTypeList(1, &exportType, exportType, true);
     window->GetDocument()->SetModified(0);
 }
 

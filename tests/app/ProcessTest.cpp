@@ -344,13 +344,13 @@ namespace {
 struct ProcessSetFree {
     void operator()(ColorDataSet* set) const { DataSetFree(set); }
 };
-using Set = std::unique_ptr<ColorDataSet, ProcessSetFree>;
+using CmykSet = std::unique_ptr<ColorDataSet, ProcessSetFree>;
 
-Set LoadCmyk(const std::string& path)
+CmykSet LoadCmyk(const std::string& path)
 {
     ColorDataSet* set = nullptr;
     EXPECT_EQ(DataSetLoadDeviceFile(path.c_str(), kColorCMYK, true, false, &set), kStatusOk) << path;
-    return Set(set);
+    return CmykSet(set);
 }
 
 cmsHTRANSFORM LcmsTransform(const std::string& from, cmsUInt32Number fromFormat, const std::string& to,
@@ -390,9 +390,9 @@ TEST_F(Program, TheTableEngineLinksFogra39LsSet)
         EXPECT_EQ(Finish(process), 0);
         return LoadCmyk(runtime_.File(name + ".ti3"));
     };
-    const Set source = LoadCmyk(input);
-    const Set linked = run("linked", defaultCmyk);
-    const Set same = run("same", fogra);
+    const CmykSet source = LoadCmyk(input);
+    const CmykSet linked = run("linked", defaultCmyk);
+    const CmykSet same = run("same", fogra);
     ASSERT_TRUE(source && linked && same);
     ASSERT_EQ(linked->patchCount, source->patchCount);
     ASSERT_EQ(same->patchCount, source->patchCount);

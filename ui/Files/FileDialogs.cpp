@@ -7,6 +7,7 @@
 #include "foundation/System/SysUtils.h"
 #include "ui/Windows/UiWindows.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -543,12 +544,43 @@ StatusCode TSelectSaveAsDialog::Commit(StatusCode status)
     return answer;
 }
 
-StatusCode TSelectSaveAsDialog::Choose()
+namespace {
+
+// Whether the name ends in an extension that the type's filter lists (any
+// case); a type that lists all files takes every extension.
+bool NameHasExtensionOf(const std::string& name, int32_t type)
 {
-    // The name loses its extension; the chosen type gives the new one.
+    std::string display, patterns;
+    if (FilterEntry(type, &display, &patterns) != kStatusOk) return false;
+    size_t start = 0;
+    while (start <= patterns.size()) {
+        size_t end = patterns.find(';', start);
+        if (end == std::string::npos) end = patterns.size();
+        const std::string pattern = patterns.substr(start, end - start);
+        if (pattern == "*.*") return true;
+        if (pattern.size() > 1 && pattern[0] == '*' && name.size() > pattern.size() - 1 &&
+            strcasecmp(name.c_str() + name.size() - (pattern.size() - 1), pattern.c_str() + 1) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+StatusCode TSelectSaveAsDialog::Choose() { return Run(false); }
+
+StatusCode TSelectSaveAsDialog::ChooseKeepingExtension() { return Run(true); }
+
+StatusCode TSelectSaveAsDialog::Run(bool keepExtension)
+{
+    // The name loses its extension; the chosen type gives the new one. Kept
+    // on request when it is one of the type the dialog opens with (the first).
     size_t slash = workingPath_.rfind('/');
     size_t dot = workingPath_.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    const std::string name = slash == std::string::npos ? workingPath_ : workingPath_.substr(slash + 1);
+    const bool own = keepExtension && !types_.empty() && NameHasExtensionOf(name, types_[0]);
+    if (!own && dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
         workingPath_.resize(dot);
     }
     int32_t chosenType = workingType_;
@@ -578,9 +610,10 @@ void TSelectSaveAsDialog::Setup(const char* path, const char* title, int32_t cou
 
 void TSelectSaveAsDialog::SetTypeList(int32_t count, const int32_t* types, int32_t defaultType, bool force)
 {
+    // Each type once: the dialog lists one entry per type.
     types_.clear();
-    if (types != nullptr && count > 0) {
-        types_.assign(types, types + std::min(count, kSaveAsMaxTypes));
+    for (int32_t i = 0; types != nullptr && i < std::min(count, kSaveAsMaxTypes); ++i) {
+        if (std::find(types_.begin(), types_.end(), types[i]) == types_.end()) types_.push_back(types[i]);
     }
     bool known = false;
     for (int32_t type : types_) {

@@ -140,14 +140,21 @@ public:
     StatusCode Choose() override;
     void Revert() override;
 
+    // As Choose, but a name whose extension is one of the first type's keeps
+    // it: the file that the name names, written in the type the dialog opens
+    // with.
+    StatusCode ChooseKeepingExtension();
+
     void Setup(const char* path, const char* title, int32_t count, const int32_t* types, int32_t defaultType,
                UiWindow owner, const char* folder, const char* key, PropertyList* list);
-    // Keeps at most 50 codes; the default becomes current when forced or
-    // when the working type is not among them.
+    // Keeps at most 50 codes, each once; the default becomes current when
+    // forced or when the working type is not among them.
     void SetTypeList(int32_t count, const int32_t* types, int32_t defaultType, bool force);
     int32_t GetType() const { return currentType_; }
 
 protected:
+    StatusCode Run(bool keepExtension);
+
     std::vector<int32_t> types_;
     int32_t currentType_ = -1, savedType_ = -1, workingType_ = -1;
 };

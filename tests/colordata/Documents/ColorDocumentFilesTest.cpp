@@ -262,11 +262,59 @@ TEST(ColorDocumentFiles, ExportsThatCannotRunLeaveTheTargetAlone)
     EXPECT_EQ(folder.Read("target.cxf"), "precious");
     EXPECT_EQ(folder.Read("target.tif"), "precious");
     EXPECT_EQ(folder.EntryCount(), 2u);
-    // The export took the path and left the document modified.
+    // The document stays where it was, modified.
     FileSpec now;
     document->GetPath(&now);
-    EXPECT_EQ(std::string(now.Path()), path);
+    EXPECT_STREQ(now.Path(), "Untitled");
     EXPECT_EQ(document->IsModified(), 1);
+}
+
+// Only measurement text written moves a modified document to the file and
+// clears its mark. A picture, a PDF chart or CXF is a copy: the document
+// keeps its file and its mark whether the copy is written or not, and so does
+// a save that fails, chosen in the dialog or given.
+TEST(ColorDocumentFiles, OnlyTextWrittenMovesTheDocument)
+{
+    FakeImageScope images;
+    ProductNameScope product("Vantaris");
+    TempFolder folder;
+    const std::string own = folder.Write("chart.txt", "the document's file");
+    const struct {
+        const char* what;
+        int32_t kind;        // -1: SaveAs
+        const char* target;  // in the folder
+        bool dialog;         // chosen in the export dialog
+        bool moves;
+    } cases[] = {
+        {"TIFF", kDocFileTiff, "copy.tif", false, false},
+        {"TIFF chosen", kDocFileTiff, "chosen.tif", true, false},
+        {"TIFF into a missing folder", kDocFileTiff, "missing/copy.tif", false, false},
+        {"PDF without its component", kDocFilePdf, "copy.pdf", false, false},
+        {"CXF without its component", kDocFileCxf, "copy.cxf", true, false},
+        {"text into a missing folder", kDocFileMeasurement, "missing/copy.txt", false, false},
+        {"save as into a missing folder", -1, "missing/copy.txt", false, false},
+        {"text", kDocFileMeasurement, "saved.txt", false, true},
+        {"text chosen", kDocFileMeasurement, "chosen.txt", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocPtr<THandleTC> document = DocumentOf(LabChart(6, 3), own);
+        document->SetModified(1);
+        const std::string target = folder.File(c.target);
+        const FileSpec spec = SpecOf(target);
+        ScriptedDialogScope dialog({{kStatusOk, target, c.kind}});
+        StatusCode status = kStatusOk;
+        if (c.kind < 0) status = document->SaveAs(&spec);
+        else status = document->ExportAs(c.dialog ? kDocFileMeasurement : c.kind, c.dialog ? nullptr : &spec);
+        EXPECT_EQ(dialogCalls.size(), c.dialog ? 1u : 0u);
+        const bool written = std::filesystem::exists(target);
+        EXPECT_EQ(status == kStatusOk, written);
+        FileSpec now;
+        document->GetPath(&now);
+        EXPECT_EQ(std::string(now.Path()), c.moves ? target : own);
+        EXPECT_EQ(document->IsModified(), c.moves ? 0 : 1);
+        EXPECT_EQ(folder.Read("chart.txt"), "the document's file");
+    }
 }
 
 // A CXF component that writes to whatever path it is given, completely or
@@ -757,15 +805,19 @@ TEST(PictureDocumentFiles, FailedSaveLeavesTheOldFile)
     const FileSpec spec = SpecOf(path);
     DocPtr<THandlePict> picture(new THandlePict);
     ASSERT_EQ(picture->Create(3, 2, 0, kColorRGB), kStatusOk);
+    picture->SetModified(1);
     failWrites = true;
     EXPECT_EQ(picture->SaveAs(&spec), kStatusFileWriteFailed);
     EXPECT_EQ(picture->ExportAs(32, &spec), kStatusFileWriteFailed);
     EXPECT_EQ(folder.Read("picture.tif"), "old picture");
     EXPECT_EQ(folder.EntryCount(), 1u);
-    EXPECT_EQ(picture->IsModified(), 0);
-    picture->SetModified(1);
+    EXPECT_EQ(picture->IsModified(), 1);
+    // The picture did not move to the file it could not be written to.
+    FileSpec now;
+    picture->GetPath(&now);
+    EXPECT_STREQ(now.Path(), "Untitled");
     failWrites = false;
-    EXPECT_EQ(picture->Save(), kStatusOk);
+    EXPECT_EQ(picture->SaveAs(&spec), kStatusOk);
     EXPECT_EQ(picture->IsModified(), 0);
     EXPECT_EQ(folder.Read("picture.tif"), FakeImageText(*AsFake(picture->GetImage())));
     EXPECT_EQ(folder.EntryCount(), 1u);

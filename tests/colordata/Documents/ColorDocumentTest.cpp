@@ -285,7 +285,11 @@ TEST(ColorDocument, PdfExportGetsTheChosenPath)
     EXPECT_EQ(document->ExportAs(20, &path), kStatusOk);
     EXPECT_EQ(component.script.path, "/tmp/chart.pdf");
     EXPECT_EQ(component.script.released, 1);
-    EXPECT_EQ(document->IsModified(), 0);
+    // The PDF chart is a copy: the document keeps its path and its changes.
+    EXPECT_EQ(document->IsModified(), 1);
+    FileSpec now;
+    document->GetPath(&now);
+    EXPECT_STREQ(now.Path(), "Untitled");
 }
 
 TEST(PictureDocument, PixelsArePatches)

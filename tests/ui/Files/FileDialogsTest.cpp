@@ -490,6 +490,44 @@ TEST(FileDialogs, SaveAsTypes)
     EXPECT_STREQ(choice.GetPath(), "/img/picture.tif");
 }
 
+// A type list names each type once, however often it is given; a name keeps
+// its extension on request when the extension is one of the first type's
+// (any case), and loses any other.
+TEST(FileDialogs, SaveAsTypesOnceAndTheOwnExtensionKept)
+{
+    FileDialogScript script;
+    script.accept = false;
+    TSelectSaveAsDialog choice;
+    const int32_t repeated[] = {0, 0, 0, 0};
+    choice.Setup("/img/picture.tif", nullptr, 4, repeated, 0, nullptr, "/img", nullptr, nullptr);
+    EXPECT_EQ(choice.Choose(), kStatusCancelled);
+    EXPECT_EQ(script.requests.back().filters.size(), 1u);
+    const int32_t mixed[] = {5, 32, 5, 0, 32};
+    choice.SetTypeList(5, mixed, 5, true);
+    EXPECT_EQ(choice.Choose(), kStatusCancelled);
+    const std::vector<std::string> offered = script.requests.back().filters;
+    ASSERT_EQ(offered.size(), 3u);
+    EXPECT_EQ(offered[0].rfind(LangGetString(1006), 0), 0u) << offered[0];
+    EXPECT_EQ(offered[1].rfind(LangGetString(1033), 0), 0u) << offered[1];
+    EXPECT_EQ(offered[2].rfind(LangGetString(1001), 0), 0u) << offered[2];
+
+    const struct {
+        const char* name;
+        bool keep;
+        const char* proposed;
+    } names[] = {
+        {"/d/t1.ti3", true, "t1.ti3"},  {"/d/T1.TI3", true, "T1.TI3"},     {"/d/t1.txt", true, "t1.txt"},
+        {"/d/t1.tif", true, "t1"},      {"/d/t1.ti3", false, "t1"},        {"/d/my.charts/t1", true, "t1"},
+        {"/d/Untitled", true, "Untitled"},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.name);
+        choice.SetPath(n.name);
+        EXPECT_EQ(n.keep ? choice.ChooseKeepingExtension() : choice.Choose(), kStatusCancelled);
+        EXPECT_EQ(script.requests.back().fileName, n.proposed);
+    }
+}
+
 TEST(FileDialogs, QtDialogOffersFiltersAndAnswers)
 {
     TempFolder temp;
@@ -567,32 +605,46 @@ TEST(FileDialogs, MeasurementFileDialogsListEveryMeasurementFile)
               (std::vector<std::string>{measurementText.toStdString(), "All Files (*.*)"}));
 }
 
-// A name saved without extension takes the extension of the type chosen in
-// the list, not that of the first type.
+// The name written takes the extension of the type chosen in the list, not
+// that of the first type: a name typed without one, and a name proposed with
+// the first type's extension (kept while that type stays chosen), so that no
+// other form is written under the first type's name.
 TEST(FileDialogs, QtSaveDialogGivesTheChosenTypesExtension)
 {
     TempFolder temp;
     UiFileDialogHook previous = UiSetFileDialogHook(nullptr);
-    int32_t filter = 0;
-    const auto answer = [&](QFileDialog* dialog) {
-        // The type chosen as a user chooses it, in the list.
-        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-        ASSERT_NE(types, nullptr);
-        types->setCurrentIndex(filter);
-        emit types->activated(filter);
-        emit types->textActivated(types->itemText(filter));
-        dialog->selectFile(QString::fromStdString(temp.File("chart")));
-        static_cast<QDialog*>(dialog)->accept();
+    const struct {
+        const char* proposed;
+        const char* typed;  // null: the proposed name is taken
+        int32_t filter;     // 0 is shown first
+        const char* written;
+    } cases[] = {
+        {"", "chart", 1, "chart.tif"},   {"", "chart", 2, "chart.jpg"},    {"t1.ti3", nullptr, 0, "t1.ti3"},
+        {"t1.ti3", nullptr, 1, "t1.tif"}, {"T1.TI3", nullptr, 2, "T1.jpg"},
     };
-    const int32_t codes[] = {0, 2};
-    for (const auto& [index, expected] : {std::pair<int32_t, const char*>{0, "chart.tif"}, {1, "chart.jpg"}}) {
-        filter = index;
+    const int32_t codes[] = {5, 0, 2};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed != nullptr ? c.typed : c.proposed) + " as " + std::to_string(codes[c.filter]));
+        OnceTheQtDialogRuns([&](QFileDialog* dialog) {
+            // The type chosen as a user chooses it, in the list.
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_NE(types, nullptr);
+            if (c.filter != 0) {
+                types->setCurrentIndex(c.filter);
+                emit types->activated(c.filter);
+                emit types->textActivated(types->itemText(c.filter));
+            }
+            if (c.typed != nullptr) dialog->selectFile(QString::fromStdString(temp.File(c.typed)));
+            static_cast<QDialog*>(dialog)->accept();
+        });
         char path[1024] = "";
+        std::snprintf(path, sizeof path, "%s", c.proposed);
+        char folder[1024] = "";
+        std::snprintf(folder, sizeof folder, "%s", temp.File("").c_str());
         int32_t type = 99;
-        OnceTheQtDialogRuns(answer);
-        ASSERT_EQ(UiFileDialog(path, "Save", 2, codes, &type, nullptr, true, nullptr), 0);
-        EXPECT_EQ(path, temp.File(expected));
-        EXPECT_EQ(type, codes[index]);
+        ASSERT_EQ(UiFileDialog(path, "Save", 3, codes, &type, nullptr, true, folder), 0);
+        EXPECT_EQ(path, temp.File(c.written));
+        EXPECT_EQ(type, codes[c.filter]);
     }
     UiSetFileDialogHook(previous);
 }
