@@ -9,11 +9,13 @@
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/Files/PathTail.h"
 #include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/Resources/Languages.h"
 #include "icc/Transforms/IccDataSetTransfer.h"
 #include "icc/Profile/IccMeasurementData.h"
 #include "icc/Profile/IccTagWrite.h"
 #include "ui/Controls/SettingsViewer.h"
 
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
@@ -23,6 +25,8 @@ namespace {
 DocumentScriptRunner g_scriptRunner = nullptr;
 
 constexpr const char* kUntitled = "Untitled";
+// "<file name> holds no data to open: ..." for a profile without any.
+constexpr int32_t kTextProfileHoldsNoData = 1161;
 
 struct ProfileFree {
     void operator()(IccProfile* profile) const { IccFreeProfile(profile); }
@@ -49,6 +53,30 @@ bool AnyDocumentWindow()
         if (window != nullptr && window->IsOpen() && !window->IsMarkedForDeletion()) return true;
     }
     return false;
+}
+
+// OpenProfileDataTag; found (may be null) tells whether the tag held a data
+// set to open.
+StatusCode OpenProfileDataTagFound(IccSignature tag, IccProfile* profile, IccSignature secondTag, const char* fileName,
+                                   bool* found)
+{
+    if (found != nullptr) *found = false;
+    char tagText[8] = "";
+    const std::string title = std::string(IccColorSpaceText(tag, tagText)) + " - " + (fileName != nullptr ? fileName : "");
+
+    ColorDataSet* set = nullptr;
+    if (DataSetLoadFromTextTag(profile, tag, &set) != kStatusOk || set == nullptr) return kStatusOk;
+    if (found != nullptr) *found = true;
+    auto* document = new (std::nothrow) THandleTC;
+    if (document == nullptr) {
+        DataSetFree(set);
+        return kStatusOutOfMemory;
+    }
+    document->SetDataSet(set);
+    ColorDataSet* second = nullptr;
+    if (secondTag != 0 && DataSetLoadFromTextTag(profile, secondTag, &second) == kStatusOk && second != nullptr)
+        document->SetSecondDataSet(second);
+    return OpenPatchListWindow(document, title.c_str());
 }
 
 } // namespace
@@ -114,21 +142,7 @@ StatusCode OpenDocumentFile(const FileSpec* file)
 
 StatusCode OpenProfileDataTag(IccSignature tag, IccProfile* profile, IccSignature secondTag, const char* fileName)
 {
-    char tagText[8] = "";
-    const std::string title = std::string(IccColorSpaceText(tag, tagText)) + " - " + (fileName != nullptr ? fileName : "");
-
-    ColorDataSet* set = nullptr;
-    if (DataSetLoadFromTextTag(profile, tag, &set) != kStatusOk || set == nullptr) return kStatusOk;
-    auto* document = new (std::nothrow) THandleTC;
-    if (document == nullptr) {
-        DataSetFree(set);
-        return kStatusOutOfMemory;
-    }
-    document->SetDataSet(set);
-    ColorDataSet* second = nullptr;
-    if (secondTag != 0 && DataSetLoadFromTextTag(profile, secondTag, &second) == kStatusOk && second != nullptr)
-        document->SetSecondDataSet(second);
-    return OpenPatchListWindow(document, title.c_str());
+    return OpenProfileDataTagFound(tag, profile, secondTag, fileName, nullptr);
 }
 
 StatusCode OpenProfileAsDocuments(const FileSpec* file)
@@ -141,14 +155,21 @@ StatusCode OpenProfileAsDocuments(const FileSpec* file)
     std::unique_ptr<IccProfile, ProfileFree> profile(opened);
     const char* name = PathGetFileName(file->Path());
 
-    OpenProfileDataTag(kIccTagCieData, profile.get(), kIccTagDeviceData, name);
-    OpenProfileDataTag(kIccTagDeviceData, profile.get(), IccSig("NULL"), name);
-    OpenProfileDataTag(kIccTagCharTarget, profile.get(), 0, name);
+    bool found[3] = {};
+    OpenProfileDataTagFound(kIccTagCieData, profile.get(), kIccTagDeviceData, name, &found[0]);
+    OpenProfileDataTagFound(kIccTagDeviceData, profile.get(), IccSig("NULL"), name, &found[1]);
+    OpenProfileDataTagFound(kIccTagCharTarget, profile.get(), 0, name, &found[2]);
 
     PropertyList* list = PListCreate();
     if (list == nullptr) return kStatusOutOfMemory;
     if (IccReadTextTagAsPList(list, profile.get(), IccSig("Pmtr")) != kStatusOk) {
         PListFree(list, true);
+        // Most profiles carry neither: opening one must not end in silence.
+        if (!found[0] && !found[1] && !found[2]) {
+            char text[2048];
+            std::snprintf(text, sizeof text, LangGetString(kTextProfileHoldsNoData), name);
+            DocumentLogLine(text);
+        }
         return kStatusOk;
     }
     // The profile's parameter list, shown by a values window that frees it.

@@ -21,7 +21,8 @@ StatusCode NewUntitledDocument();
 StatusCode OpenPatchListWindow(THandleColor* document, const char* title);
 // The data sets of a profile's 'CIED' (with 'DevD' as second set), 'DevD'
 // and 'targ' tags in windows of their own, and its 'Pmtr' parameter list in
-// a values window. A profile without them opens nothing and gives 0.
+// a values window. A profile without them opens nothing and gives 0; the
+// log says that it holds no data to open.
 StatusCode OpenProfileAsDocuments(const FileSpec* file);
 // The data set of the tag (with that of the second tag, 0 for none, as its
 // second set) in a window titled "<tag> - <file name>"; 0 and nothing opened

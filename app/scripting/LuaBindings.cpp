@@ -10,7 +10,9 @@
 
 #include "colordata/Documents/ColorDocument.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/Files/AtomicFile.h"
 #include "foundation/System/LogChannels.h"
+#include "ui/Dialogs/Alerts.h"
 
 #include <lua.hpp>
 
@@ -353,7 +355,14 @@ int Export(lua_State* state)
     THandleColor* document = ToDocument(state, 1, kUsage);
     const char* path = ToText(state, 2, kUsage);
     if (document == nullptr || !Bridge().HasWindow(document)) return 0;
-    if (Bridge().ExportDocument(document, path) != kStatusOk) luaL_error(state, "can't export to file: %s", path);
+    AtomicForgetSaveFailure();
+    const StatusCode status = Bridge().ExportDocument(document, path);
+    if (status == kStatusOk) return 0;
+    // A refusal of the system (a full disk) is logged with its reason, as the
+    // alert would say it; the error itself stays what scripts expect.
+    if (const std::string reason = UiSaveFailureWords(status, path); !reason.empty())
+        LogPrintf(0, "%s\n", reason.c_str());
+    luaL_error(state, "can't export to file: %s", path);
     return 0;
 }
 

@@ -122,7 +122,7 @@ bool CKeloApp::InitInstance(const std::vector<std::string>& args, SingleInstance
     if (status == kStatusOk && TestModeEndsWithCommandLine()) status = TestModeScriptFailure();
     startStatus_ = status;
     if (status != kStatusOk) {
-        if (TestModeEndsWithCommandLine()) TestModeReportStatus(status);
+        if (TestModeEndsWithCommandLine()) TestModeReportStatus(status, failedFile);
         return false;
     }
     TestModeAfterStartup();

@@ -71,14 +71,14 @@ StatusCode TestModeScriptFailure() { return g_scriptFailure; }
 
 bool TestModeEndsWithCommandLine() { return IsSet("VANTARIS_TEST_HEADLESS"); }
 
-void TestModeReportStatus(StatusCode status)
+void TestModeReportStatus(StatusCode status, const std::string& file)
 {
     if (status == kStatusOk) return;
     // The words an alert shows for the status.
-    std::string text;
-    if (status < 0)
+    std::string text = UiSaveFailureWords(status, file.c_str());
+    if (text.empty() && status < 0)
         text = std::strerror(-status);
-    else
+    else if (text.empty())
         UiStatusWords(status, &text);
     std::fprintf(stderr, "status %d: %s\n", static_cast<int>(status), text.c_str());
     std::fflush(stderr);

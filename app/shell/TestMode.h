@@ -52,6 +52,8 @@
 #pragma once
 #include "foundation/System/StatusCode.h"
 
+#include <string>
+
 // Installs the hooks of the non-interactive mode when it is asked for.
 void TestModeInstall();
 // The checks of the running program asked for after start-up.
@@ -61,7 +63,9 @@ bool TestModeEndsWithCommandLine();
 // The first failed statement of a command script in a headless run; 0 when
 // none failed (or the run is not headless).
 StatusCode TestModeScriptFailure();
-// Prints "status N: text" on stderr for a failed status.
-void TestModeReportStatus(StatusCode status);
+// Prints "status N: text" on stderr for a failed status; the text says why
+// a save of the file that failed (or of any file, as UiSaveFailureWords
+// finds it) was refused by the system, else what an alert says of the status.
+void TestModeReportStatus(StatusCode status, const std::string& file = {});
 // Milliseconds of the named setting; 0 when unset.
 int TestModeMilliseconds(const char* name);

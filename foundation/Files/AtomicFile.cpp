@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <random>
+#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,19 +127,93 @@ void SyncFolder(const std::string& folder)
     close(descriptor);
 }
 
+thread_local AtomicSaveFailure t_lastFailure;
+
 } // namespace
+
+const AtomicSaveFailure& AtomicLastSaveFailure() { return t_lastFailure; }
+
+void AtomicForgetSaveFailure() { t_lastFailure = AtomicSaveFailure{}; }
+
+// The stream a writer fills is ours, not the C library's, so that the error of
+// a write that fails deep inside a writer (which answers only "short write")
+// is noted with the save's path before anything else can change errno.
+struct AtomicFileStream {
+    static ssize_t Write(void* cookie, const char* data, size_t size)
+    {
+        auto* file = static_cast<AtomicFile*>(cookie);
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t went = write(file->descriptor_, data + done, size - done);
+            if (went > 0) {
+                done += static_cast<size_t>(went);
+            } else if (went < 0 && errno == EINTR) {
+                continue;
+            } else {
+                // A write that moves nothing without an error would loop for ever.
+                file->NoteFailure(went < 0 ? errno : EIO);
+                break;
+            }
+        }
+        // Fewer bytes than asked mark the stream as failed.
+        return static_cast<ssize_t>(done);
+    }
+
+    static int Seek(void* cookie, off64_t* offset, int whence)
+    {
+        const off64_t position = lseek64(static_cast<AtomicFile*>(cookie)->descriptor_, *offset, whence);
+        if (position < 0) return -1;
+        *offset = position;
+        return 0;
+    }
+
+    // The descriptor outlives the stream: it keeps the file locked while an
+    // outside writer fills it, and is synced before the file replaces the target.
+    static int Close(void*) { return 0; }
+
+    static FILE* Open(AtomicFile* file)
+    {
+        cookie_io_functions_t functions{};
+        functions.write = Write;
+        functions.seek = Seek;
+        functions.close = Close;
+        return fopencookie(file, "wb", functions);
+    }
+};
 
 AtomicFile::~AtomicFile()
 {
     Abandon();
 }
 
+void AtomicFile::NoteFailure(int error)
+{
+    if (failed_) return;
+    failed_ = true;
+    t_lastFailure.path = requested_;
+    t_lastFailure.error = error != 0 ? error : EIO;
+}
+
+bool AtomicFile::CloseDescriptor()
+{
+    if (descriptor_ < 0) return true;
+    const bool closed = close(descriptor_) == 0;
+    if (!closed) NoteFailure(errno);
+    descriptor_ = -1;
+    return closed;
+}
+
 StatusCode AtomicFile::Open(const char* path)
 {
     Abandon();
+    failed_ = false;
     if (path == nullptr || path[0] == '\0') return kStatusFileCannotOpen;
+    requested_ = path;
     target_ = FinalTarget(path);
-    if (target_.empty()) return kStatusFileCannotOpen;
+    if (target_.empty()) {
+        NoteFailure(errno);
+        return kStatusFileCannotOpen;
+    }
     const std::string folder = FolderOf(target_);
     RemoveStaleTemporaries(folder);
 
@@ -146,18 +221,18 @@ StatusCode AtomicFile::Open(const char* path)
     const bool replacing = stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     // A new file takes its permissions from the umask as the file is created;
     // a replacement starts private and takes the old file's permissions.
-    const int descriptor = CreateTemporary(folder, replacing ? 0600 : 0666, &temporary_);
-    if (descriptor < 0) {
+    descriptor_ = CreateTemporary(folder, replacing ? 0600 : 0666, &temporary_);
+    if (descriptor_ < 0) {
+        NoteFailure(errno);
         temporary_.clear();
         return kStatusFileCannotOpen;
     }
-    flock(descriptor, LOCK_EX | LOCK_NB);
-    if (replacing) TakeOverAttributes(descriptor, old);
-    stream_ = fdopen(descriptor, "wb");
+    flock(descriptor_, LOCK_EX | LOCK_NB);
+    if (replacing) TakeOverAttributes(descriptor_, old);
+    stream_ = AtomicFileStream::Open(this);
     if (stream_ == nullptr) {
-        close(descriptor);
-        unlink(temporary_.c_str());
-        temporary_.clear();
+        NoteFailure(errno);
+        Abandon();
         return kStatusFileCannotOpen;
     }
     return kStatusOk;
@@ -166,10 +241,15 @@ StatusCode AtomicFile::Open(const char* path)
 StatusCode AtomicFile::Commit()
 {
     if (stream_ == nullptr) return kStatusIllegalArgument;
-    const bool flushed = std::fflush(stream_) == 0 && !std::ferror(stream_) && fsync(fileno(stream_)) == 0;
-    const bool closed = std::fclose(stream_) == 0;
+    bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    std::fclose(stream_);
     stream_ = nullptr;
-    return Replace(flushed && closed);
+    if (written && fsync(descriptor_) != 0) {
+        NoteFailure(errno);
+        written = false;
+    }
+    written = CloseDescriptor() && written;
+    return Replace(written);
 }
 
 StatusCode AtomicFile::Replace(bool written)
@@ -181,12 +261,15 @@ StatusCode AtomicFile::Replace(bool written)
     }
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         const StatusCode status = StatusFromLastError(0);
+        NoteFailure(-status);
         unlink(temporary_.c_str());
         temporary_.clear();
         return status;
     }
     temporary_.clear();
     SyncFolder(FolderOf(target_));
+    // The file is written now: an older failure no longer says anything about it.
+    if (t_lastFailure.path == requested_) AtomicForgetSaveFailure();
     return kStatusOk;
 }
 
@@ -194,37 +277,44 @@ const char* AtomicFile::HandOverPath()
 {
     if (temporary_.empty()) return nullptr;
     if (stream_ != nullptr) {
-        // A second descriptor of the same open file keeps its lock while the
-        // outside writer works, so no later save takes the file for a leftover.
+        // The descriptor stays open and keeps its lock while the outside
+        // writer works, so no later save takes the file for a leftover.
         std::fflush(stream_);
-        handedOver_ = fcntl(fileno(stream_), F_DUPFD_CLOEXEC, 0);
         std::fclose(stream_);
         stream_ = nullptr;
+        handedOver_ = true;
     }
     return temporary_.c_str();
 }
 
 StatusCode AtomicFile::CommitHandedOver()
 {
-    if (temporary_.empty() || stream_ != nullptr || handedOver_ < 0) return kStatusIllegalArgument;
+    if (temporary_.empty() || stream_ != nullptr || !handedOver_) return kStatusIllegalArgument;
+    handedOver_ = false;
     // The writer closed the file; make its data durable before it replaces the target.
-    const bool synced = fsync(handedOver_) == 0;
-    close(handedOver_);
-    handedOver_ = -1;
+    bool synced = fsync(descriptor_) == 0;
+    if (!synced) NoteFailure(errno);
+    synced = CloseDescriptor() && synced;
     return Replace(synced);
 }
 
 void AtomicFile::Abandon()
 {
-    if (handedOver_ >= 0) {
-        close(handedOver_);
-        handedOver_ = -1;
-    }
     if (stream_ != nullptr) {
+        // What the stream still holds belongs to a file that is thrown away.
+        __fpurge(stream_);
         std::fclose(stream_);
         stream_ = nullptr;
     }
+    if (descriptor_ >= 0) {
+        close(descriptor_);
+        descriptor_ = -1;
+    }
+    handedOver_ = false;
     if (!temporary_.empty()) {
+        // An outside writer saves into the temporary file as a save of its
+        // own: its failure is this save's, and names this save's path.
+        if (t_lastFailure.path == temporary_) t_lastFailure.path = requested_;
         unlink(temporary_.c_str());
         temporary_.clear();
     }

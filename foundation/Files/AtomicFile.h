@@ -12,6 +12,19 @@
 // whatever the length of the target's name.
 inline constexpr const char* kAtomicTemporaryPrefix = ".kelsave-";
 
+// The last save of this thread that failed for a reason of the system (a full
+// disk, a file grown past its limit, a folder that refuses files): the path
+// the save was asked to write, as it was given, and the error number. The
+// status a save answers says only that it failed; this says why.
+struct AtomicSaveFailure {
+    std::string path;
+    int error = 0;  // 0: no such failure is noted
+};
+const AtomicSaveFailure& AtomicLastSaveFailure();
+// Forgets the noted failure, so that an older one is never taken for the
+// reason of a later failure.
+void AtomicForgetSaveFailure();
+
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -21,15 +34,18 @@ public:
     ~AtomicFile();
 
     // Creates the temporary file for path; 20204 (as FileOpen) when the path
-    // is empty or the folder refuses the file. A path that is a symbolic link
+    // is empty or the folder refuses the file. Every failure of the system
+    // while the save runs (creating, writing, flushing or renaming the file)
+    // is noted for AtomicLastSaveFailure with path; a save that succeeds
+    // forgets a failure noted for its path. A path that is a symbolic link
     // saves into the file the link names, in that file's folder. An existing
     // target's permissions (and its owner and group, as far as this process
     // may set them) pass to the new file; a new file gets the permissions the
     // process's umask gives. Temporary files that a save which never finished
     // left in the folder are removed.
     StatusCode Open(const char* path);
-    // The stream to write to (binary, closed on exec); null before Open and
-    // after Commit.
+    // The stream to write to (binary; its file is closed on exec); null
+    // before Open and after Commit.
     FILE* Stream() const { return stream_; }
     // Flushes, closes and renames the temporary file over the target. 3004
     // when the data could not all be written; the target is then unchanged.
@@ -45,14 +61,24 @@ public:
     StatusCode CommitHandedOver();
 
 private:
+    friend struct AtomicFileStream;
+
     // Renames the written temporary file over the target, or removes it when
     // it was not written whole.
     StatusCode Replace(bool written);
+    // Notes the system's error as this save's failure; the first one counts.
+    void NoteFailure(int error);
+    // Closes the temporary file's descriptor; false (noted) when the system
+    // reports that its data did not all reach the file.
+    bool CloseDescriptor();
 
+    std::string requested_;  // the path as Open was given it
     std::string target_;
     std::string temporary_;
     FILE* stream_ = nullptr;
-    int handedOver_ = -1;  // the temporary file while an outside writer fills it
+    int descriptor_ = -1;     // the temporary file, locked while it is written
+    bool handedOver_ = false; // an outside writer fills the temporary file
+    bool failed_ = false;     // a failure of the system is noted for this save
 };
 
 // Writes size bytes as the whole content of path, atomically.

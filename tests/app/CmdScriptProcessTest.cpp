@@ -1,10 +1,11 @@
 // Command scripts driving the program as a headless process: a whole session
 // on FOGRA39L.ti3 (open, saved filter, export, undo, a menu item, export,
 // quit) checked against LittleCMS's reading of the same file; failing
-// scripts (an unknown word among them) end the run with their status; a run
-// without quit ends through the quit command, which asks before closing; a
-// script that opens itself stops at the depth limit; a file opened reduced
-// says so on the terminal.
+// scripts (an unknown word among them) end the run with their status, a save
+// the system refuses with its reason; a run without quit ends through the
+// quit command, which asks before closing; a script that opens itself stops
+// at the depth limit; a file opened reduced, or a profile with nothing to
+// open, says so on the terminal.
 #include "AppTestSupport.h"
 #include "SpectralFileText.h"
 
@@ -118,6 +119,17 @@ double CmdValue(cmsHANDLE it8, int row, const char* column)
     return cmsIT8GetDataRowColDbl(it8, row, cmsIT8FindDataFormat(it8, column));
 }
 
+// A black RGB picture of 200 x 100 pixels as "large.tif" in the folder.
+std::string WriteLargePicture(const TempFolder& folder)
+{
+    ImageBuffer* image = nullptr;
+    EXPECT_EQ(ImageBufferAllocate(&image, 100, 200, 0, kColorRGB, 8), kStatusOk);
+    const std::string picture = folder.File("large.tif");
+    EXPECT_EQ(ImageFileWrite(picture.c_str(), image, 0, nullptr, 0), kStatusOk);
+    ImageBufferFree(image);
+    return picture;
+}
+
 } // namespace
 
 TEST_F(ScriptProcess, AWholeSessionAgreesWithLittleCms)
@@ -198,8 +210,9 @@ std::string ProfileOfWrongSize()
 // A statement that fails on a file names that file in the alert, not the
 // script; the log names the script's line (a line end of CR LF is one), the
 // statement and what went wrong; the status line reads in words where the
-// status's own text is an internal name. A script that another one opened
-// names the file it failed on, and each script its line.
+// status's own text is an internal name, and gives the system's reason for a
+// file that could not be made. A script that another one opened names the
+// file it failed on, and each script its line.
 TEST_F(ScriptProcess, AStatementThatFailsOnAFileNamesItAndItsLine)
 {
     const std::string chart = std::string(VANTARIS_TEST_DATA_DIR) + "/six-patches.ti3";
@@ -220,7 +233,8 @@ TEST_F(ScriptProcess, AStatementThatFailsOnAFileNamesItAndItsLine)
         {"echo a\r\n\r\necho b\r\nopen \"" + missing + "\"\r\n", missing,
          {script + ":5: open " + missing + ": " + cannotOpen}, "status 20204: The file cannot be opened!\n"},
         {"open \"" + chart + "\"\n# the copy\nexport\n\"" + unwritable + "\"\nquit\n", unwritable,
-         {script + ":4: export " + unwritable + ": " + cannotOpen}, "status 20204: The file cannot be opened!\n"},
+         {script + ":4: export " + unwritable + ": " + cannotOpen},
+         "status 20204: copy.txt could not be written: No such file or directory.\n"},
         {"sendcmd 201 2 \"" + missing + "\"\n", missing, {script + ":2: sendcmd 201 " + missing + ": " + cannotOpen},
          "status 20204: The file cannot be opened!\n"},
         {"open \"" + inner + "\"\n", missing,
@@ -249,6 +263,67 @@ TEST_F(ScriptProcess, AStatementThatFailsOnAFileNamesItAndItsLine)
     EXPECT_NE(run.standardError.find("\n" + damaged + "\n"), std::string::npos) << run.standardError;
     EXPECT_NE(run.standardError.find("status 5012: The size of the ICC profile is not valid.\n"), std::string::npos)
         << run.standardError;
+}
+
+// A save that the system refuses (a file grown past the run's size limit,
+// which fails as a full disk does, also for root) names the file and the
+// system's reason in the alert and in the status line, for a script's export
+// of a data set and of a picture; the old file stays as it was.
+TEST_F(ScriptProcess, ASaveRefusedByTheSystemSaysWhy)
+{
+    std::string chart = "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\n"
+                        "END_DATA_FORMAT\nNUMBER_OF_SETS 400\nBEGIN_DATA\n";
+    for (int i = 1; i <= 400; ++i) chart += std::to_string(i) + " " + std::to_string(i % 100) + " 1.5 -2.5\n";
+    chart += "END_DATA\n";
+    const std::string picture = WriteLargePicture(folder);
+    const struct {
+        std::string source;
+        std::string copy;
+        std::string statement;  // the save, to the file the save dialog chooses where it asks
+    } cases[] = {
+        {folder.Write("chart.txt", chart), "copy.txt", "export \"" + folder.File("copy.txt") + "\""},
+        {picture, "copy.tif", "menucmd \"Save as...\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copy);
+        const std::string target = folder.Write(c.copy, "old");
+        const std::string script =
+            folder.Write("save.kelo", "#KeloScript\nopen \"" + c.source + "\"\n" + c.statement + "\nquit\n");
+        // Files of the run may not grow beyond 8 blocks of 512 bytes.
+        const ProgramRun run = RunProgramProcess(
+            folder.File(""), {"-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"", VANTARIS_PROGRAM, script.c_str()},
+            {"VANTARIS_TEST_HEADLESS=1", "VANTARIS_SAVE_PATH=" + QString::fromStdString(target)}, "/bin/sh");
+        EXPECT_EQ(run.exitCode, 1);
+        const std::string reason = c.copy + " could not be written: File too large.";
+        EXPECT_NE(run.standardError.find("message: " + reason + " (Error 3004)\n" + target + "\n"), std::string::npos)
+            << run.standardError;
+        EXPECT_NE(run.standardError.find("status 3004: " + reason + "\n"), std::string::npos) << run.standardError;
+        EXPECT_EQ(folder.Read(c.copy), "old");
+    }
+}
+
+// A profile that holds nothing the program opens (as most profiles, here
+// one LittleCMS made and colord's AdobeRGB1998) opens nothing and the script
+// goes on, as before, but the log says why nothing opened.
+TEST_F(ScriptProcess, OpeningAProfileWithoutDataSaysSo)
+{
+    const std::string made = folder.File("sRGB-made.icc");
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    ASSERT_NE(profile, nullptr);
+    ASSERT_TRUE(cmsSaveProfileToFile(profile, made.c_str()));
+    cmsCloseProfile(profile);
+    for (const std::string& path : {made, std::string("/usr/share/color/icc/colord/AdobeRGB1998.icc")}) {
+        SCOPED_TRACE(path);
+        if (!std::filesystem::exists(path)) continue;  // colord-data is not installed
+        const ProgramRun run =
+            Start(folder.Write("profile.kelo", "#KeloScript\nopen \"" + path + "\"\necho after\nquit\n"));
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_NE(run.standardError.find("log: " + std::filesystem::path(path).filename().string() +
+                                         " holds no data to open: the ICC profile has no measurement data and no "
+                                         "parameter list.\nlog: after\n"),
+                  std::string::npos)
+            << run.standardError;
+    }
 }
 
 // A statement that failed fails the headless run even where the script goes
@@ -334,11 +409,7 @@ TEST_F(ScriptProcess, AnUnknownWordFailsTheRunAtItsLine)
 TEST_F(ScriptProcess, FilesOpenedReducedSaySoWithoutAUser)
 {
     StoreSetting(folder, kPrefImageMaxWidth, 64);
-    ImageBuffer* image = nullptr;
-    ASSERT_EQ(ImageBufferAllocate(&image, 100, 200, 0, kColorRGB, 8), kStatusOk);
-    const std::string picture = folder.File("large.tif");
-    ASSERT_EQ(ImageFileWrite(picture.c_str(), image, 0, nullptr, 0), kStatusOk);
-    ImageBufferFree(image);
+    const std::string picture = WriteLargePicture(folder);
     const struct {
         std::string file;
         std::string statements;  // after the file's opening

@@ -1,15 +1,17 @@
 // Opening files through the shell's open path: measurement text (our own and
-// FOGRA39 as LittleCMS reads it), ICC profiles with their data tags, a TIFF
-// picture, the Alt read-out of a synthetic scanned chart, new documents, and
-// files that hold no document.
+// FOGRA39 as LittleCMS reads it), ICC profiles with their data tags (and the
+// log line of one without any), a TIFF picture, the Alt read-out of a
+// synthetic scanned chart, new documents, and files that hold no document.
 #include "DocumentTestSupport.h"
 
 #include "app/AppReceivers.h"
 #include "app/documents/DocumentFunctions.h"
 #include "colordata/DataSet/DataSet.h"
+#include "foundation/Files/PathTail.h"
 #include "icc/Profile/IccTagWrite.h"
 #include "imageio/ImageBuffer.h"
 #include "imageio/ImageFile.h"
+#include "support/FileDialogAnswer.h"
 #include "support/TempFolder.h"
 #include "ui/Controls/SettingsViewer.h"
 
@@ -17,6 +19,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -132,6 +136,41 @@ TEST_F(DocumentFunctions, ProfileDataTagsOpenAsDocuments)
     const std::string none = WriteOwnProfile(folder, "none.icc", false, false);
     EXPECT_EQ(OpenDocumentFile(none.c_str()), kStatusOk);
     EXPECT_TRUE(OpenChartWindows().empty());
+}
+
+// File › Open of a profile that holds nothing the program opens (most
+// profiles: colord's AdobeRGB1998 among them) opens nothing and succeeds, as
+// before, but the log says why nothing opened. A profile with data sets or a
+// parameter list opens them and says nothing of the kind.
+TEST_F(DocumentFunctions, AProfileWithoutDataSaysSoInTheLog)
+{
+    const struct {
+        std::string path;
+        size_t windows;
+        bool noted;
+    } cases[] = {
+        {WriteOwnProfile(folder, "none.icc", false, false), 0, true},
+        {WriteOwnProfile(folder, "data.icc", true, false), 2, false},
+        {WriteOwnProfile(folder, "parameters.icc", false, true), 0, false},
+        {"/usr/share/color/icc/colord/AdobeRGB1998.icc", 0, true},
+    };
+    DocumentLogLines log;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (!std::filesystem::exists(c.path)) continue;  // colord-data is not installed
+        log.lines.clear();
+        {
+            FileDialogAnswer answer(c.path);
+            EXPECT_EQ(KelSendCommandTo(main_.get(), 200, 0), kStatusOk);
+        }
+        EXPECT_EQ(OpenChartWindows().size(), c.windows);
+        const std::string name = PathGetFileName(c.path.c_str());
+        EXPECT_EQ(log.Has(name + " holds no data to open: the ICC profile has no measurement data and no "
+                                 "parameter list.\n"),
+                  c.noted)
+            << log.All();
+        CloseAllDocumentWindows();
+    }
 }
 
 TEST_F(DocumentFunctions, LittleCmsTargetOpensAsADocument)

@@ -1,11 +1,12 @@
 // The shared Lua state and its document functions on documents without
 // windows: values at keys 0..n-1, rounding of indices, usage texts, print,
-// run, reset, and dead and foreign handles.
+// run, an export the system refuses, reset, and dead and foreign handles.
 #include "app/scripting/LuaScript.h"
 
 #include "colordata/Documents/ColorDocument.h"
 #include "filters/FilterScriptHook.h"
 #include "foundation/System/LogChannels.h"
+#include "support/FileSizeLimit.h"
 #include "support/HeadlessScriptBridge.h"
 #include "support/TempFolder.h"
 
@@ -210,6 +211,22 @@ TEST_F(LuaBindings, PrintRunAndErrorsAreLogged)
     EXPECT_TRUE(deep.find("too many syntax levels") != std::string::npos ||
                 deep.find("stack overflow") != std::string::npos)
         << deep.substr(0, 300);
+}
+
+// An export that the system refuses logs why before the script's error, and
+// the old file stays as it was.
+TEST_F(LuaBindings, AnExportRefusedByTheSystemSaysWhy)
+{
+    Chart(kColorLab, 400);
+    const std::string path = folder.Write("copy.txt", "old");
+    std::string logged;
+    {
+        FileSizeLimit limit(4096);
+        logged = Run("export(currentdoc(), '" + path + "')");
+    }
+    EXPECT_EQ(logged, "copy.txt could not be written: File too large.\n[string \"Text\"]:1: can't export to file: " +
+                          path + "\n");
+    EXPECT_EQ(folder.Read("copy.txt"), "old");
 }
 
 TEST_F(LuaBindings, ResetStartsAFreshStateWithTheStartupScript)

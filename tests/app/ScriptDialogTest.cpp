@@ -247,9 +247,10 @@ export(dst, ")" + exported + "\")\n").c_str());
     dialog->Close();
 }
 
-// A Lua script that fails on a file says which, at the line of the call; a
-// command text that it runs names the line of its failing statement and the
-// file, which would otherwise go unsaid (keloscript's status is dropped).
+// A Lua script that fails on a file says which, at the line of the call (after
+// why the system refused a file it saved); a command text that it runs names
+// the line of its failing statement and the file, which would otherwise go
+// unsaid (keloscript's status is dropped).
 TEST_F(ScriptDialog, FailuresOnFilesNameTheFileAndTheLine)
 {
     DocumentInstallReceivers();
@@ -262,7 +263,8 @@ TEST_F(ScriptDialog, FailuresOnFilesNameTheFileAndTheLine)
     } cases[] = {
         {"x = 1\nopen('" + missing + "')", "[string \"Text\"]:2: can't open file: " + missing + "\n"},
         {"open('" + chart + "')\n\nexport(finddoc('six-patches.ti3'), '" + unwritable + "')",
-         "[string \"Text\"]:3: can't export to file: " + unwritable + "\n"},
+         "copy.txt could not be written: No such file or directory.\n[string \"Text\"]:3: can't export to file: " +
+             unwritable + "\n"},
         {"keloscript('echo a\\n\\nopen \"" + missing + "\"\\necho b')",
          "a\nText:3: open " + missing + ": The file cannot be opened! (Error 20204)\n"},
     };

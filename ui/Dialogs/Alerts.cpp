@@ -2,7 +2,9 @@
 // dialogs themselves are answered by the message-box and help hooks.
 #include "ui/Dialogs/Alerts.h"
 
+#include "foundation/Files/AtomicFile.h"
 #include "foundation/Files/FileUtils.h"
+#include "foundation/Files/PathTail.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Resources/Languages.h"
 #include "foundation/Objects/ObjectChain.h"
@@ -12,6 +14,7 @@
 #include "ui/Windows/UiWindows.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -23,6 +26,21 @@ const char* g_appTitle = nullptr;
 UiFileErrorScope* g_fileErrorScope = nullptr;
 
 constexpr int32_t kHelpFolderMessage = 2000000;
+// "<file name> could not be written: <the system's reason>."
+constexpr int32_t kTextSaveRefused = 1160;
+
+// The file a save that the system refused was writing, when that refusal is
+// what a failure of status reports about path: a save of path itself; for a
+// short write (only ever a save's status), the save of whatever file failed;
+// and any failure that names no file. Empty when there is none.
+std::string RefusedSaveOf(StatusCode status, const char* path)
+{
+    const AtomicSaveFailure& failure = AtomicLastSaveFailure();
+    if (failure.error == 0) return {};
+    const bool named = path != nullptr && path[0] != '\0';
+    const bool matches = !named || failure.path == path || status == kStatusFileWriteFailed;
+    return matches ? failure.path : std::string();
+}
 
 } // namespace
 
@@ -51,7 +69,12 @@ StatusCode UiMessageBox(const char* text, int32_t kind, const char* caption, UiW
     }
 }
 
-UiFileErrorScope::UiFileErrorScope() : outer_(g_fileErrorScope) { g_fileErrorScope = this; }
+UiFileErrorScope::UiFileErrorScope() : outer_(g_fileErrorScope)
+{
+    // A command begins: a save refused before it says nothing about its failures.
+    if (outer_ == nullptr) AtomicForgetSaveFailure();
+    g_fileErrorScope = this;
+}
 
 UiFileErrorScope::~UiFileErrorScope() { g_fileErrorScope = outer_; }
 
@@ -89,6 +112,28 @@ void UiNoteFileErrorReason(StatusCode status, const char* path, const char* reas
     g_fileErrorScope->status_ = status;
     g_fileErrorScope->path_ = path;
     g_fileErrorScope->reason_ = reason != nullptr ? reason : "";
+    // A save that the system refused gives its reason, and names the file it
+    // was writing (a script noted in its place names the file it saved).
+    if (reason == nullptr) {
+        if (const std::string refused = RefusedSaveOf(status, path); !refused.empty()) {
+            g_fileErrorScope->path_ = refused;
+            g_fileErrorScope->reason_ = UiSaveFailureWords(status, refused.c_str());
+        }
+    }
+}
+
+std::string UiSaveFailureWords(StatusCode status, const char* path)
+{
+    const std::string refused = RefusedSaveOf(status, path);
+    if (refused.empty()) return {};
+    const char* format = LangGetString(kTextSaveRefused);
+    const char* reason = std::strerror(AtomicLastSaveFailure().error);
+    const int length = std::snprintf(nullptr, 0, format, PathGetFileName(refused.c_str()), reason);
+    if (length <= 0) return {};
+    std::string words(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(words.data(), words.size(), format, PathGetFileName(refused.c_str()), reason);
+    words.resize(static_cast<size_t>(length));
+    return words;
 }
 
 StatusCode UiShowError(StatusCode status, UiWindow owner)
@@ -151,8 +196,14 @@ StatusCode UiShowFileError(StatusCode status, const char* path, UiWindow owner)
         scope->path_.clear();
         scope->status_ = kStatusOk;
     }
+    // Else a save that the system refused says why, and which file it was.
+    std::string shownPath = path != nullptr ? path : "";
+    if (reason.empty()) {
+        reason = UiSaveFailureWords(status, path);
+        if (!reason.empty() && shownPath.empty()) shownPath = RefusedSaveOf(status, path);
+    }
     std::string text = reason.empty() ? UiStatusMessage(status) : WithStatusNumber(reason, status);
-    if (path != nullptr && path[0] != '\0') text += std::string("\n") + path;
+    if (!shownPath.empty()) text += "\n" + shownPath;
     return UiMessageBox(text.c_str(), 1, nullptr, owner, 0, 0);
 }
 

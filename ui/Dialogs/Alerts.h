@@ -30,7 +30,8 @@ StatusCode UiShowError(StatusCode status, UiWindow owner);
 // As UiShowError, with the file's path on a line of its own below the text
 // when one is given, so that the user knows which file failed. A reason
 // noted with this status in the innermost scope is shown in place of the
-// status's own text.
+// status's own text; else the words of UiSaveFailureWords, with the path of
+// the file that failed when none is given.
 StatusCode UiShowFileError(StatusCode status, const char* path, UiWindow owner);
 // Offers an idle event to the object chain and shows a failure.
 StatusCode KelBroadcastIdle();
@@ -69,6 +70,13 @@ void UiNoteFileError(StatusCode status, const char* path);
 // general to say it (a picture refused for its sample size answers "Function
 // not defined"): the alert shows the reason in place of that text.
 void UiNoteFileErrorReason(StatusCode status, const char* path, const char* reason);
+// Why a save failed, in words that name the file and the system's reason
+// ("chart.txt could not be written: No space left on device."), when a save
+// that the system refused since the outermost scope began is what a failure
+// of the status reports about path: a save of path itself, of any file for a
+// short write (3004), and of any file when no path is given. Empty when
+// there is none.
+std::string UiSaveFailureWords(StatusCode status, const char* path);
 // The path noted in the innermost scope with this status; empty when none.
 std::string UiNotedFileError(StatusCode status);
 // Runs an operation on one file (opening it, running it as a script, writing

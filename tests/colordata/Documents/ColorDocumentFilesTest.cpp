@@ -7,11 +7,10 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
-#include <csignal>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 
 #include "tests/colordata/DataSetTestSupport.h"
 #include "tests/colordata/DocumentTestSupport.h"
@@ -20,9 +19,11 @@
 #include "colordata/DataSet/DataSetChooseAndLoad.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
+#include "foundation/Files/AtomicFile.h"
 #include "foundation/Objects/ComponentManager.h"
 #include "colorimetry/Pixels/PixelEncoding.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -72,29 +73,6 @@ void ExpectSameValues(const ColorDataSet* a, const ColorDataSet* b)
     ASSERT_EQ(a->patchCount, b->patchCount);
     for (int32_t i = 0; i < a->patchCount * a->channelCount; ++i) ASSERT_EQ(a->values[i], b->values[i]) << i;
 }
-
-// Writes beyond limit bytes fail (SIGXFSZ ignored, so write returns EFBIG)
-// while the scope lasts.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = limit;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int);
-};
 
 std::vector<std::string> PublishedFiles()
 {
@@ -199,7 +177,8 @@ TEST(ColorDocumentFiles, LoadingKeepsTheCxfModeAndReplacesTheDeviceSet)
 
 // Every way of writing a document, each made to fail midway by a file-size
 // limit; the old target must survive byte for byte with no temporary file
-// left, and a successful run afterwards must write it.
+// left, the system's reason is noted with the file, and a successful run
+// afterwards must write it.
 TEST(ColorDocumentFiles, FailedSavesAndExportsLeaveTheOldFile)
 {
     FakeImageScope images;
@@ -222,6 +201,7 @@ TEST(ColorDocumentFiles, FailedSavesAndExportsLeaveTheOldFile)
         const FileSpec spec = SpecOf(path);
         DocPtr<THandleTC> document = DocumentOf(LabChart(400), path);
         document->SetModified(1);
+        AtomicForgetSaveFailure();
         {
             FileSizeLimit limit(4096);
             EXPECT_NE(writer.run(document.get(), &spec), kStatusOk);
@@ -229,9 +209,13 @@ TEST(ColorDocumentFiles, FailedSavesAndExportsLeaveTheOldFile)
         EXPECT_EQ(folder.Read("chart.txt"), old);
         EXPECT_EQ(folder.EntryCount(), 1u);
         EXPECT_EQ(document->IsModified(), 1);
+        // Why it failed is noted with the file, for the alert to say.
+        EXPECT_EQ(AtomicLastSaveFailure().error, EFBIG);
+        EXPECT_EQ(AtomicLastSaveFailure().path, path);
         EXPECT_EQ(writer.run(document.get(), &spec), kStatusOk);
         EXPECT_NE(folder.Read("chart.txt"), old);
         EXPECT_EQ(folder.EntryCount(), 1u);
+        EXPECT_EQ(AtomicLastSaveFailure().error, 0);
     }
 }
 

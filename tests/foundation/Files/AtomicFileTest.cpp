@@ -4,13 +4,16 @@
 // that never finished.
 #include "foundation/Files/AtomicFile.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -197,12 +200,22 @@ TEST(AtomicFile, SavesUnderTheLongestValidName)
     }
 }
 
+// The stream writes through a descriptor of the save's own: that one, the
+// only one open on the temporary file, is closed on exec.
 TEST(AtomicFile, StreamIsClosedOnExec)
 {
     TempFolder folder;
     AtomicFile file;
     ASSERT_EQ(file.Open(folder.File("a.txt").c_str()), kStatusOk);
-    EXPECT_NE(fcntl(fileno(file.Stream()), F_GETFD) & FD_CLOEXEC, 0);
+    int descriptors = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string opened = std::filesystem::read_symlink(entry.path(), error).string();
+        if (opened.rfind(folder.File(kAtomicTemporaryPrefix), 0) != 0) continue;
+        ++descriptors;
+        EXPECT_NE(fcntl(std::stoi(entry.path().filename().string()), F_GETFD) & FD_CLOEXEC, 0);
+    }
+    EXPECT_EQ(descriptors, 1);
 }
 
 TEST(AtomicFile, RemovesOnlyTemporaryFilesThatNoSaveIsWriting)
@@ -276,4 +289,74 @@ TEST(AtomicFile, AHandedOverTemporaryFileIsNeverTakenForALeftover)
     EXPECT_TRUE(std::filesystem::exists(temporary));
     EXPECT_EQ(file.CommitHandedOver(), kStatusOk);
     EXPECT_EQ(folder.Read("picture.tif"), "slow");
+}
+
+// A save that the system refuses says why: the error and the path the save
+// was asked to write, whether the refusal comes while the writer writes,
+// when the rest is flushed at the end, when the temporary file cannot be
+// made, or inside an outside writer's own save of the temporary file. The
+// target keeps its old content. A refusal of the writer's own notes nothing;
+// a later save of the same file that succeeds forgets the failure.
+TEST(AtomicFile, ASaveRefusedByTheSystemNotesWhyWithItsPath)
+{
+    const std::string large(20000, 'n');
+    const struct {
+        const char* name;
+        bool inMissingFolder;
+        std::function<StatusCode(const std::string& path)> save;
+        StatusCode status;
+        int error;
+    } cases[] = {
+        {"writing", false,
+         [&](const std::string& path) {
+             FileSizeLimit limit(4096);
+             return AtomicSaveBytes(path.c_str(), large.data(), large.size());
+         },
+         kStatusFileWriteFailed, EFBIG},
+        {"flushing", false,
+         [](const std::string& path) {
+             FileSizeLimit limit(10);
+             AtomicFile file;
+             EXPECT_EQ(file.Open(path.c_str()), kStatusOk);
+             EXPECT_EQ(std::fputs("more than ten bytes", file.Stream()), 1) << "held in the buffer";
+             return file.Commit();
+         },
+         kStatusFileWriteFailed, EFBIG},
+        {"creating", true,
+         [](const std::string& path) { return AtomicSaveBytes(path.c_str(), "x", 1); },
+         kStatusFileCannotOpen, ENOENT},
+        {"an outside writer", false,
+         [&](const std::string& path) {
+             AtomicFile file;
+             EXPECT_EQ(file.Open(path.c_str()), kStatusOk);
+             FileSizeLimit limit(4096);
+             return AtomicSaveBytes(file.HandOverPath(), large.data(), large.size());
+         },
+         kStatusFileWriteFailed, EFBIG},
+        {"the writer's own refusal", false,
+         [](const std::string& path) {
+             AtomicFile file;
+             EXPECT_EQ(file.Open(path.c_str()), kStatusOk);
+             std::fputs("half", file.Stream());
+             return StatusCode{kStatusNotDefined};
+         },
+         kStatusNotDefined, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = c.inMissingFolder ? folder.File("missing/chart.txt") : folder.Write("chart.txt", "old");
+        AtomicForgetSaveFailure();
+        EXPECT_EQ(c.save(path), c.status);
+        EXPECT_EQ(AtomicLastSaveFailure().error, c.error);
+        EXPECT_EQ(AtomicLastSaveFailure().path, c.error != 0 ? path : "");
+        if (c.inMissingFolder) continue;
+        EXPECT_EQ(folder.Read("chart.txt"), "old");
+        EXPECT_EQ(folder.EntryCount(), 1u);
+        // Another file saved keeps the note; this one saved forgets it.
+        ASSERT_EQ(AtomicSaveBytes(folder.File("other.txt").c_str(), "x", 1), kStatusOk);
+        EXPECT_EQ(AtomicLastSaveFailure().error, c.error);
+        ASSERT_EQ(AtomicSaveBytes(path.c_str(), "new", 3), kStatusOk);
+        EXPECT_EQ(AtomicLastSaveFailure().error, 0);
+    }
 }

@@ -1,12 +1,16 @@
 // The message box's answers, the error alert's texts and online help.
 #include "tests/ui/UiTestSupport.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
+#include "foundation/Files/AtomicFile.h"
 #include "foundation/System/SysUtils.h"
 #include "ui/Dialogs/Alerts.h"
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -157,6 +161,67 @@ TEST(Alerts, FileErrorsNameTheFileBelowTheText)
     boxes.shown.clear();
     EXPECT_EQ(UiShowFileError(kStatusCancelled, "/data/a.txt", nullptr), kStatusOk);
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A save that the system refused is shown with the file and the system's
+// reason in place of "The file could not be written": by an alert that
+// names the file, by one that names none (the command's own alert), and
+// through a note on the script that ran the save. A failure of another file
+// keeps its own text, and a refusal from before the command began is never
+// taken for the reason of a later failure.
+TEST(Alerts, ASaveRefusedByTheSystemIsShownWithItsReason)
+{
+    MessageBoxRecorder boxes;
+    TempFolder folder;
+    const std::string path = folder.Write("chart.txt", "old");
+    const std::string missing = folder.File("missing/copy.txt");
+    const std::string large(20000, 'n');
+    const std::string tooLarge = "chart.txt could not be written: File too large. (Error 3004)\n" + path;
+    const std::string noFolder = "copy.txt could not be written: No such file or directory. (Error 20204)\n" + missing;
+    const struct {
+        const char* name;
+        std::function<StatusCode()> save;
+        std::function<void(StatusCode)> show;
+        std::string text;
+    } cases[] = {
+        {"named", [&] { return AtomicSaveBytes(missing.c_str(), "x", 1); },
+         [&](StatusCode status) { UiShowFileError(status, missing.c_str(), nullptr); }, noFolder},
+        {"unnamed",
+         [&] {
+             FileSizeLimit limit(4096);
+             return AtomicSaveBytes(path.c_str(), large.data(), large.size());
+         },
+         [](StatusCode status) { UiShowError(status, nullptr); }, tooLarge},
+        {"noted on the script",
+         [&] {
+             FileSizeLimit limit(4096);
+             return UiNoteFileErrorOf("/data/script.kelo",
+                                      [&] { return AtomicSaveBytes(path.c_str(), large.data(), large.size()); });
+         },
+         [](StatusCode status) { UiShowError(status, nullptr); }, tooLarge},
+        {"another file",
+         [&] {
+             FileSizeLimit limit(4096);
+             EXPECT_EQ(AtomicSaveBytes(path.c_str(), large.data(), large.size()), kStatusFileWriteFailed);
+             return StatusCode{kStatusFileFormat};
+         },
+         [](StatusCode status) { UiShowFileError(status, "/data/a.txt", nullptr); },
+         "Error in file format. (Error 20203)\n/data/a.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        {
+            UiFileErrorScope command;
+            c.show(c.save());
+        }
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, c.text);
+        EXPECT_EQ(folder.Read("chart.txt"), "old");
+        // The next command's failure is its own.
+        UiFileErrorScope next;
+        EXPECT_EQ(UiSaveFailureWords(kStatusFileWriteFailed, nullptr), "");
+    }
 }
 
 TEST(Alerts, HelpWithoutTopicTextOpensNothing)
