@@ -327,16 +327,14 @@ StatusCode TVSColorDialog::ExportDocument(const char* path, bool asSave, std::st
     if (status == kStatusOk) NotePictureSaved(target->c_str());
     if (status == kStatusOk && !DocumentExportWritesCopy(kind)) NoteDataSetSaved(document_, target->c_str());
     ExplainPictureRefusal(document_, status, target->c_str());
-    // Written in its own form, the document lives in that file from now on
-    // (Revert reads it), so it is known by that file's name.
-    if (!copy) return FollowSavedFile(status);
+    // Saved in its place, the document is known by that file's name.
+    if (asSave && !copy) return FollowSavedFile(status);
     return status;
 }
 
-// After Save as, or an export in the document's own form, the document lives
-// in the file it was written to, so the title, which Comparing and the window
-// lists show, names it. An export in another form writes a copy and leaves
-// the title alone.
+// After Save as the document lives in the file it was saved to, so the
+// title, which Comparing and the window lists show, names it. An export
+// writes a copy in another form and leaves the title alone.
 StatusCode TVSColorDialog::FollowSavedFile(StatusCode status)
 {
     if (status != kStatusOk || document_ == nullptr) return status;

@@ -209,23 +209,13 @@ TEST_F(TestChartWindow, TitleFollowsTheFileSavedTo)
         ASSERT_EQ(window->SaveDocument(), kStatusOk);
     }
     EXPECT_EQ(title(), "FOGRA39L-copy.ti3");
-    // An export as text is a save: the document lives in that file now. A
-    // picture exported beside it is a copy.
-    TSelectSaveAsDialog* exports = TVSColorDialog::ExportDialog();
-    const int32_t typeBefore = exports->GetType();
-    const int32_t text = 5, picture = 0;
-    exports->SetTypeList(1, &text, text, true);
     ASSERT_EQ(ChartWindowSend(window, 213, reinterpret_cast<intptr_t>(folder.File("exported.txt").c_str())), kStatusOk);
-    EXPECT_EQ(title(), "exported.txt");
-    exports->SetTypeList(1, &picture, picture, true);
-    ASSERT_EQ(ChartWindowSend(window, 213, reinterpret_cast<intptr_t>(folder.File("picture.tif").c_str())), kStatusOk);
-    EXPECT_EQ(title(), "exported.txt");
-    exports->SetTypeList(1, &typeBefore, typeBefore, true);
+    EXPECT_EQ(title(), "FOGRA39L-copy.ti3");
     {
         FileAnswer unwritable(folder.File("no-such-folder/lost.ti3"));
         EXPECT_NE(window->SaveDocument(), kStatusOk);
     }
-    EXPECT_EQ(title(), "exported.txt");
+    EXPECT_EQ(title(), "FOGRA39L-copy.ti3");
 }
 
 // A picture window follows Save as as a data window does: titled with the
