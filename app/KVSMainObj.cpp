@@ -209,7 +209,7 @@ StatusCode TKVSMainObj::ShowAbout()
 StatusCode TKVSMainObj::OpenFile(const char* path)
 {
     // A script among the files names the file it failed on.
-    return UiNoteFileErrorOf(path, [this, path] {
+    return UiNoteFileErrorOf(path, [path] {
         StatusCode status = OpenDocumentFile(path);
         if (status == kStatusOk)
             if (TOpenRecentMenu* recent = AppGetRecentMenu()) status = recent->AddFile(path);
