@@ -7,6 +7,10 @@
 #include "foundation/System/SysUtils.h"
 #include "ui/Dialogs/Alerts.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +24,27 @@ StatusCode RecordHelp(const std::string& path, const std::string&)
     g_opened.push_back(path);
     return kStatusOk;
 }
+
+// The help folder lies beside the test program, which other copies of this
+// program and the other suites built beside it share while they run: the
+// holder of this lock alone creates, reads and removes it.
+class ProgramFolderLock {
+public:
+    explicit ProgramFolderLock(const std::filesystem::path& file)
+        : descriptor_(open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644))
+    {
+        if (descriptor_ >= 0) flock(descriptor_, LOCK_EX);
+    }
+    ~ProgramFolderLock()
+    {
+        if (descriptor_ >= 0) close(descriptor_);
+    }
+    ProgramFolderLock(const ProgramFolderLock&) = delete;
+    ProgramFolderLock& operator=(const ProgramFolderLock&) = delete;
+
+private:
+    int descriptor_;
+};
 
 } // namespace
 
@@ -239,6 +264,7 @@ TEST(Alerts, HelpOpensTheStartPageOrATopicOfTheHelpFolder)
     char exe[1024];
     ASSERT_EQ(SysGetExeFolder(exe, sizeof exe), kStatusOk);
     const std::filesystem::path folder = std::filesystem::path(exe) / "Documentation" / "English";
+    const ProgramFolderLock lock(std::filesystem::path(exe) / ".help-folder.lock");
     std::error_code ignored;
     const bool existed = std::filesystem::exists(folder / "index.html");
     g_opened.clear();
