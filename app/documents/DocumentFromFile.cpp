@@ -13,6 +13,7 @@
 #include "foundation/Resources/Languages.h"
 #include "foundation/System/LogChannels.h"
 #include "foundation/System/SysUtils.h"
+#include "foundation/Text/StrUtils.h"
 #include "ui/Windows/MainObj.h"
 #include "ui/Dialogs/StandardDialogs.h"
 
@@ -198,14 +199,8 @@ void NoteDataSetSaved(const THandleColor* document, const char* path)
         if (!names.empty()) names += "; ";
         for (char c : name) names += c == '\r' || c == '\n' ? ' ' : c;
     }
-    const char* format = LangGetString(kTextNamesSavedChanged);
-    const char* file = PathGetFileName(path);
-    const int length = std::snprintf(nullptr, 0, format, file, int(changed.size()), names.c_str());
-    if (length < 0) return;
-    std::string line(size_t(length) + 1, '\0');
-    std::snprintf(line.data(), line.size(), format, file, int(changed.size()), names.c_str());
-    line.resize(size_t(length));
-    DocumentLogLine(std::move(line));
+    DocumentLogLine(
+        StrPrintf(LangGetString(kTextNamesSavedChanged), PathGetFileName(path), int(changed.size()), names.c_str()));
 }
 
 void NotePictureOpened(const THandleColor* document)

@@ -10,12 +10,12 @@
 #include "foundation/Files/PathTail.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/Resources/Languages.h"
+#include "foundation/Text/StrUtils.h"
 #include "icc/Transforms/IccDataSetTransfer.h"
 #include "icc/Profile/IccMeasurementData.h"
 #include "icc/Profile/IccTagWrite.h"
 #include "ui/Controls/SettingsViewer.h"
 
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
@@ -55,12 +55,11 @@ bool AnyDocumentWindow()
     return false;
 }
 
-// OpenProfileDataTag; found (may be null) tells whether the tag held a data
-// set to open.
+// OpenProfileDataTag; found (may be null) becomes true when the tag holds a
+// data set to open, and is left as it was otherwise.
 StatusCode OpenProfileDataTagFound(IccSignature tag, IccProfile* profile, IccSignature secondTag, const char* fileName,
                                    bool* found)
 {
-    if (found != nullptr) *found = false;
     char tagText[8] = "";
     const std::string title = std::string(IccColorSpaceText(tag, tagText)) + " - " + (fileName != nullptr ? fileName : "");
 
@@ -155,21 +154,17 @@ StatusCode OpenProfileAsDocuments(const FileSpec* file)
     std::unique_ptr<IccProfile, ProfileFree> profile(opened);
     const char* name = PathGetFileName(file->Path());
 
-    bool found[3] = {};
-    OpenProfileDataTagFound(kIccTagCieData, profile.get(), kIccTagDeviceData, name, &found[0]);
-    OpenProfileDataTagFound(kIccTagDeviceData, profile.get(), IccSig("NULL"), name, &found[1]);
-    OpenProfileDataTagFound(kIccTagCharTarget, profile.get(), 0, name, &found[2]);
+    bool found = false;
+    OpenProfileDataTagFound(kIccTagCieData, profile.get(), kIccTagDeviceData, name, &found);
+    OpenProfileDataTagFound(kIccTagDeviceData, profile.get(), IccSig("NULL"), name, &found);
+    OpenProfileDataTagFound(kIccTagCharTarget, profile.get(), 0, name, &found);
 
     PropertyList* list = PListCreate();
     if (list == nullptr) return kStatusOutOfMemory;
     if (IccReadTextTagAsPList(list, profile.get(), IccSig("Pmtr")) != kStatusOk) {
         PListFree(list, true);
         // Most profiles carry neither: opening one must not end in silence.
-        if (!found[0] && !found[1] && !found[2]) {
-            char text[2048];
-            std::snprintf(text, sizeof text, LangGetString(kTextProfileHoldsNoData), name);
-            DocumentLogLine(text);
-        }
+        if (!found) DocumentLogLine(StrPrintf(LangGetString(kTextProfileHoldsNoData), name));
         return kStatusOk;
     }
     // The profile's parameter list, shown by a values window that frees it.

@@ -325,7 +325,7 @@ StatusCode TVSColorDialog::ExportDocument(const char* path, bool asSave, std::st
     if (copy) SyncModified();
     else FollowWrite(status, pathBefore, wasModified);
     if (status == kStatusOk) NotePictureSaved(target->c_str());
-    if (status == kStatusOk && !DocumentExportWritesCopy(kind)) NoteDataSetSaved(document_, target->c_str());
+    if (status == kStatusOk && !copy) NoteDataSetSaved(document_, target->c_str());
     ExplainPictureRefusal(document_, status, target->c_str());
     // Saved in its place, the document is known by that file's name.
     if (asSave && !copy) return FollowSavedFile(status);

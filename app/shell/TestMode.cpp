@@ -76,10 +76,10 @@ void TestModeReportStatus(StatusCode status, const std::string& file)
     if (status == kStatusOk) return;
     // The words an alert shows for the status.
     std::string text = UiSaveFailureWords(status, file.c_str());
-    if (text.empty() && status < 0)
-        text = std::strerror(-status);
-    else if (text.empty())
-        UiStatusWords(status, &text);
+    if (text.empty()) {
+        if (status < 0) text = std::strerror(-status);
+        else UiStatusWords(status, &text);
+    }
     std::fprintf(stderr, "status %d: %s\n", static_cast<int>(status), text.c_str());
     std::fflush(stderr);
 }

@@ -20,6 +20,7 @@
 #include "foundation/Streams/TKelByteBuffer.h"
 #include "foundation/System/SysUtils.h"
 #include "foundation/Text/CLocaleScope.h"
+#include "foundation/Text/StrUtils.h"
 #include "foundation/Text/Utf16Text.h"
 
 namespace {
@@ -86,17 +87,8 @@ std::string Format(const char* format, ...)
     CLocaleScope locale;
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    std::string text = StrPrintV(format, args);
     va_end(args);
-    std::string text;
-    if (length > 0) {
-        text.resize(static_cast<size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, again);
-        text.resize(static_cast<size_t>(length));
-    }
-    va_end(again);
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/System/Memory.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -99,4 +100,27 @@ bool StrLooksLikeText(int32_t length, const void* data)
     for (int32_t i = 0; i < sample; ++i)
         if (CountsAsTextByte(bytes[i])) ++textBytes;
     return textBytes * 2 > sample;
+}
+
+std::string StrPrintV(const char* format, va_list arguments)
+{
+    if (format == nullptr) return {};
+    va_list measuring;
+    va_copy(measuring, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    if (length <= 0) return {};
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+std::string StrPrintf(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = StrPrintV(format, arguments);
+    va_end(arguments);
+    return text;
 }

@@ -5,8 +5,10 @@
 #pragma once
 #include "foundation/System/StatusCode.h"
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Compares with A to Z folded to a to z (other bytes as they are, as signed
 // characters): the difference of the first differing folded characters, 0
@@ -66,6 +68,12 @@ StatusCode StrFormatReals(int32_t n, const double* reals, const char* format, ch
 // "100128128"). Numbers that their width already keeps apart are written as
 // StrFormatReals writes them.
 StatusCode StrFormatRealsApart(int32_t n, const double* reals, const char* format, char* text, size_t size);
+// The printf text of the format and its arguments at its full length, so
+// that long outside texts (names, paths) never overrun a buffer; empty for a
+// null format or when formatting fails. Numbers come out as the process's
+// locale writes them.
+std::string StrPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string StrPrintV(const char* format, va_list arguments) __attribute__((format(printf, 1, 0)));
 
 // The next argument of a command line: blanks, TABs, CR and LF separate
 // arguments, a double quote opens an argument that runs to the next double

@@ -10,6 +10,7 @@
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/Files/PathLimits.h"
 #include "foundation/System/SysUtils.h"
+#include "foundation/Text/StrUtils.h"
 #include "ui/Windows/UiHooks.h"
 #include "ui/Windows/UiWindows.h"
 
@@ -126,14 +127,8 @@ std::string UiSaveFailureWords(StatusCode status, const char* path)
 {
     const std::string refused = RefusedSaveOf(status, path);
     if (refused.empty()) return {};
-    const char* format = LangGetString(kTextSaveRefused);
-    const char* reason = std::strerror(AtomicLastSaveFailure().error);
-    const int length = std::snprintf(nullptr, 0, format, PathGetFileName(refused.c_str()), reason);
-    if (length <= 0) return {};
-    std::string words(static_cast<size_t>(length) + 1, '\0');
-    std::snprintf(words.data(), words.size(), format, PathGetFileName(refused.c_str()), reason);
-    words.resize(static_cast<size_t>(length));
-    return words;
+    return StrPrintf(LangGetString(kTextSaveRefused), PathGetFileName(refused.c_str()),
+                     std::strerror(AtomicLastSaveFailure().error));
 }
 
 StatusCode UiShowError(StatusCode status, UiWindow owner)

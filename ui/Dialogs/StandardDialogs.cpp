@@ -6,6 +6,7 @@
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/System/PlatformServices.h"
 #include "foundation/System/SysUtils.h"
+#include "foundation/Text/StrUtils.h"
 #include "ui/Windows/Gfx.h"
 #include "ui/Windows/UiWindows.h"
 #include "ui/Dialogs/WinMessages.h"
@@ -190,16 +191,10 @@ StatusCode TLogDialog::Printf(const char* format, va_list arguments)
         return kStatusOk;
     }
     // Formatted to its full length: a long text cannot overrun a buffer.
-    va_list measuring;
-    va_copy(measuring, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, measuring);
-    va_end(measuring);
-    if (length <= 0) {
+    const std::string text = StrPrintV(format, arguments);
+    if (text.empty()) {
         return kStatusOk;
     }
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    text.resize(static_cast<size_t>(length));
     return WriteText(text.c_str());
 }
 

@@ -450,12 +450,7 @@ StatusCode TDialog::SetItemTextF(int16_t item, const char* format, ...)
     if (format == nullptr) return kStatusIllegalArgument;
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
-    if (length > 0) std::vsnprintf(text.data(), text.size(), format, args);
+    const std::string text = StrPrintV(format, args);
     va_end(args);
     return SetItemText(item, text.c_str());
 }
