@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -128,14 +127,6 @@ TSelectSaveAsDialog* PictureSaveDialog()
     return dialog;
 }
 
-// The same file, however the two paths spell it.
-bool SamePath(const char* a, const char* b)
-{
-    std::error_code error;
-    if (std::filesystem::equivalent(a, b, error)) return true;
-    return std::strcmp(a, b) == 0;
-}
-
 // Pictures are written with 8 bits per sample, and the writers refuse any
 // other picture with "Function not defined" (20005), which says nothing of
 // why: the alert of that refusal and the log say it in words.
@@ -165,7 +156,8 @@ StatusCode TVSColorDialog::ConfirmPictureSave(const char* path, bool renamed)
     // A reduced picture saved over the file it came from would replace the
     // full picture for good.
     FileSpec original;
-    if (!picture->GetReducedFrom(nullptr, nullptr, &original) || !SamePath(path, original.Path())) return kStatusOk;
+    if (!picture->GetReducedFrom(nullptr, nullptr, &original) || !DocumentSameFile(path, original.Path()))
+        return kStatusOk;
     const std::string question = ReducedPictureText(kTextPictureReplaceFull, picture, path);
     return UiMessageBox(question.c_str(), 3, "", GetWindow(), 0, 4) == kStatusOk ? StatusCode{kStatusOk}
                                                                                  : StatusCode{kStatusCancelled};
@@ -180,9 +172,9 @@ StatusCode TVSColorDialog::ConfirmDataSetSave(const char* path)
     if (data == nullptr) return kStatusOk;
     FileSpec original;
     std::string question;
-    if (data->GetSpectraReducedFrom(&original) && SamePath(path, original.Path()))
+    if (data->GetSpectraReducedFrom(&original) && DocumentSameFile(path, original.Path()))
         question = ReducedSpectraText(kTextSpectraReplaceFull, data, path);
-    else if (data->GetSpectraNotReadFrom(&original) && SamePath(path, original.Path()))
+    else if (data->GetSpectraNotReadFrom(&original) && DocumentSameFile(path, original.Path()))
         question = UnreadSpectraText(kTextSpectraBesideReplace, data, path);
     if (question.empty()) return kStatusOk;
     return UiMessageBox(question.c_str(), 3, "", GetWindow(), 0, 4) == kStatusOk ? StatusCode{kStatusOk}
@@ -236,8 +228,8 @@ StatusCode TVSColorDialog::FollowWrite(StatusCode status, const FileSpec& pathBe
     FileSpec written, kept;
     document_->GetPath(&written);
     source_->GetPath(&kept);
-    if (!SamePath(kept.Path(), written.Path())) return status;
-    if (wasModified || !SamePath(pathBefore.Path(), written.Path())) source_->SetModified(1);
+    if (!DocumentSameFile(kept.Path(), written.Path())) return status;
+    if (wasModified || !DocumentSameFile(pathBefore.Path(), written.Path())) source_->SetModified(1);
     return status;
 }
 
