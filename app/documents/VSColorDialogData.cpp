@@ -9,6 +9,7 @@
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/Files/FileTypes.h"
 #include "foundation/Files/FileUtils.h"
 #include "foundation/Files/PathTail.h"
 #include "foundation/Objects/ObjectChain.h"
@@ -104,6 +105,21 @@ void StartBesideDocument(TSelectFileBase* chooser, const THandleColor* document)
     const std::string path = file.Path();
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) chooser->SetFolder(path.substr(0, slash + 1).c_str());
+}
+
+// Whether the document is a data set that lives in a measurement-text file of
+// its own, whatever its extension (.dat, .cie, none): a file the program
+// opens as text (by its name, or by content of no other format), not a
+// profile, CXF file or picture that a data set was only read from.
+bool LivesInMeasurementText(const THandleColor* document)
+{
+    if (dynamic_cast<const THandleTC*>(document) == nullptr) return false;
+    FileSpec file;
+    document->GetPath(&file);
+    if (PathGetFileName(file.Path()) == file.Path()) return false;
+    int32_t type = kFileTypeUnknown;
+    if (FileTypeDetect(file.Path(), &type) != kStatusOk) return false;
+    return type == kFileTypeText || type == kFileTypeUnknown;
 }
 
 } // namespace
@@ -284,7 +300,10 @@ StatusCode TVSColorDialog::ChooseExport(TSelectSaveAsDialog* chooser, bool asSav
     chooser->SetTypeList(std::min<int32_t>(count, 4), kinds, kinds[0], asSave);
     chooser->SetPath(title);
     StartBesideDocument(chooser, document_);
-    return asSave ? chooser->ChooseKeepingExtension() : chooser->Choose();
+    if (!asSave) return chooser->Choose();
+    // The measurement text a data set lives in is written over under its own
+    // name: meas.dat stays meas.dat, not a new meas.txt beside the old data.
+    return LivesInMeasurementText(document_) ? chooser->ChooseKeepingName() : chooser->ChooseKeepingExtension();
 }
 
 StatusCode TVSColorDialog::ExportDocument(const char* path, bool asSave, std::string* target)
