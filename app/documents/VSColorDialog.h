@@ -118,7 +118,8 @@ protected:
     // document changed. target as for SaveDocumentAs.
     StatusCode SaveBeforeClose(std::string* target);
     // The export dialog over the kinds the document offers; asSave: the
-    // document's own kind chosen and the name's own extension kept.
+    // document's own kind chosen and the name's own extension kept (a data
+    // set's measurement-text file: its name kept as it is).
     StatusCode ChooseExport(TSelectSaveAsDialog* chooser, bool asSave);
     // Export (asSave false) or the save before closing: path, or the export
     // dialog when null. Measurement text moves the document to the file and

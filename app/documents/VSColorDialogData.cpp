@@ -9,6 +9,7 @@
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/Files/FileTypes.h"
 #include "foundation/Files/FileUtils.h"
 #include "foundation/Files/PathTail.h"
 #include "foundation/Objects/ObjectChain.h"
@@ -22,7 +23,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -107,6 +107,21 @@ void StartBesideDocument(TSelectFileBase* chooser, const THandleColor* document)
     if (slash != std::string::npos && slash > 0) chooser->SetFolder(path.substr(0, slash + 1).c_str());
 }
 
+// Whether the document is a data set that lives in a measurement-text file of
+// its own, whatever its extension (.dat, .cie, none): a file the program
+// opens as text (by its name, or by content of no other format), not a
+// profile, CXF file or picture that a data set was only read from.
+bool LivesInMeasurementText(const THandleColor* document)
+{
+    if (dynamic_cast<const THandleTC*>(document) == nullptr) return false;
+    FileSpec file;
+    document->GetPath(&file);
+    if (PathGetFileName(file.Path()) == file.Path()) return false;
+    int32_t type = kFileTypeUnknown;
+    if (FileTypeDetect(file.Path(), &type) != kStatusOk) return false;
+    return type == kFileTypeText || type == kFileTypeUnknown;
+}
+
 } // namespace
 
 // ---- pictures
@@ -126,14 +141,6 @@ TSelectSaveAsDialog* PictureSaveDialog()
     }();
     dialog->SetPrefs("PictureSaveAs", UiMainPrefs());
     return dialog;
-}
-
-// The same file, however the two paths spell it.
-bool SamePath(const char* a, const char* b)
-{
-    std::error_code error;
-    if (std::filesystem::equivalent(a, b, error)) return true;
-    return std::strcmp(a, b) == 0;
 }
 
 // Pictures are written with 8 bits per sample, and the writers refuse any
@@ -165,7 +172,8 @@ StatusCode TVSColorDialog::ConfirmPictureSave(const char* path, bool renamed)
     // A reduced picture saved over the file it came from would replace the
     // full picture for good.
     FileSpec original;
-    if (!picture->GetReducedFrom(nullptr, nullptr, &original) || !SamePath(path, original.Path())) return kStatusOk;
+    if (!picture->GetReducedFrom(nullptr, nullptr, &original) || !DocumentSameFile(path, original.Path()))
+        return kStatusOk;
     const std::string question = ReducedPictureText(kTextPictureReplaceFull, picture, path);
     return UiMessageBox(question.c_str(), 3, "", GetWindow(), 0, 4) == kStatusOk ? StatusCode{kStatusOk}
                                                                                  : StatusCode{kStatusCancelled};
@@ -180,9 +188,9 @@ StatusCode TVSColorDialog::ConfirmDataSetSave(const char* path)
     if (data == nullptr) return kStatusOk;
     FileSpec original;
     std::string question;
-    if (data->GetSpectraReducedFrom(&original) && SamePath(path, original.Path()))
+    if (data->GetSpectraReducedFrom(&original) && DocumentSameFile(path, original.Path()))
         question = ReducedSpectraText(kTextSpectraReplaceFull, data, path);
-    else if (data->GetSpectraNotReadFrom(&original) && SamePath(path, original.Path()))
+    else if (data->GetSpectraNotReadFrom(&original) && DocumentSameFile(path, original.Path()))
         question = UnreadSpectraText(kTextSpectraBesideReplace, data, path);
     if (question.empty()) return kStatusOk;
     return UiMessageBox(question.c_str(), 3, "", GetWindow(), 0, 4) == kStatusOk ? StatusCode{kStatusOk}
@@ -236,8 +244,8 @@ StatusCode TVSColorDialog::FollowWrite(StatusCode status, const FileSpec& pathBe
     FileSpec written, kept;
     document_->GetPath(&written);
     source_->GetPath(&kept);
-    if (!SamePath(kept.Path(), written.Path())) return status;
-    if (wasModified || !SamePath(pathBefore.Path(), written.Path())) source_->SetModified(1);
+    if (!DocumentSameFile(kept.Path(), written.Path())) return status;
+    if (wasModified || !DocumentSameFile(pathBefore.Path(), written.Path())) source_->SetModified(1);
     return status;
 }
 
@@ -292,7 +300,10 @@ StatusCode TVSColorDialog::ChooseExport(TSelectSaveAsDialog* chooser, bool asSav
     chooser->SetTypeList(std::min<int32_t>(count, 4), kinds, kinds[0], asSave);
     chooser->SetPath(title);
     StartBesideDocument(chooser, document_);
-    return asSave ? chooser->ChooseKeepingExtension() : chooser->Choose();
+    if (!asSave) return chooser->Choose();
+    // The measurement text a data set lives in is written over under its own
+    // name: meas.dat stays meas.dat, not a new meas.txt beside the old data.
+    return LivesInMeasurementText(document_) ? chooser->ChooseKeepingName() : chooser->ChooseKeepingExtension();
 }
 
 StatusCode TVSColorDialog::ExportDocument(const char* path, bool asSave, std::string* target)

@@ -5,6 +5,9 @@
 #include "colordata/Documents/ColorDocument.h"
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <unordered_set>
 
 #include "foundation/Resources/Languages.h"
@@ -25,6 +28,14 @@ std::unordered_set<const void*>& LiveDocuments()
 }
 
 } // namespace
+
+bool DocumentSameFile(const char* a, const char* b)
+{
+    if (a == nullptr || b == nullptr) return false;
+    std::error_code error;
+    if (std::filesystem::equivalent(a, b, error)) return true;
+    return std::strcmp(a, b) == 0;
+}
 
 THandleColor::THandleColor()
 {

@@ -226,6 +226,13 @@ private:
     FileSpec reducedFile_;    // the file it is a reduction of
 };
 
+// Whether the two paths name the same file, however they spell it (through a
+// symbolic link, with "dir/../"): the same file when both exist, else the same
+// text. Documents remember a file by path and tell it apart from another with
+// this one test, whether they ask before writing over it or forget it once
+// written over.
+bool DocumentSameFile(const char* a, const char* b);
+
 // Whether THandleTC::ExportAs of the kind writes a copy of the document in a
 // form that holds only part of it (0 TIFF picture, 20 PDF chart, 32 CXF)
 // rather than saving it as measurement text (any other kind).

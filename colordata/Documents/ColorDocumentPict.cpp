@@ -242,8 +242,9 @@ StatusCode THandlePict::Save()
     if (status == kStatusOk) status = ops->write(&temporary, image_, kind);
     if (status == kStatusOk) status = file.CommitHandedOver();
     if (status == kStatusOk) SetModified(0);
-    // Written over the file it was reduced from, the picture is that file's now.
-    if (status == kStatusOk && std::strcmp(path_.Path(), reducedFile_.Path()) == 0) SetReducedFrom(0, 0, nullptr);
+    // Written over the file it was reduced from, by whatever spelling of its
+    // path, the picture is that file's now.
+    if (status == kStatusOk && DocumentSameFile(path_.Path(), reducedFile_.Path())) SetReducedFrom(0, 0, nullptr);
     return status;
 }
 

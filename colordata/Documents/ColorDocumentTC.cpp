@@ -3,7 +3,6 @@
 #include "colordata/Documents/ColorDocument.h"
 #include "colordata/Documents/ColorDocumentInternal.h"
 
-#include <cstring>
 #include <memory>
 
 #include "colordata/MeasurementText/CxfExchange.h"
@@ -173,10 +172,12 @@ StatusCode THandleTC::Save()
     if (status == kStatusOk) SetModified(0);
     // Written over the file they were reduced from, the spectra are that
     // file's now; written over the file whose spectra were not read, that
-    // file holds none any more.
-    if (status == kStatusOk && std::strcmp(path_.Path(), spectraReducedFrom_.Path()) == 0)
+    // file holds none any more. Written there under another spelling of its
+    // path (a link, "dir/../") too: the question before writing knows the
+    // file by the same test.
+    if (status == kStatusOk && DocumentSameFile(path_.Path(), spectraReducedFrom_.Path()))
         SetSpectraReducedFrom(nullptr);
-    if (status == kStatusOk && std::strcmp(path_.Path(), spectraNotReadFrom_.Path()) == 0)
+    if (status == kStatusOk && DocumentSameFile(path_.Path(), spectraNotReadFrom_.Path()))
         SetSpectraNotReadFrom(nullptr);
     return status;
 }

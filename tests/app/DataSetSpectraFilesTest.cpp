@@ -16,6 +16,7 @@
 #include "support/TempFolder.h"
 #include "ui/Dialogs/StandardDialogs.h"
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,6 +171,69 @@ TEST_F(DataSetSpectraFiles, SpectraBesideColoursSaySoAndAskBeforeReplacingTheirF
     EXPECT_EQ(folder.Read("measured.txt").find("SPEC_380"), std::string::npos);
     EXPECT_EQ(window->SaveDocumentAs(source.c_str()), kStatusOk);
     EXPECT_EQ(MessageBoxes::shown.size(), 1u);
+}
+
+// Saved over its file under another spelling of its path (a symbolic link,
+// "sub/../") with Yes to the question, by Save as, Export or the close
+// question's Yes: the file then holds what the document holds, and saving
+// there again, by either spelling, asks no more. The link stays a link.
+TEST_F(DataSetSpectraFiles, SavedOverThroughALinkTheFileIsAskedAboutOnce)
+{
+    const struct {
+        const char* name;
+        std::string text;
+    } files[] = {
+        {"tcs.sp", SpectralFile(Wavelengths(360, 830, 5))},
+        {"measured.txt", SpectralFileBeside(&kSpectralFileXyz, Wavelengths(380, 730, 10))},
+    };
+    enum class Route { SaveAs, Export, CloseYes };
+    const auto questions = [] {
+        int count = 0;
+        for (const UiMessageBoxRequest& box : MessageBoxes::shown)
+            count += box.text.find("Save anyway?") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    for (const auto& f : files) {
+        for (const bool symbolicLink : {true, false}) {
+            for (const Route route : {Route::SaveAs, Route::Export, Route::CloseYes}) {
+                SCOPED_TRACE(std::string(f.name) + (symbolicLink ? " through a link" : " through sub/..") +
+                             ", route " + std::to_string(int(route)));
+                TempFolder place;
+                const std::string source = place.Write(f.name, f.text);
+                std::filesystem::create_directory(place.File("sub"));
+                std::string through = place.File(std::string("sub/../") + f.name);
+                if (symbolicLink) {
+                    through = place.File(std::string("link-") + f.name);
+                    std::filesystem::create_symlink(f.name, through);
+                }
+                StatusCode status = kStatusOk;
+                TTestChartDialog* window = OpenWindowOn(Open(source, &status), f.name);
+                ASSERT_NE(window, nullptr);
+                const auto save = [&](const std::string& path) {
+                    ChosenPath chosen(path);
+                    switch (route) {
+                    case Route::SaveAs: return window->SaveDocument();
+                    case Route::Export: return window->SaveDocumentAs(path.c_str());
+                    case Route::CloseYes:
+                        window->SetModified(true);
+                        return window->AskSaveBeforeClose(nullptr) == 1 ? StatusCode{kStatusOk}
+                                                                        : StatusCode{kStatusCancelled};
+                    }
+                    return StatusCode{kStatusGeneralError};
+                };
+                MessageBoxes::shown.clear();
+                MessageBoxes::answer = UiButton::Yes;
+                EXPECT_EQ(save(through), kStatusOk);
+                EXPECT_EQ(questions(), 1);
+                EXPECT_NE(place.Read(f.name), f.text);
+                EXPECT_EQ(save(through), kStatusOk);
+                EXPECT_EQ(save(source), kStatusOk);
+                EXPECT_EQ(questions(), 1);
+                EXPECT_EQ(std::filesystem::is_symlink(through), symbolicLink);
+                CloseAllDocumentWindows();
+            }
+        }
+    }
 }
 
 // Percent spectra beside colours are not read either: saving over their file

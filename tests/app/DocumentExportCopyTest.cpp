@@ -52,6 +52,11 @@ struct ExportChoice {
         requests.push_back(request);
         if (path.empty()) return false;
         answer->path = path == kProposed ? request.folder + request.fileName : path;
+        // As the dialog does, a name without an extension takes the default one.
+        const size_t slash = answer->path.rfind('/');
+        if (!request.defaultSuffix.empty() && answer->path.find('.', slash == std::string::npos ? 0 : slash) ==
+                                                  std::string::npos)
+            answer->path += "." + request.defaultSuffix;
         const std::string name = LangGetString(1000 + kind + 1);
         const auto found = std::find_if(request.filters.begin(), request.filters.end(),
                                         [&](const std::string& filter) { return filter.rfind(name, 0) == 0; });
@@ -277,6 +282,53 @@ TEST_P(DocumentExportCopyAsk, YesSavesTheDocumentsOwnFile)
         EXPECT_EQ(window->GetDocument()->IsModified(), 0);
     } else {
         EXPECT_TRUE(OpenChartWindows().empty());
+    }
+}
+
+// Yes saves a data set into the measurement text it lives in under that
+// file's own name, whatever its extension: meas.dat and a reference .cie file
+// are not written as a new .txt beside the old data, a file without an
+// extension gets none. A data set that no measurement text holds (a chart read
+// from a scanned picture) is proposed under its name without the picture's
+// extension and written as text beside the picture.
+TEST_P(DocumentExportCopyAsk, YesWritesTheMeasurementTextItLivesInWhateverItsName)
+{
+    const struct {
+        const char* name;
+        bool ownFile;         // false: a window titled name over a document of no file
+        const char* written;  // the file the text goes to
+    } cases[] = {
+        {"meas.dat", true, "meas.dat"}, {"ref.cie", true, "ref.cie"},         {"meas", true, "meas"},
+        {"T1.TI3", true, "T1.TI3"},     {"scan.tif", false, "scan.txt"},
+    };
+    // The folder holds only what each case writes.
+    std::filesystem::remove(measurement);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string opened = folder.Write(c.name, SixPatches());
+        TTestChartDialog* window = c.ownFile ? OpenFileInWindow(opened) : OpenWindowOn(MakeLabDocument(6, 3), c.name);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(TitleOf(window), c.name);
+        EditPatch(window, 4);
+        const double changed = ColorOf(window->GetDocument(), 4)[0];
+        {
+            ExportChoice choice(kProposed, kDocFileMeasurement);
+            EXPECT_EQ(Ask(window), kStatusOk);
+            ASSERT_EQ(ExportChoice::requests.size(), 1u);
+            EXPECT_EQ(ExportChoice::requests[0].fileName, c.ownFile ? c.name : "scan");
+            EXPECT_EQ(ExportChoice::requests[0].folder, folder.File(""));
+        }
+        const std::vector<double> saved = Lightness(folder.File(c.written));
+        ASSERT_EQ(saved.size(), 6u);
+        EXPECT_EQ(saved[4], changed);
+        // Nothing else was written: the folder holds the file opened (and
+        // the drop's) and, for the chart, its text beside it.
+        size_t expected = c.ownFile ? 1 : 2;
+        if (GetParam() == Way::Drop) ++expected;
+        EXPECT_EQ(folder.EntryCount(), expected);
+        if (!c.ownFile) EXPECT_EQ(folder.Read(c.name), SixPatches());
+        CloseAllDocumentWindows();
+        for (const auto& entry : std::filesystem::directory_iterator(folder.File(""))) std::filesystem::remove(entry);
     }
 }
 

@@ -260,8 +260,12 @@ StatusCode UiBuildFileFilterList(int32_t count, const int32_t* codes, char* buff
     return kStatusOk;
 }
 
-StatusCode UiFileDialog(char* path, const char* title, int32_t count, const int32_t* codes, int32_t* outType,
-                        UiWindow owner, bool save, char* folder)
+namespace {
+
+// UiFileDialog; without suffix the first type's extension is not added to a
+// name without one.
+StatusCode RunFileDialog(char* path, const char* title, int32_t count, const int32_t* codes, int32_t* outType,
+                         UiWindow owner, bool save, char* folder, bool suffix)
 {
     if (count < 0 || (count > 0 && codes == nullptr)) {
         return kStatusIllegalArgument;
@@ -284,7 +288,7 @@ StatusCode UiFileDialog(char* path, const char* title, int32_t count, const int3
         request.fileName = slash == std::string::npos ? given : given.substr(slash + 1);
     }
     const char* extension = nullptr;
-    if (count > 0 && FileTypeGetMacCodes(codes[0], nullptr, nullptr, &extension) == kStatusOk &&
+    if (suffix && count > 0 && FileTypeGetMacCodes(codes[0], nullptr, nullptr, &extension) == kStatusOk &&
         extension != nullptr) {
         request.defaultSuffix = extension;
     }
@@ -329,6 +333,14 @@ StatusCode UiFileDialog(char* path, const char* title, int32_t count, const int3
         *outType = inside ? filterTypes[static_cast<size_t>(answer.filterIndex)] : -1;
     }
     return kStatusOk;
+}
+
+} // namespace
+
+StatusCode UiFileDialog(char* path, const char* title, int32_t count, const int32_t* codes, int32_t* outType,
+                        UiWindow owner, bool save, char* folder)
+{
+    return RunFileDialog(path, title, count, codes, outType, owner, save, folder, true);
 }
 
 StatusCode UiGetOpenFileName(char* path, int32_t code, UiWindow owner, const char* title, char* folder)
@@ -568,25 +580,32 @@ bool NameHasExtensionOf(const std::string& name, int32_t type)
 
 } // namespace
 
-StatusCode TSelectSaveAsDialog::Choose() { return Run(false); }
+StatusCode TSelectSaveAsDialog::Choose() { return Run(NameRule::TypeExtension); }
 
-StatusCode TSelectSaveAsDialog::ChooseKeepingExtension() { return Run(true); }
+StatusCode TSelectSaveAsDialog::ChooseKeepingExtension() { return Run(NameRule::OwnExtension); }
 
-StatusCode TSelectSaveAsDialog::Run(bool keepExtension)
+StatusCode TSelectSaveAsDialog::ChooseKeepingName() { return Run(NameRule::AsItIs); }
+
+StatusCode TSelectSaveAsDialog::Run(NameRule rule)
 {
     // The name loses its extension; the chosen type gives the new one. Kept
-    // on request when it is one of the type the dialog opens with (the first).
+    // on request when it is one of the type the dialog opens with (the first),
+    // or whatever it is when the name is that of a file to write over.
     size_t slash = workingPath_.rfind('/');
     size_t dot = workingPath_.rfind('.');
     const std::string name = slash == std::string::npos ? workingPath_ : workingPath_.substr(slash + 1);
-    const bool own = keepExtension && !types_.empty() && NameHasExtensionOf(name, types_[0]);
-    if (!own && dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    const bool kept = rule == NameRule::AsItIs ||
+                      (rule == NameRule::OwnExtension && !types_.empty() && NameHasExtensionOf(name, types_[0]));
+    if (!kept && dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
         workingPath_.resize(dot);
     }
     int32_t chosenType = workingType_;
+    // A name kept as it is names its file also without an extension: the
+    // type's own is not added to it.
+    const bool suffix = rule != NameRule::AsItIs;
     StatusCode status = OnBuffers(&workingPath_, &workingFolder_, [&](char* path, char* folder) {
-        return UiFileDialog(path, title_.c_str(), static_cast<int32_t>(types_.size()), types_.data(), &chosenType,
-                            owner_, true, folder);
+        return RunFileDialog(path, title_.c_str(), static_cast<int32_t>(types_.size()), types_.data(), &chosenType,
+                             owner_, true, folder, suffix);
     });
     if (status == kStatusOk) {
         workingType_ = chosenType;

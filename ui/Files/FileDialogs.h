@@ -144,6 +144,10 @@ public:
     // it: the file that the name names, written in the type the dialog opens
     // with.
     StatusCode ChooseKeepingExtension();
+    // As Choose, but the name is proposed as it is, whatever its extension,
+    // and one without an extension gets none: the name of the file the
+    // caller's content lives in, to be written over.
+    StatusCode ChooseKeepingName();
 
     void Setup(const char* path, const char* title, int32_t count, const int32_t* types, int32_t defaultType,
                UiWindow owner, const char* folder, const char* key, PropertyList* list);
@@ -153,7 +157,11 @@ public:
     int32_t GetType() const { return currentType_; }
 
 protected:
-    StatusCode Run(bool keepExtension);
+    // What a dialog does with the extension of the name it proposes: the
+    // chosen type's in its place, kept when it is the first type's, or the
+    // name kept as it is.
+    enum class NameRule { TypeExtension, OwnExtension, AsItIs };
+    StatusCode Run(NameRule rule);
 
     std::vector<int32_t> types_;
     int32_t currentType_ = -1, savedType_ = -1, workingType_ = -1;

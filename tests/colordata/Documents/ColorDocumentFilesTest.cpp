@@ -781,6 +781,66 @@ TEST(PictureDocumentFiles, AReducedPictureKnowsItsFile)
     EXPECT_FALSE(reduced->GetReducedFrom(nullptr, nullptr));
 }
 
+// A document written over the file it remembers as holding more than the
+// document (reduced spectra, spectra beside colours, a reduced picture)
+// forgets it under any spelling of its path, as the question before writing
+// knows it: through a symbolic link or "sub/../". A hard link is another
+// file once the save replaced it: the remembered file still holds all of it.
+TEST(ColorDocumentFiles, AFileWrittenOverIsKnownUnderEverySpellingOfItsPath)
+{
+    FakeImageScope images;
+    const auto spectra = [](const char* colours, int first, int last, int step) {
+        std::string text = std::string("BEGIN_DATA_FORMAT\r\nSAMPLE_ID ") + colours;
+        for (int nm = first; nm <= last; nm += step) text += " SPEC_" + std::to_string(nm);
+        text += std::string("\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n1") + (colours[0] != '\0' ? " 40 42 35" : "");
+        for (int nm = first; nm <= last; nm += step) text += " 0.5";
+        return text + "\r\nEND_DATA\r\n";
+    };
+    const struct {
+        const char* what;
+        const char* name;
+        std::string bytes;
+        bool picture;
+        bool (*marked)(const THandleColor*);
+    } marks[] = {
+        {"reduced spectra", "five.txt", spectra("", 360, 830, 5), false,
+         [](const THandleColor* d) { return static_cast<const THandleTC*>(d)->GetSpectraReducedFrom(); }},
+        {"spectra beside colours", "xyz.txt", spectra("XYZ_X XYZ_Y XYZ_Z", 380, 730, 10), false,
+         [](const THandleColor* d) { return static_cast<const THandleTC*>(d)->GetSpectraNotReadFrom(); }},
+        {"reduced picture", "picture.tif", std::string("II*\0\x08\0\0\0", 8) + std::string(64, '\0'), true,
+         [](const THandleColor* d) { return static_cast<const THandlePict*>(d)->GetReducedFrom(nullptr, nullptr); }},
+    };
+    enum class Spelling { SymbolicLink, UpAndBack, HardLink };
+    for (const auto& m : marks) {
+        for (const Spelling spelling : {Spelling::SymbolicLink, Spelling::UpAndBack, Spelling::HardLink}) {
+            SCOPED_TRACE(std::string(m.what) + ", spelling " + std::to_string(int(spelling)));
+            TempFolder folder;
+            const std::string file = folder.Write(m.name, m.bytes);
+            const FileSpec spec = SpecOf(file);
+            std::filesystem::create_directory(folder.File("sub"));
+            std::string other = folder.File(std::string("other-") + m.name);
+            switch (spelling) {
+            case Spelling::SymbolicLink: std::filesystem::create_symlink(m.name, other); break;
+            case Spelling::UpAndBack: other = folder.File(std::string("sub/../") + m.name); break;
+            case Spelling::HardLink: std::filesystem::create_hard_link(file, other); break;
+            }
+            DocPtr<THandleColor> document(m.picture ? static_cast<THandleColor*>(THandlePict::OpenWithSize(&spec, 8, 6))
+                                                    : THandleTC::OpenFile(&spec));
+            ASSERT_NE(document, nullptr);
+            ASSERT_TRUE(m.marked(document.get()));
+            const FileSpec written = SpecOf(other);
+            ASSERT_EQ(document->SaveAs(&written), kStatusOk);
+            if (spelling == Spelling::HardLink) {
+                EXPECT_EQ(folder.Read(m.name), m.bytes);
+                EXPECT_TRUE(m.marked(document.get()));
+            } else {
+                EXPECT_NE(folder.Read(m.name), m.bytes);
+                EXPECT_FALSE(m.marked(document.get()));
+            }
+        }
+    }
+}
+
 TEST(PictureDocumentFiles, FailedSaveLeavesTheOldFile)
 {
     FakeImageScope images;

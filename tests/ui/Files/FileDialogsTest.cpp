@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QTimer>
 
@@ -526,6 +527,44 @@ TEST(FileDialogs, SaveAsTypesOnceAndTheOwnExtensionKept)
         EXPECT_EQ(n.keep ? choice.ChooseKeepingExtension() : choice.Choose(), kStatusCancelled);
         EXPECT_EQ(script.requests.back().fileName, n.proposed);
     }
+}
+
+// The name of the file a content lives in, kept as it is, is the file
+// written when the user takes it, in the real dialog: whatever its
+// extension, none added to a name without one. A name whose extension is
+// only kept when it is the first type's takes that type's extension when it
+// has none.
+TEST(FileDialogs, QtSaveDialogWritesTheNameKeptAsItIs)
+{
+    TempFolder temp;
+    UiFileDialogHook previous = UiSetFileDialogHook(nullptr);
+    const struct {
+        const char* name;
+        bool asItIs;  // else its extension kept only when it is the first type's
+        const char* proposed;
+        const char* written;
+    } cases[] = {
+        {"meas.dat", true, "meas.dat", "meas.dat"},   {"ref.cie", true, "ref.cie", "ref.cie"},
+        {"meas", true, "meas", "meas"},               {"T1.TI3", true, "T1.TI3", "T1.TI3"},
+        {"Untitled", false, "Untitled", "Untitled.txt"}, {"meas.dat", false, "meas", "meas.txt"},
+    };
+    const int32_t types[] = {5, 32, 0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.asItIs ? " as it is" : ""));
+        TSelectSaveAsDialog choice;
+        choice.Setup(temp.File(c.name).c_str(), "Save", 3, types, 5, nullptr, temp.File("").c_str(), nullptr,
+                     nullptr);
+        QString shown;
+        OnceTheQtDialogRuns([&](QFileDialog* dialog) {
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) shown = name->text();
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        ASSERT_EQ(c.asItIs ? choice.ChooseKeepingName() : choice.ChooseKeepingExtension(), kStatusOk);
+        EXPECT_EQ(shown.toStdString(), c.proposed);
+        EXPECT_STREQ(choice.GetPath(), temp.File(c.written).c_str());
+        EXPECT_EQ(choice.GetType(), 5);
+    }
+    UiSetFileDialogHook(previous);
 }
 
 TEST(FileDialogs, QtDialogOffersFiltersAndAnswers)
