@@ -2,6 +2,10 @@
 // on a common plane or sphere, huge and tiny values, not-finite ones) are
 // built with and without pruning; every point and a few probes are located,
 // crossed with segments and given neighbours, and the points fill a hue table.
+// A finite cloud the hull refuses as too large is still decomposed, so that
+// the exact predicates meet coordinates of every size.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -46,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             hull.IntersectBoundary(q, p, hit, &found);
             hull.FindNeighbours(q, neighbours, &count);
         }
+    } else if (n > 0 && std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); })) {
+        HullDelaunayCells(values.data(), n);
     }
     std::vector<double> l(static_cast<size_t>(n)), m(l.size()), h(l.size());
     for (int32_t i = 0; i < n; ++i) {

@@ -2,6 +2,7 @@
 // local fit through the pair on top of its chart model.
 #include "gamut/DataSetTrafo.h"
 
+#include "colordata/DataSet/DataSetPoints.h"
 #include "colordata/Models/DataSetInterpolate.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorDeltaE.h"
@@ -46,6 +47,12 @@ StatusCode DataSetTrafoInit(DataSetTrafo* trafo, ColorDataSet* source, ColorData
                             TGamutMapping* mapping)
 {
     if (trafo == nullptr || source == nullptr || destination == nullptr) return kStatusIllegalArgument;
+    if (DataSetCheckPointPair(source, destination) != kStatusOk) {
+        // Nothing maps through such a pair: the transform stays as created.
+        ChartModelFree(trafo->model);
+        *trafo = DataSetTrafo{};
+        return kStatusIllegalArgument;
+    }
     trafo->source = source;
     trafo->destination = destination;
     trafo->mapping = mapping;

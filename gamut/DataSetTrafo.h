@@ -21,7 +21,8 @@ struct DataSetTrafo {
 StatusCode DataSetTrafoCreate(DataSetTrafo** out);
 // Stores the sets and the mapping and fits a chart model to the pair (source
 // as device data); a pair that cannot be fitted works without one. 20003 for
-// a missing transform or set.
+// a missing transform or set, or for a set holding a value that is not finite
+// or beyond kPointSetLimit in size (the transform then as created).
 StatusCode DataSetTrafoInit(DataSetTrafo* trafo, ColorDataSet* source, ColorDataSet* destination,
                             TGamutMapping* mapping);
 StatusCode DataSetTrafoFree(DataSetTrafo* trafo);

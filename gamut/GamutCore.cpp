@@ -2,6 +2,7 @@
 // and the bisections that bring a colour into a gamut or into the real region.
 #include "gamut/GamutCore.h"
 
+#include "colordata/DataSet/DataSetPoints.h"
 #include "colordata/Models/DataSetInterpolate.h"
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colorimetry/Spaces/ColorConvert.h"
@@ -116,15 +117,23 @@ StatusCode GamutCoreSetup(GamutCore* core, double strictness, const ColorDataSet
     core->strictness = strictness;
     core->hueCorrection = 1.0;
     core->tolerance = 1.0;
-    core->gamut = gamut != nullptr ? DataSetClone(gamut) : nullptr;
     core->workingType = workingType;
+    SetPoint(core->darkPoint, 0.0, workingType);
+    SetPoint(core->lightPoint, 100.0, workingType);
+    // A gamut holding values the distances cannot carry leaves the core
+    // without gamut.
+    if (DataSetCheckPoints(gamut) != kStatusOk) return kStatusIllegalArgument;
+    core->gamut = gamut != nullptr ? DataSetClone(gamut) : nullptr;
     if (core->gamut != nullptr && DataSetConvertWith(core->gamut, workingType, nullptr) != kStatusOk) {
         DataSetFree(core->gamut);
         core->gamut = nullptr;
     }
-    SetPoint(core->darkPoint, 0.0, workingType);
-    SetPoint(core->lightPoint, 100.0, workingType);
     if (core->gamut == nullptr) return kStatusOk;
+    if (DataSetCheckPoints(core->gamut) != kStatusOk) {
+        GamutCoreClear(core);
+        core->workingType = workingType;
+        return kStatusIllegalArgument;
+    }
     DataSetRemoveNearDuplicates(core->gamut);
     DataSetGetExtremeColor(core->gamut, 0, core->darkPoint);
     DataSetGetExtremeColor(core->gamut, 1, core->lightPoint);

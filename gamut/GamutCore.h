@@ -41,7 +41,9 @@ StatusCode GamutCoreNew(GamutCore** core);
 void GamutCoreFree(GamutCore* core);
 void GamutCoreClear(GamutCore* core);
 // Copies the gamut (null: none) into the working type and meshes it; the
-// status of the last mesh build. Hue correction and tolerance become 1.
+// status of the last mesh build. Hue correction and tolerance become 1. A
+// gamut holding a value that is not finite or beyond kPointSetLimit in size
+// (also once in the working type) is refused: 20003, the core without gamut.
 StatusCode GamutCoreSetup(GamutCore* core, double strictness, const ColorDataSet* gamut, ColorDataType workingType);
 void GamutCoreSetTolerances(GamutCore* core, double hueCorrection, double tolerance);
 // Compression by a factor s (0 strongest, 1 none) of three components in the

@@ -1,6 +1,7 @@
 // The default, CIECAM02 Jab, minimum-difference and chroma-plus mappings.
 #include "gamut/GamutDefaultMappings.h"
 
+#include "colordata/DataSet/DataSetPoints.h"
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorTags.h"
@@ -20,9 +21,12 @@ void CopyInput(const ColorValue* in, ColorValue* inCopy)
 
 StatusCode PrepareCore(GamutCore* core, TKelGamutMapping* mapping, ColorDataType workingType, double hueCorrection)
 {
-    GamutCoreSetup(core, mapping->GetParameter("LightnessStrictness", 1.0), mapping->gamut, workingType);
+    const StatusCode status =
+        GamutCoreSetup(core, mapping->GetParameter("LightnessStrictness", 1.0), mapping->gamut, workingType);
     GamutCoreSetTolerances(core, hueCorrection, mapping->GetParameter("MappingTolerance", 1.0));
-    return kStatusOk;
+    // A gamut the core refused is reported (colours then pass unchanged); a
+    // mesh that could not be built is not, the distances take the fallbacks.
+    return core != nullptr && core->gamut == nullptr ? status : StatusCode{kStatusOk};
 }
 
 }  // namespace
@@ -72,10 +76,18 @@ StatusCode TChromaPlusGamutMapping::Prepare()
     handleConcaveGamuts = GetParameter("handleConcaveGamuts", 1.0) >= 1.0 ? 1 : 0;
 
     FreeGamut();
+    lightnessStrictness = lightnessStrictnessSetting * 0.6;
+    // A gamut holding values the distances cannot carry is refused; the
+    // mapping stays without gamut.
+    if (DataSetCheckPoints(gamut) != kStatusOk) return kStatusIllegalArgument;
     labGamut = gamut != nullptr ? DataSetClone(gamut) : nullptr;
     if (labGamut != nullptr && DataSetConvertWith(labGamut, kColorLab, nullptr) != kStatusOk) {
         DataSetFree(labGamut);
         labGamut = nullptr;
+    }
+    if (labGamut != nullptr && DataSetCheckPoints(labGamut) != kStatusOk) {
+        FreeGamut();
+        return kStatusIllegalArgument;
     }
     if (labGamut != nullptr) {
         DataSetRemoveNearDuplicates(labGamut);
@@ -106,7 +118,6 @@ StatusCode TChromaPlusGamutMapping::Prepare()
             cuspTable = nullptr;
         }
     }
-    lightnessStrictness = lightnessStrictnessSetting * 0.6;
     return kStatusOk;
 }
 

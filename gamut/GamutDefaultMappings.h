@@ -62,6 +62,7 @@ public:
     virtual StatusCode InterpolateCuspTable(double hue, double* out, ColorDataSet* table);
     virtual StatusCode GetCusp(double hue, double* out);
 
-private:
+protected:
+    // Leaves the mapping without gamut: colours then pass unchanged.
     void FreeGamut();
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "colordata/DataSet/DataSetInternal.h"
+#include "colordata/DataSet/DataSetPoints.h"
 #include "colordata/Models/DataSetInterpolate.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Numerics/Matrices/NumLeastSquares.h"
@@ -33,6 +34,7 @@ StatusCode DataSetInvertByWeighting(ColorDataSet* colorSet, ColorDataSet* device
         return kStatusIllegalArgument;
     if (colorSet->channelCount > kColorValueChannels || deviceSet->channelCount > kColorValueChannels)
         return kStatusMathDimMismatch;
+    if (DataSetCheckPointPair(colorSet, deviceSet) != kStatusOk) return kStatusIllegalArgument;
     const int n = colorSet->channelCount;
     const int m = deviceSet->channelCount;
     const int32_t patches = std::min(colorSet->patchCount, deviceSet->patchCount);

@@ -81,7 +81,8 @@ struct SimplexMesh {
 
 // Builds the mesh of the set's patches (mode 0 Delaunay, 1 or 2 hull
 // growing). On failure *mesh is null: 20003 for a null set, a set of more
-// than ten channels or more than 32767 patches, or an unknown mode; 20004
+// than ten channels or more than 32767 patches, a set holding a value that is
+// not finite or beyond kPointSetLimit in size, or an unknown mode; 20004
 // when no start simplex can be found (too few patches, all on one
 // hyperplane); 21002 without memory; failures of the geometry pass through.
 StatusCode SimplexMeshBuild(const ColorDataSet* set, SimplexMesh** mesh, double tolerance, int16_t mode);

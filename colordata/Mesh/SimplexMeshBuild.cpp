@@ -16,6 +16,7 @@
 
 #include "colordata/Mesh/SimplexMeshConflicts.h"
 #include "colordata/Mesh/SimplexMeshInternal.h"
+#include "colordata/DataSet/DataSetPoints.h"
 #include "foundation/Numerics/Geometry/NumGeometry.h"
 #include "foundation/Numerics/Matrices/NumMatrix.h"
 #include "foundation/Numerics/Matrices/NumVector.h"
@@ -411,18 +412,11 @@ void RegisterOpen(BuildState& state, SimplexFacet* newFacets)
 
 // The facets that may be in conflict with the patch: those holding a sphere
 // that waits for it and those with an open side (only the open sides for
-// hull growing), or every facet when the patch's colour is not finite.
-void Candidates(SimplexMesh* mesh, BuildState& state, int16_t patch, bool spheres)
+// hull growing).
+void Candidates(BuildState& state, int16_t patch, bool spheres)
 {
     state.candidates.clear();
-    if (spheres) {
-        const double* x = SimplexPatchColour(mesh, patch);
-        if (!std::all_of(x, x + mesh->dimension, [](double v) { return std::isfinite(v); })) {
-            for (SimplexFacet* f = mesh->facets; f != nullptr; f = f->next) state.candidates.push_back(f);
-            return;
-        }
-        state.spheres.Collect(patch, state.pass, state.candidates);
-    }
+    if (spheres) state.spheres.Collect(patch, state.pass, state.candidates);
     CollectOpen(state);
 }
 
@@ -433,7 +427,7 @@ template <typename Decide>
 StatusCode InsertionPass(SimplexMesh* mesh, BuildState& state, int16_t patch, bool spheres, Decide decide)
 {
     const double* x = SimplexPatchColour(mesh, patch);
-    Candidates(mesh, state, patch, spheres);
+    Candidates(state, patch, spheres);
     state.decided.clear();
     for (SimplexFacet* f : state.candidates) {
         const int decision = decide(f, x, SimplexSignedDistance(mesh, f, x));
@@ -782,6 +776,8 @@ StatusCode SimplexMeshBuild(const ColorDataSet* set, SimplexMesh** out, double t
         DataSetGetCount(set) > kMaxPatchIndex)
         return kStatusIllegalArgument;
     if (mode < kSimplexDelaunay || mode > kSimplexHullWide) return kStatusIllegalArgument;
+    // Spheres, hyperplanes and weights need finite colours they can square.
+    if (DataSetCheckPoints(set) != kStatusOk) return kStatusIllegalArgument;
     auto* mesh = new (std::nothrow) SimplexMesh{};
     if (mesh == nullptr) return kStatusOutOfMemory;
     mesh->dataSet = set;

@@ -27,16 +27,8 @@ void SimplexConflicts::Index(const std::vector<bool>& inserted)
     toCome_.assign(inserted.begin(), inserted.end());
     order_.clear();
     leafOf_.assign(static_cast<size_t>(n), -1);
-    for (int i = 0; i < n; ++i) {
-        if (!toCome_[static_cast<size_t>(i)]) continue;
-        // A colour that is not finite is never in a sphere by the test; its
-        // insertion tests every facet.
-        const double* x = SimplexPatchColour(mesh_, i);
-        if (std::all_of(x, x + d, [](double v) { return std::isfinite(v); }))
-            order_.push_back(i);
-        else
-            toCome_[static_cast<size_t>(i)] = false;
-    }
+    for (int i = 0; i < n; ++i)
+        if (toCome_[static_cast<size_t>(i)]) order_.push_back(i);
     nodes_.clear();
     box_.clear();
     Split(0, static_cast<int>(order_.size()), -1);

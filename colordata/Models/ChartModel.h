@@ -62,9 +62,10 @@ void ChartModelFree(ChartModel* model);
 // Fits the model to a device set ('RGB ' or 'CMYK') and a measured set of a
 // colorimetric space with the same patches: the global model, then up to
 // maxModels - 1 local models until the worst patch is predicted within 1.0.
-// width <= 0 takes 0.04 (RGB) or 0.2 (CMYK). 20003 for a missing argument,
-// 20703 for differing counts, 20704 for other spaces, 21002, 20108, or the
-// progress callback's answer.
+// width <= 0 takes 0.04 (RGB) or 0.2 (CMYK). 20003 for a missing argument or
+// for a set holding a value that is not finite or beyond kPointSetLimit in
+// size (the model then as before a fit), 20703 for differing counts, 20704
+// for other spaces, 21002, 20108, or the progress callback's answer.
 StatusCode ChartModelFit(ColorDataSet* device, ColorDataSet* measured, double width, int32_t maxModels,
                          ChartModel* model, ChartModelProgress progress, void* progressData, double progressStart,
                          double progressEnd, const ChartModelCurveOptions& curveOptions);

@@ -8,6 +8,7 @@
 
 #include "colordata/Models/ChartModel.h"
 #include "colordata/Models/ChartModelInternal.h"
+#include "colordata/DataSet/DataSetPoints.h"
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/System/Memory.h"
@@ -211,6 +212,14 @@ StatusCode ChartModelFit(ColorDataSet* device, ColorDataSet* measured, double wi
     if ((!rgb && device->colorSpace != kColorCMYK) || !ColorIsColorimetric(measured->colorSpace))
         return kStatusIllegalColorType;
     if (device->patchCount != measured->patchCount) return kStatusColorIllegalArgument;
+    if (DataSetCheckPointPair(device, measured) != kStatusOk) {
+        // Nothing is fitted to such a chart: the model answers as before a fit.
+        FreeLocals(model->locals);
+        model->locals = nullptr;
+        model->sourceType = 0;
+        model->destinationType = 0;
+        return kStatusIllegalArgument;
+    }
     if (maxModels < 1) maxModels = 1;
 
     const bool compact = rgb && curveOptions.extendEnds != 0;

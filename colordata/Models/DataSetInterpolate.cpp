@@ -7,6 +7,7 @@
 
 #include "colordata/Models/ChartModel.h"
 #include "colordata/DataSet/DataSetInternal.h"
+#include "colordata/DataSet/DataSetPoints.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Numerics/Matrices/NumVector.h"
 #include "foundation/Numerics/Fitting/NumWeights.h"
@@ -16,18 +17,6 @@ namespace {
 constexpr double kConvexTolerance = 0.1;
 // Value rows of spectral sets have 36 values.
 constexpr int kMaxRowValues = 36;
-
-StatusCode InterpolateWith(const ColorDataSet* source, const ColorDataSet* destination, const double* color,
-                           double* outDestination, double* outFitted, double* outResidual, double* outRow)
-{
-    if (source == nullptr || color == nullptr) return kStatusIllegalArgument;
-    int32_t count = 0;
-    int32_t indices[kDataSetMaxNeighbours];
-    const StatusCode status = DataSetGetNeighbourStrategy()(source, color, &count, indices);
-    if (status != kStatusOk) return status;
-    return DataSetInterpLocalFit(source, destination, count, indices, color, outDestination, outFitted,
-                                 outResidual, nullptr, outRow);
-}
 
 // dest += w x chart model's residual at neighbour i (its destination colour
 // minus the model's prediction for its source colour).
@@ -45,35 +34,9 @@ StatusCode AddModelResidual(const ColorDataSet* source, const ColorDataSet* dest
     return kStatusOk;
 }
 
-}  // namespace
-
-StatusCode DataSetInterpolate(const ColorDataSet* source, const ColorDataSet* destination, const double* color,
-                              double* outDestination, double* outFitted, double* outResidual)
-{
-    return InterpolateWith(source, destination, color, outDestination, outFitted, outResidual, nullptr);
-}
-
-StatusCode DataSetInterpolateIndexed(const ColorDataSet* source, const ColorDataSet* destination,
-                                     const double* color, double* outRow, double* outFitted, double* outResidual)
-{
-    return InterpolateWith(source, destination, color, nullptr, outFitted, outResidual, outRow);
-}
-
-StatusCode DataSetInterpolateBasic(const ColorDataSet* source, const ColorDataSet* destination, const double* color,
-                                   double* outDestination)
-{
-    return InterpolateWith(source, destination, color, outDestination, nullptr, nullptr, nullptr);
-}
-
-StatusCode DataSetInterpolateIndexedBasic(const ColorDataSet* source, const ColorDataSet* destination,
-                                          const double* color, double* outRow)
-{
-    return InterpolateWith(source, destination, color, nullptr, nullptr, nullptr, outRow);
-}
-
-StatusCode DataSetInterpLocalFit(const ColorDataSet* source, const ColorDataSet* destination, int32_t count,
-                                 const int32_t* indices, const double* color, double* outDestination,
-                                 double* outFitted, double* outResidual, const ChartModel* model, double* outRow)
+StatusCode LocalFit(const ColorDataSet* source, const ColorDataSet* destination, int32_t count, const int32_t* indices,
+                    const double* color, double* outDestination, double* outFitted, double* outResidual,
+                    const ChartModel* model, double* outRow)
 {
     if (source == nullptr || color == nullptr || (count > 0 && indices == nullptr)) return kStatusIllegalArgument;
     if (source->channelCount > kColorValueChannels) return kStatusMathDimMismatch;
@@ -116,6 +79,57 @@ StatusCode DataSetInterpLocalFit(const ColorDataSet* source, const ColorDataSet*
     }
     if (outResidual != nullptr) *outResidual = residual;
     return kStatusOk;
+}
+
+StatusCode InterpolateWith(const ColorDataSet* source, const ColorDataSet* destination, const double* color,
+                           double* outDestination, double* outFitted, double* outResidual, double* outRow)
+{
+    if (source == nullptr || color == nullptr) return kStatusIllegalArgument;
+    StatusCode status = DataSetCheckPointPair(source, destination);
+    if (status != kStatusOk) return status;
+    int32_t count = 0;
+    int32_t indices[kDataSetMaxNeighbours];
+    status = DataSetGetNeighbourStrategy()(source, color, &count, indices);
+    if (status != kStatusOk) return status;
+    return LocalFit(source, destination, count, indices, color, outDestination, outFitted, outResidual, nullptr,
+                    outRow);
+}
+
+}  // namespace
+
+StatusCode DataSetInterpolate(const ColorDataSet* source, const ColorDataSet* destination, const double* color,
+                              double* outDestination, double* outFitted, double* outResidual)
+{
+    return InterpolateWith(source, destination, color, outDestination, outFitted, outResidual, nullptr);
+}
+
+StatusCode DataSetInterpolateIndexed(const ColorDataSet* source, const ColorDataSet* destination,
+                                     const double* color, double* outRow, double* outFitted, double* outResidual)
+{
+    return InterpolateWith(source, destination, color, nullptr, outFitted, outResidual, outRow);
+}
+
+StatusCode DataSetInterpolateBasic(const ColorDataSet* source, const ColorDataSet* destination, const double* color,
+                                   double* outDestination)
+{
+    return InterpolateWith(source, destination, color, outDestination, nullptr, nullptr, nullptr);
+}
+
+StatusCode DataSetInterpolateIndexedBasic(const ColorDataSet* source, const ColorDataSet* destination,
+                                          const double* color, double* outRow)
+{
+    return InterpolateWith(source, destination, color, nullptr, nullptr, nullptr, outRow);
+}
+
+StatusCode DataSetInterpLocalFit(const ColorDataSet* source, const ColorDataSet* destination, int32_t count,
+                                 const int32_t* indices, const double* color, double* outDestination,
+                                 double* outFitted, double* outResidual, const ChartModel* model, double* outRow)
+{
+    if (source == nullptr || color == nullptr) return kStatusIllegalArgument;
+    const StatusCode status = DataSetCheckPointPair(source, destination);
+    if (status != kStatusOk) return status;
+    return LocalFit(source, destination, count, indices, color, outDestination, outFitted, outResidual, model,
+                    outRow);
 }
 
 StatusCode DataSetCombineNeighbours(const ColorDataSet* destination, int32_t count, const int32_t* indices,

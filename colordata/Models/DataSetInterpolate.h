@@ -48,7 +48,8 @@ DataSetNeighbourFunction DataSetNeighbourStrategyByChoice(int32_t choice);
 // and the local fit without chart model. Outputs may be null: destination
 // values (ten doubles), the fitted source colour (ten doubles: the point of
 // the neighbours' hull nearest the colour) and the residual (its squared
-// distance). 20101 when the source set has no patches.
+// distance). 20101 when the source set has no patches; 20003 when either set
+// holds a value that is not finite or beyond kPointSetLimit in size.
 StatusCode DataSetInterpolate(const ColorDataSet* source, const ColorDataSet* destination, const double* color,
                               double* outDestination, double* outFitted, double* outResidual);
 // The same, mixing whole value rows of the destination set (its channel
@@ -63,7 +64,8 @@ StatusCode DataSetInterpolateIndexedBasic(const ColorDataSet* source, const Colo
 // Weights of the given neighbours and the outputs from them; destination,
 // chart model and every output may be null. With a chart model the
 // destination values are the model's prediction plus the weighted residuals
-// of the neighbours. 20101 for no neighbours (nothing is combined).
+// of the neighbours. 20101 for no neighbours (nothing is combined); 20003 as
+// for DataSetInterpolate.
 StatusCode DataSetInterpLocalFit(const ColorDataSet* source, const ColorDataSet* destination, int32_t count,
                                  const int32_t* indices, const double* color, double* outDestination,
                                  double* outFitted, double* outResidual, const ChartModel* model, double* outRow);
@@ -76,7 +78,8 @@ StatusCode DataSetCombineNeighbours(const ColorDataSet* destination, int32_t cou
 // patches (colour set of n channels, device set of m channels), clamped to
 // the device ranges. inRange (may be null) receives 1 when the clamping moved
 // the estimate by less than m x tolerance (squared). 20101 for fewer than
-// n + 1 patches, 20003 for a missing set or output.
+// n + 1 patches, 20003 for a missing set or output or for a set holding a
+// value that is not finite or beyond kPointSetLimit in size.
 StatusCode DataSetInvertByWeighting(ColorDataSet* colorSet, ColorDataSet* deviceSet, const double* color,
                                     double* outDevice, double tolerance, int32_t* inRange);
 

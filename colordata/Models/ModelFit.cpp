@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "colordata/Curves/CurveSetFit.h"
+#include "colordata/DataSet/DataSetPoints.h"
 #include "colorimetry/Spaces/ColorFormulas.h"
 #include "foundation/System/Memory.h"
 #include "foundation/Numerics/Fitting/NumBasisModel.h"
@@ -146,10 +147,12 @@ StatusCode ModelFitMatrixFromPrimaries(ColorDataSet* device, ColorDataSet* colou
 {
     if (device == nullptr || colour == nullptr) return kStatusIllegalArgument;
     if (device->patchCount != colour->patchCount) return kStatusColorIllegalArgument;
+    StatusCode status = DataSetCheckPointPair(device, colour);
+    if (status != kStatusOk) return status;
     ModelFitPtr model(ModelFitNew(0, 6));
     if (model == nullptr) return kStatusOutOfMemory;
     double exponents[3] = {1.0, 1.0, 1.0};
-    StatusCode status = CurvesEstimateRgbGamma(device, colour, exponents, kModelInverseStartMatrix, 0);
+    status = CurvesEstimateRgbGamma(device, colour, exponents, kModelInverseStartMatrix, 0);
     if (status == kStatusOk) status = CurvesSetGamma(&model->curves, 3, exponents, 0.01);
     if (status == kStatusOk) status = FitModel(model.get(), device, colour, true);
     if (status != kStatusOk) return status;
@@ -176,9 +179,11 @@ StatusCode ModelFitMatrixWithCurves(const double* exponents, double* matrix, Col
 {
     if (exponents == nullptr) return ModelFitMatrixFromPrimaries(device, colour, matrix, nullptr);
     if (device == nullptr || colour == nullptr || matrix == nullptr) return kStatusIllegalArgument;
+    StatusCode status = DataSetCheckPointPair(device, colour);
+    if (status != kStatusOk) return status;
     ModelFitPtr model(ModelFitNew(1, 3));
     if (model == nullptr) return kStatusOutOfMemory;
-    StatusCode status = samples != nullptr ? CurvesSetSampled3(&model->curves, sampleCount, samples)
+    status = samples != nullptr ? CurvesSetSampled3(&model->curves, sampleCount, samples)
                                            : CurvesSetGamma(&model->curves, 3, exponents, 0.0);
     if (status == kStatusOk) status = FitModel(model.get(), device, colour, false);
     if (status != kStatusOk) return status;
@@ -199,6 +204,8 @@ StatusCode ModelFitMatrixIterative(ColorDataSet* device, ColorDataSet* colour, d
     if (device == nullptr || colour == nullptr || matrix == nullptr || exponents == nullptr)
         return kStatusIllegalArgument;
     if (device->patchCount != colour->patchCount) return kStatusColorIllegalArgument;
+    const StatusCode usable = DataSetCheckPointPair(device, colour);
+    if (usable != kStatusOk) return usable;
     std::memcpy(matrix, kModelStartMatrix, sizeof(kModelStartMatrix));
     double samples[3 * kIterativeSamples];
     for (int round = 0; round < kMaxRounds; ++round) {

@@ -37,8 +37,10 @@ StatusCode ModelFitPredict(const ModelFit* model, const double* device, double* 
 
 // The matrix whose columns are the XYZ / 255 of the three primaries of a
 // seven-term log-weighted model of the pair, and its inverse (either may be
-// null). 20003 for a missing set, 20703 for differing patch counts, 21002,
-// 20104 when the matrix is singular.
+// null). 20003 for a missing set or for a set holding a value that is not
+// finite or beyond kPointSetLimit in size (every fit here refuses such a
+// pair, changing nothing), 20703 for differing patch counts, 21002, 20104
+// when the matrix is singular.
 StatusCode ModelFitMatrixFromPrimaries(ColorDataSet* device, ColorDataSet* colour, double* matrix,
                                        double* inverse);
 // One unweighted matrix fit for given curves: gamma curves from the

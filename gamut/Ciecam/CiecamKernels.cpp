@@ -38,6 +38,11 @@ double ThroughPivot(double j, double lower, double s, double t, double upper)
     return upper - s > 1e-12 ? t + (j - s) * (upper - t) / (upper - s) : t;
 }
 
+bool Finite3(const double* v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
 double Distance3(const double* a, const double* b)
 {
     double d = 0.0;
@@ -540,6 +545,8 @@ StatusCode TCIECAMGamutMapping::PrecompressColor(void* first, void* second)
 StatusCode TChromaPlusGamutMapping2::MapColor(const ColorValue* in, ColorValue* out, ColorValue* inCopy)
 {
     if (in == nullptr || out == nullptr) return kStatusIllegalArgument;
+    // Without a preparation there are no tables to map with.
+    if (gamutCopy == nullptr) return kStatusIllegalArgument;
     const ColorDataType space = in->type;
     ColorValue lab{};
     StatusCode status = ColorValueConvertTo(in, kColorLab, &lab);
@@ -556,7 +563,10 @@ StatusCode TChromaPlusGamutMapping2::MapColor(const ColorValue* in, ColorValue* 
         ColorDeltaE(kDeltaE1976, kColorLab, real.values, back.values) < 0.1) {
         ColorValue mapped{};
         ColorValue mappedLab{};
-        if (MapColorJMh(jmh, &mapped) && ColorValueConvertTo(&mapped, kColorLab, &mappedLab) == kStatusOk)
+        // A colourfulness scaled far beyond the appearance model's range
+        // has no Lab form; the chroma-plus step then starts from the colour.
+        if (MapColorJMh(jmh, &mapped) && ColorValueConvertTo(&mapped, kColorLab, &mappedLab) == kStatusOk &&
+            Finite3(mappedLab.values))
             start = mappedLab;
     }
     ColorValue copy{};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 
+#include "colordata/DataSet/DataSetPoints.h"
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colordata/Models/DataSetInterpolate.h"
 #include "colorimetry/Spaces/ColorConvert.h"
@@ -248,9 +249,56 @@ StatusCode TCIECAMGamutMapping::BuildWorkingGamut()
     return DataSetSortByChannel(workingGamut, 2, 1);
 }
 
+StatusCode TCIECAMGamutMapping::CopyGamut()
+{
+    StatusCode status = DataSetCheckPointPair(gamut, gamutDeviceData);
+    if (status != kStatusOk) return status;
+    DataSetFree(gamutCopy);
+    gamutCopy = DataSetClone(gamut);
+    if (gamutCopy == nullptr) return kStatusOutOfMemory;
+    status = DataSetConvertWith(gamutCopy, kColorJab2, nullptr);
+    // A colour far enough out (b* = -4.9e255, say) has no finite appearance.
+    if (status == kStatusOk) status = DataSetCheckPoints(gamutCopy);
+    return status;
+}
+
+bool TCIECAMGamutMapping::TablesFinite() const
+{
+    for (const HueTable* t : {&gamutTable, &referenceCornerTable, &cornerCandidateTable, &targetTable}) {
+        if (!PointValuesUsable(t->base, kHueTableEntries) || !PointValuesUsable(t->lightness, kHueTableEntries) ||
+            !PointValuesUsable(t->colourfulness, kHueTableEntries) || !std::isfinite(t->meanColourfulness))
+            return false;
+    }
+    for (const splineLookupTable1D* spline : {&inverseHueMap, &smoothedGamutColourfulness, &targetColourfulnessCurve}) {
+        for (int i = 0; i < spline->Size(); ++i)
+            if (!std::isfinite((*spline)[i])) return false;
+    }
+    return true;
+}
+
+void TCIECAMGamutMapping::DropPreparation()
+{
+    DataSetFree(gamutCopy);
+    DataSetFree(workingGamut);
+    gamutCopy = nullptr;
+    workingGamut = nullptr;
+    FreeGamut();
+    hull.Reset();
+    hullBuilt = 0;
+    for (HueTable* t : {&gamutTable, &referenceCornerTable, &cornerCandidateTable, &targetTable}) t->Init();
+    for (splineLookupTable1D* spline : {&inverseHueMap, &smoothedGamutColourfulness, &targetColourfulnessCurve})
+        *spline = splineLookupTable1D();
+}
+
 StatusCode TCIECAMGamutMapping::PrepareSteps()
 {
     if (gamut == nullptr) return kStatusIllegalArgument;
+    // What the preparation cannot carry is refused before anything is built.
+    StatusCode status = CopyGamut();
+    if (status != kStatusOk) {
+        DropPreparation();
+        return status;
+    }
     ReadParameters();
     SetUpReferenceCorners();
 
@@ -263,19 +311,13 @@ StatusCode TCIECAMGamutMapping::PrepareSteps()
         hull.faceSurfaceLimit = parameters.tetraFaceLowerSurfaceLimit;
     } else {
         // The chroma-plus step of the combined mapping needs its own gamut.
-        const StatusCode status = TChromaPlusGamutMapping::Prepare();
+        status = TChromaPlusGamutMapping::Prepare();
         if (status != kStatusOk) return status;
         lightnessStrictness = lightnessStrictnessSetting * 0.6;
     }
     hullBuilt = 0;
 
-    DataSetFree(gamutCopy);
     DataSetFree(workingGamut);
-    workingGamut = nullptr;
-    gamutCopy = DataSetClone(gamut);
-    if (gamutCopy == nullptr) return kStatusOutOfMemory;
-    StatusCode status = DataSetConvertWith(gamutCopy, kColorJab2, nullptr);
-    if (status != kStatusOk) return status;
     workingGamut = DataSetClone(gamutCopy);
     if (workingGamut == nullptr) return kStatusOutOfMemory;
     const int32_t count = DataSetGetCount(gamutCopy);
@@ -342,6 +384,12 @@ StatusCode TCIECAMGamutMapping::PrepareSteps()
         BuildTargetColorfulness(gamutTable, referenceCornerTable, &targetTable),
         BuildInverseHueMap(),
     };
+    // Finite sets should give finite tables; should one still hold a value
+    // that is not finite, no colour could be mapped with it.
+    if (!TablesFinite()) {
+        DropPreparation();
+        return kStatusIllegalArgument;
+    }
     if (remembered != kStatusOk) return remembered;
     for (const StatusCode step : steps)
         if (step != kStatusOk) return step;

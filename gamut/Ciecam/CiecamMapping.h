@@ -159,6 +159,16 @@ public:
 
 private:
     StatusCode PrepareSteps();
+    // The gamut copy in 'Jab2'. 20003 when the gamut set or its device set
+    // holds a value that is not finite or too large to build from, or when
+    // the gamut's appearance values cannot be computed finitely.
+    StatusCode CopyGamut();
+    // True when every row of the hue tables and every spline table is finite
+    // (and within the point-set limit).
+    bool TablesFinite() const;
+    // Frees what a preparation built, so that the mapping answers as one
+    // never prepared.
+    void DropPreparation();
     StatusCode SetUpReferenceCorners();
     StatusCode BuildWorkingGamut();
     // Hue and lightness of the JMh mapping at the colour's own hue (steps 1
@@ -177,7 +187,9 @@ public:
     double GetTypeNumber() override { return 6.0; }
     bool ProvidesDeviceValues() override { return false; }
     double CorrectHue(double hue, double factor) override;
-    // The JMh mapping (when it keeps the colour) and then the chroma-plus step.
+    // The JMh mapping (when it keeps the colour) and then the chroma-plus step;
+    // 20003 while nothing is prepared (never, or the last preparation refused
+    // its gamut).
     StatusCode MapColor(const ColorValue* in, ColorValue* out, ColorValue* inCopy) override;
 };
 

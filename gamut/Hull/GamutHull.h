@@ -79,7 +79,8 @@ public:
     // Frees everything and restores the defaults.
     void Reset();
     // Decomposes, links, prunes. 20003 when n < 1, points is null or a
-    // coordinate is not finite; 21002 when memory runs out.
+    // coordinate is not finite or beyond kPointSetLimit in size (nothing is
+    // built then); 21002 when memory runs out.
     StatusCode Build(const double* points, int32_t n);
     // The cell containing q, walking from start (else the current cell, else
     // the first); null outside the hull. Sets the current cell and the
@@ -119,6 +120,8 @@ public:
     uint32_t stamp;
 
 private:
+    // Forgets the cells, faces, points and walk of the last build.
+    void ClearBuilt();
     void SetUpCells(const std::vector<std::vector<int32_t>>& quads);
     void LinkCells();
     void CollectHull();

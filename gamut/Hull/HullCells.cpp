@@ -10,6 +10,8 @@
 
 #include "gamut/Hull/GamutHull.h"
 
+#include "colordata/DataSet/DataSetPoints.h"
+
 namespace {
 
 void Sub(const double* a, const double* b, double* r)
@@ -82,6 +84,22 @@ uint64_t FaceKey(int32_t a, int32_t b, int32_t c)
 
 }  // namespace
 
+void GamutHull::ClearBuilt()
+{
+    cells.clear();
+    allBoundaryFaces.clear();
+    boundaryFaces.clear();
+    boundaryFaceCount = 0;
+    points.clear();
+    surfaceIndices.clear();
+    surfacePoints.clear();
+    currentCell = nullptr;
+    currentFace = nullptr;
+    outsideFlag = 0;
+    walkCells_.clear();
+    walkFaces_.clear();
+}
+
 void GamutHull::Reset()
 {
     sideUpperLimit = 400;
@@ -89,46 +107,27 @@ void GamutHull::Reset()
     volumeLimit = 0.1;
     faceSurfaceLimit = 0.25;
     handleConcave = 1;
-    cells.clear();
+    ClearBuilt();
     cells.shrink_to_fit();
-    allBoundaryFaces.clear();
-    boundaryFaces.clear();
-    boundaryFaceCount = 0;
-    points.clear();
-    surfaceIndices.clear();
-    surfacePoints.clear();
     edgePercentile = 0;
     spacing = 0;
     workingSideLimit = 0;
-    currentCell = nullptr;
-    currentFace = nullptr;
-    outsideFlag = 0;
     stamp = 0;
     order_.clear();
     kept_.clear();
     distances_.clear();
-    walkCells_.clear();
-    walkFaces_.clear();
 }
 
 StatusCode GamutHull::Build(const double* xyz, int32_t n)
 {
+    // A refused cloud leaves nothing of an earlier build.
+    ClearBuilt();
     if (xyz == nullptr || n < 1) return kStatusIllegalArgument;
-    // Without finite coordinates no conflict test is defined.
-    for (size_t i = 0; i < static_cast<size_t>(n) * 3; ++i)
-        if (!std::isfinite(xyz[i])) return kStatusIllegalArgument;
+    // Without finite coordinates no conflict test is defined, and beyond the
+    // point-set limit the faces' dual vectors and the cells' qualities
+    // overflow.
+    if (!PointValuesUsable(xyz, static_cast<size_t>(n) * 3)) return kStatusIllegalArgument;
     try {
-        cells.clear();
-        allBoundaryFaces.clear();
-        boundaryFaces.clear();
-        boundaryFaceCount = 0;
-        surfaceIndices.clear();
-        surfacePoints.clear();
-        currentCell = nullptr;
-        currentFace = nullptr;
-        outsideFlag = 0;
-        walkCells_.clear();
-        walkFaces_.clear();
         points.assign(static_cast<size_t>(n), HullPointInfo{});
         for (int32_t i = 0; i < n; ++i) {
             std::copy(xyz + 3 * static_cast<size_t>(i), xyz + 3 * static_cast<size_t>(i) + 3, points[i].xyz);
@@ -142,9 +141,7 @@ StatusCode GamutHull::Build(const double* xyz, int32_t n)
         FindSurfaceVertices();
         IndexWalk();
     } catch (const std::bad_alloc&) {
-        cells.clear();
-        walkCells_.clear();
-        walkFaces_.clear();
+        ClearBuilt();
         return kStatusOutOfMemory;
     }
     return kStatusOk;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "colordata/DataSet/DataSetPoints.h"
 #include "gamut/WhiteBlack/WhiteBlackInternal.h"
 
 using whiteblack::ConvertedTo;
@@ -83,6 +84,9 @@ StatusCode GamutApplyToDataSet(ColorDataSet* set, gamutTransformation* transform
 StatusCode GamutMapDataSet(ColorDataSet* set, int32_t kind, ColorDataType space, const double* black,
                            const double* white, uint8_t flag)
 {
+    // A set holding values the points and their scales cannot carry is
+    // refused before anything is taken from it.
+    if (DataSetCheckPoints(set) != kStatusOk) return kStatusIllegalArgument;
     const ColorDataType working = space != 0 ? space : DataSetGetColorSpace(set);
     // A set without readable extremes gets a transformation without points;
     // the loop then answers for the set (an empty set: 0, an unreadable one:

@@ -10,8 +10,9 @@
 // Creates the transformation of the kind and applies it to the set. The
 // working space is the code the black and white values are given in (0 for
 // the set's own); without values the set's darkest and lightest patches are
-// used. 20003 for a kind without a transformation or for points that leave it
-// undefined (the set then unchanged); else as GamutApplyToDataSet.
+// used. 20003 for a kind without a transformation, for points that leave it
+// undefined, or for a set holding a value that is not finite or beyond
+// kPointSetLimit in size (the set then unchanged); else as GamutApplyToDataSet.
 StatusCode GamutMapDataSet(ColorDataSet* set, int32_t kind, ColorDataType space, const double* black,
                            const double* white, uint8_t flag);
 

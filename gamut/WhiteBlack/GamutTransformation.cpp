@@ -7,9 +7,9 @@
 #include <limits>
 #include <new>
 
+#include "colordata/DataSet/DataSetPoints.h"
 #include "gamut/WhiteBlack/WhiteBlackInternal.h"
 
-using whiteblack::AllFinite;
 using whiteblack::ConvertedTo;
 using whiteblack::XYZColour;
 
@@ -81,7 +81,7 @@ StatusCode gamutTransformation::Prepare()
 {
     prepared = 1;
     clipped = 0;
-    StatusCode status = AllFinite(blackXYZ.values, 3) ? kStatusOk : kStatusIllegalArgument;
+    StatusCode status = PointsUsable() ? kStatusOk : kStatusIllegalArgument;
     for (int c = 0; c < 3; ++c) {
         scale[c] = kGamutD50[c] / whiteXYZ.values[c];
         if (!std::isfinite(scale[c])) {
@@ -93,6 +93,13 @@ StatusCode gamutTransformation::Prepare()
     }
     prepareStatus = status;
     return status;
+}
+
+bool gamutTransformation::PointsUsable() const
+{
+    for (const ColorValue* point : {&whiteLab, &whiteXYZ, &blackLab, &blackXYZ})
+        if (!PointValuesUsable(point->values, 3)) return false;
+    return true;
 }
 
 StatusCode gamutTransformation::Ready()
@@ -150,7 +157,7 @@ StatusCode blackWhiteTrans::Prepare()
     gamutTransformation::Prepare();
     const ColorValue toBlack = ConvertedTo(targetBlack, kColorXYZ);
     const ColorValue toWhite = ConvertedTo(targetWhite, kColorXYZ);
-    StatusCode status = kStatusOk;
+    StatusCode status = PointsUsable() ? kStatusOk : kStatusIllegalArgument;
     for (int c = 0; c < 3; ++c) {
         const double black = blackXYZ.values[c];
         const double span = whiteXYZ.values[c] - black;

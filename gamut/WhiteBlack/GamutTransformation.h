@@ -11,9 +11,10 @@
 // are not looked at inside Apply: a failed conversion leaves the record as the
 // conversion left it.
 //
-// Points that leave a transformation undefined (a white with a zero XYZ
-// channel, a white not lighter than the black where the mapping works on L*,
-// a black that the NB4 curves map onto the white) make Prepare answer 20003;
+// Points that leave a transformation undefined (a point not finite or beyond
+// kPointSetLimit in size as 'Lab ' or 'XYZ ', a white with a zero XYZ channel,
+// a white not lighter than the black where the mapping works on L*, a black
+// that the NB4 curves map onto the white) make Prepare answer 20003;
 // such a transformation then hands every colour back unchanged rather than
 // writing infinities into the caller's data, and Ready() lets a caller refuse
 // the work before touching anything.
@@ -77,6 +78,9 @@ public:
 protected:
     // Prepares when the prepared flag is clear; the last Prepare's answer.
     StatusCode EnsurePrepared();
+    // False when a value of the points (as 'Lab ' or as 'XYZ ') is not finite
+    // or too large for the scales and curves built on them.
+    bool PointsUsable() const;
     // Stores both copies of a point given as XYZ.
     static void StoreXYZPoint(const double* xyz, ColorValue& lab, ColorValue& xyzOut);
 };

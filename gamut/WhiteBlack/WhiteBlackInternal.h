@@ -31,11 +31,4 @@ inline double Chroma(const ColorValue& colour)
     return std::hypot(colour.values[1], colour.values[2]);
 }
 
-inline bool AllFinite(const double* values, int count)
-{
-    for (int i = 0; i < count; ++i)
-        if (!std::isfinite(values[i])) return false;
-    return true;
-}
-
 }  // namespace whiteblack

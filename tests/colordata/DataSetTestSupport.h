@@ -2,6 +2,7 @@
 // DataSetFree, and sets filled from a list of colours.
 #pragma once
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,22 @@ inline DataSetPtr MakeSetOf(ColorDataType space, std::initializer_list<std::vect
         DataSetSetValues(set.get(), i++, values.data());
     }
     return set;
+}
+
+// Values no point set may hold: not finite, or far beyond kPointSetLimit.
+inline const std::vector<double> kUnusablePointValues = {std::numeric_limits<double>::quiet_NaN(),
+                                                         std::numeric_limits<double>::infinity(),
+                                                         -std::numeric_limits<double>::infinity(), 1e250};
+
+// A copy of the set with value `channel` of patch `index` replaced.
+inline DataSetPtr WithValue(const ColorDataSet* set, int32_t index, int channel, double value)
+{
+    DataSetPtr copy(DataSetClone(set));
+    std::vector<double> values(size_t(copy->channelCount), 0.0);
+    DataSetGetValues(copy.get(), index, values.data());
+    values[size_t(channel)] = value;
+    DataSetSetValues(copy.get(), index, values.data());
+    return copy;
 }
 
 inline std::string PatchName(const ColorDataSet* set, int32_t i)

@@ -81,6 +81,31 @@ TEST(DataSetTrafo, SetUpAndErrors)
     EXPECT_EQ(DataSetTrafoFree(nullptr), kStatusOk);
 }
 
+TEST(DataSetTrafo, InitRefusesAPairWithAValueItCannotCarry)
+{
+    // A value that is not finite or too large in either set: 20003, and the
+    // transform answers as one never set up (no sets, no chart model).
+    DataSetPtr rgb = MakeSetOf(kColorRGB, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}});
+    DataSetPtr xyz = MakeSetOf(kColorXYZ, {{0, 0, 0}, {40, 20, 2}, {35, 70, 10}, {15, 6, 70}, {96, 100, 82}});
+    double out[kColorValueChannels] = {7};
+    for (double bad : kUnusablePointValues) {
+        for (bool inSource : {true, false}) {
+            SCOPED_TRACE(testing::Message() << bad << (inSource ? ", source" : ", destination"));
+            DataSetPtr source = inSource ? WithValue(rgb.get(), 2, 0, bad) : DataSetPtr(DataSetClone(rgb.get()));
+            DataSetPtr destination = inSource ? DataSetPtr(DataSetClone(xyz.get())) : WithValue(xyz.get(), 2, 0, bad);
+            TrafoPtr trafo = NewTrafo();
+            ASSERT_EQ(DataSetTrafoInit(trafo.get(), rgb.get(), xyz.get(), nullptr), kStatusOk);
+            EXPECT_EQ(DataSetTrafoInit(trafo.get(), source.get(), destination.get(), nullptr), kStatusIllegalArgument);
+            EXPECT_EQ(trafo->source, nullptr);
+            EXPECT_EQ(trafo->destination, nullptr);
+            EXPECT_EQ(trafo->model, nullptr);
+            EXPECT_NE(DataSetTrafoApply(kColorRGB, ColorValue{{10, 20, 30}, kColorRGB}, kColorXYZ, out, trafo.get()),
+                      kStatusOk);
+            EXPECT_EQ(out[0], 7);
+        }
+    }
+}
+
 TEST(DataSetTrafo, RgbChartAgainstLittleCms)
 {
     const SrgbToLab reference;

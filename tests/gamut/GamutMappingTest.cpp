@@ -296,6 +296,37 @@ TEST(GamutMapping, ChromaPlusSettingsDoNotDrift)
     EXPECT_EQ(plus->mappingTolerance, 0.01);
 }
 
+TEST(GamutMapping, PreparationRefusesAGamutWithAValueItCannotCarry)
+{
+    // After a preparation on a small gamut, one value in the gamut that is
+    // not finite or too large: the mappings on the gamut core and the
+    // chroma-plus mapping answer 20003, keep nothing of the gamut prepared
+    // before and pass colours unchanged, as without a gamut.
+    DataSetPtr gamut = MakeSetOf(kColorLab, {{20, 0, 0}, {90, 0, 0}, {50, 60, 40}, {50, -50, 40}, {50, 10, -60},
+                                             {60, 40, 70}, {40, -40, -40}, {70, 0, 80}});
+    const ColorValue in{{50, 100, -90}, kColorLab};
+    for (const char* name :
+         {"DefaultGamutMapping", "NewGamutMapping L0.3", "Kelo Classic CIECAM02 mapping", "Min DeltaE Mapping"}) {
+        for (double bad : kUnusablePointValues) {
+            for (int32_t patch : {0, 5}) {
+                SCOPED_TRACE(testing::Message() << name << ", " << bad << ", patch " << patch);
+                MappingPtr mapping(GamutMappingCreate(name));
+                ASSERT_NE(mapping, nullptr);
+                ColorValue out{{}, kColorLab};
+                mapping->SetGamut(gamut.get());
+                ASSERT_EQ(mapping->Prepare(), kStatusOk);
+                ASSERT_EQ(mapping->MapColor(&in, &out, nullptr), kStatusOk);
+                EXPECT_GT(std::fabs(out.values[1] - in.values[1]), 10);
+                DataSetPtr unusable = WithValue(gamut.get(), patch, patch % 3, bad);
+                mapping->SetGamut(unusable.get());
+                EXPECT_EQ(mapping->Prepare(), kStatusIllegalArgument);
+                ASSERT_EQ(mapping->MapColor(&in, &out, nullptr), kStatusOk);
+                EXPECT_EQ(std::memcmp(out.values, in.values, sizeof in.values), 0);
+            }
+        }
+    }
+}
+
 TEST(GamutMapping, CuspTableInterpolatesByHue)
 {
     TChromaPlusGamutMapping plus;

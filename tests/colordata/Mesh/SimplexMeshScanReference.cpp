@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "colordata/DataSet/DataSetPoints.h"
 #include "colordata/Mesh/SimplexMeshInternal.h"
 #include "tests/colordata/Mesh/SimplexMeshScanReference.h"
 #include "foundation/Numerics/Geometry/NumGeometry.h"
@@ -511,6 +512,7 @@ StatusCode SimplexMeshBuildByScan(const ColorDataSet* set, SimplexMesh** out, do
         DataSetGetCount(set) > kMaxPatchIndex)
         return kStatusIllegalArgument;
     if (mode < kSimplexDelaunay || mode > kSimplexHullWide) return kStatusIllegalArgument;
+    if (DataSetCheckPoints(set) != kStatusOk) return kStatusIllegalArgument;
     auto* mesh = new (std::nothrow) SimplexMesh{};
     if (mesh == nullptr) return kStatusOutOfMemory;
     mesh->dataSet = set;

@@ -358,6 +358,7 @@ TEST(SimplexMesh, DegenerateSetsFailCleanlyOrBuildAUsableMesh)
         {"coplanar", 3, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0.5, 0.3, 0}}},
         {"duplicates", 2, {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {0, 0}, {0.3, 0.3}, {0.3, 0.3}}},
         {"huge and tiny", 2, {{1e300, 0}, {0, 1e-300}, {-1e300, 1e300}, {1e-300, 1e-300}, {5, 5}}},
+        {"huge within the limit", 2, {{1e69, 0}, {0, 1e-300}, {-1e69, 1e69}, {1e-300, 1e-300}, {5, 5}}},
         {"too few", 3, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},
     };
     for (const auto& c : cases) {
@@ -382,6 +383,25 @@ TEST(SimplexMesh, DegenerateSetsFailCleanlyOrBuildAUsableMesh)
     SimplexMesh* mesh = nullptr;
     EXPECT_NE(SimplexMeshBuild(flat.get(), &mesh, 0.1, kSimplexDelaunay), kStatusOk);
     EXPECT_EQ(mesh, nullptr);
+}
+
+TEST(SimplexMesh, RefusesASetWithAValueItCannotCarry)
+{
+    // A value that is not finite, or too large for the spheres and weights,
+    // in any patch and channel: no mode builds anything.
+    DataSetPtr good = SetOf(3, RandomPoints(3, 12, 17));
+    for (double bad : kUnusablePointValues) {
+        for (int patch : {0, 11}) {
+            DataSetPtr set = WithValue(good.get(), patch, patch % 3, bad);
+            for (int16_t mode : {kSimplexDelaunay, kSimplexHullFirst, kSimplexHullWide}) {
+                SCOPED_TRACE(testing::Message() << bad << ", patch " << patch << ", mode " << mode);
+                SimplexMesh* mesh = reinterpret_cast<SimplexMesh*>(1);
+                EXPECT_EQ(SimplexMeshBuild(set.get(), &mesh, 0.1, mode), kStatusIllegalArgument);
+                EXPECT_EQ(mesh, nullptr);
+            }
+        }
+    }
+    for (int16_t mode : {kSimplexDelaunay, kSimplexHullFirst, kSimplexHullWide}) Build(good.get(), mode);
 }
 
 TEST(SimplexMesh, RefusesWhatItCannotBuild)
@@ -549,6 +569,7 @@ TEST(SimplexMeshAgainstScan, SetsOfTheMeshTests)
         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0.5, 0.3, 0}},
         {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {0, 0}, {0.3, 0.3}, {0.3, 0.3}},
         {{1e300, 0}, {0, 1e-300}, {-1e300, 1e300}, {1e-300, 1e-300}, {5, 5}},
+        {{1e69, 0}, {0, 1e-300}, {-1e69, 1e69}, {1e-300, 1e-300}, {5, 5}},
         {{0, 0}, {4, 0}, {0, 4}, {NAN, 1}, {1, 1}, {INFINITY, 2}, {2, 1}},
     };
     for (const Points& points : degenerate) ExpectSameAsScan(points, static_cast<int>(points[0].size()));

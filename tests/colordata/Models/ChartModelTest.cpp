@@ -222,3 +222,37 @@ TEST(ChartModel, FitRefusesOtherSpacesAndStopsWhenAsked)
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(cancelled->locals->count, 0);
 }
+
+TEST(ChartModel, FitRefusesAChartWithAValueItCannotCarry)
+{
+    // A plain cube chart, then one device or measured value that is not
+    // finite or too large: 20003, and a model fitted before answers as one
+    // never fitted.
+    const int g = 4;
+    DataSetPtr device = MakeSet(kColorRGB, g * g * g), measured = MakeSet(kColorXYZ, g * g * g);
+    for (int i = 0; i < g * g * g; ++i) {
+        double rgb[kColorValueChannels] = {85.0 * (i / 16), 85.0 * (i / 4 % 4), 85.0 * (i % 4)};
+        double xyz[kColorValueChannels] = {};
+        for (int c = 0; c < 3; ++c) xyz[c] = 30 * std::pow(rgb[c] / 255, 2) + 10 * std::pow(rgb[(c + 1) % 3] / 255, 2);
+        DataSetSetColor(device.get(), i, rgb);
+        DataSetSetColor(measured.get(), i, xyz);
+    }
+    const ColorValue color{{10, 20, 30}, kColorRGB};
+    for (double bad : kUnusablePointValues) {
+        for (bool inDevice : {true, false}) {
+            SCOPED_TRACE(testing::Message() << bad << (inDevice ? ", device" : ", measured"));
+            DataSetPtr badDevice =
+                inDevice ? WithValue(device.get(), 21, 1, bad) : DataSetPtr(DataSetClone(device.get()));
+            DataSetPtr badMeasured =
+                inDevice ? DataSetPtr(DataSetClone(measured.get())) : WithValue(measured.get(), 21, 1, bad);
+            ModelPtr model(ChartModelNew());
+            ASSERT_EQ(ChartModelFit(device.get(), measured.get(), 0, 2, model.get(), nullptr, nullptr, 0, 1, {}),
+                      kStatusOk);
+            EXPECT_EQ(ChartModelFit(badDevice.get(), badMeasured.get(), 0, 2, model.get(), nullptr, nullptr, 0, 1, {}),
+                      kStatusIllegalArgument);
+            double out[kColorValueChannels] = {7};
+            EXPECT_EQ(ChartModelApply(color, kColorXYZ, out, model.get()), kStatusIllegalColorType);
+            EXPECT_EQ(out[0], 7);
+        }
+    }
+}

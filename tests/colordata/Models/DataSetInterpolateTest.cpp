@@ -279,3 +279,57 @@ TEST(DataSetInvertByWeighting, TooFewPatchesIsAnError)
     double out[kColorValueChannels];
     EXPECT_EQ(DataSetInvertByWeighting(colours.get(), device.get(), color, out, 0.01, nullptr), kStatusMathError);
 }
+
+TEST(DataSetInterpolate, RefusesAPairWithAValueItCannotCarry)
+{
+    // A value that is not finite or too large in either set, wherever it
+    // lies (a neighbour of the colour or not): every form answers 20003 and
+    // writes nothing.
+    const Pair pair = MakeGrid(kColorLab, kColorXYZ, 4, kLabLo, kLabHi, Affine);
+    const double lo[3] = {0, 0, 0}, hi[3] = {100, 100, 100};
+    const Pair device = MakeGrid(kColorCMY, kColorLab, 4, lo, hi, Affine);
+    const double color[kColorValueChannels] = {40, 10, -5};
+    const int32_t neighbours[4] = {0, 1, 4, 16};
+    for (double bad : kUnusablePointValues) {
+        for (int32_t patch : {0, 63}) {
+            for (bool inSource : {true, false}) {
+                SCOPED_TRACE(testing::Message() << bad << ", patch " << patch << (inSource ? ", source" : ", target"));
+                // The bad value in one set of each pair, the other set as it is.
+                auto either = [&](const DataSetPtr& set, bool here, int channel) {
+                    return here ? WithValue(set.get(), patch, channel, bad) : DataSetPtr(DataSetClone(set.get()));
+                };
+                DataSetPtr source = either(pair.source, inSource, 1);
+                DataSetPtr destination = either(pair.destination, !inSource, 2);
+                double out[kColorValueChannels] = {7}, fitted[kColorValueChannels] = {7}, row[36] = {7};
+                double residual = 7;
+                for (int choice = 1; choice <= 5; ++choice) {
+                    StrategyScope scope(DataSetNeighbourStrategyByChoice(choice));
+                    EXPECT_EQ(DataSetInterpolate(source.get(), destination.get(), color, out, fitted, &residual),
+                              kStatusIllegalArgument);
+                    EXPECT_EQ(
+                        DataSetInterpolateIndexed(source.get(), destination.get(), color, row, fitted, &residual),
+                        kStatusIllegalArgument);
+                }
+                EXPECT_EQ(DataSetInterpLocalFit(source.get(), destination.get(), 4, neighbours, color, out, fitted,
+                                                &residual, nullptr, nullptr),
+                          kStatusIllegalArgument);
+                EXPECT_EQ(out[0], 7);
+                EXPECT_EQ(fitted[0], 7);
+                EXPECT_EQ(row[0], 7);
+                EXPECT_EQ(residual, 7);
+
+                // The weighted inversion: colour set and device set.
+                DataSetPtr colours = either(device.destination, inSource, 0);
+                DataSetPtr values = either(device.source, !inSource, 2);
+                int32_t inRange = 7;
+                EXPECT_EQ(DataSetInvertByWeighting(colours.get(), values.get(), color, out, 0.01, &inRange),
+                          kStatusIllegalArgument);
+                EXPECT_EQ(out[0], 7);
+                EXPECT_EQ(inRange, 7);
+            }
+        }
+    }
+    // The same pairs without the bad value interpolate.
+    double out[kColorValueChannels];
+    EXPECT_EQ(DataSetInterpolate(pair.source.get(), pair.destination.get(), color, out, nullptr, nullptr), kStatusOk);
+}

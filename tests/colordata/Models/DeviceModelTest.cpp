@@ -227,3 +227,26 @@ TEST(DeviceLinearisation, TableTools)
     ASSERT_EQ(CurvesSplineSmooth3(51, ramp), kStatusOk);
     for (int i = 0; i < 51; ++i) EXPECT_NEAR(ramp[i], i / 50.0, 1e-12);
 }
+
+TEST(DeviceModel, FitsRefuseAPairWithAValueTheyCannotCarry)
+{
+    // One device or measured value that is not finite or too large: every
+    // fit answers 20003 and leaves its outputs as they were.
+    Device d = MakeDevice(4);
+    for (double bad : kUnusablePointValues) {
+        for (bool inDevice : {true, false}) {
+            SCOPED_TRACE(testing::Message() << bad << (inDevice ? ", device" : ", measured"));
+            DataSetPtr rgb = inDevice ? WithValue(d.rgb.get(), 5, 2, bad) : DataSetPtr(DataSetClone(d.rgb.get()));
+            DataSetPtr xyz = inDevice ? DataSetPtr(DataSetClone(d.xyz.get())) : WithValue(d.xyz.get(), 5, 2, bad);
+            double matrix[9] = {7}, inverse[9] = {7}, exponents[3] = {2, 2, 2};
+            EXPECT_EQ(ModelFitMatrixFromPrimaries(rgb.get(), xyz.get(), matrix, inverse), kStatusIllegalArgument);
+            EXPECT_EQ(ModelFitMatrixWithCurves(exponents, matrix, rgb.get(), xyz.get(), 1, 0, nullptr),
+                      kStatusIllegalArgument);
+            EXPECT_EQ(ModelFitMatrixIterative(rgb.get(), xyz.get(), matrix, exponents, 0, 1, 1e-6),
+                      kStatusIllegalArgument);
+            EXPECT_EQ(matrix[0], 7);
+            EXPECT_EQ(inverse[0], 7);
+            EXPECT_EQ(exponents[0], 2);
+        }
+    }
+}

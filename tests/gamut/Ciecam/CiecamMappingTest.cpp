@@ -443,3 +443,95 @@ TEST(CiecamPrepare, TwoThreadsGiveTheTablesOfOne)
                               sizeof m->targetTable.colourfulness), 0);
     }
 }
+
+TEST(CiecamPrepare, RefusesAGamutOrDeviceSetWithAValueItCannotCarry)
+{
+    // After a preparation on a small gamut, one value that is not finite or
+    // too large (b* = -4.9e255 among them, whose appearance values overflow)
+    // in the gamut set or in its device set: both classes answer 20003, keep
+    // nothing prepared and map no colour.
+    const Chart good = SmallGamut();
+    ASSERT_TRUE(good.colors && good.device);
+    std::vector<double> values = kUnusablePointValues;
+    values.push_back(-4.9e255);
+    struct Where {
+        bool inDevice;
+        int channel;
+    };
+    const ColorValue in{{50, 20, -10}, kColorLab};
+    for (const char* name : {"CIECAM02 GamutMapping", "Combined GamutMapping"}) {
+        for (double value : values) {
+            for (const Where where : {Where{false, 0}, Where{false, 2}, Where{true, 1}}) {
+                SCOPED_TRACE(testing::Message() << name << ", " << value << (where.inDevice ? " device" : " gamut")
+                                                << " channel " << where.channel);
+                CiecamPtr m = PreparedOn(good, {}, name);
+                ASSERT_NE(m, nullptr);
+                DataSetPtr colors = where.inDevice ? DataSetPtr(DataSetClone(good.colors.get()))
+                                                   : WithValue(good.colors.get(), 17, where.channel, value);
+                DataSetPtr device = where.inDevice ? WithValue(good.device.get(), 17, where.channel, value)
+                                                   : DataSetPtr(DataSetClone(good.device.get()));
+                m->SetGamut(colors.get());
+                m->SetGamutDeviceData(device.get());
+                EXPECT_EQ(m->Prepare(), kStatusIllegalArgument);
+                EXPECT_EQ(m->gamutCopy, nullptr);
+                EXPECT_EQ(m->labGamut, nullptr);
+                EXPECT_FALSE(m->hullBuilt);
+                EXPECT_TRUE(m->hull.cells.empty());
+                EXPECT_TRUE(TablesFinite(*m));
+                EXPECT_EQ(m->targetTable.colourfulness[1000], 0);
+                EXPECT_EQ(m->inverseHueMap.Size(), 0);
+                ColorValue out{{7}, kColorLab};
+                double deviceValues[kColorValueChannels] = {7};
+                EXPECT_EQ(m->MapColor(&in, &out, nullptr), kStatusIllegalArgument);
+                if (m->ProvidesDeviceValues()) {
+                    EXPECT_EQ(m->MapColorToDevice(&in, &out, nullptr, good.device.get(), deviceValues, nullptr),
+                              kStatusIllegalArgument);
+                }
+                EXPECT_EQ(out.values[0], 7);
+                EXPECT_EQ(deviceValues[0], 7);
+            }
+        }
+    }
+}
+
+TEST(CiecamMapping, FiniteColoursMapToFiniteColoursBesideAFarGamutPoint)
+{
+    // A few greys and one colour at a* = -1e10: finite appearance values,
+    // within what the preparation carries. The combined mapping's JMh step
+    // scales colourfulness so far that its Lab form was not a number, and
+    // colours came out as NaN with status 0; every colour mapped with 0 is
+    // finite now.
+    const double lab[][3] = {{44, -4, -2}, {44, -4, -2}, {44, -4, -2}, {44, -4, -2}, {44, -4, -2},
+                             {44, -4, -2}, {46, -2, -8}, {46, -2, -8}, {46, -2, -8}, {46, -2, -8},
+                             {46, -1e10, 0}, {48, -8, -8}, {48, -8, -8}, {48, -8, -8}};
+    const double cmyk[][4] = {{0, 0, 0, 0},     {0, 0, 0, 0},    {0, 0, 0, 0},     {0, 0, 0, 0},
+                              {0, 0, 0, 0},     {0, 50, 0, 12.5}, {0, 0, 0, 12.5}, {0, 0, 0, 12.5},
+                              {0, 0, 0, 12.5},  {0, 0, 0, 12.5}, {50, 0, 12.5, 25}, {0, 0, 12.5, 25},
+                              {0, 0, 12.5, 25}, {0, 0, 50, 50}};
+    Chart chart;
+    chart.colors.reset(CiecamEmptySet(kColorLab, 14));
+    chart.device.reset(CiecamEmptySet(kColorCMYK, 14));
+    for (int i = 0; i < 14; ++i) {
+        double v[kColorValueChannels] = {lab[i][0], lab[i][1], lab[i][2]};
+        double d[kColorValueChannels] = {cmyk[i][0], cmyk[i][1], cmyk[i][2], cmyk[i][3]};
+        DataSetAddPatch(chart.colors.get(), v);
+        DataSetAddPatch(chart.device.get(), d);
+    }
+    for (const char* name : {"CIECAM02 GamutMapping", "Combined GamutMapping"}) {
+        CiecamPtr m = PreparedOn(chart, {{"MaxLightnessCorrectionRate", "0"}}, name);
+        ASSERT_NE(m, nullptr);
+        int mapped = 0;
+        for (double l = 10; l <= 90; l += 20)
+            for (double a = -90; a <= 90; a += 30)
+                for (double b = -90; b <= 90; b += 30) {
+                    const ColorValue in{{l, a, b}, kColorLab};
+                    ColorValue out{};
+                    if (m->MapColor(&in, &out, nullptr) != kStatusOk) continue;
+                    ++mapped;
+                    EXPECT_TRUE(std::isfinite(out.values[0]) && std::isfinite(out.values[1]) &&
+                                std::isfinite(out.values[2]))
+                        << name << " " << l << " " << a << " " << b;
+                }
+        EXPECT_GT(mapped, 0) << name;
+    }
+}

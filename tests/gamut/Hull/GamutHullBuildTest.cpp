@@ -11,6 +11,7 @@
 #include <limits>
 #include <sstream>
 
+#include "colordata/DataSet/DataSetPoints.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "gamut/Hull/HullPredicates.h"
@@ -302,14 +303,36 @@ TEST(GamutHull, BuildRefusesWhatItCannotDecompose)
     ASSERT_EQ(hull.Build(good, 4), kStatusOk);
     EXPECT_EQ(hull.Build(good, 0), kStatusIllegalArgument);
     EXPECT_EQ(hull.Build(nullptr, 4), kStatusIllegalArgument);
-    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    // A coordinate that is not finite, or too large for the faces' dual
+    // vectors, refuses the cloud, and the hull built before is gone.
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                       -std::numeric_limits<double>::infinity(), 1e250, -2 * kPointSetLimit}) {
+        SCOPED_TRACE(bad);
         double points[12];
         std::copy(good, good + 12, points);
         points[7] = bad;
-        GamutHull fresh;
-        EXPECT_EQ(fresh.Build(points, 4), kStatusIllegalArgument);
-        EXPECT_TRUE(fresh.cells.empty());
-        EXPECT_TRUE(fresh.points.empty());
+        ASSERT_EQ(hull.Build(good, 4), kStatusOk);
+        EXPECT_EQ(hull.Build(points, 4), kStatusIllegalArgument);
+        EXPECT_TRUE(hull.cells.empty());
+        EXPECT_TRUE(hull.points.empty());
+        EXPECT_TRUE(hull.boundaryFaces.empty());
+        EXPECT_EQ(hull.LocateCell(good), nullptr);
+        EXPECT_EQ(hull.outsideFlag, 2);
+    }
+    // At the limit the faces still carry their numbers.
+    for (double large : {kPointSetLimit, -kPointSetLimit}) {
+        double points[12];
+        std::copy(good, good + 12, points);
+        points[7] = large;
+        ASSERT_EQ(hull.Build(points, 4), kStatusOk);
+        ASSERT_EQ(hull.cells.size(), 1u);
+        for (const HullFace& face : hull.cells[0].faces) {
+            EXPECT_TRUE(std::isfinite(face.area2));
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_TRUE(std::isfinite(face.u[k]) && std::isfinite(face.v[k]) && std::isfinite(face.plane.n[k]));
+            }
+        }
+        EXPECT_TRUE(std::isfinite(hull.cells[0].quality));
     }
     // Coplanar points have no cells but build.
     const double flat[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
@@ -344,38 +367,37 @@ TEST(GamutHull, GridWithExtremeCoordinatesGivesASoundDecomposition)
     // rest, fell below the smallest double, the insertion went astray and the
     // point location read before the cells. Now the decomposition is exact:
     // every cell is positively oriented, no point lies inside a cell's
-    // circumsphere, every point that repeats none is a vertex, and every
-    // point is located.
+    // circumsphere and every point that repeats none is a vertex. The hull
+    // itself refuses such a cloud: its faces' dual vectors would overflow.
     const HullPoints points = ReadPoints(VANTARIS_TEST_DATA_DIR "/gamut/hull-grid-with-1e108-coordinates.txt");
     ASSERT_EQ(points.size(), 75u);
-    GamutHull hull = BuiltHull(points, true);
-    ASSERT_FALSE(hull.cells.empty());
+    const std::vector<double> flat = Flatten(points);
+    const auto cells = HullDelaunayCells(flat.data(), static_cast<int32_t>(points.size()));
+    ASSERT_FALSE(cells.empty());
     std::vector<uint8_t> used(points.size(), 0);
-    for (const HullCell& cell : hull.cells) {
+    for (const auto& cell : cells) {
+        ASSERT_EQ(cell.size(), 4u);
         const double* p[4];
         for (int i = 0; i < 4; ++i) {
-            ASSERT_GE(cell.points[i], 0);
-            ASSERT_LT(cell.points[i], static_cast<int32_t>(points.size()));
-            p[i] = points[static_cast<size_t>(cell.points[i])].data();
-            used[static_cast<size_t>(cell.points[i])] = 1;
+            ASSERT_GE(cell[i], 0);
+            ASSERT_LT(cell[i], static_cast<int32_t>(points.size()));
+            p[i] = points[static_cast<size_t>(cell[i])].data();
+            used[static_cast<size_t>(cell[i])] = 1;
         }
         EXPECT_EQ(HullOrient(p[0], p[1], p[2], p[3]), 1);
         for (const auto& q : points) EXPECT_LE(HullInSphere(p[0], p[1], p[2], p[3], q.data()), 0);
-        for (const HullCell* nb : cell.neighbours)
-            if (nb != nullptr) EXPECT_NE(std::find(nb->neighbours, nb->neighbours + 4, &cell), nb->neighbours + 4);
     }
     for (size_t i = 0; i < points.size(); ++i) {
         const bool repeats = std::find(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(i), points[i]) !=
                              points.begin() + static_cast<std::ptrdiff_t>(i);
         EXPECT_EQ(used[i] != 0, !repeats) << "point " << i;
     }
+    GamutHull hull;
+    EXPECT_EQ(hull.Build(flat.data(), static_cast<int32_t>(points.size())), kStatusIllegalArgument);
+    EXPECT_TRUE(hull.cells.empty());
     for (const auto& q : points) {
-        const HullCell* found = hull.LocateCell(q.data());
-        if (found == nullptr) {
-            EXPECT_EQ(hull.outsideFlag, 2);
-        } else {
-            EXPECT_EQ(hull.outsideFlag, found->kept ? 0 : 1);
-        }
+        EXPECT_EQ(hull.LocateCell(q.data()), nullptr);
+        EXPECT_EQ(hull.outsideFlag, 2);
     }
 }
 

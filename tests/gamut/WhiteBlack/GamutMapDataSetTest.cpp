@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "colordata/DataSetTestSupport.h"
@@ -146,6 +147,23 @@ TEST(GamutMapDataSet, SetsThatLeaveATransformationUndefinedStayUnchanged)
             DataSetPtr set = make();
             EXPECT_EQ(GamutMapDataSet(set.get(), kind, 0, nullptr, nullptr, 0), 0) << kind;
             EXPECT_TRUE(Finite(Patch(set.get(), 0)));
+        }
+    }
+}
+
+TEST(GamutMapDataSet, ASetWithAValueThePointsCannotCarryStaysUnchanged)
+{
+    // Not finite or too large, in the darkest patch (the black point) or in
+    // another: refused before a point is taken, the values left bit for bit.
+    for (double bad : kUnusablePointValues) {
+        for (int32_t patch : {0, 2}) {
+            for (int kind : {0, 1, 2, 4, 9, 15}) {
+                SCOPED_TRACE(testing::Message() << bad << ", patch " << patch << ", kind " << kind);
+                DataSetPtr set = WithValue(PaperSet().get(), patch, 1, bad);
+                DataSetPtr before(DataSetClone(set.get()));
+                EXPECT_EQ(GamutMapDataSet(set.get(), kind, 0, nullptr, nullptr, 0), kStatusIllegalArgument);
+                EXPECT_EQ(std::memcmp(set->values, before->values, sizeof(double) * 15), 0);
+            }
         }
     }
 }

@@ -344,6 +344,34 @@ TEST(WhiteBlackDegenerate, PointsThatLeaveAClassUndefined)
     EXPECT_NEAR(out.values[2], 41.245, 1e-12);
 }
 
+TEST(WhiteBlackDegenerate, PointsNotFiniteOrTooLargeLeaveEveryClassUndefined)
+{
+    // A white or a black with a value that is not finite or too large, given
+    // as 'Lab ' or as 'XYZ ': not ready, and colours pass unchanged. Kinds 1
+    // and 9 take only the white and only the black.
+    const std::vector<double> bad = {NAN, INFINITY, -INFINITY, 1e250};
+    const ColorValue probe = Colour(kColorLab, 45.0, 12.0, -7.0);
+    for (double value : bad) {
+        for (ColorDataType type : {kColorLab, kColorXYZ}) {
+            for (bool inWhite : {true, false}) {
+                ColorValue point = inWhite ? In(kPaperWhite, type) : In(kPaperBlack, type);
+                point.values[inWhite ? 2 : 1] = value;
+                const ColorValue& white = inWhite ? point : kPaperWhite;
+                const ColorValue& black = inWhite ? kPaperBlack : point;
+                for (int kind : {1, 2, 4, 5, 6, 7, 9, 11, 15, 16, 19}) {
+                    if ((kind == 1 && !inWhite) || (kind == 9 && inWhite)) continue;
+                    SCOPED_TRACE(testing::Message() << value << (type == kColorLab ? " Lab " : " XYZ ")
+                                                    << (inWhite ? "white" : "black") << ", kind " << kind);
+                    auto t = Make(kind, black, white);
+                    ASSERT_NE(t, nullptr);
+                    EXPECT_EQ(t->Ready(), kStatusIllegalArgument);
+                    EXPECT_EQ(MaxDifference(Mapped(*t, probe), probe), 0.0);
+                }
+            }
+        }
+    }
+}
+
 // LittleCMS's black-point compensation is the same per-channel affine map in
 // XYZ as the linear class with the white at D50: a grey profile whose curve
 // starts at 5 % luminance into the Lab identity, relative intent with and

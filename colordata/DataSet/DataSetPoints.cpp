@@ -1,0 +1,25 @@
+// Refusing point sets whose values the builders cannot carry.
+#include "colordata/DataSet/DataSetPoints.h"
+
+#include <cmath>
+
+bool PointValuesUsable(const double* values, size_t count, double limit)
+{
+    if (values == nullptr) return count == 0;
+    for (size_t i = 0; i < count; ++i)
+        if (!(std::fabs(values[i]) <= limit)) return false;  // also false for NaN
+    return true;
+}
+
+StatusCode DataSetCheckPoints(const ColorDataSet* set, double limit)
+{
+    if (set == nullptr || set->patchCount <= 0) return kStatusOk;
+    const size_t count = static_cast<size_t>(set->patchCount) * static_cast<size_t>(set->channelCount);
+    return PointValuesUsable(set->values, count, limit) ? kStatusOk : kStatusIllegalArgument;
+}
+
+StatusCode DataSetCheckPointPair(const ColorDataSet* first, const ColorDataSet* second, double limit)
+{
+    const StatusCode status = DataSetCheckPoints(first, limit);
+    return status != kStatusOk ? status : DataSetCheckPoints(second, limit);
+}

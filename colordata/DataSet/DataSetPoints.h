@@ -1,0 +1,28 @@
+// The check that every builder of geometry, tables or fits makes on the point
+// sets it builds from: values that are not finite, or too large for the
+// arithmetic built on them, refuse the whole set before anything is built.
+#pragma once
+#include <cstddef>
+
+#include "colordata/DataSet/DataSet.h"
+#include "foundation/System/StatusCode.h"
+
+// The largest size of a value a point set may hold. The builders go up to
+// fourth powers of coordinate differences (the Gram determinant of a hull
+// face's edges, the elimination of the circumcentre and weight systems over
+// up to ten channels): below 1e70 a difference stays below 2e70 and a sum of
+// a hundred such products below 2e283, far from the largest double (1.8e308).
+// Colour and device values of real sets stay below 1e5.
+inline constexpr double kPointSetLimit = 1e70;
+
+// True when each of the count values is finite and at most limit in size.
+bool PointValuesUsable(const double* values, size_t count, double limit = kPointSetLimit);
+
+// 20003 when a value of a patch (the set's channel count per patch) is not
+// finite or larger than limit in size; 0 for a usable set, an empty one and
+// a null one (the callers answer for a missing set themselves).
+StatusCode DataSetCheckPoints(const ColorDataSet* set, double limit = kPointSetLimit);
+// The same for the two sets of a pair (a colour set and its device values,
+// a source set and its destination set).
+StatusCode DataSetCheckPointPair(const ColorDataSet* first, const ColorDataSet* second,
+                                 double limit = kPointSetLimit);

@@ -1,0 +1,46 @@
+// The check of point sets that geometry and fits are built from: one value
+// anywhere in any channel that is not finite or beyond the limit refuses the
+// set; the limit itself is still usable.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "colordata/DataSet/DataSetPoints.h"
+#include "colordata/DataSetTestSupport.h"
+
+TEST(DataSetCheckPoints, OneValueThatIsNotFiniteOrTooLargeRefusesTheSet)
+{
+    struct Case {
+        ColorDataType space;
+        int channel;  // the last channel of the space: every channel counts
+    };
+    std::vector<double> refused = kUnusablePointValues;
+    refused.push_back(std::nextafter(kPointSetLimit, INFINITY));
+    refused.push_back(-std::nextafter(kPointSetLimit, INFINITY));
+    for (const Case c : {Case{kColorLab, 2}, Case{kColorCMYK, 3}, Case{kColorSpkt, 35}}) {
+        DataSetPtr good = MakeSet(c.space, 4);
+        ASSERT_EQ(good->channelCount, c.channel + 1);
+        EXPECT_EQ(DataSetCheckPoints(good.get()), kStatusOk);
+        for (double value : refused) {
+            SCOPED_TRACE(testing::Message() << c.channel << " " << value);
+            DataSetPtr bad = WithValue(good.get(), 3, c.channel, value);
+            EXPECT_EQ(DataSetCheckPoints(bad.get()), kStatusIllegalArgument);
+            EXPECT_EQ(DataSetCheckPointPair(good.get(), bad.get()), kStatusIllegalArgument);
+            EXPECT_EQ(DataSetCheckPointPair(bad.get(), good.get()), kStatusIllegalArgument);
+            EXPECT_FALSE(PointValuesUsable(&value, 1));
+        }
+        for (double value : {kPointSetLimit, -kPointSetLimit, 1e-320}) {
+            DataSetPtr large = WithValue(good.get(), 0, c.channel, value);
+            EXPECT_EQ(DataSetCheckPoints(large.get()), kStatusOk) << value;
+        }
+    }
+    // Patches beyond the count are not the set's; a missing or empty set has
+    // nothing to refuse (its users answer for it themselves).
+    DataSetPtr lab = MakeSet(kColorLab, 2);
+    ASSERT_EQ(DataSetGrow(lab.get(), 1), kStatusOk);
+    lab->values[6] = NAN;
+    EXPECT_EQ(DataSetCheckPoints(lab.get()), kStatusOk);
+    EXPECT_EQ(DataSetCheckPoints(nullptr), kStatusOk);
+    EXPECT_EQ(DataSetCheckPoints(MakeSet(kColorLab, 0).get()), kStatusOk);
+    EXPECT_EQ(DataSetCheckPointPair(nullptr, lab.get()), kStatusOk);
+}
