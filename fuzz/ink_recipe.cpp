@@ -1,8 +1,10 @@
 // Fuzz target for the recipe import: arbitrary bytes are written to a file
 // and imported as a recipe text into a colorant. Nothing may crash, leak or
-// hang; a spectrum is only ever taken whole.
+// hang; a spectrum is only ever taken whole, and of finite values.
 #include "colordata/Colorants/ColorantList.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,14 @@ namespace {
 void Check(bool condition)
 {
     if (!condition) __builtin_trap();
+}
+
+// A spectrum of all the bands, each a finite number.
+bool Whole(const kelVectorG<double>& spectrum)
+{
+    const auto finite = [](double v) { return std::isfinite(v); };
+    return spectrum.Size() == kSpectrumBands &&
+           std::all_of(spectrum.elements, spectrum.elements + kSpectrumBands, finite);
 }
 
 // One scratch file per fuzzing process, removed at exit.
@@ -42,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TColorant colorant;
     const StatusCode status = ImportInkRecipe(ScratchPath().c_str(), &colorant);
     Check(status == kStatusOk || status == kStatusIllegalArgument);
-    Check(!colorant.HasInkSample() || colorant.InkSample().Size() == kSpectrumBands);
-    Check(!colorant.HasPaperSpectrum() || colorant.PaperSpectrum().Size() == kSpectrumBands);
+    Check(!colorant.HasInkSample() || Whole(colorant.InkSample()));
+    Check(!colorant.HasPaperSpectrum() || Whole(colorant.PaperSpectrum()));
     Check((status == kStatusOk) == (colorant.HasInkSample() && colorant.HasPaperSpectrum()));
     return 0;
 }

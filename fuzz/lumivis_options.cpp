@@ -1,7 +1,7 @@
 // Fuzz target for the Lumivis option texts the driver reads: any text as
 // "LastError", "PhysicalFilter", "Colorimetric.WhiteBase" and "2009". The
-// answers must stay within their few values and the condition text must
-// hold the white base as given.
+// answers must stay within their few values, a number read is finite, and
+// the condition text must hold the white base as given.
 #include "measuring/Lumivis/LumivisOptions.h"
 
 #include <cmath>
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
 
     double value = -7;
-    if (!LvParseNumber(option, &value) && value != 0.0) __builtin_trap();
+    if (LvParseNumber(option, &value) ? !std::isfinite(value) : value != 0.0) __builtin_trap();
     char formatted[32];
     if (LvFormatNumber(value, formatted, sizeof formatted)) {
         if (strnlen(formatted, sizeof formatted) >= sizeof formatted) __builtin_trap();

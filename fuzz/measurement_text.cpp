@@ -2,14 +2,16 @@
 // measurement text (unscrambling allowed, with the post-read rules, in a
 // wanted space picked by the input's size), as device data, and as an ICC
 // profile whose text tags hold measurement data. Every set that comes back
-// must be whole: its patches lie within its capacity and its emission block
-// holds no block of its own. A text that reads both as measurements and as
-// device data also goes through the dot-gain analysis of its wedges.
+// must be whole: its patches lie within its capacity, every value (its
+// emission and reference blocks' too) is a finite number, and its emission
+// block holds no block of its own. A text that reads both as measurements and
+// as device data also goes through the dot-gain analysis of its wedges.
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "foundation/Files/FileSpec.h"
 #include "icc/Profile/DotGain.h"
 #include "icc/Profile/IccMeasurementData.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +24,19 @@ void Check(bool condition)
 
 constexpr ColorDataType kWanted[] = {0, kColorLab, kColorXYZ, kColorCMYK, kColorRGB, kColorSpkt, kColorGray, kColorLCh};
 
+// Every value of the set and of its sub-sets is a finite number.
+void CheckFinite(const ColorDataSet* set)
+{
+    if (set == nullptr) return;
+    for (int32_t i = 0; i < set->patchCount; ++i) {
+        double values[kSpectrumBands];
+        Check(DataSetGetValues(set, i, values) == kStatusOk);
+        for (int16_t c = 0; c < set->channelCount; ++c) Check(std::isfinite(values[c]));
+    }
+    CheckFinite(set->emission);
+    CheckFinite(set->reference);
+}
+
 void CheckWhole(StatusCode status, ColorDataSet* set)
 {
     Check((status == kStatusOk) == (set != nullptr));
@@ -29,10 +44,7 @@ void CheckWhole(StatusCode status, ColorDataSet* set)
     Check(DataSetCheck(set) == kStatusOk);
     Check(set->patchCount > 0 && set->patchCount <= set->capacity);
     if (set->emission != nullptr) Check(set->emission->emission == nullptr);
-    for (int32_t i = 0; i < set->patchCount; ++i) {
-        double values[kSpectrumBands];
-        Check(DataSetGetValues(set, i, values) == kStatusOk);
-    }
+    CheckFinite(set);
 }
 
 void CheckAndFree(StatusCode status, ColorDataSet* set)

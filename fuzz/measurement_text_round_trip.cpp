@@ -1,15 +1,19 @@
 // Fuzz target for the measurement text writer: whatever set the reader makes
-// of arbitrary bytes is written and read back, and must come back with the
-// same colour space, patch count, sample numbers, names and emission block.
+// of arbitrary bytes holds only finite values and is written and read back,
+// and must come back with the same colour space, patch count, sample numbers,
+// names and emission block. The writer gives no text exactly when a value to
+// be written is no finite number (a huge Lab whose XYZ overflows).
 // Set through a script or an import, names and header values hold any bytes,
 // as they do here.
 // A name or header value that breaks the written text's tokens shows here.
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
+#include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/System/Memory.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -36,6 +40,39 @@ std::string Label(const ColorDataSet* set, int32_t index)
     return label;
 }
 
+bool AllFinite(const double* values, int32_t count)
+{
+    for (int32_t c = 0; c < count; ++c)
+        if (!std::isfinite(values[c])) return false;
+    return true;
+}
+
+// Every value of the set and its emission block is a finite number.
+void CheckFinite(const ColorDataSet* set)
+{
+    for (int32_t i = 0; i < set->patchCount; ++i) {
+        double values[kSpectrumBands];
+        Check(DataSetGetValues(set, i, values) == kStatusOk && AllFinite(values, set->channelCount));
+    }
+    if (set->emission != nullptr) CheckFinite(set->emission);
+}
+
+// Whether every number the writer writes is finite: a colorimetric set's XYZ
+// and Lab (its values are, CheckFinite).
+bool Writable(const ColorDataSet* set)
+{
+    for (int32_t i = 0; ColorIsColorimetric(set->colorSpace) && i < set->patchCount; ++i) {
+        double values[kSpectrumBands];
+        DataSetGetValues(set, i, values);
+        double xyz[kColorValueChannels], lab[kColorValueChannels];
+        if (ColorConvertCIE(set->colorSpace, values, kColorXYZ, xyz) != kStatusOk ||
+            ColorConvertCIE(set->colorSpace, values, kColorLab, lab) != kStatusOk || !AllFinite(xyz, 3) ||
+            !AllFinite(lab, 3))
+            return false;
+    }
+    return set->emission == nullptr || Writable(set->emission);
+}
+
 // Colorimetric sets are written as XYZ and Lab and may come back as either.
 void CheckSame(const ColorDataSet* original, const ColorDataSet* read)
 {
@@ -60,8 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 20)) return 0;
     ColorDataSet* set = nullptr;
     if (DataSetParseTextAs(reinterpret_cast<const char*>(data), size, 0, true, false, &set) != kStatusOk) return 0;
+    CheckFinite(set);
     char* text = DataSetToTextCRLF(set, nullptr);
-    Check(text != nullptr);
+    Check((text != nullptr) == Writable(set));
+    if (text == nullptr) {
+        DataSetFree(set);
+        return 0;
+    }
     ColorDataSet* read = nullptr;
     // Without the post-read rules: a CMYK set whose small values round to 0
     // must not turn into another space.
@@ -69,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MemDispose(text);
     Check(status == kStatusOk);
     CheckSame(set, read);
+    CheckFinite(read);
     DataSetFree(read);
     DataSetFree(set);
     return 0;

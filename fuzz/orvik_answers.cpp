@@ -1,8 +1,10 @@
 // Fuzz target for the Orvik answer parsers: one arbitrary answer line goes
-// through every parser. The name must stay terminated inside its buffer and
-// a failed parse must leave the caller's values untouched.
+// through every parser. The name must stay terminated inside its buffer, a
+// failed parse must leave the caller's values untouched, and one that
+// succeeds gives finite values only.
 #include "measuring/Orvik/OrvikParse.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,13 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)OrvikParseError(text, &error);
     (void)OrvikParseTrigger(text);
     double color[3] = {-1, -1, -1};
-    if (OrvikParseColor(text, color) != kStatusOk && (color[0] != -1 || color[1] != -1 || color[2] != -1))
-        __builtin_trap();
+    const bool colorRead = OrvikParseColor(text, color) == kStatusOk;
+    for (double value : color)
+        if (colorRead ? !std::isfinite(value) : value != -1) __builtin_trap();
     double bands[kOrvikSpectrumBands];
     std::memset(bands, 0, sizeof bands);
-    if (OrvikParseSpectrum(text, bands) != kStatusOk)
-        for (double band : bands)
-            if (band != 0) __builtin_trap();
+    const bool spectrumRead = OrvikParseSpectrum(text, bands) == kStatusOk;
+    for (double band : bands)
+        if (spectrumRead ? !std::isfinite(band) : band != 0) __builtin_trap();
+    double number = -7;
+    if (OrvikParseNumber(text, &number) ? !std::isfinite(number) : number != -7) __builtin_trap();
     (void)OrvikParseTableState(text);
     return 0;
 }

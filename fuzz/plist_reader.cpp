@@ -1,8 +1,10 @@
 // Fuzz target for the property-list reader: arbitrary bytes are read in the
 // text form, in line mode and passing over damaged items; whatever was read
-// must write out and read back, without damage, to the same tree.
+// must write out and read back, without damage, to the same tree. Every real
+// read from the tree's texts, alone or as an array, is a finite number.
 #include "foundation/PropertyLists/PropertyList.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +37,24 @@ bool SameList(const PropertyList* a, const PropertyList* b)
     return true;
 }
 
+// The reals of every text item, read as a real and as an array.
+void CheckReals(const PropertyList* list)
+{
+    for (int32_t i = 0; i < list->count; ++i) {
+        const char* key = PListGetNameAt(list, i);
+        if (PListGetKindAt(list, i) == kPListList) {
+            CheckReals(reinterpret_cast<const PropertyList*>(PListGetValueAt(list, i)));
+            continue;
+        }
+        if (!std::isfinite(PListGetReal(list, key, 0))) __builtin_trap();
+        double values[36];
+        int32_t count = 36;
+        PListGetRealArray(list, key, &count, values);
+        for (double value : values)
+            if (!std::isfinite(value)) __builtin_trap();
+    }
+}
+
 void ReadAndRoundTrip(const uint8_t* data, size_t size, bool lineMode, bool skipDamage)
 {
     PropertyList* list = PListCreate();
@@ -43,6 +63,7 @@ void ReadAndRoundTrip(const uint8_t* data, size_t size, bool lineMode, bool skip
     PListMemoryRange range{data, static_cast<uint32_t>(size), 0};
     if (skipDamage) PListReadSkippingDamage(list, PListMemoryReader, &range);
     else PListRead(list, PListMemoryReader, &range);
+    CheckReals(list);
 
     std::string text;
     PListWriter writer;

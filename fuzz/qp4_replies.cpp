@@ -1,9 +1,11 @@
 // Fuzz target for the Visora QP4 replies: one arbitrary reply read as an
 // identification, a status line, a trigger answer, the settings (with and
 // without the text line) and spectral lines of both lengths. A refused reply
-// leaves the caller's values untouched.
+// leaves the caller's values untouched; a spectral line read holds finite
+// values only.
 #include "measuring/Visora/QP4Parse.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         double values[6] = {-7, -7, -7, -7, -7, -7};
         const int32_t count = QP4SpectralLineCount(line);
         if (count != 6 && count != 4) __builtin_trap();
-        if (!QP4ParseSpectralLine(text, count, values))
-            for (double value : values)
-                if (value != -7) __builtin_trap();
+        const bool read = QP4ParseSpectralLine(text, count, values);
+        for (int32_t i = 0; i < count; ++i)
+            if (read ? !std::isfinite(values[i]) : values[i] != -7) __builtin_trap();
     }
     return 0;
 }

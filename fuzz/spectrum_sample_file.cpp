@@ -1,8 +1,10 @@
 // Fuzz target for the sample-file reader ("Spc.txt"): arbitrary bytes are
 // written as the sample file of a scratch folder and read with a small
-// capacity; every stored entry must lie within the capacity.
+// capacity; every stored entry must lie within the capacity and hold finite
+// bands, and when the reader answers 0 their XYZ are finite as well.
 #include "colorimetry/Spectra/Spectrum.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -46,7 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Spectrum spectra[kCapacity];
     double xyz[3 * kCapacity];
     int32_t count = kCapacity;
-    SpectrumLoadSampleFile(spectra, xyz, &count);
+    const StatusCode status = SpectrumLoadSampleFile(spectra, xyz, &count);
     if (count < 0 || count > kCapacity) abort();
+    for (int32_t k = 0; k < count; ++k) {
+        for (double band : spectra[k])
+            if (!std::isfinite(band)) abort();
+        for (int c = 0; status == kStatusOk && c < 3; ++c)
+            if (!std::isfinite(xyz[3 * k + c])) abort();
+    }
     return 0;
 }

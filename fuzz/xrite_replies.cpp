@@ -1,12 +1,14 @@
 // Fuzz target for the X-Rite answer readers and the USB receive side. The
 // input goes whole through every reader (a failed read must leave the
-// caller's values untouched, or zero the 528/530 spectrum), then is cut into
-// messages at places drawn from its own bytes and fed to a connection's
-// listener between reads, as the library's thread would deliver it.
+// caller's values untouched, or zero the 528/530 spectrum; one that succeeds
+// gives finite values only), then is cut into messages at places drawn from
+// its own bytes and fed to a connection's listener between reads, as the
+// library's thread would deliver it.
 #include "measuring/Clock/MeasuringClock.h"
 #include "measuring/XRite/XRiteParse.h"
 #include "measuring/XRite/XdsConnection.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,29 +16,32 @@
 
 namespace {
 
+// A read that succeeded gave finite values; one that failed left them as
+// the failure leaves them.
+void CheckRead(StatusCode status, const double* values, size_t count, double left)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (status == kStatusOk ? !std::isfinite(values[i]) : values[i] != left) __builtin_trap();
+}
+
 void CheckReaders(const char* text)
 {
     (void)XRiteStripModel(text);
     (void)XRiteDtpModel(text);
     double values[3] = {-7, -7, -7};
-    const auto untouched = [&values] { return values[0] == -7 && values[1] == -7 && values[2] == -7; };
-    if (XRiteReadThreeNumbers(text, values) != kStatusOk && !untouched()) __builtin_trap();
+    CheckRead(XRiteReadThreeNumbers(text, values), values, 3, -7);
     for (bool trailing : {false, true})
         for (bool labels : {false, true}) {
             values[0] = values[1] = values[2] = -7;
-            if (XRiteReadLabelledXYZ(text, trailing, labels, values) != kStatusOk && !untouched()) __builtin_trap();
+            CheckRead(XRiteReadLabelledXYZ(text, trailing, labels, values), values, 3, -7);
         }
     values[0] = values[1] = values[2] = -7;
-    if (XRiteRead500Lab(text, values) != kStatusOk && !untouched()) __builtin_trap();
+    CheckRead(XRiteRead500Lab(text, values), values, 3, -7);
     Spectrum spectrum;
     spectrum.fill(-7);
-    if (XRiteReadSpectrumPairs(text, &spectrum) != kStatusOk)
-        for (double band : spectrum)
-            if (band != -7) __builtin_trap();
+    CheckRead(XRiteReadSpectrumPairs(text, &spectrum), spectrum.data(), spectrum.size(), -7);
     spectrum.fill(-7);
-    if (XRiteRead500Spectrum(text, &spectrum) != kStatusOk)
-        for (double band : spectrum)
-            if (band != 0) __builtin_trap();
+    CheckRead(XRiteRead500Spectrum(text, &spectrum), spectrum.data(), spectrum.size(), 0);
 }
 
 void FeedConnection(const uint8_t* data, size_t size)

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -14,7 +13,6 @@
 #include "colordata/DataSet/DataSet.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "colorimetry/Spectra/Spectrum.h"
-#include "foundation/Text/CLocaleScope.h"
 #include "foundation/Text/StrUtils.h"
 
 namespace {
@@ -432,14 +430,13 @@ StatusCode ColorantParseKeyText(const char* text, PropertyList** outList)
 
 int32_t ColorantParseReals(const char* text, int32_t n, double* values)
 {
-    const CLocaleScope cLocale;
+    if (text == nullptr) return 0;
+    const char* const end = text + std::strlen(text);
     int32_t count = 0;
-    for (const char* p = text; p != nullptr && count < n; ++count) {
-        char* end = nullptr;
-        const double value = std::strtod(p, &end);
-        if (end == p) break;
-        values[count] = value;
-        p = end;
+    for (const char* p = text; count < n; ++count) {
+        const std::from_chars_result read = StrReadFiniteReal(p, end, &values[count], StrRealForm::kScanf);
+        if (read.ec != std::errc()) break;
+        p = read.ptr;
     }
     return count;
 }

@@ -191,5 +191,5 @@ StatusCode ColorantParseKeyText(const char* text, PropertyList** outList);
 
 // Reads up to n numbers separated by white space, as the C locale writes
 // them, into values; answers how many were read before the first that is not
-// a number.
+// a number (or no finite one: "nan", "inf", beyond a double's range).
 int32_t ColorantParseReals(const char* text, int32_t n, double* values);

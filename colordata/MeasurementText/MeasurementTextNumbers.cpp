@@ -1,54 +1,11 @@
-// Locale-independent number reading for the measurement text reader:
-// std::from_chars for the common forms, strtod in the C locale for the rare
-// ones (hexadecimal, out of range) so that every token reads as "%lf" would.
+// Locale-independent number reading for the measurement text reader: field
+// values read as "%lf" would read them, with a decimal comma, and the
+// integers of the header and the sample IDs.
 #include "colordata/MeasurementText/MeasurementTextNumbers.h"
 
-#include <charconv>
-#include <cstdlib>
 #include <string>
 
-#include "foundation/Text/CLocaleScope.h"
-
-namespace {
-
-bool IsScanfSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// strtod in the C locale over a NUL-terminated copy.
-bool ParseWithStrtod(const char* text, double* value)
-{
-    CLocaleScope cLocale;
-    char* end = nullptr;
-    const double parsed = std::strtod(text, &end);
-    if (end == text) return false;
-    *value = parsed;
-    return true;
-}
-
-bool ParseNormalised(const char* begin, const char* end, double* value)
-{
-    while (begin != end && IsScanfSpace(*begin)) ++begin;
-    const char* digits = begin;
-    if (digits != end && (*digits == '+' || *digits == '-')) ++digits;
-    const bool hex = end - digits >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
-    if (!hex) {
-        // from_chars takes no '+'; a sign after it is no number.
-        const char* start = begin != end && *begin == '+' ? begin + 1 : begin;
-        if (start != begin && start != end && (*start == '+' || *start == '-')) return false;
-        double parsed = 0;
-        const auto [stop, error] = std::from_chars(start, end, parsed);
-        if (error == std::errc()) {
-            *value = parsed;
-            return true;
-        }
-        if (error != std::errc::result_out_of_range) return false;
-    }
-    return ParseWithStrtod(std::string(begin, end).c_str(), value);
-}
-
-}  // namespace
+#include "foundation/Text/StrUtils.h"
 
 bool MeasurementParseValue(std::string_view token, double* value)
 {
@@ -63,7 +20,7 @@ bool MeasurementParseValue(std::string_view token, double* value)
     }
     for (size_t i = 0; i < token.size(); ++i)
         if (copy[i] == ',') copy[i] = '.';
-    return ParseNormalised(copy, copy + token.size(), value);
+    return StrReadFiniteReal(copy, copy + token.size(), value, StrRealForm::kScanf).ec == std::errc();
 }
 
 bool MeasurementParseInteger(std::string_view token, int32_t* value)

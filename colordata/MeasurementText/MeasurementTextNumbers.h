@@ -7,7 +7,8 @@
 
 // A field value as scanf's "%lf" reads it (leading blanks skipped, the number
 // at the start of the token), after every "," became "."; false when the
-// token does not start with a number.
+// token does not start with a number, or with one that is no finite number
+// ("nan", "inf") or beyond a double's range.
 bool MeasurementParseValue(std::string_view token, double* value);
 // The whole token as a signed 32-bit integer; false otherwise.
 bool MeasurementParseInteger(std::string_view token, int32_t* value);

@@ -61,8 +61,9 @@ StatusCode DataSetParseTextAs(const char* text, size_t length, ColorDataType wan
                               ColorDataSet** outSet);
 // The rules applied to a set just read: 330 patches in rows of 22 become the
 // 288 layout; 'CMYK' without K becomes 'CMY ', 'CMYK' with only K 'GRAY';
-// a colorimetric set is converted to a wanted colorimetric space; any other
-// wanted space that differs from the space as read is 20704.
+// a colorimetric set is converted to a wanted colorimetric space (20203 when
+// a value does not come out a finite number); any other wanted space that
+// differs from the space as read is 20704.
 StatusCode DataSetNormalizeAfterRead(ColorDataSet* set, ColorDataType wanted);
 // Tries the 18 device spaces ('CMYK', 'RGB ', 'CMY ', 'GRAY', '2CLR' ...
 // 'FCLR') in that order as wanted space and keeps the first that parses and,

@@ -76,16 +76,19 @@ bool ShiftedUnits(double magnitude, int decimals, uint64_t* units)
 
 // TAB and the value with the given decimals (0 to 4), rounded as printf's
 // "%.*f" does in the C locale, "-0.00" included. Most values take the fast
-// integer path; the rest go through std::to_chars.
-void AppendNumber(std::string& out, double value, int decimals)
+// integer path; the rest go through std::to_chars. A NaN or an infinity has
+// no number to write ("nan" and "inf" are no value any reader takes): false,
+// nothing appended.
+bool AppendNumber(std::string& out, double value, int decimals)
 {
+    if (!std::isfinite(value)) return false;
     char digits[400];  // the widest double in fixed notation with four decimals
     out += '\t';
     uint64_t units = 0;
     if (!ShiftedUnits(std::fabs(value), decimals, &units)) {
         const auto end = std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::fixed, decimals).ptr;
         out.append(digits, end);
-        return;
+        return true;
     }
     char* end = digits + sizeof(digits);
     char* start = end;
@@ -97,6 +100,7 @@ void AppendNumber(std::string& out, double value, int decimals)
     } while (units != 0);
     if (std::signbit(value)) *--start = '-';
     out.append(start, end);
+    return true;
 }
 
 bool IsTokenBreak(char c)
@@ -549,28 +553,36 @@ std::string_view IdText(std::string_view token)
     return token;
 }
 
-void AppendValues(std::string& out, const double* values, int32_t count, int decimals)
+// False at the first value that cannot be written.
+bool AppendValues(std::string& out, const double* values, int32_t count, int decimals)
 {
-    for (int32_t c = 0; c < count; ++c) AppendNumber(out, values[c], decimals);
+    for (int32_t c = 0; c < count; ++c)
+        if (!AppendNumber(out, values[c], decimals)) return false;
+    return true;
 }
 
-void AppendDeviceValues(std::string& out, const ColorDataSet* set, int32_t index, const TextForm& form)
+bool AppendDeviceValues(std::string& out, const ColorDataSet* set, int32_t index, const TextForm& form)
 {
     if (form.chart != kChartTableNone) {
         double cmyk[4];
         ChartTableCmyk(form.chart, set->patches[index].sampleNumber, cmyk);  // every sample is in the chart
-        AppendValues(out, cmyk, 4, 2);
-    } else if (form.device != nullptr) {
-        const ColorDataSet* device = form.device;
-        AppendValues(out, DataSetPatchValues(device, index), device->channelCount,
-                     device->colorSpace == kColorSpkt ? 4 : 2);
+        return AppendValues(out, cmyk, 4, 2);
     }
+    if (form.device != nullptr) {
+        const ColorDataSet* device = form.device;
+        return AppendValues(out, DataSetPatchValues(device, index), device->channelCount,
+                            device->colorSpace == kColorSpkt ? 4 : 2);
+    }
+    return true;
 }
 
+// A value that is no finite number, also one that only the conversion to XYZ
+// or Lab makes so, leaves the row unwritten: false.
 bool AppendPatchValues(std::string& out, const ColorDataSet* set, int32_t index)
 {
     if (set->extraColumnCount > 0) {
-        for (int32_t c = 0; c < set->extraColumnCount; ++c) AppendNumber(out, set->extraColumns[c].values[index], 2);
+        for (int32_t c = 0; c < set->extraColumnCount; ++c)
+            if (!AppendNumber(out, set->extraColumns[c].values[index], 2)) return false;
         return true;
     }
     const double* values = DataSetPatchValues(set, index);
@@ -580,12 +592,9 @@ bool AppendPatchValues(std::string& out, const ColorDataSet* set, int32_t index)
             ColorConvertCIE(set->colorSpace, values, kColorLab, lab) != kStatusOk) {
             return false;
         }
-        AppendValues(out, xyz, 3, 2);
-        AppendValues(out, lab, 3, 2);
-        return true;
+        return AppendValues(out, xyz, 3, 2) && AppendValues(out, lab, 3, 2);
     }
-    AppendValues(out, values, set->channelCount, set->colorSpace == kColorSpkt ? 4 : 2);
-    return true;
+    return AppendValues(out, values, set->channelCount, set->colorSpace == kColorSpkt ? 4 : 2);
 }
 
 // Sample IDs that were text are written as text (AppendTextId); others, and
@@ -614,8 +623,7 @@ bool AppendRows(std::string& out, const ColorDataSet* set, const TextForm& form)
         }
         out += '\t';
         out += token;
-        AppendDeviceValues(out, set, i, form);
-        if (!AppendPatchValues(out, set, i)) return false;
+        if (!AppendDeviceValues(out, set, i, form) || !AppendPatchValues(out, set, i)) return false;
     }
     return true;
 }

@@ -16,8 +16,10 @@
 // device columns when its colour space differs from the set's. emission != 0
 // leaves the header block out (the text of an emission sub-set). A new fixed
 // block with CR line ends; free it with MemDispose. Null for a null set, a
-// colour conversion that fails, a second set whose values are wanted but
-// which has fewer patches than the set, or without memory.
+// colour conversion that fails, a value to be written that is no finite
+// number (a NaN or an infinity, also one made by the conversion to XYZ or
+// Lab), a second set whose values are wanted but which has fewer patches than
+// the set, or without memory.
 char* DataSetToText(const ColorDataSet* set, const ColorDataSet* second, int32_t emission);
 // The same text with every CR followed by an LF; null as DataSetToText.
 char* DataSetToTextCRLF(const ColorDataSet* set, const ColorDataSet* second);

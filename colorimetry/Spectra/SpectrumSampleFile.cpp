@@ -2,7 +2,6 @@
 // between "BEGIN_DATA" and "END_DATA", read from the program folder into a
 // caller's table together with each spectrum's XYZ.
 
-#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -74,7 +73,7 @@ bool ReadKeyword(FILE* file, std::string* token)
 }
 
 // A number read as single precision, the way "%f" reads it, in the C
-// locale; the whole token must be the number.
+// locale; the whole token must be the number, and a finite one.
 bool ReadNumber(FILE* file, double* value)
 {
     std::string token;
@@ -84,7 +83,7 @@ bool ReadNumber(FILE* file, double* value)
     const char* last = first + token.size();
     if (first != last && *first == '+') ++first;
     float number = 0.0f;
-    const auto [end, error] = std::from_chars(first, last, number);
+    const auto [end, error] = StrReadFiniteReal(first, last, &number);
     if (error != std::errc() || end != last) return false;
     *value = number;
     return true;

@@ -3,10 +3,11 @@
 // that a desktop with a decimal comma never changes a settings file.
 #include "foundation/PropertyLists/PropertyList.h"
 
-#include "foundation/Text/CLocaleScope.h"
+#include "foundation/Text/StrUtils.h"
 
 #include <charconv>
-#include <cstdlib>
+#include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -15,15 +16,12 @@ constexpr int kRealDigits = 18;
 constexpr int32_t kMaxArrayReals = 36;
 
 // Reads a real as "%lf" does (leading white space skipped, the longest number
-// taken); the position after it, or null when there is no number.
+// taken); the position after it, or null when there is no number or none a
+// setting can hold ("nan", "inf", beyond a double's range).
 const char* ReadReal(const char* text, double* value)
 {
-    const CLocaleScope cLocale;
-    char* end = nullptr;
-    const double result = std::strtod(text, &end);
-    if (end == text) return nullptr;
-    *value = result;
-    return end;
+    const std::from_chars_result read = StrReadFiniteReal(text, text + std::strlen(text), value, StrRealForm::kScanf);
+    return read.ec == std::errc() ? read.ptr : nullptr;
 }
 
 bool IsScanSpace(char c)
@@ -69,8 +67,11 @@ double PListGetReal(const PropertyList* list, const char* key, double defaultVal
     return text != nullptr && ReadReal(text, &value) != nullptr ? value : defaultValue;
 }
 
+// A NaN or an infinity would be written as "nan" or "inf", which no reader
+// of a settings file takes back: it is refused, and the list stays as it was.
 StatusCode PListSetReal(PropertyList* list, const char* key, double value)
 {
+    if (!std::isfinite(value)) return kStatusIllegalArgument;
     return PListSetString(list, key, FormatReal(value).c_str());
 }
 

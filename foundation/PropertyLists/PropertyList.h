@@ -92,7 +92,10 @@ int32_t PListGetInt(const PropertyList* list, const char* key, int32_t defaultVa
 int32_t PListGetBool(const PropertyList* list, const char* key, int32_t defaultValue);
 
 // Reals live in string items written "%.18g" and read like "%lf", both in
-// the C locale whatever the process locale is.
+// the C locale whatever the process locale is. Only finite values: a text
+// that reads as no finite number ("nan", "inf", beyond a double's range) is
+// no number, and setting a NaN or an infinity is 20003 with the list left as
+// it was.
 double PListGetReal(const PropertyList* list, const char* key, double defaultValue);
 StatusCode PListSetReal(PropertyList* list, const char* key, double value);
 // n reals under the keys "0", "1", ...; stops at the first error.

@@ -5,8 +5,10 @@
 
 #include "foundation/Text/CLocaleScope.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -116,6 +118,82 @@ StatusCode StrParseFloatsFormat(const char* text, const char* format, int32_t n,
 StatusCode StrScanNumbers(const char* text, const char* format, int32_t n, double* out)
 {
     return ScanReals(text, DoubleFormat(format), n, out);
+}
+
+namespace {
+
+bool IsScanfSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// std::from_chars with "nan" and "inf" refused as no number.
+template <class Real>
+std::from_chars_result FiniteFromChars(const char* first, const char* last, Real* value, std::chars_format format)
+{
+    Real parsed = 0;
+    const std::from_chars_result result = std::from_chars(first, last, parsed, format);
+    if (result.ec != std::errc()) return result;
+    if (!std::isfinite(parsed)) return {first, std::errc::invalid_argument};
+    *value = parsed;
+    return result;
+}
+
+// scanf's "%lf": std::from_chars reads the common forms, strtod in the C
+// locale over a NUL-terminated copy the hexadecimal ones and those out of
+// from_chars' range, so that a value too small for a double reads as 0 or a
+// subnormal as scanf reads it, while one too large is refused.
+std::from_chars_result ScanfReal(const char* first, const char* last, double* value)
+{
+    const char* begin = first;
+    while (begin != last && IsScanfSpace(*begin)) ++begin;
+    const char* digits = begin != last && (*begin == '+' || *begin == '-') ? begin + 1 : begin;
+    const bool hex = last - digits >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    if (!hex) {
+        // from_chars takes no '+'; a sign after it is no number.
+        const char* start = begin != last && *begin == '+' ? begin + 1 : begin;
+        if (start != begin && start != last && (*start == '+' || *start == '-'))
+            return {first, std::errc::invalid_argument};
+        const std::from_chars_result result = FiniteFromChars(start, last, value, std::chars_format::general);
+        if (result.ec == std::errc::invalid_argument) return {first, result.ec};
+        if (result.ec != std::errc::result_out_of_range) return result;
+    }
+    const std::string copy(begin, last);
+    double parsed = 0;
+    char* end = nullptr;
+    {
+        const CLocaleScope cLocale;
+        errno = 0;
+        parsed = std::strtod(copy.c_str(), &end);
+    }
+    if (end == copy.c_str()) return {first, std::errc::invalid_argument};
+    const char* stop = begin + (end - copy.c_str());
+    if (std::isinf(parsed) && errno == ERANGE) return {stop, std::errc::result_out_of_range};
+    if (!std::isfinite(parsed)) return {first, std::errc::invalid_argument};
+    *value = parsed;
+    return {stop, std::errc()};
+}
+
+} // namespace
+
+std::from_chars_result StrReadFiniteReal(const char* first, const char* last, double* value, StrRealForm form)
+{
+    if (first == nullptr || last < first || value == nullptr) return {first, std::errc::invalid_argument};
+    switch (form) {
+    case StrRealForm::kScanf:
+        return ScanfReal(first, last, value);
+    case StrRealForm::kFixed:
+        return FiniteFromChars(first, last, value, std::chars_format::fixed);
+    case StrRealForm::kPlain:
+        break;
+    }
+    return FiniteFromChars(first, last, value, std::chars_format::general);
+}
+
+std::from_chars_result StrReadFiniteReal(const char* first, const char* last, float* value)
+{
+    if (first == nullptr || last < first || value == nullptr) return {first, std::errc::invalid_argument};
+    return FiniteFromChars(first, last, value, std::chars_format::general);
 }
 
 namespace {

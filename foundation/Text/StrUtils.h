@@ -5,6 +5,7 @@
 #pragma once
 #include "foundation/System/StatusCode.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,27 @@ StatusCode StrParseFloatsFormat(const char* text, const char* format, int32_t n,
 // when the text ends or a number does not parse (or is not finite) before n
 // are read; out keeps the numbers read until then.
 StatusCode StrScanNumbers(const char* text, const char* format, int32_t n, double* out);
+// How a file or an instrument writes its reals; every form reads as the C
+// locale does.
+enum class StrRealForm {
+    kPlain,  // as std::from_chars reads: an optional minus, decimals, an exponent
+    kFixed,  // the same without an exponent
+    kScanf,  // as scanf's "%lf": blanks skipped, a plus or minus, also hexadecimal
+};
+// Reads the real at the start of [first, last) as a reader of files and
+// instrument answers takes it, in the form's grammar, and answers as
+// std::from_chars does (ptr after the number on success). A value that is no
+// finite number ("nan", "inf", "infinity" in any case and with either sign,
+// "nan(...)") answers std::errc::invalid_argument, one beyond a double's
+// range std::errc::result_out_of_range; value is left untouched then. A value
+// too small for a double reads as strtod gives it (0 or a subnormal) in
+// kScanf, and answers result_out_of_range in the other forms unless it is a
+// subnormal, as std::from_chars does.
+std::from_chars_result StrReadFiniteReal(const char* first, const char* last, double* value,
+                                         StrRealForm form = StrRealForm::kPlain);
+// The same in kPlain for a file written for single precision: beyond a
+// float's range is out of range.
+std::from_chars_result StrReadFiniteReal(const char* first, const char* last, float* value);
 // Writes each real with the format (null: "%7.2f"), which holds one printf
 // conversion of a double; when the format contains "f" and the magnitude is
 // above 1000000 that value is written with "%.2e". Writes as the C locale

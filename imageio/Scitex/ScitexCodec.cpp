@@ -2,7 +2,7 @@
 #include "imageio/Scitex/ScitexCodec.h"
 
 #include "colorimetry/Spaces/ColorTags.h"
-#include "foundation/Text/CLocaleScope.h"
+#include "foundation/Text/StrUtils.h"
 
 #include <cmath>
 #include <cstdio>
@@ -37,6 +37,23 @@ void FieldText(const uint8_t* block, size_t at, size_t size, char* text)
 {
     std::memcpy(text, block + at, size);
     text[size] = '\0';
+}
+
+// A size in units as "%lf" reads it; 0 (no size) when it is unreadable, no
+// finite number or beyond a double's range.
+double SizeInUnits(const char* text)
+{
+    double size = 0;
+    StrReadFiniteReal(text, text + std::strlen(text), &size, StrRealForm::kScanf);
+    return size;
+}
+
+// Pixels per unit; 0 (unknown) without a positive size, or when a size too
+// small for its pixels gives no finite resolution.
+double Resolution(long pixels, double size)
+{
+    const double resolution = size > 0 ? double(pixels) / size : 0;
+    return std::isfinite(resolution) ? resolution : 0;
 }
 
 StatusCode ReadExactly(TFile* stream, uint32_t count, void* data)
@@ -103,13 +120,8 @@ StatusCode TScitexCTReader::ReadHeader(ImageFileInfo* info)
     FieldText(block_, 18, 14, widthUnits);
     FieldText(block_, 32, 12, lines);
     FieldText(block_, 44, 12, pixels);
-    double heightSize = 0;
-    double widthSize = 0;
-    {
-        CLocaleScope numbers;
-        heightSize = std::strtod(heightUnits, nullptr);
-        widthSize = std::strtod(widthUnits, nullptr);
-    }
+    const double heightSize = SizeInUnits(heightUnits);
+    const double widthSize = SizeInUnits(widthUnits);
     const long height = std::strtol(lines, nullptr, 10);
     const long width = std::strtol(pixels, nullptr, 10);
     if (height <= 0 || width <= 0 || height > kMaxCount || width > kMaxCount) return kStatusFileFormat;
@@ -120,8 +132,8 @@ StatusCode TScitexCTReader::ReadHeader(ImageFileInfo* info)
     info->samplesPerPixel = layout->separations;
     info->bitsPerSample = 8;
     info->resolutionUnit = block_[0];
-    info->xResolution = widthSize > 0 && std::isfinite(widthSize) ? double(width) / widthSize : 0;
-    info->yResolution = heightSize > 0 && std::isfinite(heightSize) ? double(height) / heightSize : 0;
+    info->xResolution = Resolution(width, widthSize);
+    info->yResolution = Resolution(height, heightSize);
     info->orientationFlags = 0;
     samples_ = layout->separations;
     invert_ = layout->space != kColorRGB;

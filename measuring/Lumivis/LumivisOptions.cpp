@@ -1,6 +1,7 @@
 // Reading the Lumivis option texts.
 #include "measuring/Lumivis/LumivisOptions.h"
 
+#include "foundation/Text/StrUtils.h"
 #include "measuring/KeloMeasuring.h"
 
 #include <charconv>
@@ -45,7 +46,7 @@ bool LvParseNumber(const char* text, double* value)
     if (text == nullptr) return false;
     while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' || *text == '\v') ++text;
     if (*text == '+') ++text;
-    const std::from_chars_result result = std::from_chars(text, text + std::strlen(text), *value);
+    const std::from_chars_result result = StrReadFiniteReal(text, text + std::strlen(text), value);
     if (result.ec != std::errc()) {
         *value = 0.0;
         return false;

@@ -23,7 +23,8 @@ const char* LvFilterName(const char* physicalFilter);
 // The number as "%f" would write it; false when it does not fit.
 bool LvFormatNumber(double value, char* buffer, size_t size);
 // The number at the start of the text after blanks, as "%lf" would read it;
-// false (and 0) when there is none.
+// false (and 0) when there is none or it is no finite number ("nan", "inf",
+// beyond a double's range).
 bool LvParseNumber(const char* text, double* value);
 
 // The condition text of a device mode, items two blanks apart: the

@@ -2,6 +2,8 @@
 // caller's answer buffer is never changed and every parse starts clean.
 #include "measuring/Orvik/OrvikParse.h"
 
+#include "foundation/Text/StrUtils.h"
+
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -88,7 +90,7 @@ bool OrvikParseNumber(const char* token, double* out)
     // from_chars takes no plus sign: it is skipped, but not before a minus.
     if (*token == '+' && token[1] != '-') ++token;
     double value = 0;
-    const auto result = std::from_chars(token, end, value);
+    const auto result = StrReadFiniteReal(token, end, &value);
     if (result.ec != std::errc() || result.ptr != end) return false;
     *out = value;
     return true;

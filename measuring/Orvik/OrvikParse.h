@@ -28,7 +28,8 @@ inline constexpr const char* kOrvikStripReader = "DeviceStripola";
 // kOrvikTokenSize bytes) and blanks it out in `text`. 20001 when no word is
 // left, 20215 when the word does not fit (the text is left as it was).
 StatusCode OrvikNextToken(char* text, char* token);
-// A whole token as a decimal integer or number, C locale.
+// A whole token as a decimal integer or number, C locale; a number that is no
+// finite one ("nan", "inf", beyond a double's range) does not parse.
 bool OrvikParseInt(const char* token, int32_t* out);
 bool OrvikParseNumber(const char* token, double* out);
 

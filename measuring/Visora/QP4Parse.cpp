@@ -2,6 +2,8 @@
 // checked before anything is stored.
 #include "measuring/Visora/QP4Parse.h"
 
+#include "foundation/Text/StrUtils.h"
+
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -31,13 +33,24 @@ std::vector<std::string> Pieces(const char* text, const char* separators)
     return pieces;
 }
 
+std::from_chars_result ReadNumber(const char* first, const char* last, int32_t* value)
+{
+    return std::from_chars(first, last, *value);
+}
+
+// Only a finite value is a measurement.
+std::from_chars_result ReadNumber(const char* first, const char* last, double* value)
+{
+    return StrReadFiniteReal(first, last, value);
+}
+
 template <class Number>
 bool WholeNumber(const std::string& text, Number* value)
 {
     const char* first = text.c_str();
     const char* last = first + text.size();
     if (first != last && *first == '+') ++first;
-    const std::from_chars_result result = std::from_chars(first, last, *value);
+    const std::from_chars_result result = ReadNumber(first, last, value);
     return result.ec == std::errc() && result.ptr == last && first != last;
 }
 

@@ -31,7 +31,7 @@ QP4TriggerAnswer QP4ParseTrigger(const char* line);
 // or not an integer; values and text are written only on success.
 StatusCode QP4ParseSettings(const char* reply, int32_t values[kQP4SettingCount], std::string* text);
 
-// A spectral line of exactly `count` numbers, separated by commas or blanks
+// A spectral line of exactly `count` finite numbers, separated by commas or blanks
 // (a CR LF ending is allowed); false otherwise, values then untouched.
 bool QP4ParseSpectralLine(const char* line, int32_t count, double* values);
 // The numbers line `index` (0..6) must hold.

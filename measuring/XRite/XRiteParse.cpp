@@ -1,11 +1,11 @@
-// The X-Rite answer readers. Numbers go through std::from_chars, so the
-// desktop's locale never turns a decimal point into a separator.
+// The X-Rite answer readers. Numbers are read in the fixed notation the
+// instruments write, whatever the desktop's locale, and only finite ones.
 #include "measuring/XRite/XRiteParse.h"
+
+#include "foundation/Text/StrUtils.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,8 +44,8 @@ bool Number(const std::string& token, double* out)
     if (begin == end || !(std::isdigit(static_cast<unsigned char>(*begin)) || *begin == '-' || *begin == '.'))
         return false;
     double value = 0;
-    const auto result = std::from_chars(begin, end, value, std::chars_format::fixed);
-    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return false;
+    const auto result = StrReadFiniteReal(begin, end, &value, StrRealForm::kFixed);
+    if (result.ec != std::errc() || result.ptr != end) return false;
     *out = value;
     return true;
 }
@@ -104,8 +104,8 @@ StatusCode XRiteReadThreeNumbers(const char* text, double out[3])
     const char* end = at + copy.size();
     for (double& value : read) {
         while (at < end && *at == ' ') ++at;
-        const auto result = std::from_chars(at, end, value, std::chars_format::fixed);
-        if (result.ec != std::errc() || result.ptr == at || !std::isfinite(value)) return kStatusMeasureTransmission;
+        const auto result = StrReadFiniteReal(at, end, &value, StrRealForm::kFixed);
+        if (result.ec != std::errc() || result.ptr == at) return kStatusMeasureTransmission;
         at = result.ptr;
         if (at < end && *at == ',') ++at;
     }

@@ -265,6 +265,47 @@ TEST_F(ScriptProcess, AStatementThatFailsOnAFileNamesItAndItsLine)
         << run.standardError;
 }
 
+// A measurement file whose values are no finite numbers ("nan", "inf", one
+// beyond a double's range) does not open, from a script or from the command
+// line: the run ends with 20203 and names the file, the log names the
+// script's line, just as for a value that is no number at all ("abc"), and
+// the export after it writes nothing.
+TEST_F(ScriptProcess, AMeasurementFileWithValuesThatAreNoFiniteNumbersDoesNotOpen)
+{
+    const std::string head = "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\n"
+                             "END_DATA_FORMAT\nNUMBER_OF_SETS 3\nBEGIN_DATA\n";
+    const std::string files[] = {
+        folder.Write("nonfinite.txt", head + "1 50 nan 0\n2 inf 0 0\n3 40 1e999 0\nEND_DATA\n"),
+        folder.Write("letters.txt", head + "1 50 abc 0\n2 60 0 0\n3 40 1 0\nEND_DATA\n"),
+    };
+    const std::string script = folder.File("open.kelo");
+    const std::string copy = folder.File("copy.txt");
+    const std::string formatError = "Error in file format. (Error 20203)";
+    // The files of the folder itself (the program's settings live below it).
+    const auto filesInFolder = [this] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.File("")))
+            if (entry.is_regular_file()) names.insert(entry.path().filename().string());
+        return names;
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        folder.Write("open.kelo", "#KeloScript\nopen \"" + file + "\"\nexport \"" + copy + "\"\nquit\n");
+        const std::set<std::string> before = filesInFolder();
+        const ProgramRun runs[] = {Start(script), Start(file)};
+        for (const ProgramRun& run : runs) {
+            EXPECT_EQ(run.exitCode, 1);
+            const std::string& output = run.standardError;
+            EXPECT_NE(output.find("message: " + formatError + "\n" + file + "\n"), std::string::npos) << output;
+            EXPECT_NE(output.find("status 20203: Error in file format.\n"), std::string::npos) << output;
+        }
+        EXPECT_NE(runs[0].standardError.find("log: " + script + ":2: open " + file + ": " + formatError + "\n"),
+                  std::string::npos)
+            << runs[0].standardError;
+        EXPECT_EQ(filesInFolder(), before) << "nothing is written";
+    }
+}
+
 // A save that the system refuses (a file grown past the run's size limit,
 // which fails as a full disk does, also for root) names the file and the
 // system's reason in the alert and in the status line, for a script's export

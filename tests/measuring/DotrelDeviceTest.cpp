@@ -12,9 +12,11 @@
 #include "measuring/Lumivis/LumivisSdk.h"
 #include "sim/LumivisSim.h"
 #include "support/DecimalCommaLocale.h"
+#include "support/NonFiniteNumberTokens.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -365,6 +367,19 @@ TEST_F(Dotrel, OptionsInTheCLocale)
     EXPECT_EQ(handHeld.SetOption2009(1.0), kStatusCommunication);
     EXPECT_EQ(handHeld.SetPatchIntensity(true), kStatusOk);
     EXPECT_TRUE(LogHas("set PatchIntensity=Bleak"));
+}
+
+// An option the SDK answers with a value that is no finite number, or beyond
+// a double's range, reads as one that is no number at all.
+TEST_F(Dotrel, OptionsThatAreNoFiniteNumberReadAsNone)
+{
+    TDotrelDevice handHeld("DeviceDotrel");
+    for (const std::string& token : NonFiniteNumberTokens()) {
+        LumivisSimSetOption("2009", (" " + token + " mm").c_str());
+        EXPECT_EQ(handHeld.GetOption2009(), 0.0) << token;
+    }
+    LumivisSimSetOption("2009", "-0");
+    EXPECT_TRUE(std::signbit(handHeld.GetOption2009()));
 }
 
 TEST_F(Dotrel, WithoutTheSdkNothingIsFound)

@@ -5,6 +5,7 @@
 #include "measuring/Orvik/OrvikProtocol.h"
 #include "sim/OrvikSimulator.h"
 #include "support/DecimalCommaLocale.h"
+#include "support/NonFiniteNumberTokens.h"
 
 #include <cstring>
 #include <string>
@@ -118,6 +119,28 @@ TEST(OrvikParse, WholeTokensAsNumbers)
         EXPECT_EQ(number, c.isNumber ? c.number : -99) << c.token;
         EXPECT_EQ(OrvikParseInt(c.token, &integer), c.isInt) << c.token;
         EXPECT_EQ(integer, c.isInt ? c.integer : -99) << c.token;
+    }
+}
+
+// A value that is no finite number, or beyond a double's range, is no number:
+// the colour and spectrum answers holding one are broken, and the caller's
+// values stay as they were.
+TEST(OrvikParse, AnswersWithANonFiniteValueAreRefused)
+{
+    for (const std::string& token : NonFiniteNumberTokens()) {
+        SCOPED_TRACE(token);
+        double number = -99;
+        EXPECT_FALSE(OrvikParseNumber(token.c_str(), &number));
+        EXPECT_EQ(number, -99);
+        double values[3] = {1, 2, 3};
+        EXPECT_EQ(OrvikParseColor(("@ 17 0 0 0 50.5 " + token + " 3 0 0\r\n").c_str(), values),
+                  kStatusMeasureTransmission);
+        EXPECT_EQ(values[0], 1);
+        std::string spectrum = "@ 16 0 0";
+        for (int i = 0; i < 36; ++i) spectrum += i == 20 ? " " + token : " 0.5";
+        double bands[kOrvikSpectrumBands] = {};
+        EXPECT_EQ(OrvikParseSpectrum(spectrum.c_str(), bands), kStatusMeasureTransmission);
+        EXPECT_EQ(bands[0], 0.0);
     }
 }
 

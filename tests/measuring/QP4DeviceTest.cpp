@@ -12,6 +12,7 @@
 #include "measuring/Visora/QP4Device.h"
 #include "sim/QP4Simulator.h"
 #include "support/ArgyllSpec2cie.h"
+#include "support/NonFiniteNumberTokens.h"
 
 #include <cstring>
 #include <memory>
@@ -59,6 +60,17 @@ TEST(QP4Parse, Replies)
     EXPECT_FALSE(QP4ParseSpectralLine("1,2,3", 4, numbers));
     EXPECT_FALSE(QP4ParseSpectralLine("1,2,x,4", 4, numbers));
     EXPECT_DOUBLE_EQ(numbers[0], 1.5);
+}
+
+// A band that is no finite number, or beyond a double's range, makes the
+// spectral line malformed, as a band that is no number does.
+TEST(QP4Parse, SpectralLinesWithANonFiniteBandAreRefused)
+{
+    for (const std::string& token : NonFiniteNumberTokens()) {
+        double numbers[4] = {-7, -7, -7, -7};
+        EXPECT_FALSE(QP4ParseSpectralLine(("1,2, " + token + " ,4\r\n").c_str(), 4, numbers)) << token;
+        EXPECT_EQ(numbers[2], -7) << token;
+    }
 }
 
 class QP4Device : public SerialTest {

@@ -6,6 +6,7 @@
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "measuring/VD2000/VD2000Device.h"
 #include "support/DecimalCommaLocale.h"
+#include "support/NonFiniteNumberTokens.h"
 
 #include <cstring>
 #include <string>
@@ -64,6 +65,17 @@ TEST(VD2000Reply, LinesOfTheInstrument)
     }
     EXPECT_EQ(Parse("L " + longNumber + " a 1 b 2\r\n").status, kStatusCommunication);
     EXPECT_EQ(Parse("L " + longestNumber + " a 1 b 2\r\n").status, kStatusOk);
+}
+
+// The instrument writes digits, points and minus signs only: a value that is
+// no finite number, or beyond a double's range, is a reply refused.
+TEST(VD2000Reply, ValuesThatAreNoFiniteNumberAreRefused)
+{
+    for (const std::string& token : NonFiniteNumberTokens()) {
+        const Parsed parsed = Parse("L 50.0 a " + token + " b -5.0\r\n");
+        EXPECT_EQ(parsed.status, kStatusCommunication) << token;
+        EXPECT_EQ(parsed.values[0], -7) << token;
+    }
 }
 
 TEST(VD2000Reply, ParserSteps)

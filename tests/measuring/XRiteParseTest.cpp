@@ -2,6 +2,7 @@
 // Swatchbook's Lab and spectral answers and the 528/530 texts, also under a
 // German locale.
 #include "measuring/XRite/XRiteParse.h"
+#include "support/NonFiniteNumberTokens.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,38 @@ TEST(XRiteParse, ReadsLabelledXYZ)
     EXPECT_EQ(XRiteReadLabelledXYZ("X 1 Y 2b Z 3", false, true, out), kStatusMeasureTransmission);
     EXPECT_EQ(XRiteReadLabelledXYZ("X inf Y 2 Z 3", false, true, out), kStatusMeasureTransmission);
     EXPECT_DOUBLE_EQ(out[0], 1.0);  // the last reading that succeeded
+}
+
+// A value that is no finite number, or beyond a double's range, is a broken
+// answer for every reader, and the caller's values stay as they were. (The
+// three-number reader takes letters for separators, so only the tokens
+// without letters are numbers to it.)
+TEST(XRiteParse, AnswersWithANonFiniteValueAreRefused)
+{
+    std::string pairs;
+    for (int i = 0; i < 31; ++i) pairs += std::to_string(400 + 10 * i) + " " + (i == 4 ? "VALUE" : "10") + " ";
+    const auto with = [](std::string text, const std::string& token) {
+        return text.replace(text.find("VALUE"), 5, token);
+    };
+    for (const std::string& token : NonFiniteNumberTokens()) {
+        SCOPED_TRACE(token);
+        double out[3] = {7, 7, 7};
+        EXPECT_EQ(XRiteReadLabelledXYZ(with("X 1 Y VALUE Z 3", token).c_str(), false, true, out),
+                  kStatusMeasureTransmission);
+        EXPECT_EQ(XRiteRead500Lab(with("L* 52,1 a* VALUE b* 10,2", token).c_str(), out), kStatusMeasureTransmission);
+        if (token.find_first_of("aAeEfFiInN") == std::string::npos) {
+            EXPECT_EQ(XRiteReadThreeNumbers(with("L=50.5/a=VALUE/b=1", token).c_str(), out),
+                      kStatusMeasureTransmission);
+        }
+        EXPECT_EQ(out[0], 7.0);
+        Spectrum spectrum{};
+        spectrum.fill(0.5);
+        EXPECT_EQ(XRiteReadSpectrumPairs(with(pairs, token).c_str(), &spectrum), kStatusMeasureTransmission);
+        EXPECT_EQ(spectrum[0], 0.5);
+        EXPECT_EQ(XRiteRead500Spectrum(with("1 400nm VALUE 410nm <00>", token).c_str(), &spectrum),
+                  kStatusMeasureTransmission);
+        EXPECT_EQ(spectrum, Spectrum{});
+    }
 }
 
 TEST(XRiteParse, SpreadsTheSwatchbookSpectrum)

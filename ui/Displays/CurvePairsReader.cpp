@@ -1,13 +1,15 @@
 // Two-column curve files: whitespace-separated numbers in the C locale, as
-// scanf's "%lf" reads them (a leading sign, decimals, exponents, inf, nan).
+// scanf's "%lf" reads them (a leading sign, decimals, exponents); a number
+// that is no finite one ("nan", "inf", beyond a double's range) ends the
+// pairs as any unreadable text does.
 #include "ui/Displays/CurvePairsReader.h"
 
 #include "foundation/Streams/FileStream.h"
 #include "foundation/System/Memory.h"
+#include "foundation/Text/StrUtils.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <charconv>
 #include <memory>
 
@@ -28,11 +30,14 @@ bool ReadNumber(const char*& cursor, const char* end, double* out)
         if (start < end && (*start == '+' || *start == '-')) return false;
     }
     double value = 0;
-    const auto [next, error] = std::from_chars(start, end, value);
+    const auto [next, error] = StrReadFiniteReal(start, end, &value);
     if (error == std::errc::invalid_argument || next == start) return false;
-    // Out of range reads as scanf does: infinity, or 0 for a tiny number.
-    if (error == std::errc::result_out_of_range)
-        value = std::find(start, next, '-') != next ? 0.0 : HUGE_VAL;
+    // Out of range: a tiny number reads as scanf reads it, 0 (only a negative
+    // exponent holds a minus here); a huge one is unreadable.
+    if (error == std::errc::result_out_of_range) {
+        if (std::find(start, next, '-') == next) return false;
+        value = 0.0;
+    }
     cursor = next;
     *out = negative ? -value : value;
     return true;

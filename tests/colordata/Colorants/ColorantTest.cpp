@@ -11,6 +11,7 @@
 #include "colordata/Colorants/Colorant.h"
 #include "colordata/Colorants/ColorantTables.h"
 #include "colorimetry/Spectra/Spectrum.h"
+#include "support/NonFiniteNumberTokens.h"
 
 namespace {
 
@@ -245,6 +246,37 @@ TEST(Colorant, KeyTextWithSingleQuotes)
     TColorant shortSpectrum;
     shortSpectrum.ReadKeyText("InkSample = '[0.1, 0.2, 0.3]'");
     EXPECT_FALSE(shortSpectrum.HasInkSample());
+}
+
+// A number of a key text that is no finite one, or beyond a double's range,
+// is no number: a spectrum holding one is not taken, the full-tone Lab stops
+// before it (the numbers missing stay 0), and the priority and limit keep
+// their values.
+TEST(Colorant, KeyTextNumbersThatAreNoFiniteNumbersAreNotTaken)
+{
+    for (const std::string& token : NonFiniteNumberTokens()) {
+        SCOPED_TRACE(token);
+        std::string spectrum = "[";
+        for (int i = 0; i < kSpectrumBands; ++i) spectrum += (i ? ", " : "") + (i == 5 ? token : "0.5");
+        TColorant c;
+        c.SetInkLimit(70);
+        const std::string text = "InkSample = '" + spectrum + "]' Paper = '" + spectrum + "]' LabFullToneColor = '40 " +
+                                 token + " 5' InkPriority = '" + token + "' IndividualInkLimit = '" + token + "'";
+        ASSERT_EQ(c.ReadKeyText(text.c_str()), 0);
+        EXPECT_FALSE(c.HasInkSample());
+        EXPECT_FALSE(c.HasPaperSpectrum());
+        EXPECT_EQ(Lab(c), (std::vector<double>{40, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(c.GetInkPriority(), 0.0);
+        EXPECT_EQ(c.GetInkLimit(), 70.0);
+
+        double values[3] = {-7, -7, -7};
+        EXPECT_EQ(ColorantParseReals(("1 " + token + " 3").c_str(), 3, values), 1);
+        EXPECT_EQ(values[1], -7);
+    }
+    double values[4] = {};
+    EXPECT_EQ(ColorantParseReals(" -0 1e-400 0x1p3\t4.9e-324", 4, values), 4);
+    EXPECT_TRUE(std::signbit(values[0]));
+    EXPECT_EQ(std::vector<double>(values, values + 4), (std::vector<double>{0, 0, 8, 4.9e-324}));
 }
 
 TEST(Colorant, KeyTextOfAnyLength)

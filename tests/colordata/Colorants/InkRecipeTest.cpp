@@ -10,6 +10,7 @@
 
 #include "colordata/Colorants/ColorantList.h"
 #include "colorimetry/Spectra/Spectrum.h"
+#include "support/NonFiniteNumberTokens.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -134,6 +135,27 @@ TEST(InkRecipe, WhichBlockGivesTheInk)
         if (c.paper >= 0 && colorant.HasPaperSpectrum()) {
             EXPECT_EQ(RecipeValues(colorant.PaperSpectrum()), Flat(c.paper));
         }
+    }
+}
+
+// A remission that holds a number that is no finite one is no spectrum, as
+// a short one is not: the ink comes from the next block that has one.
+TEST(InkRecipe, ARemissionWithANonFiniteNumberIsNotTaken)
+{
+    TempFolder folder;
+    for (const std::string& token : NonFiniteNumberTokens()) {
+        SCOPED_TRACE(token);
+        std::string bad = Remission(0.1);
+        bad.replace(bad.find("0.100000", 20), 8, token);
+        const std::string alone = Lines({"ID=\"Ink\"", bad, "[MeasValuePaper]", "ID=\"Paper\"", Remission(0.9)});
+        TColorant colorant;
+        EXPECT_EQ(ImportInkRecipe(folder.Write("recipe.txt", alone).c_str(), &colorant), kStatusIllegalArgument);
+        EXPECT_FALSE(colorant.HasInkSample());
+        const std::string later = Lines({"ID=\"Ink\"", Remission(0.1), "ID=\"Recipe: measured\"", bad,
+                                         "[MeasValuePaper]", "ID=\"Paper\"", Remission(0.9)});
+        TColorant fallback;
+        ASSERT_EQ(ImportInkRecipe(folder.Write("recipe.txt", later).c_str(), &fallback), 0);
+        EXPECT_EQ(RecipeValues(fallback.InkSample()), Flat(0.1));
     }
 }
 

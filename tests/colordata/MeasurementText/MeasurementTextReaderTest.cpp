@@ -11,6 +11,7 @@
 #include "colordata/MeasurementText/MeasurementReaderTables.h"
 #include "foundation/Resources/Descrambler.h"
 #include "foundation/Text/StrUtils.h"
+#include "support/NonFiniteNumberTokens.h"
 
 namespace {
 
@@ -180,6 +181,66 @@ TEST(MeasurementTextReader, TokensQuotesCommentsAndNumbers)
     EXPECT_EQ(ValuesOf(result.set.get(), 0), (std::vector<double>{12.5, -3.25, 4}));
     // A number at the start of the token is taken, as "%lf" does.
     EXPECT_EQ(ValuesOf(result.set.get(), 1), (std::vector<double>{10, 0.5, 7}));
+}
+
+// The text with its first occurrence of what replaced by the token.
+std::string Replaced(std::string text, const std::string& what, const std::string& token)
+{
+    const size_t at = text.find(what);
+    EXPECT_NE(at, std::string::npos) << what;
+    return text.replace(at, what.size(), token);
+}
+
+// A value that is no finite number, or beyond a double's range, is no number
+// at all: a file holding one is refused with 20203 as one holding "abc" is,
+// in a colour group (also written with a decimal comma), a spectral field and
+// an emission block; a spectral norm that is one counts as no norm. Finite
+// extremes read as "%lf" reads them.
+TEST(MeasurementTextReader, ValuesThatAreNoFiniteNumberAreRefused)
+{
+    const std::string lab = TextOf({"BEGIN_DATA_FORMAT", "SAMPLE_ID LAB_L LAB_A LAB_B", "END_DATA_FORMAT",
+                                    "BEGIN_DATA", "1 50 VALUE 0", "2 40 1 0", "END_DATA"});
+    const std::string spectral = SpectralText("nm", 2, 0.1);
+    const std::string withEmission =
+        spectral + "BEGIN_DATA_EMISSION\r\n" + SpectralText("SPECTRAL_NM_", 1, 5.0) + "END_DATA_EMISSION\r\n";
+    std::vector<std::string> tokens = NonFiniteNumberTokens();
+    tokens.push_back("1,8e308");
+    tokens.push_back("0x1p99999");
+    for (const std::string& token : tokens) {
+        SCOPED_TRACE(token);
+        for (const ColorDataType wanted : {ColorDataType(0), kColorLab, kColorXYZ}) {
+            EXPECT_EQ(Parse(Replaced(lab, "VALUE", token), wanted).status, kStatusFileFormat);
+            EXPECT_EQ(ParseAs(Replaced(lab, "VALUE", token), wanted).status, kStatusFileFormat);
+        }
+        EXPECT_EQ(Parse(Replaced(spectral, "0.135000", token)).status, kStatusFileFormat);
+        EXPECT_EQ(Parse(Replaced(withEmission, "5.035000", token)).status, kStatusFileFormat);
+        const ParseResult norm = Parse("SPECTRAL_NORM " + token + "\r\n" + SpectralText("nm", 1, 50.0, 0.0));
+        EXPECT_EQ(norm.status, kStatusSpectraInPercent);
+    }
+    // A file of a NaN, an infinity and a value beyond a double's range, each
+    // row alone and all together.
+    const std::string rows[] = {"1 50 nan 0", "2 inf 0 0", "3 40 1e999 0"};
+    for (const std::string& row : rows) EXPECT_EQ(Parse(Replaced(lab, "1 50 VALUE 0", row)).status, kStatusFileFormat);
+    EXPECT_EQ(Parse(Replaced(lab, "1 50 VALUE 0\r\n2 40 1 0", rows[0] + "\r\n" + rows[1] + "\r\n" + rows[2])).status,
+              kStatusFileFormat);
+
+    const struct {
+        const char* token;
+        double value;
+    } finite[] = {{"-0", -0.0},     {"1e-400", 0.0},   {"-1e-400", -0.0},  {"4.9e-324", 4.9e-324},
+                  {"0x1p3", 8.0},   {"0x1,8p1", 3.0},  {"+1,5e2", 150.0},
+                  {"1.7976931348623157e308", 1.7976931348623157e308}};
+    for (const auto& f : finite) {
+        SCOPED_TRACE(f.token);
+        const ParseResult result = Parse(Replaced(lab, "VALUE", f.token), kColorLab);
+        ASSERT_EQ(result.status, kStatusOk);
+        EXPECT_EQ(ValuesOf(result.set.get(), 0)[1], f.value);
+        EXPECT_EQ(std::signbit(ValuesOf(result.set.get(), 0)[1]), std::signbit(f.value));
+    }
+    // A finite Lab too large for XYZ: read as Lab, but not brought into XYZ.
+    const std::string huge = Replaced(Replaced(lab, "50", "1e300"), "VALUE", "0");
+    EXPECT_EQ(ParseAs(huge, kColorLab).status, kStatusOk);
+    EXPECT_EQ(ParseAs(huge, kColorXYZ).status, kStatusFileFormat);
 }
 
 TEST(MeasurementTextReader, UnknownKeywordsTakeOnlyAValueOnTheirOwnLine)

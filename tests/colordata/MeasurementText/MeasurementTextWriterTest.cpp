@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -534,6 +535,55 @@ TEST(MeasurementTextWriter, NoTextForANullSetOrAFailedConversion)
     // A set without patches is still a text.
     DataSetPtr empty = MakeSet(kColorLab, 0);
     EXPECT_EQ(LineStarting(*WrittenText(empty.get()), "NUMBER_OF_SETS"), "NUMBER_OF_SETS\t0");
+}
+
+// A value that is no finite number has no text a reader takes back ("nan",
+// "inf"): wherever it would be written, in the set's own columns, spectra,
+// extra columns, a second set's device columns or the emission block, or made
+// by the conversion to XYZ and Lab of a finite but huge Lab, there is no text,
+// and a save fails with 20714 and leaves the file as it was.
+TEST(MeasurementTextWriter, NoTextForAValueThatIsNoFiniteNumber)
+{
+    TempFolder folder;
+    const std::string path = folder.Write("chart.txt", "old content");
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        SCOPED_TRACE(bad);
+        DataSetPtr rgb = MakeSetOf(kColorRGB, {{1, 2, 3}, {4, bad, 6}});
+        DataSetPtr spectral = MakeSpectralSet(2);
+        spectral->values[36 + 35] = bad;
+        DataSetPtr extra = MakeSetOf(kColorLab, {{50, 0, 0}});
+        ASSERT_EQ(DataSetAddExtraColumn(extra.get(), "dE"), kStatusOk);
+        extra->extraColumns[0].values = {bad};
+        DataSetPtr lab = MakeSetOf(kColorLab, {{50, 0, 0}});
+        DataSetPtr device = MakeSetOf(kColorCMYK, {{bad, 0, 0, 0}});
+        DataSetPtr withEmission = MakeSpectralSet(1);
+        withEmission->emission = MakeSpectralSet(1).release();
+        withEmission->emission->values[0] = bad;
+        DataSetPtr huge = MakeSetOf(kColorLab, {{1e300, 0, 0}});
+        const struct {
+            const char* what;
+            const ColorDataSet* set;
+            const ColorDataSet* second;
+        } cases[] = {
+            {"own column", rgb.get(), nullptr},     {"spectrum", spectral.get(), nullptr},
+            {"extra column", extra.get(), nullptr}, {"device column", lab.get(), device.get()},
+            {"emission block", withEmission.get(), nullptr}, {"made by the conversion", huge.get(), nullptr},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            EXPECT_FALSE(WrittenText(c.set, c.second).has_value());
+            EXPECT_EQ(DataSetToTextCRLF(c.set, c.second), nullptr);
+            EXPECT_EQ(DataSetSaveFile(c.set, c.second, path.c_str()), kStatusChartCannotSave);
+            EXPECT_EQ(measurement_reader_test::FileBytes(path), "old content");
+        }
+    }
+    EXPECT_EQ(folder.EntryCount(), 1u);
+    // The largest finite values are numbers still.
+    DataSetPtr largest = MakeSetOf(kColorRGB, {{DBL_MAX, -DBL_MAX, DBL_MIN / 4}});
+    const std::optional<std::string> text = WrittenText(largest.get());
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->find("inf"), std::string::npos);
+    EXPECT_PRED2(EndsWith, DataRow(*text, 0), "	0.00");
 }
 
 TEST(MeasurementTextWriter, NumbersIgnoreTheDesktopLocale)

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "colorimetry/Spectra/Spectrum.h"
+#include "support/NonFiniteNumberTokens.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -124,6 +126,37 @@ TEST_F(SpectrumSampleFile, NumbersReadInEveryNotation)
     StatusCode status;
     ASSERT_EQ(Load(folder, 10, &status), 1);
     for (double v : spectra_[0]) EXPECT_EQ(v, 0.5);
+}
+
+// A band that is no finite number (or beyond a float's range) stops the
+// entries as any non-number does, and nothing of its entry is stored; a
+// subnormal and a signed zero still read.
+TEST_F(SpectrumSampleFile, ANonFiniteBandStopsTheEntries)
+{
+    std::vector<std::string> tokens = NonFiniteNumberTokens();
+    tokens.push_back("3.5e38");
+    for (const std::string& token : tokens) {
+        SCOPED_TRACE(token);
+        TempFolder folder;
+        std::string bad = "B";
+        for (int i = 0; i < kSpectrumBands; ++i) bad += i == 7 ? " " + token : " 0.5";
+        folder.Write("Spc.txt", "BEGIN_DATA\n" + Entry("A", 0.25) + bad + "\n" + Entry("C", 0.5) + "END_DATA\n");
+        StatusCode status;
+        ASSERT_EQ(Load(folder, 10, &status), 1);
+        EXPECT_EQ(status, 0);
+        for (double v : spectra_[0]) EXPECT_EQ(v, 0.25);
+        EXPECT_EQ(spectra_[1], Spectrum{}) << "nothing of the refused entry is stored";
+        EXPECT_TRUE(std::isfinite(xyz_[0]) && std::isfinite(xyz_[1]) && std::isfinite(xyz_[2]));
+    }
+    TempFolder folder;
+    std::string extremes = "E";
+    for (int i = 0; i < kSpectrumBands; ++i) extremes += i == 0 ? " -0" : " 1e-40";
+    folder.Write("Spc.txt", "BEGIN_DATA\n" + extremes + "\nEND_DATA\n");
+    StatusCode status;
+    ASSERT_EQ(Load(folder, 10, &status), 1);
+    EXPECT_EQ(spectra_[0][0], 0.0);
+    EXPECT_TRUE(std::signbit(spectra_[0][0]));
+    EXPECT_EQ(spectra_[0][1], double(1e-40f));
 }
 
 TEST_F(SpectrumSampleFile, MissingFileAndNameCase)

@@ -4,10 +4,13 @@
 #include "foundation/System/Memory.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "tests/foundation/PListTestSupport.h"
+#include "support/NonFiniteNumberTokens.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,6 +214,49 @@ TEST(PropertyList, RealArrayReadsUpToThirtySixBracketedReals)
         EXPECT_EQ(values[0], 0.0);
         EXPECT_EQ(count, 0);
     }
+}
+
+// A real of a settings file or a key text that is no finite number is no
+// real: the default, or the end of an array's scan; what is finite reads as
+// before (signed zero, hexadecimal, a value too small for a double as 0).
+// Nor is a NaN or an infinity ever written.
+TEST(PropertyList, RealsAreFiniteOnlyReadAndWritten)
+{
+    ListPtr list = NewList();
+    for (const std::string& token : NonFiniteNumberTokens()) {
+        SCOPED_TRACE(token);
+        PListSetString(list.get(), "Real", token.c_str());
+        EXPECT_EQ(PListGetReal(list.get(), "Real", -1), -1);
+        PListSetString(list.get(), "Array", ("[1.5, " + token + ", 3]").c_str());
+        double values[3] = {-7, -7, -7};
+        int32_t count = 3;
+        EXPECT_EQ(PListGetRealArray(list.get(), "Array", &count, values), 20003);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(values[0], 1.5);
+        EXPECT_EQ(values[1], 0.0);
+    }
+    const std::string text = "Zero = \"-0\"\nHex = 0x1p3\nTiny = 1e-400\nSmall = 4.9e-324\nBad = nan\n";
+    ListPtr read = NewList();
+    ASSERT_EQ(PListReadFromMemory(read.get(), text.data(), uint32_t(text.size())), 0);
+    EXPECT_EQ(PListGetReal(read.get(), "Zero", 1), 0.0);
+    EXPECT_TRUE(std::signbit(PListGetReal(read.get(), "Zero", 1)));
+    EXPECT_EQ(PListGetReal(read.get(), "Hex", 0), 8.0);
+    EXPECT_EQ(PListGetReal(read.get(), "Tiny", 1), 0.0);
+    EXPECT_EQ(PListGetReal(read.get(), "Small", 1), 4.9e-324);
+    EXPECT_EQ(PListGetReal(read.get(), "Bad", -1), -1);
+
+    ASSERT_EQ(PListSetReal(list.get(), "Kept", 2.5), 0);
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()}) {
+        EXPECT_EQ(PListSetReal(list.get(), "Kept", bad), 20003);
+        EXPECT_STREQ(PListGetString(list.get(), "Kept", nullptr), "2.5");
+        EXPECT_EQ(PListSetReal(list.get(), "New", bad), 20003);
+        EXPECT_FALSE(PListHasKey(list.get(), "New"));
+    }
+    const double items[3] = {1, std::numeric_limits<double>::quiet_NaN(), 3};
+    ListPtr numbered = NewList();
+    EXPECT_EQ(PListSetRealItems(numbered.get(), 3, items), 20003);
+    EXPECT_EQ(numbered->count, 1) << "the items stop at the first that cannot be written";
 }
 
 TEST(PropertyList, NestedListsAreFoundOrAdded)

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "support/DecimalCommaLocale.h"
+#include "support/NonFiniteNumberTokens.h"
 
 TEST(StrNumbers, ParseFloatsReadsOneAfterTheOther)
 {
@@ -91,6 +95,123 @@ TEST(StrNumbers, NonFiniteTextIsUnreadableAndFiniteExtremesStillRead)
         }
         double alone = -7.0;
         EXPECT_EQ(StrParseFloats(c.text, 1, &alone), c.reads ? 0 : 20003) << c.text;
+    }
+}
+
+// The reader of numbers from files and answers reads no number that is not
+// finite in any form, whether the token stands alone or more text follows,
+// and writes nothing of it.
+TEST(StrNumbers, ReadFiniteRealReadsNoNonFiniteNumberInAnyForm)
+{
+    for (const StrRealForm form : {StrRealForm::kPlain, StrRealForm::kFixed, StrRealForm::kScanf}) {
+        for (const std::string& token : NonFiniteNumberTokens()) {
+            for (const std::string& text : {token, token + " 5", token + ",5\n"}) {
+                SCOPED_TRACE(std::to_string(int(form)) + " " + text);
+                const char* first = text.data();
+                double value = -7.0;
+                const std::from_chars_result read = StrReadFiniteReal(first, first + text.size(), &value, form);
+                // Fixed notation reads the "1" of "1e999": a number, but not the token.
+                EXPECT_FALSE(read.ec == std::errc() && read.ptr >= first + token.size());
+                if (read.ec != std::errc()) {
+                    EXPECT_EQ(value, -7.0);
+                }
+            }
+        }
+    }
+}
+
+// How a refused number answers, and what reads as it read before: signed
+// zeros, subnormals, values too small for a double, hexadecimal floats, and
+// each form's own grammar.
+TEST(StrNumbers, ReadFiniteRealAnswersAsFromCharsAndReadsFiniteExtremesAsBefore)
+{
+    constexpr auto kPlain = StrRealForm::kPlain, kFixed = StrRealForm::kFixed, kScanf = StrRealForm::kScanf;
+    constexpr auto kOk = std::errc(), kInvalid = std::errc::invalid_argument,
+                   kRange = std::errc::result_out_of_range;
+    const struct {
+        const char* text;
+        StrRealForm form;
+        std::errc ec;
+        double value;  // -7 when nothing is written
+        long used;
+    } cases[] = {
+        {"nan(7)", kScanf, kInvalid, -7, 0},
+        {" \t-Infinity", kScanf, kInvalid, -7, 0},
+        {"inf", kPlain, kInvalid, -7, 0},
+        {"-INF", kFixed, kInvalid, -7, 0},
+        {"1e999", kPlain, kRange, -7, 5},
+        {" +1e999x", kScanf, kRange, -7, 7},
+        {"0x1p99999", kScanf, kRange, -7, 9},
+        {"-0", kPlain, kOk, -0.0, 2},
+        {"-0", kFixed, kOk, -0.0, 2},
+        {"-0", kScanf, kOk, -0.0, 2},
+        {"1e-320", kPlain, kOk, 1e-320, 6},
+        {"1e-320", kScanf, kOk, 1e-320, 6},
+        {"1e-400", kPlain, kRange, -7, 6},
+        {"1e-400", kScanf, kOk, 0.0, 6},
+        {"-1e-400", kScanf, kOk, -0.0, 7},
+        {"0x1p3", kScanf, kOk, 8, 5},
+        {"-0x1p-99999", kScanf, kOk, -0.0, 11},
+        {"0x1p3", kPlain, kOk, 0, 1},
+        {" \t+2.5x", kScanf, kOk, 2.5, 6},
+        {"+2.5", kPlain, kInvalid, -7, 0},
+        {"+-1", kScanf, kInvalid, -7, 0},
+        {"1.5e3", kFixed, kOk, 1.5, 3},
+        {"1.5e3", kPlain, kOk, 1500, 5},
+        {"1.7976931348623157e308", kScanf, kOk, DBL_MAX, 22},
+        {"-1.7976931348623157e308", kPlain, kOk, -DBL_MAX, 23},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " in form " + std::to_string(int(c.form)));
+        const char* first = c.text;
+        double value = -7;
+        const std::from_chars_result read = StrReadFiniteReal(first, first + std::strlen(first), &value, c.form);
+        EXPECT_EQ(read.ec, c.ec);
+        EXPECT_EQ(read.ptr - first, c.used);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(std::signbit(value), std::signbit(c.value));
+    }
+    double value = -7;
+    const char* none = "";
+    EXPECT_EQ(StrReadFiniteReal(none, none, &value, kScanf).ec, kInvalid);
+    EXPECT_EQ(StrReadFiniteReal(nullptr, nullptr, &value).ec, kInvalid);
+    EXPECT_EQ(value, -7);
+}
+
+// Single precision: beyond a float's range is out of range, as it is for the
+// double beyond a double's.
+TEST(StrNumbers, ReadFiniteRealIntoAFloat)
+{
+    const struct {
+        const char* text;
+        std::errc ec;
+        float value;
+    } cases[] = {
+        {"1.5", std::errc(), 1.5f},   {"-0", std::errc(), -0.0f},     {"1e-40", std::errc(), 1e-40f},
+        {"nan", std::errc::invalid_argument, -7}, {"-inf", std::errc::invalid_argument, -7},
+        {"3.5e38", std::errc::result_out_of_range, -7}, {"1e-50", std::errc::result_out_of_range, -7},
+    };
+    for (const auto& c : cases) {
+        float value = -7;
+        EXPECT_EQ(StrReadFiniteReal(c.text, c.text + std::strlen(c.text), &value).ec, c.ec) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.text;
+    }
+}
+
+// The forms that go through strtod (hexadecimal, values out of from_chars'
+// range) read as the C locale does, whatever the desktop's locale.
+TEST(StrNumbers, ReadFiniteRealIgnoresADecimalCommaLocale)
+{
+    DecimalCommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    for (const auto& [text, expected] : {std::pair<std::string, double>{"0x1.8p1", 3.0}, {"2.5e-400", 0.0},
+                                         {"0,5", 0.0}}) {
+        double value = -7;
+        EXPECT_EQ(StrReadFiniteReal(text.data(), text.data() + text.size(), &value, StrRealForm::kScanf).ec,
+                  std::errc())
+            << text;
+        EXPECT_EQ(value, expected) << text;
     }
 }
 

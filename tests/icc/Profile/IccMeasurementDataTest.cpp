@@ -13,6 +13,7 @@
 
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "foundation/System/Memory.h"
+#include "support/NonFiniteNumberTokens.h"
 #include "support/TempFolder.h"
 
 #if VANTARIS_HAVE_LCMS2
@@ -101,6 +102,27 @@ TEST_F(IccMeasurementData, DeviceDataStandInAndAreReadForDevices)
     // Without either, the reason the target failed.
     EXPECT_EQ(LoadProfile(BuildProfile({{IccSig("targ"), TextTag(kLabText)}}), kColorRGB).status,
               kStatusIllegalColorType);
+}
+
+// The measurement text of a profile's tags reads numbers as a file's does: a
+// target holding a value that is no finite number is refused (20203), the
+// device data standing in when there are any, and device data holding one
+// are refused as well.
+TEST_F(IccMeasurementData, TextTagsWithANonFiniteValueAreRefused)
+{
+    for (const std::string& token : NonFiniteNumberTokens()) {
+        SCOPED_TRACE(token);
+        std::string lab = kLabText, cmyk = kCmykText;
+        lab.replace(lab.find("48 74"), 2, token);
+        cmyk.replace(cmyk.find("10 100"), 2, token);
+        EXPECT_EQ(LoadProfile(BuildProfile({{IccSig("targ"), TextTag(lab)}}), 0).status, kStatusFileFormat);
+        EXPECT_EQ(LoadProfile(BuildProfile({{IccSig("CIED"), TextTag(lab)}}), kColorXYZ).status, kStatusFileFormat);
+        const Loaded standIn =
+            LoadProfile(BuildProfile({{IccSig("targ"), TextTag(lab)}, {IccSig("DevD"), TextTag(kCmykText)}}), 0);
+        ASSERT_EQ(standIn.status, kStatusOk);
+        EXPECT_EQ(standIn.set->colorSpace, kColorCMYK);
+        EXPECT_NE(LoadProfile(BuildProfile({{IccSig("DevD"), TextTag(cmyk)}}), 0, true).status, kStatusOk);
+    }
 }
 
 TEST_F(IccMeasurementData, RefusesTagsThatAreNotText)

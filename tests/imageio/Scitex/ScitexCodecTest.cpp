@@ -6,8 +6,11 @@
 #include "tests/imageio/ImageTestSupport.h"
 
 #include "colorimetry/Spaces/ColorTags.h"
+#include "support/NonFiniteNumberTokens.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -26,6 +29,23 @@ std::string HeaderOf(const TempFolder& folder, uint32_t width, uint32_t height, 
     writer->Release();
     file.Close();
     return folder.Read("header.sct");
+}
+
+// The header information the reader gives for the file at path.
+ImageFileInfo ReadHeaderOf(const std::string& path, StatusCode* status)
+{
+    ImageFileInfo info{};
+    TImageReader* reader = nullptr;
+    EXPECT_EQ(ImageReaderCreate(kImageFileScitexCT, &reader), kStatusOk);
+    SpecialKelFile in;
+    in.SetSpec(SpecOf(path));
+    EXPECT_EQ(in.Open(1), kStatusOk);
+    *status = reader->Open(&in, nullptr);
+    if (*status == kStatusOk) *status = reader->ReadHeader(&info);
+    reader->Close();
+    reader->Release();
+    in.Close();
+    return info;
 }
 
 }  // namespace
@@ -233,6 +253,39 @@ TEST(ScitexRead, HeaderChecks)
     BufferPtr buffer = ReadImage(folder.Write("zero.sct", bytes));
     ASSERT_TRUE(buffer);
     EXPECT_EQ(PixelBytes(buffer.get()), raster.bytes);
+}
+
+// A size in units that is no finite number, or beyond a double's range, is
+// no size: the resolution is unknown (0), as for a size of 0, and so is one
+// that a size too small for its pixels would make infinite. The pixels read
+// all the same.
+TEST(ScitexRead, SizesThatAreNoFiniteNumberGiveNoResolution)
+{
+    TempFolder folder;
+    const Raster raster = NoiseRaster(4, 3, 3, 8);
+    ImageFileInfo info = InfoFor(raster, kColorRGB, kImageUnitPerInch, 72);
+    const std::string path = folder.File("sizes.sct");
+    ASSERT_EQ(WriteWithCodec(kImageFileScitexCT, path, &info, raster.bytes.data()), kStatusOk);
+    const std::string good = folder.Read("sizes.sct");
+    std::vector<std::string> sizes = {"+.1E-310", "+.1E+999"};
+    for (const std::string& token : NonFiniteNumberTokens())
+        if (token.size() <= 14) sizes.push_back(token);
+    for (const std::string& size : sizes) {
+        SCOPED_TRACE(size);
+        for (const size_t field : {size_t(1028), size_t(1042)}) {
+            std::string bytes = good;
+            bytes.replace(field, 14, size + std::string(14 - size.size(), '\0'));
+            folder.Write("sizes.sct", bytes);
+            StatusCode status = kStatusOk;
+            const ImageFileInfo read = ReadHeaderOf(path, &status);
+            ASSERT_EQ(status, kStatusOk);
+            EXPECT_EQ(field == 1028 ? read.yResolution : read.xResolution, 0.0);
+            EXPECT_NEAR(field == 1028 ? read.xResolution : read.yResolution, 72, 1e-4);
+            BufferPtr buffer = ReadImage(path);
+            ASSERT_TRUE(buffer);
+            EXPECT_EQ(PixelBytes(buffer.get()), raster.bytes);
+        }
+    }
 }
 
 // ImageMagick's read-only Scitex CT coder reads what we write with the same

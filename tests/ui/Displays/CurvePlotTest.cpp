@@ -2,6 +2,7 @@
 // automatic ticks and ranges, the grid, dropped files and what a plot looks
 // like with line styles and markers.
 #include "tests/ui/UiTestSupport.h"
+#include "support/NonFiniteNumberTokens.h"
 
 #include "foundation/Objects/KelEvent.h"
 #include "ui/Displays/CurvePairsReader.h"
@@ -160,13 +161,31 @@ TEST(CurvePairsReader, LinesStartWhereXFallsAndAtTheFirstPair)
     const std::vector<CurvePair> read = CurvePairsParse(signs.data(), signs.size());
     EXPECT_EQ(read[0].x, 1.0);
     EXPECT_EQ(read[0].y, -20.0);
-    const std::string huge = "1e400 1e-400";
-    const std::vector<CurvePair> extremes = CurvePairsParse(huge.data(), huge.size());
+    // A number too small for a double reads as scanf reads it, 0; one too
+    // large is unreadable (below).
+    const std::string tiny = "-1e-400 1e-400";
+    const std::vector<CurvePair> extremes = CurvePairsParse(tiny.data(), tiny.size());
     ASSERT_EQ(extremes.size(), 1u);
-    EXPECT_TRUE(std::isinf(extremes[0].x));
+    EXPECT_EQ(extremes[0].x, 0.0);
+    EXPECT_TRUE(std::signbit(extremes[0].x));
     EXPECT_EQ(extremes[0].y, 0.0);
     std::vector<CurvePair> pairs;
     EXPECT_EQ(CurvePairsReadFile("/nonexistent/curve.txt", &pairs), kStatusFileCannotOpen);
+}
+
+// A number that is no finite one, or beyond a double's range, ends the pairs
+// as unreadable text does, as an x or as a y: no pair holds it.
+TEST(CurvePairsReader, ANonFiniteNumberEndsThePairs)
+{
+    for (const std::string& token : NonFiniteNumberTokens()) {
+        SCOPED_TRACE(token);
+        for (const std::string& text : {"0 0\n1 " + token + "\n2 2\n", "0 0\n" + token + " 1\n2 2\n"}) {
+            const std::vector<CurvePair> pairs = CurvePairsParse(text.data(), text.size());
+            ASSERT_EQ(pairs.size(), 1u) << text;
+            EXPECT_EQ(pairs[0].x, 0.0);
+            EXPECT_EQ(pairs[0].y, 0.0);
+        }
+    }
 }
 
 TEST(GraphicDialog, AutoTickSteps)
