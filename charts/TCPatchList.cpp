@@ -9,6 +9,7 @@
 #include "colordata/Charts/DataSetLayout.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "colorimetry/Pixels/PixelEncoding.h"
+#include "foundation/Numerics/Matrices/NumVector.h"
 
 namespace {
 
@@ -144,6 +145,11 @@ const double* TTCPatchList::RowReals(uint32_t row) const
 {
     if (row > GetFullInkIndex() || reals_.empty()) return nullptr;
     return reals_.data() + size_t{row} * channelCount_;
+}
+
+bool TTCPatchList::HoldsFiniteValues() const
+{
+    return NumVecAllFinite(static_cast<int>(reals_.size()), reals_.data());
 }
 
 bool TTCPatchList::IsCopyOf(const TTCPatchList& other) const

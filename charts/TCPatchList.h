@@ -54,6 +54,9 @@ public:
     // The channel values of a row (patches, paper, full ink); null outside.
     const uint8_t* RowBytes(uint32_t row) const;
     const double* RowReals(uint32_t row) const;
+    // True when no real value of any row is a NaN or an infinity (their
+    // bytes would stand for them as 0 or as the end of the range).
+    bool HoldsFiniteValues() const;
     // True when this list holds the same rows as the other (a copy that
     // could be had whole).
     bool IsCopyOf(const TTCPatchList& other) const;

@@ -5,6 +5,7 @@
 #include "charts/Canvases/DcsPaintCanvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Files/AtomicFile.h"
 #include "foundation/Files/FileUtils.h"
+#include "foundation/Numerics/Matrices/NumVector.h"
 #include "foundation/Streams/TKelByteBuffer.h"
 #include "foundation/System/SysUtils.h"
 #include "foundation/Text/CLocaleScope.h"
@@ -339,6 +341,25 @@ StatusCode TDcsPaintCanvas::Open(const char* path)
         }
         const std::string title = DcsCommentText(FileNamePart(path));
 
+        // Each custom ink's full tone: its Lab for the channel settings and
+        // the CMYK that stands for it in the comments.
+        std::vector<std::array<double, kColorValueChannels>> inkLabs(static_cast<size_t>(cmyk ? 0 : plates));
+        std::vector<std::array<double, kColorValueChannels>> inkCmyks(inkLabs.size());
+        for (size_t c = 0; c < inkLabs.size(); ++c) {
+            ColorValue lab = {};
+            colorants_.GetFullToneLab(static_cast<int16_t>(c), lab.values, 0.0);
+            std::copy(std::begin(lab.values), std::end(lab.values), inkLabs[c].begin());
+            ColorConvert(kColorLab, lab, kColorCMYK, inkCmyks[c].data());
+        }
+        // A NaN or an infinity among the numbers the file states (a
+        // resolution that is none, an ink whose Lab no colour has) has no
+        // PostScript or resource form: no file.
+        const double page[4] = {pointsWide, pointsHigh, xResolution_, yResolution_};
+        bool finite = NumVecAllFinite(4, page);
+        for (size_t c = 0; c < inkLabs.size(); ++c)
+            finite = finite && NumVecAllFinite(3, inkLabs[c].data()) && NumVecAllFinite(4, inkCmyks[c].data());
+        if (!finite) return kStatusIllegalArgument;
+
         DateTimeRecord now;
         SysGetDateTime(&now);
         char date[64] = {};
@@ -357,10 +378,7 @@ StatusCode TDcsPaintCanvas::Open(const char* path)
                 master += Format(c == 0 ? "%%%%DocumentCustomColors: (%s)\r" : "%%%%+ (%s)\r",
                                  DcsPostScriptString(names[c].c_str()).c_str());
             for (int32_t c = 0; c < plates; ++c) {
-                ColorValue lab = {};
-                colorants_.GetFullToneLab(static_cast<int16_t>(c), lab.values, 0.0);
-                double approx[kColorValueChannels] = {};
-                ColorConvert(kColorLab, lab, kColorCMYK, approx);
+                const double* approx = inkCmyks[static_cast<size_t>(c)].data();
                 master += Format("%%%%CMYKCustomColor: %1.2f %1.2f %1.2f %1.2f (%s)\r", approx[0] / 100.0,
                                  approx[1] / 100.0, approx[2] / 100.0, approx[3] / 100.0,
                                  DcsPostScriptString(names[c].c_str()).c_str());
@@ -401,8 +419,7 @@ StatusCode TDcsPaintCanvas::Open(const char* path)
             PutResource(resources, 1045, "Unicode Alpha Channel Names", data);
             data.clear();
             for (int32_t c = 0; c < plates; ++c) {
-                double lab[kColorValueChannels] = {};
-                colorants_.GetFullToneLab(static_cast<int16_t>(c), lab, 0.0);
+                const double* lab = inkLabs[static_cast<size_t>(c)].data();
                 PutWord(data, 7);
                 for (int k = 0; k < 3; ++k) PutWord(data, static_cast<uint16_t>(Hundredths(lab[k])));
                 PutWord(data, 0);

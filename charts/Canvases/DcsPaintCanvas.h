@@ -35,7 +35,9 @@ public:
 
     // Writes the whole file. The bytes go to a temporary file beside the
     // path that replaces it only once everything was written, so a failed
-    // write keeps an older file whole.
+    // write keeps an older file whole. 20003 and no file when a number it
+    // would state (resolution, page size in points, an ink's Lab or CMYK)
+    // is not finite.
     StatusCode Open(const char* path) override;
     StatusCode WriteDocument(const char* path) override { return Open(path); }
     StatusCode WritePage() override { return kStatusOk; }

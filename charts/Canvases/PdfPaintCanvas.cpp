@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <zlib.h>
@@ -22,10 +23,16 @@ constexpr double kPointsPerCm = 72.0 / 2.54;
 constexpr size_t kTitleBuffer = 1024;
 constexpr size_t kTextBuffer = 2000;
 
-// "%.4f" without the locale.
-void PutFixed(std::string& out, double value)
+// "%.4f" without the locale. A NaN or an infinity has no PDF number ("nan"
+// and "inf" are names no reader takes): nothing is appended and *finite
+// becomes false.
+void PutFixed(std::string& out, double value, bool* finite)
 {
-    char buffer[64];
+    if (!std::isfinite(value)) {
+        *finite = false;
+        return;
+    }
+    char buffer[400];  // the widest double in fixed notation with four decimals
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
     out.append(buffer, result.ptr);
 }
@@ -38,10 +45,10 @@ void PutInt(std::string& out, long long value)
 }
 
 // Fixed-point numbers separated by blanks, then the operator and a line feed.
-void PutOperator(std::string& out, std::initializer_list<double> values, const char* op)
+void PutOperator(std::string& out, std::initializer_list<double> values, const char* op, bool* finite)
 {
     for (double v : values) {
-        PutFixed(out, v);
+        PutFixed(out, v, finite);
         out += ' ';
     }
     out += op;
@@ -123,21 +130,26 @@ StatusCode TPdfPaintCanvas::Open(const char* path)
     return kStatusOk;
 }
 
-std::string TPdfPaintCanvas::PageContent() const
+bool TPdfPaintCanvas::PageContent(std::string* content) const
 {
-    std::string out;
-    PutOperator(out, {kLineWidth}, "w");
+    std::string& out = *content;
+    out.clear();
+    bool finite = true;
+    const auto put = [&](std::initializer_list<double> values, const char* op) {
+        PutOperator(out, values, op, &finite);
+    };
+    put({kLineWidth}, "w");
     const bool rgb = list_->GetColorDataType() == kColorRGB;
     const bool cmyk = list_->GetColorDataType() == kColorCMYK;
     const auto putColour = [&](uint16_t row) {
         const double* v = list_->RowReals(row);
         if (v == nullptr) return;
-        if (rgb) PutOperator(out, {v[0] / 255.0, v[1] / 255.0, v[2] / 255.0}, "rg");
-        if (cmyk) PutOperator(out, {v[0] / 100.0, v[1] / 100.0, v[2] / 100.0, v[3] / 100.0}, "k");
+        if (rgb) put({v[0] / 255.0, v[1] / 255.0, v[2] / 255.0}, "rg");
+        if (cmyk) put({v[0] / 100.0, v[1] / 100.0, v[2] / 100.0, v[3] / 100.0}, "k");
     };
     const auto putRect = [&](double x, double y, double w, double h, int32_t flags) {
         const double inset = (flags & 3) != 0 ? kHalfLine : 0.0;
-        PutOperator(out, {x + inset, y - inset, w - inset, -(h - inset)}, "re");
+        put({x + inset, y - inset, w - inset, -(h - inset)}, "re");
     };
 
     for (const auto& slot : elements_) {
@@ -170,8 +182,8 @@ std::string TPdfPaintCanvas::PageContent() const
             const double ex = std::max(e.orientation == 1 ? lx : lx + length, 0.0001);
             const double ey = std::max(e.orientation == 1 ? ly + length : ly, 0.0001);
             if (e.style == kCanvasDashed) out += "[2 3] 4 d\n";
-            PutOperator(out, {lx, ly}, "m");
-            PutOperator(out, {ex, ey}, "l");
+            put({lx, ly}, "m");
+            put({ex, ey}, "l");
             out += "s\n";
             if (e.style == kCanvasDashed) out += "[] 0 d\n";
             break;
@@ -191,8 +203,8 @@ std::string TPdfPaintCanvas::PageContent() const
             out += "BT\n";
             putColour(e.colour);
             out += "/F1 ";
-            PutOperator(out, {size}, "Tf");
-            PutOperator(out, {1.0, 0.0, 0.0, 1.0, x + dx, y + dy}, "Tm");
+            put({size}, "Tf");
+            put({1.0, 0.0, 0.0, 1.0, x + dx, y + dy}, "Tm");
             out += "(" + Escaped(bytes, kTextBuffer) + ")Tj\n";
             out += "ET\n";
             break;
@@ -201,7 +213,7 @@ std::string TPdfPaintCanvas::PageContent() const
             break;
         }
     }
-    return out;
+    return finite;
 }
 
 StatusCode TPdfPaintCanvas::WritePage()
@@ -209,7 +221,10 @@ StatusCode TPdfPaintCanvas::WritePage()
     if (!open_) return kStatusStdLibError;
     if (list_ == nullptr) return kStatusOutOfMemory;
     try {
-        const std::string content = PageContent();
+        std::string content;
+        // A number that is no finite value spoils the page: nothing of it
+        // is added, and the file is never saved.
+        if (!PageContent(&content)) return kStatusIllegalArgument;
         std::string object;
         PutInt(object, pageCount_ + 4);
         object += " 0 obj\n";
@@ -262,10 +277,15 @@ StatusCode TPdfPaintCanvas::Close()
         tree += "]\n/Count ";
         PutInt(tree, n);
         tree += "\n/MediaBox [ 0 0 ";
-        PutFixed(tree, width_ * kPointsPerCm);
+        bool finite = true;
+        PutFixed(tree, width_ * kPointsPerCm, &finite);
         tree += ' ';
-        PutFixed(tree, height_ * kPointsPerCm);
+        PutFixed(tree, height_ * kPointsPerCm, &finite);
         tree += " ]\n>>\nendobj\n";
+        if (!finite) {
+            TPaintCanvas::Close();
+            return kStatusIllegalArgument;
+        }
         AppendObject(tree);
 
         std::string catalogue;

@@ -17,9 +17,11 @@ public:
 
     // Starts a new file in memory: head, information, resources and font.
     StatusCode Open(const char* path) override;
-    // Adds a content stream of the elements recorded so far.
+    // Adds a content stream of the elements recorded so far; 20003 and
+    // nothing added when a number of it (a colour, a place) is not finite.
     StatusCode WritePage() override;
     // Completes the file and saves it safely; nothing reaches the disk before.
+    // 20003 and nothing saved for a page size that is not finite.
     StatusCode Close() override;
     int32_t FileTypeId() const override { return kFileTypePdf; }
 
@@ -29,7 +31,8 @@ public:
 private:
     // Records the object's offset, then appends its bytes.
     void AppendObject(const std::string& bytes);
-    std::string PageContent() const;
+    // The page's content stream; false when a number of it is not finite.
+    bool PageContent(std::string* content) const;
 
     std::string path_;
     std::string file_;

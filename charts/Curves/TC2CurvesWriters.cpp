@@ -8,6 +8,7 @@
 #include "colorimetry/Spaces/ToneRampColor.h"
 #include "foundation/PropertyLists/PropertyList.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -18,6 +19,8 @@ constexpr int32_t kToneRows = 21;
 constexpr double kToneStep = 5.0;
 constexpr int32_t kTransferSteps = 256;
 constexpr int32_t kTransferValuesPerLine = 16;
+// Steps at or beyond this size have no int to be written as.
+constexpr double kIntLimit = 2147483648.0;
 
 // The measured colour of a ramp's device colour at a tone.
 StatusCode MeasuredRampColor(ColorDataSet* device, ColorDataSet* cie, int16_t ramp, double tone, double* measured)
@@ -74,7 +77,15 @@ StatusCode TC2CurvesWritePostScript(FILE* file, ColorDataSet* device, ColorDataS
             double y = 0;
             status = CurvesEvaluateInverse(curves.get(), space, i, low + d * (high - low) / kTransferSteps, &y);
             if (status != kStatusOk) break;
-            const int value = static_cast<int>((y - low) / (high - low) * kTransferSteps);
+            // A curve fitted through colours beyond what its arithmetic
+            // carries can answer a NaN: no step of the array stands for it,
+            // so it ends the values as a failing evaluation does.
+            const double step = (y - low) / (high - low) * kTransferSteps;
+            if (!(std::fabs(step) < kIntLimit)) {
+                status = kStatusIllegalArgument;
+                break;
+            }
+            const int value = static_cast<int>(step);
             std::fprintf(file, "%d%c", value, d % kTransferValuesPerLine == 0 ? '\n' : ' ');
         }
         std::fputs("] def\n", file);

@@ -18,8 +18,10 @@ StatusCode TC2CurvesWriteText(FILE* file, ColorDataSet* device, ColorDataSet* ci
 // Per device channel an array of 257 steps of the inverse curve (0..256),
 // a lookup procedure and setcolortransfer. A failing fit writes nothing and
 // answers its status; a failing evaluation stops the values there, and its
-// status is answered after the rest of the fragment was written.
+// status is answered after the rest of the fragment was written. An inverse
+// value that is no finite number (or no int as a step) fails so, with 20003.
 StatusCode TC2CurvesWritePostScript(FILE* file, ColorDataSet* device, ColorDataSet* cie);
 // The fitted curve set as a property-list text; the fit's, the list's or the
-// writer's status (nothing written on a failing fit).
+// writer's status (nothing written on a failing fit; 20003 and nothing written
+// for a curve value that is no finite number, which no list holds).
 StatusCode TC2CurvesWriteLinearization(FILE* file, ColorDataSet* device, ColorDataSet* cie);

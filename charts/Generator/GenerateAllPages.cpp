@@ -37,6 +37,10 @@ StatusCode ChartPageFileSpec(const FileSpec& spec, int32_t format, int32_t page,
 StatusCode TTestchartGeneratorOOAPI::GenerateAllPages(const FileSpec& spec)
 {
     if (chart_->GetCount() == 0 || !spec.HoldsPath() || spec.Path()[0] == '\0') return kStatusNoObject;
+    // A patch whose colour is no finite number has none on any page (no
+    // PDF number, no pixel code): the chart is refused before a page is
+    // written, so that no file of an earlier run is replaced.
+    if (!chart_->HoldsFiniteValues()) return kStatusIllegalArgument;
     StatusCode status = Update();
     if (status != kStatusOk) return status;
     const int32_t pages = pageCount_;

@@ -136,7 +136,8 @@ public:
     // settings changed.
     StatusCode Update();
     // Writes every page into its own file, named after the file reference.
-    // 2001 without patches or path; a failing page ends the run, keeping
+    // 2001 without patches or path; 20003 and no page for patches holding a
+    // value that is no finite number; a failing page ends the run, keeping
     // earlier pages and any file this run did not create.
     StatusCode GenerateAllPages(const FileSpec& spec);
 

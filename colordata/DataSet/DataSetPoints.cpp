@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "foundation/Numerics/Matrices/NumVector.h"
+
 bool PointValuesUsable(const double* values, size_t count, double limit)
 {
     if (values == nullptr) return count == 0;
@@ -22,4 +24,15 @@ StatusCode DataSetCheckPointPair(const ColorDataSet* first, const ColorDataSet* 
 {
     const StatusCode status = DataSetCheckPoints(first, limit);
     return status != kStatusOk ? status : DataSetCheckPoints(second, limit);
+}
+
+bool DataSetHoldsFiniteValues(const ColorDataSet* set)
+{
+    if (set == nullptr) return true;
+    if (set->patchCount > 0 && !NumVecAllFinite(set->patchCount * set->channelCount, set->values)) return false;
+    for (int32_t c = 0; c < set->extraColumnCount; ++c) {
+        const std::vector<double>& column = set->extraColumns[c].values;
+        if (!NumVecAllFinite(static_cast<int>(column.size()), column.data())) return false;
+    }
+    return DataSetHoldsFiniteValues(set->emission) && DataSetHoldsFiniteValues(set->reference);
 }

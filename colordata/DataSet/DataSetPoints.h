@@ -1,6 +1,7 @@
 // The check that every builder of geometry, tables or fits makes on the point
 // sets it builds from: values that are not finite, or too large for the
 // arithmetic built on them, refuse the whole set before anything is built.
+// Writers that hand a whole set on check that it holds finite numbers only.
 #pragma once
 #include <cstddef>
 
@@ -26,3 +27,8 @@ StatusCode DataSetCheckPoints(const ColorDataSet* set, double limit = kPointSetL
 // a source set and its destination set).
 StatusCode DataSetCheckPointPair(const ColorDataSet* first, const ColorDataSet* second,
                                  double limit = kPointSetLimit);
+
+// True when no value of the set is a NaN or an infinity: its patches, its
+// extra columns and its emission and reference sub-sets. A null set holds
+// none.
+bool DataSetHoldsFiniteValues(const ColorDataSet* set);

@@ -12,6 +12,7 @@
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Streams/FileStream.h"
 #include "foundation/Numerics/Arithmetic/NumQuantize.h"
+#include "foundation/Numerics/Matrices/NumVector.h"
 #include "foundation/Text/Utf16Text.h"
 
 namespace {
@@ -59,6 +60,9 @@ uint16_t LabWord(double value)
     return uint16_t(int16_t(std::trunc(value * 100.0)));
 }
 
+// A colour that is no finite number, also a Lab that only the conversion
+// makes so, has no word: the quantiser would write a NaN as 0 and the Lab
+// word has no integer for it. 20003, as for any value that cannot be written.
 StatusCode PatchWords(const ColorDataSet* set, int32_t index, uint16_t space, uint16_t words[5])
 {
     double colour[kColorValueChannels] = {};
@@ -68,9 +72,11 @@ StatusCode PatchWords(const ColorDataSet* set, int32_t index, uint16_t space, ui
     words[4] = 0;
     switch (space) {
     case kAcoRgb:
+        if (!NumVecAllFinite(3, colour)) return kStatusIllegalArgument;
         for (int c = 0; c < 3; ++c) words[1 + c] = NumQuantize16(colour[c], 0, 255);
         break;
     case kAcoCmyk:
+        if (!NumVecAllFinite(4, colour)) return kStatusIllegalArgument;
         for (int c = 0; c < 4; ++c) words[1 + c] = NumQuantize16(colour[c], 100, 0);
         break;
     default: {
@@ -79,6 +85,7 @@ StatusCode PatchWords(const ColorDataSet* set, int32_t index, uint16_t space, ui
             status = ColorConvertCIE(set->colorSpace, colour, kColorLab, lab);
             if (status != kStatusOk) return status;
         }
+        if (!NumVecAllFinite(3, lab)) return kStatusIllegalArgument;
         for (int c = 0; c < 3; ++c) words[1 + c] = LabWord(lab[c]);
         break;
     }

@@ -8,6 +8,7 @@
 
 // Writes every patch of the set to the open stream: RGB and CMYK sets as
 // themselves, every colorimetric set as Lab. 20704 for any other space
-// (nothing written); the first failure of reading a patch colour or of
+// (nothing written); the first failure of reading a patch colour, of a colour
+// that is no finite number (20003, also a Lab the conversion makes so) or of
 // writing (3004) ends the file there.
 StatusCode WriteAcoSwatches(FILE* stream, const ColorDataSet* set);

@@ -132,9 +132,11 @@ public:
     ColorDataSet* GetSecondDataSet() const override;
     StatusCode SetSecondDataSet(ColorDataSet* set) override;
 
-    // The set as a TIFF image, one pixel per patch position.
+    // The set as a TIFF image, one pixel per patch position; 20003 and no
+    // image for a colour (or its Lab) that is no finite number.
     virtual StatusCode ExportImage(const FileSpec* path);
-    // The main set as a swatch file at the document's path.
+    // The main set as a swatch file at the document's path (WriteAcoSwatches;
+    // a failure keeps the file as it was).
     virtual StatusCode WriteSwatchFile();
     // Reads the path into the main set and, for spectral or colorimetric
     // data, the device values of the same file into the second set.

@@ -15,6 +15,7 @@
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Files/AtomicFile.h"
+#include "foundation/Numerics/Matrices/NumVector.h"
 #include "foundation/Objects/ComponentManager.h"
 
 namespace {
@@ -136,6 +137,10 @@ StatusCode THandleTC::ExportImage(const FileSpec* path)
                 status = ColorConvertCIE(space, colour.values, kColorLab, lab);
                 for (int c = 0; c < 3; ++c) colour.values[c] = lab[c];
             }
+            // A pixel has no code for a NaN or an infinity (the encoder
+            // would make it 0): no picture is written.
+            if (status == kStatusOk && !NumVecAllFinite(kColorValueChannels, colour.values))
+                status = kStatusIllegalArgument;
             if (status == kStatusOk) status = picture->SetColor(picture->IndexFromPosition(x, y), colour);
         }
     }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "colordata/DataSet/DataSetPoints.h"
 #include "foundation/Objects/ComponentManager.h"
 
 namespace {
@@ -98,6 +99,9 @@ StatusCode DataSetImportCxfObject(const FileSpec* spec, ColorDataSet** outSet)
 StatusCode DataSetExportCxf(const FileSpec* spec, const ColorDataSet* set, const ColorDataSet* second)
 {
     if (spec == nullptr) return kStatusIllegalArgument;
+    // The component writes whatever it is handed; a NaN or an infinity would
+    // reach the file as a number no reader takes back.
+    if (!DataSetHoldsFiniteValues(set) || !DataSetHoldsFiniteValues(second)) return kStatusIllegalArgument;
     CxfComponentPtr component = CreateCxfComponent();
     if (component == nullptr) return kStatusComponentMissing;
     return component->Export(spec, set, second);

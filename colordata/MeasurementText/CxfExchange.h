@@ -76,9 +76,10 @@ StatusCode DataSetImportCxfFile(const FileSpec* spec, ColorDataType wanted, Colo
 StatusCode DataSetImportCxfWithMode(const FileSpec* spec, int32_t mode, ColorDataSet** outSet);
 // Import with mode 3.
 StatusCode DataSetImportCxfObject(const FileSpec* spec, ColorDataSet** outSet);
-// Writes the set and the second set (or null) through the component. 21524
-// without the component, 20003 for a null reference; otherwise the
-// component's status.
+// Writes the set and the second set (or null) through the component. 20003
+// for a null reference and, before the component is made, for a set holding
+// a value that is no finite number (DataSetHoldsFiniteValues); 21524 without
+// the component; otherwise the component's status.
 StatusCode DataSetExportCxf(const FileSpec* spec, const ColorDataSet* set, const ColorDataSet* second);
 // Fills the colorant's ink data from a CXF file through the component, after
 // handing it the mode flag. 21524 without the component, 20003 for a null

@@ -4,20 +4,27 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/Reports/DeltaEReport.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/Numerics/Matrices/NumVector.h"
 #include "foundation/Text/CLocaleScope.h"
+#include "foundation/Text/StrUtils.h"
 
 namespace {
 
 // Label buffers of the report hold nine characters.
 constexpr size_t kLabelLength = 10;
 
-// Counts failed writes, so that a full disk is not reported as success.
+// The report's text, written to the file in one piece once it is whole. A
+// number that is no finite value ("nan", "inf") is no number the reader of
+// the report takes back: such a report is not written at all (20003), and a
+// failed write is not reported as success (3004).
 class ReportOutput {
 public:
     explicit ReportOutput(FILE* file) : file_(file) {}
@@ -26,14 +33,25 @@ public:
     {
         va_list arguments;
         va_start(arguments, format);
-        if (std::vfprintf(file_, format, arguments) < 0) failed_ = true;
+        text_ += StrPrintV(format, arguments);
         va_end(arguments);
     }
-    StatusCode Status() const { return failed_ ? kStatusFileWriteFailed : kStatusOk; }
+    // Notes whether the numbers about to be printed are all finite.
+    void Numbers(std::initializer_list<double> values)
+    {
+        if (!NumVecAllFinite(static_cast<int>(values.size()), values.begin())) nonFinite_ = true;
+    }
+    StatusCode Write() const
+    {
+        if (nonFinite_) return kStatusIllegalArgument;
+        if (text_.empty()) return kStatusOk;
+        return std::fwrite(text_.data(), 1, text_.size(), file_) == text_.size() ? kStatusOk : kStatusFileWriteFailed;
+    }
 
 private:
     FILE* file_;
-    bool failed_ = false;
+    std::string text_;
+    bool nonFinite_ = false;
 };
 
 // Sum of absolute values and of squares of one column.
@@ -52,6 +70,7 @@ struct ColumnSums {
     {
         const double mean = count > 0 ? absolute / count : 0.0;
         const double deviation = count > 0 ? std::sqrt(std::max(0.0, squares / count - mean * mean)) : 0.0;
+        out.Numbers({mean, deviation});
         out.Print("# %s Average/Standard deviation : %3.2f/%3.2f\r\n", name, mean, deviation);
     }
 };
@@ -94,6 +113,8 @@ void WriteRows(ReportOutput& out, const ColorDataSet* statistics, const ColorDat
             sums94.Add(ColorDeltaE94(kColorLab, colour1, colour2));
         }
         for (int k = 0; k < 3; ++k) sums[k].Add(deltas[k]);
+        out.Numbers({row[0], deltas[0], deltas[1], deltas[2], colour1[0], colour1[1], colour1[2], colour2[0],
+                     colour2[1], colour2[2]});
         out.Print("%s\t%3.2f\t%3.2f\t%3.2f\t%3.2f\t%3.2f\t%3.2f\t%3.2f\t%3.2f\t%3.2f\t%3.2f\r\n", label, row[0],
                   deltas[0], deltas[1], deltas[2], colour1[0], colour1[1], colour1[2], colour2[0], colour2[1],
                   colour2[2]);
@@ -117,7 +138,7 @@ StatusCode DeltaEWriteRows(FILE* file, const ColorDataSet* statistics, const Col
     const CLocaleScope cLocale;
     ReportOutput out(file);
     WriteRows(out, statistics, set1, set2);
-    return out.Status();
+    return out.Write();
 }
 
 StatusCode DeltaEWriteReport(FILE* file, const ColorDataSet* set1, const ColorDataSet* set2, DeltaEKind kind)
@@ -136,6 +157,7 @@ StatusCode DeltaEWriteReport(FILE* file, const ColorDataSet* set1, const ColorDa
 
     const CLocaleScope cLocale;
     ReportOutput out(file);
+    out.Numbers({mean, deviation});
     out.Print("Average delta: %3.2f\r\n", mean);
     out.Print("Standard deviation (dE): %3.2f\r\n", deviation);
     out.Print("\r\n");
@@ -152,5 +174,5 @@ StatusCode DeltaEWriteReport(FILE* file, const ColorDataSet* set1, const ColorDa
     out.Print("%s%s-------------------%s\tSorted by dE:%s", "\r\n", "\r\n", "\r\n", "\r\n");
     DataSetSortByChannel(statistics.get(), 0, 1);
     WriteRows(out, statistics.get(), set1, set2);
-    return out.Status();
+    return out.Write();
 }

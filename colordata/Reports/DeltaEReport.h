@@ -21,12 +21,15 @@ StatusCode DeltaECompareSets(const ColorDataSet* set1, const ColorDataSet* set2,
                              ColorDataSet* statistics, double* mean, double* deviation, double* maximum);
 
 // Writes the rows of a statistics set (each mark names the compared patch)
-// and the summary comment lines; 3004 when writing fails.
+// and the summary comment lines; 3004 when writing fails, 20003 and nothing
+// written when a number of them is not finite.
 StatusCode DeltaEWriteRows(FILE* file, const ColorDataSet* statistics, const ColorDataSet* set1,
                            const ColorDataSet* set2);
 
 // The report: average and deviation, the table in patch order and again
 // sorted by dE, lines ending CR LF, numbers in the C locale. Nothing is
-// written unless the comparison succeeds. 20003 for a null file or set, 21002
-// without memory, the comparison's status, 3004 when writing fails.
+// written unless the comparison succeeds and every number of the report is
+// finite (a NaN or an infinity, of the sets or of their Lab: 20003). 20003
+// for a null file or set, 21002 without memory, the comparison's status,
+// 3004 when writing fails.
 StatusCode DeltaEWriteReport(FILE* file, const ColorDataSet* set1, const ColorDataSet* set2, DeltaEKind kind);

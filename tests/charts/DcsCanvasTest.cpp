@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 namespace {
 
@@ -419,6 +420,40 @@ TEST(DcsCanvas, AFailedWriteKeepsTheOldFileWhole)
     // Written whole it replaces the old file.
     ASSERT_EQ(WriteFullInkPage(path, 10, 5, 101.6, 0, &canvas, list), kStatusOk);
     EXPECT_EQ(DcsFile(path).plates.size(), 4u);
+}
+
+// A number the file would state that is no finite value (a resolution that
+// is none, an ink whose measured spectrum is too bright for any Lab) has no
+// PostScript or resource form: 20003, and the file there keeps its bytes.
+TEST(DcsCanvas, NumbersThatAreNotFiniteWriteNoFile)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const DataSetPtr cmyk = MakeFilledSet(kColorCMYK, 2, 0, [](int32_t i, double* v) { v[3] = 50.0 * i; });
+    std::string bright = "[";
+    for (int band = 0; band < kSpectrumBands; ++band) bright += band == 0 ? "1e306" : ", 1e306";
+    bright += "]";
+    DataSetPtr six = NamedInkSet(2, kSixInks, [](int32_t i, double* v) { v[i] = 100; });
+    DataSetSetAttribute(six.get(), "KELMCCHANNEL05", InkKeyText("Orange", 66, 50, 70, bright.c_str()).c_str());
+    const struct {
+        const char* what;
+        const ColorDataSet* set;
+        double dpi;
+    } cases[] = {
+        {"resolution NaN", cmyk.get(), nan},
+        {"resolution minus infinity", cmyk.get(), -inf},
+        {"ink without a finite Lab", six.get(), 101.6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string path = folder.Write("Chart.eps", "the chart written yesterday");
+        const TTCPatchList list(c.set, nullptr);
+        TDcsPaintCanvas canvas;
+        EXPECT_EQ(WriteFullInkPage(path, 10, 5, c.dpi, 1, &canvas, list), kStatusIllegalArgument);
+        EXPECT_EQ(ReadBytes(path), "the chart written yesterday");
+        EXPECT_EQ(folder.EntryCount(), 1u);
+    }
 }
 
 TEST(DcsCanvas, NumbersIgnoreTheDesktopLocale)

@@ -18,15 +18,17 @@ struct KeyListFreer {
     void operator()(PropertyList* list) const { PListFree(list, true); }
 };
 
-// One colorant's key text: its ink name and full-tone Lab, as the
-// multicolour keys of a data set carry it.
-inline std::string InkKeyText(const char* name, double l, double a, double b)
+// One colorant's key text: its ink name and full-tone Lab (and, when given,
+// its measured ink spectrum as a bracketed list), as the multicolour keys of
+// a data set carry it.
+inline std::string InkKeyText(const char* name, double l, double a, double b, const char* inkSample = nullptr)
 {
     std::unique_ptr<PropertyList, KeyListFreer> keys(PListCreate());
     PListSetString(keys.get(), "InkName", name);
     char lab[128];
     std::snprintf(lab, sizeof lab, "%.4f %.4f %.4f", l, a, b);
     PListSetString(keys.get(), "LabFullToneColor", lab);
+    if (inkSample != nullptr) PListSetString(keys.get(), "InkSample", inkSample);
     char* buffer = nullptr;
     size_t size = 0;
     FILE* stream = open_memstream(&buffer, &size);

@@ -8,6 +8,8 @@
 #include "support/TempFolder.h"
 
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <map>
 
 namespace {
@@ -126,6 +128,43 @@ TEST(GeneratorPages, ChartNamesAndTheInstrumentsMadeFromTheirNumbers)
     generator.SetInstrument(3);
     ASSERT_EQ(generator.Update(), kStatusOk);
     EXPECT_NE(dynamic_cast<TLumivisTCPainter*>(generator.GetPainter()), nullptr);
+}
+
+// A patch whose colour is no finite number has no PDF number and no pixel
+// code: the chart is refused with 20003 before its first page, so the pages
+// an earlier run wrote stay as they are, in every format.
+TEST(GeneratorPages, APatchThatIsNoNumberWritesNoPage)
+{
+    const DataSetPtr set = MakeFilledSet(kColorCMYK, 3000, 0, [](int32_t i, double* v) {
+        v[0] = i % 101;
+        v[3] = i % 7;
+    });
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        Format format;
+        double value;
+    } cases[] = {
+        {{kTCFormatPdf, "pdf", ""}, nan},
+        {{kTCFormatEpsDcs, "eps", ""}, inf},
+        {kFormats[0], -inf},
+        {kFormats[1], nan},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format.extension);
+        TempFolder folder;
+        StatusCode status = kStatusOk;
+        const std::vector<std::string> pages = WriteChart(set.get(), kTCInstrumentStripola, c.format, folder, &status);
+        ASSERT_EQ(status, kStatusOk);
+        ASSERT_GE(pages.size(), 2u);
+        for (const std::string& page : pages) std::ofstream(page, std::ios::binary) << "earlier";
+        // The value sits on the last page.
+        const DataSetPtr broken = WithValue(set.get(), 2999, 2, c.value);
+        WriteChart(broken.get(), kTCInstrumentStripola, c.format, folder, &status);
+        EXPECT_EQ(status, kStatusIllegalArgument);
+        for (const std::string& page : pages) EXPECT_EQ(ReadBytes(page), "earlier") << page;
+        EXPECT_EQ(folder.EntryCount(), pages.size());
+    }
 }
 
 TEST(GeneratorPages, Fogra39OnEveryInstrument)

@@ -7,6 +7,7 @@
 #include "charts/Canvases/WinAnsiText.h"
 #include "support/TempFolder.h"
 
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -128,6 +129,49 @@ TEST(PdfCanvas, ListWithoutRgbOrCmykIsRefused)
     TPdfPaintCanvas empty;
     TTCPatchList none;
     EXPECT_EQ(empty.Setup(1, 1, &none, nullptr, true), kStatusIllegalColorType);
+}
+
+// A colour, a place or a page size that is no finite number has no PDF
+// number: the page or the file is refused with 20003 and the file there keeps
+// its bytes, instead of a content stream with "nan" or "inf" in it.
+TEST(PdfCanvas, NumbersThatAreNotFiniteWriteNoFile)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        ColorDataType type;
+        std::vector<double> colour;
+        double x;      // of the filled rectangle
+        double width;  // of the page
+    } cases[] = {
+        {"RGB colour NaN", kColorRGB, {nan, 0, 0}, 1, kPdfA4Width},
+        {"CMYK colour infinity", kColorCMYK, {0, 0, inf, 0}, 1, kPdfA4Width},
+        {"CMYK colour minus infinity", kColorCMYK, {-inf, 0, 0, 0}, 1, kPdfA4Width},
+        {"place NaN", kColorRGB, {1, 2, 3}, nan, kPdfA4Width},
+        {"page width infinity", kColorRGB, {1, 2, 3}, 1, inf},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string path = folder.Write("page.pdf", "precious");
+        PdfPage page(c.type, c.colour, c.width);
+        ASSERT_EQ(page.status, kStatusOk);
+        ASSERT_EQ(page.canvas.FillRect(c.x, 1, 2, 3, 0, 0), kStatusOk);
+        EXPECT_EQ(page.canvas.WriteDocument(path.c_str()), kStatusIllegalArgument);
+        EXPECT_EQ(folder.Read("page.pdf"), "precious");
+        EXPECT_EQ(folder.EntryCount(), 1u);
+        EXPECT_EQ(page.canvas.FileBytes().find("nan"), std::string::npos);
+        EXPECT_EQ(page.canvas.FileBytes().find("inf"), std::string::npos);
+    }
+
+    // A finite colour of any size is written whole, as "%.4f" writes it.
+    TempFolder folder;
+    PdfPage huge(kColorRGB, {1e70, 0, 0});
+    ASSERT_EQ(huge.canvas.FillRect(1, 1, 2, 3, 0, 0), kStatusOk);
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%.4f 0.0000 0.0000 rg\n", 1e70 / 255.0);
+    EXPECT_NE(PlainContent(ReadBytes(huge.Write(folder))).find(expected), std::string::npos);
 }
 
 TEST(PdfCanvas, LinesFramesAndEdgeFlagsInPoints)

@@ -11,6 +11,7 @@
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "foundation/PropertyLists/PropertyList.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -242,6 +243,51 @@ TEST_F(TC2CurvesWriters, FailuresAnswerTheirStatus)
         status = kStatusOk;
         EXPECT_EQ(Written(writer, &status, spectral.get()), "");
         EXPECT_NE(status, kStatusOk);
+    }
+}
+
+// A measured set whose cyan solid lies beyond what the Lab arithmetic of the
+// fit carries (L 1e68 in Luv) gives the cyan ramp no finite length: the
+// fitted cyan curve holds NaN. The writers that write the curves refuse it
+// with 20003 instead of writing a number that stands for nothing (a NaN cast
+// to an int, "nan" in a list); the text table measures along the Luv ramps
+// themselves and stays finite.
+TEST(TC2CurvesWritersNonFinite, CurvesThatAreNoNumbersAreNotWritten)
+{
+    const DataSetPtr device = MakeFilledSet(kColorCMYK, 16, 4, [](int32_t i, double* v) {
+        for (int c = 0; c < 4; ++c) v[c] = (i >> c) & 1 ? 100 : 0;
+    });
+    const DataSetPtr measured = MakeFilledSet(kColorLuv, 16, 4, [](int32_t i, double* v) {
+        v[0] = 50;
+        if (i == 1) v[0] = 1e68, v[1] = -1e70;
+    });
+    const struct {
+        const char* name;
+        StatusCode (*writer)(FILE*, ColorDataSet*, ColorDataSet*);
+        StatusCode status;
+    } cases[] = {
+        {"PostScript", TC2CurvesWritePostScript, kStatusIllegalArgument},
+        {"linearisation", TC2CurvesWriteLinearization, kStatusIllegalArgument},
+        {"text", TC2CurvesWriteText, kStatusOk},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File(std::string(c.name) + ".txt");
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(c.writer(file, device.get(), measured.get()), c.status);
+        std::fclose(file);
+        const std::string text = ReadBytes(path);
+        EXPECT_EQ(text.find("nan"), std::string::npos);
+        EXPECT_EQ(text.find("inf"), std::string::npos);
+        if (c.writer != TC2CurvesWritePostScript) continue;
+        // What was written before the failure are steps of the array.
+        EXPECT_EQ(text.find('-'), std::string::npos) << text;
+        for (const std::string& line : Split(text, '\n')) {
+            if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+            for (const std::string& word : Split(line, ' ')) EXPECT_LE(std::stoi(word), 256) << line;
+        }
     }
 }
 

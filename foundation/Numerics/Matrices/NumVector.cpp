@@ -91,6 +91,13 @@ double NumVecDistance(int n, const double* a, const double* b)
     return std::sqrt(NumVecDistanceSquared(n, a, b));
 }
 
+bool NumVecAllFinite(int n, const double* a)
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(a[i])) return false;
+    return true;
+}
+
 int NumVecFill(int n, double* a, double value)
 {
     for (int i = 0; i < n; ++i) a[i] = value;

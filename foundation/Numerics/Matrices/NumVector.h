@@ -10,6 +10,8 @@ double NumVecNormSquared(int n, const double* a);
 double NumVecNorm(int n, const double* a);
 double NumVecDistanceSquared(int n, const double* a, const double* b);
 double NumVecDistance(int n, const double* a, const double* b);
+// True when none of the n values is a NaN or an infinity (also for n <= 0).
+bool NumVecAllFinite(int n, const double* a);
 int NumVecFill(int n, double* a, double value);
 // Stores the n trailing int arguments into ints, in order.
 void NumIntVecSet(int n, int* ints, ...);

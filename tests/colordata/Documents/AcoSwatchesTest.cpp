@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,36 @@ TEST(AcoSwatches, OtherSpacesAreRefusedBeforeWriting)
         StatusCode status = 0;
         EXPECT_EQ(Written(set.get(), &status), "");
         EXPECT_EQ(status, kStatusIllegalColorType) << space;
+    }
+}
+
+// A colour that is no finite number has no word: the patch ends the file with
+// 20003 before any of its words, whether the set holds it or only its
+// conversion to Lab makes it (Luv far beyond any colour overflows X).
+TEST(AcoSwatches, ColoursThatAreNoNumbersEndTheFile)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        ColorDataType space;
+        std::vector<double> colour;
+    } cases[] = {
+        {"RGB NaN", kColorRGB, {nan, 0, 0}},
+        {"CMYK infinity", kColorCMYK, {0, inf, 0, 0}},
+        {"Lab minus infinity", kColorLab, {-inf, 0, 0}},
+        {"Lab NaN", kColorLab, {50, 0, nan}},
+        {"XYZ infinity", kColorXYZ, {inf, 10, 10}},
+        {"Luv whose Lab overflows", kColorLuv, {1e103, -1e200, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataSetPtr set = MakeSetOf(c.space, {{10, 10, 10, 10}, c.colour});
+        StatusCode status = 0;
+        const std::string bytes = Written(set.get(), &status);
+        EXPECT_EQ(status, kStatusIllegalArgument);
+        // The version 1 header and the first patch, nothing of the second.
+        EXPECT_EQ(bytes.size(), 4u + 10u);
     }
 }
 

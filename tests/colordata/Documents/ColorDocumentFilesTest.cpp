@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -335,14 +336,19 @@ private:
     ~WritingCxf() override = default;
 };
 
-TEST(ColorDocumentFiles, CxfExportWritesBesideTheTargetAndRenames)
+// The factory answers null while no script is set, as without the component.
+void RegisterWritingCxf()
 {
-    // The factory answers null outside this test, as without the component.
     ASSERT_EQ(ComponentRegister(kCxfComponentName, nullptr,
                                 [](const char*) -> void* {
                                     return cxfScript != nullptr ? static_cast<CxfInterface*>(new WritingCxf) : nullptr;
                                 }),
               kStatusOk);
+}
+
+TEST(ColorDocumentFiles, CxfExportWritesBesideTheTargetAndRenames)
+{
+    RegisterWritingCxf();
     CxfWriteScript script;
     cxfScript = &script;
     TempFolder folder;
@@ -359,6 +365,49 @@ TEST(ColorDocumentFiles, CxfExportWritesBesideTheTargetAndRenames)
     EXPECT_EQ(document->ExportAs(32, &spec), kStatusOk);
     EXPECT_EQ(folder.Read("out.cxf"), "<cxf/>");
     EXPECT_EQ(folder.EntryCount(), 1u);
+    cxfScript = nullptr;
+}
+
+// A value that is no finite number has no place in any file a document
+// writes: each writer answers its status for a value it cannot write, the
+// file there keeps its bytes and nothing is left beside it. The CXF
+// component is not even handed such a set.
+TEST(ColorDocumentFiles, ValuesThatAreNoNumbersReachNoFile)
+{
+    FakeImageScope images;
+    RegisterWritingCxf();
+    CxfWriteScript script;
+    cxfScript = &script;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        int32_t kind;  // -1: the swatch file at the document's path
+        const char* name;
+        double value;
+        StatusCode status;
+    } cases[] = {
+        {"picture, NaN", kDocFileTiff, "target.tif", nan, kStatusIllegalArgument},
+        {"picture, infinity", kDocFileTiff, "target.tif", inf, kStatusIllegalArgument},
+        {"CXF, NaN", kDocFileCxf, "target.cxf", nan, kStatusIllegalArgument},
+        {"CXF, minus infinity", kDocFileCxf, "target.cxf", -inf, kStatusIllegalArgument},
+        {"swatch file, NaN", -1, "target.aco", nan, kStatusIllegalArgument},
+        {"swatch file, infinity", -1, "target.aco", inf, kStatusIllegalArgument},
+        {"measurement text, infinity", kDocFileMeasurement, "target.txt", inf, kStatusChartCannotSave},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string path = folder.Write(c.name, "precious");
+        const FileSpec spec = SpecOf(path);
+        const DataSetPtr chart = LabChart(6, 3);
+        DocPtr<THandleTC> document = DocumentOf(WithValue(chart.get(), 4, 1, c.value), path);
+        const StatusCode status = c.kind < 0 ? document->WriteSwatchFile() : document->ExportAs(c.kind, &spec);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(folder.Read(c.name), "precious");
+        EXPECT_EQ(folder.EntryCount(), 1u);
+    }
+    EXPECT_EQ(script.givenPath, "") << "the component was handed the set";
     cxfScript = nullptr;
 }
 

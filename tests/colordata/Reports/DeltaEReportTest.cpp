@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "tests/colordata/DataSetTestSupport.h"
 #include "colordata/Charts/DataSetLayout.h"
@@ -228,6 +230,38 @@ TEST(DeltaEWriteReport, NothingWrittenOnFailure)
     const std::string report = ReportOf(empty.get(), empty.get(), kDeltaE2000, &status);
     EXPECT_EQ(status, kStatusOk);
     EXPECT_NE(report.find("BEGIN_DATA\r\n# delta94 Average/Standard deviation : 0.00/0.00\r\n"), std::string::npos);
+}
+
+// The report is opened as a data set once saved: a number that is no finite
+// value ("nan", "inf", which no reader takes back) refuses the whole report,
+// whether a set holds it or only its conversion to Lab makes it.
+TEST(DeltaEWriteReport, NumbersThatAreNotFiniteWriteNoReport)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        ColorDataType space;
+        std::vector<double> sample;
+    } cases[] = {
+        {"Lab NaN", kColorLab, {60, nan, 0}},
+        {"Lab infinity", kColorLab, {inf, 0, 0}},
+        {"XYZ minus infinity", kColorXYZ, {20, -inf, 20}},
+        {"Luv whose Lab overflows", kColorLuv, {1e103, -1e200, 0}},
+        {"RGB NaN", kColorRGB, {10, 20, nan}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DataSetPtr reference = MakeSetOf(c.space, {{50, 10, 10}, {60, 0, 0}});
+        const DataSetPtr sample = MakeSetOf(c.space, {{50, 10, 12}, c.sample});
+        for (const bool swapped : {false, true}) {
+            StatusCode status = kStatusOk;
+            const std::string report = swapped ? ReportOf(sample.get(), reference.get(), kDeltaE2000, &status)
+                                               : ReportOf(reference.get(), sample.get(), kDeltaE2000, &status);
+            EXPECT_EQ(status, kStatusIllegalArgument);
+            EXPECT_EQ(report, "");
+        }
+    }
 }
 
 TEST(DeltaEWriteReport, WriteFailureIsReported)
