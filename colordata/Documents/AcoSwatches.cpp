@@ -3,6 +3,7 @@
 // units, so names outside ASCII show as they were meant.
 #include "colordata/Documents/AcoSwatches.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -55,9 +56,11 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
+// Truncated toward zero; a Lab beyond what a signed 16-bit word holds (an a*
+// above 327.67) saturates, as the nearest value the file can carry.
 uint16_t LabWord(double value)
 {
-    return uint16_t(int16_t(std::trunc(value * 100.0)));
+    return uint16_t(int16_t(std::clamp(std::trunc(value * 100.0), -32768.0, 32767.0)));
 }
 
 // A colour that is no finite number, also a Lab that only the conversion

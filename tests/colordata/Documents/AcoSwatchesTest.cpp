@@ -90,6 +90,8 @@ TEST(AcoSwatches, WorkedColoursOfEachSpace)
         // Truncated toward zero, negative values too; clamped device values.
         {kColorLab, {100, -128, 127.999}, {7, 10000, uint16_t(-12800), 12799, 0}},
         {kColorRGB, {-3, 300, 0.4}, {0, 0, 65535, 103, 0}},
+        // A Lab beyond the signed 16-bit words saturates instead of wrapping.
+        {kColorLab, {400, 350, -1e6}, {7, 32767, 32767, uint16_t(-32768), 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words[0]);
