@@ -25,7 +25,7 @@ StatusCode ImageSampleRows(const ImageSampleGeometry& g, uint32_t pixelBytes, co
 {
     const uint8_t* row = nullptr;
     for (uint32_t r = 0; r < g.top; ++r) {
-        const StatusCode status = next(&row);
+        const StatusCode status = next(&row, false);
         if (status != kStatusOk) return status;
     }
     const double rowStep = g.croppedHeight > 0 ? double(g.outHeight) / g.croppedHeight : 0;
@@ -34,9 +34,10 @@ StatusCode ImageSampleRows(const ImageSampleGeometry& g, uint32_t pixelBytes, co
     double rowAccumulator = 0;
     uint32_t outRow = 0;
     for (uint32_t r = 0; r < g.croppedHeight && outRow < g.outHeight; ++r) {
-        StatusCode status = next(&row);
+        const bool kept = uint32_t(rowAccumulator) == outRow;
+        StatusCode status = next(&row, kept);
         if (status != kStatusOk) return status;
-        if (uint32_t(rowAccumulator) == outRow) {
+        if (kept) {
             uint8_t* target = out + size_t(outRow) * g.outWidth * pixelBytes;
             double columnAccumulator = 0;
             uint32_t outColumn = 0;

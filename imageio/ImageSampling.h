@@ -30,9 +30,10 @@ inline bool ImageSampleMarginUsable(double margin)
 ImageSampleGeometry ImageSampleGeometryFor(uint32_t fileWidth, uint32_t fileHeight, double horizontalMargin,
                                            double verticalMargin, int32_t wantedWidth, int32_t wantedHeight);
 
-// Answers the next source row (file width x pixel size bytes) in *row, or a
-// status that stops the walk.
-using ImageRowSource = std::function<StatusCode(const uint8_t** row)>;
+// Moves to the next source row and, when it is wanted, answers it (file
+// width x pixel size bytes) in *row; or a status that stops the walk. A row
+// that is not wanted may be passed over without being decoded.
+using ImageRowSource = std::function<StatusCode(const uint8_t** row, bool wanted)>;
 
 // Skips the top rows, then keeps the sampled pixels of the cropped rows in
 // out (outHeight x outWidth pixels). Rows below the cropped area are not

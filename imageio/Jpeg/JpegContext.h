@@ -69,7 +69,7 @@ struct JpegDecodeContext {
     uint8_t* row;
     size_t rowSize;
     size_t rowPosition;
-    uint32_t rowsRead;
+    uint32_t rowsRead;  // rows decoded or passed over; the last decoded is in the row buffer
     uint32_t width;
     uint32_t height;
     uint32_t components;
@@ -138,6 +138,13 @@ StatusCode JpegReaderCreate(JpegDecodeContext** outContext, JpegByteReader reade
 // decodes one row into the row buffer. 20208 on any libjpeg error (finished
 // is then set), 21002 without memory, 0 otherwise (also once all is read).
 StatusCode JpegReadNextRow(JpegDecodeContext* context);
+// Makes row `index` the one in the row buffer (setting up first when
+// nothing is started). The rows between the current one and it are passed
+// over: libjpeg reads their data but turns whole row groups into no pixels,
+// so a read that keeps a few rows of a large picture costs little more than
+// those rows. 20208 for a row the picture does not have, after the end or
+// on a libjpeg error; 20003 for a row already passed.
+StatusCode JpegReadRow(JpegDecodeContext* context, uint32_t index);
 // The next byte of the image in row order, -1 after the last byte; handing
 // out the last byte ends the decompression.
 int JpegReadByte(JpegDecodeContext* context);

@@ -307,6 +307,49 @@ StatusCode JpegReadNextRow(JpegDecodeContext* c)
     return kStatusOk;
 }
 
+StatusCode JpegReadRow(JpegDecodeContext* c, uint32_t index)
+{
+    if (c == nullptr) return kStatusIllegalArgument;
+    if (!c->started && !c->finished) {
+        const StatusCode status = JpegReadNextRow(c);
+        if (status != kStatusOk) return status;
+    }
+    if (c->finished) return c->status != kStatusOk ? c->status : StatusCode(kStatusDecodeError);
+    if (index + 1 == c->rowsRead) return kStatusOk;
+    if (index < c->rowsRead) return kStatusIllegalArgument;
+    if (index >= c->height) return kStatusDecodeError;
+    // libjpeg passes over whole row groups (iMCU rows) from the start of one:
+    // their data are read, no pixels are made, and the rows after them come
+    // out as a full decode gives them. Passing over rows from inside a group
+    // can upset the upsampler's state, so the rows up to the next group and
+    // those before the wanted row are decoded.
+    const uint32_t group = uint32_t(c->info.max_v_samp_factor) * uint32_t(c->info.min_DCT_scaled_size);
+    while (c->rowsRead < index) {
+        const uint32_t whole = group > 0 && c->rowsRead % group == 0 ? (index - c->rowsRead) / group * group : 0;
+        if (whole == 0) {
+            const uint32_t before = c->rowsRead;
+            const StatusCode status = JpegReadNextRow(c);
+            if (status != kStatusOk) return status;
+            if (c->rowsRead == before) return kStatusDecodeError;
+            continue;
+        }
+        c->error.status = kStatusDecodeError;
+        if (setjmp(c->error.jump)) {
+            c->finished = true;
+            c->status = c->error.status;
+            return c->status;
+        }
+        const JDIMENSION skipped = jpeg_skip_scanlines(&c->info, whole);
+        c->rowsRead += skipped;
+        c->rowPosition = c->rowSize;
+        if (skipped == 0) return kStatusDecodeError;
+    }
+    const uint32_t before = c->rowsRead;
+    const StatusCode status = JpegReadNextRow(c);
+    if (status != kStatusOk) return status;
+    return before == index && c->rowsRead == index + 1 ? StatusCode(kStatusOk) : StatusCode(kStatusDecodeError);
+}
+
 int JpegReadByte(JpegDecodeContext* c)
 {
     if (c == nullptr) return -1;

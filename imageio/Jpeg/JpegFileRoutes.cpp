@@ -155,14 +155,18 @@ StatusCode JpegFileReadSampled(const FileSpec* spec, ImageBuffer* buffer, double
         status = Allocate(jpeg, geometry.outHeight, geometry.outWidth, buffer);
         if (status == kStatusOk) {
             ImagePixelsScope pixels(buffer);
-            bool first = true;
+            // Rows the walk does not keep are passed over, not decoded: a
+            // small sample of a large picture (or of one whose data ended
+            // long before its last row) costs little more than its rows.
+            uint32_t index = 0;
             status = ImageSampleRows(
                 geometry, c->components,
-                [&](const uint8_t** row) {
-                    const StatusCode next = jpeg.NextRow(first);
-                    first = false;
+                [&](const uint8_t** row, bool wanted) {
+                    const uint32_t at = index++;
+                    if (!wanted) return StatusCode(kStatusOk);
+                    const StatusCode read = JpegReadRow(c, at);
                     *row = c->row;
-                    return next;
+                    return read;
                 },
                 pixels.Address(), kStatusDecodeError, progress, user);
             if (status == kStatusOk)

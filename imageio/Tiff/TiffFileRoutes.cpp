@@ -137,7 +137,7 @@ StatusCode ReadSampled(TiffImage* image, ImageBuffer* buffer, double horizontalM
     ImagePixelsScope pixels(buffer);
     status = ImageSampleRows(
         geometry, pixelBytes,
-        [&](const uint8_t** next) {
+        [&](const uint8_t** next, bool) {
             if (TiffReadBytes(image, uint32_t(rowBytes), row.data()) != rowBytes) return TiffShortReadStatus(image);
             *next = row.data();
             return StatusCode(kStatusOk);

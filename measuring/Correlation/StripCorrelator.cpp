@@ -5,6 +5,8 @@
 #include "measuring/Correlation/StripCorrelator.h"
 
 #include "colordata/DataSet/DataSet.h"
+#include "measuring/Correlation/StripFit.h"
+#include "measuring/Correlation/StripRunDistance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,107 +14,29 @@
 
 namespace {
 
-constexpr double kCountPenalty = 160.0;
-constexpr int kFitRounds = 20;
 constexpr double kDuplicateDistance = 4.0;
-constexpr double kNoDistance = 3.4e38;
-
-// The distance of two aligned runs, or some value above bound as soon as the
-// sum passes it: the missing-entry scaling only ever raises the sum, so a
-// partial sum over the bound can never come back under it.
-double BoundedPairDistance(const LvLab* a, const LvLab* b, int32_t n, double bound)
-{
-    double sum = 0.0;
-    int32_t counted = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        if (LvIsMissing(a[i]) || LvIsMissing(b[i])) continue;
-        sum += LvDistance(a[i], b[i]);
-        ++counted;
-        if (sum > bound) return sum;
-    }
-    if (counted > 0 && counted < n) sum *= static_cast<double>(n) / counted;
-    return sum;
-}
-
-// The best slide of the shorter run along the longer one. Offsets whose sum
-// passes bound (or the best so far) are abandoned early; when none comes
-// under bound the answer is at least bound or the "no distance" value.
-double BoundedBestOffset(const LvLab* a, int32_t na, const LvLab* b, int32_t nb, double bound, int32_t* outOffset)
-{
-    const bool aShorter = na <= nb;
-    const LvLab* shorter = aShorter ? a : b;
-    const LvLab* longer = aShorter ? b : a;
-    const int32_t n = aShorter ? na : nb;
-    const int32_t slide = std::abs(na - nb);
-    double best = kNoDistance;
-    int32_t bestOffset = 0;
-    for (int32_t offset = 0; offset <= slide; ++offset) {
-        const double distance = BoundedPairDistance(shorter, longer + offset, n, std::min(best, bound));
-        if (distance < best) {
-            best = distance;
-            bestOffset = offset;
-        }
-    }
-    if (outOffset != nullptr) *outOffset = bestOffset;
-    return best;
-}
-
-// The cost of fitting list to expected, exact whenever it is below limit; a
-// candidate that cannot beat limit is only ever shown not to.
-double FitCost(const LvLabList& list, const LvLabList& expected, double limit)
-{
-    const double penalty = kCountPenalty * std::abs(list.count - expected.count);
-    if (penalty >= limit) return penalty;
-    // A little slack keeps rounding from cutting off a sum that would just win.
-    const double bound = (limit - penalty) * (1.0 + 1e-9);
-    return penalty + BoundedBestOffset(list.items.data(), list.count, expected.items.data(), expected.count, bound,
-                                       nullptr);
-}
 
 } // namespace
 
 double TLvDotrelCorrelator::PairDistance(const LvLab* a, const LvLab* b, int32_t n)
 {
-    return BoundedPairDistance(a, b, n, HUGE_VAL);
+    return LvBoundedRunDistance(n, HUGE_VAL, [&](int32_t i) { return LvPairOrSkip(a[i], b[i]); });
 }
 
 double TLvDotrelCorrelator::BestOffset(const LvLab* a, int32_t na, const LvLab* b, int32_t nb, int32_t* outOffset)
 {
-    return BoundedBestOffset(a, na, b, nb, HUGE_VAL, outOffset);
+    const bool aShorter = na <= nb;
+    const LvLab* shorter = aShorter ? a : b;
+    const LvLab* longer = aShorter ? b : a;
+    const int32_t n = aShorter ? na : nb;
+    return LvBoundedBestSlide(std::abs(na - nb), HUGE_VAL, outOffset, [&](int32_t offset, double runBound) {
+        return LvBoundedRunDistance(n, runBound, [&](int32_t i) { return LvPairOrSkip(shorter[i], longer[offset + i]); });
+    });
 }
 
 double TLvDotrelCorrelator::FitToExpected(LvLabList& list, const LvLabList& expected)
 {
-    double cost = FitCost(list, expected, HUGE_VAL);
-    for (int round = 0; round < kFitRounds; ++round) {
-        LvLabList best;
-        double bestCost = HUGE_VAL;
-        bool found = false;
-        for (int32_t i = 0; i < list.count; ++i) {
-            LvLabList candidate = list;
-            LvRemoveAt(candidate, i);
-            const double candidateCost = FitCost(candidate, expected, bestCost);
-            if (candidateCost < bestCost) {
-                best = candidate;
-                bestCost = candidateCost;
-                found = true;
-            }
-        }
-        for (int32_t i = 0; list.count < kLvListCapacity && i <= list.count; ++i) {
-            LvLabList candidate = list;
-            LvInsertAt(candidate, i, kLvMissing);
-            const double candidateCost = FitCost(candidate, expected, bestCost);
-            if (candidateCost < bestCost) {
-                best = candidate;
-                bestCost = candidateCost;
-                found = true;
-            }
-        }
-        if (!found || bestCost > cost) break;
-        list = best;
-        cost = bestCost;
-    }
-    return cost;
+    return LvFitToExpected(list, expected);
 }
 
 void TLvDotrelCorrelator::MergeNearDuplicates(LvLabList& list)

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -151,6 +154,106 @@ TEST(StripCorrelation, DistancesSkipMissingEntries)
     ASSERT_EQ(merged.count, 3);
     EXPECT_EQ(merged.items[1][0], 60.0);
     EXPECT_EQ(merged.items[2][0], 80.0);
+}
+
+// The fit as a plain search: in each of up to 20 rounds every single
+// deletion and every gap insertion is costed in full (160 per entry too many
+// or too few plus the best slide along the expected list) and the first
+// cheapest is taken, deletions before insertions.
+double PlainFit(LvLabList& list, const LvLabList& expected)
+{
+    TLvDotrelCorrelator correlator;
+    const auto cost = [&](const LvLabList& l) {
+        return 160.0 * std::abs(l.count - expected.count) +
+               correlator.BestOffset(l.items.data(), l.count, expected.items.data(), expected.count);
+    };
+    double current = cost(list);
+    for (int round = 0; round < 20; ++round) {
+        LvLabList best;
+        double bestCost = HUGE_VAL;
+        const auto consider = [&](const LvLabList& candidate) {
+            const double candidateCost = cost(candidate);
+            if (candidateCost < bestCost) {
+                best = candidate;
+                bestCost = candidateCost;
+            }
+        };
+        for (int32_t i = 0; i < list.count; ++i) {
+            LvLabList candidate = list;
+            LvRemoveAt(candidate, i);
+            consider(candidate);
+        }
+        for (int32_t i = 0; list.count < kLvListCapacity && i <= list.count; ++i) {
+            LvLabList candidate = list;
+            LvInsertAt(candidate, i, kLvMissing);
+            consider(candidate);
+        }
+        if (bestCost == HUGE_VAL || bestCost > current) break;
+        list = best;
+        current = bestCost;
+    }
+    return current;
+}
+
+// The fit shortens that search (each colour difference computed once,
+// slides that cannot win not summed, edits that repeat one just tried not
+// costed) but ends with the same list and the same cost to the last bit:
+// scans of a strip with noise, repeats, misses and missing entries, with
+// runs of equal readings, readings that are not numbers, unrelated colours,
+// and lists at the capacity that no gap can be inserted into.
+TEST(StripCorrelation, FitEndsAsThePlainSearch)
+{
+    std::mt19937 random(17);
+    const auto anyLab = [&] {
+        return LvLab{double(random() % 100), double(int(random() % 160) - 80), double(int(random() % 160) - 80)};
+    };
+    const struct {
+        const char* what;
+        int32_t expected, extra, edits;
+        bool twins, notNumbers, unrelated;
+        int cases;
+    } kinds[] = {
+        {"scan with edits", 12, 0, 4, false, false, false, 8},
+        {"longer scan", 10, 6, 3, false, false, false, 8},
+        {"equal readings", 14, 0, 5, true, false, false, 8},
+        {"not numbers", 9, 2, 2, false, true, false, 8},
+        {"unrelated", 8, 10, 0, false, false, true, 8},
+        {"full list", 2, 100, 0, true, false, true, 2},
+        {"short strip, long scan", 3, 20, 2, true, true, false, 8},
+        {"empty strip", 0, 5, 0, false, false, true, 2},
+    };
+    TLvDotrelCorrelator correlator;
+    for (const auto& kind : kinds)
+        for (int seed = 0; seed < kind.cases; ++seed) {
+            SCOPED_TRACE(std::string(kind.what) + " " + std::to_string(seed));
+            LvLabList expected;
+            for (int32_t i = 0; i < kind.expected; ++i) expected.items[expected.count++] = anyLab();
+            if (kind.expected > 2) expected.items[random() % kind.expected] = kLvMissing;
+            LvLabList scan = kind.unrelated ? LvLabList{} : expected;
+            if (kind.unrelated) {
+                for (int32_t i = 0; i < kind.extra && scan.count < kLvListCapacity; ++i) scan.items[scan.count++] = anyLab();
+            } else {
+                for (int32_t i = 0; i < kind.extra; ++i) LvInsertAt(scan, int32_t(random() % (scan.count + 1)), anyLab());
+            }
+            for (int32_t e = 0; e < kind.edits && scan.count > 0; ++e) {
+                const int32_t at = int32_t(random() % scan.count);
+                switch (random() % 3) {
+                case 0: LvRemoveAt(scan, at); break;
+                case 1: LvInsertAt(scan, at, scan.items[at]); break;
+                default: scan.items[at] = kLvMissing; break;
+                }
+            }
+            for (int32_t i = 0; i < scan.count; ++i)
+                if (!LvIsMissing(scan.items[i]) && !kind.twins) scan.items[i] = Noisy(scan.items[i], (int(random() % 9) - 4) / 10.0);
+            if (kind.twins && scan.count > 3)
+                for (int32_t i = 1; i < scan.count; i += 3) scan.items[i] = scan.items[i - 1];
+            if (kind.notNumbers && scan.count > 0) scan.items[random() % scan.count][1] = std::nan("");
+
+            LvLabList fitted = scan, plain = scan;
+            EXPECT_EQ(correlator.FitToExpected(fitted, expected), PlainFit(plain, expected));
+            ASSERT_EQ(fitted.count, plain.count);
+            EXPECT_EQ(std::memcmp(fitted.items.data(), plain.items.data(), sizeof(LvLab) * size_t(fitted.count)), 0);
+        }
 }
 
 // A strip of six patches: markers, three base colours and a data patch; the

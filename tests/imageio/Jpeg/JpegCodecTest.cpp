@@ -4,6 +4,7 @@
 // profiles are dropped while the picture still decodes.
 #include "imageio/ImageCodec.h"
 #include "imageio/ImageFile.h"
+#include "imageio/ImageSampling.h"
 #include "imageio/Jpeg/JpegCodec.h"
 #include "tests/imageio/ImageTestSupport.h"
 
@@ -11,8 +12,24 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <jpeglib.h>
+
+// Rows libjpeg has decoded into pixels. Every call of jpeg_read_scanlines in
+// this program, the readers' and libjpeg's own, comes here on its way to the
+// library, so a test can bound the work of a read without timing it.
+size_t gJpegRowsDecoded = 0;
+
+extern "C" JDIMENSION jpeg_read_scanlines(j_decompress_ptr info, JSAMPARRAY rows, JDIMENSION count)
+{
+    using Decode = JDIMENSION (*)(j_decompress_ptr, JSAMPARRAY, JDIMENSION);
+    static const auto decode = reinterpret_cast<Decode>(dlsym(RTLD_NEXT, "jpeg_read_scanlines"));
+    const JDIMENSION decoded = decode(info, rows, count);
+    gJpegRowsDecoded += decoded;
+    return decoded;
+}
 
 namespace {
 
@@ -652,4 +669,116 @@ TEST(JpegRoutes, CancelAndDamage)
     Save(folder.File("huge.jpg"), huge);
     EXPECT_EQ(ReadWithReader(folder.File("huge.jpg")).status, kStatusDecodeError);
     EXPECT_FALSE(ReadImage(folder.File("huge.jpg"), &status));
+}
+
+namespace {
+
+// What a sampled read must give: the pixels the nearest-sample walk picks
+// from the rows of the whole picture.
+std::vector<uint8_t> SampleOfWhole(ImageBuffer* whole, const ImageSampleGeometry& geometry)
+{
+    const uint32_t pixelBytes = uint32_t(ImageBufferPixelSize(whole));
+    const std::vector<uint8_t> all = PixelBytes(whole);
+    std::vector<uint8_t> out(size_t(geometry.outWidth) * geometry.outHeight * pixelBytes);
+    size_t next = 0;
+    const StatusCode status = ImageSampleRows(
+        geometry, pixelBytes,
+        [&](const uint8_t** row, bool) {
+            *row = all.data() + next++ * size_t(whole->width) * pixelBytes;
+            return StatusCode(kStatusOk);
+        },
+        out.data(), kStatusDecodeError, nullptr, 0);
+    EXPECT_EQ(status, kStatusOk);
+    return out;
+}
+
+}  // namespace
+
+// A sampled read decodes the row groups of the rows it keeps and passes over
+// the others, which libjpeg then only reads: a small sample of a tall
+// picture, or of one whose data end long before its last row, costs little
+// more than its own rows. The pixels are those of the whole picture, for
+// every subsampling, for a progressive file and for a truncated one.
+TEST(JpegRoutes, SampledReadsDecodeOnlyTheRowsTheyKeep)
+{
+    TempFolder folder;
+    constexpr uint32_t kWidth = 96, kHeight = 700;
+    std::vector<std::string> files;
+    const struct {
+        ColorDataType space;
+        uint16_t samples;
+        bool progressive;
+    } written[] = {{kColorRGB, 3, false}, {kColorRGB, 3, true}, {kColorGray, 1, false}, {kColorCMYK, 4, false}};
+    for (const auto& w : written) {
+        const Raster raster = NoiseRaster(kWidth, kHeight, w.samples, 8, uint32_t(files.size()) + 1);
+        PropertyList* options = PListCreate();
+        PListSetBool(PListGetOrAddList(options, "JPG_WriterOptions"), "JPG_UseProgressive", w.progressive);
+        files.push_back(folder.File("w" + std::to_string(files.size()) + ".jpg"));
+        ASSERT_EQ(WriteJpeg(files.back(), InfoFor(raster, w.space, kImageUnitPerInch, 72), raster, options), kStatusOk);
+        PListFree(options, true);
+    }
+    // The data of a 4:2:0 picture end before 40 % of its rows.
+    const std::vector<uint8_t> full = FileBytes(files.front());
+    files.push_back(folder.File("cut.jpg"));
+    Save(files.back(), std::vector<uint8_t>(full.begin(), full.begin() + long(full.size() * 4 / 10)));
+    if (HaveTool("cjpeg")) {
+        const Raster raster = NoiseRaster(kWidth, kHeight, 3, 8, 9);
+        std::string ppm = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+        ppm.append(raster.bytes.begin(), raster.bytes.end());
+        const std::string source = folder.Write("in.ppm", ppm);
+        for (const char* sampling : {"1x1", "2x1", "1x2", "2x2,1x2,2x1"}) {
+            files.push_back(folder.File("c" + std::to_string(files.size()) + ".jpg"));
+            ASSERT_TRUE(RunCommand(std::string("cjpeg -sample ") + sampling + " -outfile " + files.back() + " " + source));
+        }
+    }
+    const struct {
+        double horizontalMargin, verticalMargin;
+        int32_t width, height;
+    } reads[] = {{0, 0, 17, 9}, {0.1, 0.27, 40, 30}, {0.3, 0.05, 96, 700}};
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        BufferPtr whole = ReadImage(path);
+        ASSERT_TRUE(whole);
+        for (const auto& r : reads) {
+            SCOPED_TRACE(r.verticalMargin);
+            const FileSpec spec = SpecOf(path);
+            BufferPtr sampled(ImageBufferNew());
+            sampled->width = r.width;
+            sampled->height = r.height;
+            gJpegRowsDecoded = 0;
+            ASSERT_EQ(JpegFileReadSampled(&spec, sampled.get(), r.horizontalMargin, r.verticalMargin, nullptr, 0),
+                      kStatusOk);
+            const ImageSampleGeometry geometry = ImageSampleGeometryFor(
+                kWidth, kHeight, r.horizontalMargin, r.verticalMargin, r.width, r.height);
+            ASSERT_EQ(sampled->width, int32_t(geometry.outWidth));
+            ASSERT_EQ(sampled->height, int32_t(geometry.outHeight));
+            // Each row kept is decoded, with at most two row groups of 16
+            // rows around it.
+            EXPECT_GE(gJpegRowsDecoded, geometry.outHeight);
+            EXPECT_LE(gJpegRowsDecoded, 32u * geometry.outHeight + 16);
+            EXPECT_TRUE(PixelBytes(sampled.get()) == SampleOfWhole(whole.get(), geometry));
+        }
+    }
+
+    // A baseline header announcing 30000 rows of 20000 pixels over data that
+    // end at once: a 17 x 9 sample decodes a few hundred rows, not the 26000
+    // above its last row.
+    std::vector<uint8_t> huge = full;
+    size_t sof = 2;
+    while (sof + 9 < huge.size() && !(huge[sof] == 0xFF && huge[sof + 1] == 0xC0)) ++sof;
+    ASSERT_LT(sof + 9, huge.size());
+    huge[sof + 5] = 0x75;  // 30000 = 0x7530 rows
+    huge[sof + 6] = 0x30;
+    huge[sof + 7] = 0x4E;  // 20000 = 0x4E20 columns
+    huge[sof + 8] = 0x20;
+    Save(folder.File("huge.jpg"), huge);
+    const FileSpec spec = SpecOf(folder.File("huge.jpg"));
+    BufferPtr sampled(ImageBufferNew());
+    sampled->width = 17;
+    sampled->height = 9;
+    gJpegRowsDecoded = 0;
+    EXPECT_EQ(JpegFileReadSampled(&spec, sampled.get(), 0.1, 0.1, nullptr, 0), kStatusOk);
+    EXPECT_EQ(sampled->width, 17);
+    EXPECT_EQ(sampled->height, 9);
+    EXPECT_LE(gJpegRowsDecoded, 32u * 9 + 16);
 }
