@@ -33,6 +33,13 @@ StatusCode SepReadSettings(SepSettings* settings, const PropertyList* list)
     settings->MaxC = PListGetReal(section, "MaxC", share);
     settings->MaxM = PListGetReal(section, "MaxM", share);
     settings->MaxY = PListGetReal(section, "MaxY", share);
+    // A file may hold any number, but black start and the maxima are percent
+    // ink and the width a share: beyond that the separation gives negative or
+    // NaN inks, so the values read are held to those ranges.
+    settings->StartK = std::clamp(settings->StartK, 0.0, 100.0);
+    settings->WidthK = std::clamp(settings->WidthK, 0.0, 1.0);
+    for (double* maximum : {&settings->MaxC, &settings->MaxM, &settings->MaxY, &settings->MaxK})
+        *maximum = std::clamp(*maximum, 0.0, 100.0);
     SepSetBlackCurve(settings, 0, nullptr, nullptr);
     return kStatusOk;
 }

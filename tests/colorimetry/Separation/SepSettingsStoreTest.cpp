@@ -57,6 +57,20 @@ List ThroughText(const PropertyList* list)
     return back;
 }
 
+// Settings read from the "Separation" list of a property-list text; null
+// (with a failure recorded) when the text or the list does not read.
+Settings ReadSettingsText(const char* text)
+{
+    List list(PListCreate());
+    Settings s(SepNewSettings());
+    if (PListReadFromMemory(list.get(), text, uint32_t(std::strlen(text))) != 0 ||
+        SepReadSettings(s.get(), list.get()) != 0) {
+        ADD_FAILURE() << "not read: " << text;
+        return nullptr;
+    }
+    return s;
+}
+
 // LC_ALL set to a decimal-comma locale for the life of the object.
 class DecimalCommaLocale {
 public:
@@ -247,10 +261,8 @@ TEST(SepSettingsStore, MissingKeysTakeTheirDefaults)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        List list(PListCreate());
-        ASSERT_EQ(PListReadFromMemory(list.get(), c.text, uint32_t(std::strlen(c.text))), 0);
-        Settings s(SepNewSettings());
-        ASSERT_EQ(SepReadSettings(s.get(), list.get()), 0);
+        Settings s = ReadSettingsText(c.text);
+        ASSERT_NE(s, nullptr);
         const Fields f = GetFields(s.get());
         EXPECT_EQ(f.method, c.method);
         EXPECT_EQ(f.StartK, c.StartK);
@@ -266,6 +278,46 @@ TEST(SepSettingsStore, MissingKeysTakeTheirDefaults)
     EXPECT_EQ(SepReadSettings(s.get(), nullptr), kStatusCancelled);
     EXPECT_EQ(SepReadSettings(nullptr, empty.get()), kStatusCancelled);
     EXPECT_EQ(GetFields(s.get()).maxima[3], 4.0);
+}
+
+TEST(SepSettingsStore, ValuesBeyondTheirRangesAreHeldToThem)
+{
+    // Huge or negative maxima once made every separated ink NaN or negative.
+    const struct {
+        const char* text;
+        double StartK, WidthK, maxima[4];
+    } cases[] = {
+        {"Separation = {\nStartK = \"-5\"\nWidthK = \"2.5\"\nMaxC = \"120\"\nMaxM = \"-1\"\nMaxY = \"1e300\"\n"
+         "MaxK = \"-3.1e241\"\n}\n",
+         0, 1, {100, 0, 100, 0}},
+        {"Separation = {\nStartK = \"1e30\"\nWidthK = \"-0.5\"\nMaxK = \"-3.1e21\"\n}\n", 100, 0, {100, 100, 100, 0}},
+        // A total far beyond 400 leaves the chromatic maxima at full ink.
+        {"Separation = {\nMaxCMYK = \"1e308\"\nMaxK = \"100.5\"\n}\n", 0, 1, {100, 100, 100, 100}},
+        // Values within their ranges stay exactly as written.
+        {"Separation = {\nStartK = \"97.5\"\nWidthK = \"0\"\nMaxC = \"0\"\nMaxM = \"100\"\nMaxY = \"33.25\"\n"
+         "MaxK = \"99.875\"\n}\n",
+         97.5, 0, {0, 100, 33.25, 99.875}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Settings s = ReadSettingsText(c.text);
+        ASSERT_NE(s, nullptr);
+        const Fields f = GetFields(s.get());
+        EXPECT_EQ(f.StartK, c.StartK);
+        EXPECT_EQ(f.WidthK, c.WidthK);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(f.maxima[i], c.maxima[i]) << i;
+        for (int16_t method : {kSepSimple, kSepGCR1, kSepGCR4, kSepMaxK}) {
+            s->method = method;
+            for (double grey = 0; grey <= 100; grey += 12.5) {
+                double inks[4];
+                SepSeparateColor(s.get(), grey, grey, grey, inks);
+                for (double ink : inks) {
+                    EXPECT_GE(ink, 0.0) << method << " " << grey;
+                    EXPECT_LE(ink, 100.0) << method << " " << grey;
+                }
+            }
+        }
+    }
 }
 
 TEST(SepSettingsStore, TextRoundTripIgnoresTheDesktopLocale)
