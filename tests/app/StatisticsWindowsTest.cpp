@@ -747,3 +747,58 @@ TEST_F(StatisticsWindows, ProfileStatisticsOpenTheWindowWithTheRoundTrip)
 }
 
 } // namespace
+
+// What Comparing shows reaches the screen at once and leaves nothing behind:
+// a patch picked shows its pair without the white frame of "no selection"
+// round it, and another Sample empties the swatch again.
+TEST_F(StatisticsWindows, ComparingShowsEachChangeAtOnceAndLeavesNothingBehind)
+{
+    BuildMenus();
+    TMenu* special = FindMenu(kMenuSpecial);
+    ASSERT_NE(special, nullptr);
+    const StatsSetPtr first(StatsLabSet({0, 5, 10, 15, 20, 25}, 3)), second(StatsLabSet({1, 6, 11, 16, 21, 27}, 3)),
+        third(StatsLabSet({-20, -15, -10, -5, 0, 5}, 3));
+    auto window1 = OpenStatsDocumentWindow(StatsDocumentOf(first.get()), "First");
+    auto window2 = OpenStatsDocumentWindow(StatsDocumentOf(second.get()), "Second");
+    auto window3 = OpenStatsDocumentWindow(StatsDocumentOf(third.get()), "Third");
+    ASSERT_EQ(special->InvokeItem(nullptr, 7), kStatusOk);
+    StatsPump();
+    const std::vector<TStatistics2Dlg*> comparing = OpenWindowsOf<TStatistics2Dlg>();
+    ASSERT_EQ(comparing.size(), 1u);
+    TStatistics2Dlg* window = comparing[0];
+    QWidget* widget = UiWidgetOfHandle(window->GetWindow());
+    ASSERT_NE(widget, nullptr);
+    GfxRect swatch{};
+    window->GetItemRect(20, &swatch);
+    const QPoint centre((swatch.left + swatch.right) / 2, (swatch.top + swatch.bottom) / 2);
+    const QPoint frameRight(swatch.right, centre.y());
+    EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
+    const QRgb empty = widget->grab().toImage().pixel(centre);
+    EXPECT_EQ(widget->grab().toImage().pixel(frameRight), qRgb(255, 255, 255));
+
+    ClickPatch(window, 4);
+    ASSERT_EQ(window->GetSelectedComparison(), 4);
+    EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
+    QImage shown = widget->grab().toImage();
+    EXPECT_NE(shown.pixel(centre), empty);
+    EXPECT_NE(shown.pixel(frameRight), qRgb(255, 255, 255));
+
+    // Another Sample, chosen as the user does.
+    auto* sample = qobject_cast<QComboBox*>(UiWidgetOfHandle(window->GetItemWindow(26)));
+    ASSERT_NE(sample, nullptr);
+    const int thirdEntry = sample->findText("Third");
+    ASSERT_GE(thirdEntry, 0);
+    sample->setCurrentIndex(thirdEntry);
+    emit sample->activated(thirdEntry);
+    ASSERT_EQ(window->GetSelectedComparison(), -1);
+    EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
+    shown = widget->grab().toImage();
+    EXPECT_EQ(shown.pixel(centre), empty);
+    EXPECT_EQ(shown.pixel(frameRight), qRgb(255, 255, 255));
+
+    window->Close();
+    window3->Close();
+    window2->Close();
+    window1->Close();
+    StatsPump();
+}

@@ -614,3 +614,38 @@ TEST_F(SimulatedLumivisRun, ARefusedModeSwitchIsShownAndTheChooserKeepsTheModeIn
     dialog.RunModal(0, nullptr);
 }
 #endif
+
+namespace {
+
+// The measurement grid, painted by the dialog itself, shows each move to
+// another strip on the screen at once.
+TEST_F(DotrelDialogRun, MovesOverTheGridReachTheScreenAtOnce)
+{
+    SetPtr reference = LabChart(12, 3, "gap");
+    SetPtr chart(DataSetClone(reference.get()));
+    ScriptedLumivis lumivis;
+    TReadDotrelDialog dialog;
+    ASSERT_EQ(Prepare(dialog, &lumivis, reference.get(), chart.get()), kStatusOk);
+    g_script = [&](TMeasureDialog* d) {
+        QWidget* window = WindowTitled("Measurement");
+        EXPECT_NE(window, nullptr);
+        if (window != nullptr) {
+            EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+            QImage previous = window->grab().toImage();
+            for (const int16_t item : {kMeasureItemRowForward, kMeasureItemRowForward, kMeasureItemRowBack}) {
+                const int16_t before = int16_t(d->GetCurrent());
+                d->ItemHit(nullptr, item);
+                EXPECT_NE(d->GetCurrent(), before) << item;
+                EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0) << item;
+                const QImage shown = window->grab().toImage();
+                EXPECT_NE(shown, previous) << item;
+                previous = shown;
+            }
+        }
+        d->Close();
+        return 0;
+    };
+    dialog.RunModal(0, nullptr);
+}
+
+}  // namespace

@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
 #include <fcntl.h>
@@ -65,6 +67,15 @@ inline void NoteComparingTest()
     close(file);
 }
 
+// The number of pixels in which two pictures of one size differ.
+inline int CountDifferingPixels(const QImage& a, const QImage& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
+}
+
 // The number of pixels in which the settled window differs from the picture
 // stored at storedPath; -1 when that is missing or of another size.
 inline int DifferingPixels(QWidget* window, const std::string& storedPath)
@@ -77,10 +88,30 @@ inline int DifferingPixels(QWidget* window, const std::string& storedPath)
     if (std::getenv("VANTARIS_UPDATE_SCREENSHOTS") != nullptr) shot.save(path);
     const QImage stored = QImage(path).convertToFormat(QImage::Format_RGB32);
     if (stored.isNull() || stored.size() != shot.size()) return -1;
-    int differing = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) differing += shot.pixel(x, y) != stored.pixel(x, y);
-    return differing;
+    return CountDifferingPixels(shot, stored);
+}
+
+// The number of pixels in which what the screen holds of a settled window
+// differs from a full repaint of it. A window whose change never reached the
+// screen keeps showing its old picture there, while grab() paints it anew
+// and so cannot see the fault: the screen is read from the window system's
+// copy (the offscreen platform keeps one per window). No update() is asked
+// for first; only what the program itself asked to be painted counts. -1
+// when the screen cannot be read.
+inline int PixelsOnScreenNotRepainted(QWidget* window)
+{
+    if (window == nullptr) return -1;
+    Settle();
+    QWidget* top = window->window();
+    if (top->screen() == nullptr) return -1;
+    const QPoint origin = window->mapTo(top, QPoint(0, 0));
+    const QImage screen = top->screen()
+                              ->grabWindow(top->winId(), origin.x(), origin.y(), window->width(), window->height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    const QImage painted = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (screen.isNull() || screen.size() != painted.size()) return -1;
+    return CountDifferingPixels(screen, painted);
 }
 
 } // namespace screenshot_test

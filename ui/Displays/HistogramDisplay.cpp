@@ -132,7 +132,7 @@ StatusCode THistogramDisplay::SetDocument(const THandleColor* document)
         bins_.clear();
         bins_.shrink_to_fit();
         channels_ = 0;
-        Draw();
+        Redraw();
         ShowStatistics();
         return kStatusOk;
     }
@@ -157,7 +157,7 @@ StatusCode THistogramDisplay::SetDocument(const THandleColor* document)
         FillChannelChooser();
         shown_ = 0;
     }
-    Draw();
+    Redraw();
     ShowStatistics();
     return kStatusOk;
 }
@@ -206,6 +206,12 @@ void THistogramDisplay::Draw()
     }
 }
 
+void THistogramDisplay::Redraw()
+{
+    Draw();
+    if (IsOpen()) InvalidateItem(kItemPlot);
+}
+
 StatusCode THistogramDisplay::OnPaint(TKelEvent* event)
 {
     const StatusCode status = TDialog::OnPaint(event);
@@ -219,13 +225,13 @@ StatusCode THistogramDisplay::ItemHit(TKelEvent* event, int16_t item)
     case kItemChannel: {
         const int32_t selection = chooser_.GetSelection();
         if (selection >= 1 && selection <= channels_) shown_ = selection - 1;
-        Draw();
+        Redraw();
         ShowStatistics();
         return kStatusOk;
     }
     case kItemUpDown:
         scale_ *= event != nullptr && event->GetNotifyCode() == kKelNotifySpinUp ? 0.8 : 1.25;
-        Draw();
+        Redraw();
         return kStatusOk;
     default: return TDialog::ItemHit(event, item);
     }

@@ -178,7 +178,10 @@ StatusCode TSysDialog::Resize(GfxPoint size)
 
 StatusCode TSysDialog::Invalidate()
 {
-    if (QWidget* widget = UiWidgetOfHandle(window_)) widget->update();
+    if (DialogWindow* window = UiDialogWindowOf(window_))
+        window->Invalidate();
+    else if (QWidget* widget = UiWidgetOfHandle(window_))
+        widget->update();
     return kStatusOk;
 }
 

@@ -384,15 +384,25 @@ StatusCode TDialog::SetItemRect(int16_t item, const GfxRect* rect)
 
 StatusCode TDialog::InvalidateItem(int16_t item)
 {
-    if (QWidget* widget = ItemOf(window_, item)) widget->update();
+    // The item's area is often one the dialog paints itself over a hidden
+    // item: the dialog, not the item's widget, is painted anew.
+    QWidget* widget = ItemOf(window_, item);
+    if (widget == nullptr) return kStatusOk;
+    if (DialogWindow* window = UiDialogWindowOf(window_))
+        window->Invalidate();
+    else
+        widget->update();
     return kStatusOk;
 }
 
 StatusCode TDialog::InvalidateRect(const GfxRect* rect)
 {
-    QWidget* widget = UiWidgetOfHandle(window_);
-    if (widget != nullptr && rect != nullptr)
+    if (rect == nullptr) return kStatusOk;
+    if (DialogWindow* window = UiDialogWindowOf(window_)) {
+        window->Invalidate();
+    } else if (QWidget* widget = UiWidgetOfHandle(window_)) {
         widget->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+    }
     return kStatusOk;
 }
 

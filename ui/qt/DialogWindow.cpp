@@ -306,8 +306,21 @@ void DialogWindow::ShowDrawn(const QRect& area)
         update(area);
 }
 
+void DialogWindow::Invalidate()
+{
+    // A paint under way draws the whole content already; asking for another
+    // from within it would keep an idle window painting.
+    if (painting != 0) return;
+    erasePending_ = true;
+    update();
+}
+
 void DialogWindow::paintEvent(QPaintEvent*)
 {
+    if (erasePending_) {
+        erasePending_ = false;
+        Backing().fill(Qt::transparent);
+    }
     ++painting;
     Send(kWmPaint, 0, 0);
     --painting;

@@ -74,6 +74,12 @@ public:
     // paint under way shows it already: asking for another one then would
     // have every paint ask for the next, and an idle window never rest.
     void ShowDrawn(const QRect& area = QRect());
+    // The dialog's content changed: the next paint starts from an erased
+    // image and the whole window shows it. The dialog draws everything it
+    // shows in its paint, so nothing a paint no longer draws stays behind,
+    // and areas the dialog paints itself over hidden items (plots, previews,
+    // swatches) reach the screen although no widget of theirs is shown.
+    void Invalidate();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -103,6 +109,7 @@ private:
     int32_t endValue_ = 0;
     int timerId_ = 0;
     int32_t defaultId_ = 0;
+    bool erasePending_ = false;
 };
 
 // The dialog window of a handle, null for other widgets or gone ones.

@@ -10,10 +10,12 @@
 #include "foundation/PropertyLists/PropertyList.h"
 #include "gamut/GreyBalance.h"
 #include "support/DecimalCommaLocale.h"
+#include "support/Screenshots.h"
 #include "support/TempFolder.h"
 #include "ui/Files/FileDialogs.h"
 
 #include <QComboBox>
+#include <QSlider>
 #include <QWidget>
 
 #include <cmath>
@@ -457,6 +459,34 @@ TEST_F(SeparationDialog, OpeningChangesNothingAndOneTypedValueIsNotUndoneByTheOt
         d->GetItemText(kTotalEdit, total, sizeof total);
         EXPECT_STREQ(total, "320");
         return d->ItemHit(nullptr, 1);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Dragging Black Start moves the preview's curves on the screen at once: the
+// preview is painted by the dialog over a hidden item.
+TEST_F(SeparationDialog, ADraggedBlackStartReachesThePreviewOnTheScreen)
+{
+    SettingsPtr record = NewSettings(kSepGCR3, 95, 85, 80, 90, 0, 0.6);
+    Run(record.get(), [&](TSeparationDialog* d) {
+        QWidget* window = ItemWidgetOf(d, kStart)->window();
+        EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+        const QImage before = window->grab().toImage();
+        auto* slider = qobject_cast<QSlider*>(ItemWidgetOf(d, kStart));
+        if (slider == nullptr) {
+            ADD_FAILURE() << "Black Start is no slider";
+            return d->ItemHit(nullptr, 2);
+        }
+        for (const int value : {20, 35, 47}) slider->setValue(value);
+        double StartK = 0;
+        SepGetSettings(record.get(), nullptr, &StartK, nullptr, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_NEAR(StartK, 47, 1e-9);
+        EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+        EXPECT_NE(window->grab().toImage(), before);
+        return d->ItemHit(nullptr, 2);
     });
 }
 

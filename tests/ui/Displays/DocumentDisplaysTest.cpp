@@ -2,6 +2,8 @@
 // statistics and read-outs, the zoom, and how both look.
 #include "tests/ui/UiTestSupport.h"
 
+#include "support/Screenshots.h"
+
 #include "colordata/Documents/ColorDocument.h"
 #include "imageio/ImageBuffer.h"
 #include "imageio/ImageDocumentServices.h"
@@ -258,6 +260,60 @@ TEST(SpectralColorDisplay, AllOnesLookAsStored)
     window->update();
     ProcessEvents();
     EXPECT_EQ(DifferingPixelsFromStored(window, kStoredSpectrum), 0);
+    display.Close();
+    ProcessEvents();
+}
+
+// A new spectrum reaches the screen at once: the bars are painted by the
+// window over a hidden item, whose own repaint would never happen.
+TEST(SpectralColorDisplay, ANewSpectrumReachesTheScreenAtOnce)
+{
+    TSpectralColorDisplay display;
+    ASSERT_EQ(display.Create(0, nullptr, 0), kStatusOk);
+    display.Show();
+    QWidget* window = WindowWidgetOf(&display);
+    std::array<double, kSpectrumBands> rising{}, falling{};
+    for (int i = 0; i < kSpectrumBands; ++i) {
+        rising[size_t(i)] = double(i + 1) / kSpectrumBands;
+        falling[size_t(i)] = 1.0 - double(i) / kSpectrumBands;
+    }
+    display.SetSpectrum(rising.data());
+    ASSERT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+    const QImage before = window->grab().toImage();
+    display.SetSpectrum(falling.data());
+    EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+    EXPECT_NE(window->grab().toImage(), before);
+    display.Close();
+    ProcessEvents();
+}
+
+// Switching the channel leaves nothing of the previous channel's bars, also
+// not their feet on the row just below the plot.
+TEST(HistogramDisplay, AnotherChannelLeavesNothingOfThePreviousBars)
+{
+    // Red at two levels, green all at one other.
+    std::vector<std::vector<double>> colors;
+    for (int i = 0; i < 256; ++i) colors.push_back({i % 2 == 0 ? 100.0 : 200.0, 50.0, 0.0});
+    const auto document = Patches(kColorRGB, colors);
+    THistogramDisplay display;
+    ASSERT_EQ(display.Create(0, nullptr, 0), kStatusOk);
+    display.Show();
+    display.SetDocument(document.get());
+    QWidget* window = WindowWidgetOf(&display);
+    ASSERT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+    auto* chooser = static_cast<QComboBox*>(ItemWidgetOf(&display, 3));
+    ASSERT_NE(chooser, nullptr);
+    chooser->setCurrentIndex(1);
+    emit chooser->activated(1);
+    EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+    // Green has one (black) bar: no foot of red's bars is left below the plot.
+    GfxRect plot{};
+    display.GetItemRect(1, &plot);
+    const QImage shown = window->grab().toImage();
+    int feet = 0;
+    for (int x = plot.left; x < plot.right; ++x)
+        feet += shown.pixelColor(x, plot.bottom) == Qt::black && x != plot.left + 50;
+    EXPECT_EQ(feet, 0);
     display.Close();
     ProcessEvents();
 }

@@ -3,6 +3,8 @@
 // whose gamut rings are checked against LittleCMS.
 #include "tests/ui/UiTestSupport.h"
 
+#include "support/Screenshots.h"
+
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "foundation/Objects/KelEvent.h"
 #include "ui/Displays/CurveColor.h"
@@ -25,6 +27,8 @@ namespace {
 
 const char kGamutStoredShot[] = VANTARIS_SOURCE_DIR "/tests/ui/data/804-srgb.png";
 const std::string kIccFolder = "/usr/share/color/icc/";
+// The diagrams in the chooser's order.
+constexpr ColorDataType kDiagramOrder[3] = {kColorLab, kColorLuv, kColorYxy};
 
 bool Available(const std::string& name)
 {
@@ -280,6 +284,34 @@ TEST(GamutDisplay, DroppedProfileLooksAsStored)
     window->update();
     ProcessEvents();
     EXPECT_EQ(DifferingPixelsFromStored(window, kGamutStoredShot), 0);
+    display.Close();
+    ProcessEvents();
+}
+
+// A diagram chosen in the chooser reaches the screen at once, not only at
+// the next resize: the display paints its area over a hidden item.
+TEST(GamutDisplay, AChosenDiagramReachesTheScreenAtOnce)
+{
+    TGamutDisplay display;
+    ASSERT_EQ(display.Create(0, nullptr, 0), kStatusOk);
+    display.Show();
+    SetHolder set(LabRing(24, 60));
+    int key = 0;
+    ASSERT_EQ(display.AddGamut(set.get(), "ring", &key, nullptr), kStatusOk);
+    QWidget* window = WindowWidgetOf(&display);
+    ASSERT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+    auto* chooser = static_cast<QComboBox*>(ItemWidgetOf(&display, 2));
+    QImage previous = window->grab().toImage();
+    for (const int index : {0, 2, 1}) {
+        // As the user chooses: the chooser's report reaches the dialog.
+        chooser->setCurrentIndex(index);
+        emit chooser->activated(index);
+        EXPECT_EQ(display.GetDiagram(), kDiagramOrder[index]);
+        EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0) << "diagram " << index;
+        const QImage shown = window->grab().toImage();
+        EXPECT_NE(shown, previous) << "diagram " << index;
+        previous = shown;
+    }
     display.Close();
     ProcessEvents();
 }
