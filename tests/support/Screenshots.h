@@ -102,6 +102,7 @@ inline int PixelsOnScreenNotRepainted(QWidget* window)
 {
     if (window == nullptr) return -1;
     Settle();
+    NoteComparingTest();
     QWidget* top = window->window();
     if (top->screen() == nullptr) return -1;
     const QPoint origin = window->mapTo(top, QPoint(0, 0));
