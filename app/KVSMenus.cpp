@@ -113,13 +113,23 @@ StatusCode TKVSMenu::BuildFromTable(const char* title, const KVSMenuTable& table
     return status;
 }
 
-StatusCode TKVSMenu::MakeItemEvent(int32_t item, TKelEvent* event)
+StatusCode TKVSMenu::MakeEventWithArgument(int32_t item, int32_t argument, TKelEvent* event)
 {
     if (event == nullptr) return kStatusIllegalArgument;
     event->Reset();
     if (item < 1 || item >= next_) return kStatusOk;
-    event->InitCommand(TargetOf(targets_[item]), static_cast<int16_t>(commands_[item]), ItemArgument(item));
+    event->InitCommand(TargetOf(targets_[item]), static_cast<int16_t>(commands_[item]), argument);
     return kStatusOk;
+}
+
+StatusCode TKVSMenu::MakeItemEvent(int32_t item, TKelEvent* event)
+{
+    return MakeEventWithArgument(item, item >= 1 && item < next_ ? ItemArgument(item) : 0, event);
+}
+
+StatusCode TKVSMenu::MakeEnablingEvent(int32_t item, TKelEvent* event)
+{
+    return MakeEventWithArgument(item, item >= 1 && item < next_ ? arguments_[item] : 0, event);
 }
 
 TKVSCIEFilterMenu::TKVSCIEFilterMenu()
@@ -261,12 +271,19 @@ StatusCode TKVSModeMenu::Build()
     return status != kStatusOk ? status : AppendTable(this, KVSModeMenuTable());
 }
 
-StatusCode TKVSModeMenu::MakeItemEvent(int32_t item, TKelEvent* event)
+StatusCode TKVSModeMenu::MakeEnablingEvent(int32_t item, TKelEvent* event)
 {
     if (event == nullptr) return kStatusIllegalArgument;
     const KVSMenuTable table = KVSModeMenuTable();
     TableItemEvent(table, item, item >= 1 && item <= table.count ? table.items[item - 1].argument : 0, event);
-    // Alt asks for the conversion that keeps the values.
+    return kStatusOk;
+}
+
+StatusCode TKVSModeMenu::MakeItemEvent(int32_t item, TKelEvent* event)
+{
+    const StatusCode status = MakeEnablingEvent(item, event);
+    if (status != kStatusOk) return status;
+    // Alt asks for the change of type that keeps the values.
     if (event->GetCommandCode() == 1116 && SysIsAltKeyDown()) event->InitCommand(event->target, 1114,
                                                                                    event->GetParameter());
     return kStatusOk;
@@ -335,10 +352,17 @@ StatusCode TKVSFileMenu::Build()
     return status;
 }
 
-StatusCode TKVSFileMenu::MakeItemEvent(int32_t item, TKelEvent* event)
+StatusCode TKVSFileMenu::MakeEnablingEvent(int32_t item, TKelEvent* event)
 {
     if (event == nullptr) return kStatusIllegalArgument;
     TableItemEvent(KVSFileMenuTable(), item, 0, event);
+    return kStatusOk;
+}
+
+StatusCode TKVSFileMenu::MakeItemEvent(int32_t item, TKelEvent* event)
+{
+    const StatusCode status = MakeEnablingEvent(item, event);
+    if (status != kStatusOk) return status;
     const bool alt = SysIsAltKeyDown();
     if (item == 1 && alt) event->SetParameter(1);
     // Close with Alt closes every window (each may refuse).

@@ -69,6 +69,8 @@ KVSMenuTable KVSSpecialMenuTable(); // the argument is the tool number
 class TKVSMenu : public TMenu {
 public:
     StatusCode MakeItemEvent(int32_t item, TKelEvent* event) override;
+    // The item's stored command and argument, whatever key is held.
+    StatusCode MakeEnablingEvent(int32_t item, TKelEvent* event) override;
     // Stores the item at the next number and appends it; nothing when the
     // table is full.
     StatusCode AddItem(const char* text, int32_t command, int32_t target, int32_t argument, const char* key);
@@ -77,6 +79,7 @@ protected:
     StatusCode BuildFromTable(const char* title, const KVSMenuTable& table);
     // The argument an item sends (Alt may change it).
     virtual int32_t ItemArgument(int32_t item) { return arguments_[item]; }
+    StatusCode MakeEventWithArgument(int32_t item, int32_t argument, TKelEvent* event);
 
     static constexpr int32_t kSlots = 100;
     int32_t commands_[kSlots] = {};
@@ -143,6 +146,8 @@ public:
     TKVSModeMenu();
     StatusCode Build() override;
     StatusCode MakeItemEvent(int32_t item, TKelEvent* event) override;
+    // Command 1116 with the item's type, also while Alt is held.
+    StatusCode MakeEnablingEvent(int32_t item, TKelEvent* event) override;
 };
 
 class TKVSOpenSpecialMenu : public TMenu {
@@ -161,6 +166,8 @@ public:
     ~TKVSFileMenu() override;
     StatusCode Build() override;
     StatusCode MakeItemEvent(int32_t item, TKelEvent* event) override;
+    // The table's command for the front window, also while Alt is held.
+    StatusCode MakeEnablingEvent(int32_t item, TKelEvent* event) override;
 
 private:
     TKVSOpenSpecialMenu* openSpecial_ = nullptr;

@@ -312,7 +312,7 @@ int32_t TMenu::CountItems() { return MenuCountItems(record_); }
 bool TMenu::IsItemEnabled(int32_t item)
 {
     TKelEvent event;
-    MakeItemEvent(item, &event);
+    MakeEnablingEvent(item, &event);
     if (event.kind == kKelEventCommand && event.GetCommandCode() == 0) return true;
     return KelIsEventEnabled(&event);
 }
@@ -335,6 +335,8 @@ StatusCode TMenu::MakeItemEvent(int32_t, TKelEvent* event)
     if (event != nullptr) event->Reset();
     return kStatusOk;
 }
+
+StatusCode TMenu::MakeEnablingEvent(int32_t item, TKelEvent* event) { return MakeItemEvent(item, event); }
 
 StatusCode TMenu::InvokeItem(TKelEvent*, int32_t item)
 {

@@ -88,6 +88,11 @@ public:
     virtual bool IsItemEnabled(int32_t item);
     virtual StatusCode UpdateItems();
     virtual StatusCode MakeItemEvent(int32_t item, TKelEvent* event);
+    // The event whose enabling decides whether the item is enabled: by
+    // default the one the item sends. A menu whose items send a variant
+    // while a key is held asks for the item's own command, so that a key
+    // held while the menu opens never greys the item.
+    virtual StatusCode MakeEnablingEvent(int32_t item, TKelEvent* event);
     virtual StatusCode InvokeItem(TKelEvent* event, int32_t item);
     virtual StatusCode EnableItem(int32_t item, bool on);
     virtual StatusCode AppendItem(const char* text, const char* key, int32_t* countOut);
