@@ -1,11 +1,12 @@
-// Fuzz target for the CIECAM02 mapping's preparation: gamut sets come from
+// Fuzz target for the gamut mappings' preparation: gamut sets come from
 // measurement files, so a few hundred 'Lab ' points (duplicates, coplanar
 // grids, a single point, huge or not-finite values) with optional 'CMYK'
-// values are prepared by both CIECAM classes and their tables read at
-// arbitrary hues. A preparation that answers 0 must leave no NaN in a table.
-// Then colours (the points themselves, shifted, and extremes) are mapped,
-// with and without device values, and precompressed: a finite colour mapped
-// with status 0 after a preparation that answered 0 must come out finite.
+// values are prepared by every mapping that can be created, and the tables
+// of the CIECAM classes read at arbitrary hues. A preparation that answers 0
+// must leave no NaN in a table. Then colours (the points themselves,
+// shifted, and extremes) are mapped, with and without device values, and
+// precompressed: a finite colour mapped with status 0 after a preparation
+// that answered 0 must come out finite.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +32,7 @@ bool FiniteColour(const ColorValue& c)
     return std::isfinite(c.values[0]) && std::isfinite(c.values[1]) && std::isfinite(c.values[2]);
 }
 
-void MapColours(TCIECAMGamutMapping* m, const ColorDataSet* lab, ColorDataSet* cmyk, bool prepared)
+void MapColours(TGamutMapping* m, const ColorDataSet* lab, ColorDataSet* cmyk, bool prepared)
 {
     std::vector<ColorValue> colours;
     for (int32_t i = 0; i < DataSetGetCount(lab) && i < 8; ++i) {
@@ -86,24 +87,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     hues.insert(hues.end(), {NAN, 1e9, -1e9, INFINITY, -0.0, 359.99999});
-    for (const char* name : {"CIECAM02 GamutMapping", "Combined GamutMapping"}) {
-        auto* m = static_cast<TCIECAMGamutMapping*>(GamutMappingCreate(name));
+    for (const char* name : {"DefaultGamutMapping", "NewGamutMapping L0.3", "Kelo Classic CIECAM02 mapping",
+                             "CIECAM02 GamutMapping", "Combined GamutMapping", "Min DeltaE Mapping"}) {
+        TGamutMapping* m = GamutMappingCreate(name);
         if (m == nullptr) continue;
         m->SetGamut(lab);
         if (cmyk != nullptr) m->SetGamutDeviceData(cmyk);
         if (flags & 2) m->SetParameter("AlwaysUseMulticolorGamutMapping", "1");
         if (flags & 4) m->SetParameter("MaxLightnessCorrectionRate", "0");
         const StatusCode status = m->Prepare();
-        for (const HueTable* t : {&m->gamutTable, &m->referenceCornerTable, &m->cornerCandidateTable, &m->targetTable}) {
-            if (status == kStatusOk && (!Finite(t->base) || !Finite(t->lightness) || !Finite(t->colourfulness)))
-                std::abort();
-            for (const double h : hues) {
-                t->Lightness(h);
-                t->Colourfulness(h);
-                t->BaseValue(h);
+        if (auto* ciecam = dynamic_cast<TCIECAMGamutMapping*>(m)) {
+            for (const HueTable* t : {&ciecam->gamutTable, &ciecam->referenceCornerTable,
+                                      &ciecam->cornerCandidateTable, &ciecam->targetTable}) {
+                if (status == kStatusOk && (!Finite(t->base) || !Finite(t->lightness) || !Finite(t->colourfulness)))
+                    std::abort();
+                for (const double h : hues) {
+                    t->Lightness(h);
+                    t->Colourfulness(h);
+                    t->BaseValue(h);
+                }
             }
+            for (const double h : hues) ciecam->InverseHue(h);
         }
-        for (const double h : hues) m->InverseHue(h);
         MapColours(m, lab, cmyk, status == kStatusOk);
         m->Release();
     }

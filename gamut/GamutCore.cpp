@@ -76,6 +76,22 @@ bool NearestOnHull(ColorDataSet* gamut, const double* color, double* nearest)
     return true;
 }
 
+// Whether every patch of the set converts to a finite Lab colour. An
+// appearance model saturates long before its numbers overflow (Lab values
+// of 1e15 give one and the same J of no Lab form): a gamut held in such
+// values would map every colour to NaN.
+bool HasLabForm(const ColorDataSet* set)
+{
+    for (int32_t i = 0; i < DataSetGetCount(set); ++i) {
+        ColorValue value{};
+        double lab[kColorValueChannels];
+        if (DataSetGetColorValue(set, i, &value) != kStatusOk ||
+            ColorConvert(value.type, value, kColorLab, lab) != kStatusOk || !PointValuesUsable(lab, 3))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 double GamutHueShift(double hue)
@@ -129,7 +145,7 @@ StatusCode GamutCoreSetup(GamutCore* core, double strictness, const ColorDataSet
         core->gamut = nullptr;
     }
     if (core->gamut == nullptr) return kStatusOk;
-    if (DataSetCheckPoints(core->gamut) != kStatusOk) {
+    if (DataSetCheckPoints(core->gamut) != kStatusOk || !HasLabForm(core->gamut)) {
         GamutCoreClear(core);
         core->workingType = workingType;
         return kStatusIllegalArgument;
@@ -221,7 +237,9 @@ StatusCode PrepareMapping(GamutCore* core, ColorDataType type, const double* val
 
 }  // namespace
 
-StatusCode GamutMapColor(GamutCore* core, ColorDataType type, const double* values, double* out)
+namespace {
+
+StatusCode MapIntoGamut(GamutCore* core, ColorDataType type, const double* values, double* out)
 {
     double nearest[kColorValueChannels];
     double distance = 0.0;
@@ -248,7 +266,7 @@ StatusCode GamutMapColor(GamutCore* core, ColorDataType type, const double* valu
     return status != kStatusOk ? status : converted;
 }
 
-StatusCode GamutMapColorMinDelta(GamutCore* core, ColorDataType type, const double* values, double* out)
+StatusCode MapToNearest(GamutCore* core, ColorDataType type, const double* values, double* out)
 {
     double nearest[kColorValueChannels];
     double distance = 0.0;
@@ -256,6 +274,33 @@ StatusCode GamutMapColorMinDelta(GamutCore* core, ColorDataType type, const doub
     const StatusCode status = PrepareMapping(core, type, values, out, nearest, &distance, &mapped);
     if (!mapped || status != kStatusOk) return status;
     return ConvertValues(core->workingType, nearest, type, out);
+}
+
+using CoreMap = StatusCode (*)(GamutCore*, ColorDataType, const double*, double*);
+
+// The map worked out aside: out is written only when it succeeds, and a
+// finite colour whose result is not finite fails (20003) instead.
+StatusCode MapAside(CoreMap map, GamutCore* core, ColorDataType type, const double* values, double* out)
+{
+    double result[kColorValueChannels];
+    const StatusCode status = map(core, type, values, result);
+    if (status != kStatusOk) return status;
+    const auto finite = [](const double* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); };
+    if (finite(values) && !finite(result)) return kStatusIllegalArgument;
+    std::memcpy(out, result, sizeof result);
+    return kStatusOk;
+}
+
+}  // namespace
+
+StatusCode GamutMapColor(GamutCore* core, ColorDataType type, const double* values, double* out)
+{
+    return MapAside(MapIntoGamut, core, type, values, out);
+}
+
+StatusCode GamutMapColorMinDelta(GamutCore* core, ColorDataType type, const double* values, double* out)
+{
+    return MapAside(MapToNearest, core, type, values, out);
 }
 
 int GamutIsRealColorEx(ColorDataType type, const double* color, double whiteMix, int strict)

@@ -43,7 +43,9 @@ void GamutCoreClear(GamutCore* core);
 // Copies the gamut (null: none) into the working type and meshes it; the
 // status of the last mesh build. Hue correction and tolerance become 1. A
 // gamut holding a value that is not finite or beyond kPointSetLimit in size
-// (also once in the working type) is refused: 20003, the core without gamut.
+// (also once in the working type), or whose working values have no finite
+// Lab form (an appearance model saturated by huge colours), is refused:
+// 20003, the core without gamut.
 StatusCode GamutCoreSetup(GamutCore* core, double strictness, const ColorDataSet* gamut, ColorDataType workingType);
 void GamutCoreSetTolerances(GamutCore* core, double hueCorrection, double tolerance);
 // Compression by a factor s (0 strongest, 1 none) of three components in the
@@ -59,9 +61,11 @@ void GamutCompressLightness(ColorDataType type, double l1, double l2, double k, 
 // interpolation through the gamut; squared distance into *distance.
 StatusCode GamutDistance(SimplexMesh* mesh, ColorDataType type, const double* color, ColorDataSet* gamut,
                          double* nearest, double* distance);
-// Maps ten values of the type into the core's gamut (out: ten values).
+// Maps ten values of the type into the core's gamut (out: ten values). Out
+// is written only on success; a finite colour whose result would not be
+// finite is 20003.
 StatusCode GamutMapColor(GamutCore* core, ColorDataType type, const double* values, double* out);
-// The nearest gamut colour.
+// The nearest gamut colour, likewise.
 StatusCode GamutMapColorMinDelta(GamutCore* core, ColorDataType type, const double* values, double* out);
 
 // 1 when the colour is a possible surface colour under D50 (its chromaticity

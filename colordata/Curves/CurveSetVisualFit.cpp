@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "colordata/Curves/CurveSetFit.h"
+#include "colordata/DataSet/DataSetPoints.h"
 #include "colordata/Models/DataSetInterpolate.h"
 #include "colorimetry/Spaces/ColorFormulas.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Numerics/Fitting/NumCurveShape.h"
 #include "foundation/Numerics/Arithmetic/NumSort.h"
+#include "foundation/Numerics/Matrices/NumVector.h"
 
 namespace {
 
@@ -71,18 +73,27 @@ StatusCode CurvesFitFromDataSets(ColorDataSet* device, ColorDataSet* colour, Cur
 {
     if (device == nullptr || colour == nullptr || curves == nullptr) return kStatusIllegalArgument;
     if (device->channelCount < 1 || device->channelCount > kCurveMaxChannels) return kStatusMathDimMismatch;
-    curves->kind = CurveSampled;
-    curves->channelCount = device->channelCount;
-    CurveSampledTables& t = curves->sampled;
+    StatusCode status = DataSetCheckPointPair(device, colour);
+    if (status != kStatusOk) return status;
+    // The curves are fitted aside, so that a failed fit leaves the caller's.
+    CurveSet fitted{};
+    fitted.kind = CurveSampled;
+    fitted.channelCount = device->channelCount;
+    CurveSampledTables& t = fitted.sampled;
     std::fill(std::begin(t.pointCount), std::end(t.pointCount), int16_t{0});
     for (int16_t c = 0; c < device->channelCount; ++c) {
         t.pointCount[c] = kVisualPoints;
-        StatusCode status = MeasureChannelRamp(device, colour, c, t.x[c], t.y[c]);
+        status = MeasureChannelRamp(device, colour, c, t.x[c], t.y[c]);
         if (status == kStatusOk) status = NumSortAscending(kVisualPoints, t.x[c], t.y[c]);
         if (status == kStatusOk) status = RegularizeTable(kVisualPoints, t.y[c]);
         if (status != kStatusOk) return status;
         NumCurveNormalize(kVisualPoints, t.x[c]);
         NumCurveNormalize(kVisualPoints, t.y[c]);
+        // Colours too large for the distances between them (L 1e68 in Luv
+        // squares beyond a double) give no curve.
+        if (!NumVecAllFinite(kVisualPoints, t.x[c]) || !NumVecAllFinite(kVisualPoints, t.y[c]))
+            return kStatusIllegalArgument;
     }
+    *curves = fitted;
     return kStatusOk;
 }

@@ -2,13 +2,16 @@
 #include "filters/Models/DCCompensation.h"
 
 #include "colordata/Charts/DataSetLayout.h"
+#include "colordata/DataSet/DataSetPoints.h"
 #include "colordata/Documents/ColorDocument.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "foundation/Numerics/Fitting/NumRootFind.h"
 #include "foundation/Numerics/Matrices/NumLeastSquares.h"
+#include "foundation/Numerics/Matrices/NumVector.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -224,13 +227,24 @@ StatusCode DCCompensationFit(const ColorDataSet* rgbSet, const ColorDataSet* ref
     const int32_t rows = count / rowLength;
     // The greys sit in the rows around the middle one.
     if (rows < 3) return kStatusChartPatchCount;
+    // A chart holding a value the arithmetic cannot carry gives no model,
+    // wherever that patch lies.
+    if (DataSetCheckPointPair(rgbSet, reference) != kStatusOk) return kStatusChartPatchCount;
     const Chart chart(count, rowLength);
-    for (int c = 0; c < 3; ++c) channels[c] = DCChannelModel{};
-    StatusCode status = AddGreys(chart, rgbSet, reference, rows / 2, 0, channels);
-    if (status == kStatusOk) status = AddGreys(chart, rgbSet, reference, rows / 2, rowLength - 1, channels);
-    for (int c = 0; c < 3 && status == kStatusOk; ++c) status = FitChannel(&channels[c]);
-    if (status == kStatusOk) status = FitPlanes(chart, rgbSet, reference, rows, rowLength, channels);
-    return status;
+    // The models are fitted aside, so that a failed fit leaves the caller's.
+    DCChannelModel fitted[3];
+    StatusCode status = AddGreys(chart, rgbSet, reference, rows / 2, 0, fitted);
+    if (status == kStatusOk) status = AddGreys(chart, rgbSet, reference, rows / 2, rowLength - 1, fitted);
+    for (int c = 0; c < 3 && status == kStatusOk; ++c) status = FitChannel(&fitted[c]);
+    if (status == kStatusOk) status = FitPlanes(chart, rgbSet, reference, rows, rowLength, fitted);
+    if (status != kStatusOk) return status;
+    for (const DCChannelModel& m : fitted) {
+        const double numbers[] = {m.rgb[0], m.rgb[1], m.rgb[2], m.xyz[0], m.xyz[1], m.xyz[2], m.gamma,
+                                  m.slope,  m.offset, m.a,      m.b,      m.d,      m.mean};
+        if (!NumVecAllFinite(int(std::size(numbers)), numbers)) return kStatusChartPatchCount;
+    }
+    std::copy(fitted, fitted + 3, channels);
+    return kStatusOk;
 }
 
 StatusCode DCCompensate(ColorDataSet* rgbSet, const ColorDataSet* reference)

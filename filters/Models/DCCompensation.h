@@ -26,12 +26,14 @@ struct DCChannelModel {
 };
 
 // Fits the three channel models of DCCompensate without changing the set;
-// the same statuses.
+// the same statuses. Only a fit whose every number is finite answers 0 and
+// writes the channels.
 StatusCode DCCompensationFit(const ColorDataSet* rgb, const ColorDataSet* referenceXYZ, DCChannelModel* channels);
 
 // Rewrites the RGB set's values in place. 20003 without an RGB set, 20704
 // for a set of another space; 20719 when the reference does not match the
-// layout or the model cannot be fitted (unusable greys, too few distinct
+// layout or the model cannot be fitted (a value of either set that is not
+// finite or beyond kPointSetLimit in size, unusable greys, too few distinct
 // light border patches, an unsolvable plane, or any step that would divide
 // by about zero or leave a value that is not finite). Nothing is written
 // unless every value could be computed.

@@ -19,9 +19,9 @@ constexpr double kLargestFixedMagnitude = 1000000.0;
 // The format is the caller's, from the program's own code, never outside text.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-int ScanOneDouble(const char* text, const std::string& format, double* value, int* consumed)
+int ScanOneDouble(const char* text, const std::string& format, double* value, int* numberEnd, int* consumed)
 {
-    return std::sscanf(text, format.c_str(), value, consumed);
+    return std::sscanf(text, format.c_str(), value, numberEnd, consumed);
 }
 
 int PrintOneReal(char* buffer, size_t size, const char* format, double value)
@@ -31,7 +31,8 @@ int PrintOneReal(char* buffer, size_t size, const char* format, double value)
 #pragma GCC diagnostic pop
 
 // The format with its first assigning real conversion widened to a double
-// ("%f" -> "%lf"), and "%n" after it to learn how far it read.
+// ("%f" -> "%lf"), "%n" right after that conversion to learn where the
+// number ended, and "%n" at the end to learn how far the format read.
 std::string DoubleFormat(const char* format)
 {
     std::string widened = format != nullptr ? format : "%f";
@@ -49,16 +50,26 @@ std::string DoubleFormat(const char* format)
         if (hasLength) ++j;
         if (j >= widened.size()) break;
         if (!suppressed && std::strchr("feEgGaA", widened[j]) != nullptr) {
-            if (!hasLength) widened.insert(j, 1, 'l');
-            break;
+            if (!hasLength) widened.insert(j++, 1, 'l');
+            return widened.insert(j + 1, "%n") + "%n";
         }
         i = j;
     }
-    return widened + "%n";
+    return widened + "%n%n";
 }
 
-// Reads n reals one after the other, each with the format (which ends in
-// "%n") into a double. scanf also takes "nan", "inf" and "infinity", and a
+// A Windows C library writes a NaN or an infinity as "1.#INF", "-1.#IND",
+// "1.#QNAN" or "1.#SNAN", with the digits of the precision after them
+// ("1.#INF00") or cut short by it. Every reader stops at the '#' and would
+// take the "1." before it: a number read up to its point, right before a '#',
+// is such a spelling and no number.
+bool StopsAtWindowsNonFinite(const char* first, const char* stop, const char* last)
+{
+    return stop > first && stop < last && *stop == '#' && stop[-1] == '.';
+}
+
+// Reads n reals one after the other, each with the format (as DoubleFormat
+// makes it) into a double. scanf also takes "nan", "inf" and "infinity", and a
 // value too large for a double ("1e999") becomes infinity: none of them is a
 // number a colour or a field can hold, so they fail like any unreadable text.
 StatusCode ScanReals(const char* text, const std::string& formatWithCount, int32_t n, double* out)
@@ -68,9 +79,12 @@ StatusCode ScanReals(const char* text, const std::string& formatWithCount, int32
     CLocaleScope cLocale;
     for (int32_t i = 0; i < n; ++i) {
         double value = 0;
+        int numberEnd = -1;
         int consumed = -1;
-        if (ScanOneDouble(text, formatWithCount, &value, &consumed) < 1) return kStatusIllegalArgument;
+        if (ScanOneDouble(text, formatWithCount, &value, &numberEnd, &consumed) < 1) return kStatusIllegalArgument;
         if (!std::isfinite(value)) return kStatusIllegalArgument;
+        if (numberEnd > 0 && StopsAtWindowsNonFinite(text, text + numberEnd, text + std::strlen(text)))
+            return kStatusIllegalArgument;
         out[i] = value;
         // A format whose tail did not match leaves the position unknown: the
         // number counts, and nothing after it can be read.
@@ -134,7 +148,8 @@ std::from_chars_result FiniteFromChars(const char* first, const char* last, Real
     Real parsed = 0;
     const std::from_chars_result result = std::from_chars(first, last, parsed, format);
     if (result.ec != std::errc()) return result;
-    if (!std::isfinite(parsed)) return {first, std::errc::invalid_argument};
+    if (!std::isfinite(parsed) || StopsAtWindowsNonFinite(first, result.ptr, last))
+        return {first, std::errc::invalid_argument};
     *value = parsed;
     return result;
 }
@@ -169,7 +184,8 @@ std::from_chars_result ScanfReal(const char* first, const char* last, double* va
     if (end == copy.c_str()) return {first, std::errc::invalid_argument};
     const char* stop = begin + (end - copy.c_str());
     if (std::isinf(parsed) && errno == ERANGE) return {stop, std::errc::result_out_of_range};
-    if (!std::isfinite(parsed)) return {first, std::errc::invalid_argument};
+    if (!std::isfinite(parsed) || StopsAtWindowsNonFinite(begin, stop, last))
+        return {first, std::errc::invalid_argument};
     *value = parsed;
     return {stop, std::errc()};
 }

@@ -15,6 +15,7 @@
 #include "measuring/Lumivis/LumivisOptions.h"
 #include "measuring/Lumivis/LumivisSdk.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -43,6 +44,24 @@ bool IsReflectanceMode(int32_t mode)
 bool IsEmissionMode(int32_t mode)
 {
     return mode == kMeasureEmission || mode == kMeasureEmissionSpectrum;
+}
+
+bool AllFinite(const float* values, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(values[i])) return false;
+    return true;
+}
+
+// The SDK's spectrum of a sample. A reading holding a value that is not
+// finite is a failed read like one the SDK refuses: no colour or document
+// could hold it.
+bool ReadSdkSpectrum(const LumivisSdk* sdk, int32_t sample, Spectrum* spectrum)
+{
+    float bands[kSpectrumBands] = {};
+    if (sdk == nullptr || sdk->getSpectrum(bands, sample) != 0 || !AllFinite(bands, kSpectrumBands)) return false;
+    for (int i = 0; i < kSpectrumBands; ++i) (*spectrum)[i] = bands[i];
+    return true;
 }
 
 struct SdkMode {
@@ -242,12 +261,8 @@ StatusCode TDotrelDevice::Trigger()
 
 StatusCode TDotrelDevice::ReadSample(ColorDataType space, double* values, Spectrum* spectrum, int32_t sample)
 {
-    const LumivisSdk* sdk = LumivisSdkGet();
-    if (sdk == nullptr) return kStatusCommunication;
-    float bands[kSpectrumBands] = {};
-    if (sdk->getSpectrum(bands, sample) != 0) return kStatusCommunication;
     Spectrum read{};
-    for (int i = 0; i < kSpectrumBands; ++i) read[i] = bands[i];
+    if (!ReadSdkSpectrum(LumivisSdkGet(), sample, &read)) return kStatusCommunication;
     double xyz[3] = {};
     StatusCode status = kStatusOk;
     if (IsReflectanceMode(mode_))
@@ -259,6 +274,8 @@ StatusCode TDotrelDevice::ReadSample(ColorDataType space, double* values, Spectr
     double converted[3] = {};
     if (status == kStatusOk) status = ColorConvertCIE(kColorXYZ, xyz, space, converted);
     if (status != kStatusOk) return status;
+    if (!std::isfinite(converted[0]) || !std::isfinite(converted[1]) || !std::isfinite(converted[2]))
+        return kStatusCommunication;
     std::memcpy(values, converted, sizeof converted);
     if (spectrum != nullptr) *spectrum = read;
     return kStatusOk;
@@ -289,12 +306,11 @@ StatusCode TDotrelDevice::GetColor(ColorDataType space, ColorValue* color)
 StatusCode TDotrelDevice::GetSpectrum(Spectrum* spectrum)
 {
     if (spectrum == nullptr) return kStatusIllegalArgument;
-    const LumivisSdk* sdk = LumivisSdkGet();
-    float bands[kSpectrumBands] = {};
+    Spectrum read{};
     const StatusCode status =
-        sdk != nullptr && sdk->getSpectrum(bands, 0) == 0 ? StatusCode{kStatusOk} : StatusCode{kStatusCommunication};
+        ReadSdkSpectrum(LumivisSdkGet(), 0, &read) ? StatusCode{kStatusOk} : StatusCode{kStatusCommunication};
     if (status == kStatusOk) {
-        for (int i = 0; i < kSpectrumBands; ++i) (*spectrum)[i] = bands[i];
+        *spectrum = read;
         BeepIfAsked();
     }
     measurementTaken_ = false;
@@ -355,7 +371,7 @@ StatusCode TDotrelDevice::GetSdkColor(ColorDataType space, ColorValue* color)
     const LumivisSdk* sdk = LumivisSdkGet();
     float read[3] = {};
     if (!SetOption("Colorimetric.Illumination", "D50") || !SetOption("Colorimetric.Observer", "TwoDegree") ||
-        !SetOption("ColorSpaceDescription.Type", type) || sdk->getColor(read, 0) != 0)
+        !SetOption("ColorSpaceDescription.Type", type) || sdk->getColor(read, 0) != 0 || !AllFinite(read, 3))
         return kStatusCommunication;
     double triple[3] = {read[0], read[1], read[2]};
     if (space == kColorYxy) {

@@ -327,6 +327,51 @@ TEST(GamutMapping, PreparationRefusesAGamutWithAValueItCannotCarry)
     }
 }
 
+// A gamut whose values are finite and within the point-set limit but whose
+// appearance the model cannot carry (FOGRA39's Lab scaled by 1e14 to 1e16,
+// where the model saturates): every mapping that can be created answers 0
+// from its preparation only when a finite colour then maps to a finite one,
+// and a mapping that fails writes nothing.
+TEST(GamutMapping, EveryMappingAnswersSuccessOnlyWithFiniteColours)
+{
+    DataSetPtr fogra = LoadFogra();
+    if (fogra == nullptr) GTEST_SKIP() << kMappingFogra39 << " is not installed";
+    const ColorValue colours[] = {{{50, 100, -90}, kColorLab}, {{50, 0, 0}, kColorLab}, {{95, -5, 10}, kColorLab},
+                                  {{20, 30, 30}, kColorLab}};
+    for (const double scale : {1e14, 1e16}) {
+        // Every fifth patch keeps the gamut's shape at a fifth of the work.
+        DataSetPtr scaled = MakeSet(kColorLab, (DataSetGetCount(fogra.get()) + 4) / 5);
+        for (int32_t i = 0; i < DataSetGetCount(scaled.get()); ++i) {
+            double lab[kColorValueChannels] = {};
+            DataSetGetColor(fogra.get(), 5 * i, lab);
+            for (int c = 0; c < 3; ++c) lab[c] *= scale;
+            DataSetSetColor(scaled.get(), i, lab);
+        }
+        for (const char* name : {"DefaultGamutMapping", "NewGamutMapping L0.3", "Kelo Classic CIECAM02 mapping",
+                                 "CIECAM02 GamutMapping", "Combined GamutMapping", "Min DeltaE Mapping"}) {
+            SCOPED_TRACE(testing::Message() << name << " x " << scale);
+            MappingPtr mapping(GamutMappingCreate(name));
+            ASSERT_NE(mapping, nullptr);
+            mapping->SetGamut(scaled.get());
+            const StatusCode prepared = mapping->Prepare();
+            if (std::strcmp(name, "Kelo Classic CIECAM02 mapping") == 0 || std::strcmp(name, "Min DeltaE Mapping") == 0)
+                EXPECT_EQ(prepared, kStatusIllegalArgument) << "its appearance values have no Lab form";
+            for (const ColorValue& in : colours) {
+                ColorValue out{{-7, -7, -7}, kColorLab};
+                const StatusCode status = mapping->MapColor(&in, &out, nullptr);
+                if (status == kStatusOk) {
+                    EXPECT_TRUE(std::isfinite(out.values[0]) && std::isfinite(out.values[1]) &&
+                                std::isfinite(out.values[2]))
+                        << "prepared " << prepared << ": " << out.values[0] << " " << out.values[1] << " "
+                        << out.values[2];
+                } else {
+                    EXPECT_EQ(out.values[0], -7) << "a failed mapping writes nothing";
+                }
+            }
+        }
+    }
+}
+
 TEST(GamutMapping, CuspTableInterpolatesByHue)
 {
     TChromaPlusGamutMapping plus;

@@ -267,6 +267,54 @@ TEST_F(Dotrel, ReadsColoursSpectraAndScans)
     EXPECT_EQ(handHeld.SetMeasurementMode(kLvModeScanningAmbientLight), kStatusIllegalMeasureMode);
 }
 
+// A reading holding a value that is not finite, a band of a spectrum or a
+// component of the SDK's colour, is a failed read: nothing of it is stored
+// and the read-out does not beep, whatever mode reads it.
+TEST_F(Dotrel, ReadingsThatAreNotFiniteAreFailedReads)
+{
+    TDotrelDevice handHeld("DeviceDotrel");
+    ASSERT_EQ(handHeld.Open(kMeasureReflectance, 0), kStatusOk);
+    for (const float bad : {NAN, INFINITY, -INFINITY}) {
+        SCOPED_TRACE(bad);
+        std::vector<float> spectra = FlatSpectra({0.5f, 0.25f});
+        spectra[36 + 17] = bad;  // a band of the second sample
+        const size_t beeps = platform.beeps.size();
+
+        // The spectrum of sample 0 is sound; sample 1's is not: the scan
+        // stops at it.
+        ASSERT_EQ(handHeld.SetMeasurementMode(kLvModeScanningReflectance), kStatusOk);
+        LumivisSimSetSamples(spectra.data(), 2);
+        double values[2 * 3] = {-7, -7, -7, -7, -7, -7};
+        Spectrum scanned[2] = {};
+        int32_t count = -1;
+        EXPECT_EQ(handHeld.ReadScan(kColorLab, values, scanned, 2, &count), kStatusCommunication);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(values[3], -7.0);
+
+        // A spectrum not finite: the SDK's colour stands in when it is finite.
+        LumivisSimSetSamples(spectra.data() + 36, 1);
+        LumivisSimSetColor(40.0f, 42.0f, 18.0f);
+        ColorValue color{};
+        ASSERT_EQ(handHeld.GetColor(kColorXYZ, &color), kStatusOk);
+        EXPECT_NEAR(color.values[1], 42.0, 1e-5);
+        Spectrum spectrum;
+        spectrum.fill(-7.0);
+        EXPECT_EQ(handHeld.GetSpectrum(&spectrum), kStatusCommunication);
+        EXPECT_EQ(spectrum[17], -7.0);
+
+        // Neither finite: 20309, the colour as it was.
+        LumivisSimSetColor(40.0f, bad, 18.0f);
+        const ColorValue kept = color;
+        EXPECT_EQ(handHeld.GetColor(kColorLab, &color), kStatusCommunication);
+        EXPECT_EQ(std::memcmp(&color, &kept, sizeof color), 0);
+        for (const ColorDataType space : {kColorXYZ, kColorYxy}) {
+            EXPECT_EQ(handHeld.GetSdkColor(space, &color), kStatusCommunication);
+            EXPECT_EQ(std::memcmp(&color, &kept, sizeof color), 0);
+        }
+        EXPECT_EQ(platform.beeps.size(), beeps + 1) << "only the stand-in colour beeps";
+    }
+}
+
 TEST_F(Dotrel, EmissionReadOutIsAbsolute)
 {
     TDotrelDevice handHeld("DeviceDotrel");

@@ -1,5 +1,6 @@
 // Numbers that strtod, scanf and std::from_chars take as a NaN or an
-// infinity, or that lie beyond a double's range: every reader of numbers from
+// infinity, that lie beyond a double's range, or that a Windows C library
+// writes for a NaN or an infinity (which those read as 1): every reader of numbers from
 // files and instrument answers must find each of them unreadable, wherever it
 // stands in the text.
 #pragma once
@@ -13,6 +14,8 @@ inline const std::vector<std::string>& NonFiniteNumberTokens()
         "-Infinity", "+INFINITY", "1e999", "-1E999", "1.8e308", "-2e308",
         // Without an exponent, for readers of fixed notation.
         std::string(310, '9'), "-" + std::string(309, '9') + ".5",
+        // As a Windows C library writes them, with the digits of a precision.
+        "1.#INF", "-1.#INF", "1.#IND", "-1.#IND", "1.#QNAN", "1.#SNAN", "1.#INF00", "-1.#IND00", "1.#QNAN0",
     };
     return tokens;
 }

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "colordata/Curves/CurveSetFit.h"
 #include "colordata/DataSetTestSupport.h"
@@ -312,6 +313,43 @@ TEST(CurvesFitFromDataSets, VisualLinearisationOfAPowerDevice)
     ASSERT_EQ(CurvesFitFromDataSets(device.get(), colour.get(), curves.get()), kStatusOk);
     for (int k = 0; k < 51; ++k) EXPECT_NEAR(curves->sampled.y[0][k], k / 50.0, 1e-12);
     EXPECT_EQ(CurvesFitFromDataSets(nullptr, colour.get(), curves.get()), kStatusIllegalArgument);
+}
+
+// A pair holding a value no point set may hold, or colours too large for the
+// arithmetic between them (L 1e68 and v -1e68 in Luv, within the point-set
+// limit: the ramp of the third channel crosses L 0, where Luv has no XYZ),
+// gives no curves: 20003, and the caller's curves stay as they were.
+TEST(CurvesFitFromDataSets, AnswersSuccessOnlyWithFiniteCurves)
+{
+    // Four steps of each channel, lightness falling with the ink.
+    DataSetPtr device = MakeSet(kColorCMY, 64), colour = MakeSet(kColorLuv, 64);
+    for (int i = 0; i < 64; ++i) {
+        const double cmy[kColorValueChannels] = {100.0 * (i % 4) / 3, 100.0 * (i / 4 % 4) / 3, 100.0 * (i / 16) / 3};
+        const double luv[kColorValueChannels] = {100 - 0.1 * (cmy[0] + cmy[1] + cmy[2]), 0, 0};
+        DataSetSetColor(device.get(), i, cmy);
+        DataSetSetColor(colour.get(), i, luv);
+    }
+    auto curves = std::make_unique<CurveSet>();
+    ASSERT_EQ(CurvesFitFromDataSets(device.get(), colour.get(), curves.get()), kStatusOk);
+    const CurveSet fitted = *curves;
+    std::vector<std::pair<DataSetPtr, DataSetPtr>> pairs;
+    // Patch 0 is (0, 0, 0), patch 16 (0, 0, 33.3).
+    pairs.emplace_back(DataSetClone(device.get()), WithValue(WithValue(colour.get(), 0, 2, -1e68).get(), 16, 0, 1e68));
+    for (const double value : kUnusablePointValues) {
+        pairs.emplace_back(DataSetClone(device.get()), WithValue(colour.get(), 4, 1, value));
+        pairs.emplace_back(WithValue(device.get(), 4, 2, value), DataSetClone(colour.get()));
+    }
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(CurvesFitFromDataSets(pairs[i].first.get(), pairs[i].second.get(), curves.get()),
+                  kStatusIllegalArgument);
+        EXPECT_EQ(curves->kind, fitted.kind);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(curves->sampled.pointCount[c], fitted.sampled.pointCount[c]);
+            EXPECT_TRUE(std::equal(fitted.sampled.x[c], fitted.sampled.x[c] + 51, curves->sampled.x[c]));
+            EXPECT_TRUE(std::equal(fitted.sampled.y[c], fitted.sampled.y[c] + 51, curves->sampled.y[c]));
+        }
+    }
 }
 
 TEST(DataSetApplyTransform, WithoutTheEngineIsAMissingComponent)

@@ -226,12 +226,23 @@ TEST_F(DCCompensation, ModelsThatCannotBeFittedLeaveTheChartAsItWas)
          [&](ColorDataSet*, ColorDataSet* ref) {
              for (int32_t row : {greyRow - 1, greyRow + 1}) setXYZ(ref, At(row, 0), 1, get(ref, At(greyRow, 0), 1));
          }},
+        // Patches that neither the greys nor the border planes read.
+        {"an inner reference patch whose value is not a number",
+         [&](ColorDataSet*, ColorDataSet* ref) { setXYZ(ref, At(3, 5), 1, std::nan("")); }},
+        {"an inner reference patch beyond the point-set limit",
+         [&](ColorDataSet*, ColorDataSet* ref) { setXYZ(ref, At(3, 5), 2, -1e250); }},
+        {"an inner RGB patch that is infinite",
+         [&](ColorDataSet* rgb, ColorDataSet*) { setXYZ(rgb, At(3, 5), 0, HUGE_VAL); }},
     };
     for (const auto& c : cases) {
         Set ref(DataSetClone(reference.get()));
         Set rgb = Capture(reference.get(), 0.10);
         c.change(rgb.get(), ref.get());
         const std::vector<double> before = Values(rgb.get());
+        DCChannelModel model[3];
+        model[0].gamma = -7;
+        EXPECT_EQ(DCCompensationFit(rgb.get(), ref.get(), model), kStatusChartPatchCount) << c.what;
+        EXPECT_EQ(model[0].gamma, -7) << c.what << ": the models as they were";
         EXPECT_EQ(DCCompensate(rgb.get(), ref.get()), kStatusChartPatchCount) << c.what;
         const std::vector<double> after = Values(rgb.get());
         for (size_t i = 0; i < before.size(); ++i) {

@@ -63,6 +63,8 @@ TEST(StrNumbers, NonFiniteTextIsUnreadableAndFiniteExtremesStillRead)
         {"nan", false, 0},   {"-nan", false, 0},     {"NAN", false, 0},       {"nan(7)", false, 0},
         {"inf", false, 0},   {"-inf", false, 0},     {"infinity", false, 0},  {"-Infinity", false, 0},
         {"1e999", false, 0}, {"-1e999", false, 0},   {"info", false, 0}, // scanf reads its "inf"
+        {"1.#INF", false, 0}, {"-1.#IND00", false, 0}, {"1.#QNAN", false, 0}, // scanf reads their "1."
+        {"1.", true, 1},
         {"1e2", true, 100},  {"-0.5", true, -0.5},   {"1e-320", true, 1e-320}, // subnormal
         {"1.7976931348623157e308", true, 1.7976931348623157e308},
     };
@@ -95,6 +97,35 @@ TEST(StrNumbers, NonFiniteTextIsUnreadableAndFiniteExtremesStillRead)
         }
         double alone = -7.0;
         EXPECT_EQ(StrParseFloats(c.text, 1, &alone), c.reads ? 0 : 20003) << c.text;
+    }
+}
+
+// A Windows C library's spellings of a NaN or an infinity begin with a
+// number ("1.") that every form would read: they are refused outright, while
+// a '#' after a complete number is only where the number ends.
+TEST(StrNumbers, ReadFiniteRealRefusesTheWindowsSpellingsOfNonFiniteValues)
+{
+    for (const StrRealForm form : {StrRealForm::kPlain, StrRealForm::kFixed, StrRealForm::kScanf}) {
+        for (const std::string text : {"1.#INF", "-1.#INF", "1.#IND", "-1.#IND00", "1.#QNAN", "1.#SNAN", "1.#INF00 5",
+                                       " 1.#INF", "+1.#QNAN0"}) {
+            SCOPED_TRACE(std::to_string(int(form)) + " " + text);
+            double value = -7.0;
+            const char* first = text.data();
+            if (form != StrRealForm::kScanf && (text[0] == ' ' || text[0] == '+')) continue;  // no number there
+            const std::from_chars_result read = StrReadFiniteReal(first, first + text.size(), &value, form);
+            EXPECT_EQ(read.ec, std::errc::invalid_argument);
+            EXPECT_EQ(read.ptr, first);
+            EXPECT_EQ(value, -7.0);
+        }
+        for (const std::string text : {"1#", "2.5#comment", "1.0#"}) {
+            SCOPED_TRACE(std::to_string(int(form)) + " " + text);
+            double value = -7.0;
+            const char* first = text.data();
+            const std::from_chars_result read = StrReadFiniteReal(first, first + text.size(), &value, form);
+            EXPECT_EQ(read.ec, std::errc());
+            EXPECT_EQ(read.ptr, first + text.find('#'));
+            EXPECT_EQ(value, std::strtod(text.c_str(), nullptr));
+        }
     }
 }
 
