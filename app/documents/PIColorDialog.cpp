@@ -11,6 +11,8 @@ TVSPIColorDlg::~TVSPIColorDlg()
     CloseFilter();
     if (source_ != nullptr) source_->Release();
     source_ = nullptr;
+    if (change_.source != nullptr) change_.source->Release();
+    change_.source = nullptr;
 }
 
 void TVSPIColorDlg::CloseFilter()
@@ -78,6 +80,19 @@ StatusCode TVSPIColorDlg::Close()
 
 StatusCode TVSPIColorDlg::KeepFilterSource()
 {
+    if (change_.active) {
+        // The content from before the change is kept already.
+        if (change_.kept) return kStatusOk;
+        THandleColor* copy = nullptr;
+        if (document_ != nullptr && (copy = document_->Clone()) == nullptr) return kStatusOutOfMemory;
+        // The source kept before the change stays until the change succeeds.
+        change_.kept = true;
+        change_.source = source_;
+        change_.sourceTitle = std::move(sourceTitle_);
+        source_ = copy;
+        sourceTitle_ = copy != nullptr ? WindowTitle() : std::string();
+        return kStatusOk;
+    }
     if (source_ != nullptr) source_->Release();
     source_ = nullptr;
     sourceTitle_.clear();
@@ -175,6 +190,7 @@ StatusCode TVSPIColorDlg::RunFilter()
     filter->Retain();
     StatusCode status = KelSendCommandTo(filter, cmdFilterPrepare, reinterpret_cast<intptr_t>(&record));
     if (status == kStatusOk) status = KelSendCommandTo(filter, cmdFilterRun, reinterpret_cast<intptr_t>(&record));
+    if (status == kStatusOk && record.destination != nullptr) status = CheckResultValues(record.destination);
     if (status == kStatusOk && record.destination != nullptr) {
         THandleColor* result = record.destination;
         record.destination = nullptr;
@@ -200,6 +216,51 @@ StatusCode TVSPIColorDlg::RunFilter()
 }
 
 StatusCode TVSPIColorDlg::UndoFilter() { return SwapWithFilterSource(); }
+
+StatusCode TVSPIColorDlg::CheckResultValues(const THandleColor* result) const
+{
+    // A source that held such values already (a NaN the file had) does not
+    // make every later change fail.
+    if (DocumentValuesFinite(result) || !DocumentValuesFinite(source_)) return kStatusOk;
+    return kStatusMathOutOfRange;
+}
+
+StatusCode TVSPIColorDlg::ChangeContent(const std::function<StatusCode()>& change)
+{
+    // A change inside another is decided by the outer one.
+    if (change_.active) return change();
+    change_ = PendingChange{};
+    change_.active = true;
+    StatusCode status = change();
+    PendingChange done = std::move(change_);
+    change_ = PendingChange{};
+    if (!done.kept) return status;
+    if (status == kStatusOk || status == kStatusCancelled) {
+        const StatusCode values = CheckResultValues(document_);
+        if (values != kStatusOk) status = values;
+    }
+    if (status == kStatusOk || status == kStatusCancelled) {
+        if (done.source != nullptr) done.source->Release();
+        return status;
+    }
+    TakeBackChange(done);
+    return status;
+}
+
+void TVSPIColorDlg::TakeBackChange(PendingChange& change)
+{
+    THandleColor* before = source_;
+    const std::string titleBefore = sourceTitle_;
+    source_ = change.source;
+    sourceTitle_ = std::move(change.sourceTitle);
+    change.source = nullptr;
+    // The copy kept before the change becomes the content again, with the
+    // modified flag it had then; the changed content is released.
+    SetDocument(before);
+    if (!titleBefore.empty() && titleBefore != WindowTitle()) SetTitle(titleBefore.c_str());
+    SyncModified();
+    if (IsOpen()) Invalidate();
+}
 
 TFilterDialog* TVSPIColorDlg::GetFilter()
 {

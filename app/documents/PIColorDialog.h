@@ -11,6 +11,7 @@
 #include "filters/FilterLink.h"
 #include "ui/Displays/ColorDialogs.h"
 
+#include <functional>
 #include <string>
 
 class TFilterDialog;
@@ -54,6 +55,15 @@ public:
     // The mark follows the document; the document's flag (0 without one).
     virtual int32_t SyncModified();
 
+    // Runs a change made in place on the shown content (a data tool, an edit
+    // command). When the change kept the content first and then fails, or
+    // leaves a value that is not a finite number where the content held
+    // none, it is taken back whole: content, title, mark and kept source are
+    // as before it, and its status is the result. A cancel keeps what the
+    // change did. Within one change only its first keep counts, so that undo
+    // goes back to the content from before the whole change.
+    StatusCode ChangeContent(const std::function<StatusCode()>& change);
+
     THandleColor* GetFilterSource() const { return source_; }
     bool ShowsFilterResult() const { return resultShown_ != 0; }
 
@@ -61,9 +71,26 @@ protected:
     // Sends 404 to the attached filter and forgets it.
     void CloseFilter();
     std::string WindowTitle();
+    // 20109 when a result holds a value that is not a finite number while the
+    // kept source held none (a filter or a tool overflowed); else 0.
+    StatusCode CheckResultValues(const THandleColor* result) const;
 
     THandleColor* source_ = nullptr;
     std::string sourceTitle_; // the window's title while source_ was shown
     uint32_t resultShown_ = 0;
     TFilterDialog* filter_ = nullptr;
+
+private:
+    // The change running in ChangeContent: whether it kept the content, and
+    // the kept source and title from before it.
+    struct PendingChange {
+        bool active = false;
+        bool kept = false;
+        THandleColor* source = nullptr;
+        std::string sourceTitle;
+    };
+    // Puts back the content and the kept source from before a failed change.
+    void TakeBackChange(PendingChange& change);
+
+    PendingChange change_;
 };

@@ -51,6 +51,19 @@ bool IsFilterCommand(int32_t command)
     return (command >= 1401 && command <= 1452) || command == 1114 || command == 1116 || command == 1127;
 }
 
+// The commands that change the shown content in place (the data tools, the
+// edit commands, new patches, revert, a saved filter): a failure takes their
+// change back whole.
+bool ChangesContentInPlace(int32_t command)
+{
+    switch (command) {
+    case 207: case 301: case 303: case 304: case 306: case 313: case 1140: case 1449: case 1507: case 1510:
+        return true;
+    default:
+        return IsBoundCommand(command);
+    }
+}
+
 constexpr int32_t kCmdLogWriteText = 310;
 
 } // namespace
@@ -80,6 +93,13 @@ TTestChartDialog::TTestChartDialog() : TVSColorDialog(1) {}
 TTestChartDialog::~TTestChartDialog() = default;
 
 StatusCode TTestChartDialog::DoCommand(TKelEvent* event, int32_t commandCode)
+{
+    if (ChangesContentInPlace(commandCode))
+        return ChangeContent([&] { return DispatchCommand(event, commandCode); });
+    return DispatchCommand(event, commandCode);
+}
+
+StatusCode TTestChartDialog::DispatchCommand(TKelEvent* event, int32_t commandCode)
 {
     const intptr_t argument = event != nullptr ? event->GetParameter() : 0;
     switch (commandCode) {
@@ -308,8 +328,8 @@ StatusCode TTestChartDialog::SwitchToReference(bool query)
         DataSetFree(copy);
         return status;
     }
-    document_->SetDataSet(copy);
-    document_->SetSecondDataSet(nullptr);
+    status = document_->SetDataSet(copy);
+    if (status == kStatusOk) status = document_->SetSecondDataSet(nullptr);
     Rebuild();
-    return kStatusOk;
+    return status;
 }

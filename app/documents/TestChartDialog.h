@@ -102,6 +102,10 @@ public:
     using TVSColorDialog::Rebuild;
 
 protected:
+    // The window's own commands and the bound data tools; DoCommand runs
+    // those that change the content in place as one change (ChangeContent).
+    StatusCode DispatchCommand(TKelEvent* event, int32_t commandCode);
+
     // The mouse tools: one drag at a time, driven by press, move and release.
     enum class Drag { None, Select, Move };
     StatusCode StartDragSelect();

@@ -473,11 +473,11 @@ StatusCode TVSColorDialog::InsertDataSets(const ColorDataSet* set, const ColorDa
     if (status == kStatusOk) status = AppendPatches(main.get(), set);
     if (status == kStatusOk) status = DataSetSetAttribute(main.get(), "FORMAT", "");
     if (status != kStatusOk) return status;
-    document_->SetDataSet(main.release());
-    if (secondSet != nullptr) document_->SetSecondDataSet(secondSet.release());
+    status = document_->SetDataSet(main.release());
+    if (status == kStatusOk && secondSet != nullptr) status = document_->SetSecondDataSet(secondSet.release());
     SetModified(true);
     Rebuild();
-    return kStatusOk;
+    return status;
 }
 
 StatusCode TVSColorDialog::AddColor(ColorDataType space, const double* values, int32_t count)

@@ -50,6 +50,12 @@ bool DocumentIsLive(const void* document)
     return document != nullptr && LiveDocuments().count(document) != 0;
 }
 
+bool DocumentValuesFinite(const THandleColor* document)
+{
+    return document == nullptr ||
+           (DataSetValuesFinite(document->GetDataSet()) && DataSetValuesFinite(document->GetSecondDataSet()));
+}
+
 void THandleColor::Release() { delete this; }
 
 THandleColor* THandleColor::Clone() const { return nullptr; }

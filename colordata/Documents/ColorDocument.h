@@ -261,6 +261,10 @@ StatusCode PictureSavePath(const char* chosen, int32_t kind, std::string* path);
 // reduction of, and the file whose spectra the source did not read.
 void DocumentKeepDescription(const THandleColor* source, THandleColor* result);
 
+// Every value of the document's data sets (main and reference) a finite
+// number; true for null and for a picture, whose samples are integers.
+bool DocumentValuesFinite(const THandleColor* document);
+
 // True while the document exists: scripts hold documents as bare pointers and
 // check them here before use. Null is never live. User-interface thread only.
 bool DocumentIsLive(const void* document);

@@ -7,9 +7,6 @@
 #include "colordata/MeasurementText/MeasurementDeviceSpaces.h"
 #include "colorimetry/Spaces/ColorTags.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace {
 
 constexpr int32_t kCutLayoutCount = 330;
@@ -27,13 +24,6 @@ StatusCode SimplifyCmyk(ColorDataSet* set)
     if (maximum[0] <= kZeroInk && maximum[1] <= kZeroInk && maximum[2] <= kZeroInk)
         return DataSetConvertWith(set, kColorGray, ConvertCmykToGray);
     return kStatusOk;
-}
-
-// Every value a finite number.
-bool ValuesAreFinite(const ColorDataSet* set)
-{
-    const size_t count = size_t(set->patchCount) * size_t(set->channelCount);
-    return std::all_of(set->values, set->values + count, [](double v) { return std::isfinite(v); });
 }
 
 }  // namespace
@@ -66,7 +56,7 @@ StatusCode DataSetNormalizeAfterRead(ColorDataSet* set, ColorDataType wanted)
         status = DataSetConvertWith(set, wanted, nullptr);
         // A value too large for the wanted space (a huge XYZ or Lab overflows
         // on the way) is no more a number than one beyond a double's range.
-        if (status == kStatusOk && !ValuesAreFinite(set)) status = kStatusFileFormat;
+        if (status == kStatusOk && !DataSetValuesFinite(set)) status = kStatusFileFormat;
         return status;
     }
     return wanted != 0 && wanted != asRead ? StatusCode{kStatusIllegalColorType} : StatusCode{kStatusOk};

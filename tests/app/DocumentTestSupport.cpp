@@ -122,6 +122,26 @@ THandleTC* MakeLabDocument(int32_t count, int32_t rowLength, ColorDataType space
     return document;
 }
 
+THandleTC* MakeChartWithDeviceValues()
+{
+    constexpr int32_t n = 928;
+    THandleTC* document = MakeLabDocument(n, 38);
+    ColorDataSet* device = DataSetCreate(kColorCMYK, n, 38);
+    for (int32_t i = 0; i < n; ++i) {
+        ColorValue value{};
+        value.type = kColorLab;
+        value.values[0] = 10 + ((i * 37) % n) * 80.0 / n;
+        value.values[1] = i % 7;
+        value.values[2] = -(i % 5);
+        document->SetColor(i, value);
+        const double cmyk[10] = {value.values[0], 0, 0, 0};
+        DataSetSetColor(device, i, cmyk);
+    }
+    document->SetSecondDataSet(device);
+    document->SetModified(0);
+    return document;
+}
+
 std::vector<double> ColorOf(THandleColor* document, int32_t index, int32_t channels)
 {
     double values[10] = {};

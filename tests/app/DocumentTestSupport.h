@@ -82,6 +82,10 @@ std::string TitleOf(TDialog* dialog);
 // A Lab document of count patches with row length rowLength: patch i is
 // L = 10 + i, a = i % 7, b = -(i % 5), named "P<i>".
 THandleTC* MakeLabDocument(int32_t count, int32_t rowLength, ColorDataType space = kColorLab);
+// A Lab chart of 928 patches in rows of 38 with CMYK device values whose cyan
+// repeats the patch's L*, so that every patch shows whether its device values
+// travelled with it. L* is scrambled so that a sort moves patches.
+THandleTC* MakeChartWithDeviceValues();
 std::vector<double> ColorOf(THandleColor* document, int32_t index, int32_t channels = 3);
 
 // A window of its own over the document (taken over), open and shown.

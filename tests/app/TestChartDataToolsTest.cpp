@@ -162,29 +162,6 @@ TEST_F(TestChartDataTools, RectangularFormatOf928PatchesPlacesEveryPatchOnce)
     EXPECT_EQ(placed, 928);
 }
 
-// A Lab chart of 928 patches in rows of 38 with CMYK device values whose cyan
-// repeats the patch's L*, so that every patch shows whether its device values
-// travelled with it. L* is scrambled so that a sort moves patches.
-THandleTC* MakeChartWithDeviceValues()
-{
-    constexpr int32_t n = 928;
-    THandleTC* document = MakeLabDocument(n, 38);
-    ColorDataSet* device = DataSetCreate(kColorCMYK, n, 38);
-    for (int32_t i = 0; i < n; ++i) {
-        ColorValue value{};
-        value.type = kColorLab;
-        value.values[0] = 10 + ((i * 37) % n) * 80.0 / n;
-        value.values[1] = i % 7;
-        value.values[2] = -(i % 5);
-        document->SetColor(i, value);
-        const double cmyk[10] = {value.values[0], 0, 0, 0};
-        DataSetSetColor(device, i, cmyk);
-    }
-    document->SetSecondDataSet(device);
-    document->SetModified(0);
-    return document;
-}
-
 TEST_F(TestChartDataTools, DeviceValuesTravelWithTheirPatches)
 {
     const struct {
