@@ -102,8 +102,6 @@ StatusCode DataSetSetRowLength(ColorDataSet* set, int32_t rowLength);  // 20003 
 int32_t DataSetGetRowCount(const ColorDataSet* set);
 ColorDataType DataSetGetColorSpace(const ColorDataSet* set);
 double* DataSetGetValueArray(ColorDataSet* set);
-// Every value of every patch in use a finite number (true for a null set).
-bool DataSetValuesFinite(const ColorDataSet* set);
 ColorValue DataSetGetHeaderColor(const ColorDataSet* set);
 
 // Patch values. The colour forms take ten doubles and need a set of at most 10

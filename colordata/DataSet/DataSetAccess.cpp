@@ -1,7 +1,5 @@
 // Reading and writing the fields of a data set: counts and row length, patch
 // values as colours or as whole rows, marks, names and attributes.
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "colordata/DataSet/DataSet.h"
@@ -12,13 +10,6 @@
 int32_t DataSetGetCount(const ColorDataSet* set)
 {
     return set ? set->patchCount : 0;
-}
-
-bool DataSetValuesFinite(const ColorDataSet* set)
-{
-    if (set == nullptr || set->values == nullptr || set->patchCount <= 0 || set->channelCount <= 0) return true;
-    const size_t count = size_t(set->patchCount) * size_t(set->channelCount);
-    return std::all_of(set->values, set->values + count, [](double v) { return std::isfinite(v); });
 }
 
 StatusCode DataSetSetCount(ColorDataSet* set, int32_t n)

@@ -3,6 +3,7 @@
 // from positions and the copying of colours between documents of different
 // grid sizes.
 #include "colordata/Documents/ColorDocument.h"
+#include "colordata/DataSet/DataSetPoints.h"
 
 #include <cstdio>
 #include <cstring>
@@ -53,7 +54,7 @@ bool DocumentIsLive(const void* document)
 bool DocumentValuesFinite(const THandleColor* document)
 {
     return document == nullptr ||
-           (DataSetValuesFinite(document->GetDataSet()) && DataSetValuesFinite(document->GetSecondDataSet()));
+           (DataSetHoldsFiniteValues(document->GetDataSet()) && DataSetHoldsFiniteValues(document->GetSecondDataSet()));
 }
 
 void THandleColor::Release() { delete this; }

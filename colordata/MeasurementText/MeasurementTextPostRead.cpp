@@ -3,6 +3,7 @@
 // turned into CMY (or grey), colorimetric data brought into the wanted space;
 // and the device-data reader that tries the device spaces in turn.
 #include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colordata/DataSet/DataSetPoints.h"
 
 #include "colordata/MeasurementText/MeasurementDeviceSpaces.h"
 #include "colorimetry/Spaces/ColorTags.h"
@@ -56,7 +57,7 @@ StatusCode DataSetNormalizeAfterRead(ColorDataSet* set, ColorDataType wanted)
         status = DataSetConvertWith(set, wanted, nullptr);
         // A value too large for the wanted space (a huge XYZ or Lab overflows
         // on the way) is no more a number than one beyond a double's range.
-        if (status == kStatusOk && !DataSetValuesFinite(set)) status = kStatusFileFormat;
+        if (status == kStatusOk && !DataSetHoldsFiniteValues(set)) status = kStatusFileFormat;
         return status;
     }
     return wanted != 0 && wanted != asRead ? StatusCode{kStatusIllegalColorType} : StatusCode{kStatusOk};

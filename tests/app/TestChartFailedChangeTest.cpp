@@ -10,6 +10,7 @@
 #include "app/documents/FilterRegistry.h"
 #include "app/documents/TestChartDataTools.h"
 #include "colordata/DataSet/DataSet.h"
+#include "colordata/DataSet/DataSetPoints.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "filters/Appearance/ColorAppearanceDialog.h"
 #include "foundation/Objects/KelEvent.h"
@@ -176,7 +177,7 @@ protected:
         EXPECT_NE(window, nullptr);
         if (window == nullptr) return nullptr;
         EXPECT_EQ(window->GetDocument()->GetCount(), 1617);
-        EXPECT_TRUE(DataSetValuesFinite(window->GetDocument()->GetDataSet()));
+        EXPECT_TRUE(DataSetHoldsFiniteValues(window->GetDocument()->GetDataSet()));
         EXPECT_EQ(window->GetUserValue(), 0u);
         return window;
     }
@@ -219,7 +220,7 @@ TEST_F(TestChartFailedChange, ColorAppearanceWhoseResultIsNoNumberIsRefusedAndTh
     EXPECT_EQ(filter->Apply(), kStatusMathOutOfRange);
     EXPECT_FALSE(window->ShowsFilterResult());
     EXPECT_TRUE(Bytes(window->GetDocument()) == content) << "the document changed";
-    EXPECT_TRUE(DataSetValuesFinite(window->GetDocument()->GetDataSet()));
+    EXPECT_TRUE(DataSetHoldsFiniteValues(window->GetDocument()->GetDataSet()));
     EXPECT_EQ(window->GetUserValue(), 0u);
     // A run that the model can do shows its result; the failing one after it
     // goes back to the content from before the filter.
