@@ -56,7 +56,8 @@ StatusCode DataSetFindNearest(const ColorDataSet* set, const double* values, int
 
 // Removes patches the rest of the set predicts by interpolation within a
 // threshold that grows from 0.01 while passes change the count; re-appended
-// patches get fresh records.
+// patches get fresh records. A failure (the interpolation refusing the set)
+// leaves the set as it was.
 StatusCode DataSetRemoveNearDuplicates(ColorDataSet* set);
 
 // Reduces the set in place to the convex hull of its colours in the plane of

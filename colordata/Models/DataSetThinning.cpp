@@ -64,14 +64,25 @@ StatusCode DataSetFindNearest(const ColorDataSet* set, const double* values, int
 StatusCode DataSetRemoveNearDuplicates(ColorDataSet* set)
 {
     if (set == nullptr) return kStatusOk;
+    // A pass that fails has taken a patch out and not put it back: the set
+    // returns to what it was, so that a failure loses nothing.
+    ColorDataSet* kept = DataSetClone(set);
+    if (kept == nullptr) return kStatusOutOfMemory;
     double threshold = kDuplicateStart;
+    StatusCode status = kStatusOk;
     for (;;) {
         const int32_t before = set->patchCount;
-        const StatusCode status = RemovePredictedPatches(set, threshold);
-        if (status != kStatusOk) return status;
+        status = RemovePredictedPatches(set, threshold);
+        if (status != kStatusOk) break;
         threshold *= 2;
-        if (set->patchCount == before || threshold >= kDuplicateEnd) return kStatusOk;
+        if (set->patchCount == before || threshold >= kDuplicateEnd) break;
     }
+    if (status != kStatusOk) {
+        const StatusCode restored = DataSetCopy(kept, set);
+        if (restored != kStatusOk) status = restored;
+    }
+    DataSetFree(kept);
+    return status;
 }
 
 StatusCode DataSetFindMixLimit(const ColorDataSet* set, const double* a, const double* b, double* outDestination,

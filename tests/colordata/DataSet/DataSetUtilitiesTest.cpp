@@ -127,6 +127,22 @@ TEST(DataSetRemoveNearDuplicates, KeepsWhatTheRestCannotPredict)
     EXPECT_EQ(left, corners);
 }
 
+// A pass that stops on the interpolation's refusal (a value beyond what
+// the interpolation takes) loses no patch: the set is as it was.
+TEST(DataSetRemoveNearDuplicates, AFailedPassLeavesTheSetAsItWas)
+{
+    DataSetPtr set = MakeSetOf(kColorLab, {{20, 0, 0}, {80, 0, 0}, {50, 10, 10}, {50, 40, 0}, {50, 1e80, 40}});
+    DataSetPtr before(DataSetClone(set.get()));
+    EXPECT_NE(DataSetRemoveNearDuplicates(set.get()), kStatusOk);
+    ASSERT_EQ(set->patchCount, before->patchCount);
+    for (int32_t i = 0; i < set->patchCount; ++i) {
+        double got[kColorValueChannels], want[kColorValueChannels];
+        DataSetGetColor(set.get(), i, got);
+        DataSetGetColor(before.get(), i, want);
+        EXPECT_TRUE(std::equal(got, got + 3, want)) << i;
+    }
+}
+
 TEST(DataSetFindMixLimit, LimitInsideAndNoConvergence)
 {
     DataSetPtr far = MakeSetOf(kColorLab, {{0, 0, 0}});
