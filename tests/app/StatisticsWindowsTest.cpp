@@ -107,6 +107,17 @@ std::vector<Window*> OpenWindowsOf()
     return found;
 }
 
+// Special > Comparing, chosen from the menu: the one Comparing window it
+// opened, null (and a failure) when it opened none or several.
+TStatistics2Dlg* OpenComparing(TMenu* special)
+{
+    EXPECT_EQ(special->InvokeItem(nullptr, 7), kStatusOk);
+    StatsPump();
+    const std::vector<TStatistics2Dlg*> comparing = OpenWindowsOf<TStatistics2Dlg>();
+    EXPECT_EQ(comparing.size(), 1u);
+    return comparing.size() == 1 ? comparing[0] : nullptr;
+}
+
 std::string ItemText(TDialog* dialog, int16_t item)
 {
     char text[1025] = {};
@@ -648,11 +659,8 @@ TEST_F(StatisticsWindows, ComparingKeepsItsItemsInViewAndNoStalePixelsAfterAResi
     const StatsSetPtr first(StatsLabSet({0, 5, 10, 15, 20, 25}, 3)), second(StatsLabSet({1, 6, 11, 16, 21, 27}, 3));
     auto window1 = OpenStatsDocumentWindow(StatsDocumentOf(first.get()), "First");
     auto window2 = OpenStatsDocumentWindow(StatsDocumentOf(second.get()), "Second");
-    ASSERT_EQ(special->InvokeItem(nullptr, 7), kStatusOk);
-    StatsPump();
-    const std::vector<TStatistics2Dlg*> comparing = OpenWindowsOf<TStatistics2Dlg>();
-    ASSERT_EQ(comparing.size(), 1u);
-    TStatistics2Dlg* window = comparing[0];
+    TStatistics2Dlg* window = OpenComparing(special);
+    ASSERT_NE(window, nullptr);
     QWidget* widget = UiWidgetOfHandle(window->GetWindow());
     ASSERT_NE(widget, nullptr);
     const QSize opened = widget->size();
@@ -761,11 +769,8 @@ TEST_F(StatisticsWindows, ComparingShowsEachChangeAtOnceAndLeavesNothingBehind)
     auto window1 = OpenStatsDocumentWindow(StatsDocumentOf(first.get()), "First");
     auto window2 = OpenStatsDocumentWindow(StatsDocumentOf(second.get()), "Second");
     auto window3 = OpenStatsDocumentWindow(StatsDocumentOf(third.get()), "Third");
-    ASSERT_EQ(special->InvokeItem(nullptr, 7), kStatusOk);
-    StatsPump();
-    const std::vector<TStatistics2Dlg*> comparing = OpenWindowsOf<TStatistics2Dlg>();
-    ASSERT_EQ(comparing.size(), 1u);
-    TStatistics2Dlg* window = comparing[0];
+    TStatistics2Dlg* window = OpenComparing(special);
+    ASSERT_NE(window, nullptr);
     QWidget* widget = UiWidgetOfHandle(window->GetWindow());
     ASSERT_NE(widget, nullptr);
     GfxRect swatch{};
