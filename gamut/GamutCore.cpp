@@ -11,6 +11,7 @@
 #include "foundation/Numerics/Geometry/NumGeometry.h"
 #include "foundation/Numerics/Splines/NumTableLookup.h"
 #include "foundation/Numerics/Fitting/NumWeights.h"
+#include "foundation/Numerics/Matrices/NumVector.h"
 #include "foundation/Numerics/Splines/SplineKneeTables.h"
 
 #include <cmath>
@@ -285,8 +286,7 @@ StatusCode MapAside(CoreMap map, GamutCore* core, ColorDataType type, const doub
     double result[kColorValueChannels];
     const StatusCode status = map(core, type, values, result);
     if (status != kStatusOk) return status;
-    const auto finite = [](const double* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); };
-    if (finite(values) && !finite(result)) return kStatusIllegalArgument;
+    if (NumVecAllFinite(3, values) && !NumVecAllFinite(3, result)) return kStatusIllegalArgument;
     std::memcpy(out, result, sizeof result);
     return kStatusOk;
 }

@@ -8,6 +8,7 @@
 #include "colorimetry/Spectra/Spectrum.h"
 #include "foundation/Resources/Languages.h"
 #include "foundation/System/LogChannels.h"
+#include "foundation/Numerics/Matrices/NumVector.h"
 #include "foundation/System/SysUtils.h"
 #include "measuring/Devices/DeviceText.h"
 #include "measuring/Devices/DriverModuleInterface.h"
@@ -274,8 +275,7 @@ StatusCode TDotrelDevice::ReadSample(ColorDataType space, double* values, Spectr
     double converted[3] = {};
     if (status == kStatusOk) status = ColorConvertCIE(kColorXYZ, xyz, space, converted);
     if (status != kStatusOk) return status;
-    if (!std::isfinite(converted[0]) || !std::isfinite(converted[1]) || !std::isfinite(converted[2]))
-        return kStatusCommunication;
+    if (!NumVecAllFinite(3, converted)) return kStatusCommunication;
     std::memcpy(values, converted, sizeof converted);
     if (spectrum != nullptr) *spectrum = read;
     return kStatusOk;
@@ -306,13 +306,10 @@ StatusCode TDotrelDevice::GetColor(ColorDataType space, ColorValue* color)
 StatusCode TDotrelDevice::GetSpectrum(Spectrum* spectrum)
 {
     if (spectrum == nullptr) return kStatusIllegalArgument;
-    Spectrum read{};
+    // The spectrum is written only when the read succeeds.
     const StatusCode status =
-        ReadSdkSpectrum(LumivisSdkGet(), 0, &read) ? StatusCode{kStatusOk} : StatusCode{kStatusCommunication};
-    if (status == kStatusOk) {
-        *spectrum = read;
-        BeepIfAsked();
-    }
+        ReadSdkSpectrum(LumivisSdkGet(), 0, spectrum) ? StatusCode{kStatusOk} : StatusCode{kStatusCommunication};
+    if (status == kStatusOk) BeepIfAsked();
     measurementTaken_ = false;
     return status;
 }

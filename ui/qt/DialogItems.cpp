@@ -386,23 +386,15 @@ StatusCode TDialog::InvalidateItem(int16_t item)
 {
     // The item's area is often one the dialog paints itself over a hidden
     // item: the dialog, not the item's widget, is painted anew.
-    QWidget* widget = ItemOf(window_, item);
-    if (widget == nullptr) return kStatusOk;
-    if (DialogWindow* window = UiDialogWindowOf(window_))
-        window->Invalidate();
-    else
-        widget->update();
+    if (ItemOf(window_, item) != nullptr) Invalidate();
     return kStatusOk;
 }
 
 StatusCode TDialog::InvalidateRect(const GfxRect* rect)
 {
-    if (rect == nullptr) return kStatusOk;
-    if (DialogWindow* window = UiDialogWindowOf(window_)) {
-        window->Invalidate();
-    } else if (QWidget* widget = UiWidgetOfHandle(window_)) {
-        widget->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
-    }
+    // The dialog paints all of its content each time: the whole window is
+    // painted anew.
+    if (rect != nullptr) Invalidate();
     return kStatusOk;
 }
 
