@@ -5,6 +5,7 @@
 #include "app/shell/SingleInstance.h"
 #include "app/shell/TestMode.h"
 #include "foundation/System/PlatformServices.h"
+#include "ui/Windows/NonInteractive.h"
 #include "ui/Windows/UiStartup.h"
 
 #include <cstdio>
@@ -18,7 +19,7 @@ constexpr int kHandOverWaitMs = 15000;
 
 int main(int argc, char** argv)
 {
-    UiChooseWindowSystem();
+    UiChooseWindowSystem(UiIsNonInteractive());
     // Relative paths name files of the folder the program was started in,
     // before start-up changes the folder (and before a hand-over).
     const std::vector<std::string> args = AbsoluteArguments(argc, argv);

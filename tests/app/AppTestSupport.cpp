@@ -126,7 +126,8 @@ void AppFixture::TearDown()
 void AppFixture::BuildMenus() { ASSERT_EQ(AppBuildMenuBar(), kStatusOk); }
 
 ProgramRun RunProgramProcess(const std::string& folder, const QStringList& arguments,
-                             const QStringList& extraEnvironment, const std::string& program)
+                             const QStringList& extraEnvironment, const std::string& program,
+                             const QStringList& removedVariables)
 {
     QProcess process;
     QStringList environment = QProcess::systemEnvironment();
@@ -135,6 +136,7 @@ ProgramRun RunProgramProcess(const std::string& folder, const QStringList& argum
                 << "XDG_RUNTIME_DIR=" + QString::fromStdString(folder + "/") << "VANTARIS_INSTANCE=off"
                 << "VANTARIS_NONINTERACTIVE=1";
     environment << extraEnvironment;
+    environment.removeIf([&](const QString& entry) { return removedVariables.contains(entry.section('=', 0, 0)); });
     process.setEnvironment(environment);
     process.start(program.empty() ? QString(VANTARIS_PROGRAM) : QString::fromStdString(program), arguments);
     ProgramRun run;

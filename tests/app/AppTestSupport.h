@@ -66,11 +66,13 @@ const std::string& TestConfigFolder();
 // one to answer it (VANTARIS_NONINTERACTIVE), plus the extra environment.
 // A run that has not ended after three minutes (a hang, even on a loaded
 // machine) is killed and fails the test. A program other than the built one
-// (a copy in a private program folder) may be named.
+// (a copy in a private program folder) may be named, and variables taken
+// out of its environment (offscreen included) after the rest is set.
 struct ProgramRun {
     int exitCode = -1;
     std::string output;
     std::string standardError;
 };
 ProgramRun RunProgramProcess(const std::string& folder, const QStringList& arguments,
-                             const QStringList& extraEnvironment, const std::string& program = {});
+                             const QStringList& extraEnvironment, const std::string& program = {},
+                             const QStringList& removedVariables = {});

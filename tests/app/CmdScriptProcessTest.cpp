@@ -411,6 +411,18 @@ TEST_F(ScriptProcess, AScriptWithoutQuitEndsThroughTheQuitCommand)
     EXPECT_NE(run.standardError.find("log: all done\n"), std::string::npos) << run.standardError;
 }
 
+// A run without a user works where no display is named (a server, a CI job):
+// the program draws offscreen by itself.
+TEST_F(ScriptProcess, ARunWithoutAUserNeedsNoDisplay)
+{
+    const std::string script = folder.Write("echo.kelo", "#!KeloScript\necho \"no display\"");
+    const ProgramRun run = RunProgramProcess(folder.File(""), {QString::fromStdString(script)},
+                                             {"VANTARIS_TEST_HEADLESS=1"}, {},
+                                             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_NE(run.standardError.find("log: no display\n"), std::string::npos) << run.standardError;
+}
+
 // A word that is no command (a capitalised one as well) stops the script as
 // a failure: the run exits 1, the log names the word and its line, and the
 // statements after it do not run.

@@ -355,9 +355,26 @@ StatusCode QtPlatformServices::DisplayGammaRamp(const char* output, std::vector<
 #endif
 }
 
-void UiChooseWindowSystem()
+namespace {
+
+bool Named(const char* variable)
 {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "xcb", 0);
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != '\0';
+}
+
+} // namespace
+
+const char* UiWindowSystemFor(bool withoutUser)
+{
+    if (Named("QT_QPA_PLATFORM")) return nullptr;
+    if (withoutUser && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) return "offscreen";
+    return "xcb";
+}
+
+void UiChooseWindowSystem(bool withoutUser)
+{
+    if (const char* platform = UiWindowSystemFor(withoutUser)) setenv("QT_QPA_PLATFORM", platform, 1);
 }
 
 PlatformServices* UiPlatformServices()
