@@ -1,19 +1,14 @@
 // The separation's user black curve over GradationCurve: the operations the
 // separation code reaches the curve through, and their installation.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <memory>
 
 #include "colordata/Curves/GradationCurve.h"
 #include "colorimetry/Separation/SepSettings.h"
 #include "foundation/System/Memory.h"
 
 namespace {
-
-struct CurveBlockDeleter {
-    void operator()(GradationCurve* curve) const { MemDispose(curve); }
-};
-using CurveBlock = std::unique_ptr<GradationCurve, CurveBlockDeleter>;
 
 GradationCurve* NewCurve()
 {
@@ -57,19 +52,38 @@ int16_t PointCount(const GradationCurve* curve)
     return static_cast<int16_t>(curve->pointCount[0]);
 }
 
-// The black the curve makes of K: a copy reduced to the two points 0 and 100
-// and put onto the base table follows the base curve alone; its inverse at K
-// is the grey that made K, and the user curve is read at that grey.
-bool RemapBlack(const GradationCurve* curve, double K, double* remapped)
+// The grey whose base black is K. The base table is linear between its
+// entries, so each entry pair holds at most one such grey, or all of its
+// span when both entries are K; of all of them the one nearest `grey` is
+// taken. Greys before the black start all have no black, and a grey colour
+// there must still find its own grey, so that the separation's black of every
+// grey is the curve's value at that grey, as the curve editor draws it. A K
+// outside the table's values is taken as the nearest value it holds.
+double GreyOfBaseBlack(const GradationCurve* curve, double K, double grey)
 {
-    CurveBlock baseOnly(Copy(curve));
-    if (baseOnly == nullptr) return false;
-    baseOnly->pointCount[0] = 2;
-    baseOnly->controlX[0][0] = 0.0;
-    baseOnly->controlX[0][1] = 100.0;
-    baseOnly->ResetToBase(0);
-    const double grey = baseOnly->EvaluateInverse(0, K);
-    *remapped = curve->Evaluate(grey, 0);
+    const double* table = curve->baseTable[0];
+    const auto [lowest, highest] = std::minmax_element(table, table + kGradationBaseSize);
+    K = std::clamp(K, *lowest, *highest);
+    double best = 0.0, bestDistance = -1.0;
+    for (int i = 0; i + 1 < kGradationBaseSize; ++i) {
+        const double x0 = i * 100.0 / (kGradationBaseSize - 1), x1 = (i + 1) * 100.0 / (kGradationBaseSize - 1);
+        const double t0 = table[i], t1 = table[i + 1];
+        if (K < std::min(t0, t1) || K > std::max(t0, t1)) continue;
+        const double candidate = t0 == t1 ? std::clamp(grey, x0, x1) : x0 + (K - t0) / (t1 - t0) * (x1 - x0);
+        const double distance = std::fabs(candidate - grey);
+        if (bestDistance < 0.0 || distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// The black the curve makes of K: the user curve read at the grey whose base
+// black is K.
+bool RemapBlack(const GradationCurve* curve, double K, double grey, double* remapped)
+{
+    *remapped = curve->Evaluate(GreyOfBaseBlack(curve, K, grey), 0);
     return true;
 }
 

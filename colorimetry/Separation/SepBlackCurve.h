@@ -4,7 +4,7 @@
 
 struct SepSettings;
 
-// The black the record's curve makes of K: false when the record has no
-// curve of more than one point, no curve operations are installed, or the
-// working copy cannot be allocated.
-bool SepRemapBlackByCurve(const SepSettings* settings, double K, double* remapped);
+// The black the record's curve makes of K for a colour whose grey component
+// is `grey`: false when the record has no curve of more than one point or no
+// curve operations are installed.
+bool SepRemapBlackByCurve(const SepSettings* settings, double K, double grey, double* remapped);

@@ -154,8 +154,11 @@ StatusCode SepSeparateColor(const SepSettings* settings, double C, double M, dou
         return kStatusOk;
     }
     // The curve methods arrive here: their black passes through the user's
-    // black curve when there is one, and the inks follow the new black.
+    // black curve when there is one, and the inks follow the new black. The
+    // colour's grey component tells which grey it is where the method gives
+    // many greys the same black (no black before the black start).
     double remapped;
-    if (UsesBlackCurve(s->method) && SepRemapBlackByCurve(s, out[3], &remapped)) ApplyBlack(s, in, remapped, out);
+    if (UsesBlackCurve(s->method) && SepRemapBlackByCurve(s, out[3], in.Min(), &remapped))
+        ApplyBlack(s, in, remapped, out);
     return kStatusOk;
 }

@@ -76,11 +76,11 @@ void AnalyseInkLimit(SepSettings* settings)
 
 }  // namespace
 
-bool SepRemapBlackByCurve(const SepSettings* settings, double K, double* remapped)
+bool SepRemapBlackByCurve(const SepSettings* settings, double K, double grey, double* remapped)
 {
     if (settings->blackCurve == nullptr || gBlackCurveOps == nullptr) return false;
     if (gBlackCurveOps->pointCount(settings->blackCurve) <= 1) return false;
-    return gBlackCurveOps->remapBlack(settings->blackCurve, K, remapped);
+    return gBlackCurveOps->remapBlack(settings->blackCurve, K, grey, remapped);
 }
 
 void SepSetBlackCurveOps(const SepBlackCurveOps* ops)

@@ -65,10 +65,11 @@ struct SepBlackCurveOps {
                              const double* baseTable);
     // The number of control points of channel 0.
     int16_t (*pointCount)(const GradationCurve* curve);
-    // The black the curve makes of K: a two-point copy of the curve (x 0 and
-    // 100) reset to its base table is inverted at K, and the curve is read at
-    // that point. False when the copy cannot be allocated.
-    bool (*remapBlack)(const GradationCurve* curve, double K, double* remapped);
+    // The black the curve makes of K: the grey whose base black is K, and the
+    // curve read at that grey. Where several greys have that base black (the
+    // greys before black starts all have none), the one nearest `grey`, the
+    // colour's own grey component, is taken. False when nothing can be read.
+    bool (*remapBlack)(const GradationCurve* curve, double K, double grey, double* remapped);
     // Copies up to maxPoints control points of channel 0 into x and y; answers the number copied.
     int16_t (*controlPoints)(const GradationCurve* curve, int16_t maxPoints, double* x, double* y);
 };

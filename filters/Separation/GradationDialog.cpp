@@ -66,18 +66,17 @@ bool TGradationDialog::IsRgb() const
 
 void TGradationDialog::WriteValue(int16_t item, double value)
 {
-    if (item == 0) return;
-    if (value < 0) {
-        SetItemText(item, "-");
-        return;
-    }
-    if (IsRgb()) value = value * 255 / 100;
-    char text[64];
-    {
+    // The text the user is typing stays as typed until the edit is left.
+    if (item == 0 || item == typingIn_) return;
+    char text[64] = "-";
+    if (value >= 0) {
+        if (IsRgb()) value = value * 255 / 100;
         const CLocaleScope numbers;
         std::snprintf(text, sizeof text, pane_->DisplayKind() == 2 ? "%.2f" : "%.1f", value);
     }
     SetItemText(item, text);
+    if (item == items_.inputEdit) written_[0] = text;
+    if (item == items_.outputEdit) written_[1] = text;
 }
 
 StatusCode TGradationDialog::OnInitDialog()
@@ -184,6 +183,10 @@ StatusCode TGradationDialog::DoCommand(TKelEvent* event, int32_t commandCode)
     case kGradationSelectedOutput: WriteValue(items_.outputEdit, value()); break;
     case kGradationHoverInput: WriteValue(items_.hoverInput, value()); break;
     case kGradationHoverOutput: WriteValue(items_.hoverOutput, value()); break;
+    // A press in the curve leaves the edit typed in first.
+    case kGradationMousePressed:
+        if (AnyTyped()) LeaveTyping();
+        break;
     case kGradationSelectionState: {
         const bool on = event->GetParameter() != 0 && CorrectionOn();
         for (int16_t item : {items_.inputEdit, items_.inputSpin, items_.outputEdit, items_.outputSpin})
@@ -195,42 +198,54 @@ StatusCode TGradationDialog::DoCommand(TKelEvent* event, int32_t commandCode)
     return status;
 }
 
+bool TGradationDialog::TypedValue(int index, double* value)
+{
+    const int16_t edit = index == 0 ? items_.inputEdit : items_.outputEdit;
+    if (edit == 0) return false;
+    char text[64] = {};
+    GetItemText(edit, text, sizeof text);
+    if (written_[index] == text) return false;
+    size_t n = 0;
+    while (text[n] != '\0' && (std::strchr("0123456789-.,", text[n]) != nullptr)) {
+        if (text[n] == ',') text[n] = '.';
+        ++n;
+    }
+    text[n] = '\0';
+    double number = 0;
+    {
+        const CLocaleScope numbers;
+        number = std::strtod(text, nullptr);
+    }
+    number = std::clamp(number, 0.0, IsRgb() ? 255.0 : 100.0);
+    *value = IsRgb() ? std::clamp(number * 100 / 255, 0.0, 100.0) : number;
+    return true;
+}
+
+bool TGradationDialog::AnyTyped()
+{
+    double unused = 0;
+    return typingIn_ != 0 || TypedValue(0, &unused) || TypedValue(1, &unused);
+}
+
 StatusCode TGradationDialog::ApplyTypedValues()
 {
-    double numbers[2] = {};
-    const int16_t edits[2] = {items_.inputEdit, items_.outputEdit};
-    const double top = IsRgb() ? 255 : 100;
-    for (int k = 0; k < 2; ++k) {
-        if (edits[k] == 0) return kStatusOk;
-        char text[64] = {};
-        GetItemText(edits[k], text, sizeof text);
-        size_t n = 0;
-        while (text[n] != '\0' && (std::strchr("0123456789-.,", text[n]) != nullptr)) {
-            if (text[n] == ',') text[n] = '.';
-            ++n;
-        }
-        text[n] = '\0';
-        double number = 0;
-        {
-            const CLocaleScope numbers;
-            number = std::strtod(text, nullptr);
-        }
-        number = std::clamp(number, 0.0, top);
-        char written[64];
-        {
-            const CLocaleScope numbers;
-            std::snprintf(written, sizeof written, pane_->DisplayKind() == 2 ? "%.2f" : "%.1f", number);
-        }
-        SetItemText(edits[k], written);
-        numbers[k] = IsRgb() ? std::clamp(number * 100 / 255, 0.0, 100.0) : number;
-    }
-    valuesTyped_ = false;
-    return pane_->MoveSelectedTo(numbers[0], numbers[1]);
+    double point[2] = {};
+    if (!pane_->GetSelectedPoint(&point[0], &point[1])) return kStatusIllegalArgument;
+    bool typed = false;
+    for (int k = 0; k < 2; ++k) typed = TypedValue(k, &point[k]) || typed;
+    if (!typed) return kStatusOk;
+    return pane_->MoveSelectedTo(point[0], point[1]);
+}
+
+void TGradationDialog::LeaveTyping()
+{
+    typingIn_ = 0;
+    ApplyTypedValues();
+    pane_->NotifySelection();
 }
 
 StatusCode TGradationDialog::Step(int16_t item, TKelEvent* event)
 {
-    ApplyTypedValues();
     const double unit = IsRgb() ? 100.0 / 255 : 1.0;
     const double step = event != nullptr && event->GetNotifyCode() == 3 ? -unit : unit;
     return pane_->MoveSelectedBy(item == items_.inputSpin ? 0 : 1, step);
@@ -279,7 +294,7 @@ StatusCode TGradationDialog::ItemHit(TKelEvent* event, int16_t item)
     if (item == 0) return TDialog::ItemHit(event, item);
     const bool isEdit = item == items_.inputEdit || item == items_.outputEdit;
     const bool isSpin = item == items_.inputSpin || item == items_.outputSpin;
-    if (valuesTyped_ && !isEdit && !isSpin) ApplyTypedValues();
+    if (!isEdit && AnyTyped()) LeaveTyping();
     if (item == items_.curveArea) {
         if (items_.apply != 0) EnableItem(items_.apply, true);
         return kStatusOk;
@@ -302,15 +317,21 @@ StatusCode TGradationDialog::ItemHit(TKelEvent* event, int16_t item)
             return kStatusOk;
         }
     if (item == items_.reset) {
-        if (items_.inputEdit != 0) SetItemText(items_.inputEdit, "");
-        if (items_.outputEdit != 0) SetItemText(items_.outputEdit, "");
+        for (int k = 0; k < 2; ++k) {
+            const int16_t edit = k == 0 ? items_.inputEdit : items_.outputEdit;
+            if (edit != 0) SetItemText(edit, "");
+            written_[k].clear();
+        }
         pane_->ResetCurves();
         if (items_.apply != 0) EnableItem(items_.apply, true);
         return kStatusOk;
     }
     if (isEdit) {
-        valuesTyped_ = true;
+        // Typing goes on in this edit: the other one, left, shows the point.
+        const bool switched = typingIn_ != 0 && typingIn_ != item;
+        typingIn_ = item;
         ApplyTypedValues();
+        if (switched) pane_->NotifySelection();
         if (items_.apply != 0) EnableItem(items_.apply, true);
         return kStatusOk;
     }
@@ -364,6 +385,9 @@ StatusCode TGradationDialog::OnIdle(TKelEvent* event)
         refreshPending_ = false;
         RefreshControls();
     }
+    // The mouse leaves the curve without a move over it: the values under
+    // the mouse go once it is elsewhere.
+    pane_->HoverLeftIfOutside();
     if (items_.toolButton != 0 && pane_->ToolMode() != shownToolMode_) {
         shownToolMode_ = pane_->ToolMode();
         // The button's pictures follow the tool group: 1 and 3, 2 and 4, others.
@@ -378,6 +402,8 @@ StatusCode TGradationDialog::OnIdle(TKelEvent* event)
 
 StatusCode TGradationDialog::OnMouseMove(TKelEvent* event)
 {
+    // The pane holds the mouse from its press to its release: a move that
+    // reaches the dialog means the pane lost it, and its drag is over.
     if (pane_->IsDragging()) pane_->EndDrag();
     return TDialog::OnMouseMove(event);
 }
@@ -394,19 +420,17 @@ StatusCode TGradationDialog::OnKeyDown(TKelEvent* event)
         const uint8_t key = event->GetKey();
         if (key == 3 || key == 10 || key == 13) refreshPending_ = true;
         // Tab leaves an edit: what was typed there applies.
-        if (key == kKeyTab && valuesTyped_) ApplyTypedValues();
+        if (key == kKeyTab && AnyTyped()) LeaveTyping();
     }
-    return pane_->OnKeyDown(event);
+    return pane_->KeyFromOwner(event, false);
 }
 
-StatusCode TGradationDialog::OnKeyUp(TKelEvent* event) { return pane_->OnKeyUp(event); }
+StatusCode TGradationDialog::OnKeyUp(TKelEvent* event) { return pane_->KeyFromOwner(event, true); }
 
-StatusCode TGradationDialog::OnPaint(TKelEvent* event)
-{
-    const StatusCode status = TDialog::OnPaint(event);
-    if (pane_->IsDragging()) pane_->EndDrag();
-    return status;
-}
+// A paint does not end a drag in the pane: the pane's own redraw at each
+// step paints the dialog beneath it, so a drag would end at its first step.
+// The pane's release ends it.
+StatusCode TGradationDialog::OnPaint(TKelEvent* event) { return TDialog::OnPaint(event); }
 
 StatusCode TGradationDialog::OnActivate(TKelEvent* event)
 {

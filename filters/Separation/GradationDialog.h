@@ -10,6 +10,7 @@
 #include "ui/Dialogs/Dialog.h"
 
 #include <cstdint>
+#include <string>
 
 inline constexpr int kGradationCurveCount = 8;
 inline constexpr int kGradationChannelBoxes = 4;
@@ -49,7 +50,9 @@ public:
     TGradationSubDialog* Pane() const { return pane_; }
     GradationCurve& Curve(int index) { return curves_[index]; }
     const GradationItems& Items() const { return items_; }
-    // The edits' texts read, clamped, written back and moved to.
+    // Moves the selected point to what was typed into the edits: an edit
+    // whose text is still the one the dialog wrote gives the point's own
+    // value, so that typing an output moves the point up or down only.
     StatusCode ApplyTypedValues();
 
 protected:
@@ -58,6 +61,13 @@ protected:
     bool CorrectionOn() { return ValueOf(items_.enableBox) != 0; }
     bool IsRgb() const;
     void WriteValue(int16_t item, double value);
+    // The edit's text as typed, clamped and in the pane's 0..100; false when
+    // the edit is absent or still shows what the dialog wrote there.
+    bool TypedValue(int index, double* value);
+    bool AnyTyped();
+    // The user left the edit typed in: what was typed applies and both edits
+    // show the selected point again in the display format.
+    void LeaveTyping();
     StatusCode CurveSetChosen();
     StatusCode Step(int16_t item, TKelEvent* event);
 
@@ -68,7 +78,11 @@ protected:
     TChooser modelList_, curveSetList_;
     GradationItems items_;
     int32_t toolPictures_[3][4] = {};
-    bool valuesTyped_ = false;
+    // The edit the user is typing in: it is applied at each change but
+    // written again only when left, so that a value is typed whole.
+    int16_t typingIn_ = 0;
+    // What the dialog last wrote into the input and the output edit.
+    std::string written_[2];
     bool refreshPending_ = false;
     int32_t shownToolMode_ = -1;
     int32_t curveSetPosition_ = 1;

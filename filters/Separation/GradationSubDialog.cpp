@@ -215,7 +215,20 @@ bool TGradationSubDialog::Accept(const GradationCurve& saved)
 
 void TGradationSubDialog::AnnounceChange()
 {
+    // A listener may rebuild the curve (the separation puts the corner of
+    // its black start back): the selection stays with the points it was on.
+    int32_t* selection = SelectionArray();
+    double selectedX[kGradationMaxChannels] = {};
+    bool selected[kGradationMaxChannels] = {};
+    for (int32_t c = 0; c < ChannelCount(); ++c) {
+        selected[c] = selection[c] >= 0 && selection[c] < current_->pointCount[c];
+        if (selected[c]) selectedX[c] = current_->controlX[c][selection[c]];
+    }
+    const GradationCurve* announced = current_;
     KelDispatchCommand(nullptr, kGradationCurveChanged, reinterpret_cast<intptr_t>(current_));
+    if (current_ != announced) return;
+    for (int32_t c = 0; c < ChannelCount(); ++c)
+        if (selected[c]) selection[c] = FindInput(*current_, c, selectedX[c]);
 }
 
 void TGradationSubDialog::SendToOwner(int16_t code, double value)
@@ -570,8 +583,16 @@ void TGradationSubDialog::NotifyValues(double x, double y)
 
 void TGradationSubDialog::NotifyHover(double x, double y)
 {
+    hoverShown_ = x >= 0;
     SendToOwner(kGradationHoverInput, x);
     SendToOwner(kGradationHoverOutput, y);
+}
+
+void TGradationSubDialog::HoverLeftIfOutside()
+{
+    if (!hoverShown_ || !IsOpen()) return;
+    const GfxRect chart = ChartRect();
+    if (!GfxPointInRect(MouseLocal(), &chart)) NotifyHover(-1, -1);
 }
 
 // ---- geometry --------------------------------------------------------------
@@ -754,6 +775,8 @@ StatusCode TGradationSubDialog::OnMouseDown(TKelEvent* event)
     if (alt || (toolMode_ >= 1 && toolMode_ <= 4)) {
         const bool triple = (alt && shift) || toolMode_ == 2 || toolMode_ == 4;
         status = AddPoint(x, y, true, true, triple, nullptr, 0);
+        // The fields show the point just added and selected.
+        if (status == kStatusOk) NotifySelection();
     } else {
         // The first visible channel with a point near the mouse gives the pick.
         int32_t pickedChannel = -1, pickedIndex = -1;
@@ -831,7 +854,10 @@ StatusCode TGradationSubDialog::OnMouseMove(TKelEvent* event)
     UpdateCursor(event);
     const GfxRect chart = ChartRect();
     const GfxPoint at = MouseLocal();
-    if (current_ == nullptr || !GfxPointInRect(at, &chart)) return TDialog::OnMouseMove(event);
+    if (current_ == nullptr || !GfxPointInRect(at, &chart)) {
+        if (hoverShown_) NotifyHover(-1, -1);
+        return TDialog::OnMouseMove(event);
+    }
     double x = 0, y = 0;
     PointToValue(at, &x, &y);
     bool any = false, agree = true;
@@ -857,8 +883,19 @@ StatusCode TGradationSubDialog::OnMouseUp(TKelEvent* event)
     return TDialog::OnMouseUp(event);
 }
 
+StatusCode TGradationSubDialog::KeyFromOwner(TKelEvent* event, bool up)
+{
+    keyFromOwner_ = true;
+    const StatusCode status = up ? OnKeyUp(event) : OnKeyDown(event);
+    keyFromOwner_ = false;
+    return status;
+}
+
+// The pane activates with its owner and so may be the dialog the keys go
+// to; they belong to the owner, which passes them on to the pane.
 StatusCode TGradationSubDialog::OnKeyDown(TKelEvent* event)
 {
+    if (!keyFromOwner_ && owner_ != nullptr) return owner_->OnKeyDown(event);
     if (event != nullptr && (event->GetKey() == 3 || event->GetKey() == 10 || event->GetKey() == 13))
         keyboardDriven_ = true;
     UpdateCursor(event);
@@ -868,6 +905,7 @@ StatusCode TGradationSubDialog::OnKeyDown(TKelEvent* event)
 
 StatusCode TGradationSubDialog::OnKeyUp(TKelEvent* event)
 {
+    if (!keyFromOwner_ && owner_ != nullptr) return owner_->OnKeyUp(event);
     UpdateCursor(event);
     ToolFromKeys();
     return kStatusOk;

@@ -103,6 +103,11 @@ public:
     bool IsDragging() const { return dragging_; }
     void EndDrag() { dragging_ = picking_ = false; }
     int32_t Mode() const { return mode_; }
+    // The values under the mouse reported, and the mouse now off the chart:
+    // they are reported gone (-1, -1).
+    void HoverLeftIfOutside();
+    // A key event the owner passes on (a key up when `up`).
+    StatusCode KeyFromOwner(TKelEvent* event, bool up);
     GfxRect ChartRect();
     // Distinct points of a channel of the current curve (a triple counts once).
     int32_t DistinctPoints(int32_t channel) const;
@@ -147,4 +152,6 @@ protected:
     bool picking_ = false;
     bool dragging_ = false;
     bool keyboardDriven_ = false;
+    bool hoverShown_ = false;
+    bool keyFromOwner_ = false;
 };

@@ -679,13 +679,16 @@ bool TSeparationDialog::BuildSeparationCurve(const SepSettings* record, Gradatio
         std::copy(y, y + n, curve->controlY[kBlack]);
     }
     // The black starts at StartK: a sharp corner of three points with no
-    // black, unless the curve already begins with one there.
+    // black, unless the curve already holds one there. Points the user put
+    // before the corner leave it where it is, as it is.
     const double start = copy->StartK;
     int32_t& count = curve->pointCount[kBlack];
     double* cx = curve->controlX[kBlack];
     double* cy = curve->controlY[kBlack];
-    const bool hasCorner = count >= 5 && std::fabs(cx[1] - start) <= 2 * kGradationTripleSpacing &&
-                           std::fabs(cx[2] - start) <= 2 * kGradationTripleSpacing;
+    const auto atStart = [start](double x) { return std::fabs(x - start) <= 2 * kGradationTripleSpacing; };
+    bool hasCorner = false;
+    for (int32_t i = 0; count >= 5 && i + 2 < count && !hasCorner; ++i)
+        hasCorner = atStart(cx[i]) && atStart(cx[i + 1]) && atStart(cx[i + 2]);
     if (start > 0 && !hasCorner) {
         const double corner[3] = {start - kGradationTripleSpacing, start, start + kGradationTripleSpacing};
         // Points inside the corner give way to it; the rest keep their order.

@@ -78,6 +78,30 @@ TEST_F(GradationBlackCurve, CurveMethodsFollowTheCurve)
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(a[i], b[i], 100.0 / 4096);
 }
 
+TEST_F(GradationBlackCurve, GreysBeforeTheBlackStartFollowTheCurveToo)
+{
+    // MaxK puts no black on the greys below its start (grey 32 for an ink of
+    // 40); the curve starts black earlier, at grey 10.
+    const double x[4] = {0, 10, 60, 100}, y[4] = {0, 0, 55, 100};
+    Settings s(SepNewSettings());
+    SepSetSettings(s.get(), kSepMaxK, 40, 1, 100, 100, 100, 100, 4, x, y);
+    ASSERT_NE(s->blackCurve, nullptr);
+    const GradationCurve& curve = *s->blackCurve;
+    ASSERT_EQ(curve.baseTable[0][20], 0.0);
+    for (int g = 0; g <= 100; g += 5) {
+        double inks[4];
+        SepSeparateColor(s.get(), g, g, g, inks);
+        // Within what the base table's straight pieces make of the greys.
+        EXPECT_NEAR(inks[3], curve.Evaluate(g, 0), 0.02) << "grey " << g;
+    }
+    // A colour without black from the method takes the curve's black at its
+    // grey component.
+    double inks[4], expected[4];
+    SepSeparateColor(s.get(), 30, 20, 25, inks);
+    SepApplyBlack(30, 20, 25, curve.Evaluate(20, 0), 100, 100, 100, 100, expected, &s->inkLimit);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(inks[i], expected[i], 1e-9) << i;
+}
+
 TEST_F(GradationBlackCurve, CopiesOwnAnEqualCurveAndRebuildsReuseTheBlock)
 {
     const double x[3] = {0, 50, 100}, y[3] = {0, 30, 90};

@@ -263,7 +263,7 @@ const SepBlackCurveOps kFakeOps = {
     },
     [](const GradationCurve* curve) { return int16_t(Fake(curve)->x.size()); },
     // The fake curve halves the black.
-    [](const GradationCurve*, double K, double* remapped) {
+    [](const GradationCurve*, double K, double, double* remapped) {
         *remapped = K / 2.0;
         return true;
     },

@@ -255,36 +255,6 @@ TEST(GradationPane, InitCurvesWithoutACurvePassesOverSpacesThatHaveNone)
     KelPurgeObjects();
 }
 
-// Every optional control of the gradation dialog numbered.
-class FullGradationDialog : public TGradationDialog {
-public:
-    FullGradationDialog() : TGradationDialog(8889, kGradationPaneDialog, 0) {}
-    StatusCode OnInitDialog() override
-    {
-        items_.ok = 1;
-        items_.cancel = 2;
-        items_.curveArea = 3;
-        items_.reset = 4;
-        items_.hoverInput = 6;
-        items_.hoverOutput = 8;
-        items_.inputEdit = 10;
-        items_.inputSpin = 11;
-        items_.outputEdit = 13;
-        items_.outputSpin = 14;
-        items_.toolButton = 17;
-        items_.modelList = 20;
-        items_.modelLabel = 21;
-        for (int i = 0; i < 4; ++i) items_.channelBoxes[i] = int16_t(22 + i);
-        items_.enableBox = 26;
-        items_.curveSetList = 27;
-        items_.apply = 28;
-        const StatusCode status = TGradationDialog::OnInitDialog();
-        SetItemValue(items_.enableBox, 1);
-        RefreshControls();
-        return status;
-    }
-};
-
 TEST_F(GradationEditor, TypedCommaValuesAndRgbStepsOfOne255th)
 {
     FullGradationDialog dialog;
@@ -302,7 +272,8 @@ TEST_F(GradationEditor, TypedCommaValuesAndRgbStepsOfOne255th)
         char input[32], output[32];
         dialog.GetItemText(10, input, sizeof input);
         dialog.GetItemText(13, output, sizeof output);
-        EXPECT_STREQ(input, "25.5");
+        // The edit typed in keeps its text until it is left.
+        EXPECT_STREQ(input, "25,5xyz");
         EXPECT_STREQ(output, "255.0");
         double x = 0, y = 0;
         EXPECT_TRUE(pane->GetSelectedPoint(&x, &y));
@@ -313,8 +284,11 @@ TEST_F(GradationEditor, TypedCommaValuesAndRgbStepsOfOne255th)
         down.SetNotifyCode(kKelNotifySpinUp);
         dialog.ItemHit(&down, 14);
         EXPECT_TRUE(pane->GetSelectedPoint(&x, &y));
+        EXPECT_NEAR(x, 10, 1e-9);
         EXPECT_NEAR(y, 100 - 100.0 / 255, 1e-9);
+        dialog.GetItemText(10, input, sizeof input);
         dialog.GetItemText(13, output, sizeof output);
+        EXPECT_STREQ(input, "25.5");
         EXPECT_STREQ(output, "254.0");
         return dialog.ItemHit(nullptr, 1);
     };

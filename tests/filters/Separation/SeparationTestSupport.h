@@ -4,6 +4,7 @@
 #pragma once
 #include "colordata/DataSet/DataSet.h"
 #include "colorimetry/Separation/SepSettings.h"
+#include "filters/Separation/GradationDialog.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "ui/Windows/UiHooks.h"
 #include "ui/qt/QtPlatformServices.h"
@@ -79,5 +80,35 @@ struct SetFreer {
 using SetPtr = std::unique_ptr<ColorDataSet, SetFreer>;
 
 inline constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+
+// Every optional control of the gradation dialog numbered.
+class FullGradationDialog : public TGradationDialog {
+public:
+    FullGradationDialog() : TGradationDialog(8889, kGradationPaneDialog, 0) {}
+    StatusCode OnInitDialog() override
+    {
+        items_.ok = 1;
+        items_.cancel = 2;
+        items_.curveArea = 3;
+        items_.reset = 4;
+        items_.hoverInput = 6;
+        items_.hoverOutput = 8;
+        items_.inputEdit = 10;
+        items_.inputSpin = 11;
+        items_.outputEdit = 13;
+        items_.outputSpin = 14;
+        items_.toolButton = 17;
+        items_.modelList = 20;
+        items_.modelLabel = 21;
+        for (int i = 0; i < 4; ++i) items_.channelBoxes[i] = int16_t(22 + i);
+        items_.enableBox = 26;
+        items_.curveSetList = 27;
+        items_.apply = 28;
+        const StatusCode status = TGradationDialog::OnInitDialog();
+        SetItemValue(items_.enableBox, 1);
+        RefreshControls();
+        return status;
+    }
+};
 
 }  // namespace separation_test
