@@ -52,18 +52,31 @@ int32_t UsableChannels(ColorDataType type)
     return std::clamp<int32_t>(ColorGetChannelCount(type), 0, kColorValueChannels);
 }
 
-// Appends formatted text, cut at the end of the buffer.
-void Append(std::string* text, const char* format, double value)
+// Appends numbers to the text; a number that fills its width (a wide or
+// negative value, or one in exponent form) would touch the label or the
+// name before it, so a blank goes between them.
+void AppendApart(std::string* text, const char* numbers)
 {
-    char piece[64];
-    std::snprintf(piece, sizeof piece, format, value);
-    *text += piece;
+    if (numbers[0] == '\0') return;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    if (!text->empty() && !blank(text->back()) && !blank(numbers[0])) *text += ' ';
+    *text += numbers;
 }
 
+// The difference after its label.
+void AppendDifference(std::string* text, const char* label, double value)
+{
+    *text += label;
+    char piece[400];
+    std::snprintf(piece, sizeof piece, "%6.2f", value);
+    AppendApart(text, piece);
+}
+
+// The values, each apart from the next.
 void AppendValues(std::string* text, int32_t n, const double* values)
 {
     char piece[kColorValueChannels * 40];
-    if (StrFormatReals(n, values, "%6.1f", piece, sizeof piece) == kStatusOk) *text += piece;
+    if (StrFormatRealsApart(n, values, "%6.1f", piece, sizeof piece) == kStatusOk) AppendApart(text, piece);
 }
 
 } // namespace
@@ -158,7 +171,7 @@ StatusCode StatisticsPatchText(const THandleColor* reference, const THandleColor
     line += shortForm ? " /" : "\tSample =";
     AppendValues(&line, n, smp);
     const double difference = StatisticsPatchDifference(windowType, kind, ref, smp);
-    Append(&line, colorimetric || !shortForm ? "  \tDelta =%6.2f" : " :%6.2f", difference);
+    AppendDifference(&line, colorimetric || !shortForm ? "  \tDelta =" : " :", difference);
 
     const size_t length = std::min(line.size(), size - 1);
     std::memcpy(text, line.data(), length);

@@ -7,6 +7,7 @@
 #include "colordata/Documents/DocumentServices.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Text/CLocaleScope.h"
+#include "foundation/Text/StrUtils.h"
 #include "foundation/Resources/Languages.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "icc/Profile/IccProfileStatistics.h"
@@ -267,6 +268,9 @@ StatusCode TStatisticsDlg::ShowPatchAtMouse()
 
 StatusCode TStatisticsDlg::SetDataSets(const ColorDataSet* reference, const ColorDataSet* sample)
 {
+    // The frame of the patch under the mouse goes while the old grid is
+    // still laid out: that patch belongs to the comparison being replaced.
+    SelectPatch(-1);
     if (reference != nullptr) {
         ColorDataSet* copy = DataSetClone(reference);
         if (copy == nullptr) return kStatusOutOfMemory;
@@ -289,6 +293,10 @@ void TStatisticsDlg::ShowDefaultTitle() { SetTitle(Text(kTextStatistics)); }
 
 StatusCode TStatisticsDlg::Recompute()
 {
+    // Showing the statistics empties the value line, so the frame of the
+    // patch it read out goes with it; the next mouse move over the grid
+    // reads the patch out anew.
+    SelectPatch(-1);
     const StatusCode status = ComputeStatistics();
     if (status != kStatusOk) {
         EraseGrid();
@@ -373,14 +381,16 @@ void TStatisticsDlg::ShowStatistics()
 {
     ShowMessageTexts();
     const StatisticsGroup* groups[3] = {&summary_.total, &summary_.best, &summary_.worst};
-    CLocaleScope cLocale;
     for (int16_t row = 0; row < 3; ++row) {
         const double values[3] = {groups[row]->average, groups[row]->sigma, groups[row]->maximum};
         for (int16_t column = 0; column < 3; ++column) {
             const auto item = static_cast<int16_t>(kItemFirstValue + 3 * row + column);
             // Without a comparison there are no figures: zeros would claim a match.
-            if (statistics_ == nullptr) SetItemText(item, "");
-            else SetItemTextF(item, "%7.2f", values[column]);
+            // The shared number form turns to exponent form above a million,
+            // so that no figure is wider than its column ("1000000.00").
+            char text[64] = {};
+            if (statistics_ != nullptr) StrFormatReals(1, &values[column], "%7.2f", text, sizeof text);
+            SetItemText(item, text);
         }
     }
     SetItemEnabled(kItemSaveReport, statistics_ != nullptr);

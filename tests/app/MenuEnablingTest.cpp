@@ -2,8 +2,9 @@
 // read from the menu records as the menu bar shows them after a refresh: a
 // Lab, RGB, CMY, CMYK and spectral chart, a picture, a chart with a filter
 // attached, the filter's own window and no window at all; each with Alt up
-// and held, since a key held while a menu opens must not change it. Also
-// Filter > Mode chosen as the menu bar chooses it.
+// and held, since a key held while a menu opens must not change it. The
+// menu bar on the screen opened by the mouse and the keyboard. Also Filter >
+// Mode chosen as the menu bar chooses it, and the histogram's read-outs then.
 #include "DocumentTestSupport.h"
 
 #include "app/KVSMenus.h"
@@ -17,9 +18,22 @@
 #include "support/TempFolder.h"
 #include "ui/Windows/Menus.h"
 #include "ui/Windows/UiWindows.h"
+#include "ui/Displays/HistogramDisplay.h"
+#include "ui/qt/WindowRegistry.h"
+#include "support/HoverMouse.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QTest>
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,7 +48,7 @@ constexpr int32_t kMenus[] = {kMenuFile,     kMenuEdit,        kMenuFilter,     
 constexpr size_t kMenuCount = sizeof kMenus / sizeof kMenus[0];
 
 // A menu as the bar shows it: its title's state, ':', then one character per
-// item: '1' enabled, '0' grey, '-' separator.
+// item: '1' enabled, '0' grey, '-' separator; a submenu's is its title's.
 std::string Shown(int32_t number)
 {
     TMenu* menu = FindMenu(number);
@@ -114,48 +128,48 @@ struct Case {
 
 TEST_F(MenuEnabling, EveryMenuFollowsTheEnablingOfItsFrontWindow)
 {
-    const char* none = "1:0000000000000-00000000000000-00";
+    const char* none = "0:0000000000000-00000000000000-00";
     const char* all = "1:1111111111111-11111111111111-11";
     const Case cases[] = {
         //  File, Edit, Filter, Mode,
         //  Colorimetry, Others, Convert to, Layout and Format,
         //  Tools, Special, Window, Help
         {"none",
-         {"1:1111000-1000-1", "1:0-00000-000-00000-11", "1:0000111110", none,
-          "1:0-0000-0000000", "1:0000-0000000000000000", "1:00-000", "0:000000000000",
-          "1:00-000000-00000", "1:1111100-1111111111-1", "0:1", "1:11"}},
+         {"1:1100000-1000-1", "1:0-00000-000-00000-11", "0:0000000000", none,
+          "0:0-0000-0000000", "0:0000-0000000000000000", "0:00-000", "0:000000000000",
+          "0:00-000000-00000", "1:1111100-1111111111-0", "0:1", "1:11"}},
         {"Lab",
-         {"1:1111111-1110-1", "1:0-11110-110-11001-11", "1:0001111111", all,
+         {"1:1100111-1110-1", "1:0-11110-110-11001-11", "1:0001111111", all,
           "1:1-1111-1101111", "1:1110-1100100011000111", "1:01-011", "1:111111111111",
-          "1:01-111111-11111", "1:1111101-1111111111-1", "1:1", "1:11"}},
+          "1:01-111111-11111", "1:1111101-1111111111-0", "1:1", "1:11"}},
         {"RGB",
-         {"1:1111111-1110-1", "1:0-11110-110-11001-11", "1:0001111111", all,
+         {"1:1100111-1110-1", "1:0-11110-110-11001-11", "1:0001111111", all,
           "1:0-0010-1100000", "1:1111-1101100111000111", "1:01-011", "1:111111111111",
-          "1:01-111111-11111", "1:1111101-1111111111-1", "1:1", "1:11"}},
+          "1:01-111111-11111", "1:1111101-1111111111-0", "1:1", "1:11"}},
         {"CMY",
-         {"1:1111111-1110-1", "1:0-11110-110-11001-11", "1:0001111111", all,
+         {"1:1100111-1110-1", "1:0-11110-110-11001-11", "1:0001111111", all,
           "1:0-0010-1100000", "1:1111-1100100011000111", "1:01-111", "1:111111111111",
-          "1:01-111111-11111", "1:1111101-1111111111-1", "1:1", "1:11"}},
+          "1:01-111111-11111", "1:1111101-1111111111-0", "1:1", "1:11"}},
         {"CMYK",
-         {"1:1111111-1110-1", "1:0-11110-110-11001-11", "1:0001111111", all,
+         {"1:1100111-1110-1", "1:0-11110-110-11001-11", "1:0001111111", all,
           "1:0-0010-1100000", "1:1111-0100110011000111", "1:01-011", "1:111111111111",
-          "1:00-111111-11111", "1:1111101-1111111111-1", "1:1", "1:11"}},
+          "1:00-111111-11111", "1:1111101-1111111111-0", "1:1", "1:11"}},
         {"spectral",
-         {"1:1111111-1010-1", "1:0-11110-110-11001-11", "1:0000111111", none,
+         {"1:1100111-1010-1", "1:0-11110-110-11001-11", "1:0000011111", none,
           "1:0-0010-1100000", "1:0101-0110000010111111", "1:10-000", "1:111111100011",
-          "1:00-111101-11111", "1:1111101-1111111111-1", "1:1", "1:11"}},
+          "1:00-111101-11111", "1:1111101-1111111111-0", "1:1", "1:11"}},
         {"picture",
-         {"1:1111110-1110-1", "1:0-11100-110-11001-11", "1:0001111111", all,
+         {"1:1100110-1110-1", "1:0-11100-110-11001-11", "1:0001111111", all,
           "1:0-0010-0000000", "1:1111-1101100111000111", "1:01-011", "1:111111111111",
-          "1:01-001010-00001", "1:1111101-1111111111-1", "1:1", "1:11"}},
+          "1:01-001010-00001", "1:1111101-1111111111-0", "1:1", "1:11"}},
         {"filter attached",
-         {"1:1111111-1010-1", "1:0-11110-110-11001-11", "1:1000111111", none,
-          "1:0-0000-0000000", "1:0000-0100000000000000", "1:00-000", "0:000000000000",
-          "1:01-011001-10001", "1:1111101-1111111111-1", "1:11", "1:11"}},
+         {"1:1100111-1010-1", "1:0-11110-110-11001-11", "1:1000001001", none,
+          "0:0-0000-0000000", "1:0000-0100000000000000", "0:00-000", "0:000000000000",
+          "1:01-011001-10001", "1:1111101-1111111111-0", "1:11", "1:11"}},
         {"filter window",
-         {"1:1111100-1000-1", "1:0-00000-000-00000-11", "1:0100111110", none,
-          "1:0-0000-0000000", "1:0000-0000000000000000", "1:00-000", "0:000000000000",
-          "1:00-000000-00000", "1:1111101-1111111111-1", "1:11", "1:11"}},
+         {"1:1100100-1000-1", "1:0-00000-000-00000-11", "1:0100000000", none,
+          "0:0-0000-0000000", "0:0000-0000000000000000", "0:00-000", "0:000000000000",
+          "0:00-000000-00000", "1:1111101-1111111111-0", "1:11", "1:11"}},
     };
     for (const Case& c : cases) {
         OpenFront(c.front);
@@ -168,6 +182,122 @@ TEST_F(MenuEnabling, EveryMenuFollowsTheEnablingOfItsFrontWindow)
         }
         CloseAllDocumentWindows();
     }
+}
+
+// The action of a menu (the bar or a popup) whose text, without '&', is the
+// title; null when none.
+QAction* ActionTitled(const QWidget* menu, const QString& title)
+{
+    for (QAction* action : menu->actions())
+        if (action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) == title) return action;
+    return nullptr;
+}
+
+void MenuPump()
+{
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+// The popup menu open on the screen, null when none.
+QMenu* OpenPopup() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+void CloseEveryPopup()
+{
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        MenuPump();
+    }
+}
+
+// The menu bar as Qt opens it, by the mouse and by the keyboard: a title
+// none of whose items is enabled stays closed, and so does a submenu whose
+// items are all grey, hovered or reached with the arrow keys; a title with
+// an enabled item opens.
+TEST_F(MenuEnabling, TheMenuBarOpensOnlyWhatOffersSomethingToChoose)
+{
+    std::unique_ptr<CMainFrame> frame(CreateMainFrame(nullptr, true, main_->GetFlags(), nullptr));
+    BuildMenus();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    QMenuBar* bar = frame->menuBar();
+    const auto clickTitle = [&](const char* title) {
+        QAction* action = ActionTitled(bar, title);
+        if (action == nullptr) return;
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(action).center());
+        MenuPump();
+    };
+
+    // No document window: Filter and Tools offer nothing, Special does.
+    UiUpdateMenus(true);
+    MenuPump();
+    for (const char* title : {"Filter", "Tools"}) {
+        SCOPED_TRACE(title);
+        QAction* action = ActionTitled(bar, title);
+        ASSERT_NE(action, nullptr);
+        EXPECT_FALSE(action->isEnabled());
+        clickTitle(title);
+        EXPECT_EQ(OpenPopup(), nullptr);
+        CloseEveryPopup();
+        QTest::keyClick(frame.get(), title[0] == 'F' ? Qt::Key_I : Qt::Key_T, Qt::AltModifier);
+        MenuPump();
+        EXPECT_EQ(OpenPopup(), nullptr);
+        CloseEveryPopup();
+    }
+    clickTitle("Special");
+    EXPECT_NE(OpenPopup(), nullptr);
+    CloseEveryPopup();
+
+    // A chart with a filter attached in front: of Filter's submenus only
+    // Others has an enabled item.
+    OpenFront("filter attached");
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    MenuPump();
+    QTest::keyClick(frame.get(), Qt::Key_I, Qt::AltModifier);
+    MenuPump();
+    QMenu* filter = OpenPopup();
+    ASSERT_NE(filter, nullptr);
+    ASSERT_EQ(filter->menuAction(), ActionTitled(bar, "Filter"));
+    const std::set<QString> grey = {"Mode", "Colorimetry", "Conversion", "Layout and Format"};
+    for (const QString& title : {"Mode", "Colorimetry", "Others", "Conversion", "Layout and Format"}) {
+        QAction* action = ActionTitled(filter, title);
+        ASSERT_NE(action, nullptr) << title.toStdString();
+        ASSERT_NE(action->menu(), nullptr) << title.toStdString();
+        EXPECT_EQ(action->isEnabled(), grey.count(title) == 0) << title.toStdString();
+        // The mouse resting on the title opens the submenu only when it has
+        // something to choose.
+        const QPoint at = filter->actionGeometry(action).center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(filter->mapToGlobal(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(filter, &move);
+        // A submenu opens after the style's delay: an enabled one is waited
+        // for, a grey one given twice that time.
+        const int delay = filter->style()->styleHint(QStyle::SH_Menu_SubMenuPopupDelay, nullptr, filter);
+        for (int waited = 0; waited < (grey.count(title) != 0 ? 2 * delay + 100 : 5000) &&
+                             OpenPopup() != action->menu();
+             waited += 20)
+            QTest::qWait(20);
+        EXPECT_EQ(OpenPopup() == action->menu(), grey.count(title) == 0) << title.toStdString();
+        if (OpenPopup() != filter) OpenPopup()->close();
+        MenuPump();
+    }
+    // The arrow keys pass over the grey titles; Right opens Others.
+    ASSERT_EQ(OpenPopup(), filter);
+    std::set<QString> reached;
+    for (int step = 0; step < 2 * filter->actions().size(); ++step) {
+        QTest::keyClick(filter, Qt::Key_Down);
+        if (QAction* active = filter->activeAction()) reached.insert(active->text().remove(QLatin1Char('&')));
+    }
+    for (const QString& title : grey) EXPECT_EQ(reached.count(title), 0u) << title.toStdString();
+    EXPECT_EQ(reached.count("Others"), 1u);
+    for (int step = 0; step < filter->actions().size() && filter->activeAction() != ActionTitled(filter, "Others");
+         ++step)
+        QTest::keyClick(filter, Qt::Key_Down);
+    QTest::keyClick(filter, Qt::Key_Right);
+    MenuPump();
+    EXPECT_EQ(OpenPopup(), ActionTitled(filter, "Others")->menu());
+    CloseEveryPopup();
+    frame.reset();
 }
 
 // FOGRA39L as a user opens it: Filter > Mode > "CMY" converts the values,
@@ -200,6 +330,46 @@ TEST_F(MenuEnabling, ModeConvertsAChartThatTheMenuOpenedWithAltShows)
         }
         CloseAllDocumentWindows();
     }
+}
+
+// FOGRA39L's histogram (Tools > Show Histogram) read out under the mouse,
+// then Filter > Mode > CMY on the chart: the read-outs of the L channel go;
+// the new bars have none until the mouse moves over them.
+TEST_F(MenuEnabling, HistogramReadoutsGoWhenModeChangesTheChart)
+{
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "test data not installed";
+    constexpr int32_t kShowHistogram = kMenuTools * 100 + 6;
+    constexpr int32_t kModeCmy = kMenuMode * 100 + 4;
+    ASSERT_EQ(OpenDocumentFile(kFogra39), kStatusOk);
+    TTestChartDialog* window = OpenChartWindows().back();
+    window->Activate();
+    UiUpdateMenus(true);
+    ASSERT_EQ(RouteMenuCommand(kShowHistogram), kStatusOk);
+    THistogramDisplay* histogram = window->HistogramWindow();
+    ASSERT_NE(histogram, nullptr);
+    QWidget* widget = UiWidgetOfHandle(histogram->GetWindow());
+    ASSERT_NE(widget, nullptr);
+    const auto shown = [&] {
+        std::string text;
+        for (const int16_t item : {15, 17, 19}) {
+            const auto* label = qobject_cast<QLabel*>(UiWidgetOfHandle(histogram->GetItemWindow(item)));
+            text += (label != nullptr ? label->text().toStdString() : "(no label)") + "|";
+        }
+        return text;
+    };
+    GfxRect plot{};
+    histogram->GetItemRect(1, &plot);
+    hover_test::HoverOver(widget, QPoint(plot.left + 165, plot.top + 5));
+    ASSERT_EQ(shown(), "64.71|9|68.95|");
+    window->Activate();
+    UiUpdateMenus(true);
+    ASSERT_EQ(RouteMenuCommand(kModeCmy), kStatusOk);
+    MenuPump();
+    ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorCMY);
+    ASSERT_EQ(window->HistogramWindow(), histogram);
+    EXPECT_EQ(histogram->GetChannelCount(), 3);
+    EXPECT_EQ(shown(), "|||");
+    histogram->Close();
 }
 
 } // namespace

@@ -193,6 +193,54 @@ TEST(StatisticsCompare, PatchTextLongAndShortForms)
               kStatusCancelled);
 }
 
+// Wide and negative values, and a name as wide as its column, stay apart
+// from each other and from the labels: the text splits into the name, the
+// labels and every number, each reading back as its value.
+TEST(StatisticsCompare, PatchTextKeepsEveryNumberApart)
+{
+    const struct {
+        const char* what;
+        ColorDataType type;
+        const char* name;
+        std::vector<double> reference, sample;
+    } cases[] = {
+        {"Lab, a million off", kColorLab, "1", {95, 0, -2}, {1000095, -100.5, -200.25}},
+        {"Lab, negative and wide", kColorLab, "A1", {-1234.5, -100.5, 99999.5}, {-1000.25, -120.75, -999.5}},
+        {"6CLR, a wide name", kColor6CLR, "ABCDEFG", {-100.5, 1234.5, 0, 0, 0, 0}, {2e6, -300.25, 5, 6, 7, 8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t n = static_cast<int32_t>(c.reference.size());
+        SetPtr reference(DataSetCreate(c.type, 1, 0)), sample(DataSetCreate(c.type, 1, 0));
+        DataSetSetValues(reference.get(), 0, c.reference.data());
+        DataSetSetValues(sample.get(), 0, c.sample.data());
+        DataSetSetPatchName(reference.get(), 0, c.name);
+        const auto ref = DocumentOf(reference.get()), smp = DocumentOf(sample.get());
+        char text[1024];
+        ASSERT_EQ(StatisticsPatchText(ref.get(), smp.get(), c.type, kDeltaE1976, 0, text, sizeof text), kStatusOk);
+        SCOPED_TRACE(text);
+        std::vector<double> want = c.reference;
+        want.insert(want.end(), c.sample.begin(), c.sample.end());
+        want.push_back(StatisticsPatchDifference(c.type, kDeltaE1976, c.reference.data(), c.sample.data()));
+
+        std::istringstream words(text);
+        std::string word;
+        ASSERT_TRUE(static_cast<bool>(words >> word));
+        EXPECT_EQ(word, c.name);
+        std::vector<double> numbers;
+        while (words >> word) {
+            if (word == "Ref" || word == "Sample" || word == "Delta" || word == "=" || word == "/" || word == ":")
+                continue;
+            char* end = nullptr;
+            numbers.push_back(std::strtod(word.c_str(), &end));
+            EXPECT_EQ(*end, '\0') << "not one number: " << word;
+        }
+        ASSERT_EQ(numbers.size(), static_cast<size_t>(2 * n + 1));
+        for (size_t i = 0; i < numbers.size(); ++i)
+            EXPECT_NEAR(numbers[i], want[i], 0.05 + 0.005 * std::fabs(want[i])) << i;
+    }
+}
+
 TEST(StatisticsCompare, PatchTextAndDistanceStayInTheirBuffers)
 {
     // A long name: the text is cut at the buffer's end.

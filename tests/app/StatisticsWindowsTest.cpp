@@ -17,6 +17,7 @@
 #include "foundation/Resources/Languages.h"
 #include "icc/Transforms/IccDataSetTransfer.h"
 #include "icc/Profile/IccProfileStatistics.h"
+#include "support/HoverMouse.h"
 #include "support/Screenshots.h"
 #include "ui/Displays/ColorDialogs.h"
 #include "ui/Files/FileDialogs.h"
@@ -28,6 +29,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QTest>
@@ -118,6 +120,26 @@ TStatistics2Dlg* OpenComparing(TMenu* special)
     return comparing.size() == 1 ? comparing[0] : nullptr;
 }
 
+// First, Second and Third open as document windows for Comparing to list,
+// closed last first. Patch 2 of First differs by 1 from Second's (patch 5
+// by 2, the rest by 1) and by 20 from Third's (all by 20).
+struct ThreeDocumentWindows {
+    ThreeDocumentWindows()
+    {
+        for (size_t i = 0; i < 3; ++i) windows[i] = OpenStatsDocumentWindow(StatsDocumentOf(sets[i].get()), titles[i]);
+    }
+    ~ThreeDocumentWindows()
+    {
+        for (size_t i = 3; i-- > 0;) windows[i]->Close();
+        StatsPump();
+    }
+    const StatsSetPtr sets[3] = {StatsSetPtr(StatsLabSet({0, 5, 10, 15, 20, 25}, 3)),
+                                 StatsSetPtr(StatsLabSet({1, 6, 11, 16, 21, 27}, 3)),
+                                 StatsSetPtr(StatsLabSet({-20, -15, -10, -5, 0, 5}, 3))};
+    const char* titles[3] = {"First", "Second", "Third"};
+    std::unique_ptr<TBasicColorDlg> windows[3];
+};
+
 std::string ItemText(TDialog* dialog, int16_t item)
 {
     char text[1025] = {};
@@ -199,6 +221,27 @@ void ClickPatch(TStatisticsDlg* window, int32_t index)
     mouse.at = window->LocalToGlobal(GfxMakePoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
     EXPECT_EQ(window->ItemHit(nullptr, 18), kStatusOk);
 }
+
+// Only the window lies under the mouse, as a window the user points at: the
+// other windows are hidden while this lives.
+class OnlyWindowShown {
+public:
+    explicit OnlyWindowShown(QWidget* widget)
+    {
+        for (QWidget* other : QApplication::topLevelWidgets())
+            if (other != widget->window() && other->isVisible()) {
+                other->hide();
+                hidden_.push_back(other);
+            }
+    }
+    ~OnlyWindowShown()
+    {
+        for (QWidget* other : hidden_) other->show();
+    }
+
+private:
+    std::vector<QWidget*> hidden_;
+};
 
 // Answers the document choice with the row of a title, recording the rows.
 struct DocumentChoice {
@@ -517,13 +560,7 @@ TEST_F(StatisticsWindows, MouseMovesAndClicksOnTheGridShowThePatch)
     ASSERT_EQ(window.SetDataSets(reference.get(), sample.get()), kStatusOk);
     StatsPump();
     QWidget* widget = UiWidgetOfHandle(window.GetWindow());
-    // Only this window lies under the mouse, as a window the user points at.
-    std::vector<QWidget*> hidden;
-    for (QWidget* other : QApplication::topLevelWidgets())
-        if (other != widget->window() && other->isVisible()) {
-            other->hide();
-            hidden.push_back(other);
-        }
+    const OnlyWindowShown alone(widget);
     const auto centre = [&](int32_t index) {
         GfxRect rect{};
         EXPECT_EQ(window.GetPatchRect(index, &rect), kStatusOk);
@@ -551,7 +588,6 @@ TEST_F(StatisticsWindows, MouseMovesAndClicksOnTheGridShowThePatch)
     EXPECT_EQ(window.GetSelectedComparison(), 2);
     EXPECT_NE(ItemText(&window, 21).find("Delta =  3.00"), std::string::npos) << ItemText(&window, 21);
     window.Close();
-    for (QWidget* other : hidden) other->show();
 }
 
 TEST_F(StatisticsWindows, AnEnlargedWindowKeepsEveryItemClearOfTheGrid)
@@ -696,6 +732,74 @@ TEST_F(StatisticsWindows, ComparingKeepsItsItemsInViewAndNoStalePixelsAfterAResi
     StatsPump();
 }
 
+// The figures of the table (items 8 to 16) as the screen shows them: each
+// label holds its whole text in its width and lies inside the window, and the
+// text reads back as the figure it stands for.
+void ExpectFiguresShownWhole(TStatisticsDlg* window, const std::string& what)
+{
+    StatsPump();
+    QWidget* widget = UiWidgetOfHandle(window->GetWindow());
+    ASSERT_NE(widget, nullptr);
+    const StatisticsSummary& s = window->GetSummary();
+    const double figures[9] = {s.total.average, s.total.sigma, s.total.maximum, s.best.average, s.best.sigma,
+                               s.best.maximum,  s.worst.average, s.worst.sigma, s.worst.maximum};
+    for (int16_t item = 8; item <= 16; ++item) {
+        auto* label = qobject_cast<QLabel*>(UiWidgetOfHandle(window->GetItemWindow(item)));
+        ASSERT_NE(label, nullptr) << item;
+        const QString text = label->text();
+        SCOPED_TRACE(what + ", item " + std::to_string(item) + ": \"" + text.toStdString() + "\"");
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width());
+        const QRect placed(label->mapTo(widget, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(widget->rect().contains(placed));
+        bool read = false;
+        const double shown = text.trimmed().toDouble(&read);
+        EXPECT_TRUE(read);
+        const double figure = figures[item - 8];
+        EXPECT_NEAR(shown, figure, 0.005 + 0.005 * std::fabs(figure));
+    }
+}
+
+// Every figure of the two statistics windows shows whole, up to the widest
+// the table can hold: FOGRA39L's 1617 patches with one a million off (sigma
+// 24860.55, maximum 1000000.00) and figures far beyond.
+TEST_F(StatisticsWindows, EveryFigureOfTheTableShowsWhole)
+{
+    BuildMenus();
+    TMenu* special = FindMenu(kMenuSpecial);
+    ASSERT_NE(special, nullptr);
+    constexpr int32_t kPatches = 1617;
+    const struct {
+        const char* what;
+        double offset;
+    } cases[] = {{"one patch 1e6 off", 1e6}, {"one patch 999999.99 off", 999999.99},
+                 {"one patch 3e7 off", 3e7}, {"one patch 1e150 off", 1e150}};
+    for (const auto& c : cases) {
+        std::vector<double> offsets(kPatches, 0.0);
+        offsets[0] = c.offset;
+        const StatsSetPtr reference(StatsLabSet(std::vector<double>(kPatches, 0.0), 49)),
+            sample(StatsLabSet(offsets, 49));
+        ASSERT_EQ(OpenStatisticsWindow(reference.get(), sample.get()), kStatusOk);
+        const std::vector<TStatisticsDlg*> statistics = OpenWindowsOf<TStatisticsDlg>();
+        ASSERT_EQ(statistics.size(), 1u);
+        ASSERT_NE(statistics[0]->GetStatisticsSet(), nullptr);
+        ExpectFiguresShownWhole(statistics[0], std::string("Statistics, ") + c.what);
+        statistics[0]->Close();
+        StatsPump();
+
+        auto window1 = OpenStatsDocumentWindow(StatsDocumentOf(reference.get()), "Reference");
+        auto window2 = OpenStatsDocumentWindow(StatsDocumentOf(sample.get()), "Sample");
+        TStatistics2Dlg* comparing = OpenComparing(special);
+        ASSERT_NE(comparing, nullptr);
+        ASSERT_NE(comparing->GetStatisticsSet(), nullptr);
+        EXPECT_NEAR(comparing->GetSummary().total.maximum, c.offset, 1e-9 * c.offset);
+        ExpectFiguresShownWhole(comparing, std::string("Comparing, ") + c.what);
+        comparing->Close();
+        window2->Close();
+        window1->Close();
+        StatsPump();
+    }
+}
+
 TEST_F(StatisticsWindows, CompareOffersOnlySameTypeAndCount)
 {
     const StatsSetPtr lab4(StatsLabSet({0, 1, 2, 3})), lab4b(StatsLabSet({1, 1, 1, 1})), lab5(StatsLabSet({0, 1, 2, 3, 4}));
@@ -764,11 +868,7 @@ TEST_F(StatisticsWindows, ComparingShowsEachChangeAtOnceAndLeavesNothingBehind)
     BuildMenus();
     TMenu* special = FindMenu(kMenuSpecial);
     ASSERT_NE(special, nullptr);
-    const StatsSetPtr first(StatsLabSet({0, 5, 10, 15, 20, 25}, 3)), second(StatsLabSet({1, 6, 11, 16, 21, 27}, 3)),
-        third(StatsLabSet({-20, -15, -10, -5, 0, 5}, 3));
-    auto window1 = OpenStatsDocumentWindow(StatsDocumentOf(first.get()), "First");
-    auto window2 = OpenStatsDocumentWindow(StatsDocumentOf(second.get()), "Second");
-    auto window3 = OpenStatsDocumentWindow(StatsDocumentOf(third.get()), "Third");
+    const ThreeDocumentWindows documents;
     TStatistics2Dlg* window = OpenComparing(special);
     ASSERT_NE(window, nullptr);
     QWidget* widget = UiWidgetOfHandle(window->GetWindow());
@@ -802,8 +902,62 @@ TEST_F(StatisticsWindows, ComparingShowsEachChangeAtOnceAndLeavesNothingBehind)
     EXPECT_EQ(shown.pixel(frameRight), qRgb(255, 255, 255));
 
     window->Close();
-    window3->Close();
-    window2->Close();
-    window1->Close();
     StatsPump();
+}
+
+// The frame of the patch under the mouse goes with the line that reads it
+// out: another Sample or another formula, chosen while the mouse rests on
+// the grid, leaves no frame on the screen and no figures of the comparison
+// before.
+TEST_F(StatisticsWindows, ComparingDropsTheFrameOfThePatchUnderTheMouseOnAChange)
+{
+    BuildMenus();
+    TMenu* special = FindMenu(kMenuSpecial);
+    ASSERT_NE(special, nullptr);
+    // Patch 2 is framed in neither comparison.
+    const ThreeDocumentWindows documents;
+    const struct {
+        const char* what;
+        int16_t chooser;
+        const char* entry;
+    } cases[] = {{"another Sample", 26, "Third"}, {"another formula", 1, "Delta E 94"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStatistics2Dlg* window = OpenComparing(special);
+        ASSERT_NE(window, nullptr);
+        QWidget* widget = UiWidgetOfHandle(window->GetWindow());
+        ASSERT_NE(widget, nullptr);
+        const OnlyWindowShown alone(widget);
+        GfxRect patch{};
+        ASSERT_EQ(window->GetPatchRect(2, &patch), kStatusOk);
+        const QPoint centre((patch.left + patch.right) / 2, (patch.top + patch.bottom) / 2);
+        // A pixel of the patch's edge and one just inside, both in the
+        // reference colour's triangle: equal unless the patch is framed.
+        const QPoint edge(patch.left, centre.y()), inside(patch.left + 2, centre.y());
+        MouseServices mouse;
+        mouse.at = window->LocalToGlobal(GfxMakePoint(centre.x(), centre.y()));
+        hover_test::HoverOver(widget, centre);
+        ASSERT_EQ(window->GetSelection(), 2);
+        EXPECT_NE(ItemText(window, 19).find("Delta =  1.00"), std::string::npos) << ItemText(window, 19);
+        EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
+        QImage shown = widget->grab().toImage();
+        EXPECT_NE(shown.pixel(edge), shown.pixel(inside));
+
+        // Chosen as the user does, with the mouse still on the patch.
+        auto* chooser = qobject_cast<QComboBox*>(UiWidgetOfHandle(window->GetItemWindow(c.chooser)));
+        ASSERT_NE(chooser, nullptr);
+        const int entry = chooser->findText(c.entry);
+        ASSERT_GE(entry, 0);
+        chooser->setCurrentIndex(entry);
+        emit chooser->activated(entry);
+        StatsPump();
+        ASSERT_NE(window->GetStatisticsSet(), nullptr);
+        EXPECT_EQ(window->GetSelection(), -1);
+        EXPECT_EQ(ItemText(window, 19), "");
+        EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
+        shown = widget->grab().toImage();
+        EXPECT_EQ(shown.pixel(edge), shown.pixel(inside));
+        window->Close();
+        StatsPump();
+    }
 }

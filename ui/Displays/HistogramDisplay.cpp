@@ -129,6 +129,7 @@ void THistogramDisplay::FillChannelChooser()
 StatusCode THistogramDisplay::SetDocument(const THandleColor* document)
 {
     if (document == nullptr) {
+        ClearReadout();
         bins_.clear();
         bins_.shrink_to_fit();
         channels_ = 0;
@@ -139,11 +140,17 @@ StatusCode THistogramDisplay::SetDocument(const THandleColor* document)
     ImageBuffer* image = document->GetImage();
     const ColorDataType space = image != nullptr ? image->colorSpace : document->GetColorDataType();
     const int32_t channels = std::clamp<int32_t>(ColorGetChannelCount(space), 0, kColorValueChannels);
-    bins_.clear();
+    // The read-outs under the mouse stay only while they tell of the bars
+    // shown: the same channel of the same counts.
+    std::vector<uint32_t> before;
+    before.swap(bins_);
+    const ColorDataType spaceBefore = space_;
+    const int32_t shownBefore = shown_;
     channels_ = 0;
     try {
         bins_.assign(size_t(channels) * kHistogramBins, 0);
     } catch (const std::bad_alloc&) {
+        ClearReadout();
         return kStatusOutOfMemory;
     }
     channels_ = channels;
@@ -157,6 +164,7 @@ StatusCode THistogramDisplay::SetDocument(const THandleColor* document)
         FillChannelChooser();
         shown_ = 0;
     }
+    if (bins_ != before || space_ != spaceBefore || shown_ != shownBefore) ClearReadout();
     Redraw();
     ShowStatistics();
     return kStatusOk;
@@ -224,7 +232,10 @@ StatusCode THistogramDisplay::ItemHit(TKelEvent* event, int16_t item)
     switch (item) {
     case kItemChannel: {
         const int32_t selection = chooser_.GetSelection();
-        if (selection >= 1 && selection <= channels_) shown_ = selection - 1;
+        if (selection >= 1 && selection <= channels_ && selection - 1 != shown_) {
+            shown_ = selection - 1;
+            ClearReadout();
+        }
         Redraw();
         ShowStatistics();
         return kStatusOk;
@@ -252,7 +263,7 @@ void THistogramDisplay::ShowReadout(GfxPoint point)
     const int32_t d = x - plot.left;
     const uint32_t* bins = GetBins(shown_);
     if (bins == nullptr || d < 0 || d >= kHistogramBins || statistics_.count == 0) {
-        for (const int16_t item : {kItemValue, kItemBinCount, kItemCumulated}) SetItemText(item, "");
+        ClearReadout();
         return;
     }
     double lo = 0, hi = 0;
@@ -262,4 +273,10 @@ void THistogramDisplay::ShowReadout(GfxPoint point)
     SetItemTextF(kItemValue, "%.2f", lo + (hi - lo) * d / 255.0);
     SetItemTextF(kItemBinCount, "%ld", static_cast<long>(bins[d]));
     SetItemTextF(kItemCumulated, "%.2f", double(cumulated) / double(statistics_.count) * 100.0);
+}
+
+void THistogramDisplay::ClearReadout()
+{
+    if (!IsOpen()) return;
+    for (const int16_t item : {kItemValue, kItemBinCount, kItemCumulated}) SetItemText(item, "");
 }

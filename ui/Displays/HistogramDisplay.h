@@ -54,6 +54,9 @@ private:
     // Computes the shown channel's statistics and writes items 13, 11, 7, 9.
     void ShowStatistics();
     void FillChannelChooser();
+    // Empties the read-outs of the point under the mouse: after a new count
+    // or another channel they would tell of bars no longer shown.
+    void ClearReadout();
     void ChannelRange(double* lo, double* hi) const;
 
     std::vector<uint32_t> bins_;

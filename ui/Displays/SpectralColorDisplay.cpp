@@ -55,11 +55,15 @@ StatusCode TSpectralColorDisplay::OnInitDialog()
 
 void TSpectralColorDisplay::SetSpectrum(const double* values)
 {
+    const std::array<double, kSpectrumBands> before = spectrum_;
     if (values != nullptr)
         std::copy(values, values + kSpectrumBands, spectrum_.begin());
     else
         spectrum_.fill(0.0);
-    if (IsOpen()) InvalidateItem(kItemPlot);
+    if (!IsOpen()) return;
+    // The band read-out under the mouse told of the spectrum shown before.
+    if (spectrum_ != before) SetItemText(kItemBand, "");
+    InvalidateItem(kItemPlot);
 }
 
 void TSpectralColorDisplay::Draw()

@@ -320,14 +320,43 @@ bool TMenu::IsItemEnabled(int32_t item)
 StatusCode TMenu::UpdateItems()
 {
     EnableItem(0, true);
+    if (!UpdateItemsUpTo(CountItems())) EnableItem(0, false);
+    return kStatusOk;
+}
+
+bool TMenu::UpdateItemsUpTo(int32_t count)
+{
     bool any = false;
-    for (int32_t item = 1; item <= CountItems(); ++item) {
+    for (int32_t item = 1; item <= count; ++item) {
         const bool on = IsItemEnabled(item);
         EnableItem(item, on);
-        any = any || on;
+        MenuItemRecord* entry =
+            record_ != nullptr && item <= MenuCountItems(record_) ? &record_->items[size_t(item) - 1] : nullptr;
+        // A separator is nothing to choose; a submenu title offers something
+        // only while one of its own items is enabled.
+        if (entry == nullptr || entry->separator) continue;
+        if (entry->submenu != nullptr) {
+            entry->enabled = on && SubmenuHasEnabledItem(entry->submenu);
+            any = any || entry->enabled;
+        } else {
+            any = any || on;
+        }
     }
-    if (!any) EnableItem(0, false);
-    return kStatusOk;
+    return any;
+}
+
+bool TMenu::SubmenuHasEnabledItem(MenuRecord* submenu)
+{
+    // The submenu's own menu brings its items up to date first: the menus
+    // are updated in chain order, which may reach the parent before it.
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
+        auto* menu = dynamic_cast<TMenu*>(object);
+        if (menu != nullptr && menu != this && menu->GetRecord() == submenu) {
+            menu->UpdateItems();
+            break;
+        }
+    }
+    return submenu->enabled;
 }
 
 StatusCode TMenu::MakeItemEvent(int32_t, TKelEvent* event)
@@ -460,15 +489,8 @@ StatusCode TWindowMenu::UpdateItems()
 {
     if (record_ == nullptr) return kStatusOk;
     for (int32_t n = CountItems(); n > fixedCount_; --n) DeleteItem(n);
-    const int32_t total = CountItems();
     EnableItem(0, true);
-    bool any = false;
-    for (int32_t item = 1; item <= total; ++item) {
-        const bool on = IsItemEnabled(item);
-        EnableItem(item, on);
-        any = any || on;
-    }
-    if (!any) EnableItem(0, false);
+    if (!UpdateItemsUpTo(CountItems())) EnableItem(0, false);
     int32_t front = 0;
     bool first = true;
     for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {

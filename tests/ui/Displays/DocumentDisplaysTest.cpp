@@ -2,16 +2,20 @@
 // statistics and read-outs, the zoom, and how both look.
 #include "tests/ui/UiTestSupport.h"
 
+#include "support/HoverMouse.h"
 #include "support/Screenshots.h"
 
 #include "colordata/Documents/ColorDocument.h"
 #include "imageio/ImageBuffer.h"
 #include "imageio/ImageDocumentServices.h"
+#include "foundation/System/PlatformServices.h"
 #include "ui/Displays/HistogramDisplay.h"
 #include "ui/Displays/SpectralColorDisplay.h"
 #include "ui/Windows/Gfx.h"
+#include "ui/Windows/UiStartup.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QWidget>
 
 #include <cstring>
@@ -56,6 +60,22 @@ GfxColor DocumentPixel(TDialog& dialog, int x, int y)
     GfxColor color{};
     GfxGetPixelOf(dialog.GetWindow(), x, y, &color);
     return color;
+}
+
+// An item's text as its label shows it on the screen.
+std::string ShownText(TDialog& dialog, int16_t item)
+{
+    const auto* label = qobject_cast<QLabel*>(ItemWidgetOf(&dialog, item));
+    return label != nullptr ? label->text().toStdString() : "(no label)";
+}
+
+// The mouse over a point of the dialog, through the event loop; the dialog
+// reads where the mouse is from Qt, as in the program.
+void HoverOver(TDialog& dialog, int32_t x, int32_t y)
+{
+    PlatformInstall(UiPlatformServices());
+    hover_test::HoverOver(WindowWidgetOf(&dialog), QPoint(x, y));
+    PlatformInstall(nullptr);
 }
 
 void StepDisplay(TDialog& dialog, uint32_t code)
@@ -314,6 +334,92 @@ TEST(HistogramDisplay, AnotherChannelLeavesNothingOfThePreviousBars)
     for (int x = plot.left; x < plot.right; ++x)
         feet += shown.pixelColor(x, plot.bottom) == Qt::black && x != plot.left + 50;
     EXPECT_EQ(feet, 0);
+    display.Close();
+    ProcessEvents();
+}
+
+namespace {
+
+// Value, count and cumulated share under the mouse, as the screen shows them.
+std::string Readouts(THistogramDisplay& display)
+{
+    return ShownText(display, 15) + "|" + ShownText(display, 17) + "|" + ShownText(display, 19);
+}
+
+} // namespace
+
+// The read-outs under the mouse tell only of the bars shown: counts of
+// another space (Filter > Mode on the document), of other values or another
+// channel empty them; the same counts given again (the document window gives
+// its document again on every change) leave them.
+TEST(HistogramDisplay, ReadoutsGoWithTheBarsTheyToldOf)
+{
+    const auto lab = Patches(kColorLab, {{50, 0, 0}, {60, 10, -10}});
+    const auto labAgain = Patches(kColorLab, {{50, 0, 0}, {60, 10, -10}});
+    const auto cmy = Patches(kColorCMY, {{50, 0, 0}, {60, 10, -10}});
+    const auto otherLab = Patches(kColorLab, {{20, 0, 0}, {60, 10, -10}});
+    const struct {
+        const char* what;
+        const THandleColor* next;  // null: the second channel chosen instead
+        bool kept;
+    } cases[] = {
+        {"the same counts again", labAgain.get(), true},
+        {"another space", cmy.get(), false},
+        {"other values", otherLab.get(), false},
+        {"another channel", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        THistogramDisplay display;
+        ASSERT_EQ(display.Create(0, nullptr, 0), kStatusOk);
+        display.Show();
+        ASSERT_EQ(display.SetDocument(lab.get()), kStatusOk);
+        ProcessEvents();
+        GfxRect plot{};
+        display.GetItemRect(1, &plot);
+        // Over the bar of L = 50.
+        HoverOver(display, plot.left + 128, plot.top + 5);
+        const std::string hovered = Readouts(display);
+        EXPECT_EQ(hovered, "50.20|1|50.00");
+        if (c.next != nullptr) {
+            ASSERT_EQ(display.SetDocument(c.next), kStatusOk);
+        } else {
+            auto* chooser = static_cast<QComboBox*>(ItemWidgetOf(&display, 3));
+            chooser->setCurrentIndex(1);
+            emit chooser->activated(1);
+        }
+        ProcessEvents();
+        EXPECT_EQ(Readouts(display), c.kept ? hovered : "||");
+        display.Close();
+        ProcessEvents();
+    }
+}
+
+// The band read-out under the mouse goes when another spectrum is shown (the
+// document window shows the spectrum of each patch pointed at) and stays
+// while the same one is given again.
+TEST(SpectralColorDisplay, TheBandReadoutGoesWithItsSpectrum)
+{
+    TSpectralColorDisplay display;
+    ASSERT_EQ(display.Create(0, nullptr, 0), kStatusOk);
+    display.Show();
+    std::array<double, kSpectrumBands> ones, halves;
+    ones.fill(1.0);
+    halves.fill(0.5);
+    display.SetSpectrum(ones.data());
+    ProcessEvents();
+    GfxRect plot{};
+    display.GetItemRect(1, &plot);
+    HoverOver(display, plot.left + 1, plot.top + 10);
+    EXPECT_EQ(ShownText(display, 4), "380nm: 100.0%");
+    display.SetSpectrum(ones.data());
+    ProcessEvents();
+    EXPECT_EQ(ShownText(display, 4), "380nm: 100.0%");
+    display.SetSpectrum(halves.data());
+    ProcessEvents();
+    EXPECT_EQ(ShownText(display, 4), "");
+    HoverOver(display, plot.left + 2, plot.top + 10);
+    EXPECT_EQ(ShownText(display, 4), "380nm: 50.0%");
     display.Close();
     ProcessEvents();
 }
