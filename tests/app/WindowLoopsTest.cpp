@@ -15,7 +15,6 @@
 #include "support/Screenshots.h"
 #include "support/TempFolder.h"
 #include "support/TestGridFilter.h"
-#include "ui/Dialogs/DialogLoop.h"
 #include "ui/Dialogs/WinMessages.h"
 #include "ui/Displays/ColorInfoDialog.h"
 #include "ui/Windows/Menus.h"
