@@ -15,6 +15,7 @@
 #include "support/Screenshots.h"
 #include "support/TempFolder.h"
 #include "support/TestGridFilter.h"
+#include "ui/Dialogs/Alerts.h"
 #include "ui/Dialogs/WinMessages.h"
 #include "ui/Displays/ColorInfoDialog.h"
 #include "ui/Windows/Menus.h"
@@ -269,7 +270,11 @@ TEST_F(HeldWindow, EachActionOnATurningViewEndsTheTurningFirstOrIsRefused)
              info->SetItemText(10, "3");
              info->ItemHit(nullptr, 13);
          },
-         true, nullptr},
+         true,
+         [](TTestChartDialog* w) {
+             EXPECT_EQ(w->GetDocument()->GetHeight(), 3);
+             ColorInfoFindOpen()->Close();
+         }},
         {"a resize", 0, nullptr, nullptr,
          [](TTestChartDialog* w) { w->Resize(GfxMakePoint(640, 520)); }, false, nullptr},
         {"another window's Mode", 0, nullptr,
@@ -427,6 +432,63 @@ TEST_F(HeldWindow, EditsSentWhileAFilterRunsAreRefused)
         CloseAllDocumentWindows();
         filter->Release();
     }
+}
+
+// What the user does while a new name is asked for: a while passes and the
+// program idles, then the name is typed and OK pressed.
+DocumentTestServices* g_promptClock = nullptr;
+UiRunModalHook g_answerPrompt = nullptr;
+int32_t g_runsDuringPrompt = 0;
+TestGridFilter* g_promptFilter = nullptr;
+
+int32_t IdleThenAnswer(TDialog* dialog)
+{
+    const int32_t runs = g_promptFilter->runs;
+    g_promptClock->now += 5000;
+    for (int i = 0; i < 3; ++i) {
+        KelBroadcastIdle();
+        QCoreApplication::processEvents();
+    }
+    g_runsDuringPrompt += g_promptFilter->runs - runs;
+    return g_answerPrompt(dialog);
+}
+
+// A filter's deferred re-run that falls due while the new name of a selected
+// patch is asked for waits for the answer: the run would replace the data
+// set that the renaming then writes the name into. Once the prompt is
+// answered the run takes place at the next idle time.
+TEST_F(HeldWindow, AReRunFallingDueWhileAPatchIsRenamedWaitsForTheAnswer)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(12, 4), "chart");
+    ASSERT_NE(window, nullptr);
+    auto* filter = new TestGridFilter;
+    filter->Retain();
+    filter->SetEnabled(true);
+    ASSERT_EQ(window->AttachFilter(filter, false), kStatusOk);
+    ASSERT_EQ(filter->Apply(), kStatusOk);
+    window->SetSelected(3, true);
+    services.ownClock = true;
+    services.now = 1000;
+    filter->ScheduleApply();
+    const int32_t runsBefore = filter->runs;
+    {
+        ModalScript script;
+        ModalScript::answers = {ModalScript::Text("Renamed")};
+        g_promptClock = &services;
+        g_promptFilter = filter;
+        g_runsDuringPrompt = 0;
+        g_answerPrompt = UiSetRunModalHook(IdleThenAnswer);
+        EXPECT_EQ(KelSendCommandTo(window, 313, 0), kStatusOk);
+        UiSetRunModalHook(g_answerPrompt);
+    }
+    EXPECT_EQ(g_runsDuringPrompt, 0);
+    EXPECT_EQ(filter->runs, runsBefore);
+    EXPECT_TRUE(filter->IsRerunPending());
+    KelBroadcastIdle();
+    EXPECT_EQ(filter->runs, runsBefore + 1);
+    EXPECT_FALSE(filter->IsRerunPending());
+    CloseAllDocumentWindows();
+    filter->Release();
 }
 
 } // namespace
