@@ -30,6 +30,8 @@ TDialogLoop::TDialogLoop(TDialog* window, DialogLoopKind kind) : window_(window)
     outer_ = window_->loop_;
     window_->loop_ = this;
     ++g_runningLoops;
+    // What the menus enable changes with the loop, and back after it.
+    UiSetMenusDirty();
 }
 
 TDialogLoop::~TDialogLoop()
@@ -38,6 +40,7 @@ TDialogLoop::~TDialogLoop()
     --g_runningLoops;
     // Loops end in the reverse order of their start: each is the innermost.
     window_->loop_ = outer_;
+    UiSetMenusDirty();
     window_->Release();
 }
 

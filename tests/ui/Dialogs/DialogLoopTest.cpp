@@ -61,8 +61,12 @@ TEST(DialogLoop, AWindowHeldByALoopEndsItOrRefusesEachActionAndNeverCloses)
         ActedOnDialog dialog;
         ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
         DialogWindow* window = UiDialogWindowOf(dialog.GetWindow());
+        UiClearMenusDirty();
         {
             const TDialogLoop loop(&dialog, c.kind);
+            // The menus show what the window takes at every idle time.
+            EXPECT_TRUE(UiMenusDirty());
+            UiClearMenusDirty();
             EXPECT_TRUE(dialog.IsHeldByLoop());
             EXPECT_TRUE(UiAnyDialogLoopRunning());
             // Housekeeping and commands for every object are no actions.
@@ -84,6 +88,7 @@ TEST(DialogLoop, AWindowHeldByALoopEndsItOrRefusesEachActionAndNeverCloses)
             EXPECT_EQ(dialog.presses, c.takesActions ? 1 : 0);
             EXPECT_EQ(loop.EndRequested(), c.takesActions);
         }
+        EXPECT_TRUE(UiMenusDirty());
         EXPECT_FALSE(dialog.IsHeldByLoop());
         EXPECT_FALSE(UiAnyDialogLoopRunning());
         EXPECT_TRUE(Enabled(&dialog, kOwnCommand));
