@@ -59,7 +59,13 @@ bool TFilterDialog::IsCommandEnabled(TKelEvent* event)
 StatusCode TFilterDialog::OnIdle(TKelEvent* event)
 {
     StatusCode status = kStatusOk;
-    if (rerunPending_ && Platform().TickCount() > rerunDeadline_) {
+    // A re-run that falls due while the document window takes no run (a
+    // loop holds it) waits for it instead of being refused and lost.
+    TKelObject* link = LiveLink();
+    TKelEvent run;
+    run.InitCommand(link, cmdFilterApply, reinterpret_cast<intptr_t>(this));
+    const bool linkTakesRuns = link == nullptr || !link->IsCommandRefused(&run);
+    if (rerunPending_ && Platform().TickCount() > rerunDeadline_ && linkTakesRuns) {
         // Cleared first: a failing run is reported once, not on every idle.
         rerunPending_ = false;
         status = Apply();

@@ -5,6 +5,7 @@
 #include "colordata/Documents/ColorDocument.h"
 #include "filters/FilterDialog.h"
 #include "foundation/Objects/KelEvent.h"
+#include "ui/Dialogs/DialogLoop.h"
 
 TVSPIColorDlg::~TVSPIColorDlg()
 {
@@ -183,6 +184,11 @@ StatusCode TVSPIColorDlg::RunFilter()
 {
     TFilterDialog* filter = GetFilter();
     if (filter == nullptr || document_ == nullptr) return kStatusOk;
+    // The run lends the kept source to the filter and its result takes the
+    // content's place, while a progress display lets events through: the
+    // window takes no action meanwhile, so nothing is freed under the run
+    // and no change made meanwhile is lost.
+    const TDialogLoop run(this, DialogLoopKind::kLoopRefusesActions);
     FilterIORecord record{source_, nullptr};
     FileSpec path;
     document_->GetPath(&path);

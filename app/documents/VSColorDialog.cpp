@@ -275,6 +275,9 @@ int32_t TVSColorDialog::AskSaveBeforeClose(TDialog* owner)
 
 bool TVSColorDialog::AgreeToQuit()
 {
+    // A window that a loop holds refuses to close, so it refuses the quit
+    // before asking anything.
+    if (IsHeldByLoop()) return false;
     askingForQuit_ = true;
     const int32_t answer = AskSaveBeforeClose(this);
     askingForQuit_ = false;

@@ -64,6 +64,11 @@ bool TKelElement::IsCommandEnabled(TKelEvent*)
     return false;
 }
 
+bool TKelElement::IsCommandRefused(TKelEvent*)
+{
+    return false;
+}
+
 // Kinds compare as unsigned numbers, so a negative kind reaches no handler.
 StatusCode TKelElement::HandleEvent(TKelEvent* event)
 {

@@ -42,6 +42,10 @@ public:
     // accept their window and menu handles.
     virtual bool IsTarget(const void* target);
     virtual bool IsCommandEnabled(TKelEvent* event);
+    // True while the object turns the command away whatever IsCommandEnabled
+    // says (a window busy in a loop that holds its content): it then counts
+    // as disabled. The default turns nothing away.
+    virtual bool IsCommandRefused(TKelEvent* event);
     // Calls the handler of the event's kind; kinds without one answer 0.
     virtual StatusCode HandleEvent(TKelEvent* event);
     virtual StatusCode OnDropFiles(TKelEvent* event);

@@ -118,7 +118,8 @@ bool KelAnyEnablesFrom(TKelObject* start, TKelEvent* event)
 {
     if (!event) return false;
     for (TKelObject* object = start; object; object = object->GetNext()) {
-        if (object->IsTarget(event->target) && object->IsCommandEnabled(event)) return true;
+        if (object->IsTarget(event->target) && !object->IsCommandRefused(event) && object->IsCommandEnabled(event))
+            return true;
     }
     return false;
 }

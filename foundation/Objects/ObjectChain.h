@@ -40,7 +40,8 @@ TKelObject* KelGetNextObject(TKelObject* object);
 TKelObject* KelFindFrom(TKelObject* start, const void* target);
 // KelFindFrom from the head.
 TKelObject* KelFindObject(const void* target);
-// True when some object from start on is a target of the event and enables it.
+// True when some object from start on is a target of the event, does not refuse
+// it and enables it.
 bool KelAnyEnablesFrom(TKelObject* start, TKelEvent* event);
 // KelAnyEnablesFrom from the head; false for an empty chain.
 bool KelIsEventEnabled(TKelEvent* event);

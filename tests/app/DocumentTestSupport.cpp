@@ -230,5 +230,6 @@ void DocumentFixture::TearDown()
 {
     CloseAllDocumentWindows();
     services.ownMouse = false;
+    services.ownClock = false;
     AppFixture::TearDown();
 }

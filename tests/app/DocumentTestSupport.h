@@ -16,17 +16,21 @@
 #include <string>
 #include <vector>
 
-// Qt's services with keys and a mouse position the test holds.
+// Qt's services with keys, a mouse position and, when it holds one, a clock
+// the test holds.
 class DocumentTestServices : public QtPlatformServices {
 public:
     DocumentTestServices() { PlatformInstall(this); }
     ~DocumentTestServices() override { PlatformInstall(nullptr); }
     bool IsKeyDown(int frameworkKeyCode) override;
     void CursorPosition(int32_t* x, int32_t* y) override;
+    uint64_t TickCount() override { return ownClock ? now : QtPlatformServices::TickCount(); }
     bool ctrl = false;
     bool alt = false;
     bool ownMouse = false;
     int32_t mouseX = 0, mouseY = 0;
+    bool ownClock = false;
+    uint64_t now = 0;
 };
 
 // Answers every modal run with the next answer of the script: the texts to

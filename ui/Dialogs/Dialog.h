@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class TDialogLoop;
+
 // Creation and behaviour flags of TDialog.
 enum : uint32_t {
     kDlgDeleteWhenClosed = 0x1,
@@ -105,6 +107,12 @@ public:
     StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override;
     bool IsTarget(const void* target) override;
     bool IsCommandEnabled(TKelEvent* event) override;
+    // While a loop holds the window (DialogLoop.h): closing always, and every
+    // command aimed at the window but its housekeeping when the loop must run
+    // to its end.
+    bool IsCommandRefused(TKelEvent* event) override;
+    // A command that a loop holding the window refuses answers 20002; any
+    // other aimed at the window first asks such a loop to end.
     StatusCode HandleEvent(TKelEvent* event) override;
     StatusCode OnDropFiles(TKelEvent* event) override;
     StatusCode OnMouseMove(TKelEvent* event) override;
@@ -189,6 +197,8 @@ public:
 
     // Non-virtual operations.
     bool IsOpen() const { return window_ != nullptr; }
+    // Whether a loop that runs the event loop holds the window now.
+    bool IsHeldByLoop() const { return loop_ != nullptr; }
     bool IsTopmost() const { return topmostRequest_ != 0; }
     int16_t GetAnchorItem() const { return anchorItem_; }
     TKelObject* GetAnchorObject();
@@ -285,6 +295,12 @@ public:
     int32_t GetDefaultButton() const { return defaultButton_; }
 
 protected:
+    friend class TDialogLoop;
+    // Whether an action on the window (a command aimed at it, a press, an
+    // item hit, a drop) may be carried out now; a loop holding the window
+    // that can end is asked to end first (DialogLoop.h).
+    bool AdmitAction();
+    bool AdmitCommand(TKelEvent* event);
     // Records a handler's status as the dialog procedure does: the result,
     // and one alert for failures other than 20002.
     void NoteHandlerStatus(StatusCode status);
@@ -351,6 +367,7 @@ protected:
     int32_t hiddenCursorKind_ = 0;
     uint32_t timer_ = 0;
     std::vector<UiLogFont> fontCache_;  // filled front to back, never reordered
+    TDialogLoop* loop_ = nullptr;       // the innermost loop holding the window
 };
 
 // The window a caller remembered without owning it, while it is still in the

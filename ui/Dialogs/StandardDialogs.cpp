@@ -11,6 +11,7 @@
 #include "ui/Windows/UiWindows.h"
 #include "ui/Dialogs/WinMessages.h"
 #include "ui/Dialogs/Alerts.h"
+#include "ui/Dialogs/DialogLoop.h"
 #include "ui/Controls/Controls.h"
 
 #include <algorithm>
@@ -77,6 +78,9 @@ StatusCode UiEnterString(char* buffer, UiWindow owner, size_t size)
     if (buffer == nullptr || size == 0) {
         return kStatusIllegalArgument;
     }
+    // The caller goes on with what it read from the owner before asking (a
+    // patch, a data set): the owner takes no action while the prompt waits.
+    const TDialogLoop prompt(UiDialogOfWindow(owner), DialogLoopKind::kLoopRefusesActions);
     TEnterStrDialog dialog(buffer, size);
     return dialog.RunModal(0, owner);
 }

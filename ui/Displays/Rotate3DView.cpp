@@ -5,6 +5,7 @@
 #include "foundation/System/PlatformServices.h"
 #include "foundation/System/SysUtils.h"
 #include "ui/Dialogs/Alerts.h"
+#include "ui/Dialogs/DialogLoop.h"
 #include "ui/Windows/Gfx.h"
 
 #include <algorithm>
@@ -42,18 +43,15 @@ void Turn(const double* a1, const double* a2, double fx, double fy, const double
     Multiply(both, base, out);
 }
 
-struct DialogReference {
-    TDialog* dialog;
-    explicit DialogReference(TDialog* held) : dialog(held) { dialog->Retain(); }
-    ~DialogReference() { dialog->Release(); }
-};
-
 } // namespace
 
 StatusCode Rotate3DView(TDialog* dialog, const GfxRect* viewRect, NumCamera* camera, uint32_t flags)
 {
     if (dialog == nullptr || camera == nullptr) return kStatusIllegalArgument;
-    const DialogReference reference(dialog);
+    // The window stays referenced, and whatever acts on it while the view
+    // turns (its commands, a drop) ends the turning first: once asked, the
+    // loop no longer touches the camera, which that action may free.
+    const TDialogLoop loop(dialog, DialogLoopKind::kLoopEndsOnAction);
     double eye[3], target[3], start[9];
     StatusCode status = NumCameraGet(camera, eye, target, nullptr, start);
     if (status != kStatusOk) return status;
@@ -75,7 +73,7 @@ StatusCode Rotate3DView(TDialog* dialog, const GfxRect* viewRect, NumCamera* cam
     GfxPoint last = first;
     double fx = 0, fy = 0;
     uint64_t lastMove = Platform().TickCount();
-    while (UiIsMouseDown() && dialog->IsOpen()) {
+    while (UiIsMouseDown() && dialog->IsOpen() && !loop.EndRequested()) {
         GfxPoint now = 0;
         GfxGetMouse(&now);
         if (now == last) continue;
@@ -88,7 +86,7 @@ StatusCode Rotate3DView(TDialog* dialog, const GfxRect* viewRect, NumCamera* cam
         if (viewRect != nullptr) dialog->InvalidateRect(viewRect);
         lastMove = Platform().TickCount();
     }
-    if ((flags & kRotateInertia) == 0 || Platform().TickCount() - lastMove >= kInertiaWindowMs ||
+    if ((flags & kRotateInertia) == 0 || loop.EndRequested() || Platform().TickCount() - lastMove >= kInertiaWindowMs ||
         fx * fx + fy * fy <= 1.2e-6)
         return status;
     const double length = std::hypot(fx, fy);
@@ -97,7 +95,7 @@ StatusCode Rotate3DView(TDialog* dialog, const GfxRect* viewRect, NumCamera* cam
     uint64_t previous = Platform().TickCount();
     while (dialog->IsOpen()) {
         SysSleep(kInertiaStepMs);
-        if (UiIsMouseDown() || !dialog->IsOpen()) break;
+        if (UiIsMouseDown() || !dialog->IsOpen() || loop.EndRequested()) break;
         const uint64_t now = Platform().TickCount();
         const double f = double(now - previous) * kInertiaSpeed;
         previous = now;

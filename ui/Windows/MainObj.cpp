@@ -10,6 +10,7 @@
 #include "foundation/Settings/SettingsStore.h"
 #include "foundation/Text/StrUtils.h"
 #include "ui/Dialogs/Alerts.h"
+#include "ui/Dialogs/DialogLoop.h"
 #include "ui/Dialogs/GuiSettings.h"
 #include "ui/Windows/Menus.h"
 #include "ui/Windows/UiWindows.h"
@@ -90,7 +91,9 @@ StatusCode TMainObj::DoCommand(TKelEvent* event, int32_t commandCode)
 bool TMainObj::IsCommandEnabled(TKelEvent* event)
 {
     const int32_t command = event != nullptr ? event->GetCommandCode() : 0;
-    return command == 201 || command == 210 || command == 307;
+    // A window held by a loop refuses to close, and so the quit.
+    if (command == 210) return !UiAnyDialogLoopRunning();
+    return command == 201 || command == 307;
 }
 
 StatusCode TMainObj::OnIdle(TKelEvent*)

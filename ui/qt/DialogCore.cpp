@@ -439,7 +439,11 @@ bool TDialog::IsCommandEnabled(TKelEvent* event)
 
 StatusCode TDialog::HandleEvent(TKelEvent* event)
 {
-    if (event != nullptr && event->kind == kKelEventDropData) return OnDropData(event);
+    if (!AdmitCommand(event)) return kStatusCancelled;
+    if (event != nullptr && event->kind == kKelEventDropData) {
+        if (!AdmitAction()) return kStatusCancelled;
+        return OnDropData(event);
+    }
     return TKelObject::HandleEvent(event);
 }
 

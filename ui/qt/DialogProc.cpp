@@ -50,6 +50,31 @@ uint8_t FrameworkKeyOf(uint32_t virtualKey)
     }
 }
 
+// The window messages by which the user acts on a window: presses, item
+// hits of its controls, drops and its close box. A menu command (a command
+// message without a control) reaches the window as a command event.
+bool ActsOnWindow(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    switch (message) {
+    case kWmLButtonDown:
+    case kWmLButtonDblClk:
+    case kWmDropFiles:
+    case kWmHScroll:
+    case kWmVScroll:
+        return true;
+    case kWmCommand:
+        return lParam != 0;
+    case kWmNotify: {
+        const auto* record = reinterpret_cast<const UiNotifyRecord*>(lParam);
+        return record != nullptr && record->code != kTtnGetDispInfo;
+    }
+    case kWmSysCommand:
+        return (wParam & 0xFFF0) == kScClose;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool UiMouseDownFlag() { return (g_mouseDownFlag & 1) != 0; }
@@ -74,6 +99,17 @@ intptr_t TDialog::DialogProc(uint32_t message, uintptr_t wParam, intptr_t lParam
     UiFileErrorScope fileErrors;
     DialogWindow* window = UiDialogWindowOf(window_);
     TKelEvent event;
+    // A loop holding the window meets the action first (DialogLoop.h); the
+    // window never closes under it.
+    if (loop_ != nullptr && ActsOnWindow(message, wParam, lParam) &&
+        (message == kWmSysCommand || !AdmitAction())) {
+        if (message == kWmDropFiles) {
+            // The event gives the refused drop's record back as it goes.
+            event.kind = kKelEventDropFiles;
+            event.SetParameter(static_cast<intptr_t>(wParam));
+        }
+        return 0;
+    }
     switch (message) {
     case kWmInitDialog: {
         initialising_ = 1;

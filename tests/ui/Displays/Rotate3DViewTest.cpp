@@ -149,3 +149,53 @@ TEST(Rotate3DView, ALateReleaseStopsAtOnceAndAQuickOneKeepsTurning)
     dialog.Close();
     ProcessEvents();
 }
+
+// A window whose command frees the camera its view turns with, as turning
+// the 3-D view off does.
+class CameraFreeingDialog : public RecordingDialog {
+public:
+    StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override
+    {
+        if (commandCode != 1122) return RecordingDialog::DoCommand(event, commandCode);
+        MemDispose(*camera);
+        *camera = nullptr;
+        return kStatusOk;
+    }
+    NumCamera** camera = nullptr;
+};
+
+TEST(Rotate3DView, ACommandToTheWindowEndsTheTurningBeforeItFreesTheCamera)
+{
+    CameraFreeingDialog dialog;
+    ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
+    CameraHolder holder;
+    dialog.camera = &holder.camera;
+    // Released 5 ms after the last movement: the view keeps turning, until
+    // the command comes a while after the release.
+    ScriptedMouse mouse(&dialog, {{0, 0, 0}, {100, 0, 10}, {100, 0, 15}});
+    int ticksAfterRelease = 0;
+    bool sent = false, pressedAgain = false;
+    QTimer command;
+    QObject::connect(&command, &QTimer::timeout, [&] {
+        if (!mouse.Released() || ++ticksAfterRelease < 6) return;
+        if (!sent) {
+            sent = true;
+            EXPECT_EQ(KelSendCommandTo(&dialog, 1122, 0), kStatusOk);
+        } else if (ticksAfterRelease == 16) {
+            // Still turning: stopped as its user stops it.
+            pressedAgain = true;
+            UiDialogWindowOf(dialog.GetWindow())->Send(kWmLButtonDown, 1, 0);
+        } else if (ticksAfterRelease == 17) {
+            UiDialogWindowOf(dialog.GetWindow())->Send(kWmLButtonUp, 0, 0);
+        }
+    });
+    command.start(20);
+    EXPECT_EQ(Rotate3DView(&dialog, &kView, holder.camera, kRotateInertia), kStatusOk);
+    // It returned on the command, with no press, and never touched the
+    // camera after it (the sanitizer sees any read of it).
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(pressedAgain);
+    EXPECT_EQ(holder.camera, nullptr);
+    dialog.Close();
+    ProcessEvents();
+}
