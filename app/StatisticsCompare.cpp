@@ -60,10 +60,14 @@ void Append(std::string* text, const char* format, double value)
     *text += piece;
 }
 
+// Every value stands apart from the text before it and from the next one,
+// also where it fills its width.
 void AppendValues(std::string* text, int32_t n, const double* values)
 {
     char piece[kColorValueChannels * 40];
-    if (StrFormatReals(n, values, "%6.1f", piece, sizeof piece) == kStatusOk) *text += piece;
+    if (StrFormatRealsApart(n, values, "%6.1f", piece, sizeof piece) != kStatusOk) return;
+    if (!text->empty() && text->back() != ' ' && piece[0] != '\0' && piece[0] != ' ') *text += ' ';
+    *text += piece;
 }
 
 } // namespace
