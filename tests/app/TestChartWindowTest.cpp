@@ -1233,7 +1233,7 @@ TEST_F(ChartWindowAfterChange, TheValueLineShowsThePresentValuesOfThePatchItName
         const char* expected; // the line after the change
     } cases[] = {
         {"a patch typed anew (double click, text, Enter)", 7,
-         [this](TTestChartDialog* w) {
+         [](TTestChartDialog* w) {
              bool typed = false;
              TypeIntoNextModal("50 -60 60", &typed);
              const GfxPoint centre = PatchCentre(w, 7);
@@ -1286,8 +1286,9 @@ TEST_F(ChartWindowAfterChange, TheValueLineShowsThePresentValuesOfThePatchItName
 
         TTestChartDialog* fresh = FreshWindowLike(window);
         ASSERT_NE(fresh, nullptr);
-        if (window->GetSelection() >= 0 && fresh->GetDocument() != nullptr)
+        if (window->GetSelection() >= 0 && fresh->GetDocument() != nullptr) {
             ASSERT_EQ(ChartWindowSend(fresh, kCmdSelectPatch, window->GetSelection()), kStatusOk);
+        }
         EXPECT_EQ(ValueLine(window), ValueLine(fresh));
         QWidget* line = WidgetOfItem(window, window->GetValueItem());
         QWidget* freshLine = WidgetOfItem(fresh, fresh->GetValueItem());
