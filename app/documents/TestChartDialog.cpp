@@ -226,8 +226,13 @@ StatusCode TTestChartDialog::GetPatchValueText(int32_t index, char* text, size_t
     const double* reference = DistanceReference();
     double sum = 0;
     for (int32_t c = 0; c < channels; ++c) sum += (values[c] - reference[c]) * (values[c] - reference[c]);
+    // A distance beyond the fixed form's range is written as the values are
+    // (in exponent form), not as a row of digits wider than the line.
+    const double distance = std::sqrt(sum);
+    char number[64] = "";
+    if (StrFormatReals(1, &distance, "%6.2f", number, sizeof number) != kStatusOk) return kStatusOk;
     const size_t used = std::strlen(text);
-    if (used + 1 < size) std::snprintf(text + used, size - used, " d=%6.2f", std::sqrt(sum));
+    if (used + 1 < size) std::snprintf(text + used, size - used, " d=%s", number);
     return kStatusOk;
 }
 

@@ -346,7 +346,6 @@ StatusCode TVSColorDialog::DetachDocument(bool release)
     if (release) return SetDocument(nullptr);
     // The caller takes the document over: the window forgets it.
     document_ = nullptr;
-    if (IsOpen()) LayoutGrid();
     UpdateFromDocument();
     return kStatusOk;
 }
@@ -363,7 +362,7 @@ StatusCode TVSColorDialog::RefreshInfoWindow()
 void TVSColorDialog::Rebuild()
 {
     EraseGrid();
-    if (IsOpen()) LayoutGrid();
+    // Lays the grid out for the cells the document has now.
     UpdateFromDocument();
     if (IsOpen()) Invalidate();
 }

@@ -241,6 +241,32 @@ TEST(StatisticsCompare, PatchTextKeepsEveryNumberApart)
     }
 }
 
+// Values that fill their width (-100.0) or come in exponent form stand apart
+// from the text before them and from each other, as ordinary values do.
+TEST(StatisticsCompare, PatchTextKeepsEveryValueApart)
+{
+    const auto one = [](ColorDataType type, std::vector<double> values, const char* name) {
+        SetPtr set(DataSetCreate(type, 1, 0));
+        values.resize(kColorValueChannels);
+        DataSetSetValues(set.get(), 0, values.data());
+        DataSetSetPatchName(set.get(), 0, name);
+        return DocumentOf(set.get());
+    };
+    char text[1024];
+    const auto ref = one(kColorLab, {50, -100, 0}, "A1"), smp = one(kColorLab, {6.11e8, 0, 0}, "A1");
+    ASSERT_EQ(StatisticsPatchText(ref.get(), smp.get(), kColorLab, kDeltaE1976, 0, text, sizeof text), kStatusOk);
+    const std::string line = text;
+    EXPECT_EQ(line.substr(0, line.find("Delta")),
+              "A1             Ref =  50.0 -100.0   0.0\tSample = 6.11e+08   0.0   0.0  \t");
+
+    const auto r6 = one(kColor6CLR, {6.11e8, -100, 0, 0, 0, 0}, "GREY5"),
+               s6 = one(kColor6CLR, {0, 0, 0, 0, 0, 0}, "GREY5");
+    ASSERT_EQ(StatisticsPatchText(r6.get(), s6.get(), kColor6CLR, kDeltaE1976, 0, text, sizeof text), kStatusOk);
+    const std::string shortLine = text;
+    EXPECT_EQ(shortLine.substr(0, shortLine.find(" :")),
+              "GREY5 6.11e+08 -100.0   0.0   0.0   0.0   0.0 /   0.0   0.0   0.0   0.0   0.0   0.0");
+}
+
 TEST(StatisticsCompare, PatchTextAndDistanceStayInTheirBuffers)
 {
     // A long name: the text is cut at the buffer's end.

@@ -1,18 +1,21 @@
 // The test-chart window as its user drives it: the enabling table over
 // documents that meet and miss each condition, the document commands (save,
 // export, revert, clipboard, new and added patches, editing a patch, asking
-// before close), selection editing with synthetic mouse and key events, and
-// file drops.
+// before close), selection editing with synthetic mouse and key events, file
+// drops, and after each change of content the grid and the value line against
+// those of a freshly opened window.
 #include "DocumentTestSupport.h"
 
 #include "app/KVSMainObj.h"
 #include "app/documents/DocumentFunctions.h"
+#include "app/documents/TestChartDataTools.h"
 #include "app/shell/MainFrame.h"
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
+#include "support/Screenshots.h"
 #include "support/TempFolder.h"
 #include "support/TestGridFilter.h"
 #include "ui/Displays/ColorInfoDialog.h"
@@ -26,15 +29,23 @@
 
 #include <lcms2.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QScreen>
 #include <QUrl>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -919,4 +930,409 @@ TEST_F(TestChartWindow, HistogramWindowIsGivenTheDocumentAgainOnEveryUpdate)
     histogram->Close();
     EXPECT_EQ(window->HistogramWindow(), nullptr);
     EXPECT_EQ(window->UpdateFromDocument(), kStatusOk);
+}
+
+// ---- after a change: the grid laid out and the value line as a fresh window shows them
+//
+// The window after its content changed, as the user sees it once the event
+// loop has run: the grid laid out exactly as a window freshly opened on the
+// same content lays it out, and the value line under it showing the present
+// values of the patch it names (or nothing), each number apart from the next.
+
+namespace {
+
+constexpr const char* kAfterChangeFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+
+QWidget* WidgetOfItem(TDialog* dialog, int16_t item) { return UiWidgetOfHandle(dialog->GetItemWindow(item)); }
+
+// What the screen holds of a widget once every window has settled.
+QImage OnScreen(QWidget* widget)
+{
+    screenshot_test::Settle();
+    QWidget* top = widget->window();
+    const QPoint origin = widget->mapTo(top, QPoint(0, 0));
+    return top->screen()
+        ->grabWindow(top->winId(), origin.x(), origin.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The grid item's part of the screen.
+QImage GridOnScreen(TTestChartDialog* window)
+{
+    const GfxRect item = window->GetGridItemRect();
+    QWidget* widget = UiWidgetOfHandle(window->GetWindow());
+    const QImage client = OnScreen(widget);
+    return client.copy(item.left, item.top, item.right - item.left, item.bottom - item.top);
+}
+
+// The mouse comes to the patch from its neighbour, with the event loop
+// running after each move, as a hand moves it.
+void HoverPatch(DocumentTestServices& services, TTestChartDialog* window, int32_t index)
+{
+    MouseMove(services, window, index + 1);
+    ProcessChartWindowEvents();
+    MouseMove(services, window, index);
+    ProcessChartWindowEvents();
+}
+
+std::string ValueLine(TTestChartDialog* window)
+{
+    char text[1024] = "";
+    window->GetItemText(window->GetValueItem(), text, sizeof text);
+    return text;
+}
+
+std::string RectText(const GfxRect& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+// A window opened as the program opens one, over a copy of the window's
+// content (none for a window without content), at the same size.
+TTestChartDialog* FreshWindowLike(TTestChartDialog* window)
+{
+    THandleColor* content = window->GetDocument() != nullptr ? window->GetDocument()->Clone() : nullptr;
+    // Not changed since opened: the window closes without asking.
+    if (content != nullptr) content->SetModified(0);
+    TTestChartDialog* fresh = OpenWindowOn(content, "fresh");
+    ProcessChartWindowEvents();
+    return fresh;
+}
+
+// The grid of the changed window against that of a fresh one: the grid
+// rectangle, every patch's rectangle and what the screen shows of the grid.
+void ExpectLaidOutAsFresh(TTestChartDialog* changed)
+{
+    ProcessChartWindowEvents();
+    TTestChartDialog* fresh = FreshWindowLike(changed);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_EQ(changed->GetGridItemRect(), fresh->GetGridItemRect());
+    EXPECT_EQ(changed->GetGridRect(), fresh->GetGridRect())
+        << RectText(changed->GetGridRect()) << " against " << RectText(fresh->GetGridRect());
+    ASSERT_EQ(changed->GetPatchCount(), fresh->GetPatchCount());
+    int32_t differing = 0;
+    for (int32_t i = 0; i < fresh->GetPatchCount(); ++i) {
+        GfxRect a{}, b{};
+        changed->GetPatchRect(i, &a);
+        fresh->GetPatchRect(i, &b);
+        if (!(a == b) && differing++ == 0)
+            ADD_FAILURE() << "patch " << i << ": " << RectText(a) << " against " << RectText(b);
+    }
+    EXPECT_EQ(differing, 0) << "patches laid out otherwise";
+    const QImage a = GridOnScreen(changed), b = GridOnScreen(fresh);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(screenshot_test::CountDifferingPixels(a, b), 0) << "pixels of the grid on the screen";
+    fresh->Close();
+}
+
+// Types the text into the edit field of the modal dialog that opens next
+// and presses Enter there, as a user does, while that dialog's own loop
+// turns. typed reports that it happened.
+void TypeIntoNextModal(const QString& text, bool* typed, int tries = 200)
+{
+    QTimer::singleShot(5, [text, typed, tries] {
+        QWidget* modal = QApplication::activeModalWidget();
+        QLineEdit* edit = modal != nullptr ? modal->findChild<QLineEdit*>() : nullptr;
+        if (edit == nullptr) {
+            if (tries > 0) TypeIntoNextModal(text, typed, tries - 1);
+            return;
+        }
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        *typed = true;
+    });
+}
+
+// A filter without a window whose result holds the same patches in rows of
+// another length.
+class RowLengthFilter : public TestGridFilter {
+public:
+    explicit RowLengthFilter(int32_t rowLength) : TestGridFilter(NoWindow()), rowLength_(rowLength) {}
+    StatusCode CreateDestination(FilterIORecord* record) override
+    {
+        StatusCode status = TestGridFilter::CreateDestination(record);
+        if (status == kStatusOk) status = DataSetSetRowLength(record->destination->GetDataSet(), rowLength_);
+        return status;
+    }
+
+private:
+    static TestFilterSwitches NoWindow()
+    {
+        TestFilterSwitches switches;
+        switches.noWindow = true;
+        return switches;
+    }
+    int32_t rowLength_;
+};
+
+class ChartWindowAfterChange : public DocumentFixture {
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        InstallTestChartDataTools();
+        // A window closed with changes is not saved.
+        MessageBoxes::answer = UiButton::No;
+        reference_.assign(TTestChartDialog::DistanceReference(), TTestChartDialog::DistanceReference() + 10);
+        std::fill_n(TTestChartDialog::DistanceReference(), 10, 0.0);
+        TTestChartDialog::DistanceReference()[0] = 100;
+    }
+    void TearDown() override
+    {
+        for (const int32_t command : {1113, 1115, 1120, 1121, 1126, 1130, 1131, 1137, 1139, 1141, 1502, 1525})
+            TestChartBindOperation(command, nullptr);
+        DocumentFixture::TearDown();
+        for (TFilterDialog* filter : filters) filter->Release();
+        std::copy(reference_.begin(), reference_.end(), TTestChartDialog::DistanceReference());
+    }
+    std::vector<TFilterDialog*> filters;
+    TempFolder folder;
+
+private:
+    std::vector<double> reference_;
+};
+
+} // namespace
+
+// ---- the grid after a change of the layout --------------------------------------
+
+TEST_F(ChartWindowAfterChange, TheGridIsLaidOutAsAFreshWindowLaysItOut)
+{
+    ModalScript script;
+    using Change = std::function<void(TTestChartDialog*)>;
+    const struct {
+        const char* name;
+        std::function<THandleColor*()> content;
+        Change change;
+    } cases[] = {
+        {"a new row length", [] { return MakeLabDocument(60, 20); },
+         [](TTestChartDialog* w) { ASSERT_EQ(ChartWindowSend(w, 1502, 6), kStatusOk); }},
+        {"IT8 to Rect Format", [] { return MakeChartWithDeviceValues(); },
+         [](TTestChartDialog* w) { ASSERT_EQ(ChartWindowSend(w, 1121), kStatusOk); }},
+        {"Add Gradient", [] { return MakeLabDocument(20, 5); },
+         [](TTestChartDialog* w) {
+             ModalScript::answers = {{{{8, "7"}}, 1}};
+             ASSERT_EQ(ChartWindowSend(w, 1525), kStatusOk);
+             ASSERT_EQ(w->GetDocument()->GetCount(), 27);
+         }},
+        {"New Patches", [] { return MakeLabDocument(20, 5); },
+         [](TTestChartDialog* w) {
+             ModalScript::answers = {ModalScript::RowCol(3, 12)};
+             ASSERT_EQ(ChartWindowSend(w, 1507), kStatusOk);
+         }},
+        {"Add One Patch", [] { return MakeLabDocument(20, 5); },
+         [](TTestChartDialog* w) { ASSERT_EQ(ChartWindowSend(w, 1510, 1), kStatusOk); }},
+        {"patches removed", [] { return MakeLabDocument(20, 5); },
+         [](TTestChartDialog* w) { ASSERT_EQ(ChartWindowSend(w, 1510, -6), kStatusOk); }},
+        {"paste", [] { return MakeLabDocument(20, 5); },
+         [](TTestChartDialog* w) {
+             TTestChartDialog* source = OpenWindowOn(MakeLabDocument(8, 4), "source");
+             for (int32_t i = 0; i < 8; ++i) source->SetSelected(i, true);
+             ASSERT_EQ(ChartWindowSend(source, 302), kStatusOk);
+             source->Close();
+             ASSERT_EQ(ChartWindowSend(w, 303), kStatusOk);
+             ASSERT_EQ(w->GetDocument()->GetCount(), 28);
+         }},
+        {"Delete", [] { return MakeLabDocument(20, 5); },
+         [](TTestChartDialog* w) {
+             for (int32_t i = 10; i < 20; ++i) w->SetSelected(i, true);
+             ASSERT_EQ(ChartWindowSend(w, 306), kStatusOk);
+         }},
+        {"Neighbour Distance", [] { return MakeLabDocument(20, 5); },
+         [](TTestChartDialog* w) { ASSERT_EQ(ChartWindowSend(w, 1137), kStatusOk); }},
+        {"undo of patches removed", [] { return MakeLabDocument(20, 5); },
+         [](TTestChartDialog* w) {
+             ASSERT_EQ(ChartWindowSend(w, 1510, -6), kStatusOk);
+             ProcessChartWindowEvents();
+             ASSERT_EQ(ChartWindowSend(w, cmdEditUndo), kStatusOk);
+             ASSERT_EQ(w->GetDocument()->GetCount(), 20);
+         }},
+        {"a filter result of another size", [] { return MakeLabDocument(60, 20); },
+         [this](TTestChartDialog* w) {
+             auto* filter = new RowLengthFilter(4);
+             filter->Retain();
+             filter->SetEnabled(true);
+             filters.push_back(filter);
+             ASSERT_EQ(w->AttachFilter(filter, true), kStatusOk);
+             ASSERT_EQ(DataSetGetRowLength(w->GetDocument()->GetDataSet()), 4);
+         }},
+        {"a dropped file of another layout", [] { return MakeLabDocument(60, 20); },
+         [this](TTestChartDialog* w) {
+             const std::string path = folder.File("tall.txt");
+             TTestChartDialog* other = OpenWindowOn(MakeLabDocument(30, 3), "tall");
+             ASSERT_EQ(ChartWindowSend(other, 213, reinterpret_cast<intptr_t>(path.c_str())), kStatusOk);
+             other->Close();
+             ASSERT_EQ(w->HandleDroppedFile(nullptr, path.c_str()), kStatusOk);
+         }},
+        {"Clear", [] { return MakeLabDocument(20, 5); },
+         [](TTestChartDialog* w) { ASSERT_EQ(ChartWindowSend(w, 304), kStatusOk); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestChartDialog* window = OpenWindowOn(c.content(), c.name);
+        ASSERT_NE(window, nullptr);
+        c.change(window);
+        if (HasFatalFailure()) return;
+        ExpectLaidOutAsFresh(window);
+        if (window->GetDocument() != nullptr) window->GetDocument()->SetModified(0);
+        window->Close();
+        ProcessChartWindowEvents();
+    }
+}
+
+// File > Info, a new height, Set: typed and pressed through Qt.
+TEST_F(ChartWindowAfterChange, SettingTheHeightInTheInfoWindowLaysTheGridOutAsAFreshWindow)
+{
+    if (!std::filesystem::exists(kAfterChangeFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    TTestChartDialog* window = OpenFileInWindow(kAfterChangeFogra39);
+    ASSERT_NE(window, nullptr);
+    UiSetFrontColorDialogHook(AppFrontColorDialog);
+    window->OnActivate(nullptr);
+    auto* info = new THandleColorInfoDlg;
+    ASSERT_EQ(info->Create(kDlgDeleteWhenClosed, nullptr, 0), kStatusOk);
+    ProcessChartWindowEvents();
+    ASSERT_EQ(info->GetShownWindow(), window);
+    auto* height = qobject_cast<QLineEdit*>(WidgetOfItem(info, 10));
+    QWidget* set = WidgetOfItem(info, 13);
+    ASSERT_NE(height, nullptr);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(height->text(), "40");
+    height->setFocus();
+    height->selectAll();
+    QTest::keyClicks(height, "50");
+    ProcessChartWindowEvents();
+    QTest::mouseClick(set, Qt::LeftButton);
+    ProcessChartWindowEvents();
+    info->Close();
+    UiSetFrontColorDialogHook(nullptr);
+    ASSERT_EQ(DataSetGetRowLength(window->GetDocument()->GetDataSet()), 50);
+    // Square cells, as in a fresh window.
+    GfxRect cell{};
+    ASSERT_EQ(window->GetPatchRect(0, &cell), kStatusOk);
+    EXPECT_LE(std::abs((cell.right - cell.left) - (cell.bottom - cell.top)), 1) << RectText(cell);
+    ExpectLaidOutAsFresh(window);
+    window->GetDocument()->SetModified(0);
+}
+
+// ---- the value line ----------------------------------------------------------
+
+// After each change the line reads what a fresh window over the changed
+// content shows for the same patch (nothing for a patch that is gone), in
+// its text and on the screen.
+TEST_F(ChartWindowAfterChange, TheValueLineShowsThePresentValuesOfThePatchItNames)
+{
+    using Change = std::function<void(TTestChartDialog*)>;
+    const struct {
+        const char* name;
+        int32_t hovered;
+        Change change;
+        const char* expected; // the line after the change
+    } cases[] = {
+        {"a patch typed anew (double click, text, Enter)", 7,
+         [](TTestChartDialog* w) {
+             bool typed = false;
+             TypeIntoNextModal("50 -60 60", &typed);
+             const GfxPoint centre = PatchCentre(w, 7);
+             QTest::mouseDClick(UiWidgetOfHandle(w->GetWindow()), Qt::LeftButton, Qt::NoModifier,
+                                QPoint(GfxPointH(centre), GfxPointV(centre)));
+             ProcessChartWindowEvents();
+             ASSERT_TRUE(typed);
+             ASSERT_EQ(ColorOf(w->GetDocument(), 7), (std::vector<double>{50, -60, 60}));
+         },
+         "P7   (7)  50.0 -60.0  60.0 d= 98.49"},
+        {"Edit > Clear", 7,
+         [](TTestChartDialog* w) { ASSERT_EQ(ChartWindowSend(w, 304), kStatusOk); }, ""},
+        {"a block moved under the patch", 7,
+         [this](TTestChartDialog* w) {
+             // The block of patches 7 and 12 moves two places along the
+             // row; patch 8 goes round to place 7.
+             w->SetSelected(7, true);
+             w->SetSelected(12, true);
+             ProcessChartWindowEvents();
+             MousePress(services, w, 7);
+             ProcessChartWindowEvents();
+             for (const int32_t place : {8, 9}) {
+                 MouseMove(services, w, place);
+                 ProcessChartWindowEvents();
+             }
+             MouseRelease(services, w, 9);
+             ProcessChartWindowEvents();
+             ASSERT_EQ(ColorOf(w->GetDocument(), 9), (std::vector<double>{17, 0, -2}));
+             ASSERT_EQ(ColorOf(w->GetDocument(), 7), (std::vector<double>{18, 1, -3}));
+         },
+         "P8   (7)  18.0   1.0  -3.0 d= 82.06"},
+        {"the patch deleted", 17,
+         [](TTestChartDialog* w) {
+             for (int32_t i = 15; i < 20; ++i) w->SetSelected(i, true);
+             ASSERT_EQ(ChartWindowSend(w, 306), kStatusOk);
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestChartDialog* window = OpenWindowOn(MakeLabDocument(20, 5), c.name);
+        ASSERT_NE(window, nullptr);
+        HoverPatch(services, window, c.hovered);
+        ASSERT_EQ(window->GetSelection(), c.hovered);
+        ASSERT_NE(ValueLine(window), "");
+        c.change(window);
+        if (HasFatalFailure()) return;
+        ProcessChartWindowEvents();
+        EXPECT_EQ(ValueLine(window), c.expected);
+
+        TTestChartDialog* fresh = FreshWindowLike(window);
+        ASSERT_NE(fresh, nullptr);
+        if (window->GetSelection() >= 0 && fresh->GetDocument() != nullptr) {
+            ASSERT_EQ(ChartWindowSend(fresh, kCmdSelectPatch, window->GetSelection()), kStatusOk);
+        }
+        EXPECT_EQ(ValueLine(window), ValueLine(fresh));
+        QWidget* line = WidgetOfItem(window, window->GetValueItem());
+        QWidget* freshLine = WidgetOfItem(fresh, fresh->GetValueItem());
+        ASSERT_NE(line, nullptr);
+        ASSERT_NE(freshLine, nullptr);
+        const QImage shown = OnScreen(line), expected = OnScreen(freshLine);
+        ASSERT_EQ(shown.size(), expected.size());
+        EXPECT_EQ(screenshot_test::CountDifferingPixels(shown, expected), 0) << "pixels of the value line";
+        fresh->Close();
+        if (window->GetDocument() != nullptr) window->GetDocument()->SetModified(0);
+        window->Close();
+        ProcessChartWindowEvents();
+    }
+}
+
+// Hovered through the event loop: negative and wide values stand apart, from
+// the name and from each other, while ordinary ones keep their look.
+TEST_F(ChartWindowAfterChange, TheValueLineKeepsEveryValueApart)
+{
+    const struct {
+        const char* name;
+        ColorDataType space;
+        int32_t index;
+        std::vector<double> values;
+        const char* expected;
+    } cases[] = {
+        {"ordinary", kColorLab, 3, {65.7, -1.6, 5.4}, "P3   (3)  65.7  -1.6   5.4 d= 34.76"},
+        {"a negative density", kColorDens, 3, {0, -2, 1.5, 12}, "P3   (3) 0.00 -2.00 1.50 12.00 d=100.75"},
+        {"a value in exponent form", kColorLab, 3, {87.1, 2.35e85, 0}, "P3   (3)  87.1 2.35e+85   0.0 d=2.35e+85"},
+        {"an exponent after the number", kColorLab, 99, {6.11e8, 0, 0}, "P99  (99) 6.11e+08   0.0   0.0 d=6.11e+08"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        THandleTC* document = MakeLabDocument(100, 10, c.space);
+        ColorValue value{};
+        value.type = c.space;
+        std::copy(c.values.begin(), c.values.end(), value.values);
+        ASSERT_EQ(document->SetColor(c.index, value), kStatusOk);
+        document->SetModified(0);
+        TTestChartDialog* window = OpenWindowOn(document, c.name);
+        ASSERT_NE(window, nullptr);
+        HoverPatch(services, window, c.index);
+        EXPECT_EQ(ValueLine(window), c.expected);
+        window->Close();
+        ProcessChartWindowEvents();
+    }
 }

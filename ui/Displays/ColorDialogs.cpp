@@ -254,11 +254,15 @@ StatusCode TBasicColorDlg::GetPatchValueText(int32_t index, char* text, size_t s
         if (space_ == kColorDens) format = "%5.2f";
     }
     if (status != kStatusOk) return status;
+    // Every number stands apart, from the name and from the next one, also
+    // where it fills its width (a negative density, a value written in
+    // exponent form); numbers that their width keeps apart look as ever.
     char numbers[kDlgTextLimit] = {};
-    status = StrFormatReals(channels, values, format, numbers, sizeof numbers);
+    status = StrFormatRealsApart(channels, values, format, numbers, sizeof numbers);
     if (status != kStatusOk) return status;
     const size_t used = std::strlen(text);
-    std::snprintf(text + used, size - used, "%s", numbers);
+    const bool touching = used > 0 && text[used - 1] != ' ' && numbers[0] != '\0' && numbers[0] != ' ';
+    std::snprintf(text + used, size - used, "%s%s", touching ? " " : "", numbers);
     return kStatusOk;
 }
 
@@ -398,19 +402,27 @@ StatusCode TBasicColorDlg::SelectPatch(int32_t index)
 {
     if (document_ == nullptr || index == selection_) return kStatusCancelled;
     const bool valid = index >= 0 && index < count_;
+    const int32_t previous = selection_;
+    selection_ = valid ? index : -1;
     if (document_->GetImage() == nullptr) {
-        InvalidatePatch(selection_);
+        InvalidatePatch(previous);
         InvalidatePatch(index);
     }
     if (valueItem_ != 0) {
-        char text[kDlgTextLimit] = {};
-        if (valid) GetPatchValueText(index, text, sizeof text);
         const GfxColor black{0, 0, 0};
         SetItemTextColor(valueItem_, &black);
-        SetItemText(valueItem_, text);
+        ShowSelectionValues();
     }
-    selection_ = valid ? index : -1;
     return kStatusOk;
+}
+
+void TBasicColorDlg::ShowSelectionValues()
+{
+    if (valueItem_ == 0 || !IsOpen()) return;
+    char text[kDlgTextLimit] = {};
+    if (document_ != nullptr && selection_ >= 0 && selection_ < count_)
+        GetPatchValueText(selection_, text, sizeof text);
+    SetItemTextIfChanged(valueItem_, text);
 }
 
 StatusCode TBasicColorDlg::DrawPatch(int32_t index)
@@ -504,6 +516,9 @@ StatusCode TBasicColorDlg::PaintPatches()
 StatusCode TBasicColorDlg::InvalidatePatch(int32_t index)
 {
     if (!IsOpen() || index < 0 || index >= count_) return kStatusOk;
+    // A patch is invalidated because its values changed (an edit, a
+    // measurement, a move): the read-out of the selected one follows them.
+    if (index == selection_) ShowSelectionValues();
     GfxRect rect{};
     const StatusCode status = GetPatchRect(index, &rect);
     if (status != kStatusOk) return status;
@@ -540,17 +555,19 @@ StatusCode TBasicColorDlg::UpdateFromDocument()
     inkLabs_ = nullptr;
     if (document_ != nullptr && IsMulticolour(space_)) inkLabs_ = DataSetGetInkLabs(document_->GetDataSet());
     PrepareSpectralDisplay();
+    // The grid is laid out for the cells just read, whatever changed them (a
+    // new row length, patches added or removed, another document): a grid
+    // laid out for the cells of before would keep its old frame.
+    if (IsOpen()) LayoutGrid();
     if (nameItem_ != 0 && IsOpen()) {
         char caption[kDlgTextLimit] = {};
         FormatCaption(caption, sizeof caption);
         SetItemText(nameItem_, caption);
     }
+    // The read-out shows the selected patch's values as they are now, or
+    // nothing when the patch is gone.
+    ShowSelectionValues();
     if (count_ <= 0) return kStatusCancelled;
-    if (selection_ >= 0 && selection_ < count_ && valueItem_ != 0 && IsOpen()) {
-        char text[kDlgTextLimit] = {};
-        GetPatchValueText(selection_, text, sizeof text);
-        SetItemText(valueItem_, text);
-    }
     GetDisplayTransform();
     if (IsOpen()) InvalidateRect(&gridItemRect_);
     return kStatusOk;
@@ -564,11 +581,8 @@ StatusCode TBasicColorDlg::SetDocument(THandleColor* document)
     if (newWidth != width_ || newHeight != height_) EraseGrid();
     if (document_ != nullptr) document_->Release();
     document_ = document;
-    // The grid is laid out for the cells of the document now shown, as a
-    // resize or a revert lays it out, not for those of the one before.
-    const StatusCode status = UpdateFromDocument();
-    if (IsOpen()) LayoutGrid();
-    return status;
+    // Lays the grid out for the cells of the document now shown.
+    return UpdateFromDocument();
 }
 
 THandleColor* TBasicColorDlg::GetDocument() { return document_; }

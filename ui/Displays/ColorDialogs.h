@@ -167,6 +167,9 @@ protected:
     static StatusCode EnsureSharedDisplayMatch();
     // A patch's rectangle and display bytes; the first failing status.
     StatusCode GetPatchRectAndRGB(int32_t index, GfxRect* rect, uint8_t* rgb);
+    // The value item shows the selected patch's text as it is now, or
+    // nothing without a selected patch.
+    void ShowSelectionValues();
 
     int16_t gridItem_ = 1;
     int16_t nameItem_ = 2;

@@ -367,3 +367,105 @@ TEST_F(ColorDialogs, SpectralPatchesAndViewingWhite)
     ASSERT_EQ(lab.GetPatchRGB(0, rgb), kStatusOk);
     EXPECT_GT(rgb[2], rgb[0]);
 }
+
+// The read-out writes every value apart, from the name and from the next
+// value, also where a value fills its width; ordinary values keep their look.
+TEST_F(ColorDialogs, ReadoutKeepsEveryValueApart)
+{
+    const struct {
+        const char* name;
+        ColorDataType space;
+        std::vector<double> values;
+        const char* expected;
+    } cases[] = {
+        {"ordinary Lab", kColorLab, {65.7, -1.6, 5.4}, "A1     65.7  -1.6   5.4"},
+        {"ordinary densities", kColorDens, {0, 0.5, 1.25, 2}, "A1    0.00 0.50 1.25 2.00"},
+        {"negative density", kColorDens, {0, -2, 1.5, 12}, "A1    0.00 -2.00 1.50 12.00"},
+        {"exponent after a fixed value", kColorLab, {87.1, 2.35e85, 0}, "A1     87.1 2.35e+85   0.0"},
+        {"exponent first, then a full width", kColorLab, {6.11e8, -100, 5}, "A1   6.11e+08 -100.0   5.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenView<TBasicColorDlg> open(MakeDocument(c.space, 2, 2, [&](int32_t) { return c.values; }));
+        ASSERT_EQ(open.view.SelectPatch(0), kStatusOk);
+        char text[256] = {};
+        open.view.GetItemText(open.view.GetValueItem(), text, sizeof text);
+        EXPECT_STREQ(text, c.expected);
+    }
+    // A name as wide as its field is followed by a blank before a value that
+    // fills its own.
+    THandleTC* named = MakeDocument(kColorLab, 1, 1, [](int32_t) { return std::vector<double>{6.11e8, 0, 0}; });
+    ASSERT_EQ(named->SetPatchName(0, "GREY5"), kStatusOk);
+    OpenView<TBasicColorDlg> open(named);
+    ASSERT_EQ(open.view.SelectPatch(0), kStatusOk);
+    char text[256] = {};
+    open.view.GetItemText(open.view.GetValueItem(), text, sizeof text);
+    EXPECT_STREQ(text, "GREY5 6.11e+08   0.0   0.0");
+}
+
+// Whatever changes a document's cells (a new row length, patches added or
+// removed), the next update lays the grid out as a view opened on that
+// layout does: cells of the same size, the grid centred the same way.
+TEST_F(ColorDialogs, AnUpdateLaysTheGridOutForTheCellsItReads)
+{
+    auto grey = [](int32_t i) { return std::vector<double>{double(i % 100), 0, 0}; };
+    const struct {
+        const char* name;
+        int32_t count, rowLength;
+        std::function<void(THandleTC*)> change;
+    } cases[] = {
+        {"longer rows", 60, 20, [](THandleTC* d) { DataSetSetRowLength(d->GetDataSet(), 6); }},
+        {"shorter rows", 60, 6, [](THandleTC* d) { DataSetSetRowLength(d->GetDataSet(), 20); }},
+        {"patches removed", 60, 6, [](THandleTC* d) { DataSetSetCount(d->GetDataSet(), 12); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenView<TViewColorDlg> changed(MakeDocument(kColorLab, c.count, c.rowLength, grey));
+        c.change(static_cast<THandleTC*>(changed.view.GetDocument()));
+        ASSERT_EQ(Command(&changed.view, kCmdColorRefresh, 0), kStatusOk);
+        ProcessEvents();
+        OpenView<TViewColorDlg> fresh(changed.view.GetDocument()->Clone());
+        ASSERT_EQ(changed.view.GetGridItemRect(), fresh.view.GetGridItemRect());
+        EXPECT_EQ(changed.view.GetGridRect(), fresh.view.GetGridRect());
+        GfxRect a{}, b{};
+        const int32_t last = fresh.view.GetPatchCount() - 1;
+        ASSERT_EQ(changed.view.GetPatchRect(last, &a), kStatusOk);
+        ASSERT_EQ(fresh.view.GetPatchRect(last, &b), kStatusOk);
+        EXPECT_EQ(a, b);
+    }
+}
+
+// The read-out shows the values the selected patch has now: after a change
+// that invalidates the patch (command 1118, as measuring and scripts send
+// it), and nothing once the patch has gone with its document.
+TEST_F(ColorDialogs, TheReadoutFollowsTheSelectedPatchsValues)
+{
+    OpenView<TViewColorDlg> open(GreyLabDocument(4, 2));
+    TViewColorDlg& view = open.view;
+    ASSERT_EQ(view.SelectPatch(1), kStatusOk);
+    auto readout = [&view] {
+        char text[256] = {};
+        view.GetItemText(view.GetValueItem(), text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_EQ(readout(), "A2     33.3   0.0   0.0");
+    ColorValue green{};
+    green.type = kColorLab;
+    green.values[0] = 50, green.values[1] = -60, green.values[2] = 60;
+    ASSERT_EQ(view.GetDocument()->SetColor(1, green), kStatusOk);
+    ASSERT_EQ(Command(&view, kCmdInvalidatePatch, 1), kStatusOk);
+    EXPECT_EQ(readout(), "A2     50.0 -60.0  60.0");
+    // Another patch changing leaves the read-out alone.
+    ASSERT_EQ(view.GetDocument()->SetColor(2, green), kStatusOk);
+    ASSERT_EQ(Command(&view, kCmdInvalidatePatch, 2), kStatusOk);
+    EXPECT_EQ(readout(), "A2     50.0 -60.0  60.0");
+    // No document, or one without the patch: nothing is read out.
+    THandleColor* kept = view.GetDocument()->Clone();
+    ASSERT_EQ(view.SetDocument(nullptr), kStatusCancelled);
+    EXPECT_EQ(readout(), "");
+    ASSERT_EQ(view.SetDocument(GreyLabDocument(1, 1)), kStatusOk);
+    EXPECT_EQ(readout(), "");
+    // The patch back, its values back.
+    ASSERT_EQ(view.SetDocument(kept), kStatusOk);
+    EXPECT_EQ(readout(), "A2     50.0 -60.0  60.0");
+}
