@@ -7,6 +7,7 @@
 // Mode chosen as the menu bar chooses it, and the histogram's read-outs then.
 #include "DocumentTestSupport.h"
 
+#include "app/AppReceivers.h"
 #include "app/KVSMenus.h"
 #include "app/documents/DocumentFromFile.h"
 #include "app/shell/MainFrame.h"
@@ -39,7 +40,7 @@
 
 namespace {
 
-constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+constexpr const char* kMenuFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
 
 // The menus in the order of a row's columns.
 constexpr int32_t kMenus[] = {kMenuFile,     kMenuEdit,        kMenuFilter,       kMenuMode,
@@ -305,11 +306,11 @@ TEST_F(MenuEnabling, TheMenuBarOpensOnlyWhatOffersSomethingToChoose)
 // bar); chosen with Alt held it changes the type only.
 TEST_F(MenuEnabling, ModeConvertsAChartThatTheMenuOpenedWithAltShows)
 {
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "test data not installed";
+    if (!std::filesystem::exists(kMenuFogra39)) GTEST_SKIP() << "test data not installed";
     constexpr int32_t kModeCmy = kMenuMode * 100 + 4;
     for (const bool altWhileChoosing : {false, true}) {
         SCOPED_TRACE(altWhileChoosing ? "chosen with Alt" : "chosen");
-        ASSERT_EQ(OpenDocumentFile(kFogra39), kStatusOk);
+        ASSERT_EQ(OpenDocumentFile(kMenuFogra39), kStatusOk);
         TTestChartDialog* window = OpenChartWindows().back();
         window->Activate();
         const std::vector<double> lab = ColorOf(window->GetDocument(), 100);
@@ -337,10 +338,10 @@ TEST_F(MenuEnabling, ModeConvertsAChartThatTheMenuOpenedWithAltShows)
 // the new bars have none until the mouse moves over them.
 TEST_F(MenuEnabling, HistogramReadoutsGoWhenModeChangesTheChart)
 {
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "test data not installed";
+    if (!std::filesystem::exists(kMenuFogra39)) GTEST_SKIP() << "test data not installed";
     constexpr int32_t kShowHistogram = kMenuTools * 100 + 6;
     constexpr int32_t kModeCmy = kMenuMode * 100 + 4;
-    ASSERT_EQ(OpenDocumentFile(kFogra39), kStatusOk);
+    ASSERT_EQ(OpenDocumentFile(kMenuFogra39), kStatusOk);
     TTestChartDialog* window = OpenChartWindows().back();
     window->Activate();
     UiUpdateMenus(true);

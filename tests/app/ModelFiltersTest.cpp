@@ -46,7 +46,7 @@
 
 namespace {
 
-const char kFogra39[] = "/usr/share/color/icc/FOGRA39L.ti3";
+const char kModelFogra39[] = "/usr/share/color/icc/FOGRA39L.ti3";
 const char kFogra40[] = "/usr/share/color/icc/FOGRA40L.ti3";
 const char kTR002[] = "/usr/share/color/icc/TR002.ti3";
 const char kDigitalTarget[] = "/usr/share/color/argyll/ref/CMP_Digital_Target-4.cie";
@@ -160,7 +160,7 @@ protected:
     {
         cmykList = folder.File("fogra39-cmyk.txt");
         labList = folder.File("fogra39-lab.txt");
-        Set cmyk = Load(kFogra39, kColorCMYK), lab = Load(kFogra39, kColorLab);
+        Set cmyk = Load(kModelFogra39, kColorCMYK), lab = Load(kModelFogra39, kColorLab);
         ASSERT_NE(cmyk, nullptr);
         ASSERT_NE(lab, nullptr);
         ASSERT_EQ(DataSetSaveFile(cmyk.get(), nullptr, cmykList.c_str()), kStatusOk);
@@ -734,7 +734,7 @@ TEST_F(Linearization, ASampledGammaSetGivesThePowerLaw)
 
 TEST_F(Linearization, FittedDeviceCurvesRoundTrip)
 {
-    Set cmyk = Load(kFogra39, kColorCMYK), lab = Load(kFogra39, kColorLab);
+    Set cmyk = Load(kModelFogra39, kColorCMYK), lab = Load(kModelFogra39, kColorLab);
     ASSERT_NE(cmyk, nullptr);
     ASSERT_NE(lab, nullptr);
     CurveSet curves{};

@@ -24,7 +24,7 @@
 
 namespace failed_change_test {
 
-constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
+constexpr const char* kFailedChangeFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
 constexpr int32_t kHugePatch = 800;
 
 StatusCode Send(TKelObject* window, int32_t command, intptr_t argument = 0)
@@ -37,7 +37,7 @@ StatusCode Send(TKelObject* window, int32_t command, intptr_t argument = 0)
 // 2e85).
 std::string WriteFograWithHugeX(const std::filesystem::path& folder)
 {
-    std::ifstream in(kFogra39);
+    std::ifstream in(kFailedChangeFogra39);
     std::ostringstream out;
     std::string line;
     bool data = false;
@@ -191,7 +191,7 @@ protected:
 
 TEST_F(TestChartFailedChange, ScopeOfASetWithAHugeValueIsRefusedAndKeepsEveryPatch)
 {
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!std::filesystem::exists(kFailedChangeFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     TTestChartDialog* window = OpenHugeFogra();
     ASSERT_NE(window, nullptr);
     const Before before(window);
@@ -205,7 +205,7 @@ TEST_F(TestChartFailedChange, ScopeOfASetWithAHugeValueIsRefusedAndKeepsEveryPat
 
 TEST_F(TestChartFailedChange, ColorAppearanceWhoseResultIsNoNumberIsRefusedAndTheContentKept)
 {
-    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    if (!std::filesystem::exists(kFailedChangeFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     TTestChartDialog* window = OpenHugeFogra();
     ASSERT_NE(window, nullptr);
     const std::string content = Bytes(window->GetDocument());
