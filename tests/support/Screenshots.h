@@ -122,6 +122,7 @@ inline QImage OnScreen(QWidget* window)
 {
     if (window == nullptr) return {};
     Settle();
+    NoteComparingTest();
     QWidget* top = window->window();
     if (top->screen() == nullptr) return {};
     const QPoint origin = window->mapTo(top, QPoint(0, 0));
@@ -140,7 +141,6 @@ inline QImage OnScreen(QWidget* window)
 inline int PixelsOnScreenNotRepainted(QWidget* window)
 {
     const QImage screen = OnScreen(window);
-    NoteComparingTest();
     if (screen.isNull()) return -1;
     const QImage painted = FullRepaint(window).convertToFormat(QImage::Format_RGB32);
     if (screen.size() != painted.size()) return -1;

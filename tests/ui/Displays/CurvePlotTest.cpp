@@ -421,6 +421,16 @@ void DropFile(QWidget* window, const std::string& path, const QPoint& at)
     ProcessEvents();
 }
 
+// A plot opened and active: its activation, which paints the whole window
+// anew, is over before anything is drawn into it.
+QWidget* SettledPlot(TGraphicDialog& dialog)
+{
+    QWidget* window = WindowWidgetOf(&dialog);
+    static_cast<void>(QTest::qWaitForWindowActive(window));
+    screenshot_test::Settle();
+    return window;
+}
+
 } // namespace
 
 // Dropped pairs are drawn as lines straight onto the plot, not as a curve:
@@ -431,7 +441,7 @@ TEST(GraphicDialog, DroppedPairsReachTheScreenAndStayThere)
 {
     OpenPlot plot;
     TGraphicDialog& dialog = plot.dialog;
-    QWidget* window = WindowWidgetOf(&dialog);
+    QWidget* window = SettledPlot(dialog);
     // Two lines, (0, 0) up to (0.5, 1) and (0, 0.9) down to (0.5, 0.1): the
     // fall in x starts the second, so no line joins (0.5, 1) to (0, 0.9).
     const std::string path = TempFile("0 0\n0.5 1\n0 0.9\n0.5 0.1\n");
@@ -488,7 +498,7 @@ TEST(GraphicDialog, DrawTakesDroppedLinesAway)
 {
     OpenPlot plot;
     TGraphicDialog& dialog = plot.dialog;
-    QWidget* window = WindowWidgetOf(&dialog);
+    QWidget* window = SettledPlot(dialog);
     const std::string path = TempFile("0 0\n1 1\n");
     DropFile(window, path, QPoint(20, 20));
     std::filesystem::remove(path);

@@ -51,6 +51,9 @@ protected:
         ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
         window = WindowWidgetOf(&dialog);
         ASSERT_NE(window, nullptr);
+        // The activation paints the whole window anew: it is over before
+        // anything is drawn.
+        static_cast<void>(QTest::qWaitForWindowActive(window));
         ASSERT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
     }
     void TearDown() override
