@@ -66,6 +66,16 @@ const char* Text(int32_t number)
 
 ColorDataSet* SetOf(THandleColor* document) { return document != nullptr ? document->GetDataSet() : nullptr; }
 
+// Has the swatch painted anew with the frame round it that shows while no
+// patch is picked.
+void InvalidateSwatch(TDialog* dialog)
+{
+    GfxRect framed{};
+    dialog->GetItemRect(kItemSwatch, &framed);
+    GfxInsetRect(&framed, -1, -1);
+    dialog->InvalidateRect(&framed);
+}
+
 } // namespace
 
 // ---- TStatisticsDlg
@@ -262,7 +272,7 @@ StatusCode TStatisticsDlg::ShowPatchAtMouse()
     char text[kDlgTextLimit];
     if (GetPatchValueText(index, text, sizeof text) != kStatusOk) text[0] = '\0';
     SetItemText(kItemPatchLine, text);
-    InvalidateItem(kItemSwatch);
+    InvalidateSwatch(this);
     return kStatusOk;
 }
 
@@ -310,7 +320,7 @@ StatusCode TStatisticsDlg::Recompute()
         if (LangCopyString(status, reason, sizeof reason) == kStatusOk) SetItemText(kItemValueLine, reason);
     }
     InvalidateItem(kItemGrid);
-    InvalidateItem(kItemSwatch);
+    InvalidateSwatch(this);
     if (status == kStatusOk) {
         char line[256];
         {

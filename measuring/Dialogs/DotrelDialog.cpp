@@ -681,6 +681,10 @@ StatusCode TReadDotrelDialog::OnIdle(TKelEvent* event)
             // The run is complete once every patch holds a reading.
             if (finished_) reachedEnd_ = FirstUnmeasured() < 0;
             ShowPatch(current_);
+            // The frame moves on with the strip: the grid is painted anew,
+            // as after a move with the arrows, so that none of the old frame
+            // stays.
+            InvalidateItem(kMeasureItemGrid);
             ArmTrigger();
             if (finished_) SetDeadlineNever();
         }

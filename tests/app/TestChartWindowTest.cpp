@@ -576,6 +576,38 @@ TEST_F(TestChartWindow, CtrlDragSelectsAndDeselectsARectangle)
     EXPECT_FALSE(on);
 }
 
+// The marks of a Ctrl-drag are drawn at once, outside the window's paint:
+// after the event loop between the moves the screen shows each patch with
+// its mark or without, as a full paint of the window shows them.
+TEST_F(TestChartWindow, MarksOfADraggedSelectionReachTheScreen)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(20, 5), "marks"); // 4 rows of 5
+    QWidget* widget = UiWidgetOfHandle(window->GetWindow());
+    auto drag = [&](int32_t from, int32_t to) {
+        services.ctrl = true;
+        MousePress(services, window, from);
+        ProcessChartWindowEvents();
+        MouseMove(services, window, to);
+        ProcessChartWindowEvents();
+        MouseRelease(services, window, to);
+        services.ctrl = false;
+    };
+    // Whether the screen shows a patch framed in another colour than its own.
+    auto markedOnScreen = [&](int32_t index) {
+        GfxRect rect{};
+        window->GetPatchRect(index, &rect);
+        const QImage screen = screenshot_test::OnScreen(widget);
+        return screen.pixel(rect.left, rect.top) != screen.pixel((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    };
+    drag(1, 7);
+    EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
+    for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(markedOnScreen(i), i == 1 || i == 2 || i == 6 || i == 7) << i;
+    // From a selected patch the drag takes the marks away.
+    drag(2, 12);
+    EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
+    for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(markedOnScreen(i), i == 1 || i == 6) << i;
+}
+
 TEST_F(TestChartWindow, ABlockMovesAlongItsLargerDisplacement)
 {
     TTestChartDialog* window = OpenWindowOn(MakeLabDocument(20, 5), "move"); // rows of 5

@@ -435,6 +435,30 @@ TEST_F(ColorDependencyWindow, TheSameChannelOfOneDocumentIsTheDiagonal)
     EXPECT_FALSE(Dotted(Spot(LByte(3), LByte(12))));
 }
 
+// Go plots at once, outside the window's paint: after the event loop the
+// screen shows the dots, also once another part of the window was painted
+// anew, as a full paint of the window shows them.
+TEST_F(ColorDependencyWindow, GoPlotsOnTheScreen)
+{
+    Choose(view, 6, 1);
+    QWidget* window = UiWidgetOfHandle(view->GetWindow());
+    ASSERT_EQ(view->ItemHit(nullptr, 4), kStatusOk);
+    auto dotsOnScreen = [&] {
+        const QImage screen = screenshot_test::OnScreen(window);
+        int dots = 0;
+        for (int32_t i = 0; i < 20; ++i) {
+            const auto [x, y] = Spot(LByte(i), LByte(i));
+            dots += qRed(screen.pixel(x, y)) < 128;
+        }
+        return dots;
+    };
+    EXPECT_EQ(dotsOnScreen(), 20);
+    EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+    view->InvalidateItem(5);
+    EXPECT_EQ(dotsOnScreen(), 20);
+    EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+}
+
 TEST_F(ColorDependencyWindow, PatchesMissingInTheSecondDocumentAreLeftOut)
 {
     view->OnPaint(nullptr);

@@ -617,9 +617,10 @@ TEST_F(SimulatedLumivisRun, ARefusedModeSwitchIsShownAndTheChooserKeepsTheModeIn
 
 namespace {
 
-// The measurement grid, painted by the dialog itself, shows each move to
-// another strip on the screen at once.
-TEST_F(DotrelDialogRun, MovesOverTheGridReachTheScreenAtOnce)
+// Runs the dialog on a gap chart of 12 patches in strips of 4; check gets
+// the running dialog, its window on the screen, the instrument and the
+// reference while the dialog's loop turns.
+void RunOnGapChart(const std::function<void(TMeasureDialog*, QWidget*, ScriptedLumivis&, const ColorDataSet*)>& check)
 {
     SetPtr reference = LabChart(12, 3, "gap");
     SetPtr chart(DataSetClone(reference.get()));
@@ -629,23 +630,48 @@ TEST_F(DotrelDialogRun, MovesOverTheGridReachTheScreenAtOnce)
     g_script = [&](TMeasureDialog* d) {
         QWidget* window = WindowTitled("Measurement");
         EXPECT_NE(window, nullptr);
-        if (window != nullptr) {
-            EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
-            QImage previous = window->grab().toImage();
-            for (const int16_t item : {kMeasureItemRowForward, kMeasureItemRowForward, kMeasureItemRowBack}) {
-                const int16_t before = int16_t(d->GetCurrent());
-                d->ItemHit(nullptr, item);
-                EXPECT_NE(d->GetCurrent(), before) << item;
-                EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0) << item;
-                const QImage shown = window->grab().toImage();
-                EXPECT_NE(shown, previous) << item;
-                previous = shown;
-            }
-        }
+        if (window != nullptr) check(d, window, lumivis, reference.get());
         d->Close();
         return 0;
     };
     dialog.RunModal(0, nullptr);
+}
+
+// The measurement grid, painted by the dialog itself, shows each move to
+// another strip on the screen at once.
+TEST_F(DotrelDialogRun, MovesOverTheGridReachTheScreenAtOnce)
+{
+    RunOnGapChart([](TMeasureDialog* d, QWidget* window, ScriptedLumivis&, const ColorDataSet*) {
+        EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+        QImage previous = window->grab().toImage();
+        for (const int16_t item : {kMeasureItemRowForward, kMeasureItemRowForward, kMeasureItemRowBack}) {
+            const int16_t before = int16_t(d->GetCurrent());
+            d->ItemHit(nullptr, item);
+            EXPECT_NE(d->GetCurrent(), before) << item;
+            EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0) << item;
+            const QImage shown = window->grab().toImage();
+            EXPECT_NE(shown, previous) << item;
+            previous = shown;
+        }
+    });
+}
+
+// A strip read is drawn at once, outside the window's paint: its patches,
+// the frame moved on to the next strip and the preview of the strip read.
+// After the event loop the screen shows them, also once another part of the
+// window was painted anew, as a full paint of the window shows them.
+TEST_F(DotrelDialogRun, AStripReadReachesTheScreen)
+{
+    RunOnGapChart([](TMeasureDialog* d, QWidget* window, ScriptedLumivis& lumivis, const ColorDataSet* reference) {
+        const QImage before = screenshot_test::OnScreen(window);
+        lumivis.Scan(Strip(reference, 0));
+        Tick(d, 2);
+        EXPECT_EQ(ItemText(d, 2), "Please read strip <2>.");
+        EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+        EXPECT_NE(screenshot_test::OnScreen(window), before);
+        d->InvalidateItem(2);
+        EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+    });
 }
 
 }  // namespace

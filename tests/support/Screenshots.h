@@ -12,6 +12,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "ui/qt/DialogWindow.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QImage>
@@ -25,6 +27,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace screenshot_test {
 
@@ -91,27 +94,56 @@ inline int DifferingPixels(QWidget* window, const std::string& storedPath)
     return CountDifferingPixels(shot, stored);
 }
 
-// The number of pixels in which what the screen holds of a settled window
-// differs from a full repaint of it. A window whose change never reached the
-// screen keeps showing its old picture there, while grab() paints it anew
-// and so cannot see the fault: the screen is read from the window system's
-// copy (the offscreen platform keeps one per window). No update() is asked
-// for first; only what the program itself asked to be painted counts. -1
-// when the screen cannot be read.
-inline int PixelsOnScreenNotRepainted(QWidget* window)
+// What a window shows when every dialog window in it paints itself whole
+// anew: the picture a window that draws all it shows in its paint must have
+// on the screen. The windows' images are put back afterwards, so what was
+// drawn outside a paint stays on the screen as before.
+inline QImage FullRepaint(QWidget* window)
 {
-    if (window == nullptr) return -1;
+    // The dialog window has no meta-object of its own: findChildren cannot
+    // tell it from other widgets.
+    std::vector<DialogWindow*> dialogs;
+    if (auto* own = dynamic_cast<DialogWindow*>(window)) dialogs.push_back(own);
+    for (QWidget* child : window->findChildren<QWidget*>())
+        if (auto* dialog = dynamic_cast<DialogWindow*>(child)) dialogs.push_back(dialog);
+    std::vector<QImage> kept;
+    for (DialogWindow* dialog : dialogs) {
+        kept.push_back(dialog->Backing());
+        dialog->Invalidate();
+    }
+    const QImage painted = window->grab().toImage();
+    for (size_t i = 0; i < dialogs.size(); ++i) dialogs[i]->Backing() = kept[i];
+    return painted;
+}
+
+// The screen's copy of a settled window (the offscreen platform keeps one
+// per window), a null image when it cannot be read.
+inline QImage OnScreen(QWidget* window)
+{
+    if (window == nullptr) return {};
     Settle();
     NoteComparingTest();
     QWidget* top = window->window();
-    if (top->screen() == nullptr) return -1;
+    if (top->screen() == nullptr) return {};
     const QPoint origin = window->mapTo(top, QPoint(0, 0));
-    const QImage screen = top->screen()
-                              ->grabWindow(top->winId(), origin.x(), origin.y(), window->width(), window->height())
-                              .toImage()
-                              .convertToFormat(QImage::Format_RGB32);
-    const QImage painted = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (screen.isNull() || screen.size() != painted.size()) return -1;
+    return top->screen()
+        ->grabWindow(top->winId(), origin.x(), origin.y(), window->width(), window->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The number of pixels in which what the screen holds of a settled window
+// differs from a full repaint of it. A window whose change never reached the
+// screen keeps showing its old picture there; a paint that leaves behind what
+// it no longer draws shows it there too. No update() is asked for first;
+// only what the program itself asked to be painted counts. -1 when the
+// screen cannot be read.
+inline int PixelsOnScreenNotRepainted(QWidget* window)
+{
+    const QImage screen = OnScreen(window);
+    if (screen.isNull()) return -1;
+    const QImage painted = FullRepaint(window).convertToFormat(QImage::Format_RGB32);
+    if (screen.size() != painted.size()) return -1;
     return CountDifferingPixels(screen, painted);
 }
 

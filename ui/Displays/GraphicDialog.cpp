@@ -189,12 +189,18 @@ StatusCode TGraphicDialog::HandleDroppedFile(TKelEvent*, const char* path)
     if (status != kStatusOk) return status;
     SetRange(0, 1, 0, 1);
     ClearPlot();
+    if (!BeginDrawing()) return kStatusOk;
+    // The lines stay inside the plot, as its curves do, so that clearing the
+    // plot takes all of them away.
+    UiClipRegion* saved = GfxSaveClip();
+    GfxClipRect(GfxMakePoint(plot_.left, plot_.top), GfxMakePoint(plot_.right, plot_.bottom), 0);
     for (const CurvePair& pair : pairs) {
         if (pair.startsLine)
             MoveTo(pair.x, pair.y);
         else
             LineTo(pair.x, pair.y);
     }
+    GfxRestoreClip(saved);
     return kStatusOk;
 }
 

@@ -217,7 +217,11 @@ void THistogramDisplay::Draw()
 void THistogramDisplay::Redraw()
 {
     Draw();
-    if (IsOpen()) InvalidateItem(kItemPlot);
+    if (!IsOpen()) return;
+    GfxRect drawn{};
+    GetItemRect(kItemPlot, &drawn);
+    ++drawn.bottom;
+    InvalidateRect(&drawn);
 }
 
 StatusCode THistogramDisplay::OnPaint(TKelEvent* event)

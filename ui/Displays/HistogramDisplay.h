@@ -47,9 +47,9 @@ public:
     int32_t BarsDrawn() const { return barsDrawn_; }
 
 private:
-    // Draws at once and has the window painted anew: the bars stand on the
-    // row just below the plot, which erasing the plot does not reach, so
-    // only a fresh paint takes away the feet of bars no longer drawn.
+    // Draws at once and has the plot painted anew with the row just below it:
+    // the bars stand on that row, which erasing the plot does not reach, so
+    // only a fresh paint of it takes away the feet of bars no longer drawn.
     void Redraw();
     // Computes the shown channel's statistics and writes items 13, 11, 7, 9.
     void ShowStatistics();

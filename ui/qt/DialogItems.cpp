@@ -255,9 +255,9 @@ StatusCode TDialog::SetBackColor(const GfxColor* color)
         if (UiBrushCache(color))
             palette.setColor(QPalette::Window, QColorOf(*color));
         widget->setPalette(palette);
-        widget->update();
     }
-    return kStatusOk;
+    // The dialog paints its background itself.
+    return Invalidate();
 }
 
 GfxColor TDialog::GetItemBackColor(int16_t item)
@@ -384,17 +384,20 @@ StatusCode TDialog::SetItemRect(int16_t item, const GfxRect* rect)
 
 StatusCode TDialog::InvalidateItem(int16_t item)
 {
-    // The item's area is often one the dialog paints itself over a hidden
-    // item: the dialog, not the item's widget, is painted anew.
-    if (ItemOf(window_, item) != nullptr) Invalidate();
+    // The item's area of the dialog, not the item's widget, is painted anew:
+    // the area is often one the dialog paints itself over a hidden item.
+    QWidget* widget = ItemOf(window_, item);
+    if (widget == nullptr) return kStatusOk;
+    if (DialogWindow* window = UiDialogWindowOf(window_)) window->Invalidate(widget->geometry());
     return kStatusOk;
 }
 
 StatusCode TDialog::InvalidateRect(const GfxRect* rect)
 {
-    // The dialog paints all of its content each time: the whole window is
-    // painted anew.
-    if (rect != nullptr) Invalidate();
+    if (rect == nullptr) return kStatusOk;
+    const QRect area(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    if (DialogWindow* window = UiDialogWindowOf(window_); window != nullptr && !area.isEmpty())
+        window->Invalidate(area);
     return kStatusOk;
 }
 
@@ -667,6 +670,6 @@ StatusCode TDialog::SetItemPicture(int16_t item, int32_t resourceNumber, const c
             pictureRect_ = target;
         }
     }
-    widget->update();
+    Invalidate();
     return status;
 }

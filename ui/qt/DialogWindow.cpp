@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
@@ -27,11 +28,14 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSlider>
 #include <QTreeWidget>
 #include <QUrl>
@@ -194,6 +198,7 @@ QImage& DialogWindow::Backing()
         fresh.setDevicePixelRatio(ratio);
         fresh.fill(Qt::transparent);
         backing_ = fresh;
+        invalid_ = QRegion(rect());
     }
     return backing_;
 }
@@ -306,31 +311,65 @@ void DialogWindow::ShowDrawn(const QRect& area)
         update(area);
 }
 
-void DialogWindow::Invalidate()
+void DialogWindow::Invalidate(const QRect& area)
 {
-    // A paint under way draws the whole content already; asking for another
-    // from within it would keep an idle window painting.
     if (painting != 0) return;
-    erasePending_ = true;
-    update();
+    const QRect target = area.isNull() ? rect() : area.intersected(rect());
+    if (target.isEmpty()) return;
+    invalid_ += target;
+    update(target);
 }
 
-void DialogWindow::paintEvent(QPaintEvent*)
+void DialogWindow::PaintDialog(const QRegion& area)
 {
-    if (erasePending_) {
-        erasePending_ = false;
-        Backing().fill(Qt::transparent);
+    QImage& image = Backing();
+    const QRegion kept = QRegion(rect()).subtracted(area);
+    // Outside the area the image stays as it is, also where the dialog's
+    // paint draws: only a copy of it is needed when some of it stays.
+    const QImage before = kept.isEmpty() ? QImage() : image.copy();
+    {
+        QPainter eraser(&image);
+        eraser.setCompositionMode(QPainter::CompositionMode_Source);
+        eraser.setClipRegion(area);
+        eraser.fillRect(rect(), Qt::transparent);
     }
     ++painting;
     Send(kWmPaint, 0, 0);
     --painting;
+    QImage& painted = Backing();
+    if (before.isNull() || before.size() != painted.size()) return;
+    QPainter restorer(&painted);
+    restorer.setCompositionMode(QPainter::CompositionMode_Source);
+    restorer.setClipRegion(kept);
+    restorer.drawImage(QPoint(0, 0), before);
+}
+
+void DialogWindow::paintEvent(QPaintEvent*)
+{
+    // Only what was invalidated is painted by the dialog; every other paint
+    // (what was drawn outside a paint, an item's area repainted by Qt, a
+    // grab) shows the image as it is. An image made anew for another size
+    // or pixel ratio has the whole window painted.
+    Backing();
+    const QRegion area = invalid_.intersected(rect());
+    invalid_ = QRegion();
+    if (!area.isEmpty()) PaintDialog(area);
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), Backing());
+}
+
+void DialogWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A window coming onto the screen is painted whole.
+    Invalidate();
 }
 
 void DialogWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // A new size repaints the whole window from a clear image.
+    Invalidate();
     Send(kWmSize, isMaximized() ? kSizeMaximized : kSizeRestored,
          static_cast<intptr_t>(UiMakeLParamPoint(width(), height())));
 }
@@ -438,6 +477,34 @@ bool DialogWindow::event(QEvent* event)
         Send(kWmActivateApp, QGuiApplication::applicationState() == Qt::ApplicationActive ? 1 : 0, 0);
     }
     return QWidget::event(event);
+}
+
+void DialogWindow::childEvent(QChildEvent* event)
+{
+    QWidget::childEvent(event);
+    if (event->added() && event->child()->isWidgetType()) event->child()->installEventFilter(this);
+}
+
+bool DialogWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* child = qobject_cast<QWidget*>(watched);
+    if (child != nullptr && child->parentWidget() == this && !child->isWindow()) {
+        switch (event->type()) {
+        case QEvent::Hide:
+            Invalidate(child->geometry());
+            break;
+        case QEvent::Move:
+            if (child->isVisible())
+                Invalidate(QRect(static_cast<QMoveEvent*>(event)->oldPos(), child->size()));
+            break;
+        case QEvent::Resize:
+            if (child->isVisible())
+                Invalidate(QRect(child->pos(), static_cast<QResizeEvent*>(event)->oldSize()));
+            break;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DialogWindow::BuildItems(const DialogTemplate& dialogTemplate)

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <cstdint>
@@ -70,19 +71,26 @@ public:
     // for no further paint.
     int32_t painting = 0;
     // Brings what the framework drew into the backing image to the screen
-    // (the whole window for an empty area). While the window paints, the
-    // paint under way shows it already: asking for another one then would
-    // have every paint ask for the next, and an idle window never rest.
+    // (the whole window for an empty area). The dialog's paint does not run
+    // for it: what a window draws outside its paint goes straight to the
+    // screen and stays there until the window draws over it or its area is
+    // invalidated. While the window paints, the paint under way shows it
+    // already: asking for another one then would have every paint ask for
+    // the next, and an idle window never rest.
     void ShowDrawn(const QRect& area = QRect());
-    // The dialog's content changed: the next paint starts from an erased
-    // image and the whole window shows it. The dialog draws everything it
-    // shows in its paint, so nothing a paint no longer draws stays behind,
-    // and areas the dialog paints itself over hidden items (plots, previews,
-    // swatches) reach the screen although no widget of theirs is shown.
-    void Invalidate();
+    // The dialog's content in an area (the whole window for an empty one)
+    // changed: the next paint erases the areas invalidated since the last one
+    // and has the dialog paint them anew, whether items cover them or not
+    // (plots, previews and swatches are painted over hidden items). The
+    // dialog's paint reaches only those areas, so nothing it no longer draws
+    // stays behind there, and what was drawn outside a paint elsewhere stays.
+    // Asked for while the window paints, it is dropped: the paint under way
+    // draws the content already, and an idle window must come to rest.
+    void Invalidate(const QRect& area = QRect());
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -96,8 +104,16 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool event(QEvent* event) override;
+    // An item (or a window anchored here) that is hidden, moved or resized
+    // uncovers the dialog's area beneath it: that area is invalidated.
+    void childEvent(QChildEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Runs the dialog's paint on the erased area and keeps the image outside
+    // it as it was.
+    void PaintDialog(const QRegion& area);
+
     void BuildItems(const DialogTemplate& dialogTemplate);
     QWidget* MakeItem(const DialogItemTemplate& item, class QButtonGroup** radioGroup);
     void ConnectItem(QWidget* widget, const DialogItemTemplate& item);
@@ -109,7 +125,8 @@ private:
     int32_t endValue_ = 0;
     int timerId_ = 0;
     int32_t defaultId_ = 0;
-    bool erasePending_ = false;
+    // The areas to be painted by the dialog at the next paint.
+    QRegion invalid_;
 };
 
 // The dialog window of a handle, null for other widgets or gone ones.

@@ -1,5 +1,6 @@
 // The text entry dialog and the log window.
 #include "tests/ui/UiTestSupport.h"
+#include "support/Screenshots.h"
 
 #include "foundation/Objects/ObjectChain.h"
 #include "ui/Dialogs/Alerts.h"
@@ -464,4 +465,41 @@ TEST(StandardDialogs, EntryDialogsLookAsStored)
     entry.Close();
     rowCol.Close();
     ProcessEvents();
+}
+
+// The bar is drawn at once, outside the dialog's paint, as the work goes on:
+// after the event loop the screen shows each share, also once another part
+// of the dialog was painted anew, as a full paint of the dialog shows it.
+TEST(StandardDialogs, ProgressBarReachesTheScreenAsTheWorkGoesOn)
+{
+    TKelObject head;  // the head of the chain is never purged: the dialog is not it
+    SteppedClock clock;
+    ASSERT_EQ(UiOpenProgress(false), kStatusOk);
+    UiProgressSetMaximum(100);
+    clock.now += 100;
+    ASSERT_EQ(UiProgressUpdate(1), kStatusOk);
+    TDialog* dialog = UiGetFrontDialog();
+    ASSERT_NE(dialog, nullptr);
+    QWidget* window = WindowWidgetOf(dialog);
+    GfxRect bar;
+    dialog->GetItemRect(1, &bar);
+    const int middle = (bar.top + bar.bottom) / 2;
+    const QRgb highlight = qRgb(10, 36, 106);
+    for (const uint32_t value : {25u, 60u, 90u}) {
+        SCOPED_TRACE(value);
+        clock.now += 100;
+        ASSERT_EQ(UiProgressUpdate(value), kStatusOk);
+        const int end = bar.left + 1 + int((bar.right - bar.left - 2) * value / 100);
+        QImage screen = screenshot_test::OnScreen(window);
+        EXPECT_EQ(screen.pixel(end - 4, middle), highlight);
+        EXPECT_NE(screen.pixel(end + 4, middle), highlight);
+        EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+        UiProgressSetText(value == 60u ? "Writing" : "Reading");
+        screen = screenshot_test::OnScreen(window);
+        EXPECT_EQ(screen.pixel(end - 4, middle), highlight);
+        EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+    }
+    UiCloseProgress();
+    ProcessEvents();
+    KelPurgeObjects();
 }

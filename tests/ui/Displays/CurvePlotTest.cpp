@@ -3,6 +3,7 @@
 // like with line styles and markers.
 #include "tests/ui/UiTestSupport.h"
 #include "support/NonFiniteNumberTokens.h"
+#include "support/Screenshots.h"
 
 #include "foundation/Objects/KelEvent.h"
 #include "ui/Displays/CurvePairsReader.h"
@@ -13,10 +14,13 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QTest>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QUrl>
 #include <QWidget>
 
 #include <cmath>
@@ -401,34 +405,117 @@ TEST(GraphicDialog, EmptyRangesAndBadTicksDrawNothing)
     EXPECT_FALSE(dialog.GetGrid());
 }
 
-TEST(GraphicDialog, DroppedFileDrawsSeparateLines)
+namespace {
+
+// Drops a file on a window as the window system does: the event reaches the
+// window, and the event loop runs afterwards.
+void DropFile(QWidget* window, const std::string& path, const QPoint& at)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    ProcessEvents();
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    ProcessEvents();
+}
+
+// A plot opened and active: its activation, which paints the whole window
+// anew, is over before anything is drawn into it.
+QWidget* SettledPlot(TGraphicDialog& dialog)
+{
+    QWidget* window = WindowWidgetOf(&dialog);
+    static_cast<void>(QTest::qWaitForWindowActive(window));
+    screenshot_test::Settle();
+    return window;
+}
+
+} // namespace
+
+// Dropped pairs are drawn as lines straight onto the plot, not as a curve:
+// they reach the screen and stay there while the event loop runs and other
+// areas of the window are painted anew, until the window paints the plot
+// again (a new size repaints the whole window, as Draw redraws the plot).
+TEST(GraphicDialog, DroppedPairsReachTheScreenAndStayThere)
 {
     OpenPlot plot;
     TGraphicDialog& dialog = plot.dialog;
+    QWidget* window = SettledPlot(dialog);
     // Two lines, (0, 0) up to (0.5, 1) and (0, 0.9) down to (0.5, 0.1): the
     // fall in x starts the second, so no line joins (0.5, 1) to (0, 0.9).
     const std::string path = TempFile("0 0\n0.5 1\n0 0.9\n0.5 0.1\n");
-    auto* drop = new KelFileDrop;
-    drop->paths.push_back(path);
-    UiDialogWindowOf(dialog.GetWindow())->Send(kWmDropFiles, reinterpret_cast<uintptr_t>(drop), 0);
     GfxRect rect{};
     dialog.GetItemRect(1, &rect);
-    const GfxColor black{0, 0, 0};
-    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
-    auto near = [&](double x, double y) {
+    DropFile(window, path, QPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+    std::filesystem::remove(path);
+    // Whether the screen shows black within two pixels of a point of the plot.
+    auto near = [&](const QImage& screen, double x, double y) {
+        const int w = rect.right - rect.left, h = rect.bottom - rect.top;
         const int px = rect.left + int(x * w), py = rect.bottom - int(y * h);
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx)
-                if (Pixel(dialog, px + dx, py + dy) == black) return true;
+                if (screen.pixel(px + dx, py + dy) == qRgb(0, 0, 0)) return true;
         return false;
     };
     // On the first line, on the second, and not on a join between them.
-    EXPECT_TRUE(near(0.125, 0.25));
-    EXPECT_TRUE(near(0.125, 0.7));
-    EXPECT_FALSE(near(0.25, 0.95));
-    std::filesystem::remove(path);
+    auto showsBothLines = [&](const char* after) {
+        SCOPED_TRACE(after);
+        const QImage screen = screenshot_test::OnScreen(window);
+        ASSERT_FALSE(screen.isNull());
+        EXPECT_TRUE(near(screen, 0.125, 0.25));
+        EXPECT_TRUE(near(screen, 0.125, 0.7));
+        EXPECT_FALSE(near(screen, 0.25, 0.95));
+    };
+    showsBothLines("the drop");
+    for (int round = 0; round < 10; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qWait(5);
+    }
+    showsBothLines("an idle while");
+    // Other areas painted anew: the curve list, the fields, a part of the
+    // window beside the plot.
+    dialog.InvalidateItem(12);
+    dialog.SetItemText(9, "0.5");
+    const GfxRect beside{rect.top, int16_t(rect.right + 2), int16_t(rect.top + 40), int16_t(rect.right + 60)};
+    dialog.InvalidateRect(&beside);
+    showsBothLines("other areas painted anew");
+
+    // A new size paints the whole window: the plot shows no curve, as a
+    // full paint of it does.
+    window->resize(window->width() + 40, window->height() + 30);
+    dialog.GetItemRect(1, &rect);
+    EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+    const QImage screen = screenshot_test::OnScreen(window);
+    EXPECT_FALSE(near(screen, 0.125, 0.25));
+    EXPECT_FALSE(near(screen, 0.125, 0.7));
 
     EXPECT_EQ(dialog.HandleDroppedFile(nullptr, "/nonexistent/curve.txt"), kStatusFileCannotOpen);
+}
+
+// Draw redraws the plot from the registered curves: dropped lines go.
+TEST(GraphicDialog, DrawTakesDroppedLinesAway)
+{
+    OpenPlot plot;
+    TGraphicDialog& dialog = plot.dialog;
+    QWidget* window = SettledPlot(dialog);
+    const std::string path = TempFile("0 0\n1 1\n");
+    DropFile(window, path, QPoint(20, 20));
+    std::filesystem::remove(path);
+    GfxRect rect{};
+    dialog.GetItemRect(1, &rect);
+    const QPoint middle((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    auto blackNearMiddle = [&] {
+        const QImage screen = screenshot_test::OnScreen(window);
+        int black = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) black += screen.pixel(middle + QPoint(dx, dy)) == qRgb(0, 0, 0);
+        return black;
+    };
+    EXPECT_GT(blackNearMiddle(), 0);
+    dialog.ItemHit(nullptr, 11);
+    EXPECT_EQ(blackNearMiddle(), 0);
+    EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
 }
 
 TEST(GraphicDialog, GetInstanceFindsTheCurrentPlot)
