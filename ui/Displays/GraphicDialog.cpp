@@ -9,9 +9,48 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
+
+// Marks the plot's own drawing (its paint, grid, curves and the replay of
+// what it keeps) for a scope.
+class OwnDrawing {
+public:
+    explicit OwnDrawing(int32_t* depth) : depth_(depth) { ++*depth_; }
+    ~OwnDrawing() { --*depth_; }
+    OwnDrawing(const OwnDrawing&) = delete;
+    OwnDrawing& operator=(const OwnDrawing&) = delete;
+
+private:
+    int32_t* depth_;
+};
+
+// Drawing of the present port clipped to the plot for a scope.
+class PlotClip {
+public:
+    explicit PlotClip(const GfxRect& plot) : saved_(GfxSaveClip())
+    {
+        GfxClipRect(GfxMakePoint(plot.left, plot.top), GfxMakePoint(plot.right, plot.bottom), 0);
+    }
+    ~PlotClip() { GfxRestoreClip(saved_); }
+    PlotClip(const PlotClip&) = delete;
+    PlotClip& operator=(const PlotClip&) = delete;
+
+private:
+    UiClipRegion* saved_;
+};
+
+// A caller's drawing stays inside the plot, as the curves do, so that
+// clearing the plot takes all of it away; the plot's own drawing is clipped
+// where it draws.
+std::optional<PlotClip> ClipForCaller(bool forCaller, const GfxRect& plot)
+{
+    if (!forCaller) return std::nullopt;
+    return std::optional<PlotClip>(std::in_place, plot);
+}
+
 
 enum : int16_t {
     kItemPlot = 1, kItemXMin = 3, kItemXMax = 4, kItemYMin = 6, kItemYMax = 7, kItemGrid = 8, kItemXTick = 9,
@@ -121,8 +160,36 @@ StatusCode TGraphicDialog::OnPaint(TKelEvent* event)
     const StatusCode status = TDialog::OnPaint(event);
     // Paint only draws: writing the axis fields here would change items,
     // which asks for the next paint, and an idle window would never rest.
+    // The pen of other callers (colour, current point) is theirs: the
+    // curves drawn here leave it as it was.
+    const GfxColor color = color_;
+    const double x = currentX_, y = currentY_;
     DrawPlot();
+    DrawKept();
+    color_ = color;
+    currentX_ = x;
+    currentY_ = y;
     return status;
+}
+
+void TGraphicDialog::Keep(Kept kind, double x, double y) { kept_.push_back(KeptDrawing{kind, x, y, color_}); }
+
+void TGraphicDialog::DrawKept()
+{
+    if (kept_.empty()) return;
+    const OwnDrawing own(&ownDrawing_);
+    if (!BeginDrawing()) return;
+    const PlotClip clip(plot_);
+    for (const KeptDrawing& drawing : kept_) {
+        SetColor(&drawing.color);
+        switch (drawing.kind) {
+        case Kept::Move: MoveTo(drawing.x, drawing.y); break;
+        case Kept::Line: LineTo(drawing.x, drawing.y); break;
+        case Kept::Cross: DrawCross(drawing.x, drawing.y); break;
+        case Kept::Dot: DrawDot(drawing.x, drawing.y); break;
+        case Kept::Point: DrawPoint(drawing.x, drawing.y); break;
+        }
+    }
 }
 
 StatusCode TGraphicDialog::OnActivate(TKelEvent* event)
@@ -189,18 +256,12 @@ StatusCode TGraphicDialog::HandleDroppedFile(TKelEvent*, const char* path)
     if (status != kStatusOk) return status;
     SetRange(0, 1, 0, 1);
     ClearPlot();
-    if (!BeginDrawing()) return kStatusOk;
-    // The lines stay inside the plot, as its curves do, so that clearing the
-    // plot takes all of them away.
-    UiClipRegion* saved = GfxSaveClip();
-    GfxClipRect(GfxMakePoint(plot_.left, plot_.top), GfxMakePoint(plot_.right, plot_.bottom), 0);
     for (const CurvePair& pair : pairs) {
         if (pair.startsLine)
             MoveTo(pair.x, pair.y);
         else
             LineTo(pair.x, pair.y);
     }
-    GfxRestoreClip(saved);
     return kStatusOk;
 }
 
@@ -277,14 +338,20 @@ bool TGraphicDialog::ToScreen(double x, double y, GfxPoint* out)
 
 void TGraphicDialog::MoveTo(double x, double y)
 {
+    if (DrawsForCaller()) Keep(Kept::Move, x, y);
     currentX_ = x;
     currentY_ = y;
 }
 
 void TGraphicDialog::LineTo(double x, double y)
 {
+    const bool forCaller = DrawsForCaller();
+    if (forCaller) Keep(Kept::Line, x, y);
     GfxPoint from = 0, to = 0;
-    if (BeginDrawing() && ToScreen(currentX_, currentY_, &from) && ToScreen(x, y, &to)) GfxLine(from, to);
+    if (BeginDrawing() && ToScreen(currentX_, currentY_, &from) && ToScreen(x, y, &to)) {
+        const std::optional<PlotClip> clip = ClipForCaller(forCaller, plot_);
+        GfxLine(from, to);
+    }
     currentX_ = x;
     currentY_ = y;
 }
@@ -298,6 +365,9 @@ void TGraphicDialog::DrawPolyline(int32_t count, const double* xs, const double*
 
 StatusCode TGraphicDialog::ClearPlot()
 {
+    // Cleared by a caller, the plot no longer holds what was drawn into it.
+    if (DrawsForCaller()) kept_.clear();
+    const OwnDrawing own(&ownDrawing_);
     if (BeginDrawing()) GfxEraseRect(&plot_);
     const GfxColor black{};
     SetColor(&black);
@@ -312,16 +382,22 @@ void TGraphicDialog::SetColor(const GfxColor* color)
 
 void TGraphicDialog::DrawCross(double x, double y)
 {
+    const bool forCaller = DrawsForCaller();
+    if (forCaller) Keep(Kept::Cross, x, y);
     GfxPoint at = 0;
     if (!BeginDrawing() || !ToScreen(x, y, &at)) return;
+    const std::optional<PlotClip> clip = ClipForCaller(forCaller, plot_);
     for (const int32_t dh : {-3, 3})
         for (const int32_t dv : {-3, 3}) GfxLine(at, Offset(at, dh, dv));
 }
 
 void TGraphicDialog::DrawDot(double x, double y)
 {
+    const bool forCaller = DrawsForCaller();
+    if (forCaller) Keep(Kept::Dot, x, y);
     GfxPoint at = 0;
     if (!BeginDrawing() || !ToScreen(x, y, &at)) return;
+    const std::optional<PlotClip> clip = ClipForCaller(forCaller, plot_);
     const GfxRect square{int16_t(GfxPointV(at) - 3), int16_t(GfxPointH(at) - 3), int16_t(GfxPointV(at) + 3),
                          int16_t(GfxPointH(at) + 3)};
     GfxPaintOval(&square);
@@ -338,8 +414,12 @@ void TGraphicDialog::DrawCircle(double x, double y)
 
 void TGraphicDialog::DrawPoint(double x, double y)
 {
+    const bool forCaller = DrawsForCaller();
+    if (forCaller) Keep(Kept::Point, x, y);
     GfxPoint at = 0;
-    if (BeginDrawing() && ToScreen(x, y, &at)) GfxSetPixel(at);
+    if (!BeginDrawing() || !ToScreen(x, y, &at)) return;
+    const std::optional<PlotClip> clip = ClipForCaller(forCaller, plot_);
+    GfxSetPixel(at);
 }
 
 StatusCode TGraphicDialog::DrawGrid()
@@ -392,6 +472,8 @@ void TGraphicDialog::DrawMarkers(TCurveObject* curve)
 
 StatusCode TGraphicDialog::Redraw()
 {
+    // Redrawn, the plot shows its curves alone.
+    kept_.clear();
     FollowCurves();
     WriteAxisFields();
     return DrawPlot();
@@ -399,6 +481,7 @@ StatusCode TGraphicDialog::Redraw()
 
 StatusCode TGraphicDialog::DrawPlot()
 {
+    const OwnDrawing own(&ownDrawing_);
     const StatusCode status = ClearPlot();
     if (!BeginDrawing()) return status;
     UiClipRegion* saved = GfxSaveClip();

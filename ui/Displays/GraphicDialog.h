@@ -8,6 +8,7 @@
 #include "ui/Dialogs/Dialog.h"
 
 #include <cstdint>
+#include <vector>
 
 inline constexpr int16_t kGraphicDialog = 863;
 
@@ -75,7 +76,26 @@ public:
     // The lines drawn by the last grid (tests).
     int32_t GridLinesDrawn() const { return gridLines_; }
 
+    // The drawings other code made into the plot since it was last cleared
+    // or redrawn (tests).
+    size_t KeptDrawingCount() const { return kept_.size(); }
+
 private:
+    // What other code draws into the plot (a dropped file, a caller of the
+    // primitives) is not one of the curves, but it stays in the plot until
+    // the plot is cleared or redrawn: it is kept, and every paint draws it
+    // again over the curves (an activation or a resize repaints the plot).
+    enum class Kept : uint8_t { Move, Line, Cross, Dot, Point };
+    struct KeptDrawing {
+        Kept kind;
+        double x, y;
+        GfxColor color; // the pen's colour as it was drawn
+    };
+    // Whether a primitive is drawn for another caller (kept and held inside
+    // the plot) rather than by the plot's own paint, grid or replay.
+    bool DrawsForCaller() const { return ownDrawing_ == 0; }
+    void Keep(Kept kind, double x, double y);
+    void DrawKept();
     // Draws one curve's markers at all of its points.
     void DrawMarkers(TCurveObject* curve);
     // The plot area: cleared, the grid, every registered curve.
@@ -97,4 +117,6 @@ private:
     TCurveObject* selected_ = nullptr;
     int32_t gridLines_ = 0;
     bool rangesFollowCurves_ = true, ticksFollowCurves_ = true;
+    std::vector<KeptDrawing> kept_;
+    int32_t ownDrawing_ = 0; // above 0 while the plot draws itself or replays what it keeps
 };

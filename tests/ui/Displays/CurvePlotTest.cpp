@@ -434,9 +434,10 @@ QWidget* SettledPlot(TGraphicDialog& dialog)
 } // namespace
 
 // Dropped pairs are drawn as lines straight onto the plot, not as a curve:
-// they reach the screen and stay there while the event loop runs and other
-// areas of the window are painted anew, until the window paints the plot
-// again (a new size repaints the whole window, as Draw redraws the plot).
+// they reach the screen and stay there while the event loop runs, while
+// other areas of the window are painted anew, and when the whole window is
+// painted again (an activation, a new size), until the plot is cleared or
+// redrawn.
 TEST(GraphicDialog, DroppedPairsReachTheScreenAndStayThere)
 {
     OpenPlot plot;
@@ -481,16 +482,80 @@ TEST(GraphicDialog, DroppedPairsReachTheScreenAndStayThere)
     dialog.InvalidateRect(&beside);
     showsBothLines("other areas painted anew");
 
-    // A new size paints the whole window: the plot shows no curve, as a
-    // full paint of it does.
-    window->resize(window->width() + 40, window->height() + 30);
-    dialog.GetItemRect(1, &rect);
+    // Another window activated, then the plot again: its activation paints
+    // the whole window.
+    {
+        QWidget other;
+        other.resize(120, 80);
+        other.show();
+        other.activateWindow();
+        static_cast<void>(QTest::qWaitForWindowActive(&other));
+        ProcessEvents();
+    }
+    window->activateWindow();
+    static_cast<void>(QTest::qWaitForWindowActive(window));
+    screenshot_test::Settle();
+    showsBothLines("the plot activated again");
     EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
-    const QImage screen = screenshot_test::OnScreen(window);
-    EXPECT_FALSE(near(screen, 0.125, 0.25));
-    EXPECT_FALSE(near(screen, 0.125, 0.7));
+
+    // A new size paints the whole window: the lines follow the plot.
+    window->resize(window->width() + 40, window->height() + 30);
+    screenshot_test::Settle();
+    dialog.GetItemRect(1, &rect);
+    showsBothLines("a new size");
+    EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
 
     EXPECT_EQ(dialog.HandleDroppedFile(nullptr, "/nonexistent/curve.txt"), kStatusFileCannotOpen);
+}
+
+// What other code draws into the plot keeps its colour through a paint of
+// the whole window, the pen stays as that code left it, and clearing the
+// plot takes the drawings away for good.
+TEST(GraphicDialog, ACallersDrawingsStayInTheirColoursUntilThePlotIsCleared)
+{
+    OpenPlot plot;
+    TGraphicDialog& dialog = plot.dialog;
+    QWidget* window = SettledPlot(dialog);
+    GfxRect rect{};
+    dialog.GetItemRect(1, &rect);
+    const auto at = [&](double x, double y) {
+        return QPoint(int(rect.left + x * (rect.right - rect.left)), int(rect.bottom - y * (rect.bottom - rect.top)));
+    };
+    const GfxColor red{255, 0, 0}, blue{0, 0, 255};
+    dialog.SetColor(&red);
+    dialog.DrawDot(0.25, 0.5);
+    dialog.SetColor(&blue);
+    dialog.DrawCross(0.75, 0.5);
+    // A line far out of the plot stays inside it.
+    dialog.MoveTo(0.5, 0.5);
+    dialog.LineTo(0.5, 3.0);
+    auto check = [&](const char* after) {
+        SCOPED_TRACE(after);
+        screenshot_test::Settle();
+        const QImage screen = screenshot_test::OnScreen(window);
+        ASSERT_FALSE(screen.isNull());
+        EXPECT_EQ(screen.pixel(at(0.25, 0.5)), qRgb(255, 0, 0));
+        EXPECT_EQ(screen.pixel(at(0.75, 0.5) + QPoint(2, 2)), qRgb(0, 0, 255));
+        EXPECT_EQ(screen.pixel(at(0.5, 0.75)), qRgb(0, 0, 255));
+        EXPECT_NE(screen.pixel(QPoint(at(0.5, 0.5).x(), rect.top - 3)), qRgb(0, 0, 255));
+    };
+    check("drawn");
+    EXPECT_EQ(dialog.KeptDrawingCount(), 4u);
+    dialog.Invalidate();
+    check("the whole window painted");
+    EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+    // The pen is still blue where the drawing went on.
+    dialog.DrawPoint(0.5, 0.25);
+    screenshot_test::Settle();
+    EXPECT_EQ(screenshot_test::OnScreen(window).pixel(at(0.5, 0.25)), qRgb(0, 0, 255));
+
+    EXPECT_EQ(dialog.ClearPlot(), kStatusOk);
+    EXPECT_EQ(dialog.KeptDrawingCount(), 0u);
+    dialog.Invalidate();
+    screenshot_test::Settle();
+    const QImage screen = screenshot_test::OnScreen(window);
+    for (const QPoint& point : {at(0.25, 0.5), at(0.5, 0.75), at(0.5, 0.25)})
+        EXPECT_EQ(screen.pixel(point), qRgb(255, 255, 255));
 }
 
 // Draw redraws the plot from the registered curves: dropped lines go.
