@@ -260,7 +260,7 @@ TEST_F(MenuEnabling, TheMenuBarOpensOnlyWhatOffersSomethingToChoose)
     ASSERT_NE(filter, nullptr);
     ASSERT_EQ(filter->menuAction(), ActionTitled(bar, "Filter"));
     const std::set<QString> grey = {"Mode", "Colorimetry", "Conversion", "Layout and Format"};
-    for (const QString& title : {"Mode", "Colorimetry", "Others", "Conversion", "Layout and Format"}) {
+    for (const QString title : {"Mode", "Colorimetry", "Others", "Conversion", "Layout and Format"}) {
         QAction* action = ActionTitled(filter, title);
         ASSERT_NE(action, nullptr) << title.toStdString();
         ASSERT_NE(action->menu(), nullptr) << title.toStdString();
