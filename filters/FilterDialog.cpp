@@ -56,16 +56,21 @@ bool TFilterDialog::IsCommandEnabled(TKelEvent* event)
     }
 }
 
+// A re-run that falls due while the document window takes no run (a loop
+// holds it) waits for it instead of being refused and lost.
+bool TFilterDialog::LinkTakesRuns()
+{
+    TKelObject* link = LiveLink();
+    if (link == nullptr) return true;
+    TKelEvent run;
+    run.InitCommand(link, cmdFilterApply, reinterpret_cast<intptr_t>(this));
+    return !link->IsCommandRefused(&run);
+}
+
 StatusCode TFilterDialog::OnIdle(TKelEvent* event)
 {
     StatusCode status = kStatusOk;
-    // A re-run that falls due while the document window takes no run (a
-    // loop holds it) waits for it instead of being refused and lost.
-    TKelObject* link = LiveLink();
-    TKelEvent run;
-    run.InitCommand(link, cmdFilterApply, reinterpret_cast<intptr_t>(this));
-    const bool linkTakesRuns = link == nullptr || !link->IsCommandRefused(&run);
-    if (rerunPending_ && Platform().TickCount() > rerunDeadline_ && linkTakesRuns) {
+    if (rerunPending_ && Platform().TickCount() > rerunDeadline_ && LinkTakesRuns()) {
         // Cleared first: a failing run is reported once, not on every idle.
         rerunPending_ = false;
         status = Apply();

@@ -76,6 +76,9 @@ public:
 protected:
     // The link when its document window is still in the object chain; null otherwise.
     TKelObject* LiveLink() const;
+    // Whether the link's window takes a run now (no loop holding it refuses
+    // one); true without a link.
+    bool LinkTakesRuns();
     void CancelRerun() { rerunPending_ = false; }
     // What OK and Cancel of a filter window do: OK enables the filter, applies
     // it and closes (the run's status); Cancel takes the source back and

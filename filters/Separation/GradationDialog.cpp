@@ -403,7 +403,9 @@ StatusCode TGradationDialog::OnIdle(TKelEvent* event)
 StatusCode TGradationDialog::OnMouseMove(TKelEvent* event)
 {
     // The pane holds the mouse from its press to its release: a move that
-    // reaches the dialog means the pane lost it, and its drag is over.
+    // reaches the dialog means the pane lost it, and its drag is over. A
+    // paint ends no drag: the pane's own redraw at each step paints the
+    // dialog beneath it. The pane's release ends it.
     if (pane_->IsDragging()) pane_->EndDrag();
     return TDialog::OnMouseMove(event);
 }
@@ -426,11 +428,6 @@ StatusCode TGradationDialog::OnKeyDown(TKelEvent* event)
 }
 
 StatusCode TGradationDialog::OnKeyUp(TKelEvent* event) { return pane_->KeyFromOwner(event, true); }
-
-// A paint does not end a drag in the pane: the pane's own redraw at each
-// step paints the dialog beneath it, so a drag would end at its first step.
-// The pane's release ends it.
-StatusCode TGradationDialog::OnPaint(TKelEvent* event) { return TDialog::OnPaint(event); }
 
 StatusCode TGradationDialog::OnActivate(TKelEvent* event)
 {

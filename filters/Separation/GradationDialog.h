@@ -37,7 +37,6 @@ public:
     StatusCode OnMouseDown(TKelEvent* event) override;
     StatusCode OnKeyDown(TKelEvent* event) override;
     StatusCode OnKeyUp(TKelEvent* event) override;
-    StatusCode OnPaint(TKelEvent* event) override;
     StatusCode OnActivate(TKelEvent* event) override;
     StatusCode OnInitDialog() override;
     StatusCode ItemHit(TKelEvent* event, int16_t item) override;

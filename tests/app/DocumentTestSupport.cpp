@@ -4,6 +4,7 @@
 #include "app/AppReceivers.h"
 #include "app/documents/DocumentFromFile.h"
 #include "app/documents/DocumentFunctions.h"
+#include "app/shell/ProgramServices.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/Files/PathTail.h"
@@ -232,4 +233,18 @@ void DocumentFixture::TearDown()
     services.ownMouse = false;
     services.ownClock = false;
     AppFixture::TearDown();
+}
+
+void MenuDocumentFixture::SetUp()
+{
+    DocumentFixture::SetUp();
+    InstallProgramServices();
+    BuildMenus();
+    previousModal_ = UiSetRunModalHook([](TDialog*) { return static_cast<int32_t>(kStatusCancelled); });
+}
+
+void MenuDocumentFixture::TearDown()
+{
+    UiSetRunModalHook(previousModal_);
+    DocumentFixture::TearDown();
 }

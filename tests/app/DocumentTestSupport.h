@@ -10,6 +10,7 @@
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "ui/Dialogs/StandardDialogs.h"
+#include "ui/Windows/UiHooks.h"
 #include "ui/qt/QtPlatformServices.h"
 
 #include <functional>
@@ -114,4 +115,16 @@ protected:
     void TearDown() override;
     DocumentTestServices services;
     MessageBoxes boxes;
+};
+
+// Fixture: a document fixture with the program's services and its menu bar;
+// windows that a command runs modally are cancelled, so that no test waits
+// for one.
+class MenuDocumentFixture : public DocumentFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    UiRunModalHook previousModal_ = nullptr;
 };

@@ -11,7 +11,6 @@
 #include "app/KVSMenus.h"
 #include "app/documents/DocumentFromFile.h"
 #include "app/shell/MainFrame.h"
-#include "app/shell/ProgramServices.h"
 #include "colorimetry/Spaces/ColorTypes.h"
 #include "filters/FilterDialog.h"
 #include "imageio/ImageBuffer.h"
@@ -60,22 +59,8 @@ std::string Shown(int32_t number)
     return shown;
 }
 
-class MenuEnabling : public DocumentFixture {
+class MenuEnabling : public MenuDocumentFixture {
 protected:
-    void SetUp() override
-    {
-        DocumentFixture::SetUp();
-        InstallProgramServices();
-        BuildMenus();
-        previousModal_ = UiSetRunModalHook([](TDialog*) { return static_cast<int32_t>(kStatusCancelled); });
-    }
-    void TearDown() override
-    {
-        UiSetRunModalHook(previousModal_);
-        CloseAllDocumentWindows();
-        DocumentFixture::TearDown();
-    }
-
     std::string WritePicture()
     {
         ImageBuffer* image = nullptr;
@@ -119,7 +104,6 @@ protected:
     }
 
     TempFolder folder_;
-    UiRunModalHook previousModal_ = nullptr;
 };
 
 struct Case {

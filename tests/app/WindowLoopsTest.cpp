@@ -9,7 +9,6 @@
 
 #include "app/KVSMenus.h"
 #include "app/shell/MainFrame.h"
-#include "app/shell/ProgramServices.h"
 #include "filters/FilterDialog.h"
 #include "support/FileDialogAnswer.h"
 #include "support/Screenshots.h"
@@ -74,22 +73,8 @@ struct FlickSeen {
     bool endedByAction = false;       // the action ended it (no press needed)
 };
 
-class HeldWindow : public DocumentFixture {
+class HeldWindow : public MenuDocumentFixture {
 protected:
-    void SetUp() override
-    {
-        DocumentFixture::SetUp();
-        InstallProgramServices();
-        BuildMenus();
-        // Windows that a command opens are cancelled: no test waits for one.
-        previousModal_ = UiSetRunModalHook([](TDialog*) { return static_cast<int32_t>(kStatusCancelled); });
-    }
-    void TearDown() override
-    {
-        UiSetRunModalHook(previousModal_);
-        DocumentFixture::TearDown();
-    }
-
     // A window over a Lab chart read from a file (so that Revert has one to
     // read), with its 3-D view on, in front.
     TTestChartDialog* OpenTurnableWindow()
@@ -174,7 +159,6 @@ protected:
     }
 
     TempFolder folder_;
-    UiRunModalHook previousModal_ = nullptr;
     FileDialogAnswer noFile_{""};
 };
 

@@ -301,6 +301,8 @@ protected:
     // that can end is asked to end first (DialogLoop.h).
     bool AdmitAction();
     bool AdmitCommand(TKelEvent* event);
+    // Whether one of the loops holding the window must run to its end.
+    bool HeldByRefusingLoop() const;
     // Records a handler's status as the dialog procedure does: the result,
     // and one alert for failures other than 20002.
     void NoteHandlerStatus(StatusCode status);

@@ -48,12 +48,16 @@ bool UiAnyDialogLoopRunning() { return g_runningLoops > 0; }
 
 // ---- the window's side -------------------------------------------------------
 
+bool TDialog::HeldByRefusingLoop() const
+{
+    for (const TDialogLoop* loop = loop_; loop != nullptr; loop = loop->outer_)
+        if (loop->kind_ == DialogLoopKind::kLoopRefusesActions) return true;
+    return false;
+}
+
 bool TDialog::AdmitAction()
 {
-    bool refuses = false;
-    for (const TDialogLoop* loop = loop_; loop != nullptr; loop = loop->outer_)
-        refuses = refuses || loop->kind_ == DialogLoopKind::kLoopRefusesActions;
-    if (refuses) return false;
+    if (HeldByRefusingLoop()) return false;
     for (TDialogLoop* loop = loop_; loop != nullptr; loop = loop->outer_) loop->endRequested_ = true;
     return true;
 }
@@ -66,9 +70,7 @@ bool TDialog::IsCommandRefused(TKelEvent* event)
     if (command == 404) return true;
     // A command for every object is none of the window's actions.
     if (event->target == nullptr || IsHousekeeping(command)) return false;
-    for (const TDialogLoop* loop = loop_; loop != nullptr; loop = loop->outer_)
-        if (loop->kind_ == DialogLoopKind::kLoopRefusesActions) return true;
-    return false;
+    return HeldByRefusingLoop();
 }
 
 bool TDialog::AdmitCommand(TKelEvent* event)

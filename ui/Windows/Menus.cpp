@@ -320,14 +320,8 @@ bool TMenu::IsItemEnabled(int32_t item)
 StatusCode TMenu::UpdateItems()
 {
     EnableItem(0, true);
-    if (!UpdateItemsUpTo(CountItems())) EnableItem(0, false);
-    return kStatusOk;
-}
-
-bool TMenu::UpdateItemsUpTo(int32_t count)
-{
     bool any = false;
-    for (int32_t item = 1; item <= count; ++item) {
+    for (int32_t item = 1; item <= CountItems(); ++item) {
         const bool on = IsItemEnabled(item);
         EnableItem(item, on);
         MenuItemRecord* entry =
@@ -342,7 +336,9 @@ bool TMenu::UpdateItemsUpTo(int32_t count)
             any = any || on;
         }
     }
-    return any;
+    // The title is enabled while one of the items offers something to choose.
+    if (!any) EnableItem(0, false);
+    return kStatusOk;
 }
 
 bool TMenu::SubmenuHasEnabledItem(MenuRecord* submenu)
@@ -489,8 +485,7 @@ StatusCode TWindowMenu::UpdateItems()
 {
     if (record_ == nullptr) return kStatusOk;
     for (int32_t n = CountItems(); n > fixedCount_; --n) DeleteItem(n);
-    EnableItem(0, true);
-    if (!UpdateItemsUpTo(CountItems())) EnableItem(0, false);
+    TMenu::UpdateItems();
     int32_t front = 0;
     bool first = true;
     for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {

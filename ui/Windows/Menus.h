@@ -111,10 +111,6 @@ public:
     void SetMenuFlags(uint32_t flags) { flags_ = flags; }
 
 protected:
-    // Enables items 1 to count as IsItemEnabled says; true when one of them
-    // offers something to choose (separators never do, a submenu only while
-    // one of its items is enabled), which is when the menu's title is enabled.
-    bool UpdateItemsUpTo(int32_t count);
     // Whether a submenu of this menu has an enabled item, its own menu
     // brought up to date first.
     bool SubmenuHasEnabledItem(MenuRecord* submenu);
