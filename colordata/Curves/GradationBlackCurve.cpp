@@ -80,9 +80,12 @@ double GreyOfBaseBlack(const GradationCurve* curve, double K, double grey)
 }
 
 // The black the curve makes of K: the user curve read at the grey whose base
-// black is K.
+// black is K. A black or grey that is no finite number (a colour of huge
+// inks) has no grey on the curve: the method's black stands, so that the
+// separation gives what it gives without the curve.
 bool RemapBlack(const GradationCurve* curve, double K, double grey, double* remapped)
 {
+    if (!std::isfinite(K) || !std::isfinite(grey)) return false;
     *remapped = curve->Evaluate(GreyOfBaseBlack(curve, K, grey), 0);
     return true;
 }

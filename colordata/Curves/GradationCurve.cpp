@@ -130,6 +130,9 @@ StatusCode GradationCurve::Init(ColorDataType space, int32_t n, int32_t channel)
 double GradationCurve::BaseValue(int32_t channel, double x) const
 {
     if (!IsChannel(channel)) return 0.0;
+    // NaN has no place in the table (as an entry number it would read
+    // anywhere): it comes back, so that the caller sees no value was found.
+    if (std::isnan(x)) return x;
     x = Clamp100(x);
     const int c = static_cast<int>(std::trunc(x * 0.99));
     const double* table = baseTable[channel];

@@ -42,13 +42,15 @@ public:
     // selected channel (all ten for -1) gets n points on the diagonal, cleared
     // coefficients and a zero base table, and is fitted. Otherwise 0.
     StatusCode Init(ColorDataType space, int32_t n, int32_t channel);
-    // The base table at x (clamped to 0..100), linear between entries.
+    // The base table at x (clamped to 0..100), linear between entries; NaN
+    // for a NaN x, which reads no entry.
     double BaseValue(int32_t channel, double x) const;
     // Rebuilds the correction of the selected channels among the colour
     // space's; the first spline failure (20103: control x not rising), the
     // failing and later channels keeping their old coefficients.
     StatusCode Fit(int32_t channel);
-    // Base value plus correction at x, clamped to 0..100. Never fails.
+    // Base value plus correction at x, clamped to 0..100. Never fails; a NaN
+    // x gives NaN.
     double Evaluate(double x, int32_t channel) const;
     // The x in 0..100 whose value is y, by at most 12 halvings; the curve is
     // taken as non-decreasing.

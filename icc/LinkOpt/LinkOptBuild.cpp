@@ -4,6 +4,8 @@
 // finish with the neutral-axis and corner passes.
 #include "icc/LinkOpt/LinkOpt.h"
 
+#include "foundation/Numerics/Splines/NumTableLookup.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -66,7 +68,7 @@ double Chroma(const double* lab) { return std::hypot(lab[1] - 128, lab[2] - 128)
 
 void ApplyChromaGain(const LinkOptContext* context, double chroma, double* lab)
 {
-    const int entry = int(std::clamp(std::round(chroma), 0.0, double(kLinkOptChromaEntries - 1)));
+    const int entry = NumTableIndex(std::round(chroma), kLinkOptChromaEntries);
     const double g = context->chromaGain[entry];
     lab[1] = 128 + g * (lab[1] - 128);
     lab[2] = 128 + g * (lab[2] - 128);

@@ -4,6 +4,7 @@
 #include "icc/LinkOpt/LinkOpt.h"
 
 #include "foundation/Numerics/Splines/NumCubicSpline.h"
+#include "foundation/Numerics/Splines/NumTableLookup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,7 @@ constexpr int kGreyRows = 11;
 constexpr double kGreyK[kGreyRows] = {0, 11, 22, 32, 43, 54, 64, 74, 84, 93, 100};
 
 // Curve lookups take any real index; rounding may step past either end.
-int CurveIndex(double value, int length) { return int(std::clamp(std::round(value), 0.0, double(length - 1))); }
+int CurveIndex(double value, int length) { return NumTableIndex(std::round(value), length); }
 
 double Taper(double chroma, double limit)
 {
@@ -75,7 +76,7 @@ StatusCode SepBlackMethod2(const double* current, LinkOptContext* context, doubl
     }
     result[3] += l * context->blackGain;
     if (black.softCurve != nullptr) {
-        const int index = int(std::clamp(std::trunc(result[3]), 0.0, double(black.softLength - 1)));
+        const int index = NumTableIndex(std::trunc(result[3]), black.softLength);
         result[3] = black.softCurve[index];
         if (result[3] < 0 && black.softLength - index <= 5) result[3] = black.maxBlack;
     }

@@ -16,6 +16,8 @@
 #include "filters/Conversion/SeparationPI.h"
 #include "filters/Separation/SeparationDialog.h"
 #include "filters/Separation/SeparationGradationDlg.h"
+#include "filters/Separation/GradationSubDialog.h"
+#include "app/shell/MainFrame.h"
 #include "filters/Separation/SeparationTestSupport.h"
 #include "foundation/Objects/KelEvent.h"
 #include "support/TempFolder.h"
@@ -23,9 +25,11 @@
 #include <lcms2.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -252,6 +256,142 @@ TEST_F(SeparationFilters, TheDialogAndItsBlackCurveEditorLookAsStored)
     Send(cmy, kSeparation);
     EXPECT_EQ(seen, (std::vector<int16_t>{kSeparationDialog, kSeparationGradationDialog}));
     EXPECT_EQ(cmy->GetFilter(), nullptr);
+}
+
+// ---- huge values ---------------------------------------------------------------
+
+// The dialog of the given number once it is the modal one up, then `action`
+// on it, from a timer while the modal loops turn as they do for a user.
+void AtModal(int16_t number, std::function<void(TDialog*)> action, int tries = 500)
+{
+    QTimer::singleShot(10, [number, action = std::move(action), tries]() mutable {
+        TDialog* dialog = UiDialogOfWindow(UiHandleOfWidget(QApplication::activeModalWidget()));
+        if (dialog != nullptr && dialog->GetId() == number) return action(dialog);
+        if (tries > 0) return AtModal(number, std::move(action), tries - 1);
+        ADD_FAILURE() << "dialog " << number << " never came up";
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+}
+
+// A CMY measurement file of ordinary patches and one more patch as given.
+std::string WriteCmyText(const TempFolder& folder, const std::string& name, const std::string& lastPatch)
+{
+    const char* ordinary[] = {"0 0 0", "20 20 20", "60 50 45", "100 100 100", "80 10 30"};
+    std::string text = "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID CMY_C CMY_M CMY_Y\n"
+                       "END_DATA_FORMAT\nNUMBER_OF_SETS 6\nBEGIN_DATA\n";
+    int id = 1;
+    for (const char* patch : ordinary) text += std::to_string(id++) + " " + patch + "\n";
+    text += std::to_string(id) + " " + lastPatch + "\nEND_DATA\n";
+    return folder.Write(name, text);
+}
+
+// Separation... chosen from the menu over a CMY document opened from a
+// file; the dialogs are answered with the mouse while their modal loops
+// run: straight OK, or the black-curve editor first (OK untouched, or a
+// point added by a click).
+class SeparationOfHugeValues : public DocumentFixture {
+protected:
+    enum class Editor { None, Untouched, PointAdded };
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        InstallFilterBindings();
+        GradationInstallBlackCurveOps();
+        BuildMenus();
+        MessageBoxes::answer = UiButton::Ok;
+    }
+    // Runs the filter; `used` receives the settings the dialog ended with.
+    StatusCode Separate(TTestChartDialog* window, Editor editor, SettingsPtr* used)
+    {
+        AtModal(kSeparationDialog, [this, editor, used](TDialog* dialog) {
+            if (editor != Editor::None) {
+                AtModal(kSeparationGradationDialog, [this, editor](TDialog* curves) {
+                    if (editor == Editor::PointAdded) AddPoint(static_cast<TGradationDialog*>(curves)->Pane(), 50, 30);
+                    Click(curves, kItemOk);
+                });
+                Click(dialog, kItemBlackPoint);
+            }
+            Click(dialog, kItemOk);
+            used->reset(SepCopySettings(static_cast<TSeparationDialog*>(dialog)->Record()));
+        });
+        window->BringToFront();
+        MessageBoxes::shown.clear();
+        return RouteMenuCommand(17304);
+    }
+    // A click into the curve where it shows (x, y).
+    void AddPoint(TGradationSubDialog* pane, double x, double y)
+    {
+        const GfxPoint local = pane->ValueToPoint(x, y);
+        const GfxPoint global = pane->LocalToGlobal(local);
+        services.ownMouse = true;
+        services.mouseX = GfxPointH(global);
+        services.mouseY = GfxPointV(global);
+        QTest::mouseClick(UiWidgetOfHandle(pane->GetWindow()), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(GfxPointH(local), GfxPointV(local)));
+        services.ownMouse = false;
+    }
+    TempFolder folder;
+};
+
+// A colour of huge inks has no separation under the default black
+// generation: the run refuses the set with the editor's black curve as
+// without it, and the document stays as it was. Beside them an ordinary set
+// separates, through the editor's curve when one is defined.
+TEST_F(SeparationOfHugeValues, AreRefusedWithOrWithoutTheEditorsCurveWhileAnOrdinarySetSeparates)
+{
+    const struct {
+        const char* patch;
+        bool separates;
+    } sets[] = {{"0 0 1e300", false}, {"1e300 0 0", false}, {"0 1e200 5", false}, {"35 40 30", true}};
+    const struct {
+        const char* name;
+        Editor editor;
+    } ways[] = {{"without the editor", Editor::None},
+                {"editor closed with OK", Editor::Untouched},
+                {"editor with a point added", Editor::PointAdded}};
+    int file = 0;
+    for (const auto& set : sets) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(testing::Message() << set.patch << ", " << way.name);
+            const std::string path = WriteCmyText(folder, "cmy" + std::to_string(file++) + ".txt", set.patch);
+            ASSERT_EQ(OpenDocumentFile(path.c_str()), kStatusOk);
+            TTestChartDialog* window = OpenChartWindows().back();
+            ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorCMY);
+            const Colours source = DocumentColours(window->GetDocument());
+            ASSERT_EQ(source.size(), 6u);
+            ASSERT_EQ(source[5][2] + source[5][1] + source[5][0] > 1e100, !set.separates);
+
+            SettingsPtr used;
+            const StatusCode status = Separate(window, way.editor, &used);
+            ASSERT_NE(used, nullptr) << "the dialog was not answered";
+            if (way.editor == Editor::PointAdded) {
+                ASSERT_NE(used->blackCurve, nullptr);
+                EXPECT_EQ(GradationBlackCurveOps().pointCount(used->blackCurve), 3);
+            }
+            EXPECT_EQ(window->GetFilter(), nullptr);
+            if (!set.separates) {
+                EXPECT_EQ(status, kStatusMathOutOfRange);
+                ASSERT_EQ(MessageBoxes::shown.size(), 1u);
+                EXPECT_NE(MessageBoxes::shown[0].text.find("(Error 20109)"), std::string::npos)
+                    << MessageBoxes::shown[0].text;
+                EXPECT_FALSE(window->ShowsFilterResult());
+                EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorCMY);
+                EXPECT_EQ(DocumentColours(window->GetDocument()), source);
+                EXPECT_EQ(window->GetUserValue(), 0u) << "marked as changed";
+            } else {
+                EXPECT_EQ(status, kStatusOk);
+                EXPECT_TRUE(MessageBoxes::shown.empty());
+                ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorCMYK);
+                const Colours separated = DocumentColours(window->GetDocument());
+                ASSERT_EQ(separated.size(), source.size());
+                for (size_t i = 0; i < source.size(); ++i) {
+                    double expected[4];
+                    SepSeparateColor(used.get(), source[i][0], source[i][1], source[i][2], expected);
+                    for (int c = 0; c < 4; ++c) EXPECT_EQ(separated[i][c], expected[c]) << i << " " << c;
+                }
+            }
+        }
+    }
 }
 
 TReduceCMYKDlg* OpenReduce(TTestChartDialog* window)

@@ -33,3 +33,10 @@ double NumTableLookupLinear(int n, const double* xs, const double* ys, double x)
     int i = NumTableFindInterval(n, xs, x);
     return NumInterpolateLinear(xs[i], ys[i], xs[i + 1], ys[i + 1], x);
 }
+
+int NumTableIndex(double position, int length)
+{
+    if (!(position > 0.0)) return 0;
+    const double last = length - 1;
+    return static_cast<int>(position < last ? position : last);
+}

@@ -11,3 +11,7 @@ int16_t NumTableFindInterval(int n, const double* xs, double x);
 double NumInterpolateLinear(double x0, double y0, double x1, double y1, double x);
 // ys at x, clamped to the end values; x itself when a table is missing.
 double NumTableLookupLinear(int n, const double* xs, const double* ys, double x);
+// The entry of a table of `length` (at least 1) entries at a whole position:
+// the first below 0 and for NaN, the last beyond the end, so that no position
+// reads outside the table.
+int NumTableIndex(double position, int length);

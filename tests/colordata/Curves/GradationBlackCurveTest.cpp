@@ -4,7 +4,10 @@
 // their curve, and the control points read back as given.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <utility>
 
 #include "colordata/Curves/GradationCurve.h"
 #include "colorimetry/Separation/SepSettings.h"
@@ -100,6 +103,47 @@ TEST_F(GradationBlackCurve, GreysBeforeTheBlackStartFollowTheCurveToo)
     SepSeparateColor(s.get(), 30, 20, 25, inks);
     SepApplyBlack(30, 20, 25, curve.Evaluate(20, 0), 100, 100, 100, 100, expected, &s->inkLimit);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(inks[i], expected[i], 1e-9) << i;
+}
+
+// Colours of huge inks give a black that is no number under GCR. With the
+// curve they separate as without it, so the run that meets them refuses them
+// either way, and the curve is never read at a black that is no number.
+TEST_F(GradationBlackCurve, HugeInksSeparateAsWithoutTheCurve)
+{
+    const double x[3] = {0, 50, 100}, y[3] = {0, 30, 100};
+    Settings curved(SepNewSettings());
+    SepLoadPreset(curved.get(), 0);
+    Settings plain(SepCopySettings(curved.get()));
+    SepSetBlackCurve(curved.get(), 3, x, y);
+    ASSERT_NE(curved->blackCurve, nullptr);
+    const struct {
+        double C, M, Y;
+        bool finite;
+    } colours[] = {{0, 0, 1e300, false}, {1e300, 0, 0, false}, {0, 1e200, 5, false}, {60, 50, 45, true}};
+    for (const auto& c : colours) {
+        SCOPED_TRACE(testing::Message() << c.C << " " << c.M << " " << c.Y);
+        double with[4], without[4];
+        SepSeparateColor(curved.get(), c.C, c.M, c.Y, with);
+        SepSeparateColor(plain.get(), c.C, c.M, c.Y, without);
+        bool finite = true;
+        for (int i = 0; i < 4; ++i) {
+            finite = finite && std::isfinite(with[i]);
+            if (!c.finite) EXPECT_EQ(std::isnan(with[i]), std::isnan(without[i])) << i;
+            if (!c.finite && !std::isnan(with[i])) EXPECT_EQ(with[i], without[i]) << i;
+        }
+        EXPECT_EQ(finite, c.finite);
+        if (c.finite) EXPECT_NE(with[3], without[3]) << "the curve was not read";
+    }
+
+    // The curve's own operation finds no grey for a black or grey that is no
+    // finite number, and leaves the black to the method.
+    const double huge = std::numeric_limits<double>::infinity();
+    for (double K : {std::numeric_limits<double>::quiet_NaN(), huge, -huge})
+        for (const auto& [black, grey] : {std::pair{K, 50.0}, std::pair{50.0, K}}) {
+            double remapped = -1;
+            EXPECT_FALSE(GradationBlackCurveOps().remapBlack(curved->blackCurve, black, grey, &remapped));
+            EXPECT_EQ(remapped, -1);
+        }
 }
 
 TEST_F(GradationBlackCurve, CopiesOwnAnEqualCurveAndRebuildsReuseTheBlock)

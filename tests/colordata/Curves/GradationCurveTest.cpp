@@ -1,13 +1,19 @@
 // The gradation curve: the diagonal after set-up in both interpolation modes,
 // the base table lookup at its edges, the correction through the control
 // points, reset onto the base, the numeric inverse, failed fits that keep the
-// old coefficients, and comparison channel by channel.
+// old coefficients, comparison channel by channel, and this curve and the
+// sampled curve sets read at inputs that are no finite number or far beyond
+// their range.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
 
+#include "colordata/Curves/CurveSet.h"
 #include "colordata/Curves/GradationCurve.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Numerics/Splines/NumTableLookup.h"
@@ -216,6 +222,86 @@ TEST(GradationCurve, EqualsComparesTheSelectedChannels)
         EXPECT_EQ(a->Equals(copy, 0), change.seenByChannel0 ? 0 : 1);
     }
     EXPECT_EQ(a->Equals(*b, 10), 0);
+}
+
+// ---- inputs that are no finite number --------------------------------------
+
+// A colour of huge values brings curves inputs that are no finite number or
+// lie far beyond their range: no curve reads outside its tables (the
+// sanitized build reports any such read), NaN comes back as NaN, and beyond
+// either end a curve gives its end value.
+TEST(GradationCurve, NoCurveReadsOutsideItsTableAndNaNStaysNaN)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    // CMYK gradation curves: a rising base table and a bend through three
+    // points on every channel.
+    const auto bent = [](int32_t mode) {
+        auto curve = NewCurve(kColorCMYK, 3);
+        curve->mode = mode;
+        for (int32_t ch = 0; ch < 4; ++ch) {
+            for (int k = 0; k < kGradationBaseSize; ++k) curve->baseTable[ch][k] = 10 + 0.8 * k;
+            curve->controlY[ch][1] = 70;
+        }
+        EXPECT_EQ(curve->Fit(-1), kStatusOk);
+        return curve;
+    };
+    const auto spline = bent(kGradationSpline);
+    const auto linear = bent(kGradationLinear);
+    // A sampled curve set of rising tables over the whole range, read
+    // forward and backward.
+    CurveSet sampled;
+    std::memset(static_cast<void*>(&sampled), 0, sizeof sampled);
+    sampled.kind = CurveSampled;
+    sampled.channelCount = 4;
+    for (int ch = 0; ch < 4; ++ch) {
+        sampled.sampled.pointCount[ch] = 5;
+        for (int i = 0; i < 5; ++i) {
+            sampled.sampled.x[ch][i] = i / 4.0;
+            sampled.sampled.y[ch][i] = (i / 4.0) * (i / 4.0);
+        }
+    }
+    const auto curveSetAt = [&sampled](double x, bool inverse) {
+        double out = -999;
+        const StatusCode status = inverse ? CurvesEvaluateInverse(&sampled, kColorCMYK, 3, x, &out)
+                                          : CurvesEvaluate(&sampled, kColorCMYK, 3, x, &out);
+        EXPECT_EQ(status, kStatusOk);
+        return out;
+    };
+    struct Reading {
+        const char* name;
+        std::function<double(double)> at;
+        // The value beyond each end; NaN where the curve runs on past its end
+        // (a spline's end piece), which then only has to stay within 0..100.
+        double low, high;
+    };
+    const Reading readings[] = {
+        {"gradation base table", [&](double x) { return spline->BaseValue(3, x); }, 10, 10 + 0.8 * 99},
+        {"gradation, linear", [&](double x) { return linear->Evaluate(x, 3); }, linear->Evaluate(0, 3),
+         linear->Evaluate(100, 3)},
+        {"gradation, spline", [&](double x) { return spline->Evaluate(x, 3); }, kNaN, kNaN},
+        {"sampled curve set", [&](double x) { return curveSetAt(x, false); }, 0, 100},
+        {"sampled curve set backwards", [&](double x) { return curveSetAt(x, true); }, 0, 100},
+    };
+    for (const Reading& reading : readings) {
+        SCOPED_TRACE(reading.name);
+        EXPECT_TRUE(std::isnan(reading.at(kNaN)));
+        for (double x : {-kInf, -1e300, 1e300, kInf}) {
+            SCOPED_TRACE(x);
+            const double value = reading.at(x);
+            const double end = x < 0 ? reading.low : reading.high;
+            if (std::isnan(end)) {
+                EXPECT_FALSE(value < 0 || value > 100) << value;
+            } else {
+                EXPECT_EQ(value, end);
+            }
+        }
+    }
+    // The inverse searches within 0..100 whatever it is asked.
+    for (double y : {kNaN, -kInf, kInf, 1e300}) {
+        const double x = spline->EvaluateInverse(3, y);
+        EXPECT_TRUE(x >= 0 && x <= 100) << y << " gives " << x;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(NumTableLookup, FindIntervalAtAndBeyondTheEnds)
 {
     const double xs[] = {0, 1, 2};
@@ -34,4 +36,14 @@ TEST(NumTableLookup, LookupClampsAndPassesThroughWithoutTable)
     EXPECT_DOUBLE_EQ(NumTableLookupLinear(3, xs, ys, 0.5), 15.0);
     EXPECT_DOUBLE_EQ(NumTableLookupLinear(3, xs, ys, 2), 40.0);
     EXPECT_DOUBLE_EQ(NumTableLookupLinear(3, xs, ys, 1), 20.0);
+}
+
+TEST(NumTableLookup, IndexStaysInsideTheTableForEveryPosition)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { double position; int expected; };
+    for (Case c : {Case{std::numeric_limits<double>::quiet_NaN(), 0}, Case{-inf, 0}, Case{-1, 0}, Case{0, 0},
+                   Case{7, 7}, Case{255, 255}, Case{256, 255}, Case{3e9, 255}, Case{inf, 255}})
+        EXPECT_EQ(NumTableIndex(c.position, 256), c.expected) << c.position;
+    EXPECT_EQ(NumTableIndex(5, 1), 0);
 }
