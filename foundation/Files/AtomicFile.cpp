@@ -5,6 +5,7 @@
 // save can tell a temporary file left by a crash from one still being written.
 #include "foundation/Files/AtomicFile.h"
 
+#include "foundation/Files/FileUtils.h"
 #include "foundation/System/SysUtils.h"
 
 #include <cerrno>
@@ -194,6 +195,13 @@ void AtomicFile::NoteFailure(int error)
     t_lastFailure.error = error != 0 ? error : EIO;
 }
 
+bool AtomicFile::TargetRefused()
+{
+    const int refusal = FileWriteRefusal(target_.c_str());
+    if (refusal != 0) NoteFailure(refusal);
+    return refusal != 0;
+}
+
 bool AtomicFile::CloseDescriptor()
 {
     if (descriptor_ < 0) return true;
@@ -214,6 +222,7 @@ StatusCode AtomicFile::Open(const char* path)
         NoteFailure(errno);
         return kStatusFileCannotOpen;
     }
+    if (TargetRefused()) return kStatusFileCannotOpen;
     const std::string folder = FolderOf(target_);
     RemoveStaleTemporaries(folder);
 
@@ -254,10 +263,12 @@ StatusCode AtomicFile::Commit()
 
 StatusCode AtomicFile::Replace(bool written)
 {
-    if (!written) {
+    // The target may have become read-only while the data was written.
+    const bool refused = written && TargetRefused();
+    if (!written || refused) {
         unlink(temporary_.c_str());
         temporary_.clear();
-        return kStatusFileWriteFailed;
+        return refused ? kStatusFileCannotOpen : kStatusFileWriteFailed;
     }
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         const StatusCode status = StatusFromLastError(0);

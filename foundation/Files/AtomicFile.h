@@ -34,21 +34,24 @@ public:
     ~AtomicFile();
 
     // Creates the temporary file for path; 20204 (as FileOpen) when the path
-    // is empty or the folder refuses the file. Every failure of the system
-    // while the save runs (creating, writing, flushing or renaming the file)
-    // is noted for AtomicLastSaveFailure with path; a save that succeeds
-    // forgets a failure noted for its path. A path that is a symbolic link
-    // saves into the file the link names, in that file's folder. An existing
-    // target's permissions (and its owner and group, as far as this process
-    // may set them) pass to the new file; a new file gets the permissions the
-    // process's umask gives. Temporary files that a save which never finished
-    // left in the folder are removed.
+    // is empty, the folder refuses the file, or the file it would replace may
+    // not be written (FileWriteRefusal: read-only, or not this user's to
+    // write; a rename would replace it all the same). Every failure of the
+    // system while the save runs (creating, writing, flushing or renaming the
+    // file; a refused target as EACCES) is noted for AtomicLastSaveFailure
+    // with path; a save that succeeds forgets a failure noted for its path. A
+    // path that is a symbolic link saves into the file the link names, in
+    // that file's folder. An existing target's permissions (and its owner and
+    // group, as far as this process may set them) pass to the new file; a new
+    // file gets the permissions the process's umask gives. Temporary files
+    // that a save which never finished left in the folder are removed.
     StatusCode Open(const char* path);
     // The stream to write to (binary; its file is closed on exec); null
     // before Open and after Commit.
     FILE* Stream() const { return stream_; }
     // Flushes, closes and renames the temporary file over the target. 3004
-    // when the data could not all be written; the target is then unchanged.
+    // when the data could not all be written, 20204 when the target may no
+    // longer be written; the target is then unchanged.
     StatusCode Commit();
     // Closes and removes the temporary file; the target stays unchanged.
     void Abandon();
@@ -68,6 +71,9 @@ private:
     StatusCode Replace(bool written);
     // Notes the system's error as this save's failure; the first one counts.
     void NoteFailure(int error);
+    // Whether the file a save replaces may not be written by this process
+    // (FileWriteRefusal); the refusal is noted as this save's failure.
+    bool TargetRefused();
     // Closes the temporary file's descriptor; false (noted) when the system
     // reports that its data did not all reach the file.
     bool CloseDescriptor();

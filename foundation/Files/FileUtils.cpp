@@ -92,6 +92,19 @@ bool FileExists(const char* path)
     return path != nullptr && access(path, F_OK) == 0;
 }
 
+int FileWriteRefusal(const char* path)
+{
+    struct stat info {};
+    if (path == nullptr || stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+    // The access check of the effective ids passes every file for root; for
+    // anyone else it is the kernel's own answer, access lists included. Only
+    // a refusal counts: a busy program file or a read-only file system fail
+    // the save themselves where they matter.
+    if (faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) return errno;
+    return 0;
+}
+
 bool FileNameEqual(const char* a, const char* b)
 {
     return a != nullptr && b != nullptr && StrCompareNoCase(a, b) == 0;

@@ -32,7 +32,8 @@ struct RegKey {
 // Deletes the subkey name (backslashes allowed) of parent with everything
 // below it; with a null name every subkey of parent, keeping its values.
 // Minus ENOENT when the key does not exist, 20003 for a key outside the
-// store, minus errno when the file cannot be replaced.
+// store, minus errno when the file cannot be replaced, 20204 when it may not
+// be written (read-only, or not this user's to write).
 StatusCode RegDeleteTree(const RegKey& parent, const char* name);
 // PListForEach callback writing one item into a key's image (a PropertyList*
 // as user): texts stay texts, booleans and integers become 32-bit integers,
@@ -55,7 +56,8 @@ StatusCode RegLoadPList(PropertyList* list, const RegKey& parent, const char* na
 // when it cannot) and reads the key; a key that is missing is not reported,
 // one that cannot be read is (20214 for a damaged file, whose readable items
 // are in the list all the same). Saving replaces the key with the list and
-// reports every failure.
+// reports every failure (20204 for a file that may not be written, which
+// stays as it was).
 StatusCode PrefsLoadUser(PropertyList* list, const char* application, const char* section);
 StatusCode PrefsLoadMachine(PropertyList* list, const char* application, const char* section);
 StatusCode PrefsSaveUser(const PropertyList* list, const char* application, const char* section);

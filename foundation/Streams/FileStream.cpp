@@ -2,6 +2,7 @@
 // reads over the runtime library's FILE streams.
 #include "foundation/Streams/FileStream.h"
 
+#include "foundation/Files/FileUtils.h"
 #include "foundation/System/Memory.h"
 
 #include <climits>
@@ -30,6 +31,8 @@ StatusCode FileOpen(const char* path, int32_t mode, FILE** outStream)
     *outStream = nullptr;
     const char* modeText = OpenModeText(mode);
     if (path == nullptr || path[0] == '\0' || modeText == nullptr) return kStatusFileCannotOpen;
+    // A read-only file stays so also for a process the system lets write it.
+    if (mode != kFileModeRead && FileWriteRefusal(path) != 0) return kStatusFileCannotOpen;
     *outStream = std::fopen(path, modeText);
     return *outStream != nullptr ? kStatusOk : kStatusFileCannotOpen;
 }

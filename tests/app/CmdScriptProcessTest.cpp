@@ -2,7 +2,8 @@
 // on FOGRA39L.ti3 (open, saved filter, export, undo, a menu item, export,
 // quit) checked against LittleCMS's reading of the same file; failing
 // scripts (an unknown word among them) end the run with their status, a save
-// the system refuses with its reason; a run without quit ends through the
+// the system refuses with its reason, a save over a read-only file without
+// touching it; a run without quit ends through the
 // quit command, which asks before closing; a script that opens itself stops
 // at the depth limit; a file opened reduced, or a profile with nothing to
 // open, says so on the terminal.
@@ -20,6 +21,7 @@
 #include "gamut/WhiteBlack/GamutMapDataSet.h"
 #include "imageio/ImageBuffer.h"
 #include "imageio/ImageFile.h"
+#include "foundation/Files/AtomicFile.h"
 #include "foundation/Resources/Languages.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/Settings/SettingsStore.h"
@@ -45,6 +47,7 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <tuple>
 #include <functional>
 #include <string>
@@ -340,6 +343,56 @@ TEST_F(ScriptProcess, ASaveRefusedByTheSystemSaysWhy)
             << run.standardError;
         EXPECT_NE(run.standardError.find("status 3004: " + reason + "\n"), std::string::npos) << run.standardError;
         EXPECT_EQ(folder.Read(c.copy), "old");
+    }
+}
+
+// A read-only file (also for root, which the system would let replace it) is
+// never replaced: Save As and an export of a data set, a script's export and
+// a picture's Save As over it fail the run with the file error and the
+// system's reason, and the file keeps its content and mode with nothing left
+// beside it. The settings saved when each run ends (its recent files changed)
+// keep a read-only settings file as it was.
+TEST_F(ScriptProcess, AReadOnlyFileStaysAsItWas)
+{
+    const std::string chart = folder.Write("chart.txt", "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\n"
+                                                       "SAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n"
+                                                       "NUMBER_OF_SETS 2\nBEGIN_DATA\n1 50 1.5 -2.5\n2 60 3 4\nEND_DATA\n");
+    const std::string picture = WriteLargePicture(folder);
+    const struct {
+        std::string source;
+        std::string copy;
+        const char* command;  // a menu item whose save dialog chooses the file; none: the script's export
+    } cases[] = {
+        {chart, "saved.txt", "Save as..."},
+        {chart, "exported.txt", "Export..."},
+        {chart, "script.txt", nullptr},
+        {picture, "picture.tif", "Save as..."},
+    };
+    const std::string settingsFolder = folder.File("config/Kelo/Vantaris");
+    StoreSetting(folder, "ImageMaxWidth", 800);
+    ASSERT_EQ(chmod((settingsFolder + "/Settings.txt").c_str(), 0444), 0);
+    const std::string storedSettings = folder.Read("config/Kelo/Vantaris/Settings.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copy);
+        TempFolder saves;
+        const std::string target = saves.Write(c.copy, "old");
+        ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+        const std::string save =
+            c.command != nullptr ? "menucmd \"" + std::string(c.command) + "\"" : "export \"" + target + "\"";
+        const std::string script =
+            folder.Write("save.kelo", "#KeloScript\nopen \"" + c.source + "\"\n" + save + "\nquit\n");
+        const ProgramRun run = Start(script, {"VANTARIS_SAVE_PATH=" + QString::fromStdString(target)});
+        EXPECT_EQ(run.exitCode, 1);
+        const std::string reason = c.copy + " could not be written: Permission denied.";
+        EXPECT_NE(run.standardError.find("status 20204: " + reason + "\n"), std::string::npos) << run.standardError;
+        EXPECT_EQ(saves.Read(c.copy), "old");
+        struct stat info {};
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0444u);
+        EXPECT_EQ(saves.EntryCount(), 1u) << "no temporary file is left";
+        EXPECT_EQ(folder.Read("config/Kelo/Vantaris/Settings.txt"), storedSettings);
+        for (const auto& entry : std::filesystem::directory_iterator(settingsFolder))
+            EXPECT_NE(entry.path().filename().string().rfind(kAtomicTemporaryPrefix, 0), 0u) << entry.path();
     }
 }
 

@@ -1,7 +1,7 @@
 // Replacing a file keeps the old one until the new one is complete, keeps
-// what the old file was (permissions, owner, the file a link names), works for
-// every valid name, never touches the process umask, and cleans up after saves
-// that never finished.
+// what the old file was (permissions, owner, the file a link names), never
+// replaces a file that may not be written, works for every valid name, never
+// touches the process umask, and cleans up after saves that never finished.
 #include "foundation/Files/AtomicFile.h"
 
 #include "support/FileSizeLimit.h"
@@ -358,5 +358,113 @@ TEST(AtomicFile, ASaveRefusedByTheSystemNotesWhyWithItsPath)
         EXPECT_EQ(AtomicLastSaveFailure().error, c.error);
         ASSERT_EQ(AtomicSaveBytes(path.c_str(), "new", 3), kStatusOk);
         EXPECT_EQ(AtomicLastSaveFailure().error, 0);
+    }
+}
+
+// A file that grants write to nobody is read-only, for root as well: a save
+// over it (also through a link, by an outside writer, or once it became
+// read-only while the new data was written) is refused as a file that cannot
+// be opened, says why, and leaves the file, its mode and its folder as they
+// were. Made writable again, it saves.
+TEST(AtomicFile, AReadOnlyFileIsRefusedAndKept)
+{
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool throughLink;
+        std::function<StatusCode(const std::string& path, const std::string& real)> save;
+    } cases[] = {
+        {"read-only", 0444, false,
+         [](const std::string& path, const std::string&) { return AtomicSaveBytes(path.c_str(), "new", 3); }},
+        {"readable by its owner only", 0400, false,
+         [](const std::string& path, const std::string&) { return AtomicSaveBytes(path.c_str(), "new", 3); }},
+        {"read-only program", 0555, false,
+         [](const std::string& path, const std::string&) { return AtomicSaveBytes(path.c_str(), "new", 3); }},
+        {"through a link", 0444, true,
+         [](const std::string& path, const std::string&) { return AtomicSaveBytes(path.c_str(), "new", 3); }},
+        {"an outside writer", 0444, false,
+         [](const std::string& path, const std::string&) {
+             AtomicFile file;
+             const StatusCode status = file.Open(path.c_str());
+             EXPECT_EQ(file.HandOverPath(), nullptr) << "no temporary file to fill";
+             return status;
+         }},
+        {"made read-only while written", 0444, false,
+         [](const std::string& path, const std::string& real) {
+             EXPECT_EQ(chmod(real.c_str(), 0644), 0);
+             AtomicFile file;
+             EXPECT_EQ(file.Open(path.c_str()), kStatusOk);
+             std::fputs("new", file.Stream());
+             EXPECT_EQ(chmod(real.c_str(), 0444), 0);
+             return file.Commit();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        TempFolder links;
+        const std::string real = folder.Write("chart.txt", "old");
+        ASSERT_EQ(chmod(real.c_str(), c.mode), 0);
+        const std::string path = c.throughLink ? links.File("link.txt") : real;
+        if (c.throughLink) ASSERT_EQ(symlink(real.c_str(), path.c_str()), 0);
+        AtomicForgetSaveFailure();
+        EXPECT_EQ(c.save(path, real), kStatusFileCannotOpen);
+        EXPECT_EQ(AtomicLastSaveFailure().error, EACCES);
+        EXPECT_EQ(AtomicLastSaveFailure().path, path);
+        EXPECT_EQ(folder.Read("chart.txt"), "old");
+        EXPECT_EQ(ModeOf(real), c.mode);
+        EXPECT_EQ(folder.EntryCount(), 1u) << "no temporary file is left";
+        EXPECT_EQ(links.EntryCount(), c.throughLink ? 1u : 0u);
+
+        ASSERT_EQ(chmod(real.c_str(), c.mode | S_IWUSR), 0);
+        EXPECT_EQ(AtomicSaveBytes(path.c_str(), "new", 3), kStatusOk);
+        EXPECT_EQ(folder.Read("chart.txt"), "new");
+    }
+}
+
+// An ordinary user (nobody, run in a child so that the test keeps root) in a
+// folder of its own may replace only what it may write: its own read-only
+// file and a file of another user that it may only read stay; a file its
+// group may write and its own writable file are saved.
+TEST(AtomicFile, AnOrdinaryUserReplacesOnlyWhatItMayWrite)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const uid_t nobody = 65534;
+    const gid_t nogroup = 65534;
+    const struct {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool saved;
+    } cases[] = {
+        {"its own read-only file", nobody, nogroup, 0444, false},
+        {"another user's file", 0, 0, 0644, false},
+        {"a file its group may write", 0, nogroup, 0664, true},
+        {"its own file", nobody, nogroup, 0644, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        ASSERT_EQ(chown(folder.Path().c_str(), nobody, nogroup), 0);
+        const std::string path = folder.Write("chart.txt", "old");
+        ASSERT_EQ(chown(path.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0) _exit(9);
+            AtomicForgetSaveFailure();
+            const StatusCode status = AtomicSaveBytes(path.c_str(), "new", 3);
+            if (status == kStatusOk) _exit(0);
+            _exit(status == kStatusFileCannotOpen && AtomicLastSaveFailure().error == EACCES ? 1 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.saved ? 0 : 1) << "0 saved, 1 refused as unwritable, 2 otherwise";
+        EXPECT_EQ(folder.Read("chart.txt"), c.saved ? "new" : "old");
+        EXPECT_EQ(ModeOf(path), c.mode);
+        EXPECT_EQ(folder.EntryCount(), 1u);
     }
 }

@@ -163,6 +163,14 @@ TEST_F(SettingsStore, AFailedSaveLeavesTheStoredTreeAsItWas)
     fs::create_directories(folder_ / "Kelo" / "Stuck" / "Settings.txt");
     EXPECT_EQ(PrefsSaveUser(list.get(), "Stuck", nullptr), -EISDIR);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "Kelo" / "Stuck"), {}), 1);
+    // A read-only settings file is kept as it is, also by root.
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(UserFile("App"), readOnly);
+    EXPECT_EQ(PrefsSaveUser(list.get(), "App", "Other"), kStatusFileCannotOpen);
+    EXPECT_EQ(RegDeleteTree(kUser, "Software\\Kelo\\App\\Section"), kStatusFileCannotOpen);
+    EXPECT_EQ(FileText(UserFile("App")), before);
+    EXPECT_EQ(fs::status(UserFile("App")).permissions(), readOnly);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "Kelo" / "App"), {}), 1);
     // The application's folder cannot be made.
     std::ofstream(folder_ / "Kelo" / "Blocked") << "a file";
     EXPECT_EQ(PrefsSaveUser(list.get(), "Blocked", nullptr), -ENOTDIR);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 
 namespace {
@@ -74,6 +75,23 @@ TEST(FileStream, WriteModesTruncateAndAppendModeReadsToo)
     uint32_t got = 0;
     EXPECT_EQ(FileRead(file.stream, 9, &got, text), kStatusOk);
     EXPECT_STREQ(text, "head+tail");
+}
+
+// A read-only file is not written, also by root, whom the system would let
+// truncate it; it still reads.
+TEST(FileStream, WriteModesRefuseAReadOnlyFile)
+{
+    TempFolder folder;
+    const std::string path = folder.Write("kept.txt", "old contents");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    for (int32_t mode : {2, 3, 4}) {
+        OpenStream file(path, mode);
+        EXPECT_EQ(file.status, kStatusFileCannotOpen) << mode;
+        EXPECT_EQ(file.stream, nullptr);
+    }
+    EXPECT_EQ(folder.Read("kept.txt"), "old contents");
+    OpenStream reading(path, 1);
+    EXPECT_EQ(reading.status, kStatusOk);
 }
 
 TEST(FileStream, ShortTransfersAndNullArguments)
