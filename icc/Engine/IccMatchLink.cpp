@@ -8,6 +8,7 @@
 #include "foundation/Numerics/Matrices/NumMatrix.h"
 #include "icc/Engine/IccMatch.h"
 #include "icc/Engine/IccStageRead.h"
+#include "icc/Profile/IccTagTypes.h"
 
 #include <cmath>
 #include <cstring>
@@ -82,7 +83,7 @@ void FreeStages(IccMatch* match)
 
 bool ReadChad(IccProfile* profile, double* matrix)
 {
-    if (profile == nullptr || !HasTag(profile, "chad")) return false;
+    if (profile == nullptr || IccCheckEngineTag(profile, IccSig("chad")) != kStatusOk) return false;
     uint8_t bytes[44];
     uint32_t length = sizeof bytes;
     if (IccReadTag(profile, IccSig("chad"), &length, bytes) != kStatusOk || length < sizeof bytes) return false;
@@ -157,11 +158,17 @@ StatusCode IccCheckProfileClass(IccProfile* profile, ColorDataType space, uint32
 StatusCode IccInitStage(IccMatchStage* stage, IccProfile* profile, uint32_t direction, int16_t intent)
 {
     if (stage == nullptr || profile == nullptr) return kStatusIllegalArgument;
-    double white[3];
-    if (HasTag(profile, "wtpt") && IccReadXYZTag(IccSig("wtpt"), white, profile) == kStatusOk) {
+    std::memcpy(stage->mediaWhite, kD50, sizeof kD50);
+    // A white or an adaptation matrix that is there but cannot be read is a
+    // damaged profile, not one without them: D50 or no adaptation would
+    // convert every colour wrongly without a word.
+    if (HasTag(profile, "wtpt")) {
+        double white[3];
+        if (StatusCode status = IccReadXYZTag(IccSig("wtpt"), white, profile); status != kStatusOk) return status;
         for (int i = 0; i < 3; ++i) stage->mediaWhite[i] = white[i] * 100.0;
-    } else {
-        std::memcpy(stage->mediaWhite, kD50, sizeof kD50);
+    }
+    if (HasTag(profile, "chad")) {
+        if (StatusCode status = IccCheckEngineTag(profile, IccSig("chad")); status != kStatusOk) return status;
     }
     stage->profile = profile;
     stage->direction = direction;

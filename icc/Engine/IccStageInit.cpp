@@ -4,6 +4,7 @@
 #include "foundation/Numerics/Matrices/NumMatrix.h"
 #include "icc/Engine/IccStage.h"
 #include "icc/Engine/IccStageRead.h"
+#include "icc/Profile/IccTagTypes.h"
 
 #include <cstring>
 
@@ -46,10 +47,11 @@ StatusCode IccReadXYZTag(IccSignature signature, double* out, IccProfile* profil
 {
     if (out == nullptr) return kStatusIllegalArgument;
     uint8_t bytes[20];
+    const IccSignature type = IccSig("XYZ ");
+    StatusCode status = IccCheckTagType(profile, signature, &type, 1, sizeof bytes);
     uint32_t length = sizeof bytes;
-    StatusCode status = IccReadTag(profile, signature, &length, bytes);
+    if (status == kStatusOk) status = IccReadTag(profile, signature, &length, bytes);
     if (status != kStatusOk) return status;
-    if (length < sizeof bytes) return kStatusFileFormat;
     for (int i = 0; i < 3; ++i) out[i] = NumFixed16ToDouble(IccLoadU32(bytes + 8 + 4 * i));
     return kStatusOk;
 }

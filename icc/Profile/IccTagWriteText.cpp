@@ -3,6 +3,7 @@
 // profile sequence. Each builds its whole tag in host order with
 // IccCreateTypedTag and IccWriteTagPart.
 #include "icc/Profile/IccTagWrite.h"
+#include "icc/Profile/IccTagTypes.h"
 
 #include "foundation/Numerics/Arithmetic/NumFixedPoint.h"
 
@@ -267,9 +268,14 @@ StatusCode IccWritePseqTag(IccProfile* profile, IccProfile* const* profiles, uin
         StoreU32(buffer, p + 4, header.model);
         StoreU32(buffer, p + 8, header.attributes[0]);
         StoreU32(buffer, p + 12, header.attributes[1]);
+        // Only a signature tag holds a technology in host order; a tag of
+        // another type gives none.
         uint32_t technology = 0;
         uint32_t length = 4;
-        if (IccReadTagPart(profiles[i], IccSig("tech"), 8, &length, &technology) != kStatusOk) technology = 0;
+        const IccSignature signatureType = IccSig("sig ");
+        if (IccCheckTagType(profiles[i], IccSig("tech"), &signatureType, 1, 12) != kStatusOk ||
+            IccReadTagPart(profiles[i], IccSig("tech"), 8, &length, &technology) != kStatusOk)
+            technology = 0;
         StoreU32(buffer, p + 16, technology);
         p += 20;
         for (int d = 0; d < 2; ++d) {

@@ -5,6 +5,7 @@
 
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Numerics/Arithmetic/NumQuantize.h"
+#include "icc/Profile/IccTagTypes.h"
 #include "icc/Transforms/IccTrafoEngines.h"
 
 #include <cstring>
@@ -40,6 +41,23 @@ void FreeEngine(IccTrafo* trafo)
     IccFreePluginEngine(engine);
     delete engine;
     trafo->engine = nullptr;
+}
+
+// The outside engines read the profiles their own way, and some of them take
+// a white or an adaptation matrix they cannot read as absent. Every tag an
+// engine reads is checked here as the own engine checks it, so that a
+// damaged profile is refused by every engine alike. A file the container
+// cannot open is left to the engine, which answers for it as before.
+StatusCode CheckOutsideEngineProfiles(int16_t count, const FileSpec* files)
+{
+    for (int i = 0; files != nullptr && i < count; ++i) {
+        IccProfile* profile = nullptr;
+        if (IccOpenProfile(&profile, &files[i]) != kStatusOk) continue;
+        const StatusCode status = IccCheckEngineTags(profile);
+        IccFreeProfile(profile);
+        if (status != kStatusOk) return status;
+    }
+    return kStatusOk;
 }
 
 struct TrafoFreer {
@@ -133,7 +151,8 @@ StatusCode IccNewTrafo(IccEngineKind kind, ColorDataType sourceOverride, ColorDa
     trafo->engine = new (std::nothrow) IccTrafoEngine;
     if (trafo->engine == nullptr) return kStatusOutOfMemory;
 
-    StatusCode status = kStatusOk;
+    StatusCode status = IsOutsideEngine(kind) ? CheckOutsideEngineProfiles(count, files) : StatusCode(kStatusOk);
+    if (status != kStatusOk) return status;
     switch (kind) {
     case kIccEnginePrecalc:
         status = NewPrecalcEngine(trafo.get(), sourceOverride, destOverride, count, files, intents, quality);

@@ -83,6 +83,22 @@ inline uint32_t FileU32(const std::vector<uint8_t>& bytes, size_t at)
            bytes[at + 3];
 }
 
+// The profile file with the first letter of a tag's type changed, as a
+// damaged copy leaves it ('XYZ ' reads 'QYZ '); unchanged when the profile
+// has no such tag.
+inline std::vector<uint8_t> WithDamagedTagType(std::vector<uint8_t> file, IccSignature tag)
+{
+    const uint32_t count = file.size() >= 132 ? FileU32(file, 128) : 0;
+    for (uint32_t i = 0; i < count && 144 + 12 * size_t(i) <= file.size(); ++i) {
+        const uint32_t offset = FileU32(file, 136 + 12 * size_t(i));
+        if (FileU32(file, 132 + 12 * size_t(i)) == tag && offset < file.size()) {
+            file[offset] = 'Q';
+            break;
+        }
+    }
+    return file;
+}
+
 struct TestTag {
     IccSignature signature;
     std::vector<uint8_t> data;

@@ -10,6 +10,8 @@
 #include "imageio/ImageDocumentServices.h"
 #include "support/TiffWriting.h"
 #include "support/TempFolder.h"
+#include "tests/icc/IccPackagedProfiles.h"
+#include "tests/icc/IccTestBytes.h"
 #include "tests/imageio/ImageTestSupport.h"
 #include "ui/Dialogs/SelectICCProfilesDlg.h"
 #include "ui/Windows/MainObj.h"
@@ -209,6 +211,56 @@ TEST_F(ICCEngineFilter, SixteenBitPicturesStaySixteenBitAndAgreeWithLittleCms)
     cmsDeleteTransform(lcms);
     cmsCloseProfile(rgb);
     cmsCloseProfile(cmyk);
+}
+
+// RGB patches through a copy of sRGB whose colorants or white are of a type
+// no reader takes (one letter of the type changed), to a CMYK printer
+// profile, with the dialog's default engine (the program's own stage
+// chain): the conversion is refused with the file-format error, not
+// reported done with every patch on one ink mix, and the patches stay RGB.
+TEST_F(ICCEngineFilter, ADamagedSourceProfileIsRefusedAndThePatchesStay)
+{
+    if (!std::filesystem::exists(kConversionSrgb)) GTEST_SKIP() << "sRGB.icc is not there";
+    const std::vector<uint8_t> srgb = ReadBytes(kConversionSrgb);
+    std::string printer = kConversionFogra39;
+    if (!std::filesystem::exists(printer)) {
+        const double white[3] = {96.42, 100, 82.49};
+        printer = SaveTwoPointPrinterProfile(folder_.File("printer.icc"), IccSig("CMYK"), IccSig("Lab "), white,
+                                             "printer", std::vector<uint16_t>(16 * 3, 0x8000),
+                                             std::vector<uint16_t>(8 * 4, 0));
+        ASSERT_FALSE(printer.empty());
+    }
+    // White, grey, tan, navy, black and red.
+    const double patches[6][3] = {{255, 255, 255}, {128, 128, 128}, {210, 180, 140},
+                                  {0, 0, 128},     {0, 0, 0},       {255, 0, 0}};
+    const char tags[][5] = {"rXYZ", "wtpt"};
+    for (const auto& tag : tags) {
+        SCOPED_TRACE(tag);
+        const std::vector<uint8_t> damaged = WithDamagedTagType(srgb, IccSig(tag));
+        ASSERT_NE(damaged, srgb);
+        const std::string path = folder_.Write(std::string(tag) + ".icc", std::string(damaged.begin(), damaged.end()));
+        auto* data = new THandleTC;
+        ASSERT_EQ(data->Create(0, 6, 6, kColorRGB), kStatusOk);
+        for (int32_t i = 0; i < 6; ++i) {
+            ColorValue value{};
+            std::copy(patches[i], patches[i] + 3, value.values);
+            value.type = kColorRGB;
+            data->SetColor(i, value);
+        }
+        auto document = MakeDocumentDouble(data);
+        ConversionProfileAnswer answer(path, printer);
+        EXPECT_EQ(document->AttachFilter(new TICCEnginePI, true), kStatusFileFormat);
+        EXPECT_EQ(ConversionProfileAnswer::runs, 1);
+        EXPECT_FALSE(document->ShowsFilterResult());
+        THandleColor* shown = document->ShownData();
+        ASSERT_EQ(shown->GetColorDataType(), kColorRGB);
+        for (int32_t i = 0; i < 6; ++i) {
+            double values[10] = {};
+            shown->GetColor(i, values);
+            EXPECT_EQ(std::vector<double>(values, values + 3), std::vector<double>(patches[i], patches[i] + 3))
+                << "patch " << i;
+        }
+    }
 }
 
 namespace {

@@ -137,6 +137,26 @@ TEST(IccTagWrite, SmallTagLayouts)
 
 // A version-2 description of 67 bytes or more used to overrun its 67-byte
 // ScriptCode field, and the whole save failed.
+// A member's technology comes from its 'tech' tag only when that is a
+// signature tag: one of another type is left in file byte order and gives no
+// technology rather than a reversed one.
+TEST(IccTagWrite, SequenceTechnologyOnlyFromASignatureTag)
+{
+    const std::vector<uint8_t> technology = BigEndianBytes().Type("sig ").Sig("fscn").Bytes();
+    const std::vector<uint8_t> scanner = BuildProfile({{IccSig("tech"), technology}});
+    OpenedProfile sound(scanner), damaged(WithDamagedTagType(scanner, IccSig("tech")));
+    ASSERT_EQ(sound.status, kStatusOk);
+    ASSERT_EQ(damaged.status, kStatusOk);
+    const TagWriteProfile link = NewProfile();
+    IccProfile* list[] = {sound.profile, damaged.profile};
+    ASSERT_EQ(IccWritePseqTag(link.get(), list, 2), kStatusOk);
+    const std::vector<uint8_t> pseq = TagBytes(link.get(), IccSig("pseq"));
+    // Each member without descriptions takes 20 + 91 + 91 bytes.
+    ASSERT_EQ(pseq.size(), 12u + 2 * 202u);
+    EXPECT_EQ(HostU32(pseq.data(), 12 + 16), IccSig("fscn"));
+    EXPECT_EQ(HostU32(pseq.data(), 12 + 202 + 16), 0u);
+}
+
 TEST(IccTagWrite, LongVersion2DescriptionIsCutInTheScriptCodeOnly)
 {
     for (size_t length : {65u, 66u, 67u, 200u}) {

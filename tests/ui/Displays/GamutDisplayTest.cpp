@@ -4,6 +4,9 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include "support/Screenshots.h"
+#include "support/TempFolder.h"
+#include "tests/icc/IccPackagedProfiles.h"
+#include "tests/icc/IccTestBytes.h"
 
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "foundation/Objects/KelEvent.h"
@@ -263,6 +266,36 @@ TEST(GamutDisplay, DroppedProfilesJoinAndLabProfilesAreRefused)
     // Every drop has a key of its own: the same file again is a second gamut.
     DropOnGamut(display, kIccFolder + "colord/sRGB.icc");
     EXPECT_EQ(display.GetGamutCount(), 2);
+    display.Close();
+    ProcessEvents();
+}
+
+// A copy of sRGB whose colorants, white or curve are of a type no reader
+// takes is refused when dropped, as every engine refuses it, and no gamut of
+// it joins; the undamaged copy joins.
+TEST(GamutDisplay, DroppedProfileWithADamagedTagTypeIsRefused)
+{
+    if (!Available("sRGB.icc")) GTEST_SKIP() << "icc-profiles-free is not installed";
+    const std::vector<uint8_t> srgb = ReadBytes(kIccFolder + "sRGB.icc");
+    TempFolder folder;
+    auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        return folder.Write(name, std::string(bytes.begin(), bytes.end()));
+    };
+    TICCGamutDisplay display;
+    ASSERT_EQ(display.Create(0, nullptr, 0), kStatusOk);
+    display.Show();
+    ProcessEvents();
+    const struct {
+        char tag[5];
+        StatusCode status;
+    } cases[] = {{"rXYZ", kStatusFileFormat}, {"wtpt", kStatusFileFormat}, {"gTRC", kStatusIllegalArgument}};
+    for (const auto& c : cases) {
+        const std::string path = write(std::string(c.tag) + ".icc", WithDamagedTagType(srgb, IccSig(c.tag)));
+        EXPECT_EQ(display.HandleDroppedFile(nullptr, path.c_str()), c.status) << c.tag;
+        EXPECT_EQ(display.GetGamutCount(), 0) << c.tag;
+    }
+    EXPECT_EQ(display.HandleDroppedFile(nullptr, write("sRGB.icc", srgb).c_str()), kStatusOk);
+    EXPECT_EQ(display.GetGamutCount(), 1);
     display.Close();
     ProcessEvents();
 }
