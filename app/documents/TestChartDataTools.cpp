@@ -109,18 +109,25 @@ std::string PatchKey(const ColorDataSet* set, const double* values)
 }
 
 // Runs an operation that reorders or removes patches of the main set, and
-// moves the document's reference set with it, so that the device values
-// still describe the same patches (and an export does not refuse the
-// differing counts). The operations move colours and never change them:
-// each patch afterwards came from the first unused patch of equal colour.
+// moves the stored names and the document's reference set with it, so that
+// names and device values still describe the same patches (and an export
+// does not refuse the differing counts), whether the operation moved the
+// patch records or only the colours. The operations move colours and never
+// change them: each patch afterwards came from the first unused patch of
+// equal colour.
 template <class Operation>
 StatusCode WithReferenceFollowing(THandleColor* document, ColorDataSet* set, Operation operation)
 {
     const ColorDataSet* reference = MatchingReference(document, set);
-    if (reference == nullptr) return operation(set);
     std::map<std::string, std::deque<int32_t>> patchesOfColour;
-    for (int32_t i = 0; i < DataSetGetCount(set); ++i)
+    std::vector<std::string> names(size_t(DataSetGetCount(set)));
+    std::vector<bool> named(names.size(), false);
+    for (int32_t i = 0; i < DataSetGetCount(set); ++i) {
         patchesOfColour[PatchKey(set, set->values + size_t(i) * size_t(set->channelCount))].push_back(i);
+        if (set->patches[i].name == nullptr) continue;
+        names[size_t(i)] = set->patches[i].name;
+        named[size_t(i)] = true;
+    }
     StatusCode status = operation(set);
     if (status != kStatusOk) return status;
     std::vector<int32_t> origin(size_t(DataSetGetCount(set)), -1);
@@ -129,7 +136,11 @@ StatusCode WithReferenceFollowing(THandleColor* document, ColorDataSet* set, Ope
         if (found == patchesOfColour.end() || found->second.empty()) continue;
         origin[i] = found->second.front();
         found->second.pop_front();
+        const size_t from = size_t(origin[i]);
+        status = DataSetSetPatchName(set, int32_t(i), named[from] ? names[from].c_str() : nullptr);
+        if (status != kStatusOk) return status;
     }
+    if (reference == nullptr) return kStatusOk;
     double filler[kColorValueChannels] = {};
     MidRange(reference, filler);
     SetPtr moved;
@@ -278,6 +289,10 @@ StatusCode TestChartIT8ToRect(TTestChartDialog* window, intptr_t)
             origin[size_t(at.x * 16 + 15)] = j;
         }
     }
+    // Stored names go with their patches; the fillers and the patches of
+    // unnamed charts take the labels of their new places.
+    for (int32_t i = 0; i < newCount && status == kStatusOk; ++i)
+        if (origin[size_t(i)] >= 0) status = DataSetSetPatchName(made.get(), i, old->patches[origin[size_t(i)]].name);
     // The device values go where their patches went, mid-range elsewhere.
     SetPtr reference;
     if (const ColorDataSet* device = MatchingReference(document, old); device != nullptr && status == kStatusOk) {

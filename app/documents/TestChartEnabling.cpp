@@ -36,10 +36,11 @@ bool TestChartCommandEnabled(int32_t command, const TestChartState& s, bool* han
     case 1121:
         enabled = !s.filter && s.knownLayout;
         break;
-    case 1137: case 1419: case 1442:
+    // The filters that move patches move colours, which spectra are not.
+    case 1137: case 1417: case 1419: case 1432: case 1433: case 1442:
         enabled = !s.filter && s.rectangle && !s.spectral;
         break;
-    case 1417: case 1420: case 1432: case 1433:
+    case 1420:
         enabled = !s.filter && s.rectangle;
         break;
     case 1140:
@@ -51,8 +52,11 @@ bool TestChartCommandEnabled(int32_t command, const TestChartState& s, bool* han
     case 1405: case 1406: case 1407: case 1408: case 1409: case 1424:
         enabled = !s.filter && s.colorimetric;
         break;
-    case 1412: case 1414: case 1428: case 1434: case 1440: case 1441: case 1447: case 1450: case 1451:
+    case 1412: case 1414: case 1428: case 1434: case 1440: case 1447: case 1450: case 1451:
         enabled = !s.filter;
+        break;
+    case 1441:
+        enabled = !s.filter && !s.spectral;
         break;
     case 1415:
         enabled = !s.filter && s.type == kColorCMY;

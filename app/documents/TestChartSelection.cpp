@@ -249,14 +249,9 @@ void TTestChartDialog::ExchangePatches(int32_t a, int32_t b)
     DataSetGetValues(set, b, vb);
     DataSetSetValues(set, a, vb);
     DataSetSetValues(set, b, va);
-    char na[256] = "", nb[256] = "";
-    int32_t fa = 1, fb = 1;
-    const int32_t count = DataSetGetCount(set), rowLength = DataSetGetRowLength(set);
-    DataSetMakePatchLabel(set, count, a, rowLength, na, sizeof na, &fa);
-    DataSetMakePatchLabel(set, count, b, rowLength, nb, sizeof nb, &fb);
-    // A stored name moves with its patch; a layout label stays with its place.
-    DataSetSetPatchName(set, a, fb == 0 ? nb : nullptr);
-    DataSetSetPatchName(set, b, fa == 0 ? na : nullptr);
+    // A stored name and the device values move with their patch; a layout
+    // label stays with its place.
+    DocumentExchangeCarried(document_, a, b);
     std::swap(marks_[size_t(a)], marks_[size_t(b)]);
     document_->SetModified(1);
     if (IsOpen()) {
@@ -360,8 +355,9 @@ StatusCode TTestChartDialog::DeleteSelected()
     StatusCode status = KeepFilterSource();
     if (status != kStatusOk) return status;
     SetModified(true);
+    // The device values of the patches after a removed one stay theirs.
     for (int32_t i = int32_t(marks_.size()) - 1; i >= 0 && status == kStatusOk; --i)
-        if (marks_[size_t(i)] != 0) status = DataSetRemovePatch(set, i);
+        if (marks_[size_t(i)] != 0) status = DocumentRemovePatch(document_, i);
     marks_.clear();
     Rebuild();
     FitSelection();

@@ -261,6 +261,33 @@ StatusCode PictureSavePath(const char* chosen, int32_t kind, std::string* path);
 // reduction of, and the file whose spectra the source did not read.
 void DocumentKeepDescription(const THandleColor* source, THandleColor* result);
 
+// Patches that change places (mirrored, transposed, resampled, shuffled,
+// framed by a ring, removed) take along what is theirs beside the colour:
+// the name stored for them (a label the chart layout gives a place stays with
+// the place) and their device values with the device set's name for them.
+// A document's device values are its second set when that holds one row per
+// patch of the main set; a second set of another count belongs to no patch
+// in particular and is carried by none of these. Pictures carry nothing.
+//
+// Gives a destination just created for patches of source a device set of its
+// own patch count in the kind of the source's (zero rows until the patches
+// arrive), with the source device set's header; nothing when the source has
+// no device values. 20003 for null documents, 21002.
+StatusCode DocumentPrepareMovedPatches(const THandleColor* source, THandleColor* destination);
+// Patch from of source hands its name and device values to patch to of
+// destination (which may be the source). 20704 when the destination cannot
+// hold them (a picture, no device values of that kind), 20703 for an index
+// outside either document, 21002.
+StatusCode DocumentCarryPatch(const THandleColor* source, int32_t from, THandleColor* destination, int32_t to);
+// The patch's colour (GetColor and SetColor: 20704 for spectra) and what it
+// carries (DocumentCarryPatch).
+StatusCode DocumentMovePatch(const THandleColor* source, int32_t from, THandleColor* destination, int32_t to);
+// Two patches of the document exchange what they carry (not their colours);
+// 20703 for a bad index, and then nothing changes.
+StatusCode DocumentExchangeCarried(THandleColor* document, int32_t a, int32_t b);
+// Removes the patch and its device values.
+StatusCode DocumentRemovePatch(THandleColor* document, int32_t index);
+
 // Every value of the document's data sets (main and reference) a finite
 // number; true for null and for a picture, whose samples are integers.
 bool DocumentValuesFinite(const THandleColor* document);

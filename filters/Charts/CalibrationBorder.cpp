@@ -94,8 +94,10 @@ StatusCode AddCalibrationBorder(THandleColor* handle)
             ColorValue value{};
             for (int c = 0; c < kColorValueChannels; ++c) value.values[c] = values[c];
             value.type = clone->GetColorDataType();
-            if (status == kStatusOk)
-                status = document->SetColorPair(document->IndexFromPosition(i + 1, j + 1), value, secondValues);
+            const int32_t to = document->IndexFromPosition(i + 1, j + 1);
+            if (status == kStatusOk) status = document->SetColorPair(to, value, secondValues);
+            // The ring's patches are new and take the labels of their places.
+            if (status == kStatusOk) status = DocumentCarryPatch(clone, from, document, to);
             if (status != kStatusOk) return status;
         }
     }
@@ -123,22 +125,17 @@ StatusCode RemoveCalibrationBorder(THandleColor* handle)
     StatusCode status = Recreate(document, clone, w, h);
     if (status != kStatusOk) return status;
     const ColorDataSet* fromSet = clone->GetDataSet();
-    const ColorDataSet* fromSecond = clone->GetSecondDataSet();
     for (int32_t i = 0; i < w; ++i) {
         for (int32_t j = 0; j < h; ++j) {
             const int32_t from = clone->IndexFromPosition(i + 1, j + 1);
             const int32_t to = document->IndexFromPosition(i, j);
             if (from < 0 || to < 0) continue;
-            // The value rows as stored (spectra included); a document
-            // without device values has only its main set to copy.
+            // The value rows as stored (spectra included), then the
+            // patch's name and device values.
             std::vector<double> values(size_t(fromSet->channelCount) + kColorValueChannels, 0.0);
             status = DataSetGetValues(fromSet, from, values.data());
             if (status == kStatusOk) status = DataSetSetValues(document->GetDataSet(), to, values.data());
-            if (status == kStatusOk && fromSecond != nullptr) {
-                double secondValues[kColorValueChannels] = {};
-                status = DataSetGetColor(fromSecond, from, secondValues);
-                if (status == kStatusOk) status = DataSetSetColor(document->GetSecondDataSet(), to, secondValues);
-            }
+            if (status == kStatusOk) status = DocumentCarryPatch(clone, from, document, to);
             if (status != kStatusOk) return status;
         }
     }

@@ -1,7 +1,8 @@
 // A ring of calibration patches around a chart document: one patch on every
 // side, running cyan, magenta, yellow, black and a 30 % grey (patch k takes
 // colour k mod 5), so that an instrument can be checked against the chart it
-// reads. Adding and removing the ring keeps both sets of the document.
+// reads. Adding and removing the ring keeps both sets of the document and
+// the names stored for the inner patches.
 #pragma once
 #include "colorimetry/Spaces/ColorTypes.h"
 #include "foundation/System/StatusCode.h"

@@ -103,6 +103,8 @@ StatusCode TChaotifyPI::Run(FilterIORecord* record)
         ColorValue value{};
         status = source->GetColor(i, value.values);
         if (status == kStatusOk) status = destination->SetColor(i, value);
+        // The names and device values move with the colours below.
+        if (status == kStatusOk) status = DocumentCarryPatch(source, i, destination, i);
         ColorValue converted{};
         if (status == kStatusOk) {
             status = match != nullptr ? IccApplyMatchToValues(match.get(), value.values, converted.values)
@@ -176,6 +178,7 @@ StatusCode TChaotifyPI::ShuffleStep(THandleColor* destination, THandleColor* lab
         if (status == kStatusOk) status = lab->SetColor(c0, labOther);
         if (status == kStatusOk) status = destination->SetColor(l, first);
         if (status == kStatusOk) status = destination->SetColor(c0, other);
+        if (status == kStatusOk) status = DocumentExchangeCarried(destination, l, c0);
         return status;
     }
     return kStatusGeneralError;

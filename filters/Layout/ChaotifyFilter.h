@@ -2,7 +2,9 @@
 // similar colours do not follow each other in patch order, which a strip
 // reader needs to tell consecutive patches apart. Each step takes the closest
 // pair of neighbours and exchanges its first patch with a random patch when
-// that moves every affected pair further apart. Names stay at their indices.
+// that moves every affected pair further apart. A patch's stored name and
+// device values move with its colour; a label of the layout stays with its
+// place.
 #pragma once
 #include "filters/GenericFilterDialog.h"
 

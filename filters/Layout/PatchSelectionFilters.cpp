@@ -143,7 +143,9 @@ StatusCode TCSearchPI::CreateDestination(FilterIORecord* record)
         record->destination = source->NewInstance();
         if (record->destination == nullptr) return kStatusOutOfMemory;
     }
-    return record->destination->Create(source->GetWidth(), source->GetHeight(), inside, destinationType_);
+    const StatusCode status =
+        record->destination->Create(source->GetWidth(), source->GetHeight(), inside, destinationType_);
+    return status == kStatusOk ? DocumentPrepareMovedPatches(source, record->destination) : status;
 }
 
 StatusCode TCSearchPI::Run(FilterIORecord* record)
@@ -162,6 +164,7 @@ StatusCode TCSearchPI::Run(FilterIORecord* record)
         char name[kPatchNameLimit] = "";
         source->GetPatchName(i, name, sizeof name);
         status = destination->SetColor(next, value);
+        if (status == kStatusOk) status = DocumentCarryPatch(source, i, destination, next);
         if (status == kStatusOk) status = destination->SetPatchName(next, name);
         if (status != kStatusOk) return status;
         ++next;

@@ -17,7 +17,7 @@ bool RecordComplete(const FilterIORecord* record)
     return record != nullptr && record->source != nullptr && record->destination != nullptr;
 }
 
-// Copies source patch (x, y) to destination patch (toX, toY).
+// Moves source patch (x, y) whole to destination patch (toX, toY).
 StatusCode CopyPatch(THandleColor* source, int32_t x, int32_t y, THandleColor* destination, int32_t toX, int32_t toY)
 {
     const int32_t from = source->IndexFromPosition(x, y);
@@ -25,10 +25,7 @@ StatusCode CopyPatch(THandleColor* source, int32_t x, int32_t y, THandleColor* d
     // A layout with holes (a chart of fewer patches than its rectangle) has
     // no patch at some positions: nothing to move there.
     if (from < 0 || to < 0) return kStatusOk;
-    ColorValue value{};
-    StatusCode status = source->GetColor(from, value.values);
-    if (status == kStatusOk) status = destination->SetColor(to, value);
-    return status;
+    return DocumentMovePatch(source, from, destination, to);
 }
 
 // Walks the source by columns and copies each patch to where place puts it.
@@ -79,7 +76,11 @@ StatusCode TChangeTypePI::CreateDestination(FilterIORecord* record)
         else if (targetKind_ == kChangeTypePicture) record->destination = new (std::nothrow) THandlePict;
         if (record->destination == nullptr) return kStatusOutOfMemory;
     }
-    return record->destination->Create(width, height, width * height, destinationType_);
+    const StatusCode status = record->destination->Create(width, height, width * height, destinationType_);
+    // A chart's patches keep their names and device values; a picture holds
+    // colours only.
+    if (status != kStatusOk || targetKind_ != kChangeTypeChart) return status;
+    return DocumentPrepareMovedPatches(source, record->destination);
 }
 
 StatusCode TChangeTypePI::Run(FilterIORecord* record)
@@ -105,6 +106,8 @@ StatusCode TChangeTypePI::Run(FilterIORecord* record)
         StatusCode status = source->GetColor(from, value.values);
         if (status == kStatusOk) status = TransformColor(value.values);
         if (status == kStatusOk) status = destination->SetColor(i, value);
+        if (status == kStatusOk && destination->GetImage() == nullptr)
+            status = DocumentCarryPatch(source, from, destination, i);
         if (status != kStatusOk) return status;
     }
     return kStatusOk;
@@ -119,7 +122,8 @@ StatusCode TSwapRowColumnPI::CreateDestination(FilterIORecord* record)
         if (record->destination == nullptr) return kStatusOutOfMemory;
     }
     const int32_t width = source->GetHeight(), height = source->GetWidth();
-    return record->destination->Create(width, height, width * height, destinationType_);
+    const StatusCode status = record->destination->Create(width, height, width * height, destinationType_);
+    return status == kStatusOk ? DocumentPrepareMovedPatches(source, record->destination) : status;
 }
 
 StatusCode TSwapRowColumnPI::Run(FilterIORecord* record)

@@ -1,7 +1,8 @@
 // Filters that rearrange or resample the patches of a document without
 // changing a colour: a chart or a picture of another size (nearest-neighbour
 // resampling), rows and columns exchanged, and the columns mirrored. Every
-// patch moves by its layout position (column, row).
+// patch moves by its layout position (column, row), with its name and device
+// values wherever the destination is a chart.
 #pragma once
 #include "filters/GenericFilterDialog.h"
 

@@ -2,7 +2,8 @@
 // filters, Find Region, the patch selector, Delete Near Patches and the
 // scripted filter, on FOGRA39L.ti3 and FOGRA40L.ti3 where real data matter,
 // with LittleCMS's reading of the files and brute-force distances as the
-// oracle.
+// oracle; and the tools that move patches, on a measured chart saved and
+// read back.
 #include "AppearanceTestSupport.h"
 
 #include "app/AppReceivers.h"
@@ -39,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -57,6 +59,8 @@ enum : int32_t {
     kSelectPatches = 1412,
     kFindRegion = 1413,
     kLua = 1447,
+    kDelete = 306,
+    kCalibration = 1420,
 };
 
 StatusCode PatchSend(TKelObject* window, int32_t command, intptr_t argument = 0)
@@ -945,6 +949,250 @@ TEST_F(PatchTools, WindowsLookAsStored)
         filter->Cancel();
         filter->Close();
         QCoreApplication::processEvents();
+    }
+}
+
+// ---- patches moved whole --------------------------------------------------------
+//
+// The filters and window commands that move, transpose, resample, shuffle,
+// frame or remove patches of a measured chart: saved and read back, every row
+// still pairs a patch's name, device values and measurement. A set of colours
+// only saves as it did, and spectra, which these moves cannot carry, are
+// refused and the commands greyed.
+
+struct MeasuredPatch {
+    std::array<double, 4> cmyk;
+    std::array<double, 3> lab;
+};
+
+// 36 measured patches in rows of 4 (9 x 4), each with a name of its own, its
+// CMYK device values and its Lab measurement, all different.
+std::string MeasuredChartText(std::map<std::string, MeasuredPatch>* patches)
+{
+    std::string text = "CGATS.17\r\nKELROWLENGTH\t4\r\nNUMBER_OF_FIELDS 9\r\nBEGIN_DATA_FORMAT\r\n"
+                       "SAMPLE_ID SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B\r\n"
+                       "END_DATA_FORMAT\r\nNUMBER_OF_SETS 36\r\nBEGIN_DATA\r\n";
+    for (int i = 0; i < 36; ++i) {
+        const double c = 20 * (i / 6), m = 20 * (i % 6), k = 10 * (i % 4);
+        const MeasuredPatch patch{{c, m, 0, k}, {95 - 0.4 * c - 0.3 * m - 0.5 * k, 0.75 * m - 0.25 * c, -0.5 * c - 0.25 * m}};
+        const std::string name = "Ink" + std::to_string(int(c)) + "/" + std::to_string(int(m));
+        (*patches)[name] = patch;
+        char row[256];
+        std::snprintf(row, sizeof row, "%d %s %g %g %g %g %.2f %.2f %.2f\r\n", i + 1, name.c_str(), c, m, 0.0, k,
+                      patch.lab[0], patch.lab[1], patch.lab[2]);
+        text += row;
+    }
+    return text + "END_DATA\r\n";
+}
+
+// A patch tool's result saved as measurement text and read back as the
+// program reads a file.
+class PatchesMovedWhole : public PatchTools {
+protected:
+    // Null when the save or the reading fails.
+    THandleTC* SavedAndRead(TTestChartDialog* window, const std::string& name)
+    {
+        const std::string path = folder.File(name);
+        EXPECT_EQ(window->SaveDocumentAs(path.c_str()), kStatusOk) << name;
+        FileSpec spec;
+        EXPECT_EQ(PathSet(&spec, path.c_str()), kStatusOk);
+        return THandleTC::OpenFile(&spec);
+    }
+};
+
+// Answers a filter's window: OK, which applies and closes it.
+void PressFilterOk(TTestChartDialog* window)
+{
+    TFilterDialog* filter = window->GetFilter();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusOk);
+}
+
+TEST_F(PatchesMovedWhole, EverySavedRowKeepsItsNameDeviceValuesAndMeasurement)
+{
+    using Run = std::function<void(TTestChartDialog*, DocumentTestServices&)>;
+    const auto send = [](int32_t command, intptr_t argument, StatusCode expected) -> Run {
+        return [=](TTestChartDialog* window, DocumentTestServices&) {
+            EXPECT_EQ(PatchSend(window, command, argument), expected);
+        };
+    };
+    const struct Case {
+        const char* name;
+        Run run;
+        int32_t count;   // patches of the result
+        int32_t added;   // of them new patches (the calibration ring)
+        bool moved;      // some named patch has another place
+    } cases[] = {
+        {"mirror", send(kMirror, 0, kStatusOk), 36, 0, true},
+        {"swap rows and columns", send(kSwap, 0, kStatusOk), 36, 0, true},
+        {"chaotify",
+         [&](TTestChartDialog* window, DocumentTestServices& s) {
+             send(kChaotify, 0, kStatusCancelled)(window, s);  // waits for OK
+             PressFilterOk(window);
+         },
+         36, 0, true},
+        {"spot colours of the same size",
+         [&](TTestChartDialog* window, DocumentTestServices& s) {
+             send(kChangeType, 1, kStatusCancelled)(window, s);
+             PressFilterOk(window);
+         },
+         36, 0, false},
+        {"spot colours of half the columns",
+         [&](TTestChartDialog* window, DocumentTestServices& s) {
+             send(kChangeType, 1, kStatusCancelled)(window, s);
+             window->GetFilter()->SetItemText(7, "4");
+             window->GetFilter()->SetItemText(8, "5");
+             PressFilterOk(window);
+         },
+         20, 0, true},
+        {"calibration ring added", send(kCalibration, 0, kStatusOk), 66, 30, true},
+        {"calibration ring added and removed",
+         [&](TTestChartDialog* window, DocumentTestServices& s) {
+             send(kCalibration, 0, kStatusOk)(window, s);
+             send(kCalibration, 1, kStatusOk)(window, s);
+         },
+         36, 0, false},
+        {"find region, outside removed",
+         [&](TTestChartDialog* window, DocumentTestServices& s) {
+             PropertyList* prefs = PListGetOrAddList(UiMainPrefs(), kFindRegionPrefs);
+             PListSetString(prefs, kFindRegionReferenceKey, "95 0 0");
+             PListSetString(prefs, kFindRegionRangeKey, "40");
+             send(kFindRegion, 0, kStatusCancelled)(window, s);
+             TFilterDialog* filter = window->GetFilter();
+             ASSERT_NE(filter, nullptr);
+             EXPECT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
+             EXPECT_EQ(filter->ItemHit(nullptr, 9), kStatusOk);
+             PressFilterOk(window);
+         },
+         8, 0, true},
+        {"two patches deleted",
+         [&](TTestChartDialog* window, DocumentTestServices& s) {
+             window->SetSelected(1, true);
+             window->SetSelected(6, true);
+             send(kDelete, 0, kStatusOk)(window, s);
+         },
+         34, 0, true},
+        {"a block moved with the mouse",
+         [](TTestChartDialog* window, DocumentTestServices& s) {
+             window->SetSelected(1, true);
+             MousePress(s, window, 1);
+             MouseMove(s, window, 9);
+             MouseRelease(s, window, 9);  // two columns on
+         },
+         36, 0, true},
+    };
+    // Each case on its own: a failed assertion ends that case only.
+    const auto check = [&](const Case& c) {
+        std::map<std::string, MeasuredPatch> patches;
+        TTestChartDialog* window = OpenFileInWindow(folder.Write("measured.ti3", MeasuredChartText(&patches)));
+        ASSERT_NE(window, nullptr);
+        THandleColor* source = window->GetDocument()->Clone();
+        c.run(window, services);
+        EXPECT_EQ(window->GetFilter(), nullptr);
+
+        THandleTC* saved = SavedAndRead(window, std::string(c.name) + ".ti3");
+        ASSERT_NE(saved, nullptr);
+        const ColorDataSet* device = saved->GetSecondDataSet();
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(saved->GetCount(), c.count);
+        ASSERT_EQ(DataSetGetCount(device), c.count);
+        std::set<std::string> seen;
+        int32_t added = 0, moved = 0;
+        for (int32_t i = 0; i < c.count; ++i) {
+            const std::string name = NameOf(saved, i);
+            double lab[10] = {}, cmyk[10] = {};
+            ASSERT_EQ(saved->GetColor(i, lab), kStatusOk);
+            ASSERT_EQ(DataSetGetColor(device, i, cmyk), kStatusOk);
+            const auto found = patches.find(name);
+            if (found == patches.end()) {
+                // A ring patch: a calibration colour under its place's label.
+                const double total = cmyk[0] + cmyk[1] + cmyk[2] + cmyk[3];
+                EXPECT_TRUE(total == 100 || total == 120) << name << " " << total;
+                ++added;
+                continue;
+            }
+            EXPECT_TRUE(seen.insert(name).second) << name;
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(cmyk[k], found->second.cmyk[size_t(k)], 1e-9) << name << " " << k;
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(lab[k], found->second.lab[size_t(k)], 1e-6) << name << " " << k;
+            if (i >= source->GetCount() || NameOf(source, i) != name) ++moved;
+        }
+        EXPECT_EQ(added, c.added);
+        EXPECT_EQ(moved > 0, c.moved) << moved;
+        saved->Release();
+        source->Release();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
+        CloseAllDocumentWindows();
+    }
+}
+
+// Colours alone: nothing travels beside them, the result is laid out as the
+// filter says, and it saves exactly as a set made of the moved colours
+// (layout labels and sample IDs of the new places).
+TEST_F(PatchesMovedWhole, ASetOfColoursOnlySavesAsTheMovedColoursWould)
+{
+    const struct {
+        int32_t command;
+        int32_t rowLength;  // of the result
+        std::function<int32_t(int32_t x, int32_t y)> from;  // the source patch at result place (x, y)
+    } cases[] = {
+        {kMirror, 4, [](int32_t x, int32_t y) { return (8 - x) * 4 + y; }},
+        {kSwap, 9, [](int32_t x, int32_t y) { return y * 4 + x; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        THandleTC* colours = MakeLabDocument(36, 4);
+        for (int32_t i = 0; i < 36; ++i) ASSERT_EQ(DataSetSetPatchName(colours->GetDataSet(), i, nullptr), kStatusOk);
+        THandleTC* expected = MakeLabDocument(36, c.rowLength);
+        for (int32_t i = 0; i < 36; ++i) {
+            ASSERT_EQ(DataSetSetPatchName(expected->GetDataSet(), i, nullptr), kStatusOk);
+            const LayoutPosition at = expected->PositionFromIndex(i);
+            double values[10] = {};
+            ASSERT_EQ(colours->GetColor(c.from(at.x, at.y), values), kStatusOk);
+            ColorValue value{};
+            std::copy(values, values + 10, value.values);
+            value.type = kColorLab;
+            ASSERT_EQ(expected->SetColor(i, value), kStatusOk);
+        }
+        ASSERT_EQ(DataSetSaveFile(expected->GetDataSet(), nullptr, folder.File("expected.txt").c_str()), kStatusOk);
+        expected->Release();
+
+        TTestChartDialog* window = OpenWindowOn(colours, "colours");
+        ASSERT_EQ(PatchSend(window, c.command), kStatusOk);
+        THandleColor* moved = window->GetDocument();
+        ASSERT_EQ(DataSetSaveFile(moved->GetDataSet(), moved->GetSecondDataSet(), folder.File("moved.txt").c_str()),
+                  kStatusOk);
+        EXPECT_EQ(folder.Read("moved.txt"), folder.Read("expected.txt"));
+        CloseAllDocumentWindows();
+    }
+}
+
+// Spectra do not travel through the colour of a patch: the moving filters
+// are greyed on a spectral set, and sent anyway (as a script may) they are
+// refused with the document as it was.
+TEST_F(PatchesMovedWhole, SpectraAreRefusedAndTheCommandsGreyed)
+{
+    auto* spectral = new THandleTC;
+    ASSERT_EQ(spectral->Create(0, 4, 36, kColorSpkt), kStatusOk);
+    for (int32_t i = 0; i < 36; ++i) {
+        double spectrum[36];
+        for (int b = 0; b < 36; ++b) spectrum[b] = 0.01 * ((i + b) % 90);
+        ASSERT_EQ(spectral->SetSpectrum(i, spectrum), kStatusOk);
+    }
+    spectral->SetModified(0);
+    TTestChartDialog* window = OpenWindowOn(spectral, "spectra");
+    for (int32_t command : {kChangeType, kSwap, kMirror, kChaotify})
+        EXPECT_FALSE(TestChartCommandEnabled(command, window->State(), nullptr)) << command;
+    // Taking the ring off moves the value rows, spectra too.
+    EXPECT_TRUE(TestChartCommandEnabled(kCalibration, window->State(), nullptr));
+
+    const ColorDataSet* before = window->GetDocument()->GetDataSet();
+    for (int32_t command : {kSwap, kMirror}) {
+        EXPECT_EQ(PatchSend(window, command), kStatusIllegalColorType) << command;
+        EXPECT_EQ(window->GetDocument()->GetDataSet(), before) << command;
+        EXPECT_EQ(window->GetDocument()->IsModified(), 0) << command;
     }
 }
 

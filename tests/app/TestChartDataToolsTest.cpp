@@ -27,6 +27,7 @@
 #include <cmath>
 #include <numeric>
 #include <filesystem>
+#include <map>
 #include "icc/Profile/DotGain.h"
 #include "ui/Controls/SettingsViewer.h"
 
@@ -162,7 +163,7 @@ TEST_F(TestChartDataTools, RectangularFormatOf928PatchesPlacesEveryPatchOnce)
     EXPECT_EQ(placed, 928);
 }
 
-TEST_F(TestChartDataTools, DeviceValuesTravelWithTheirPatches)
+TEST_F(TestChartDataTools, DeviceValuesAndNamesTravelWithTheirPatches)
 {
     const struct {
         const char* name;
@@ -173,6 +174,14 @@ TEST_F(TestChartDataTools, DeviceValuesTravelWithTheirPatches)
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.name);
         TTestChartDialog* window = OpenWindowOn(MakeChartWithDeviceValues(), tool.name);
+        const auto nameAt = [](TTestChartDialog* w, int32_t i) {
+            char name[256] = "";
+            w->GetDocument()->GetPatchName(i, name, sizeof name);
+            return std::string(name);
+        };
+        // Every patch's L* is its own: it tells the name the patch had.
+        std::map<double, std::string> nameOfL;
+        for (int32_t i = 0; i < 928; ++i) nameOfL[ColorOf(window->GetDocument(), i)[0]] = nameAt(window, i);
         ASSERT_EQ(DataToolsSend(window, tool.command, tool.argument), kStatusOk);
         THandleColor* document = window->GetDocument();
         const ColorDataSet* device = document->GetSecondDataSet();
@@ -190,6 +199,7 @@ TEST_F(TestChartDataTools, DeviceValuesTravelWithTheirPatches)
                 continue;
             }
             ASSERT_EQ(cmyk[0], lab[0]) << "patch " << i;
+            ASSERT_EQ(nameAt(window, i), nameOfL[lab[0]]) << "patch " << i;
         }
         EXPECT_EQ(fillers, tool.command == 1121 ? 988 - 928 : 0);
         // Undo brings the device values back with the patches.

@@ -121,7 +121,8 @@ TEST_F(TestChartWindow, EnablingFollowsTheTableOfConditions)
         {1113, {true, true, true, true, false, false}},      // not F and M
         {1121, {false, true, false, false, false, false}},   // not F and K
         {1137, {true, false, false, false, false, false}},   // not F, R, not S
-        {1432, {true, false, false, true, false, false}},    // not F and R
+        {1432, {true, false, false, false, false, false}},   // not F, R, not S: patches move with their colours
+        {1420, {true, false, false, true, false, false}},    // not F and R: a ring comes off spectra too
         {1140, {false, false, false, false, false, false}},  // a reference set
         {1401, {true, false, false, false, false, false}},   // not F, C and M
         {1405, {true, false, false, false, false, false}},   // not F and C

@@ -1,0 +1,102 @@
+// Patches that change places keep their names and device values: a measured
+// chart pairs each measurement with the device values it was printed with,
+// and moving only the colours would pair them with another patch's.
+#include "colordata/Documents/ColorDocument.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The second set when it holds the device values of every patch, one row
+// each; null otherwise.
+ColorDataSet* DeviceSetOf(const THandleColor* document)
+{
+    const ColorDataSet* set = document != nullptr ? document->GetDataSet() : nullptr;
+    ColorDataSet* device = document != nullptr ? document->GetSecondDataSet() : nullptr;
+    if (set == nullptr || device == nullptr || device->patchCount != set->patchCount) return nullptr;
+    return device;
+}
+
+bool BadIndex(const ColorDataSet* set, int32_t index) { return index < 0 || index >= set->patchCount; }
+
+} // namespace
+
+StatusCode DocumentPrepareMovedPatches(const THandleColor* source, THandleColor* destination)
+{
+    if (source == nullptr || destination == nullptr) return kStatusIllegalArgument;
+    const ColorDataSet* device = DeviceSetOf(source);
+    const ColorDataSet* made = destination->GetDataSet();
+    if (device == nullptr || made == nullptr) return kStatusOk;
+    ColorDataSet* room = DataSetCreate(device->colorSpace, made->patchCount, made->rowLength);
+    if (room == nullptr) return kStatusOutOfMemory;
+    StatusCode status = device->attributes != nullptr ? DataSetCopyAttributes(device, room) : StatusCode{kStatusOk};
+    if (status == kStatusOk) return destination->SetSecondDataSet(room);
+    DataSetFree(room);
+    return status;
+}
+
+StatusCode DocumentCarryPatch(const THandleColor* source, int32_t from, THandleColor* destination, int32_t to)
+{
+    if (source == nullptr || destination == nullptr) return kStatusIllegalArgument;
+    const ColorDataSet* fromSet = source->GetDataSet();
+    if (fromSet == nullptr) return kStatusOk;
+    if (BadIndex(fromSet, from)) return kStatusColorIllegalArgument;
+    const ColorDataSet* fromDevice = DeviceSetOf(source);
+    ColorDataSet* toSet = destination->GetDataSet();
+    if (toSet == nullptr) {
+        return fromSet->patches[from].name == nullptr && fromDevice == nullptr ? StatusCode{kStatusOk}
+                                                                              : StatusCode{kStatusIllegalColorType};
+    }
+    if (BadIndex(toSet, to)) return kStatusColorIllegalArgument;
+    ColorDataSet* toDevice = DeviceSetOf(destination);
+    if (fromDevice != nullptr && (toDevice == nullptr || toDevice->colorSpace != fromDevice->colorSpace))
+        return kStatusIllegalColorType;
+    if (fromSet == toSet && from == to) return kStatusOk;
+    StatusCode status = DataSetSetPatchName(toSet, to, fromSet->patches[from].name);
+    if (status != kStatusOk || fromDevice == nullptr) return status;
+    std::vector<double> values(size_t(std::max<int16_t>(fromDevice->channelCount, 1)));
+    status = DataSetGetValues(fromDevice, from, values.data());
+    if (status == kStatusOk) status = DataSetSetValues(toDevice, to, values.data());
+    if (status == kStatusOk) status = DataSetSetPatchName(toDevice, to, fromDevice->patches[from].name);
+    return status;
+}
+
+StatusCode DocumentMovePatch(const THandleColor* source, int32_t from, THandleColor* destination, int32_t to)
+{
+    if (source == nullptr || destination == nullptr) return kStatusIllegalArgument;
+    ColorValue value{};
+    StatusCode status = source->GetColor(from, value.values);
+    if (status == kStatusOk) status = destination->SetColor(to, value);
+    if (status == kStatusOk) status = DocumentCarryPatch(source, from, destination, to);
+    return status;
+}
+
+StatusCode DocumentExchangeCarried(THandleColor* document, int32_t a, int32_t b)
+{
+    ColorDataSet* set = document != nullptr ? document->GetDataSet() : nullptr;
+    if (set == nullptr) return kStatusOk;
+    if (BadIndex(set, a) || BadIndex(set, b)) return kStatusColorIllegalArgument;
+    // Names are owned blocks: exchanging the pointers moves them whole.
+    std::swap(set->patches[a].name, set->patches[b].name);
+    ColorDataSet* device = DeviceSetOf(document);
+    if (device == nullptr || a == b) return kStatusOk;
+    std::swap(device->patches[a].name, device->patches[b].name);
+    const size_t channels = size_t(std::max<int16_t>(device->channelCount, 1));
+    std::vector<double> rowA(channels), rowB(channels);
+    DataSetGetValues(device, a, rowA.data());
+    DataSetGetValues(device, b, rowB.data());
+    DataSetSetValues(device, a, rowB.data());
+    return DataSetSetValues(device, b, rowA.data());
+}
+
+StatusCode DocumentRemovePatch(THandleColor* document, int32_t index)
+{
+    ColorDataSet* set = document != nullptr ? document->GetDataSet() : nullptr;
+    if (set == nullptr) return kStatusOk;
+    ColorDataSet* device = DeviceSetOf(document);
+    const StatusCode status = DataSetRemovePatch(set, index);
+    if (status != kStatusOk || device == nullptr) return status;
+    return DataSetRemovePatch(device, index);
+}
