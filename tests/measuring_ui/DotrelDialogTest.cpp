@@ -680,20 +680,6 @@ TEST_F(DotrelDialogRun, AStripReadReachesTheScreen)
     });
 }
 
-// Whether the screen shows a frame of one colour, white or black, all round
-// a rectangle.
-bool FramedWhole(QWidget* window, const GfxRect& frame)
-{
-    const QImage screen = screenshot_test::OnScreen(window);
-    const QRgb colour = screen.pixel(frame.left, frame.top);
-    if (colour != qRgb(255, 255, 255) && colour != qRgb(0, 0, 0)) return false;
-    for (int x = frame.left; x < frame.right; ++x)
-        if (screen.pixel(x, frame.top) != colour || screen.pixel(x, frame.bottom - 1) != colour) return false;
-    for (int y = frame.top; y < frame.bottom; ++y)
-        if (screen.pixel(frame.left, y) != colour || screen.pixel(frame.right - 1, y) != colour) return false;
-    return true;
-}
-
 // The selected patch is shown by its highlight, in the strip modes a frame
 // round its whole strip. Selecting another patch, as the chart's window is
 // told to with each patch the dialog shows, paints the whole of the old
