@@ -160,8 +160,10 @@ StatusCode TTestChartDialog::RotateView(TKelEvent* event)
     // Modifier bit 1 keeps the turn about the vertical axis.
     if (event != nullptr && (event->GetModifiers() & 2) != 0) flags |= kRotateFixedAxis;
     rotating_ = 1;
-    const GfxRect view = GetGridRect();
-    const StatusCode status = Rotate3DView(this, &view, camera_, flags);
+    // The drag is measured against the grid; the squares of the view lie
+    // anywhere in the grid item, which each turn paints anew.
+    const GfxRect view = GetGridRect(), painted = GetGridItemRect();
+    const StatusCode status = Rotate3DView(this, &view, camera_, flags, &painted);
     rotating_ = 0;
     // The last turn is projected once more for the patch positions.
     ComputePlanePositions();
@@ -206,10 +208,11 @@ StatusCode TTestChartDialog::StartDragSelect()
     bool selected = false;
     if (IsSelected(start, &selected) != kStatusOk) return kStatusCancelled;
     dragSelecting_ = !selected;
-    if (selection_ >= 0) {
-        HighlightPatch(selection_, false);
-        selection_ = -1;
-    }
+    // The current patch's highlight goes with a paint of its area: drawn over
+    // in the patch's colour, the mark of a selected patch would go with it.
+    const int32_t current = selection_;
+    selection_ = -1;
+    InvalidateHighlight(current);
     drag_ = Drag::Select;
     g_dragSelectActive = true;
     dragStart_ = dragLast_ = start;

@@ -681,10 +681,6 @@ StatusCode TReadDotrelDialog::OnIdle(TKelEvent* event)
             // The run is complete once every patch holds a reading.
             if (finished_) reachedEnd_ = FirstUnmeasured() < 0;
             ShowPatch(current_);
-            // The frame moves on with the strip: the grid is painted anew,
-            // as after a move with the arrows, so that none of the old frame
-            // stays.
-            InvalidateItem(kMeasureItemGrid);
             ArmTrigger();
             if (finished_) SetDeadlineNever();
         }
@@ -702,25 +698,46 @@ StatusCode TReadDotrelDialog::OnIdle(TKelEvent* event)
 
 // ---- drawing ----------------------------------------------------------------
 
+std::vector<int32_t> TReadDotrelDialog::StripPatches(int32_t strip) const
+{
+    std::vector<int32_t> patches;
+    if (strip < 0 || size_t(strip) >= stripLength_.size()) return patches;
+    for (int32_t p = 0; p < stripLength_[size_t(strip)]; ++p)
+        if (const int32_t patch = FindPatch(p, strip); patch >= 0) patches.push_back(patch);
+    return patches;
+}
+
+StatusCode TReadDotrelDialog::StripFrame(const std::vector<int32_t>& patches, GfxRect* out)
+{
+    if (patches.empty()) return kStatusCancelled;
+    GfxRect first{}, last{};
+    StatusCode status = GetPatchRect(patches.front(), &first);
+    if (status == kStatusOk) status = GetPatchRect(patches.back(), &last);
+    if (status != kStatusOk) return status;
+    *out = GfxRect{std::min(first.top, last.top), std::min(first.left, last.left), std::max(first.bottom, last.bottom),
+                   std::max(first.right, last.right)};
+    return kStatusOk;
+}
+
+StatusCode TReadDotrelDialog::GetHighlightRect(int32_t index, GfxRect* out)
+{
+    if (out == nullptr) return kStatusIllegalArgument;
+    if (scanMode_ == kDotrelScanPatch) return TMeasureDialog::GetHighlightRect(index, out);
+    return StripFrame(StripPatches(StripOf(index)), out);
+}
+
 StatusCode TReadDotrelDialog::HighlightPatch(int32_t index, bool on)
 {
     if (!IsOpen() || !drawEnabled_) return kStatusOk;
     if (scanMode_ == kDotrelScanPatch) return TBasicColorDlg::HighlightPatch(index, on);
-    const int32_t strip = StripOf(index);
-    if (strip < 0) return kStatusOk;
-    std::vector<int32_t> patches;
-    for (int32_t p = 0; p < stripLength_[size_t(strip)]; ++p)
-        if (const int32_t patch = FindPatch(p, strip); patch >= 0) patches.push_back(patch);
+    const std::vector<int32_t> patches = StripPatches(StripOf(index));
     if (patches.empty()) return kStatusOk;
     if (!on) {
         for (const int32_t patch : patches) TBasicColorDlg::HighlightPatch(patch, false);
         return kStatusOk;
     }
-    GfxRect first{}, last{};
-    GetPatchRect(patches.front(), &first);
-    GetPatchRect(patches.back(), &last);
-    const GfxRect frame{std::min(first.top, last.top), std::min(first.left, last.left),
-                        std::max(first.bottom, last.bottom), std::max(first.right, last.right)};
+    GfxRect frame{};
+    if (StripFrame(patches, &frame) != kStatusOk) return kStatusOk;
     int32_t sum = 0;
     for (const int32_t patch : patches) {
         uint8_t rgb[3] = {};

@@ -45,6 +45,8 @@ public:
     StatusCode OnInitDialog() override;
     StatusCode ItemHit(TKelEvent* event, int16_t item) override;
     StatusCode HighlightPatch(int32_t index, bool on) override;
+    // In the strip modes the frame round the patch's whole strip.
+    StatusCode GetHighlightRect(int32_t index, GfxRect* out) override;
     StatusCode PrepareMeasurement() override;
     StatusCode ShowPatch(int32_t index) override;
     StatusCode ReadColor(ColorValue* color) override;
@@ -97,6 +99,10 @@ private:
     void MatchWedgeStrip(int32_t strip);
     void ReverseScan();
     void StoreStrip(int32_t strip);
+    // The patches of a strip in their order along it.
+    std::vector<int32_t> StripPatches(int32_t strip) const;
+    // The frame round a strip: from its first patch to its last.
+    StatusCode StripFrame(const std::vector<int32_t>& patches, GfxRect* out);
     uint32_t DelayOf(int32_t index) const;
 
     TChooser delayChooser_;

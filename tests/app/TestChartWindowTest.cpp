@@ -579,7 +579,10 @@ TEST_F(TestChartWindow, CtrlDragSelectsAndDeselectsARectangle)
 
 // The marks of a Ctrl-drag are drawn at once, outside the window's paint:
 // after the event loop between the moves the screen shows each patch with
-// its mark or without, as a full paint of the window shows them.
+// its mark or without, as a full paint of the window shows them. The frame
+// of the patch under the mouse follows the mouse the same way, and a Ctrl
+// press on a marked patch under the mouse takes that frame away but leaves
+// the patch's mark.
 TEST_F(TestChartWindow, MarksOfADraggedSelectionReachTheScreen)
 {
     TTestChartDialog* window = OpenWindowOn(MakeLabDocument(20, 5), "marks"); // 4 rows of 5
@@ -605,6 +608,23 @@ TEST_F(TestChartWindow, MarksOfADraggedSelectionReachTheScreen)
     for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(markedOnScreen(i), i == 1 || i == 2 || i == 6 || i == 7) << i;
     // From a selected patch the drag takes the marks away.
     drag(2, 12);
+    EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
+    for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(markedOnScreen(i), i == 1 || i == 6) << i;
+    for (const int32_t over : {4, 9, 6}) {
+        MouseMove(services, window, over);
+        ProcessChartWindowEvents();
+        ASSERT_EQ(window->GetSelection(), over);
+        EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0) << over;
+        for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(markedOnScreen(i), i == 1 || i == 6 || i == over) << i;
+    }
+    // A Ctrl press on marked patch 6, now under the mouse, released there.
+    services.ctrl = true;
+    MousePress(services, window, 6);
+    ProcessChartWindowEvents();
+    MouseRelease(services, window, 6);
+    services.ctrl = false;
+    EXPECT_EQ(window->GetSelection(), -1);
+    EXPECT_EQ(window->SelectedCount(), 2);
     EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
     for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(markedOnScreen(i), i == 1 || i == 6) << i;
 }

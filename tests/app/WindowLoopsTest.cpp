@@ -162,6 +162,28 @@ protected:
     FileDialogAnswer noFile_{""};
 };
 
+// The squares of the 3-D view lie anywhere in the grid's item, also where
+// the grid of a long or a narrow chart leaves the item empty: every turn,
+// by the drag and after the release, shows the whole view as a full paint
+// of the window shows it.
+TEST_F(HeldWindow, EveryTurnShowsTheWholeViewWhateverTheShapeOfTheChart)
+{
+    // 30 patches in one row, one column and rows of 6.
+    for (const int32_t rowLength : {1, 30, 6}) {
+        SCOPED_TRACE(rowLength);
+        TTestChartDialog* window = OpenWindowOn(MakeLabDocument(30, rowLength), "chart");
+        window->Activate();
+        ASSERT_EQ(RouteMenuCommand(MenuItemId(kMenuTools, "3D View")), kStatusOk);
+        QCoreApplication::processEvents();
+        for (const bool inDrag : {true, false}) {
+            int differing = -2;
+            Flick(window, [&] { differing = screenshot_test::PixelsOnScreenNotRepainted(WidgetOf(window)); }, inDrag);
+            EXPECT_EQ(differing, 0) << (inDrag ? "while dragged" : "after the release");
+        }
+        CloseAllDocumentWindows();
+    }
+}
+
 // One action on the turning window.
 struct TurnCase {
     const char* name;

@@ -617,12 +617,13 @@ TEST_F(SimulatedLumivisRun, ARefusedModeSwitchIsShownAndTheChooserKeepsTheModeIn
 
 namespace {
 
-// Runs the dialog on a gap chart of 12 patches in strips of 4; check gets
-// the running dialog, its window on the screen, the instrument and the
-// reference while the dialog's loop turns.
-void RunOnGapChart(const std::function<void(TMeasureDialog*, QWidget*, ScriptedLumivis&, const ColorDataSet*)>& check)
+// Runs the dialog on a chart of 12 patches in strips of 4 read in the
+// measurement mode given; check gets the running dialog, its window on the
+// screen, the instrument and the reference while the dialog's loop turns.
+void RunOnChart(const char* mode,
+                const std::function<void(TMeasureDialog*, QWidget*, ScriptedLumivis&, const ColorDataSet*)>& check)
 {
-    SetPtr reference = LabChart(12, 3, "gap");
+    SetPtr reference = LabChart(12, 3, mode);
     SetPtr chart(DataSetClone(reference.get()));
     ScriptedLumivis lumivis;
     TReadDotrelDialog dialog;
@@ -635,6 +636,11 @@ void RunOnGapChart(const std::function<void(TMeasureDialog*, QWidget*, ScriptedL
         return 0;
     };
     dialog.RunModal(0, nullptr);
+}
+
+void RunOnGapChart(const std::function<void(TMeasureDialog*, QWidget*, ScriptedLumivis&, const ColorDataSet*)>& check)
+{
+    RunOnChart("gap", check);
 }
 
 // The measurement grid, painted by the dialog itself, shows each move to
@@ -672,6 +678,41 @@ TEST_F(DotrelDialogRun, AStripReadReachesTheScreen)
         d->InvalidateItem(2);
         EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
     });
+}
+
+// The selected patch is shown by its highlight, in the strip modes a frame
+// round its whole strip. Selecting another patch, as the chart's window is
+// told to with each patch the dialog shows, paints the whole of the old
+// highlight and of the new anew: none of the old frame stays, the new one
+// shows whole, and the screen equals a full paint of the window.
+TEST_F(DotrelDialogRun, ASelectionShowsItsWholeHighlightAndLeavesNothingOfTheOld)
+{
+    const struct {
+        const char* mode;
+        int32_t scanMode;
+    } modes[] = {{"gap", kDotrelScanGap}, {"chaotified", kDotrelScanChaotified}, {"patch", kDotrelScanPatch}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        RunOnChart(m.mode, [&](TMeasureDialog* d, QWidget* window, ScriptedLumivis&, const ColorDataSet*) {
+            ASSERT_EQ(static_cast<TReadDotrelDialog*>(d)->GetScanMode(), m.scanMode);
+            EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+            // Strips are the rows on the screen: patches 1, 4 and 7 lie
+            // inside strip 1, 5 and 11 in strip 2; -1 selects none.
+            for (const int32_t patch : {4, 11, 5, 1, -1, 7}) {
+                d->SendCommandParam(kCmdSelectPatch, patch);
+                ASSERT_EQ(d->GetSelection(), patch);
+                EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0) << patch;
+                if (patch < 0) continue;
+                // The strip of a patch runs from its first patch (patch
+                // modulo 3) to its last (9 further on).
+                GfxRect frame{}, last{};
+                d->GetPatchRect(m.scanMode == kDotrelScanPatch ? patch : patch % 3, &frame);
+                d->GetPatchRect(m.scanMode == kDotrelScanPatch ? patch : patch % 3 + 9, &last);
+                frame.right = last.right;
+                EXPECT_TRUE(FramedWhole(window, frame)) << patch;
+            }
+        });
+    }
 }
 
 }  // namespace

@@ -672,6 +672,59 @@ TEST_F(MeasureDialogRun, ScreenshotOfAPartlyMeasuredChart)
     EXPECT_EQ(instrument.stored, 8);
 }
 
+// The patch a measurement dialog is at is framed in its grid. Each move
+// with the arrows and each reading moves the frame: the screen then shows
+// it whole at the new patch and nothing of it at the old one, as a full
+// paint of the window shows it. The monitor's dialog shows the colour field
+// over its grid, and also that as a full paint shows it.
+TEST_F(MeasureDialogRun, TheFrameOfThePatchAtHandMovesWholeOnTheScreen)
+{
+    const struct {
+        const char* title;
+        bool monitor;
+    } dialogs[] = {{"Measurement", false}, {"Monitor Measurement", true}};
+    for (const auto& kind : dialogs) {
+        SCOPED_TRACE(kind.title);
+        SetPtr reference = MakeChart(kColorRGB, 12, 4), chart = MakeChart(kColorLab, 12, 4);
+        ScriptedInstrument instrument;
+        TMeasureDialog plain(kTextMeasurePromptStart);
+        TMoniMeasureDialog monitor;
+        TMeasureDialog& dialog = kind.monitor ? monitor : plain;
+        dialog.SetDevice(&instrument);
+        dialog.SetReference(reference.get(), nullptr);
+        dialog.SetChart(chart.get(), nullptr);
+        g_measureScript = [&](TMeasureDialog* d) {
+            QWidget* window = WindowTitled(kind.title);
+            EXPECT_NE(window, nullptr);
+            if (window == nullptr) {
+                d->Close();
+                return 0;
+            }
+            // ">", ">>", "<", "<<", then a reading.
+            for (const int16_t item : {7, 8, 6, 5, 0}) {
+                const int32_t before = d->GetCurrent();
+                if (item != 0) {
+                    d->ItemHit(nullptr, item);
+                } else {
+                    instrument.eventPending = true;
+                    Tick(d, 2);
+                    instrument.eventPending = false;
+                }
+                EXPECT_NE(d->GetCurrent(), before) << item;
+                EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0) << item;
+                GfxRect patch{};
+                d->GetPatchRect(d->GetCurrent(), &patch);
+                if (!kind.monitor) {
+                    EXPECT_TRUE(FramedWhole(window, patch)) << item;
+                }
+            }
+            d->Close();
+            return 0;
+        };
+        dialog.RunModal(0, nullptr);
+    }
+}
+
 TEST_F(MeasureDialogRun, ScreenshotsOfTheMonitorDialogAndItsBackground)
 {
     SetPtr reference(DataSetCreate(kColorRGB, 4, 4));

@@ -9,6 +9,7 @@
 #include "support/Screenshots.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QWidget>
 
 #include <cstdint>
@@ -69,6 +70,21 @@ inline StatusCode Prepare(TMeasureDialog& dialog, TDevice* device, const ColorDa
 inline int DifferingPixels(QWidget* window, const char* name)
 {
     return screenshot_test::DifferingPixels(window, std::string(VANTARIS_SOURCE_DIR "/tests/measuring_ui/data/") + name);
+}
+
+// Whether the settled window shows a frame of one colour, white or black,
+// all round a rectangle: the highlight of the patches the rectangle holds.
+inline bool FramedWhole(QWidget* window, const GfxRect& frame)
+{
+    const QImage screen = screenshot_test::OnScreen(window);
+    if (screen.isNull() || frame.right <= frame.left || frame.bottom <= frame.top) return false;
+    const QRgb colour = screen.pixel(frame.left, frame.top);
+    if (colour != qRgb(255, 255, 255) && colour != qRgb(0, 0, 0)) return false;
+    for (int x = frame.left; x < frame.right; ++x)
+        if (screen.pixel(x, frame.top) != colour || screen.pixel(x, frame.bottom - 1) != colour) return false;
+    for (int y = frame.top; y < frame.bottom; ++y)
+        if (screen.pixel(frame.left, y) != colour || screen.pixel(frame.right - 1, y) != colour) return false;
+    return true;
 }
 
 inline QWidget* WindowTitled(const char* title)

@@ -148,6 +148,15 @@ SetPtr LabChart(int32_t count, int32_t rowLength)
     return set;
 }
 
+// What the instrument sends for a DTP51 strip of n readings from L* base
+// on, between the white patch and the trailing patch given.
+std::string DTP51Strip(StripInstrument& instrument, double base, int n, const std::string& trailing)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < n; ++i) lines.push_back(XRiteStripPersonality::DTP51Line(base + i, -i, 2 * i));
+    return instrument.sim.PullStrip(lines, true, XRiteStripPersonality::DTP51Line(95, 0, 2), trailing);
+}
+
 std::array<double, 3> ColorOf(const ColorDataSet* set, int32_t index)
 {
     double v[kColorValueChannels] = {};
@@ -349,11 +358,7 @@ TEST_F(StripDialogRun, DTP51RunStoresStripsAndAsksAgainForBadOnes)
     TReadDTP51Dialog dialog;
     ASSERT_EQ(Prepare(dialog, &instrument, chart.get(), chart.get()), kStatusOk);
     const std::string white = XRiteStripPersonality::DTP51Line(95, 0, 2);
-    auto strip = [&](double base, int n, const std::string& trailing) {
-        std::vector<std::string> lines;
-        for (int i = 0; i < n; ++i) lines.push_back(XRiteStripPersonality::DTP51Line(base + i, -i, 2 * i));
-        return instrument.sim.PullStrip(lines, true, white, trailing);
-    };
+    auto strip = [&](double base, int n, const std::string& trailing) { return DTP51Strip(instrument, base, n, trailing); };
     g_stripScript = [&](TMeasureDialog* d) {
         char label[10] = {};
         d->GetPatchLabel(0, label, sizeof label);
@@ -386,6 +391,42 @@ TEST_F(StripDialogRun, DTP51RunStoresStripsAndAsksAgainForBadOnes)
     EXPECT_TRUE(instrument.input.empty()) << "the dropped value was read";
     const std::array<double, 3> expected[] = {{10, 0, 0}, {11, -1, 2}, {12, -2, 4}, {70, 0, 0}, {71, -1, 2}};
     for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(ColorOf(chart.get(), i), expected[i]) << i;
+}
+
+// A strip read is drawn at once, and the frame then moves on to the next
+// strip's first patch, as it moves with the arrows: after each the screen
+// shows the frame whole there and nothing of it where it was, as a full paint
+// of the window shows it.
+TEST_F(StripDialogRun, AStripReadAndTheArrowsMoveTheFrameWholeOnTheScreen)
+{
+    SetPtr chart = LabChart(9, 3);
+    StripInstrument instrument("DeviceDTP51", false);
+    TReadDTP51Dialog dialog;
+    ASSERT_EQ(Prepare(dialog, &instrument, chart.get(), chart.get()), kStatusOk);
+    g_stripScript = [&](TMeasureDialog* d) {
+        QWidget* window = WindowTitled("Measurement");
+        EXPECT_NE(window, nullptr);
+        // 0 reads a strip; 7 is ">", 6 "<", 8 ">>".
+        for (const int16_t step : {0, 7, 8, 6}) {
+            SCOPED_TRACE(step);
+            const int32_t before = d->GetCurrent();
+            if (step == 0) {
+                instrument.Pull(DTP51Strip(instrument, 20, 3, XRiteStripPersonality::DTP51Line(95, 0, 2)));
+                Tick(d, 2);
+            } else {
+                d->ItemHit(nullptr, step);
+            }
+            EXPECT_NE(d->GetCurrent(), before);
+            if (window == nullptr) continue;
+            EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+            GfxRect patch{};
+            d->GetPatchRect(d->GetCurrent(), &patch);
+            EXPECT_TRUE(FramedWhole(window, patch));
+        }
+        d->Close();
+        return 0;
+    };
+    dialog.RunModal(0, nullptr);
 }
 
 TEST_F(StripDialogRun, AStripSkippedWithTheArrowIsAskedForAgainBeforeTheRunEnds)

@@ -398,6 +398,15 @@ StatusCode TBasicColorDlg::HighlightPatch(int32_t index, bool on)
     return kStatusOk;
 }
 
+StatusCode TBasicColorDlg::GetHighlightRect(int32_t index, GfxRect* out) { return GetPatchRect(index, out); }
+
+void TBasicColorDlg::InvalidateHighlight(int32_t index)
+{
+    GfxRect highlight{};
+    if (IsOpen() && index >= 0 && index < count_ && GetHighlightRect(index, &highlight) == kStatusOk)
+        InvalidateRect(&highlight);
+}
+
 StatusCode TBasicColorDlg::SelectPatch(int32_t index)
 {
     if (document_ == nullptr || index == selection_) return kStatusCancelled;
@@ -405,8 +414,13 @@ StatusCode TBasicColorDlg::SelectPatch(int32_t index)
     const int32_t previous = selection_;
     selection_ = valid ? index : -1;
     if (document_->GetImage() == nullptr) {
-        InvalidatePatch(previous);
-        InvalidatePatch(index);
+        // The whole of the old highlight and of the new one is painted anew,
+        // also where it reaches beyond its patch: nothing of the old stays,
+        // and the new one shows whole.
+        for (const int32_t patch : {previous, index}) {
+            InvalidatePatch(patch);
+            InvalidateHighlight(patch);
+        }
     }
     if (valueItem_ != 0) {
         const GfxColor black{0, 0, 0};
@@ -508,6 +522,9 @@ StatusCode TBasicColorDlg::PaintPatches()
         const StatusCode status = DrawPatch(index);
         if (result == kStatusOk) result = status;
     }
+    // The highlight lies over the patches: one that reaches beyond its patch
+    // would otherwise be covered in part by the patches drawn after it.
+    if (selection_ >= 0 && selection_ < count_) HighlightPatch(selection_, true);
     const GfxColor black{0, 0, 0};
     GfxSetForeColor(&black);
     return result;

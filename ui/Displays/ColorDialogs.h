@@ -89,6 +89,10 @@ public:
     // Frames a patch (white on dark patches, black on light ones), or
     // removes the frame.
     virtual StatusCode HighlightPatch(int32_t index, bool on);
+    // The area a patch's highlight covers: the patch's rectangle here; a
+    // window whose highlight reaches further (a frame round a group of
+    // patches) answers all of it.
+    virtual StatusCode GetHighlightRect(int32_t index, GfxRect* out);
     // 20002 without document or when the patch is already selected.
     virtual StatusCode SelectPatch(int32_t index);
     // 20002 outside the patches.
@@ -167,6 +171,9 @@ protected:
     static StatusCode EnsureSharedDisplayMatch();
     // A patch's rectangle and display bytes; the first failing status.
     StatusCode GetPatchRectAndRGB(int32_t index, GfxRect* rect, uint8_t* rgb);
+    // Has the whole area of a patch's highlight painted anew (nothing for
+    // no patch).
+    void InvalidateHighlight(int32_t index);
     // The value item shows the selected patch's text as it is now, or
     // nothing without a selected patch.
     void ShowSelectionValues();

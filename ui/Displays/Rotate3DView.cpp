@@ -45,8 +45,10 @@ void Turn(const double* a1, const double* a2, double fx, double fy, const double
 
 } // namespace
 
-StatusCode Rotate3DView(TDialog* dialog, const GfxRect* viewRect, NumCamera* camera, uint32_t flags)
+StatusCode Rotate3DView(TDialog* dialog, const GfxRect* viewRect, NumCamera* camera, uint32_t flags,
+                        const GfxRect* paintRect)
 {
+    if (paintRect == nullptr) paintRect = viewRect;
     if (dialog == nullptr || camera == nullptr) return kStatusIllegalArgument;
     // The window stays referenced, and whatever acts on it while the view
     // turns (its commands, a drop) ends the turning first: once asked, the
@@ -83,7 +85,7 @@ StatusCode Rotate3DView(TDialog* dialog, const GfxRect* viewRect, NumCamera* cam
         double rotation[9];
         Turn(a1, a2, fx, fy, start, rotation);
         NumCameraSet(camera, nullptr, nullptr, 0, rotation);
-        if (viewRect != nullptr) dialog->InvalidateRect(viewRect);
+        if (paintRect != nullptr) dialog->InvalidateRect(paintRect);
         lastMove = Platform().TickCount();
     }
     if ((flags & kRotateInertia) == 0 || loop.EndRequested() || Platform().TickCount() - lastMove >= kInertiaWindowMs ||
@@ -104,7 +106,7 @@ StatusCode Rotate3DView(TDialog* dialog, const GfxRect* viewRect, NumCamera* cam
         if (status != kStatusOk) return status;
         Turn(a1, a2, f * fx, f * fy, current, rotation);
         NumCameraSet(camera, nullptr, nullptr, 0, rotation);
-        if (viewRect != nullptr) dialog->InvalidateRect(viewRect);
+        if (paintRect != nullptr) dialog->InvalidateRect(paintRect);
     }
     while (dialog->IsOpen() && UiIsMouseDown()) KelBroadcastIdle();
     return status;

@@ -11,5 +11,8 @@
 enum : uint32_t { kRotateInertia = 1, kRotateFixedAxis = 2 };
 
 // Turns the camera while the left button is down; 20003 without dialog or
-// camera, else the status of reading the camera.
-StatusCode Rotate3DView(TDialog* dialog, const GfxRect* viewRect, NumCamera* camera, uint32_t flags);
+// camera, else the status of reading the camera. The drag is measured
+// against the view rectangle; each turn has the area the view paints
+// (paintRect, the view rectangle when null) painted anew.
+StatusCode Rotate3DView(TDialog* dialog, const GfxRect* viewRect, NumCamera* camera, uint32_t flags,
+                        const GfxRect* paintRect = nullptr);
