@@ -25,6 +25,7 @@
 #include "ui/Dialogs/StandardDialogs.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -67,6 +68,10 @@ TVSColorDialog::TVSColorDialog(int32_t patchEditing) : patchEditing_(patchEditin
 TVSColorDialog::~TVSColorDialog()
 {
     if (GetFrontColorDialog() == this) AppSetFrontColorDialog(nullptr);
+    // A window that goes without closing first leaves no information window
+    // showing it either.
+    if (THandleColorInfoDlg* info = ColorInfoFindOpen(); info != nullptr && info->GetShownWindow() == this)
+        info->Refresh();
 }
 
 // The choices store into the preferences of the application object of the
@@ -290,7 +295,12 @@ StatusCode TVSColorDialog::Close()
 {
     if (AskSaveBeforeClose(this) == 0) return kStatusCancelled;
     if (GetFrontColorDialog() == this) AppSetFrontColorDialog(nullptr);
-    return TVSPIColorDlg::Close();
+    const StatusCode status = TVSPIColorDlg::Close();
+    // The information window follows the front document: once this one is
+    // gone it shows the window that came to the front, or nothing, and its
+    // Set no longer reaches a closed window.
+    RefreshInfoWindow();
+    return status;
 }
 
 StatusCode TVSColorDialog::HandleDroppedFile(TKelEvent*, const char* path)
@@ -314,7 +324,10 @@ StatusCode TVSColorDialog::GetPatchName(int32_t index, char* text, size_t size)
     if (text == nullptr || size == 0) return kStatusIllegalArgument;
     char name[256] = "";
     document_->GetPatchName(index, name, sizeof name);
-    std::snprintf(text, size, "%-5s(%d)", name, static_cast<int>(index));
+    // The name keeps its column of five; one that fills it stands apart from
+    // the index as the values stand apart from each other.
+    const char* gap = std::strlen(name) >= 5 ? " " : "";
+    std::snprintf(text, size, "%-5s%s(%d)", name, gap, static_cast<int>(index));
     return kStatusOk;
 }
 
@@ -351,8 +364,8 @@ StatusCode TVSColorDialog::DetachDocument(bool release)
 }
 
 // The document-information window belongs to the colour views and reads the
-// front document through the framework's front-window hook; until it can be
-// told to re-read, there is nothing to push to it here.
+// front document through the framework's front-window hook: it is told here
+// to read it again.
 StatusCode TVSColorDialog::RefreshInfoWindow()
 {
     if (THandleColorInfoDlg* info = ColorInfoFindOpen()) info->Refresh();

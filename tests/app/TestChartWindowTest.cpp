@@ -15,6 +15,7 @@
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
+#include "support/ModalEntryAnswer.h"
 #include "support/Screenshots.h"
 #include "support/TempFolder.h"
 #include "support/TestGridFilter.h"
@@ -1080,26 +1081,6 @@ void ExpectLaidOutAsFresh(TTestChartDialog* changed)
     fresh->Close();
 }
 
-// Types the text into the edit field of the modal dialog that opens next
-// and presses Enter there, as a user does, while that dialog's own loop
-// turns. typed reports that it happened.
-void TypeIntoNextModal(const QString& text, bool* typed, int tries = 200)
-{
-    QTimer::singleShot(5, [text, typed, tries] {
-        QWidget* modal = QApplication::activeModalWidget();
-        QLineEdit* edit = modal != nullptr ? modal->findChild<QLineEdit*>() : nullptr;
-        if (edit == nullptr) {
-            if (tries > 0) TypeIntoNextModal(text, typed, tries - 1);
-            return;
-        }
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-        *typed = true;
-    });
-}
-
 // A filter without a window whose result holds the same patches in rows of
 // another length.
 class RowLengthFilter : public TestGridFilter {
@@ -1288,7 +1269,7 @@ TEST_F(ChartWindowAfterChange, TheValueLineShowsThePresentValuesOfThePatchItName
         {"a patch typed anew (double click, text, Enter)", 7,
          [](TTestChartDialog* w) {
              bool typed = false;
-             TypeIntoNextModal("50 -60 60", &typed);
+             AnswerNextModalEntry("50 -60 60", EntryEnd::Enter, &typed);
              const GfxPoint centre = PatchCentre(w, 7);
              QTest::mouseDClick(UiWidgetOfHandle(w->GetWindow()), Qt::LeftButton, Qt::NoModifier,
                                 QPoint(GfxPointH(centre), GfxPointV(centre)));
@@ -1358,7 +1339,8 @@ TEST_F(ChartWindowAfterChange, TheValueLineShowsThePresentValuesOfThePatchItName
 }
 
 // Hovered through the event loop: negative and wide values stand apart, from
-// the name and from each other, while ordinary ones keep their look.
+// the name and from each other, while ordinary ones keep their look; so does
+// the patch's label from its index where it fills its column.
 TEST_F(ChartWindowAfterChange, TheValueLineKeepsEveryValueApart)
 {
     const struct {
@@ -1366,12 +1348,18 @@ TEST_F(ChartWindowAfterChange, TheValueLineKeepsEveryValueApart)
         ColorDataType space;
         int32_t index;
         std::vector<double> values;
+        const char* patchName; // null: the document's own
         const char* expected;
     } cases[] = {
-        {"ordinary", kColorLab, 3, {65.7, -1.6, 5.4}, "P3   (3)  65.7  -1.6   5.4 d= 34.76"},
-        {"a negative density", kColorDens, 3, {0, -2, 1.5, 12}, "P3   (3) 0.00 -2.00 1.50 12.00 d=100.75"},
-        {"a value in exponent form", kColorLab, 3, {87.1, 2.35e85, 0}, "P3   (3)  87.1 2.35e+85   0.0 d=2.35e+85"},
-        {"an exponent after the number", kColorLab, 99, {6.11e8, 0, 0}, "P99  (99) 6.11e+08   0.0   0.0 d=6.11e+08"},
+        {"ordinary", kColorLab, 3, {65.7, -1.6, 5.4}, nullptr, "P3   (3)  65.7  -1.6   5.4 d= 34.76"},
+        {"a negative density", kColorDens, 3, {0, -2, 1.5, 12}, nullptr, "P3   (3) 0.00 -2.00 1.50 12.00 d=100.75"},
+        {"a value in exponent form", kColorLab, 3, {87.1, 2.35e85, 0}, nullptr,
+         "P3   (3)  87.1 2.35e+85   0.0 d=2.35e+85"},
+        {"an exponent after the number", kColorLab, 99, {6.11e8, 0, 0}, nullptr,
+         "P99  (99) 6.11e+08   0.0   0.0 d=6.11e+08"},
+        {"a label of four characters", kColorLab, 3, {65.7, -1.6, 5.4}, "5J13", "5J13 (3)  65.7  -1.6   5.4 d= 34.76"},
+        {"a label of five characters", kColorLab, 3, {65.7, -1.6, 5.4}, "5J130", "5J130 (3)  65.7  -1.6   5.4 d= 34.76"},
+        {"a longer label", kColorLab, 99, {65.7, -1.6, 5.4}, "Strip12J130", "Strip12J130 (99)  65.7  -1.6   5.4 d= 34.76"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1380,6 +1368,7 @@ TEST_F(ChartWindowAfterChange, TheValueLineKeepsEveryValueApart)
         value.type = c.space;
         std::copy(c.values.begin(), c.values.end(), value.values);
         ASSERT_EQ(document->SetColor(c.index, value), kStatusOk);
+        if (c.patchName != nullptr) ASSERT_EQ(DataSetSetPatchName(document->GetDataSet(), c.index, c.patchName), kStatusOk);
         document->SetModified(0);
         TTestChartDialog* window = OpenWindowOn(document, c.name);
         ASSERT_NE(window, nullptr);

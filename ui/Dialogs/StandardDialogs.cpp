@@ -207,8 +207,21 @@ StatusCode TLogDialog::Printf(const char* format, va_list arguments)
 namespace {
 
 TStdProgressDlg* g_progress = nullptr;
-// Set by the user's Cancel; a new progress dialog clears it.
+// Set when the dialog goes before its run ends (Cancel, its close box, a
+// quit); a new run that opens a new dialog clears it.
 bool g_progressCancelled = false;
+
+// What the dialog showed when a run inside another opened it: given back when
+// that inner run closes it.
+struct SharedProgress {
+    uint32_t maximum;
+    uint32_t value;
+    std::string text;
+    bool ownWindowOnly;
+};
+// One entry per run that holds the dialog now, the outermost first. The
+// outermost run's entry is never given back (its dialog closes).
+std::vector<SharedProgress> g_progressRuns;
 
 enum : int16_t { kItemBar = 1, kItemProgressCancel = 2, kItemProgressText = 3 };
 
@@ -220,6 +233,9 @@ TStdProgressDlg* OpenProgress() { return g_progress != nullptr && g_progress->Is
 TStdProgressDlg::TStdProgressDlg()
 {
     SetDialogNumber(kProgressDialog);
+    // File > Close is not for it: the window is its run's, and it goes with
+    // the run or with the run's Cancel.
+    SetFlags(0);
     // Its Cancel is the only way out of a long run: it floats above every
     // window, those that stay on top (the script window) included.
     AddFlags(kDlgTopmost);
@@ -239,7 +255,7 @@ StatusCode TStdProgressDlg::OnInitDialog()
     windowColor_ = kUiWindowColor;
     highlightColor_ = kUiHighlightColor;
     SetItemText(kItemProgressCancel, LangGetString(31003));
-    SetItemText(kItemProgressText, LangGetString(31002));
+    SetText(LangGetString(31002));
     SetTitle(LangGetString(1130));
     Update(0);
     return status;
@@ -255,18 +271,30 @@ StatusCode TStdProgressDlg::OnPaint(TKelEvent* event)
 StatusCode TStdProgressDlg::ItemHit(TKelEvent* event, int16_t item)
 {
     if (item == kItemProgressCancel) {
-        if (g_progress == this) {
-            g_progressCancelled = true;
-        }
         Close();
         return kStatusCancelled;
     }
     return TDialog::ItemHit(event, item);
 }
 
+StatusCode TStdProgressDlg::Close()
+{
+    if (g_progress == this && IsOpen() && !runEnded_) {
+        g_progressCancelled = true;
+    }
+    return TDialog::Close();
+}
+
+void TStdProgressDlg::CloseAtRunEnd()
+{
+    runEnded_ = true;
+    TDialog::Close();
+}
+
 StatusCode TStdProgressDlg::SetText(const char* text)
 {
-    SetItemText(kItemProgressText, text);
+    text_ = text != nullptr ? text : "";
+    SetItemText(kItemProgressText, text_.c_str());
     return InvalidateItem(kItemProgressText);
 }
 
@@ -326,7 +354,20 @@ StatusCode TStdProgressDlg::Update(uint32_t value)
 
 StatusCode UiOpenProgress(bool ownWindowOnly)
 {
-    if (OpenProgress() != nullptr) {
+    if (TStdProgressDlg* dialog = OpenProgress()) {
+        // A run inside another (a script run while a filter's run pumps, a
+        // filter a script applies) shares the display of the run outside.
+        g_progressRuns.push_back(
+            {dialog->GetMaximum(), dialog->GetValue(), dialog->GetText(), dialog->IsOwnWindowOnly()});
+        // A run that lets only the display's messages through keeps to that
+        // while it lasts, whoever opened the display.
+        if (ownWindowOnly) dialog->SetOwnWindowOnly(true);
+        return kStatusOk;
+    }
+    if (!g_progressRuns.empty() && g_progressCancelled) {
+        // The run outside was cancelled and has not seen it yet: the run
+        // inside it is part of the cancelled work.
+        g_progressRuns.push_back({0xffff, 0, std::string(), ownWindowOnly});
         return kStatusOk;
     }
     g_progressCancelled = false;
@@ -335,8 +376,10 @@ StatusCode UiOpenProgress(bool ownWindowOnly)
     StatusCode status = dialog->Create(kDlgHidden | kDlgDeleteWhenClosed, nullptr, 0);
     if (status != kStatusOk) {
         dialog->Release();
+        return status;
     }
-    return status;
+    g_progressRuns.push_back({dialog->GetMaximum(), 0, dialog->GetText(), ownWindowOnly});
+    return kStatusOk;
 }
 
 void UiProgressSetMaximum(uint32_t maximum)
@@ -364,8 +407,21 @@ StatusCode UiProgressUpdate(uint32_t value)
 
 void UiCloseProgress()
 {
+    if (g_progressRuns.size() > 1) {
+        // An inner run ends: the run outside gets its display back as it was.
+        const SharedProgress outer = g_progressRuns.back();
+        g_progressRuns.pop_back();
+        if (TStdProgressDlg* dialog = OpenProgress()) {
+            dialog->SetMaximum(outer.maximum);
+            dialog->SetText(outer.text.c_str());
+            dialog->SetOwnWindowOnly(outer.ownWindowOnly);
+            dialog->DrawBar(outer.value);
+        }
+        return;
+    }
+    g_progressRuns.clear();
     if (TStdProgressDlg* dialog = OpenProgress()) {
-        dialog->Close();
+        dialog->CloseAtRunEnd();
     }
     CursorSetArrow();
 }

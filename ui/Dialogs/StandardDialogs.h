@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The number of the text entry dialog and of the log window.
@@ -75,6 +76,12 @@ public:
     StatusCode OnInitDialog() override;
     StatusCode OnPaint(TKelEvent* event) override;
     StatusCode ItemHit(TKelEvent* event, int16_t item) override;
+    // However the window goes while its run lasts (Cancel, its close box, a
+    // quit), the run is cancelled: a run that went on without its display
+    // would have no Cancel left and keep the program from answering.
+    StatusCode Close() override;
+    // Closes the window at the end of its run, which is no cancel.
+    void CloseAtRunEnd();
 
     virtual StatusCode SetText(const char* text);
     virtual StatusCode SetMaximum(uint32_t maximum);
@@ -86,8 +93,14 @@ public:
     virtual StatusCode Update(uint32_t value);
 
     void SetOwnWindowOnly(bool on) { ownWindowOnly_ = on ? 1 : 0; }
+    bool IsOwnWindowOnly() const { return ownWindowOnly_ != 0; }
+    uint32_t GetMaximum() const { return maximum_; }
+    uint32_t GetValue() const { return value_; }
+    const std::string& GetText() const { return text_; }
 
 private:
+    std::string text_;
+    bool runEnded_ = false;
     uint32_t maximum_ = 0xffff;
     uint32_t value_ = 0;
     GfxColor windowColor_{};
@@ -97,15 +110,19 @@ private:
     uint32_t ownWindowOnly_ = 0;
 };
 
-// Opens the standard progress dialog (the open one when there is one),
-// hidden; the creation status.
+// Opens the standard progress dialog, hidden; the creation status. A run
+// that opens it while another run holds it shares that run's dialog: what
+// it changes there (maximum, text, bar, the own-window-only pumping it asks
+// for) is given back when it closes it, and the dialog stays for the run
+// outside.
 StatusCode UiOpenProgress(bool ownWindowOnly);
 void UiProgressSetMaximum(uint32_t maximum);
 void UiProgressSetText(const char* text);
 // 20002 once the user cancelled the dialog; 0 otherwise, also when no dialog
 // could be opened.
 StatusCode UiProgressUpdate(uint32_t value);
-// Closes the dialog and shows the arrow cursor.
+// Ends the run that opened the dialog last: the dialog closes (and the arrow
+// cursor shows) with the outermost run.
 void UiCloseProgress();
 
 // The entry of a patch count and a row length, both above 0; OK is enabled

@@ -224,7 +224,8 @@ public:
     StatusCode InvalidatePatch(int32_t index) override;
     StatusCode UpdateFromDocument() override;
 
-    // Creates the camera once; 21002 when it cannot be had.
+    // Creates the camera once, fitted to the document's colour space; 21002
+    // when it cannot be had.
     virtual StatusCode BuildPlaneView();
     virtual StatusCode TogglePlaneView();
     virtual StatusCode ComputePlanePositions();
@@ -245,12 +246,20 @@ public:
 
 protected:
     void FreeViewData();
+    // Whether the view can be turned on for what is shown now.
+    bool PlaneViewOffered() const;
+    // A view turned on for another colour space than the document's now is
+    // fitted anew, as turning it on fits it, or ends where it is not offered.
+    StatusCode FitPlaneViewToSpace();
+    void EndPlaneView();
 
     uint8_t* rgbCache_ = nullptr;
     UiBitmap imageBitmap_ = nullptr;
     IccPrecalc* displayPrecalc_ = nullptr;
     uint32_t ownsDisplayPrecalc_ = 0;
     NumCamera* camera_ = nullptr;
+    // The colour space the camera was fitted to.
+    ColorDataType cameraSpace_ = 0;
     int32_t* drawOrder_ = nullptr;
     double* planePositions_ = nullptr;
 };

@@ -43,10 +43,7 @@ StatusCode FetchPlanePoint(int32_t index, double* point, void* user)
 TViewColorDlg::~TViewColorDlg()
 {
     FreeViewData();
-    if (camera_ != nullptr) MemDispose(camera_);
-    camera_ = nullptr;
-    std::free(drawOrder_);
-    std::free(planePositions_);
+    EndPlaneView();
     if (ownsDisplayPrecalc_ != 0) IccFreePrecalc(displayPrecalc_);
 }
 
@@ -100,6 +97,7 @@ StatusCode TViewColorDlg::UpdateFromDocument()
 {
     FreeViewData();
     const StatusCode status = TBasicColorDlg::UpdateFromDocument();
+    FitPlaneViewToSpace();
     if (document_ != nullptr) BuildImageBitmap();
     if (imageBitmap_ == nullptr && count_ > 0 && count_ <= kColorRGBCacheLimit) {
         const StatusCode cached = BuildRGBCache();
@@ -137,6 +135,7 @@ StatusCode TViewColorDlg::BuildPlaneView()
     if (camera_ != nullptr) return kStatusOk;
     camera_ = NumCameraCreate();
     if (camera_ == nullptr) return kStatusOutOfMemory;
+    cameraSpace_ = space_;
     ColorValue black{}, white{};
     white.values[0] = white.values[1] = white.values[2] = 255;
     double b[kColorValueChannels] = {}, w[kColorValueChannels] = {};
@@ -164,16 +163,39 @@ StatusCode TViewColorDlg::ComputePlanePositions()
     return NumProjectPointsSorted(count_, drawOrder_, planePositions_, camera_, FetchPlanePoint, document_);
 }
 
+void TViewColorDlg::EndPlaneView()
+{
+    if (camera_ != nullptr) MemDispose(camera_);
+    camera_ = nullptr;
+    cameraSpace_ = 0;
+    std::free(drawOrder_);
+    std::free(planePositions_);
+    drawOrder_ = nullptr;
+    planePositions_ = nullptr;
+}
+
+bool TViewColorDlg::PlaneViewOffered() const { return document_ != nullptr && ColorGetChannelCount(space_) == 3; }
+
+StatusCode TViewColorDlg::FitPlaneViewToSpace()
+{
+    // Without a document (a cleared window) the view waits for the content
+    // that comes back.
+    if (camera_ == nullptr || document_ == nullptr || space_ == cameraSpace_) return kStatusOk;
+    // The camera looks at the coordinates of the space it was fitted to:
+    // another space's cloud would be drawn too large, off centre and cut off.
+    // A rotation a loop holds has ended on the command that brought the
+    // change, so the camera may go.
+    EndPlaneView();
+    EraseGrid();
+    if (!PlaneViewOffered()) return kStatusOk;
+    return BuildPlaneView();
+}
+
 StatusCode TViewColorDlg::TogglePlaneView()
 {
     StatusCode status = kStatusOk;
     if (camera_ != nullptr) {
-        MemDispose(camera_);
-        camera_ = nullptr;
-        std::free(drawOrder_);
-        std::free(planePositions_);
-        drawOrder_ = nullptr;
-        planePositions_ = nullptr;
+        EndPlaneView();
         EraseGrid();
     } else {
         status = BuildPlaneView();
@@ -276,7 +298,6 @@ StatusCode TViewColorDlg::DoCommand(TKelEvent* event, int32_t commandCode)
 
 bool TViewColorDlg::IsCommandEnabled(TKelEvent* event)
 {
-    if (event->GetCommandCode() == kCmdPlaneView)
-        return document_ != nullptr && ColorGetChannelCount(space_) == 3;
+    if (event->GetCommandCode() == kCmdPlaneView) return PlaneViewOffered();
     return TBasicColorDlg::IsCommandEnabled(event);
 }

@@ -558,11 +558,15 @@ StatusCode TDialog::OnMouseUp(TKelEvent* event)
 {
     // The dialog procedure leaves the item 0 when the release is no hit.
     if (event == nullptr) return kStatusOk;
+    StatusCode hit = kStatusOk;
     if (event->GetItem() > 0) {
-        const StatusCode status = ItemHit(event, event->GetItem());
-        if (status == kStatusHandled) return status;
+        hit = ItemHit(event, event->GetItem());
+        if (hit == kStatusHandled) return hit;
     }
-    return PassMouseToControls(event);
+    const StatusCode status = PassMouseToControls(event);
+    // The item's failure reaches the dialog procedure, which shows it as it
+    // shows a pressed button's: a release is a hit like any other.
+    return hit != kStatusOk ? hit : status;
 }
 
 StatusCode TDialog::OnKeyDown(TKelEvent* event)

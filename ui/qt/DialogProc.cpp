@@ -166,7 +166,11 @@ intptr_t TDialog::DialogProc(uint32_t message, uintptr_t wParam, intptr_t lParam
         return 0;
     case kWmSysCommand:
         if ((wParam & 0xFFF0) == kScClose) {
+            const bool modal = (flags_ & kDlgModal) != 0;
             NoteHandlerStatus(Close());
+            // A modal run that its frame ends is cancelled: the run answers
+            // as its Cancel does, never as an OK nobody pressed.
+            if (modal && !IsOpen()) result_ = kStatusCancelled;
             UiUpdateMenus(true);
         }
         return 0;

@@ -1,7 +1,9 @@
 // The text entry dialog and the log window.
 #include "tests/ui/UiTestSupport.h"
+#include "support/ModalEntryAnswer.h"
 #include "support/Screenshots.h"
 
+#include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "ui/Dialogs/Alerts.h"
 #include "ui/Dialogs/StandardDialogs.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -92,6 +95,41 @@ TEST(StandardDialogs, EnterStringOkAndCancel)
     EXPECT_STREQ(small, "longe");
     EXPECT_EQ(UiEnterString(nullptr, nullptr), kStatusIllegalArgument);
     ProcessEvents();
+}
+
+// The frame's close box ends a modal entry as its Cancel does, through the
+// modal loop the user meets: whatever was typed, the caller hears 20002 and
+// keeps what it had, never an OK nobody pressed.
+TEST(StandardDialogs, TheCloseBoxOfAModalEntryIsItsCancel)
+{
+    const struct {
+        const char* name;
+        std::function<StatusCode()> run;
+    } entries[] = {
+        {"a text entry",
+         [] {
+             char buffer[1024] = "89.99 4.75 3.71";
+             const StatusCode status = UiEnterString(buffer, nullptr);
+             EXPECT_STREQ(buffer, "89.99 4.75 3.71");
+             return status;
+         }},
+        {"the patch count and row length",
+         [] {
+             int32_t count = -1, rows = -1;
+             const StatusCode status = UiSelectRowCol(&count, &rows, nullptr);
+             EXPECT_EQ(count, 0);
+             EXPECT_EQ(rows, 0);
+             return status;
+         }},
+    };
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        bool closed = false;
+        AnswerNextModalEntry("50 0 0", EntryEnd::CloseBox, &closed);
+        EXPECT_EQ(entry.run(), kStatusCancelled);
+        EXPECT_TRUE(closed);
+        ProcessEvents();
+    }
 }
 
 TEST(StandardDialogs, LogLines)
@@ -236,32 +274,123 @@ TEST(StandardDialogs, ProgressDrawsAtMostEvery50Ms)
     KelPurgeObjects();
 }
 
+namespace {
+
+// The progress display that is open now, null when none.
+TStdProgressDlg* OpenProgressDisplay()
+{
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
+        auto* progress = dynamic_cast<TStdProgressDlg*>(object);
+        if (progress != nullptr && progress->IsOpen()) return progress;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A run stops only when the user cancels it, and however the display goes
+// while its run lasts, that is its Cancel: a run left without it would go on
+// with no Cancel and keep the program from answering. File > Close is not
+// offered for it.
 TEST(StandardDialogs, ProgressStopsOnlyOnCancel)
 {
     TKelObject head;  // the head of the chain is never purged: the dialog is not it
     SteppedClock clock;
+    const struct {
+        const char* name;
+        std::function<void(TDialog*)> close;
+    } ways[] = {
+        {"its Cancel", [](TDialog* dialog) { QTest::mouseClick(ItemWidgetOf(dialog, 2), Qt::LeftButton); }},
+        {"its close box", [](TDialog* dialog) { WindowWidgetOf(dialog)->close(); }},
+        {"the close a quit sends every window", [](TDialog* dialog) { KelSendCommandTo(dialog, 404, 210); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_EQ(UiOpenProgress(false), kStatusOk);
+        UiProgressSetText("Reading patches");
+        clock.now += 100;
+        EXPECT_EQ(UiProgressUpdate(10), kStatusOk);
+        TStdProgressDlg* dialog = OpenProgressDisplay();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(WindowWidgetOf(dialog)->isVisible());
+        char text[64];
+        dialog->GetItemText(3, text, sizeof text);
+        EXPECT_STREQ(text, "Reading patches");
+        // Its Cancel stays reachable above the windows kept on top (the script
+        // window that started a run among them).
+        EXPECT_EQ(UiWidgetOfHandle(dialog->GetWindow())->windowType(), Qt::Tool);
+        TKelEvent fileClose;
+        fileClose.InitCommand(dialog, 404, 0);
+        EXPECT_FALSE(dialog->IsCommandEnabled(&fileClose));
+        way.close(dialog);
+        ProcessEvents();
+        EXPECT_EQ(OpenProgressDisplay(), nullptr);
+        clock.now += 100;
+        EXPECT_EQ(UiProgressUpdate(11), kStatusCancelled);
+        EXPECT_EQ(UiProgressUpdate(12), kStatusCancelled);
+        UiCloseProgress();
+        ProcessEvents();
+        KelPurgeObjects();
+        // A new dialog starts uncancelled.
+        ASSERT_EQ(UiOpenProgress(false), kStatusOk);
+        EXPECT_EQ(UiProgressUpdate(1), kStatusOk);
+        UiCloseProgress();
+        ProcessEvents();
+        KelPurgeObjects();
+    }
+}
+
+// A run inside another (a script run while a filter's run pumps, a filter a
+// script applies) shares the display of the run outside. When it ends, the
+// display stays for that run and shows its text, scale and bar again, and
+// lets every window's messages through as that run asked. A Cancel while
+// the inner run lasts ends both: they shared the display that went.
+TEST(StandardDialogs, ARunInsideAnotherLeavesTheDisplayToTheRunOutside)
+{
+    TKelObject head;  // the head of the chain is never purged: the dialog is not it
+    SteppedClock clock;
     ASSERT_EQ(UiOpenProgress(false), kStatusOk);
-    UiProgressSetText("Reading patches");
+    UiProgressSetMaximum(100);
+    UiProgressSetText("Converting");
     clock.now += 100;
-    EXPECT_EQ(UiProgressUpdate(10), kStatusOk);
-    TDialog* dialog = UiGetFrontDialog();
+    ASSERT_EQ(UiProgressUpdate(40), kStatusOk);
+    TStdProgressDlg* dialog = OpenProgressDisplay();
     ASSERT_NE(dialog, nullptr);
-    char text[64];
-    dialog->GetItemText(3, text, sizeof text);
-    EXPECT_STREQ(text, "Reading patches");
-    // Its Cancel stays reachable above the windows kept on top (the script
-    // window that started a run among them).
-    EXPECT_EQ(UiWidgetOfHandle(dialog->GetWindow())->windowType(), Qt::Tool);
-    QTest::mouseClick(ItemWidgetOf(dialog, 2), Qt::LeftButton);
+    QWidget* window = WindowWidgetOf(dialog);
+    const QImage outer = screenshot_test::OnScreen(window);
+
+    ASSERT_EQ(UiOpenProgress(true), kStatusOk);
+    EXPECT_EQ(OpenProgressDisplay(), dialog);
+    EXPECT_TRUE(dialog->IsOwnWindowOnly());
+    UiProgressSetMaximum(1000);
+    UiProgressSetText("Running the script");
     clock.now += 100;
-    EXPECT_EQ(UiProgressUpdate(11), kStatusCancelled);
-    EXPECT_EQ(UiProgressUpdate(12), kStatusCancelled);
+    ASSERT_EQ(UiProgressUpdate(900), kStatusOk);
     UiCloseProgress();
+
+    ASSERT_EQ(OpenProgressDisplay(), dialog) << "the run outside lost its display";
+    EXPECT_EQ(dialog->GetText(), "Converting");
+    EXPECT_EQ(dialog->GetMaximum(), 100u);
+    EXPECT_FALSE(dialog->IsOwnWindowOnly());
+    EXPECT_EQ(screenshot_test::CountDifferingPixels(screenshot_test::OnScreen(window), outer), 0);
+    clock.now += 100;
+    EXPECT_EQ(UiProgressUpdate(50), kStatusOk);
+    UiCloseProgress();
+    EXPECT_EQ(OpenProgressDisplay(), nullptr);
     ProcessEvents();
     KelPurgeObjects();
-    // A new dialog starts uncancelled.
+
     ASSERT_EQ(UiOpenProgress(false), kStatusOk);
-    EXPECT_EQ(UiProgressUpdate(1), kStatusOk);
+    clock.now += 100;
+    ASSERT_EQ(UiProgressUpdate(10), kStatusOk);
+    ASSERT_EQ(UiOpenProgress(true), kStatusOk);
+    clock.now += 100;
+    ASSERT_EQ(UiProgressUpdate(20), kStatusOk);
+    ASSERT_NE(OpenProgressDisplay(), nullptr);
+    QTest::mouseClick(ItemWidgetOf(OpenProgressDisplay(), 2), Qt::LeftButton);
+    EXPECT_EQ(UiProgressUpdate(21), kStatusCancelled);
+    UiCloseProgress();
+    EXPECT_EQ(UiProgressUpdate(11), kStatusCancelled);
     UiCloseProgress();
     ProcessEvents();
     KelPurgeObjects();
