@@ -326,7 +326,9 @@ TEST_P(DocumentExportCopyAsk, YesWritesTheMeasurementTextItLivesInWhateverItsNam
         size_t expected = c.ownFile ? 1 : 2;
         if (GetParam() == Way::Drop) ++expected;
         EXPECT_EQ(folder.EntryCount(), expected);
-        if (!c.ownFile) EXPECT_EQ(folder.Read(c.name), SixPatches());
+        if (!c.ownFile) {
+            EXPECT_EQ(folder.Read(c.name), SixPatches());
+        }
         CloseAllDocumentWindows();
         for (const auto& entry : std::filesystem::directory_iterator(folder.File(""))) std::filesystem::remove(entry);
     }

@@ -1368,7 +1368,9 @@ TEST_F(ChartWindowAfterChange, TheValueLineKeepsEveryValueApart)
         value.type = c.space;
         std::copy(c.values.begin(), c.values.end(), value.values);
         ASSERT_EQ(document->SetColor(c.index, value), kStatusOk);
-        if (c.patchName != nullptr) ASSERT_EQ(DataSetSetPatchName(document->GetDataSet(), c.index, c.patchName), kStatusOk);
+        if (c.patchName != nullptr) {
+            ASSERT_EQ(DataSetSetPatchName(document->GetDataSet(), c.index, c.patchName), kStatusOk);
+        }
         document->SetModified(0);
         TTestChartDialog* window = OpenWindowOn(document, c.name);
         ASSERT_NE(window, nullptr);
