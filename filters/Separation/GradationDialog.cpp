@@ -227,12 +227,14 @@ bool TGradationDialog::AnyTyped()
     return typingIn_ != 0 || TypedValue(0, &unused) || TypedValue(1, &unused);
 }
 
-StatusCode TGradationDialog::ApplyTypedValues()
+StatusCode TGradationDialog::ApplyTypedValues(int16_t stillTyping)
 {
     double point[2] = {};
     if (!pane_->GetSelectedPoint(&point[0], &point[1])) return kStatusIllegalArgument;
     bool typed = false;
-    for (int k = 0; k < 2; ++k) typed = TypedValue(k, &point[k]) || typed;
+    for (int k = 0; k < 2; ++k)
+        if (stillTyping == 0 || stillTyping != (k == 0 ? items_.inputEdit : items_.outputEdit))
+            typed = TypedValue(k, &point[k]) || typed;
     if (!typed) return kStatusOk;
     return pane_->MoveSelectedTo(point[0], point[1]);
 }
@@ -327,11 +329,15 @@ StatusCode TGradationDialog::ItemHit(TKelEvent* event, int16_t item)
         return kStatusOk;
     }
     if (isEdit) {
-        // Typing goes on in this edit: the other one, left, shows the point.
-        const bool switched = typingIn_ != 0 && typingIn_ != item;
+        // A key makes a value on its way and moves nothing: what is typed
+        // applies whole when the edit is left. Typing on in the other edit
+        // leaves this one, which then shows the point again.
+        const int16_t left = typingIn_;
         typingIn_ = item;
-        ApplyTypedValues();
-        if (switched) pane_->NotifySelection();
+        if (left != 0 && left != item) {
+            ApplyTypedValues(item);
+            pane_->NotifySelection();
+        }
         if (items_.apply != 0) EnableItem(items_.apply, true);
         return kStatusOk;
     }

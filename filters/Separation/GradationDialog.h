@@ -51,8 +51,10 @@ public:
     const GradationItems& Items() const { return items_; }
     // Moves the selected point to what was typed into the edits: an edit
     // whose text is still the one the dialog wrote gives the point's own
-    // value, so that typing an output moves the point up or down only.
-    StatusCode ApplyTypedValues();
+    // value, so that typing an output moves the point up or down only. The
+    // edit stillTyping (if any) is in the middle of a value and gives the
+    // point's own value too.
+    StatusCode ApplyTypedValues(int16_t stillTyping = 0);
 
 protected:
     // An absent item counts as switched on.
@@ -77,8 +79,9 @@ protected:
     TChooser modelList_, curveSetList_;
     GradationItems items_;
     int32_t toolPictures_[3][4] = {};
-    // The edit the user is typing in: it is applied at each change but
-    // written again only when left, so that a value is typed whole.
+    // The edit the user is typing in: what is typed there applies, and the
+    // edit is written again, only when it is left, so that a value is typed
+    // whole and no key on its way moves a point.
     int16_t typingIn_ = 0;
     // What the dialog last wrote into the input and the output edit.
     std::string written_[2];

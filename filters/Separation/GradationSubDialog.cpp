@@ -229,6 +229,8 @@ void TGradationSubDialog::AnnounceChange()
     if (current_ != announced) return;
     for (int32_t c = 0; c < ChannelCount(); ++c)
         if (selected[c]) selection[c] = FindInput(*current_, c, selectedX[c]);
+    // The values under the mouse are those of the curve as it is now.
+    ShowValuesUnderMouse();
 }
 
 void TGradationSubDialog::SendToOwner(int16_t code, double value)
@@ -845,18 +847,14 @@ void TGradationSubDialog::TrackMouse(TKelEvent*)
     MovePoint(oldX, oldY, x, y, true, false, true);
 }
 
-StatusCode TGradationSubDialog::OnMouseMove(TKelEvent* event)
+void TGradationSubDialog::ShowValuesUnderMouse()
 {
-    if (dragging_) {
-        TrackMouse(event);
-        return kStatusOk;
-    }
-    UpdateCursor(event);
+    if (!IsOpen()) return;
     const GfxRect chart = ChartRect();
     const GfxPoint at = MouseLocal();
     if (current_ == nullptr || !GfxPointInRect(at, &chart)) {
         if (hoverShown_) NotifyHover(-1, -1);
-        return TDialog::OnMouseMove(event);
+        return;
     }
     double x = 0, y = 0;
     PointToValue(at, &x, &y);
@@ -873,6 +871,16 @@ StatusCode TGradationSubDialog::OnMouseMove(TKelEvent* event)
         NotifyHover(Clamp100(x), Clamp100(common));
     else
         NotifyHover(-1, -1);
+}
+
+StatusCode TGradationSubDialog::OnMouseMove(TKelEvent* event)
+{
+    if (dragging_) {
+        TrackMouse(event);
+        return kStatusOk;
+    }
+    UpdateCursor(event);
+    ShowValuesUnderMouse();
     return TDialog::OnMouseMove(event);
 }
 

@@ -106,6 +106,9 @@ public:
     // The values under the mouse reported, and the mouse now off the chart:
     // they are reported gone (-1, -1).
     void HoverLeftIfOutside();
+    // Reports the input and the curve value under the mouse, or that there
+    // are none (-1, -1): after a move, and after each change of the curve.
+    void ShowValuesUnderMouse();
     // A key event the owner passes on (a key up when `up`).
     StatusCode KeyFromOwner(TKelEvent* event, bool up);
     GfxRect ChartRect();

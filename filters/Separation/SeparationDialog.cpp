@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -72,6 +73,61 @@ bool ReadInteger(TDialog* dialog, int16_t item, int32_t* value)
     return true;
 }
 
+// The black start's corner in a black curve's points: three points with no
+// black, one spacing apart round the black start, where the black sets in.
+bool AtBlackStart(double x, double start) { return std::fabs(x - start) <= 2 * kGradationTripleSpacing; }
+
+// The first of the corner's three points at start, or -1. A curve of fewer
+// than five points holds none.
+int32_t FindCorner(int32_t count, const double* x, double start)
+{
+    for (int32_t i = 0; count >= 5 && i + 2 < count; ++i)
+        if (AtBlackStart(x[i], start) && AtBlackStart(x[i + 1], start) && AtBlackStart(x[i + 2], start)) return i;
+    return -1;
+}
+
+// Moves the corner at the black start `from` to the black start `to`, with
+// its outputs (at 0 it goes: the curve starts there anyway); without `from`
+// (-1) a corner with no black comes in at `to`. A curve without a corner at
+// `from` stays as it is. Points inside the corner's span give way to it;
+// every other point stays as it is.
+void MoveBlackStart(int32_t* count, double* x, double* y, double from, double to)
+{
+    double outputs[3] = {0, 0, 0};
+    if (from >= 0) {
+        const int32_t at = from > 0 && from != to ? FindCorner(*count, x, from) : -1;
+        if (at < 0) return;
+        std::copy(y + at, y + at + 3, outputs);
+        std::copy(x + at + 3, x + *count, x + at);
+        std::copy(y + at + 3, y + *count, y + at);
+        *count -= 3;
+    }
+    if (to <= 0 || FindCorner(*count, x, to) >= 0) return;
+    const double corner[3] = {to - kGradationTripleSpacing, to, to + kGradationTripleSpacing};
+    double keptX[kGradationMaxPoints], keptY[kGradationMaxPoints];
+    int32_t kept = 0;
+    for (int32_t i = 0; i < *count; ++i)
+        if (x[i] < corner[0] || x[i] > corner[2]) {
+            keptX[kept] = x[i];
+            keptY[kept++] = y[i];
+        }
+    kept = std::min(kept, kGradationMaxPoints - 3);
+    int32_t out = 0, i = 0;
+    for (; i < kept && keptX[i] < corner[0]; ++i, ++out) {
+        x[out] = keptX[i];
+        y[out] = keptY[i];
+    }
+    for (int k = 0; k < 3; ++k, ++out) {
+        x[out] = corner[k];
+        y[out] = outputs[k];
+    }
+    for (; i < kept; ++i, ++out) {
+        x[out] = keptX[i];
+        y[out] = keptY[i];
+    }
+    *count = out;
+}
+
 struct ListFreer {
     void operator()(PropertyList* list) const { PListFree(list, true); }
 };
@@ -117,8 +173,12 @@ TShowSeparationDlg::~TShowSeparationDlg() = default;
 StatusCode TShowSeparationDlg::RunModal(uint32_t extraFlags, UiWindow owner)
 {
     dialogResult_ = kStatusCancelled;
-    const StatusCode status = TDialog::RunModal(extraFlags, owner);
-    return dialogResult_ != kStatusOk ? StatusCode(kStatusCancelled) : status;
+    TDialog::RunModal(extraFlags, owner);
+    // Closed with OK, the settings stand: what an action on the way answered
+    // (a black-curve editor or a file chooser cancelled, a file that could not
+    // be read), which the framework keeps as the dialog's result, is no
+    // failure of the dialog.
+    return dialogResult_ == kStatusOk ? StatusCode(kStatusOk) : StatusCode(kStatusCancelled);
 }
 
 StatusCode TShowSeparationDlg::OnInitDialog()
@@ -431,6 +491,14 @@ int16_t TSeparationDialog::NormaliseValues()
     Y += over(C) / 2 + over(M) / 2;
     current_.StartK = std::clamp(current_.StartK, 0.0, 90.0);
     current_.WidthK = std::clamp(current_.WidthK, 0.0, 1.0);
+    // The black curve is one curve for the editor and the separation: a new
+    // black start keeps its points and moves its corner from the black start
+    // the record's curve was made with.
+    if (current_.blackPoints >= 2 && record_ != nullptr && current_.StartK != record_->StartK) {
+        int32_t n = current_.blackPoints;
+        MoveBlackStart(&n, current_.blackX, current_.blackY, record_->StartK, current_.StartK);
+        current_.blackPoints = int16_t(n);
+    }
     for (double& maximum : current_.maxima) maximum = std::clamp(maximum, 0.0, 100.0);
     switch (current_.method) {
     case kSepNoK: K = 0; break;
@@ -678,43 +746,13 @@ bool TSeparationDialog::BuildSeparationCurve(const SepSettings* record, Gradatio
         std::copy(x, x + n, curve->controlX[kBlack]);
         std::copy(y, y + n, curve->controlY[kBlack]);
     }
-    // The black starts at StartK: a sharp corner of three points with no
-    // black, unless the curve already holds one there. Points the user put
-    // before the corner leave it where it is, as it is.
-    const double start = copy->StartK;
-    int32_t& count = curve->pointCount[kBlack];
-    double* cx = curve->controlX[kBlack];
-    double* cy = curve->controlY[kBlack];
-    const auto atStart = [start](double x) { return std::fabs(x - start) <= 2 * kGradationTripleSpacing; };
-    bool hasCorner = false;
-    for (int32_t i = 0; count >= 5 && i + 2 < count && !hasCorner; ++i)
-        hasCorner = atStart(cx[i]) && atStart(cx[i + 1]) && atStart(cx[i + 2]);
-    if (start > 0 && !hasCorner) {
-        const double corner[3] = {start - kGradationTripleSpacing, start, start + kGradationTripleSpacing};
-        // Points inside the corner give way to it; the rest keep their order.
-        double keptX[kGradationMaxPoints], keptY[kGradationMaxPoints];
-        int32_t kept = 0;
-        for (int32_t i = 0; i < count; ++i)
-            if (cx[i] < corner[0] || cx[i] > corner[2]) {
-                keptX[kept] = cx[i];
-                keptY[kept++] = cy[i];
-            }
-        kept = std::min(kept, kGradationMaxPoints - 3);
-        int32_t out = 0, i = 0;
-        for (; i < kept && keptX[i] < corner[0]; ++i, ++out) {
-            cx[out] = keptX[i];
-            cy[out] = keptY[i];
-        }
-        for (double c : corner) {
-            cx[out] = c;
-            cy[out++] = 0;
-        }
-        for (; i < kept; ++i, ++out) {
-            cx[out] = keptX[i];
-            cy[out] = keptY[i];
-        }
-        count = out;
-    }
+    // Without a curve of its own the black starts at StartK: a sharp corner
+    // of three points with no black. A curve the settings hold is shown as
+    // it is, the curve the separation uses; it keeps its corner at the
+    // black start as the black start moves (NormaliseValues).
+    if (!hadCurve)
+        MoveBlackStart(&curve->pointCount[kBlack], curve->controlX[kBlack], curve->controlY[kBlack], -1,
+                       copy->StartK);
     SettingsPtr plain(SepCopySettings(record));
     if (plain == nullptr) return false;
     SepSetBlackCurve(plain.get(), 0, nullptr, nullptr);
@@ -738,13 +776,20 @@ StatusCode TSeparationDialog::EditCurves()
     current_.Store(record_);
     auto curve = std::make_unique<GradationCurve>();
     if (!BuildSeparationCurve(record_, curve.get())) return kStatusOutOfMemory;
+    constexpr int32_t kBlack = 3;
+    const std::vector<double> shownX(curve->controlX[kBlack], curve->controlX[kBlack] + curve->pointCount[kBlack]);
+    const std::vector<double> shownY(curve->controlY[kBlack], curve->controlY[kBlack] + curve->pointCount[kBlack]);
     auto editor = std::make_unique<TSeparationGradationDlg>(kSeparationGradationDialog, kGradationPaneDialog, 3,
                                                             curve.get());
     const StatusCode status = editor->RunModal(0, GetWindow());
     editor.reset();
     if (status != kStatusOk) return status;
-    constexpr int32_t kBlack = 3;
     const int32_t n = std::min(curve->pointCount[kBlack], kGradationMaxPoints);
+    // The curve shown is the one the settings hold: left untouched, it
+    // changes nothing (not the black maximum either).
+    if (std::equal(shownX.begin(), shownX.end(), curve->controlX[kBlack], curve->controlX[kBlack] + n) &&
+        std::equal(shownY.begin(), shownY.end(), curve->controlY[kBlack], curve->controlY[kBlack] + n))
+        return kStatusOk;
     current_.blackPoints = int16_t(n);
     std::copy(curve->controlX[kBlack], curve->controlX[kBlack] + n, current_.blackX);
     std::copy(curve->controlY[kBlack], curve->controlY[kBlack] + n, current_.blackY);
@@ -763,12 +808,13 @@ StatusCode TSeparationDialog::DoCommand(TKelEvent* event, int32_t commandCode)
     auto* curve = reinterpret_cast<GradationCurve*>(event->GetParameter());
     if (curve == nullptr || curve->colorSpace != kColorCMYK) return status;
     constexpr int32_t kBlack = 3;
-    current_.maxima[3] = curve->Evaluate(100, kBlack);
+    // The settings take the edited curve only when the editor is left with
+    // OK: until then a record of their own shows what it would give.
     SettingsPtr temporary(SepCopySettings(record_));
     if (temporary == nullptr) return status;
     const int16_t n = int16_t(std::min(curve->pointCount[kBlack], kGradationMaxPoints));
     SepSetSettings(temporary.get(), current_.method, current_.StartK, current_.WidthK, current_.maxima[0],
-                   current_.maxima[1], current_.maxima[2], current_.maxima[3], n, curve->controlX[kBlack],
+                   current_.maxima[1], current_.maxima[2], curve->Evaluate(100, kBlack), n, curve->controlX[kBlack],
                    curve->controlY[kBlack]);
     BuildSeparationCurve(temporary.get(), curve);
     return status;

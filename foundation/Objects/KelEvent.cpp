@@ -100,7 +100,7 @@ uint32_t TKelEvent::GetMouse() const
 {
     int32_t x = 0;
     int32_t y = 0;
-    Platform().CursorPosition(&x, &y);
+    PlatformMousePosition(&x, &y);
     return FrameworkPoint(x, y);
 }
 

@@ -110,8 +110,9 @@ public:
     // Makes the event a command event for a target (null: every object).
     void InitCommand(const void* target, int16_t commandCode, std::intptr_t parameter);
 
-    // The cursor position in screen coordinates as a framework point (the
-    // horizontal coordinate in the high 16 bits); it does not read the event.
+    // The mouse position in screen coordinates as a framework point (the
+    // horizontal coordinate in the high 16 bits), as PlatformMousePosition
+    // gives it; it does not read the event.
     uint32_t GetMouse() const;
 
     // File-drop events: the number of files and the path of file number index

@@ -35,6 +35,9 @@ PlatformServices& HeadlessServices()
 
 PlatformServices* g_installed = nullptr;
 
+// The innermost mouse event being handled, or null.
+PlatformMouseEvent* g_mouseEvent = nullptr;
+
 constexpr const char* kDocumentOpener = "xdg-open";
 
 // The program as found on PATH (absolute folders only), as an absolute path;
@@ -219,4 +222,27 @@ PlatformServices& Platform()
 void PlatformInstall(PlatformServices* services)
 {
     g_installed = services;
+}
+
+PlatformMouseEvent::PlatformMouseEvent(int32_t x, int32_t y) : x_(x), y_(y), outer_(g_mouseEvent)
+{
+    g_mouseEvent = this;
+}
+
+PlatformMouseEvent::~PlatformMouseEvent()
+{
+    g_mouseEvent = outer_;
+}
+
+void PlatformMouseEvent::EventLoopRuns()
+{
+    for (PlatformMouseEvent* event = g_mouseEvent; event != nullptr; event = event->outer_) event->live_ = true;
+}
+
+void PlatformMousePosition(int32_t* x, int32_t* y)
+{
+    const PlatformMouseEvent* event = g_mouseEvent;
+    if (event == nullptr || event->live_) return Platform().CursorPosition(x, y);
+    if (x != nullptr) *x = event->x_;
+    if (y != nullptr) *y = event->y_;
 }

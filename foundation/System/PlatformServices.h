@@ -63,3 +63,31 @@ PlatformServices& Platform();
 // Installs services; null restores the headless default. The caller keeps
 // ownership and keeps the object alive while it is installed.
 void PlatformInstall(PlatformServices* services);
+
+// The mouse as the handler of a mouse event means it. While the user
+// interface hands a press, a move or a release to its handler, the mouse is
+// where that event happened, not where it has gone since the event was
+// queued: a press followed at once by a move acts on what was pressed. Once
+// the handler runs the event loop itself (a drag that follows the mouse, a
+// modal dialog), the mouse is read live again. Scopes nest: the innermost
+// one gives the position unless the event loop has run since it began.
+class PlatformMouseEvent {
+public:
+    // Screen coordinates of the event.
+    PlatformMouseEvent(int32_t x, int32_t y);
+    ~PlatformMouseEvent();
+    PlatformMouseEvent(const PlatformMouseEvent&) = delete;
+    PlatformMouseEvent& operator=(const PlatformMouseEvent&) = delete;
+    // The event loop runs again: every event being handled gives up its
+    // position.
+    static void EventLoopRuns();
+
+private:
+    friend void PlatformMousePosition(int32_t* x, int32_t* y);
+    int32_t x_, y_;
+    bool live_ = false;
+    PlatformMouseEvent* outer_;
+};
+// The mouse position in screen coordinates as a handler means it: the event's
+// while one is handled (see above), else the cursor's position now.
+void PlatformMousePosition(int32_t* x, int32_t* y);

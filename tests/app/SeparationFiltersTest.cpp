@@ -25,11 +25,13 @@
 #include <lcms2.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -488,6 +490,250 @@ TEST_F(SeparationFilters, ReduceRefusesAColourDocumentAtTheFirstPatch)
     EXPECT_EQ(DocumentColours(lab->GetDocument()), source);
     filter->Close();
     filter->Release();
+}
+
+// ---- on the screen -------------------------------------------------------------
+
+// Steps a person takes while the modal dialogs run, one at each tick of a
+// timer a quarter second apart. A step answers false while what it waits
+// for is not there yet, and is tried again at the next tick. A click that
+// opens a modal dialog is made from the event loop (Later), so that the
+// dialog's own loop runs and the ticks go on in it.
+class PersonAtTheScreen {
+public:
+    explicit PersonAtTheScreen(std::vector<std::function<bool()>> steps) : steps_(std::move(steps))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+        timer_.start(250);
+    }
+    bool Done() const { return next_ == steps_.size(); }
+    static void Later(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
+
+private:
+    void Tick()
+    {
+        if (Done()) return;
+        // A script that waits for ever would hold the test: after a minute
+        // the dialog in front is cancelled.
+        if (++ticks_ > 240) {
+            ADD_FAILURE() << "step " << next_ << " never came to pass";
+            next_ = steps_.size();
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+            return;
+        }
+        if (steps_[next_]()) ++next_;
+    }
+    std::vector<std::function<bool()>> steps_;
+    size_t next_ = 0;
+    int ticks_ = 0;
+    QTimer timer_;
+};
+
+// A CMY grey ramp opened as the program opens a file, Separation... with the
+// dialog and the black-curve editor answered on the screen.
+class SeparationOnScreen : public DocumentFixture {
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        InstallFilterBindings();
+        GradationInstallBlackCurveOps();
+        ColorDataSet* set = DataSetCreate(kColorCMY, int32_t(std::size(kGreys)), 0);
+        for (size_t i = 0; i < std::size(kGreys); ++i) {
+            const double grey[kColorValueChannels] = {kGreys[i], kGreys[i], kGreys[i]};
+            EXPECT_EQ(DataSetSetColor(set, int32_t(i), grey), kStatusOk);
+        }
+        EXPECT_EQ(DataSetSaveFile(set, nullptr, greys.c_str()), kStatusOk);
+        DataSetFree(set);
+        OpenGreys();
+    }
+    // A window of its own on the grey ramp becomes `window`.
+    void OpenGreys()
+    {
+        window = nullptr;
+        ASSERT_EQ(OpenDocumentFile(greys.c_str()), kStatusOk);
+        window = OpenChartWindows().back();
+        ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorCMY);
+    }
+
+    TSeparationDialog* Separation() const
+    {
+        auto* filter = dynamic_cast<TSeparationPI*>(window->GetFilter());
+        TSeparationDialog* dialog = filter != nullptr ? filter->SettingsDialog() : nullptr;
+        return dialog != nullptr && dialog->IsOpen() ? dialog : nullptr;
+    }
+    static TSeparationGradationDlg* Editor()
+    {
+        for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object))
+            if (auto* editor = dynamic_cast<TSeparationGradationDlg*>(object); editor != nullptr && editor->IsOpen())
+                return editor;
+        return nullptr;
+    }
+
+    // Steps: a click on an item of the dialog `of` gives once it is up.
+    static std::function<bool()> ClickOn(std::function<TDialog*()> of, int16_t item)
+    {
+        return [of, item] {
+            TDialog* dialog = of();
+            if (dialog == nullptr) return false;
+            QWidget* widget = ItemWidget(dialog, item);
+            PersonAtTheScreen::Later([widget = QPointer<QWidget>(widget)] {
+                if (widget != nullptr) QTest::mouseClick(widget, Qt::LeftButton);
+            });
+            return true;
+        };
+    }
+    // A click into the editor's curve at (x, y).
+    std::function<bool()> ClickCurve(double x, double y)
+    {
+        return [x, y] {
+            TSeparationGradationDlg* editor = Editor();
+            if (editor == nullptr) return false;
+            TGradationSubDialog* pane = editor->Pane();
+            const GfxPoint at = pane->ValueToPoint(x, y);
+            QWidget* widget = UiWidgetOfHandle(pane->GetWindow());
+            QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(GfxPointH(at), GfxPointV(at)));
+            QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(GfxPointH(at), GfxPointV(at)));
+            return true;
+        };
+    }
+    // A value typed into an edit of the separation dialog: a click into it,
+    // Ctrl+A, a key at each step, then Tab.
+    void TypeInto(std::vector<std::function<bool()>>* steps, int16_t item, const char* text)
+    {
+        const auto edit = [this, item] { return Separation() != nullptr ? ItemWidget(Separation(), item) : nullptr; };
+        steps->push_back([edit] {
+            QWidget* widget = edit();
+            if (widget == nullptr) return false;
+            QTest::mouseClick(widget, Qt::LeftButton);
+            QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+            return true;
+        });
+        for (const char* c = text; *c != '\0'; ++c)
+            steps->push_back([edit, key = *c] {
+                QTest::keyClick(edit(), key);
+                return true;
+            });
+        steps->push_back([edit] {
+            QTest::keyClick(edit(), Qt::Key_Tab);
+            return true;
+        });
+    }
+
+    static constexpr double kGreys[] = {0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 54, 55, 60,
+                                        65, 70, 75, 80, 85, 90, 95, 100};
+    TempFolder folder;
+    const std::string greys = folder.File("greys.txt");
+    TTestChartDialog* window = nullptr;
+};
+
+// A point added to the black curve, then a new black start and width typed:
+// the editor opened again shows the black the separation uses, OK there
+// without a change changes nothing, and the separated and saved document's
+// black is the curve the editor showed.
+TEST_F(SeparationOnScreen, AfterANewBlackStartTheEditorShowsTheBlackTheDocumentGets)
+{
+    enum : int16_t { kStartEdit = 10, kWidthEdit = 28 };
+    std::vector<double> shown, pointsShown;
+    int16_t kept = 0;
+    std::vector<std::function<bool()>> steps = {
+        ClickOn([this] { return Separation(); }, kItemBlackPoint),
+        ClickCurve(50, 80),
+        ClickOn([] { return Editor(); }, kItemOk),
+    };
+    TypeInto(&steps, kStartEdit, "54");
+    TypeInto(&steps, kWidthEdit, "30");
+    steps.push_back([this] {
+        // The typed values apply a second after the last key.
+        const SepSettings* record = Separation()->Record();
+        return record->StartK == 54 && std::fabs(record->WidthK - 0.3) < 1e-12;
+    });
+    steps.push_back(ClickOn([this] { return Separation(); }, kItemBlackPoint));
+    steps.push_back([&] {
+        TSeparationGradationDlg* editor = Editor();
+        if (editor == nullptr) return false;
+        const GradationCurve* curve = editor->Pane()->CurrentCurve();
+        for (const double grey : kGreys) shown.push_back(curve->Evaluate(grey, 3));
+        pointsShown.assign(curve->controlX[3], curve->controlX[3] + curve->pointCount[3]);
+        // The separation's black is the curve shown.
+        const SepSettings* record = Separation()->Record();
+        for (const double grey : kGreys) {
+            double inks[4];
+            SepSeparateColor(record, grey, grey, grey, inks);
+            EXPECT_NEAR(inks[3], curve->Evaluate(grey, 3), 0.05) << "grey " << grey;
+        }
+        kept = 0;
+        SepGetSettings(record, nullptr, nullptr, nullptr, nullptr, &kept, nullptr, nullptr);
+        return true;
+    });
+    steps.push_back(ClickOn([] { return Editor(); }, kItemOk));
+    steps.push_back([&] {
+        if (Editor() != nullptr) return false;
+        // Left untouched, the editor changed nothing.
+        const SepSettings* record = Separation()->Record();
+        int16_t n = 32;
+        double x[32], y[32];
+        SepGetSettings(record, nullptr, nullptr, nullptr, nullptr, &n, x, y);
+        EXPECT_EQ(std::vector<double>(x, x + n), pointsShown);
+        EXPECT_EQ(record->StartK, 54);
+        return true;
+    });
+    steps.push_back(ClickOn([this] { return Separation(); }, kItemOk));
+    PersonAtTheScreen person(steps);
+    EXPECT_EQ(Send(window, kSeparation), kStatusOk);
+    ASSERT_TRUE(person.Done());
+    ASSERT_EQ(shown.size(), std::size(kGreys));
+    EXPECT_EQ(size_t(kept), pointsShown.size());
+    // The editor's point is where it was clicked.
+    EXPECT_NEAR(*std::min_element(pointsShown.begin() + 1, pointsShown.end() - 1,
+                                  [](double a, double b) { return std::fabs(a - 50) < std::fabs(b - 50); }),
+                50, 0.5);
+
+    THandleColor* result = window->GetDocument();
+    ASSERT_EQ(result->GetColorDataType(), kColorCMYK);
+    const std::string saved = folder.File("separated.txt");
+    FileSpec file;
+    ASSERT_EQ(PathSet(&file, saved), kStatusOk);
+    ASSERT_EQ(result->SaveAs(&file), kStatusOk);
+    ColorDataSet* read = nullptr;
+    ASSERT_EQ(DataSetLoadDeviceFile(saved.c_str(), kColorCMYK, false, false, &read), kStatusOk);
+    ASSERT_EQ(DataSetGetCount(read), int32_t(std::size(kGreys)));
+    for (size_t i = 0; i < std::size(kGreys); ++i) {
+        double values[kColorValueChannels] = {};
+        result->GetColor(int32_t(i), values);
+        EXPECT_NEAR(values[3], shown[i], 0.05) << "grey " << kGreys[i];
+        DataSetGetColor(read, int32_t(i), values);
+        EXPECT_NEAR(values[3], shown[i], 0.055) << "grey " << kGreys[i] << " as saved";
+    }
+    DataSetFree(read);
+}
+
+// The black-curve editor cancelled, with or without a change, and then OK in
+// the separation dialog: the document is separated as without the editor.
+TEST_F(SeparationOnScreen, CancelInTheEditorThenOkSeparatesAsWithoutIt)
+{
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "a point added, then Cancel" : "Cancel");
+        if (changed) OpenGreys();
+        std::vector<std::function<bool()>> steps = {ClickOn([this] { return Separation(); }, kItemBlackPoint)};
+        if (changed) steps.push_back(ClickCurve(50, 80));
+        steps.push_back(ClickOn([] { return Editor(); }, kItemCancel));
+        steps.push_back(ClickOn(
+            [this]() -> TDialog* { return Editor() == nullptr ? Separation() : nullptr; }, kItemOk));
+        PersonAtTheScreen person(steps);
+        EXPECT_EQ(Send(window, kSeparation), kStatusOk);
+        ASSERT_TRUE(person.Done());
+        THandleColor* result = window->GetDocument();
+        ASSERT_EQ(result->GetColorDataType(), kColorCMYK);
+        SettingsPtr preset(SepNewSettings());
+        SepLoadPreset(preset.get(), 0);
+        for (size_t i = 0; i < std::size(kGreys); ++i) {
+            double values[kColorValueChannels] = {}, expected[4];
+            result->GetColor(int32_t(i), values);
+            SepSeparateColor(preset.get(), kGreys[i], kGreys[i], kGreys[i], expected);
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(values[c], expected[c]) << "grey " << kGreys[i] << ", ink " << c;
+        }
+    }
 }
 
 // ---- the running program -----------------------------------------------------

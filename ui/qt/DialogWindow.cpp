@@ -3,6 +3,7 @@
 #include "ui/qt/DialogWindow.h"
 
 #include "foundation/Objects/KelEvent.h"
+#include "foundation/System/PlatformServices.h"
 #include "ui/Dialogs/Dialog.h"
 #include "ui/Dialogs/WinMessages.h"
 #include "ui/Dialogs/WinStyles.h"
@@ -12,6 +13,7 @@
 #include "ui/qt/WindowRegistry.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -129,6 +131,36 @@ QPoint CascadePlace(const QPoint& first, const QSize& size, const QWidget* owner
     place.setY(std::max(room.top(), std::min(place.y(), room.bottom() + 1 - framed.height())));
     return place;
 }
+
+// Where the handler of a mouse event finds the mouse: at the event's screen
+// position while the handler runs, until the event loop runs again under it
+// (PlatformMouseEvent).
+class MouseEventScope {
+public:
+    explicit MouseEventScope(const QMouseEvent* event) : screen_(ScreenPosition(event)), mouse_(screen_.x(), screen_.y())
+    {
+    }
+
+private:
+    static QPoint ScreenPosition(const QMouseEvent* event)
+    {
+        WatchEventLoop();
+        return event->globalPosition().toPoint();
+    }
+    // Each pass of the event loop (this thread's, nested ones included)
+    // announces itself with one of these two signals.
+    static void WatchEventLoop()
+    {
+        static QPointer<QAbstractEventDispatcher> watched;
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        if (dispatcher == nullptr || dispatcher == watched.data()) return;
+        watched = dispatcher;
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] { PlatformMouseEvent::EventLoopRuns(); });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [] { PlatformMouseEvent::EventLoopRuns(); });
+    }
+    QPoint screen_;
+    PlatformMouseEvent mouse_;
+};
 
 } // namespace
 
@@ -391,6 +423,7 @@ void DialogWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return;
     const QPoint p = event->position().toPoint();
+    const MouseEventScope mouse(event);
     Send(kWmLButtonDown, 1, static_cast<intptr_t>(UiMakeLParamPoint(p.x(), p.y())));
 }
 
@@ -398,6 +431,7 @@ void DialogWindow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return;
     const QPoint p = event->position().toPoint();
+    const MouseEventScope mouse(event);
     Send(kWmLButtonUp, 0, static_cast<intptr_t>(UiMakeLParamPoint(p.x(), p.y())));
 }
 
@@ -405,12 +439,14 @@ void DialogWindow::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return;
     const QPoint p = event->position().toPoint();
+    const MouseEventScope mouse(event);
     Send(kWmLButtonDblClk, 1, static_cast<intptr_t>(UiMakeLParamPoint(p.x(), p.y())));
 }
 
 void DialogWindow::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
+    const MouseEventScope mouse(event);
     Send(kWmMouseMove, event->buttons() & Qt::LeftButton ? 1 : 0,
          static_cast<intptr_t>(UiMakeLParamPoint(p.x(), p.y())));
 }

@@ -195,7 +195,7 @@ void GfxGetMouse(GfxPoint* out)
 {
     if (out == nullptr) return;
     int32_t x = 0, y = 0;
-    Platform().CursorPosition(&x, &y);
+    PlatformMousePosition(&x, &y);
     *out = GfxMakePoint(x, y);
 }
 

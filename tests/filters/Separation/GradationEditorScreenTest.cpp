@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QTest>
 #include <QToolButton>
 
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,58 @@ protected:
     {
         Mouse(type, pane, pane->ValueToPoint(x, y), held);
     }
+    // The mouse event is queued as the window system queues it, and the
+    // platform's cursor is at that point from now on; the event loop does
+    // not run. (Each event comes from a device of its own: events of one
+    // device share its point, which the next event would move.)
+    void PostMouse(QEvent::Type type, TGradationSubDialog* pane, GfxPoint local, bool held)
+    {
+        const GfxPoint global = pane->LocalToGlobal(local);
+        platform.cursorX = GfxPointH(global);
+        platform.cursorY = GfxPointV(global);
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        devices.push_back(std::make_unique<QPointingDevice>("queued mouse", qint64(devices.size() + 100),
+                                                            QInputDevice::DeviceType::Mouse,
+                                                            QPointingDevice::PointerType::Generic,
+                                                            QInputDevice::Capability::Position, 1, 3));
+        QCoreApplication::postEvent(WindowWidgetOf(pane),
+                                    new QMouseEvent(type, QPointF(GfxPointH(local), GfxPointV(local)),
+                                                    QPointF(platform.cursorX, platform.cursorY), button,
+                                                    held ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier,
+                                                    devices.back().get()));
+    }
+    std::vector<std::unique_ptr<QPointingDevice>> devices;
+    // A click as a user makes it: the mouse moves there, is pressed and let go.
+    void ClickAt(TGradationSubDialog* pane, double x, double y)
+    {
+        MouseAt(QEvent::MouseMove, pane, x, y, false);
+        MouseAt(QEvent::MouseButtonPress, pane, x, y, true);
+        MouseAt(QEvent::MouseButtonRelease, pane, x, y, false);
+    }
+
+    // A quarter second of the event loop with its timers and idle time, as
+    // passes between two keys a person types.
+    static void QuarterSecond() { QTest::qWait(250); }
+    // A person types into an edit: a click into it, Ctrl+A and the keys, a
+    // quarter second apart, each to wherever the focus is then. `eachKey`
+    // runs after every key.
+    static void TypeAsAPerson(TDialog* dialog, int16_t edit, const char* text, const std::function<void()>& eachKey)
+    {
+        QWidget* widget = ItemWidgetOf(dialog, edit);
+        widget->window()->activateWindow();
+        QTest::mouseClick(widget, Qt::LeftButton);
+        QuarterSecond();
+        ASSERT_EQ(QApplication::focusWidget(), widget);
+        QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+        QuarterSecond();
+        for (const char* c = text; *c != '\0'; ++c) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, *c);
+            QuarterSecond();
+            eachKey();
+        }
+    }
 
     // Text typed into an edit key by key, the event loop running after each.
     static void Type(TDialog* dialog, int16_t edit, const char* text)
@@ -140,49 +194,59 @@ const struct {
     {"the gradation dialog", false, 0},
 };
 
+// The event loop runs between the press and the first move, or the first
+// move is queued behind the press before either is handled: the press takes
+// the point under it, not the one where the mouse has gone since.
 TEST_F(GradationEditorOnScreen, ADraggedPointFollowsTheMouseFromPressToRelease)
 {
-    for (const auto& kind : kEditors) {
-        SCOPED_TRACE(kind.editor);
-        RunEditor(kind.separation, [&](TGradationDialog* dialog) {
-            TGradationSubDialog* pane = dialog->Pane();
-            const GradationCurve* curve = pane->CurrentCurve();
-            ASSERT_EQ(pane->AddPoint(50, 50, false, false, false, nullptr, 0), kStatusOk);
-            MouseAt(QEvent::MouseButtonPress, pane, 50, 50, true);
-            EXPECT_TRUE(pane->IsDragging());
-            // Within the neighbours at 0 and 100 the point is where the mouse
-            // is; below the chart it stays on the chart's bottom edge.
-            const GfxRect chart = pane->ChartRect();
-            const GfxPoint steps[] = {pane->ValueToPoint(45, 20), pane->ValueToPoint(62, 71),
-                                      pane->ValueToPoint(70, 35),
-                                      GfxMakePoint(GfxPointH(pane->ValueToPoint(40, 0)), chart.bottom + 30),
-                                      pane->ValueToPoint(55, 60)};
-            for (const GfxPoint step : steps) {
-                Mouse(QEvent::MouseMove, pane, step, true);
-                const GfxPoint clamped =
-                    GfxMakePoint(GfxPointH(step), std::min<int32_t>(GfxPointV(step), chart.bottom - 1));
-                double expectedX = 0, expectedY = 0, x = 0, y = 0;
-                pane->PointToValue(clamped, &expectedX, &expectedY);
-                EXPECT_TRUE(pane->GetSelectedPoint(&x, &y));
-                EXPECT_EQ(x, expectedX) << GfxPointH(step) << "," << GfxPointV(step);
-                EXPECT_EQ(y, expectedY) << GfxPointH(step) << "," << GfxPointV(step);
-                EXPECT_EQ(curve->pointCount[kind.channel], 3);
-            }
-            Mouse(QEvent::MouseButtonRelease, pane, steps[4], false);
-            EXPECT_FALSE(pane->IsDragging());
-            // Moves after the release leave the point where it was let go.
-            const std::vector<double> released = PointsX(*curve, kind.channel);
-            MouseAt(QEvent::MouseMove, pane, 30, 30, false);
-            EXPECT_EQ(PointsX(*curve, kind.channel), released);
-        });
-    }
+    for (const bool movedAtOnce : {false, true})
+        for (const auto& kind : kEditors) {
+            SCOPED_TRACE(testing::Message() << kind.editor << (movedAtOnce ? ", moved at once" : ""));
+            RunEditor(kind.separation, [&](TGradationDialog* dialog) {
+                TGradationSubDialog* pane = dialog->Pane();
+                const GradationCurve* curve = pane->CurrentCurve();
+                ASSERT_EQ(pane->AddPoint(50, 50, false, false, false, nullptr, 0), kStatusOk);
+                // Within the neighbours at 0 and 100 the point is where the
+                // mouse is; below the chart it stays on the chart's bottom edge.
+                const GfxRect chart = pane->ChartRect();
+                const GfxPoint steps[] = {pane->ValueToPoint(45, 20), pane->ValueToPoint(62, 71),
+                                          pane->ValueToPoint(70, 35),
+                                          GfxMakePoint(GfxPointH(pane->ValueToPoint(40, 0)), chart.bottom + 30),
+                                          pane->ValueToPoint(55, 60)};
+                if (movedAtOnce) {
+                    PostMouse(QEvent::MouseButtonPress, pane, pane->ValueToPoint(50, 50), true);
+                    PostMouse(QEvent::MouseMove, pane, steps[0], true);
+                    Settle();
+                } else {
+                    MouseAt(QEvent::MouseButtonPress, pane, 50, 50, true);
+                }
+                EXPECT_TRUE(pane->IsDragging());
+                for (const GfxPoint step : steps) {
+                    if (!movedAtOnce || step != steps[0]) Mouse(QEvent::MouseMove, pane, step, true);
+                    const GfxPoint clamped =
+                        GfxMakePoint(GfxPointH(step), std::min<int32_t>(GfxPointV(step), chart.bottom - 1));
+                    double expectedX = 0, expectedY = 0, x = 0, y = 0;
+                    pane->PointToValue(clamped, &expectedX, &expectedY);
+                    EXPECT_TRUE(pane->GetSelectedPoint(&x, &y));
+                    EXPECT_EQ(x, expectedX) << GfxPointH(step) << "," << GfxPointV(step);
+                    EXPECT_EQ(y, expectedY) << GfxPointH(step) << "," << GfxPointV(step);
+                    EXPECT_EQ(curve->pointCount[kind.channel], 3);
+                }
+                Mouse(QEvent::MouseButtonRelease, pane, steps[4], false);
+                EXPECT_FALSE(pane->IsDragging());
+                // Moves after the release leave the point where it was let go.
+                const std::vector<double> released = PointsX(*curve, kind.channel);
+                MouseAt(QEvent::MouseMove, pane, 30, 30, false);
+                EXPECT_EQ(PointsX(*curve, kind.channel), released);
+            });
+        }
 }
 
-TEST_F(GradationEditorOnScreen, TheBlackStartCornerFollowsTheMouseWhileTheSeparationPutsItBack)
+TEST_F(GradationEditorOnScreen, TheBlackStartCornerFollowsTheMouseWhileTheSeparationRebuildsTheCurve)
 {
-    // Each step makes the separation rebuild the curve with a corner at the
-    // black start again, in front of the dragged one: the drag stays on the
-    // corner that was pressed.
+    // Each step makes the separation rebuild the curve (its inks and the
+    // black's base) from the points as they are: the drag stays on the
+    // corner that was pressed, which moves whole and alone.
     RunEditor(true, [&](TGradationDialog* dialog) {
         TGradationSubDialog* pane = dialog->Pane();
         const GradationCurve* curve = pane->CurrentCurve();
@@ -196,7 +260,7 @@ TEST_F(GradationEditorOnScreen, TheBlackStartCornerFollowsTheMouseWhileTheSepara
             ASSERT_TRUE(pane->GetSelectedPoint(&selectedX, &selectedY));
             EXPECT_EQ(selectedX, expectedX);
             EXPECT_EQ(selectedY, expectedY);
-            EXPECT_EQ(curve->pointCount[kBlackInk], 8);
+            EXPECT_EQ(curve->pointCount[kBlackInk], 5);
         }
         Mouse(QEvent::MouseButtonRelease, pane, pane->ValueToPoint(72, 20), false);
     }, 54);
@@ -226,17 +290,19 @@ TEST_F(GradationEditorOnScreen, AValueIsTypedWholeAndTheFieldWrittenWhenLeft)
                 double before[2] = {}, after[2] = {};
                 ASSERT_TRUE(pane->GetSelectedPoint(&before[0], &before[1]));
                 Type(dialog, c.edit, c.typed);
-                // While typing the field keeps the keys as typed.
+                // While typing the field keeps the keys as typed, and the
+                // point stays where it was.
                 EXPECT_EQ(TextOf(dialog, c.edit), c.typed);
                 ASSERT_TRUE(pane->GetSelectedPoint(&after[0], &after[1]));
+                EXPECT_EQ(after[0], before[0]);
+                EXPECT_EQ(after[1], before[1]);
                 const int axis = c.edit == kInputEdit ? 0 : 1;
-                EXPECT_EQ(after[axis], c.value);
-                // The other value of the point stays as it was, not as shown.
-                EXPECT_EQ(after[1 - axis], before[1 - axis]);
                 Tab(dialog, c.edit);
                 EXPECT_EQ(TextOf(dialog, c.edit), c.shown);
                 ASSERT_TRUE(pane->GetSelectedPoint(&after[0], &after[1]));
                 EXPECT_EQ(after[axis], c.value);
+                // The other value of the point stays as it was, not as shown.
+                EXPECT_EQ(after[1 - axis], before[1 - axis]);
             }
         });
     }
@@ -303,6 +369,96 @@ TEST_F(GradationEditorOnScreen, ThePlusToolShowsThePointItAdds)
     });
 }
 
+// Points at about 20 and 50 added by clicks, the one at 50 chosen; a value
+// typed over it a key at a time, as a person types, with the window's timers
+// and idle time running between the keys. No key on the way to the value
+// moves, merges or adds a point; the value applies whole when Tab leaves the
+// field, as moving the point there by hand would.
+TEST_F(GradationEditorOnScreen, AValueTypedAKeyAtATimeMovesNothingUntilTheFieldIsLeft)
+{
+    const struct {
+        int16_t edit;
+        const char* typed;
+    } cases[] = {
+        {kInputEdit, "40"},   // past the neighbour at 20 on the way
+        {kInputEdit, "100"},  // onto the end point, by way of 1 and 10
+        {kOutputEdit, "80"},
+    };
+    for (const auto& kind : kEditors)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << kind.editor << ", " << c.typed);
+            RunEditor(kind.separation, [&](TGradationDialog* dialog) {
+                TGradationSubDialog* pane = dialog->Pane();
+                const GradationCurve* curve = pane->CurrentCurve();
+                const int32_t ch = kind.channel;
+                ClickAt(pane, 20, 30);
+                ClickAt(pane, 50, 60);
+                ASSERT_EQ(curve->pointCount[ch], 4);
+                double x = 0, y = 0;
+                ASSERT_TRUE(pane->GetSelectedPoint(&x, &y));
+                ASSERT_NEAR(x, 50, 0.5);
+                const std::vector<double> inputs = PointsX(*curve, ch);
+                const std::vector<double> outputs(curve->controlY[ch], curve->controlY[ch] + curve->pointCount[ch]);
+                TypeAsAPerson(dialog, c.edit, c.typed, [&] {
+                    EXPECT_EQ(PointsX(*curve, ch), inputs);
+                    EXPECT_EQ(std::vector<double>(curve->controlY[ch], curve->controlY[ch] + curve->pointCount[ch]),
+                              outputs);
+                });
+                Tab(dialog, c.edit);
+                const double typed = std::atof(c.typed);
+                std::vector<double> expected = inputs;
+                double expectedY = y;
+                if (c.edit == kOutputEdit) {
+                    expectedY = typed;
+                } else if (typed >= 100) {
+                    expected.erase(expected.begin() + 2);  // the end point takes its output
+                } else {
+                    expected[2] = typed;
+                }
+                EXPECT_EQ(PointsX(*curve, ch), expected);
+                const int32_t at = int32_t(std::find(curve->controlX[ch], curve->controlX[ch] + curve->pointCount[ch],
+                                                     c.edit == kInputEdit ? typed : x) -
+                                           curve->controlX[ch]);
+                ASSERT_LT(at, curve->pointCount[ch]);
+                EXPECT_EQ(curve->controlY[ch][at], expectedY);
+            });
+        }
+}
+
+// The values under the mouse are read from the curve as it is after each
+// change the mouse makes: a click that adds a point, each step of a drag and
+// its release.
+TEST_F(GradationEditorOnScreen, TheValuesUnderTheMouseFollowTheCurveItChanges)
+{
+    for (const auto& kind : kEditors) {
+        SCOPED_TRACE(kind.editor);
+        RunEditor(kind.separation, [&](TGradationDialog* dialog) {
+            TGradationSubDialog* pane = dialog->Pane();
+            const GradationCurve* curve = pane->CurrentCurve();
+            const auto expectShown = [&](double x, double y) {
+                double atX = 0, atY = 0;
+                pane->PointToValue(pane->ValueToPoint(x, y), &atX, &atY);
+                char input[16], output[16];
+                std::snprintf(input, sizeof input, "%.1f", atX);
+                std::snprintf(output, sizeof output, "%.1f", curve->Evaluate(atX, kind.channel));
+                EXPECT_EQ(TextOf(dialog, kHoverInput), input);
+                EXPECT_EQ(TextOf(dialog, kHoverOutput), output);
+            };
+            MouseAt(QEvent::MouseMove, pane, 30, 50, false);
+            expectShown(30, 50);
+            MouseAt(QEvent::MouseButtonPress, pane, 30, 50, true);
+            ASSERT_EQ(curve->pointCount[kind.channel], 3);
+            expectShown(30, 50);
+            for (const double x : {38.0, 45.0}) {
+                MouseAt(QEvent::MouseMove, pane, x, 70, true);
+                expectShown(x, 70);
+            }
+            MouseAt(QEvent::MouseButtonRelease, pane, 45, 70, false);
+            expectShown(45, 70);
+        });
+    }
+}
+
 // The separation's black at 11 grey levels after the editor, against the
 // black curve the editor showed at OK: a click adds a point off the curve at
 // (80, 79.9) and the "+" tool one on the curve at input 30, or a point makes
@@ -364,6 +520,90 @@ TEST_F(GradationEditorOnScreen, TheSeparationUsesTheBlackCurveTheEditorShowed)
             // greys make of the curve.
             EXPECT_NEAR(inks[3], shown[g / 10], 0.05) << "grey " << g;
         }
+    }
+}
+
+// A point added in the editor, then a new black start and width set with
+// the separation dialog's sliders, and the editor opened again and left
+// with OK untouched: the curve it shows is the record's curve, the
+// separation's black at each grey is that curve, the edited point stays and
+// the corner of the black start stands at the new black start only; the
+// untouched editor changes nothing.
+TEST_F(GradationEditorOnScreen, ANewBlackStartMovesTheCornerOfTheOneCurveBothUse)
+{
+    enum : int16_t { kBlackPoint = 41, kStartSlider = 17, kWidthSlider = 29 };
+    const struct {
+        double start, newStart;
+        int32_t newWidth;  // slider position, percent
+    } cases[] = {
+        {0, 54, 30}, {30, 54, 100}, {54, 0, 100}, {30, 30, 40}, {54, 20, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "black start " << c.start << " to " << c.newStart << ", width "
+                                        << c.newWidth);
+        SettingsPtr record = NewSettings(kSepGCR2, 90, 70, 65, 95, c.start);
+        TSeparationDialog separation(record.get(), 2, nullptr);
+        int runs = 0;
+        std::vector<double> beforeX, beforeY;
+        double beforeMaxK = 0;
+        const auto recordPoints = [&](std::vector<double>* x, std::vector<double>* y) {
+            int16_t n = kGradationMaxPoints;
+            double px[kGradationMaxPoints], py[kGradationMaxPoints];
+            SepGetSettings(record.get(), nullptr, nullptr, nullptr, nullptr, &n, px, py);
+            x->assign(px, px + n);
+            y->assign(py, py + n);
+        };
+        ModalScripts()[kSeparationGradationDialog] = [&](TDialog* d) -> int32_t {
+            auto* editor = static_cast<TSeparationGradationDlg*>(d);
+            GradationCurve* curve = editor->Pane()->CurrentCurve();
+            if (++runs == 1) {
+                EXPECT_EQ(editor->Pane()->AddPoint(75, 60, true, false, false, nullptr, 0), kStatusOk);
+                return editor->ItemHit(nullptr, kOk);
+            }
+            // The curve shown is the record's, point for point, and the
+            // separation's black is that curve.
+            std::vector<double> x, y;
+            recordPoints(&x, &y);
+            EXPECT_EQ(PointsX(*curve, kBlackInk), x);
+            for (int g = 0; g <= 100; g += 5) {
+                double inks[4];
+                SepSeparateColor(record.get(), g, g, g, inks);
+                EXPECT_NEAR(inks[3], curve->Evaluate(g, kBlackInk), 0.05) << "grey " << g;
+            }
+            beforeX = x;
+            beforeY = y;
+            beforeMaxK = record->MaxK;
+            return editor->ItemHit(nullptr, kOk);
+        };
+        ModalScripts()[kSeparationDialog] = [&](TDialog*) {
+            EXPECT_EQ(separation.ItemHit(nullptr, kBlackPoint), kStatusOk);
+            separation.SetItemValue(kStartSlider, int32_t(c.newStart));
+            separation.ItemHit(nullptr, kStartSlider);
+            separation.SetItemValue(kWidthSlider, c.newWidth);
+            separation.ItemHit(nullptr, kWidthSlider);
+            EXPECT_NEAR(record->StartK, c.newStart, 0.5);
+            EXPECT_NEAR(record->WidthK, c.newWidth / 100.0, 1e-9);
+            // The edited point stays; the corner the editor made at the
+            // first black start has moved to the new one (at 0 it is gone).
+            std::vector<double> x, y;
+            recordPoints(&x, &y);
+            EXPECT_NE(std::find(x.begin(), x.end(), 75), x.end());
+            const auto pointsAt = [&](double start) {
+                return std::count_if(x.begin(), x.end(), [&](double v) { return std::fabs(v - start) <= 0.002; });
+            };
+            EXPECT_EQ(pointsAt(c.newStart), c.newStart == 0 ? 1 : c.start > 0 ? 3 : 0);
+            if (c.start != c.newStart && c.start > 0) EXPECT_EQ(pointsAt(c.start), 0);
+            EXPECT_EQ(separation.ItemHit(nullptr, kBlackPoint), kStatusOk);
+            // Left untouched, the editor changed nothing.
+            std::vector<double> afterX, afterY;
+            recordPoints(&afterX, &afterY);
+            EXPECT_EQ(afterX, beforeX);
+            EXPECT_EQ(afterY, beforeY);
+            EXPECT_EQ(record->MaxK, beforeMaxK);
+            return separation.ItemHit(nullptr, kOk);
+        };
+        ASSERT_EQ(separation.RunModal(0, nullptr), kStatusOk);
+        EXPECT_EQ(runs, 2);
     }
 }
 

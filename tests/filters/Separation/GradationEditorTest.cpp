@@ -272,14 +272,16 @@ TEST_F(GradationEditor, TypedCommaValuesAndRgbStepsOfOne255th)
         char input[32], output[32];
         dialog.GetItemText(10, input, sizeof input);
         dialog.GetItemText(13, output, sizeof output);
-        // The edit typed in keeps its text until it is left.
+        // The edits typed in keep their texts, and the point its place,
+        // until they are left.
         EXPECT_STREQ(input, "25,5xyz");
-        EXPECT_STREQ(output, "255.0");
+        EXPECT_STREQ(output, "300");
         double x = 0, y = 0;
         EXPECT_TRUE(pane->GetSelectedPoint(&x, &y));
-        EXPECT_NEAR(x, 10, 1e-9);
-        EXPECT_NEAR(y, 100, 1e-9);
-        // A step down of the output spin is one 255th of the range.
+        EXPECT_EQ(x, 50);
+        EXPECT_EQ(y, 50);
+        // The spin leaves them: 25.5 and 255 (300 clamped) of the RGB range
+        // apply, then a step down of the output is one 255th of the range.
         TKelEvent down;
         down.SetNotifyCode(kKelNotifySpinUp);
         dialog.ItemHit(&down, 14);

@@ -3,6 +3,8 @@
 #include "tests/ui/UiTestSupport.h"
 
 #include "foundation/System/PlatformServices.h"
+#include "foundation/System/SysUtils.h"
+#include "ui/Windows/Gfx.h"
 #include "ui/Windows/Menus.h"
 #include "ui/Windows/UiStartup.h"
 #include "ui/Windows/UiWindows.h"
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QWindow>
 #include <QTest>
 #include <QTimer>
@@ -39,7 +42,66 @@ public:
     std::vector<std::string> dropped;
 };
 
+// Qt's services with a cursor the test moves.
+class MovedCursor : public QtPlatformServices {
+public:
+    MovedCursor() { PlatformInstall(this); }
+    ~MovedCursor() override { PlatformInstall(nullptr); }
+    void CursorPosition(int32_t* x, int32_t* y) override
+    {
+        *x = GfxPointH(at);
+        *y = GfxPointV(at);
+    }
+    GfxPoint at = 0;
+};
+
+// Reads the mouse when pressed, then again after a pass of the event loop.
+class PressReader : public RecordingDialog {
+public:
+    PressReader() { SetMouseEvents(true); }
+    StatusCode OnMouseDown(TKelEvent* event) override
+    {
+        GfxGetMouse(&read[0]);
+        read[1] = GfxPoint(event->GetMouse());
+        SysPumpMessages();
+        GfxGetMouse(&read[2]);
+        return kStatusOk;
+    }
+    GfxPoint read[3] = {};
+};
+
 } // namespace
+
+// The mouse is pressed and moved on before the press is handled: the press
+// finds the mouse where it was pressed, until the handler lets the event
+// loop run (a drag that follows the mouse then reads it where it is).
+TEST(DialogServices, APressFindsTheMouseWhereItWasPressedUntilTheEventLoopRuns)
+{
+    MovedCursor cursor;
+    PressReader dialog;
+    ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
+    ProcessEvents();
+    QWidget* window = WindowWidgetOf(&dialog);
+    ASSERT_NE(window, nullptr);
+    const QPoint pressed(30, 20);
+    const QPoint global = window->mapToGlobal(pressed);
+    QPointingDevice device("queued mouse", 100, QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
+                           QInputDevice::Capability::Position, 1, 3);
+    QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, pressed, global, Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier, &device));
+    cursor.at = GfxMakePoint(global.x() + 40, global.y() + 25);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(dialog.read[0], GfxMakePoint(global.x(), global.y()));
+    EXPECT_EQ(dialog.read[1], GfxMakePoint(global.x(), global.y()));
+    EXPECT_EQ(dialog.read[2], cursor.at);
+    // Outside a mouse event the mouse is where the cursor is.
+    GfxPoint now = 0;
+    GfxGetMouse(&now);
+    EXPECT_EQ(now, cursor.at);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, pressed);
+    dialog.Close();
+    ProcessEvents();
+}
 
 TEST(DialogServices, F1AsksForHelpAndDroppedFilesArriveAsKind31)
 {

@@ -10,6 +10,9 @@
 #include "ui/Displays/ColorDialogs.h"
 #include "ui/Windows/Gfx.h"
 
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTest>
 #include <QWidget>
 
 #include <functional>
@@ -468,4 +471,47 @@ TEST_F(ColorDialogs, TheReadoutFollowsTheSelectedPatchsValues)
     // The patch back, its values back.
     ASSERT_EQ(view.SetDocument(kept), kStatusOk);
     EXPECT_EQ(readout(), "A2     50.0 -60.0  60.0");
+}
+
+namespace {
+
+// The platform's cursor, where the test puts it.
+class PlacedCursor : public PlatformServices {
+public:
+    PlacedCursor() : previous_(&Platform()) { PlatformInstall(this); }
+    ~PlacedCursor() override { PlatformInstall(previous_); }
+    void CursorPosition(int32_t* x, int32_t* y) override
+    {
+        *x = GfxPointH(at);
+        *y = GfxPointV(at);
+    }
+    GfxPoint at = 0;
+
+private:
+    PlatformServices* previous_;
+};
+
+} // namespace
+
+// A press on one patch that the window handles after the mouse has gone on
+// to another: the patch pressed is selected.
+TEST_F(ColorDialogs, APressSelectsThePatchPressedWhereverTheMouseIsWhenItIsHandled)
+{
+    OpenView<TBasicColorDlg> open(GreyLabDocument(4, 2));
+    TBasicColorDlg& view = open.view;
+    view.SetMouseEvents(true);  // as the document windows take the mouse
+    PlacedCursor cursor;
+    GfxRect first{}, last{};
+    view.GetPatchRect(0, &first);
+    view.GetPatchRect(3, &last);
+    QWidget* window = WindowWidgetOf(&view);
+    const QPoint pressed((first.left + first.right) / 2, (first.top + first.bottom) / 2);
+    QPointingDevice device("queued mouse", 101, QInputDevice::DeviceType::Mouse, QPointingDevice::PointerType::Generic,
+                           QInputDevice::Capability::Position, 1, 3);
+    QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, pressed, window->mapToGlobal(pressed),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, &device));
+    cursor.at = view.LocalToGlobal(GfxMakePoint((last.left + last.right) / 2, (last.top + last.bottom) / 2));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(view.GetSelection(), 0);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, pressed);
 }
