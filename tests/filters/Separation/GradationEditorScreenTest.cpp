@@ -592,7 +592,9 @@ TEST_F(GradationEditorOnScreen, ANewBlackStartMovesTheCornerOfTheOneCurveBothUse
                 return std::count_if(x.begin(), x.end(), [&](double v) { return std::fabs(v - start) <= 0.002; });
             };
             EXPECT_EQ(pointsAt(c.newStart), c.newStart == 0 ? 1 : c.start > 0 ? 3 : 0);
-            if (c.start != c.newStart && c.start > 0) EXPECT_EQ(pointsAt(c.start), 0);
+            if (c.start != c.newStart && c.start > 0) {
+                EXPECT_EQ(pointsAt(c.start), 0);
+            }
             EXPECT_EQ(separation.ItemHit(nullptr, kBlackPoint), kStatusOk);
             // Left untouched, the editor changed nothing.
             std::vector<double> afterX, afterY;
