@@ -87,6 +87,7 @@ public:
     // changes).
     void FitSelection();
     void ClearSelection();
+    // The number of marked patches (kept, not counted).
     int32_t SelectedCount() const;
     bool IsZoomed() const { return zoomed_ != 0; }
     // The enabling state of the window now.
@@ -127,6 +128,9 @@ protected:
     THistogramDisplay* histogram_ = nullptr; // not owned; re-checked before use
     uint32_t rotating_ = 0;
     std::vector<uint8_t> marks_; // one per patch, non-zero: selected
+    // The number of non-zero marks, kept with every change of them: the
+    // enabling asks for it item by item, and a picture has millions of marks.
+    int32_t selectedCount_ = 0;
     uint32_t zoomed_ = 0;
     GfxRect savedRect_{};
     Drag drag_ = Drag::None;

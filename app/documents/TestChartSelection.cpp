@@ -52,6 +52,7 @@ void TTestChartDialog::FitSelection()
     std::vector<uint8_t> old;
     old.swap(marks_);
     marks_.assign(size_t(count), 0);
+    selectedCount_ = 0;
     for (size_t i = 0; i < old.size(); ++i)
         if (old[i] != 0 && int32_t(i) < count) DrawPatch(int32_t(i));
 }
@@ -59,20 +60,18 @@ void TTestChartDialog::FitSelection()
 void TTestChartDialog::ClearSelection()
 {
     FitSelection();
-    for (size_t i = 0; i < marks_.size(); ++i)
+    for (size_t i = 0; i < marks_.size() && selectedCount_ > 0; ++i)
         if (marks_[i] != 0) SetSelected(int32_t(i), false);
 }
 
-int32_t TTestChartDialog::SelectedCount() const
-{
-    return int32_t(std::count_if(marks_.begin(), marks_.end(), [](uint8_t mark) { return mark != 0; }));
-}
+int32_t TTestChartDialog::SelectedCount() const { return selectedCount_; }
 
 StatusCode TTestChartDialog::SetSelected(int32_t index, bool on)
 {
     if (index < 0 || index >= int32_t(marks_.size())) return kStatusCancelled;
     if ((marks_[size_t(index)] != 0) == on) return kStatusOk;
     marks_[size_t(index)] = on ? 1 : 0;
+    selectedCount_ += on ? 1 : -1;
     if (IsOpen()) {
         SelectPort();
         DrawPatch(index);
@@ -362,6 +361,7 @@ StatusCode TTestChartDialog::DeleteSelected()
     for (int32_t i = int32_t(marks_.size()) - 1; i >= 0 && status == kStatusOk; --i)
         if (marks_[size_t(i)] != 0) status = DocumentRemovePatch(document_, i);
     marks_.clear();
+    selectedCount_ = 0;
     Rebuild();
     FitSelection();
     return status;

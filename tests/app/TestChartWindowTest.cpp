@@ -1218,6 +1218,115 @@ TEST_F(ChartWindowAfterChange, TheGridIsLaidOutAsAFreshWindowLaysItOut)
     }
 }
 
+// ---- the number of selected patches ------------------------------------------
+
+// The window keeps the number of its marked patches rather than counting
+// them whenever the enabling asks. After every kind of change of the marks
+// or of the patches, one after another on one window, it equals a count of
+// the marks, also once the marks follow the patch count (as every menu
+// update makes them).
+TEST_F(ChartWindowAfterChange, TheKeptNumberOfSelectedPatchesEqualsACountAfterEveryChange)
+{
+    ModalScript script;
+    const std::string saved = folder.File("selection.txt");
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(20, 5), "selection"); // rows of 5
+    ASSERT_EQ(ChartWindowSend(window, 213, reinterpret_cast<intptr_t>(saved.c_str())), kStatusOk);
+    const auto mark = [&](std::initializer_list<int32_t> indices) {
+        for (const int32_t i : indices) ASSERT_EQ(window->SetSelected(i, true), kStatusOk) << i;
+    };
+    const auto ctrlDrag = [&](int32_t from, int32_t to) {
+        services.ctrl = true;
+        MousePress(services, window, from);
+        MouseMove(services, window, to);
+        MouseRelease(services, window, to);
+        services.ctrl = false;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"a Ctrl-drag that marks", [&] { ctrlDrag(1, 13); }},
+        {"a Ctrl-drag that unmarks", [&] { ctrlDrag(7, 8); }},
+        {"a click on an unmarked patch", [&] {
+             MousePress(services, window, 0);
+             MouseRelease(services, window, 0);
+         }},
+        {"a moved block", [&] {
+             mark({1, 6});
+             MousePress(services, window, 1);
+             MouseMove(services, window, 3);
+             MouseRelease(services, window, 3);
+         }},
+        {"Copy and Paste Selection", [&] {
+             ASSERT_EQ(ChartWindowSend(window, 1526), kStatusOk);
+             window->ClearSelection();
+             ASSERT_EQ(ChartWindowSend(window, 1527), kStatusOk);
+         }},
+        {"Rotate Selection", [&] {
+             mark({10, 11});
+             ASSERT_EQ(ChartWindowSend(window, 1528), kStatusOk);
+         }},
+        {"Find Colorants", [&] { ASSERT_EQ(ChartWindowSend(window, 1139), kStatusOk); }},
+        {"Delete", [&] {
+             mark({0, 19});
+             ASSERT_EQ(ChartWindowSend(window, 306), kStatusOk);
+         }},
+        {"Cut", [&] {
+             mark({2, 3});
+             ASSERT_EQ(ChartWindowSend(window, 301), kStatusOk);
+         }},
+        {"Paste", [&] {
+             mark({0, 1});
+             ASSERT_EQ(ChartWindowSend(window, 303), kStatusOk);
+         }},
+        {"Add One Patch", [&] {
+             mark({4});
+             ASSERT_EQ(ChartWindowSend(window, 1510, 1), kStatusOk);
+         }},
+        {"Undo", [&] {
+             mark({5});
+             ASSERT_EQ(ChartWindowSend(window, cmdEditUndo), kStatusOk);
+         }},
+        {"a tool that removes a row (Neighbour Distance)", [&] {
+             mark({1, 2});
+             ASSERT_EQ(ChartWindowSend(window, 1137), kStatusOk);
+         }},
+        {"Revert", [&] {
+             mark({0, 1, 2});
+             ASSERT_EQ(ChartWindowSend(window, 207), kStatusOk);
+         }},
+        {"a filter result of another size", [&] {
+             mark({0, 3});
+             auto* filter = new RowLengthFilter(4);
+             filter->Retain();
+             filter->SetEnabled(true);
+             filters.push_back(filter);
+             ASSERT_EQ(window->AttachFilter(filter, true), kStatusOk);
+         }},
+        {"Clear", [&] {
+             mark({0});
+             ASSERT_EQ(ChartWindowSend(window, 304), kStatusOk);
+         }},
+    };
+    const auto counted = [&] {
+        int32_t count = 0;
+        bool on = false;
+        for (int32_t i = 0; window->IsSelected(i, &on) == kStatusOk; ++i) count += on ? 1 : 0;
+        return count;
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(window->SelectedCount(), counted());
+        ProcessChartWindowEvents();
+        window->FitSelection();
+        EXPECT_EQ(window->SelectedCount(), counted());
+        EXPECT_EQ(window->State().selected, counted());
+    }
+    if (window->GetDocument() != nullptr) window->GetDocument()->SetModified(0);
+}
+
 // File > Info, a new height, Set: typed and pressed through Qt.
 TEST_F(ChartWindowAfterChange, SettingTheHeightInTheInfoWindowLaysTheGridOutAsAFreshWindow)
 {

@@ -281,10 +281,15 @@ StatusCode TViewColorDlg::PaintPatches()
 
 StatusCode TViewColorDlg::InvalidatePatch(int32_t index)
 {
-    if (rgbCache_ != nullptr && index >= 0 && index < count_)
+    if (rgbCache_ != nullptr && index >= 0 && index < count_) {
         TBasicColorDlg::GetPatchRGB(index, rgbCache_ + 3 * static_cast<size_t>(index));
-    else if (imageBitmap_ != nullptr)
-        BuildImageBitmap();
+    } else if (imageBitmap_ != nullptr) {
+        // The picture is rendered anew by the next paint, once for all the
+        // pixels changed before it: a block selected in a large picture
+        // changes each of its millions of pixels.
+        BitmapDelete(imageBitmap_);
+        imageBitmap_ = nullptr;
+    }
     return TBasicColorDlg::InvalidatePatch(index);
 }
 

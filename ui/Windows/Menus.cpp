@@ -22,6 +22,11 @@ std::map<UiWindow, MenuRecord*>& Bars()
 
 MenuBarRedrawHook g_barRedraw = nullptr;
 
+// The menu update under way (0: none) and the last one begun: in one update
+// each menu brings its items up to date once.
+uint64_t g_menuUpdate = 0;
+uint64_t g_lastMenuUpdate = 0;
+
 // The item of a command number, searched through submenus.
 MenuItemRecord* FindCommand(MenuRecord* record, int32_t command)
 {
@@ -251,9 +256,19 @@ void UiUpdateMenus(bool force)
 {
     if (!force && !UiMenusDirty()) return;
     UiClearMenusDirty();
-    TKelEvent event;
-    event.InitCommand(nullptr, 400, 0);
-    KelDispatchEvent(&event);
+    // An update begun while another runs is one of its own: what it asks may
+    // have changed since the other asked.
+    struct Update {
+        uint64_t outer = g_menuUpdate;
+        Update() { g_menuUpdate = ++g_lastMenuUpdate; }
+        ~Update() { g_menuUpdate = outer; }
+    };
+    {
+        const Update update;
+        TKelEvent event;
+        event.InitCommand(nullptr, 400, 0);
+        KelDispatchEvent(&event);
+    }
     MenuDrawBar(nullptr);
 }
 
@@ -267,7 +282,7 @@ TMenu::~TMenu()
 StatusCode TMenu::DoCommand(TKelEvent* event, int32_t commandCode)
 {
     if (commandCode == 400) {
-        UpdateItems();
+        UpdateItemsOnce();
         return kStatusOk;
     }
     return TKelObject::DoCommand(event, commandCode);
@@ -341,14 +356,24 @@ StatusCode TMenu::UpdateItems()
     return kStatusOk;
 }
 
+StatusCode TMenu::UpdateItemsOnce()
+{
+    if (g_menuUpdate != 0) {
+        if (updatedIn_ == g_menuUpdate) return kStatusOk;
+        updatedIn_ = g_menuUpdate;
+    }
+    return UpdateItems();
+}
+
 bool TMenu::SubmenuHasEnabledItem(MenuRecord* submenu)
 {
-    // The submenu's own menu brings its items up to date first: the menus
-    // are updated in chain order, which may reach the parent before it.
+    // The submenu's own menu brings its items up to date first, unless it
+    // did so in this update already: the menus are updated in chain order,
+    // which may reach the parent before it or after it.
     for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
         auto* menu = dynamic_cast<TMenu*>(object);
         if (menu != nullptr && menu != this && menu->GetRecord() == submenu) {
-            menu->UpdateItems();
+            menu->UpdateItemsOnce();
             break;
         }
     }

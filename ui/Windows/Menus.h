@@ -106,6 +106,12 @@ public:
     virtual StatusCode TrackPopup(const GfxPoint* point, UiWindow window);
     virtual int32_t GetMenuNumber();
 
+    // UpdateItems, unless the menu did so in the menu update under way
+    // (UiUpdateMenus): each menu is brought up to date once in an update,
+    // by its own command 400 or by a menu that holds it as a submenu,
+    // whichever comes first. Outside an update it always updates.
+    StatusCode UpdateItemsOnce();
+
     MenuRecord* GetRecord() const { return record_; }
     void SetMenuNumber(int32_t number) { menuNumber_ = number; }
     void SetMenuFlags(uint32_t flags) { flags_ = flags; }
@@ -118,6 +124,9 @@ protected:
     MenuRecord* record_ = nullptr;
     int32_t menuNumber_ = 0;
     uint32_t flags_ = 0; // 2 popup, 4 handle not owned
+
+private:
+    uint64_t updatedIn_ = 0; // the menu update that last brought the items up to date
 };
 
 // The standard Edit menu (130).

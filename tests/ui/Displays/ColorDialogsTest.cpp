@@ -6,7 +6,9 @@
 #include "colordata/DataSet/DataSet.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/System/PlatformServices.h"
+#include "imageio/ImageBuffer.h"
 #include "imageio/ImageDocumentServices.h"
+#include "support/Screenshots.h"
 #include "ui/Displays/ColorDialogs.h"
 #include "ui/Windows/Gfx.h"
 
@@ -111,6 +113,57 @@ TEST_F(ColorDialogs, APicturesCaptionCountsPixels)
     char caption[256] = {};
     open.view.GetItemText(open.view.GetNameItem(), caption, sizeof caption);
     EXPECT_STREQ(caption, "RGB / 1200 Pixels");
+}
+
+// A view that counts how often it renders its picture.
+class RenderCountingView : public TViewColorDlg {
+public:
+    StatusCode BuildImageBitmap() override
+    {
+        ++renders;
+        return TViewColorDlg::BuildImageBitmap();
+    }
+    int renders = 0;
+};
+
+// Pixels of a picture changed one by one, each invalidated as its patch (as
+// a selection dragged over a picture, a script or an edit does): the picture
+// is rendered once for the paint that follows, not once for every pixel, and
+// the screen then shows the new pixels as a full repaint does.
+TEST_F(ColorDialogs, PixelsChangedOneByOneRenderThePictureOnce)
+{
+    ImageInstallDocumentImageOps();
+    auto* picture = new THandlePict();
+    ASSERT_EQ(picture->Create(40, 30, 0, kColorRGB), kStatusOk); // black
+    OpenView<RenderCountingView> open(picture);
+    RenderCountingView& view = open.view;
+    QWidget* window = WindowWidgetOf(&view);
+    ASSERT_NE(window, nullptr);
+    screenshot_test::Settle();
+    view.renders = 0;
+    ImageBuffer* image = picture->GetImage();
+    auto* bytes = static_cast<uint8_t*>(ImageBufferLock(image));
+    ASSERT_NE(bytes, nullptr);
+    // The left half turns white.
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 20; ++x) {
+            std::fill_n(bytes + 3 * (y * 40 + x), 3, uint8_t(255));
+            EXPECT_EQ(view.InvalidatePatch(y * 40 + x), kStatusOk);
+        }
+    ImageBufferUnlock(image);
+    screenshot_test::Settle();
+    EXPECT_EQ(view.renders, 1);
+    EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
+    const QImage screen = screenshot_test::OnScreen(window);
+    const auto shown = [&](int32_t index) {
+        GfxRect rect{};
+        EXPECT_EQ(view.GetPatchRect(index, &rect), kStatusOk);
+        return QColor(screen.pixel((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2)).lightness();
+    };
+    EXPECT_GT(shown(0), 200);
+    EXPECT_GT(shown(29 * 40 + 19), 200);
+    EXPECT_LT(shown(20), 50);
+    EXPECT_LT(shown(29 * 40 + 39), 50);
 }
 
 TEST_F(ColorDialogs, GridGeometry)

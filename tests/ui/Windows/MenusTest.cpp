@@ -5,7 +5,10 @@
 #include "foundation/Objects/KelEvent.h"
 #include "ui/Windows/Menus.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -32,6 +35,29 @@ public:
         event->InitCommand(nullptr, static_cast<int16_t>(7700 + item), 0);
         return kStatusOk;
     }
+};
+
+// A menu that counts how often it brings its items up to date. Its last
+// item is a plain item enabled while on is true; before it, optionally, the
+// submenu of another menu.
+class CountingMenu : public TMenu {
+public:
+    explicit CountingMenu(int32_t number)
+    {
+        SetMenuNumber(number);
+        CreateHandle("Counting");
+    }
+    StatusCode UpdateItems() override
+    {
+        ++updates;
+        return TMenu::UpdateItems();
+    }
+    bool IsItemEnabled(int32_t item) override
+    {
+        return record_->items[size_t(item) - 1].submenu != nullptr || on;
+    }
+    int updates = 0;
+    bool on = false;
 };
 
 } // namespace
@@ -135,4 +161,37 @@ TEST(Menus, WindowMenuWithoutWindowsSaysSo)
     menu.UpdateItems();
     ASSERT_EQ(menu.CountItems(), 1);
     EXPECT_EQ(menu.GetRecord()->items[0].text, "&No Windows");
+}
+
+// A menu bar of three levels (a bar menu, its submenu, that one's submenu)
+// whose plain items are all grey except, in some cases, the innermost one:
+// every title shows whether something below it can be chosen, in whatever
+// order the menus stand in the object chain, and one update brings each
+// menu up to date once, the next one once again.
+TEST(Menus, OneUpdateBringsEachMenuUpToDateOnceInAnyChainOrder)
+{
+    std::array<int, 3> order = {0, 1, 2}; // construction order: 0 bar menu, 1 its submenu, 2 innermost
+    do {
+        SCOPED_TRACE("chain order " + std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]));
+        std::array<std::unique_ptr<CountingMenu>, 3> menus;
+        for (const int level : order) menus[size_t(level)] = std::make_unique<CountingMenu>(80 + level);
+        ASSERT_EQ(menus[0]->InsertSubmenu("Sub", menus[1].get()), kStatusOk);
+        ASSERT_EQ(menus[0]->AppendItem("Plain", nullptr, nullptr), kStatusOk);
+        ASSERT_EQ(menus[1]->InsertSubmenu("Inner", menus[2].get()), kStatusOk);
+        ASSERT_EQ(menus[1]->AppendItem("Plain", nullptr, nullptr), kStatusOk);
+        ASSERT_EQ(menus[2]->AppendItem("Plain", nullptr, nullptr), kStatusOk);
+        for (int pass = 1; pass <= 3; ++pass) {
+            const bool innerOn = pass != 2;
+            menus[2]->on = innerOn;
+            UiUpdateMenus(true);
+            for (int level = 0; level < 3; ++level) {
+                SCOPED_TRACE("menu " + std::to_string(level) + ", update " + std::to_string(pass));
+                EXPECT_EQ(menus[size_t(level)]->updates, pass);
+                EXPECT_EQ(menus[size_t(level)]->GetRecord()->enabled, innerOn);
+                if (level < 2) {
+                    EXPECT_EQ(menus[size_t(level)]->GetRecord()->items[0].enabled, innerOn);
+                }
+            }
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
 }
