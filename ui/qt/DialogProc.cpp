@@ -26,6 +26,9 @@ namespace {
 
 uint32_t g_mouseDownFlag = 0;
 
+// The item number of every dialog's OK button.
+constexpr int16_t kOkItem = 1;
+
 int16_t LowWord(uintptr_t value) { return static_cast<int16_t>(value & 0xffff); }
 uint16_t HighWord(uintptr_t value) { return static_cast<uint16_t>((value >> 16) & 0xffff); }
 
@@ -220,9 +223,16 @@ intptr_t TDialog::HandleCommandMessage(uintptr_t wParam, intptr_t lParam)
     DialogWindow* window = UiDialogWindowOf(window_);
     QWidget* control = window != nullptr ? window->ItemWidget(item) : nullptr;
     switch (notification) {
-    case kBnClicked:
-        NoteHandlerStatus(ItemHit(nullptr, item));
+    case kBnClicked: {
+        const bool ending = item == kOkItem && (flags_ & kDlgModal) != 0 && IsOpen();
+        const StatusCode status = ItemHit(nullptr, item);
+        // An OK that ends a modal run is the run's answer: a step cancelled
+        // or refused on the way (a file chooser left, a value corrected after
+        // its alert) is no failure of the dialog the user then confirmed.
+        if (ending && status == kStatusOk && !IsOpen()) result_ = kStatusOk;
+        NoteHandlerStatus(status);
         break;
+    }
     case kLbnSelChange:
         if (GetItemKind(item) != kItemKindComboBox) NoteHandlerStatus(ItemHit(nullptr, item));
         break;

@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QScreen>
+#include <QTest>
+#include <QTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -270,4 +272,71 @@ TEST(DialogLifecycle, TopmostDialogsGiveUpAndTakeBackStayingOnTop)
     EXPECT_TRUE(onTop(&topmost));
     EXPECT_TRUE(WindowWidgetOf(&topmost)->isVisible());
     EXPECT_FALSE(onTop(&plain));
+}
+
+namespace {
+
+// A modal dialog as the program's dialogs are made: item 5 is a step on the
+// way that answers what the test sets (a chooser left, a value refused), OK
+// and Cancel end the run.
+class StepDialog : public TDialog {
+public:
+    StepDialog() { SetDialogNumber(900); }
+    StatusCode ItemHit(TKelEvent*, int16_t item) override
+    {
+        if (item == 1 || item == 2) {
+            Close();
+            return item == 1 ? StatusCode(kStatusOk) : StatusCode(kStatusCancelled);
+        }
+        return item == 5 ? stepAnswer : StatusCode(kStatusOk);
+    }
+    StatusCode stepAnswer = kStatusOk;
+};
+
+// Clicks the item of the window that runs modally, from a timer while its
+// modal loop runs; the close box for item 0.
+void ClickInModalLater(int delay, StepDialog* dialog, int16_t item)
+{
+    QTimer::singleShot(delay, [dialog, item] {
+        if (item == 0) {
+            WindowWidgetOf(dialog)->close();
+        } else {
+            QWidget* button = ItemWidgetOf(dialog, item);
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+}
+
+} // namespace
+
+// A modal run answers as the press that ended it: OK gives 0 whatever a step
+// on the way answered, and Cancel or the close box 20002. A refused step is
+// still shown when it happens.
+TEST(DialogLifecycle, TheRunAnswersAsThePressThatEndedIt)
+{
+    const struct {
+        const char* name;
+        StatusCode step;   // the answer of the step pressed first
+        int16_t end;       // 1 OK, 2 Cancel, 0 the close box
+        StatusCode result;
+        size_t alerts;
+    } cases[] = {
+        {"OK alone", kStatusOk, 1, kStatusOk, 0},
+        {"a step cancelled, then OK", kStatusCancelled, 1, kStatusOk, 0},
+        {"a step refused aloud, then OK", kStatusIllegalArgument, 1, kStatusOk, 1},
+        {"a step cancelled, then Cancel", kStatusCancelled, 2, kStatusCancelled, 0},
+        {"a step refused aloud, then the close box", kStatusIllegalArgument, 0, kStatusCancelled, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageBoxRecorder boxes;
+        StepDialog dialog;
+        dialog.stepAnswer = c.step;
+        ClickInModalLater(50, &dialog, 5);
+        ClickInModalLater(300, &dialog, c.end);
+        EXPECT_EQ(dialog.RunModal(0, nullptr), c.result);
+        EXPECT_EQ(MessageBoxRecorder::shown.size(), c.alerts);
+        ProcessEvents();
+    }
 }
