@@ -2,6 +2,7 @@
 // chart pairs each measurement with the device values it was printed with,
 // and moving only the colours would pair them with another patch's.
 #include "colordata/Documents/ColorDocument.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
 
 #include <algorithm>
 #include <utility>
@@ -20,6 +21,10 @@ ColorDataSet* DeviceSetOf(const THandleColor* document)
 }
 
 bool BadIndex(const ColorDataSet* set, int32_t index) { return index < 0 || index >= set->patchCount; }
+
+// In a standard chart's form the sample number names the patch's device
+// values, so it is carried as they are; elsewhere it numbers the places.
+bool SampleNumbersNameDeviceValues(const ColorDataSet* set) { return DataSetStandardChart(set) != kChartTableNone; }
 
 } // namespace
 
@@ -54,6 +59,7 @@ StatusCode DocumentCarryPatch(const THandleColor* source, int32_t from, THandleC
     if (fromDevice != nullptr && (toDevice == nullptr || toDevice->colorSpace != fromDevice->colorSpace))
         return kStatusIllegalColorType;
     if (fromSet == toSet && from == to) return kStatusOk;
+    if (SampleNumbersNameDeviceValues(fromSet)) toSet->patches[to].sampleNumber = fromSet->patches[from].sampleNumber;
     StatusCode status = DataSetSetPatchName(toSet, to, fromSet->patches[from].name);
     if (status != kStatusOk || fromDevice == nullptr) return status;
     std::vector<double> values(size_t(std::max<int16_t>(fromDevice->channelCount, 1)));
@@ -80,6 +86,7 @@ StatusCode DocumentExchangeCarried(THandleColor* document, int32_t a, int32_t b)
     if (BadIndex(set, a) || BadIndex(set, b)) return kStatusColorIllegalArgument;
     // Names are owned blocks: exchanging the pointers moves them whole.
     std::swap(set->patches[a].name, set->patches[b].name);
+    if (SampleNumbersNameDeviceValues(set)) std::swap(set->patches[a].sampleNumber, set->patches[b].sampleNumber);
     ColorDataSet* device = DeviceSetOf(document);
     if (device == nullptr || a == b) return kStatusOk;
     std::swap(device->patches[a].name, device->patches[b].name);

@@ -133,14 +133,6 @@ void AppendAttributeLine(std::string& out, const ColorDataSet* set, const char* 
     if (const char* value = Attribute(set, key)) AppendKeyLine(out, key, '\t', value);
 }
 
-ChartTable StandardChartOf(const ColorDataSet* set)
-{
-    const char* format = DataSetGetAttribute(set, "FORMAT", "");
-    if (std::strcmp(format, kFormatIso12642) == 0) return kChartTableIso12642;
-    if (std::strcmp(format, kFormatEci2002) == 0) return kChartTableEci2002;
-    return kChartTableNone;
-}
-
 bool ChartHoldsEverySample(const ColorDataSet* set, ChartTable chart)
 {
     const int32_t samples = ChartTableSampleCount(chart);
@@ -157,7 +149,7 @@ bool ChartHoldsEverySample(const ColorDataSet* set, ChartTable chart)
 // set's values are wanted but it has fewer patches than the set.
 bool ChooseForm(const ColorDataSet* set, const ColorDataSet* second, TextForm* form)
 {
-    const ChartTable chart = StandardChartOf(set);
+    const ChartTable chart = DataSetStandardChart(set);
     form->standard = chart != kChartTableNone;
     if (form->standard && set->colorSpace != kColorCMYK) {
         if (ChartHoldsEverySample(set, chart)) {
@@ -690,4 +682,13 @@ std::vector<std::string> DataSetNamesChangedInText(const ColorDataSet* set)
     std::vector<std::string> names;
     if (set != nullptr) CollectChangedNames(set, names);
     return names;
+}
+
+ChartTable DataSetStandardChart(const ColorDataSet* set)
+{
+    if (set == nullptr) return kChartTableNone;
+    const char* format = DataSetGetAttribute(set, "FORMAT", "");
+    if (std::strcmp(format, kFormatIso12642) == 0) return kChartTableIso12642;
+    if (std::strcmp(format, kFormatEci2002) == 0) return kChartTableEci2002;
+    return kChartTableNone;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "colordata/Charts/ChartReferences.h"
 #include "colordata/DataSet/DataSet.h"
 #include "foundation/System/StatusCode.h"
 
@@ -37,3 +38,8 @@ StatusCode DataSetSaveFile(const ColorDataSet* set, const ColorDataSet* second, 
 // The set's patches first, then those of its emission block; empty when the
 // text holds every name as it is.
 std::vector<std::string> DataSetNamesChangedInText(const ColorDataSet* set);
+// The standard chart whose form the set is written in (FORMAT "IS12642" or
+// "ECI2002"), none for every other set. A set of a standard chart that is not
+// CMYK keeps no device values of its own: they are the chart's values of each
+// patch's sample number.
+ChartTable DataSetStandardChart(const ColorDataSet* set);

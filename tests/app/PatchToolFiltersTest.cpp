@@ -9,6 +9,7 @@
 #include "app/AppReceivers.h"
 #include "app/documents/FilterBindings.h"
 #include "app/scripting/LuaScript.h"
+#include "colordata/Charts/ChartReferences.h"
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "colorimetry/Spaces/ColorConvert.h"
@@ -1165,6 +1166,55 @@ TEST_F(PatchesMovedWhole, ASetOfColoursOnlySavesAsTheMovedColoursWould)
         ASSERT_EQ(DataSetSaveFile(moved->GetDataSet(), moved->GetSecondDataSet(), folder.File("moved.txt").c_str()),
                   kStatusOk);
         EXPECT_EQ(folder.Read("moved.txt"), folder.Read("expected.txt"));
+        CloseAllDocumentWindows();
+    }
+}
+
+// A set in a standard chart's form keeps no device values of its own: they
+// are the chart's values of each patch's sample number, so the sample number
+// travels with the measurement, and every saved row still pairs the chart's
+// device values with the measurement made on that patch.
+TEST_F(PatchesMovedWhole, InAStandardChartsFormTheSampleNumberTravelsWithItsMeasurement)
+{
+    for (int32_t command : {kMirror, kSwap}) {
+        SCOPED_TRACE(command);
+        THandleTC* chart = MakeLabDocument(36, 4);
+        ColorDataSet* set = chart->GetDataSet();
+        ASSERT_EQ(DataSetSetAttribute(set, "FORMAT", "IS12642"), kStatusOk);
+        std::map<int32_t, std::vector<double>> measured;  // by sample number
+        for (int32_t i = 0; i < 36; ++i) {
+            ASSERT_EQ(DataSetSetPatchName(set, i, nullptr), kStatusOk);
+            set->patches[i].sampleNumber = 101 + (i * 7) % 36;
+            measured[set->patches[i].sampleNumber] = ColorOf(chart, i);
+        }
+        const std::string source = folder.File("standard.txt");
+        ASSERT_EQ(DataSetSaveFile(set, nullptr, source.c_str()), kStatusOk);
+        chart->Release();
+
+        TTestChartDialog* window = OpenFileInWindow(source);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(PatchSend(window, command), kStatusOk);
+        THandleTC* saved = SavedAndRead(window, "moved.txt");
+        ASSERT_NE(saved, nullptr);
+        const ColorDataSet* device = saved->GetSecondDataSet();
+        ASSERT_NE(device, nullptr);
+        ASSERT_EQ(saved->GetCount(), 36);
+        std::set<int32_t> seen;
+        int32_t moved = 0;
+        for (int32_t i = 0; i < 36; ++i) {
+            const int32_t sample = saved->GetDataSet()->patches[i].sampleNumber;
+            ASSERT_EQ(measured.count(sample), 1u) << i << " " << sample;
+            EXPECT_TRUE(seen.insert(sample).second) << sample;
+            const std::vector<double> lab = ColorOf(saved, i);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(lab[size_t(k)], measured[sample][size_t(k)], 1e-6) << sample;
+            double cmyk[10] = {}, expected[4] = {};
+            ASSERT_EQ(DataSetGetColor(device, i, cmyk), kStatusOk);
+            ASSERT_TRUE(ChartTableCmyk(kChartTableIso12642, sample, expected));
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(cmyk[k], expected[k], 1e-9) << sample;
+            if (sample != 101 + (i * 7) % 36) ++moved;
+        }
+        EXPECT_GT(moved, 0);
+        saved->Release();
         CloseAllDocumentWindows();
     }
 }
