@@ -128,11 +128,17 @@ TEST_F(GradationBlackCurve, HugeInksSeparateAsWithoutTheCurve)
         bool finite = true;
         for (int i = 0; i < 4; ++i) {
             finite = finite && std::isfinite(with[i]);
-            if (!c.finite) EXPECT_EQ(std::isnan(with[i]), std::isnan(without[i])) << i;
-            if (!c.finite && !std::isnan(with[i])) EXPECT_EQ(with[i], without[i]) << i;
+            if (!c.finite) {
+                EXPECT_EQ(std::isnan(with[i]), std::isnan(without[i])) << i;
+                if (!std::isnan(with[i])) {
+                    EXPECT_EQ(with[i], without[i]) << i;
+                }
+            }
         }
         EXPECT_EQ(finite, c.finite);
-        if (c.finite) EXPECT_NE(with[3], without[3]) << "the curve was not read";
+        if (c.finite) {
+            EXPECT_NE(with[3], without[3]) << "the curve was not read";
+        }
     }
 
     // The curve's own operation finds no grey for a black or grey that is no
