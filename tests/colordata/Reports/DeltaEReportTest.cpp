@@ -33,7 +33,7 @@ std::string ReportOf(const ColorDataSet* set1, const ColorDataSet* set2, DeltaEK
     return text;
 }
 
-std::string Label(const ColorDataSet* set, int32_t index)
+std::string ReportLabel(const ColorDataSet* set, int32_t index)
 {
     char label[10];
     return DataSetGetPatchLabel(set, index, label, sizeof(label));
@@ -150,7 +150,7 @@ TEST(DeltaEWriteReport, SmallReportInFull)
     const DataSetPtr set1 = MakeSetOf(kColorLab, {{50, 0, 0}, {60, 10, 0}, {70, 0, 0}});
     const DataSetPtr set2 = MakeSetOf(kColorLab, {{50, 0, 0}, {60, 0, 10}, {72, 0, 0}});
     DataSetSetRowLength(set1.get(), 3);
-    const std::string a = Label(set1.get(), 0), b = Label(set1.get(), 1), c = Label(set1.get(), 2);
+    const std::string a = ReportLabel(set1.get(), 0), b = ReportLabel(set1.get(), 1), c = ReportLabel(set1.get(), 2);
     const std::string rowA = a + "\t0.00\t0.00\t0.00\t0.00\t50.00\t0.00\t0.00\t50.00\t0.00\t0.00\r\n";
     const std::string rowB = b + "\t14.14\t0.00\t0.00\t14.14\t60.00\t10.00\t0.00\t60.00\t0.00\t10.00\r\n";
     const std::string rowC = c + "\t2.00\t-2.00\t0.00\t0.00\t70.00\t0.00\t0.00\t72.00\t0.00\t0.00\r\n";
