@@ -119,15 +119,18 @@ template <class Operation>
 StatusCode WithReferenceFollowing(THandleColor* document, ColorDataSet* set, Operation operation)
 {
     const ColorDataSet* reference = MatchingReference(document, set);
-    std::map<std::string, std::deque<int32_t>> patchesOfColour;
     std::vector<std::string> names(size_t(DataSetGetCount(set)));
     std::vector<bool> named(names.size(), false);
     for (int32_t i = 0; i < DataSetGetCount(set); ++i) {
-        patchesOfColour[PatchKey(set, set->values + size_t(i) * size_t(set->channelCount))].push_back(i);
         if (set->patches[i].name == nullptr) continue;
         names[size_t(i)] = set->patches[i].name;
         named[size_t(i)] = true;
     }
+    // Nothing but the colours to move: the operation alone.
+    if (reference == nullptr && std::find(named.begin(), named.end(), true) == named.end()) return operation(set);
+    std::map<std::string, std::deque<int32_t>> patchesOfColour;
+    for (int32_t i = 0; i < DataSetGetCount(set); ++i)
+        patchesOfColour[PatchKey(set, set->values + size_t(i) * size_t(set->channelCount))].push_back(i);
     StatusCode status = operation(set);
     if (status != kStatusOk) return status;
     std::vector<int32_t> origin(size_t(DataSetGetCount(set)), -1);

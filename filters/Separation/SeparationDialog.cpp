@@ -173,12 +173,8 @@ TShowSeparationDlg::~TShowSeparationDlg() = default;
 StatusCode TShowSeparationDlg::RunModal(uint32_t extraFlags, UiWindow owner)
 {
     dialogResult_ = kStatusCancelled;
-    TDialog::RunModal(extraFlags, owner);
-    // Closed with OK, the settings stand: what an action on the way answered
-    // (a black-curve editor or a file chooser cancelled, a file that could not
-    // be read), which the framework keeps as the dialog's result, is no
-    // failure of the dialog.
-    return dialogResult_ == kStatusOk ? StatusCode(kStatusOk) : StatusCode(kStatusCancelled);
+    const StatusCode status = TDialog::RunModal(extraFlags, owner);
+    return dialogResult_ != kStatusOk ? StatusCode(kStatusCancelled) : status;
 }
 
 StatusCode TShowSeparationDlg::OnInitDialog()

@@ -38,7 +38,7 @@ public:
     ~TShowSeparationDlg() override;
 
     StatusCode OnPaint(TKelEvent* event) override;
-    // 0 when closed with OK, else 20002.
+    // 20002 unless closed with OK.
     StatusCode RunModal(uint32_t extraFlags, UiWindow owner) override;
     StatusCode OnInitDialog() override;
     StatusCode ItemHit(TKelEvent* event, int16_t item) override;

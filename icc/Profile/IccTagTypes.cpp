@@ -78,11 +78,8 @@ StatusCode IccCheckEngineTag(IccProfile* profile, IccSignature signature)
 StatusCode IccCheckEngineTags(IccProfile* profile)
 {
     for (const TagTypeRow& row : kEngineTagTypes) {
-        bool exists = false;
-        IccTagExists(profile, row.tag, &exists);
-        if (!exists) continue;
         const StatusCode status = CheckTypedTag(profile, row.tag, row.types, row.count, row.minSize, row.refusal);
-        if (status != kStatusOk) return status;
+        if (status != kStatusOk && status != kStatusProfileTagNotFound) return status;
     }
     return kStatusOk;
 }

@@ -132,35 +132,26 @@ QPoint CascadePlace(const QPoint& first, const QSize& size, const QWidget* owner
     return place;
 }
 
-// Where the handler of a mouse event finds the mouse: at the event's screen
-// position while the handler runs, until the event loop runs again under it
-// (PlatformMouseEvent).
-class MouseEventScope {
-public:
-    explicit MouseEventScope(const QMouseEvent* event) : screen_(ScreenPosition(event)), mouse_(screen_.x(), screen_.y())
-    {
-    }
+// Each pass of the event loop (this thread's, nested ones included)
+// announces itself with one of these two signals.
+void WatchEventLoop()
+{
+    static QPointer<QAbstractEventDispatcher> watched;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher == nullptr || dispatcher == watched.data()) return;
+    watched = dispatcher;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] { PlatformMouseEvent::EventLoopRuns(); });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [] { PlatformMouseEvent::EventLoopRuns(); });
+}
 
-private:
-    static QPoint ScreenPosition(const QMouseEvent* event)
-    {
-        WatchEventLoop();
-        return event->globalPosition().toPoint();
-    }
-    // Each pass of the event loop (this thread's, nested ones included)
-    // announces itself with one of these two signals.
-    static void WatchEventLoop()
-    {
-        static QPointer<QAbstractEventDispatcher> watched;
-        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-        if (dispatcher == nullptr || dispatcher == watched.data()) return;
-        watched = dispatcher;
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] { PlatformMouseEvent::EventLoopRuns(); });
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [] { PlatformMouseEvent::EventLoopRuns(); });
-    }
-    QPoint screen_;
-    PlatformMouseEvent mouse_;
-};
+// Where the handler of a mouse event finds the mouse: at the event's screen
+// position while the handler runs, until the event loop runs again under it.
+PlatformMouseEvent MouseEventScope(const QMouseEvent* event)
+{
+    WatchEventLoop();
+    const QPoint screen = event->globalPosition().toPoint();
+    return PlatformMouseEvent(screen.x(), screen.y());
+}
 
 } // namespace
 
@@ -423,7 +414,7 @@ void DialogWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return;
     const QPoint p = event->position().toPoint();
-    const MouseEventScope mouse(event);
+    const PlatformMouseEvent mouse = MouseEventScope(event);
     Send(kWmLButtonDown, 1, static_cast<intptr_t>(UiMakeLParamPoint(p.x(), p.y())));
 }
 
@@ -431,7 +422,7 @@ void DialogWindow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return;
     const QPoint p = event->position().toPoint();
-    const MouseEventScope mouse(event);
+    const PlatformMouseEvent mouse = MouseEventScope(event);
     Send(kWmLButtonUp, 0, static_cast<intptr_t>(UiMakeLParamPoint(p.x(), p.y())));
 }
 
@@ -439,14 +430,14 @@ void DialogWindow::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return;
     const QPoint p = event->position().toPoint();
-    const MouseEventScope mouse(event);
+    const PlatformMouseEvent mouse = MouseEventScope(event);
     Send(kWmLButtonDblClk, 1, static_cast<intptr_t>(UiMakeLParamPoint(p.x(), p.y())));
 }
 
 void DialogWindow::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    const MouseEventScope mouse(event);
+    const PlatformMouseEvent mouse = MouseEventScope(event);
     Send(kWmMouseMove, event->buttons() & Qt::LeftButton ? 1 : 0,
          static_cast<intptr_t>(UiMakeLParamPoint(p.x(), p.y())));
 }
