@@ -296,7 +296,10 @@ StatusCode TGradationDialog::ItemHit(TKelEvent* event, int16_t item)
     if (item == 0) return TDialog::ItemHit(event, item);
     const bool isEdit = item == items_.inputEdit || item == items_.outputEdit;
     const bool isSpin = item == items_.inputSpin || item == items_.outputSpin;
-    if (!isEdit && AnyTyped()) LeaveTyping();
+    // Any other control leaves the edit typed in, OK too (by click or
+    // Return): what the fields show applies first, as Tab would. Cancel
+    // (and Escape) drops it.
+    if (!isEdit && item != items_.cancel && AnyTyped()) LeaveTyping();
     if (item == items_.curveArea) {
         if (items_.apply != 0) EnableItem(items_.apply, true);
         return kStatusOk;
@@ -358,6 +361,7 @@ StatusCode TGradationDialog::ItemHit(TKelEvent* event, int16_t item)
     }
     if (item == items_.ok) {
         SetArrowCursor();
+        CurvesAccepted();
         closedWith_ = kStatusOk;
         Close();
         return kStatusOk;

@@ -70,6 +70,9 @@ protected:
     // show the selected point again in the display format.
     void LeaveTyping();
     StatusCode CurveSetChosen();
+    // OK: the curves as they are now, with what the fields showed applied,
+    // are the dialog's result.
+    virtual void CurvesAccepted() {}
     StatusCode Step(int16_t item, TKelEvent* event);
 
     GradationCurve curves_[kGradationCurveCount];

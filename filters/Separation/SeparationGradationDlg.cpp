@@ -64,14 +64,7 @@ StatusCode TSeparationGradationDlg::OnInitDialog()
     return status;
 }
 
-StatusCode TSeparationGradationDlg::ItemHit(TKelEvent* event, int16_t item)
+void TSeparationGradationDlg::CurvesAccepted()
 {
-    if (item == items_.ok) {
-        if (callerCurve_ != nullptr)
-            std::memcpy(static_cast<void*>(callerCurve_), &curves_[0], sizeof(GradationCurve));
-        closedWith_ = kStatusOk;
-        Close();
-        return kStatusOk;
-    }
-    return TGradationDialog::ItemHit(event, item);
+    if (callerCurve_ != nullptr) std::memcpy(static_cast<void*>(callerCurve_), &curves_[0], sizeof(GradationCurve));
 }

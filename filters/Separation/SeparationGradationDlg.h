@@ -14,7 +14,9 @@ public:
     ~TSeparationGradationDlg() override;
 
     StatusCode OnInitDialog() override;
-    StatusCode ItemHit(TKelEvent* event, int16_t item) override;
+
+protected:
+    void CurvesAccepted() override;
 
 private:
     GradationCurve* callerCurve_;

@@ -36,8 +36,14 @@
 #include <vector>
 
 using namespace appearance_test;
+using separation_test::AddTypingSteps;
+using separation_test::ClickCurveStep;
+using separation_test::ClickItemStep;
+using separation_test::KeyStep;
 using separation_test::ModalScope;
 using separation_test::ModalScripts;
+using separation_test::PersonAtTheScreen;
+using separation_test::PersonStep;
 using separation_test::SettingsPtr;
 
 namespace {
@@ -494,41 +500,6 @@ TEST_F(SeparationFilters, ReduceRefusesAColourDocumentAtTheFirstPatch)
 
 // ---- on the screen -------------------------------------------------------------
 
-// Steps a person takes while the modal dialogs run, one at each tick of a
-// timer a quarter second apart. A step answers false while what it waits
-// for is not there yet, and is tried again at the next tick. A click that
-// opens a modal dialog is made from the event loop (Later), so that the
-// dialog's own loop runs and the ticks go on in it.
-class PersonAtTheScreen {
-public:
-    explicit PersonAtTheScreen(std::vector<std::function<bool()>> steps) : steps_(std::move(steps))
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
-        timer_.start(250);
-    }
-    bool Done() const { return next_ == steps_.size(); }
-    static void Later(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
-
-private:
-    void Tick()
-    {
-        if (Done()) return;
-        // A script that waits for ever would hold the test: after a minute
-        // the dialog in front is cancelled.
-        if (++ticks_ > 240) {
-            ADD_FAILURE() << "step " << next_ << " never came to pass";
-            next_ = steps_.size();
-            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-            return;
-        }
-        if (steps_[next_]()) ++next_;
-    }
-    std::vector<std::function<bool()>> steps_;
-    size_t next_ = 0;
-    int ticks_ = 0;
-    QTimer timer_;
-};
-
 // A CMY grey ramp opened as the program opens a file, Separation... with the
 // dialog and the black-curve editor answered on the screen.
 class SeparationOnScreen : public DocumentFixture {
@@ -570,54 +541,14 @@ protected:
         return nullptr;
     }
 
-    // Steps: a click on an item of the dialog `of` gives once it is up.
-    static std::function<bool()> ClickOn(std::function<TDialog*()> of, int16_t item)
-    {
-        return [of, item] {
-            TDialog* dialog = of();
-            if (dialog == nullptr) return false;
-            QWidget* widget = ItemWidget(dialog, item);
-            PersonAtTheScreen::Later([widget = QPointer<QWidget>(widget)] {
-                if (widget != nullptr) QTest::mouseClick(widget, Qt::LeftButton);
-            });
-            return true;
-        };
-    }
-    // A click into the editor's curve at (x, y).
-    std::function<bool()> ClickCurve(double x, double y)
-    {
-        return [x, y] {
-            TSeparationGradationDlg* editor = Editor();
-            if (editor == nullptr) return false;
-            TGradationSubDialog* pane = editor->Pane();
-            const GfxPoint at = pane->ValueToPoint(x, y);
-            QWidget* widget = UiWidgetOfHandle(pane->GetWindow());
-            QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(GfxPointH(at), GfxPointV(at)));
-            QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(GfxPointH(at), GfxPointV(at)));
-            return true;
-        };
-    }
+    // The editor's curve clicked at (x, y).
+    static PersonStep ClickCurve(double x, double y) { return ClickCurveStep([] { return Editor(); }, x, y); }
     // A value typed into an edit of the separation dialog: a click into it,
     // Ctrl+A, a key at each step, then Tab.
-    void TypeInto(std::vector<std::function<bool()>>* steps, int16_t item, const char* text)
+    void TypeInto(std::vector<PersonStep>* steps, int16_t item, const char* text)
     {
-        const auto edit = [this, item] { return Separation() != nullptr ? ItemWidget(Separation(), item) : nullptr; };
-        steps->push_back([edit] {
-            QWidget* widget = edit();
-            if (widget == nullptr) return false;
-            QTest::mouseClick(widget, Qt::LeftButton);
-            QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
-            return true;
-        });
-        for (const char* c = text; *c != '\0'; ++c)
-            steps->push_back([edit, key = *c] {
-                QTest::keyClick(edit(), key);
-                return true;
-            });
-        steps->push_back([edit] {
-            QTest::keyClick(edit(), Qt::Key_Tab);
-            return true;
-        });
+        AddTypingSteps(steps, [this] { return Separation(); }, item, text);
+        steps->push_back(KeyStep(Qt::Key_Tab));
     }
 
     static constexpr double kGreys[] = {0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 54, 55, 60,
@@ -636,10 +567,10 @@ TEST_F(SeparationOnScreen, AfterANewBlackStartTheEditorShowsTheBlackTheDocumentG
     enum : int16_t { kStartEdit = 10, kWidthEdit = 28 };
     std::vector<double> shown, pointsShown;
     int16_t kept = 0;
-    std::vector<std::function<bool()>> steps = {
-        ClickOn([this] { return Separation(); }, kItemBlackPoint),
+    std::vector<PersonStep> steps = {
+        ClickItemStep([this] { return Separation(); }, kItemBlackPoint),
         ClickCurve(50, 80),
-        ClickOn([] { return Editor(); }, kItemOk),
+        ClickItemStep([] { return Editor(); }, kItemOk),
     };
     TypeInto(&steps, kStartEdit, "54");
     TypeInto(&steps, kWidthEdit, "30");
@@ -648,7 +579,7 @@ TEST_F(SeparationOnScreen, AfterANewBlackStartTheEditorShowsTheBlackTheDocumentG
         const SepSettings* record = Separation()->Record();
         return record->StartK == 54 && std::fabs(record->WidthK - 0.3) < 1e-12;
     });
-    steps.push_back(ClickOn([this] { return Separation(); }, kItemBlackPoint));
+    steps.push_back(ClickItemStep([this] { return Separation(); }, kItemBlackPoint));
     steps.push_back([&] {
         TSeparationGradationDlg* editor = Editor();
         if (editor == nullptr) return false;
@@ -666,7 +597,7 @@ TEST_F(SeparationOnScreen, AfterANewBlackStartTheEditorShowsTheBlackTheDocumentG
         SepGetSettings(record, nullptr, nullptr, nullptr, nullptr, &kept, nullptr, nullptr);
         return true;
     });
-    steps.push_back(ClickOn([] { return Editor(); }, kItemOk));
+    steps.push_back(ClickItemStep([] { return Editor(); }, kItemOk));
     steps.push_back([&] {
         if (Editor() != nullptr) return false;
         // Left untouched, the editor changed nothing.
@@ -678,7 +609,7 @@ TEST_F(SeparationOnScreen, AfterANewBlackStartTheEditorShowsTheBlackTheDocumentG
         EXPECT_EQ(record->StartK, 54);
         return true;
     });
-    steps.push_back(ClickOn([this] { return Separation(); }, kItemOk));
+    steps.push_back(ClickItemStep([this] { return Separation(); }, kItemOk));
     PersonAtTheScreen person(steps);
     EXPECT_EQ(Send(window, kSeparation), kStatusOk);
     ASSERT_TRUE(person.Done());
@@ -715,10 +646,10 @@ TEST_F(SeparationOnScreen, CancelInTheEditorThenOkSeparatesAsWithoutIt)
     for (const bool changed : {false, true}) {
         SCOPED_TRACE(changed ? "a point added, then Cancel" : "Cancel");
         if (changed) OpenGreys();
-        std::vector<std::function<bool()>> steps = {ClickOn([this] { return Separation(); }, kItemBlackPoint)};
+        std::vector<PersonStep> steps = {ClickItemStep([this] { return Separation(); }, kItemBlackPoint)};
         if (changed) steps.push_back(ClickCurve(50, 80));
-        steps.push_back(ClickOn([] { return Editor(); }, kItemCancel));
-        steps.push_back(ClickOn(
+        steps.push_back(ClickItemStep([] { return Editor(); }, kItemCancel));
+        steps.push_back(ClickItemStep(
             [this]() -> TDialog* { return Editor() == nullptr ? Separation() : nullptr; }, kItemOk));
         PersonAtTheScreen person(steps);
         EXPECT_EQ(Send(window, kSeparation), kStatusOk);
@@ -733,6 +664,59 @@ TEST_F(SeparationOnScreen, CancelInTheEditorThenOkSeparatesAsWithoutIt)
             SepSeparateColor(preset.get(), kGreys[i], kGreys[i], kGreys[i], expected);
             for (int c = 0; c < 4; ++c) EXPECT_EQ(values[c], expected[c]) << "grey " << kGreys[i] << ", ink " << c;
         }
+    }
+}
+
+// A point clicked onto the black curve at (80, 40), 60 typed into Output and
+// the editor closed at once by a click on OK or by Return, the field not
+// left before; then OK in the separation dialog and Save As. The editor
+// opened again before that shows 60 at input 80, and the saved file has
+// that black at grey 80.
+TEST_F(SeparationOnScreen, AnOutputTypedAndClosedByOkOrReturnIsTheBlackOfTheSavedFile)
+{
+    enum : int16_t { kOutputEdit = 13 };
+    const auto separationInFront = [this]() -> TDialog* { return Editor() == nullptr ? Separation() : nullptr; };
+    for (const bool byReturn : {false, true}) {
+        SCOPED_TRACE(byReturn ? "Return" : "OK clicked");
+        if (byReturn) OpenGreys();
+        double point[2] = {-1, -1}, shownAt80 = -1;
+        std::vector<PersonStep> steps = {ClickItemStep([this] { return Separation(); }, kItemBlackPoint),
+                                         ClickCurve(80, 40)};
+        AddTypingSteps(&steps, [] { return Editor(); }, kOutputEdit, "60");
+        steps.push_back(byReturn ? KeyStep(Qt::Key_Return) : ClickItemStep([] { return Editor(); }, kItemOk));
+        steps.push_back(ClickItemStep(separationInFront, kItemBlackPoint));
+        steps.push_back([&] {
+            TSeparationGradationDlg* editor = Editor();
+            if (editor == nullptr) return false;
+            EXPECT_TRUE(editor->Pane()->GetSelectedPoint(&point[0], &point[1]));
+            shownAt80 = editor->Pane()->CurrentCurve()->Evaluate(80, 3);
+            return true;
+        });
+        steps.push_back(ClickItemStep([] { return Editor(); }, kItemCancel));
+        steps.push_back(ClickItemStep(separationInFront, kItemOk));
+        PersonAtTheScreen person(steps);
+        EXPECT_EQ(Send(window, kSeparation), kStatusOk);
+        ASSERT_TRUE(person.Done());
+        // The reopened editor: the point where it was clicked, with the
+        // output typed.
+        EXPECT_NEAR(point[0], 80, 0.5);
+        EXPECT_EQ(point[1], 60);
+        EXPECT_NEAR(shownAt80, 60, 0.2);
+
+        THandleColor* result = window->GetDocument();
+        ASSERT_EQ(result->GetColorDataType(), kColorCMYK);
+        const std::string saved = folder.File(byReturn ? "by-return.txt" : "by-ok.txt");
+        FileSpec file;
+        ASSERT_EQ(PathSet(&file, saved), kStatusOk);
+        ASSERT_EQ(result->SaveAs(&file), kStatusOk);
+        ColorDataSet* read = nullptr;
+        ASSERT_EQ(DataSetLoadDeviceFile(saved.c_str(), kColorCMYK, false, false, &read), kStatusOk);
+        const int32_t grey80 = int32_t(std::find(std::begin(kGreys), std::end(kGreys), 80.0) - std::begin(kGreys));
+        ASSERT_LT(grey80, DataSetGetCount(read));
+        double values[kColorValueChannels] = {};
+        DataSetGetColor(read, grey80, values);
+        EXPECT_NEAR(values[3], shownAt80, 0.055);
+        DataSetFree(read);
     }
 }
 

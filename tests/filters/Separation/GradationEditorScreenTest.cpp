@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,7 +30,7 @@ using namespace separation_test;
 namespace gradation_screen_test {
 
 constexpr int32_t kBlackInk = 3;
-enum : int16_t { kOk = 1, kHoverInput = 6, kHoverOutput = 8, kInputEdit = 10, kOutputEdit = 13 };
+enum : int16_t { kOk = 1, kCancel = 2, kHoverInput = 6, kHoverOutput = 8, kInputEdit = 10, kOutputEdit = 13 };
 constexpr int16_t kFullGradationDialog = 8889;
 
 // The key filter of the program: keys reach the front dialog as they do on
@@ -607,6 +608,144 @@ TEST_F(GradationEditorOnScreen, ANewBlackStartMovesTheCornerOfTheOneCurveBothUse
         ASSERT_EQ(separation.RunModal(0, nullptr), kStatusOk);
         EXPECT_EQ(runs, 2);
     }
+}
+
+// ---- the editors in their own modal loops ----------------------------------
+
+// How a person ends a curve editor.
+enum class EditorEnd { OkClicked, Return, Cancel, Escape, CloseBox };
+
+const char* EditorEndName(EditorEnd end)
+{
+    switch (end) {
+    case EditorEnd::OkClicked: return "OK clicked";
+    case EditorEnd::Return: return "Return";
+    case EditorEnd::Cancel: return "Cancel clicked";
+    case EditorEnd::Escape: return "Escape";
+    case EditorEnd::CloseBox: return "close box";
+    }
+    return "";
+}
+
+// The separation dialog once it is the modal dialog in front.
+TDialog* FrontSeparationDialog()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    TDialog* dialog = modal != nullptr ? UiDialogOfWindow(UiHandleOfWidget(modal)) : nullptr;
+    return dialog != nullptr && dialog->GetId() == kSeparationDialog ? dialog : nullptr;
+}
+
+// The editors run in their real modal loops (the separation's editor from
+// the separation dialog's "Define Black Point"), and a person answers them
+// on the screen, a step every quarter second.
+class CurveEditorEndings : public ::testing::Test {
+protected:
+    void SetUp() override { GradationInstallBlackCurveOps(); }
+    void TearDown() override { KelPurgeObjects(); }
+
+    // The step that ends the editor in front as the person does.
+    static PersonStep EndStep(EditorEnd end)
+    {
+        switch (end) {
+        case EditorEnd::OkClicked: return ClickItemStep(&FrontCurveEditor, kOk);
+        case EditorEnd::Cancel: return ClickItemStep(&FrontCurveEditor, kCancel);
+        case EditorEnd::Return: return KeyStep(Qt::Key_Return);
+        case EditorEnd::Escape: return KeyStep(Qt::Key_Escape);
+        case EditorEnd::CloseBox: break;
+        }
+        return [] {
+            TGradationDialog* editor = FrontCurveEditor();
+            if (editor == nullptr) return false;
+            WindowWidgetOf(editor)->close();
+            return true;
+        };
+    }
+
+    ProgramKeys keys;
+};
+
+// A point clicked onto the curve at (80, 40), a value typed into Input or
+// Output a key at a time, and the editor ended at once, the field not left
+// before: OK (clicked or by Return) applies what the field shows, as Tab
+// would, and the editor's caller gets it; Cancel, Escape and the close box
+// drop it.
+TEST_F(CurveEditorEndings, OkAndReturnApplyTheFieldAsShownWhileCancelEscapeAndTheCloseBoxDropIt)
+{
+    const struct {
+        int16_t edit;
+        const char* typed;
+        EditorEnd end;
+        bool applies;
+    } cases[] = {
+        {kOutputEdit, "60", EditorEnd::OkClicked, true}, {kInputEdit, "70", EditorEnd::OkClicked, true},
+        {kOutputEdit, "60", EditorEnd::Return, true},    {kInputEdit, "70", EditorEnd::Return, true},
+        {kOutputEdit, "60", EditorEnd::Cancel, false},   {kInputEdit, "70", EditorEnd::Escape, false},
+        {kOutputEdit, "60", EditorEnd::CloseBox, false},
+    };
+    constexpr int16_t kBlackPointButton = 41;
+    for (const auto& kind : kEditors)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << kind.editor << ", " << (c.edit == kInputEdit ? "Input " : "Output ")
+                                            << c.typed << ", " << EditorEndName(c.end));
+            double clicked[2] = {-1, -1};
+            std::vector<PersonStep> steps;
+            if (kind.separation) steps.push_back(ClickItemStep(&FrontSeparationDialog, kBlackPointButton));
+            steps.push_back(ClickCurveStep(&FrontCurveEditor, 80, 40));
+            std::vector<PersonStep> typing;
+            AddTypingSteps(&typing, [] { return FrontCurveEditor(); }, c.edit, c.typed);
+            // The point as the click made it, before anything is typed.
+            typing[0] = [&clicked, first = typing[0]] {
+                TGradationDialog* editor = FrontCurveEditor();
+                if (editor == nullptr || !editor->Pane()->GetSelectedPoint(&clicked[0], &clicked[1])) return false;
+                return first();
+            };
+            steps.insert(steps.end(), typing.begin(), typing.end());
+            steps.push_back(EndStep(c.end));
+            std::vector<double> x, y;
+            StatusCode ended = kStatusMiscError;
+            if (kind.separation) {
+                steps.push_back(ClickItemStep(&FrontSeparationDialog, kOk));
+                SettingsPtr record = NewSettings(kSepGCR2, 90, 70, 65, 95);
+                TSeparationDialog separation(record.get(), 2, nullptr);
+                PersonAtTheScreen person(steps);
+                ended = separation.RunModal(0, nullptr);
+                EXPECT_TRUE(person.Done());
+                int16_t n = kGradationMaxPoints;
+                double px[kGradationMaxPoints], py[kGradationMaxPoints];
+                SepGetSettings(record.get(), nullptr, nullptr, nullptr, nullptr, &n, px, py);
+                x.assign(px, px + n);
+                y.assign(py, py + n);
+            } else {
+                FullGradationDialog dialog;
+                PersonAtTheScreen person(steps);
+                ended = dialog.RunModal(0, nullptr);
+                EXPECT_TRUE(person.Done());
+                const GradationCurve& curve = dialog.Curve(0);
+                x.assign(curve.controlX[kind.channel], curve.controlX[kind.channel] + curve.pointCount[kind.channel]);
+                y.assign(curve.controlY[kind.channel], curve.controlY[kind.channel] + curve.pointCount[kind.channel]);
+            }
+            ASSERT_NEAR(clicked[0], 80, 0.5);
+            double expected[2] = {clicked[0], clicked[1]};
+            if (c.applies) expected[c.edit == kInputEdit ? 0 : 1] = std::atof(c.typed);
+            if (kind.separation) {
+                // The separation dialog ended with OK; a cancelled editor
+                // left its settings without a black curve.
+                EXPECT_EQ(ended, kStatusOk);
+                if (!c.applies) {
+                    EXPECT_TRUE(x.empty());
+                    continue;
+                }
+            } else {
+                EXPECT_EQ(ended, c.applies ? kStatusOk : kStatusCancelled);
+            }
+            const auto at = std::find(x.begin(), x.end(), expected[0]);
+            if (at == x.end()) {
+                ADD_FAILURE() << "no point at input " << expected[0];
+                continue;
+            }
+            EXPECT_EQ(y[size_t(at - x.begin())], expected[1]);
+            EXPECT_EQ(x.size(), 3u);
+        }
 }
 
 }  // namespace gradation_screen_test

@@ -1,6 +1,7 @@
 // The separation dialogs' tests: a platform whose clock, mouse and modifier
 // keys the test sets, a modal run answered by a function per dialog number,
-// records that free themselves, and the FOGRA39 characterisation.
+// a person who answers the real modal runs on the screen, records that free
+// themselves, and the FOGRA39 characterisation.
 #pragma once
 #include "colordata/DataSet/DataSet.h"
 #include "colorimetry/Separation/SepSettings.h"
@@ -8,11 +9,22 @@
 #include "foundation/Objects/ObjectChain.h"
 #include "ui/Windows/UiHooks.h"
 #include "ui/qt/QtPlatformServices.h"
+#include "ui/qt/WindowRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace separation_test {
 
@@ -60,6 +72,114 @@ public:
 private:
     UiRunModalHook previous_;
 };
+
+// Steps a person takes while the modal dialogs run, one at each tick of a
+// timer a quarter second apart. A step answers false while what it waits
+// for is not there yet, and is tried again at the next tick. A click that
+// opens a modal dialog is made from the event loop (Later), so that the
+// dialog's own loop runs and the ticks go on in it.
+using PersonStep = std::function<bool()>;
+class PersonAtTheScreen {
+public:
+    explicit PersonAtTheScreen(std::vector<PersonStep> steps) : steps_(std::move(steps))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+        timer_.start(250);
+    }
+    bool Done() const { return next_ == steps_.size(); }
+    static void Later(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
+
+private:
+    void Tick()
+    {
+        if (Done()) return;
+        // A script that waits for ever would hold the test: after a minute
+        // the dialog in front is cancelled.
+        if (++ticks_ > 240) {
+            ADD_FAILURE() << "step " << next_ << " never came to pass";
+            next_ = steps_.size();
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+            return;
+        }
+        if (steps_[next_]()) ++next_;
+    }
+    std::vector<PersonStep> steps_;
+    size_t next_ = 0;
+    int ticks_ = 0;
+    QTimer timer_;
+};
+
+inline QWidget* DialogItemWidget(TDialog* dialog, int16_t item)
+{
+    return UiWidgetOfHandle(dialog->GetItemWindow(item));
+}
+
+// The dialog of the modal window in front, if it is a curve editor.
+inline TGradationDialog* FrontCurveEditor()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal != nullptr ? dynamic_cast<TGradationDialog*>(UiDialogOfWindow(UiHandleOfWidget(modal))) : nullptr;
+}
+
+// A step: a click on an item of the dialog `of` gives once it is up.
+inline PersonStep ClickItemStep(std::function<TDialog*()> of, int16_t item)
+{
+    return [of, item] {
+        TDialog* dialog = of();
+        if (dialog == nullptr) return false;
+        PersonAtTheScreen::Later([widget = QPointer<QWidget>(DialogItemWidget(dialog, item))] {
+            if (widget != nullptr) QTest::mouseClick(widget, Qt::LeftButton);
+        });
+        return true;
+    };
+}
+
+// A step: a click into the curve of the editor `of` gives, where it shows
+// (x, y).
+inline PersonStep ClickCurveStep(std::function<TGradationDialog*()> of, double x, double y)
+{
+    return [of, x, y] {
+        TGradationDialog* editor = of();
+        if (editor == nullptr) return false;
+        TGradationSubDialog* pane = editor->Pane();
+        const GfxPoint at = pane->ValueToPoint(x, y);
+        QWidget* widget = UiWidgetOfHandle(pane->GetWindow());
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(GfxPointH(at), GfxPointV(at)));
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(GfxPointH(at), GfxPointV(at)));
+        return true;
+    };
+}
+
+// A step: a key pressed and let go, sent to the widget that has the focus
+// then (once one has it).
+template <typename Key>
+PersonStep KeyStep(Key key)
+{
+    return [key] {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr) return false;
+        QTest::keyClick(focus, key);
+        return true;
+    };
+}
+
+// Steps: a click into an edit of the dialog `of` gives and Ctrl+A, then one
+// key a step.
+inline void AddTypingSteps(std::vector<PersonStep>* steps, std::function<TDialog*()> of, int16_t item,
+                           const char* text)
+{
+    steps->push_back([of, item] {
+        TDialog* dialog = of();
+        QWidget* widget = dialog != nullptr ? DialogItemWidget(dialog, item) : nullptr;
+        if (widget == nullptr) return false;
+        widget->window()->activateWindow();
+        QTest::mouseClick(widget, Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), widget);
+        QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+        return true;
+    });
+    for (const char* c = text; *c != '\0'; ++c) steps->push_back(KeyStep(*c));
+}
 
 struct SettingsFreer {
     void operator()(SepSettings* settings) const { SepFreeSettings(settings); }
