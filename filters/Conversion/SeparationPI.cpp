@@ -54,6 +54,12 @@ StatusCode TSeparationPI::Prepare(FilterIORecord* record)
 
 StatusCode TSeparationPI::TransformColor(double* values)
 {
+    // Inks are percentages of 0 to 100. A colour with an ink outside them,
+    // or one that is no number, has no separation under any method: the run
+    // refuses the set, as it refuses a result that is no number, instead of
+    // separating it into inks beyond the maxima.
+    for (int i = 0; i < 3; ++i)
+        if (!(values[i] >= 0 && values[i] <= 100)) return kStatusMathOutOfRange;
     double separated[4];
     SepSeparateColor(settings_, values[0], values[1], values[2], separated);
     for (int i = 0; i < 4; ++i) values[i] = separated[i];

@@ -24,7 +24,8 @@ public:
     // The base preparation with CMYK as the destination; a source other than
     // CMY gives 20704.
     StatusCode Prepare(FilterIORecord* record) override;
-    // C, M, Y separated into C, M, Y, K; always 0.
+    // C, M, Y separated into C, M, Y, K (0); 20109 for an ink outside 0..100
+    // or one that is no number.
     StatusCode TransformColor(double* values) override;
 
     SepSettings* Settings() const { return settings_; }

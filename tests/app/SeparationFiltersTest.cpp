@@ -30,8 +30,10 @@
 #include <QWidget>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -398,6 +400,78 @@ TEST_F(SeparationOfHugeValues, AreRefusedWithOrWithoutTheEditorsCurveWhileAnOrdi
                     for (int c = 0; c < 4; ++c) EXPECT_EQ(separated[i][c], expected[c]) << i << " " << c;
                 }
             }
+        }
+    }
+}
+
+// One rule for every ink outside 0 to 100, however far outside and whether
+// or not it is a number at all: the run refuses the set with 20109, as it
+// refuses one whose separation is no number, and the document stays; no set
+// is separated into inks beyond the maxima. Inks at the ends of the range
+// separate. The values no file holds (NaN, infinities) are put into the
+// opened document, as a calculation could leave them there.
+TEST_F(SeparationOfHugeValues, AnInkOutsideZeroToHundredIsRefusedHoweverFarOutside)
+{
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* patch;
+        std::array<double, 3> put;  // put into the document when not all 0
+        bool separates;
+    } sets[] = {
+        {"150 150 150", {}, false},  {"1e300 1e300 1e300", {}, false}, {"100.5 0 0", {}, false},
+        {"-5 20 20", {}, false},     {"0 0 -1e300", {}, false},        {"NaN", {kNaN, 0, 0}, false},
+        {"inf", {30, kInf, 30}, false}, {"-inf", {0, 0, -kInf}, false}, {"100 0 100", {}, true},
+        {"0 100 0", {}, true},
+    };
+    // Equal colours, NaN included.
+    const auto same = [](const Colours& a, const Colours& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            for (int c = 0; c < 4; ++c)
+                if (!(a[i][c] == b[i][c] || (std::isnan(a[i][c]) && std::isnan(b[i][c])))) return false;
+        return true;
+    };
+    int file = 0;
+    for (const auto& set : sets) {
+        SCOPED_TRACE(set.patch);
+        const bool put = set.put != std::array<double, 3>{};
+        const std::string path =
+            WriteCmyText(folder, "range" + std::to_string(file++) + ".txt", put ? "0 0 0" : set.patch);
+        ASSERT_EQ(OpenDocumentFile(path.c_str()), kStatusOk);
+        TTestChartDialog* window = OpenChartWindows().back();
+        THandleColor* document = window->GetDocument();
+        ASSERT_EQ(document->GetColorDataType(), kColorCMY);
+        if (put) {
+            ColorValue value{};
+            std::copy(set.put.begin(), set.put.end(), value.values);
+            ASSERT_EQ(document->SetColor(5, value), kStatusOk);
+        }
+        const Colours source = DocumentColours(document);
+
+        SettingsPtr used;
+        const StatusCode status = Separate(window, Editor::None, &used);
+        ASSERT_NE(used, nullptr) << "the dialog was not answered";
+        if (!set.separates) {
+            EXPECT_EQ(status, kStatusMathOutOfRange);
+            EXPECT_EQ(MessageBoxes::shown.size(), 1u);
+            if (!MessageBoxes::shown.empty()) {
+                EXPECT_NE(MessageBoxes::shown[0].text.find("(Error 20109)"), std::string::npos)
+                    << MessageBoxes::shown[0].text;
+            }
+            EXPECT_FALSE(window->ShowsFilterResult());
+            EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorCMY);
+            EXPECT_TRUE(same(DocumentColours(window->GetDocument()), source));
+            continue;
+        }
+        EXPECT_EQ(status, kStatusOk);
+        ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorCMYK);
+        const Colours separated = DocumentColours(window->GetDocument());
+        ASSERT_EQ(separated.size(), source.size());
+        for (size_t i = 0; i < source.size(); ++i) {
+            double expected[4];
+            SepSeparateColor(used.get(), source[i][0], source[i][1], source[i][2], expected);
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(separated[i][c], expected[c]) << i << " " << c;
         }
     }
 }
