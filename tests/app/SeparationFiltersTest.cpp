@@ -340,6 +340,41 @@ protected:
                           QPoint(GfxPointH(local), GfxPointV(local)));
         services.ownMouse = false;
     }
+    // The run refused the set with 20109, said so in a box, and left the
+    // document as it was (NaN for NaN), not marked as changed.
+    static void ExpectRefused(TTestChartDialog* window, StatusCode status, const Colours& source)
+    {
+        EXPECT_EQ(status, kStatusMathOutOfRange);
+        EXPECT_EQ(MessageBoxes::shown.size(), 1u);
+        if (!MessageBoxes::shown.empty()) {
+            EXPECT_NE(MessageBoxes::shown[0].text.find("(Error 20109)"), std::string::npos)
+                << MessageBoxes::shown[0].text;
+        }
+        EXPECT_FALSE(window->ShowsFilterResult());
+        EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorCMY);
+        const Colours now = DocumentColours(window->GetDocument());
+        ASSERT_EQ(now.size(), source.size());
+        for (size_t i = 0; i < source.size(); ++i)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_TRUE(now[i][c] == source[i][c] || (std::isnan(now[i][c]) && std::isnan(source[i][c])))
+                    << i << " " << c << ": " << now[i][c] << " for " << source[i][c];
+        EXPECT_EQ(window->GetUserValue(), 0u) << "marked as changed";
+    }
+    // The run separated every patch with the settings the dialog ended with.
+    static void ExpectSeparated(TTestChartDialog* window, StatusCode status, const SepSettings* used,
+                                const Colours& source)
+    {
+        EXPECT_EQ(status, kStatusOk);
+        EXPECT_TRUE(MessageBoxes::shown.empty());
+        ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorCMYK);
+        const Colours separated = DocumentColours(window->GetDocument());
+        ASSERT_EQ(separated.size(), source.size());
+        for (size_t i = 0; i < source.size(); ++i) {
+            double expected[4];
+            SepSeparateColor(used, source[i][0], source[i][1], source[i][2], expected);
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(separated[i][c], expected[c]) << i << " " << c;
+        }
+    }
     TempFolder folder;
 };
 
@@ -379,27 +414,10 @@ TEST_F(SeparationOfHugeValues, AreRefusedWithOrWithoutTheEditorsCurveWhileAnOrdi
                 EXPECT_EQ(GradationBlackCurveOps().pointCount(used->blackCurve), 3);
             }
             EXPECT_EQ(window->GetFilter(), nullptr);
-            if (!set.separates) {
-                EXPECT_EQ(status, kStatusMathOutOfRange);
-                ASSERT_EQ(MessageBoxes::shown.size(), 1u);
-                EXPECT_NE(MessageBoxes::shown[0].text.find("(Error 20109)"), std::string::npos)
-                    << MessageBoxes::shown[0].text;
-                EXPECT_FALSE(window->ShowsFilterResult());
-                EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorCMY);
-                EXPECT_EQ(DocumentColours(window->GetDocument()), source);
-                EXPECT_EQ(window->GetUserValue(), 0u) << "marked as changed";
-            } else {
-                EXPECT_EQ(status, kStatusOk);
-                EXPECT_TRUE(MessageBoxes::shown.empty());
-                ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorCMYK);
-                const Colours separated = DocumentColours(window->GetDocument());
-                ASSERT_EQ(separated.size(), source.size());
-                for (size_t i = 0; i < source.size(); ++i) {
-                    double expected[4];
-                    SepSeparateColor(used.get(), source[i][0], source[i][1], source[i][2], expected);
-                    for (int c = 0; c < 4; ++c) EXPECT_EQ(separated[i][c], expected[c]) << i << " " << c;
-                }
-            }
+            if (set.separates)
+                ExpectSeparated(window, status, used.get(), source);
+            else
+                ExpectRefused(window, status, source);
         }
     }
 }
@@ -424,14 +442,6 @@ TEST_F(SeparationOfHugeValues, AnInkOutsideZeroToHundredIsRefusedHoweverFarOutsi
         {"inf", {30, kInf, 30}, false}, {"-inf", {0, 0, -kInf}, false}, {"100 0 100", {}, true},
         {"0 100 0", {}, true},
     };
-    // Equal colours, NaN included.
-    const auto same = [](const Colours& a, const Colours& b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            for (int c = 0; c < 4; ++c)
-                if (!(a[i][c] == b[i][c] || (std::isnan(a[i][c]) && std::isnan(b[i][c])))) return false;
-        return true;
-    };
     int file = 0;
     for (const auto& set : sets) {
         SCOPED_TRACE(set.patch);
@@ -452,27 +462,10 @@ TEST_F(SeparationOfHugeValues, AnInkOutsideZeroToHundredIsRefusedHoweverFarOutsi
         SettingsPtr used;
         const StatusCode status = Separate(window, Editor::None, &used);
         ASSERT_NE(used, nullptr) << "the dialog was not answered";
-        if (!set.separates) {
-            EXPECT_EQ(status, kStatusMathOutOfRange);
-            EXPECT_EQ(MessageBoxes::shown.size(), 1u);
-            if (!MessageBoxes::shown.empty()) {
-                EXPECT_NE(MessageBoxes::shown[0].text.find("(Error 20109)"), std::string::npos)
-                    << MessageBoxes::shown[0].text;
-            }
-            EXPECT_FALSE(window->ShowsFilterResult());
-            EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorCMY);
-            EXPECT_TRUE(same(DocumentColours(window->GetDocument()), source));
-            continue;
-        }
-        EXPECT_EQ(status, kStatusOk);
-        ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorCMYK);
-        const Colours separated = DocumentColours(window->GetDocument());
-        ASSERT_EQ(separated.size(), source.size());
-        for (size_t i = 0; i < source.size(); ++i) {
-            double expected[4];
-            SepSeparateColor(used.get(), source[i][0], source[i][1], source[i][2], expected);
-            for (int c = 0; c < 4; ++c) EXPECT_EQ(separated[i][c], expected[c]) << i << " " << c;
-        }
+        if (set.separates)
+            ExpectSeparated(window, status, used.get(), source);
+        else
+            ExpectRefused(window, status, source);
     }
 }
 
