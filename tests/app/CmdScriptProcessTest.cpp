@@ -1,6 +1,8 @@
 // Command scripts driving the program as a headless process: a whole session
 // on FOGRA39L.ti3 (open, saved filter, export, undo, a menu item, export,
-// quit) checked against LittleCMS's reading of the same file; failing
+// quit) checked against LittleCMS's reading of the same file; saved ICC
+// transforms that change the number of channels beside the ICC Profile
+// Conversion of the same profiles; failing
 // scripts (an unknown word among them) end the run with their status, a save
 // the system refuses with its reason, a save over a read-only file without
 // touching it; a run without quit ends through the

@@ -1,6 +1,7 @@
 // The conversion filters on the test-chart window: ICC profile conversion
 // (patches and pictures against LittleCMS, the progress threshold, a
-// cancelled profile dialog, grey with a CMYK profile), the mode change
+// cancelled profile dialog, a profile of more inks than a patch holds, grey
+// with a CMYK profile), the mode change
 // (relabel, convert, colorant prediction, the ink set of a failed run), the
 // monitor simulator (closed forms, live re-run, stored settings), real
 // colours, the distance to another document's gamut (against qconvex), the

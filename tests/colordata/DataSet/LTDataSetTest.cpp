@@ -1,6 +1,6 @@
 // LT colours over data sets: patches in and out (spectra only with spectral
 // sets), a transform applied patch by patch with the destination retagged,
-// and a published characterisation file converted the same way as the data
+// every channel of an output of another channel count kept, and a published characterisation file converted the same way as the data
 // set's own conversion does.
 #include <gtest/gtest.h>
 
