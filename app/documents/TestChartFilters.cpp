@@ -57,10 +57,11 @@ StatusCode TTestChartDialog::ApplySavedFilter(const char* text)
     StatusCode status = kStatusOk;
     SetWaitCursor();
     if (const ColorDataSet* source = document_->GetDataSet()) {
-        const bool newSet = (input == kColorSpkt) != (output == kColorSpkt);
-        std::unique_ptr<ColorDataSet, SetFree> result(
-            newSet ? DataSetCreate(output, DataSetGetCount(source), DataSetGetRowLength(source))
-                   : DataSetClone(source));
+        // The copy keeps the names, sample numbers and header of the patches
+        // (the device values are the document's second set, which stays);
+        // the transform gives it the output's space with all its channels,
+        // spectra included.
+        std::unique_ptr<ColorDataSet, SetFree> result(DataSetClone(source));
         status = result != nullptr ? LTApplyToDataSet(colourTrafo, source, result.get()) : kStatusOutOfMemory;
         if (status == kStatusOk) status = KeepFilterSource();
         if (status == kStatusOk) status = document_->SetDataSet(result.release());

@@ -1,9 +1,18 @@
 // Patches as LT colours, and colour transforms applied to whole data sets.
 #include "colordata/DataSet/LTDataSet.h"
 
-#include <algorithm>
+#include <memory>
 
+#include "colordata/DataSet/DataSetInternal.h"
 #include "colorimetry/Spaces/ColorTags.h"
+
+namespace {
+
+struct ResultsFree {
+    void operator()(ColorDataSet* set) const { DataSetFree(set); }
+};
+
+}  // namespace
 
 LTStatus LTColorFromPatch(const ColorDataSet* set, int32_t index, LTColor& out)
 {
@@ -36,14 +45,24 @@ LTStatus LTColorToPatch(ColorDataSet* set, int32_t index, const LTColor& colour)
 LTStatus LTApplyToDataSet(LTColorTrafo* trafo, const ColorDataSet* source, ColorDataSet* destination)
 {
     if (trafo == nullptr || source == nullptr || destination == nullptr) return kStatusIllegalArgument;
+    if (destination->patchCount != source->patchCount) return kStatusColorIllegalArgument;
+    // The results gather in a block of the output's space, which takes the
+    // place of the destination's values only once every patch went through.
+    // Written into the destination's own block, an output with more channels
+    // than the destination has would lose the rest (the black of CMYK made
+    // from RGB), and a failure would leave the set half converted.
+    const ColorDataType named = trafo->GetDstSpace();
+    const ColorDataType code = named != kColorNone ? named : destination->colorSpace;
+    std::unique_ptr<ColorDataSet, ResultsFree> results(
+        DataSetCreate(code, source->patchCount, destination->rowLength));
+    if (results == nullptr) return kStatusOutOfMemory;
     LTColor colour;
     for (int32_t i = 0; i < source->patchCount; ++i) {
         LTStatus status = LTColorFromPatch(source, i, colour);
         if (status == 0) status = trafo->ApplyColor(colour, colour);
-        if (status == 0) status = LTColorToPatch(destination, i, colour);
+        if (status == 0) status = LTColorToPatch(results.get(), i, colour);
         if (status != 0) return status;
     }
-    const ColorDataType code = trafo->GetDstSpace();
-    if (code != kColorNone && code != destination->colorSpace) return DataSetRetag(destination, code);
+    DataSetTakeValues(destination, results.get());
     return 0;
 }

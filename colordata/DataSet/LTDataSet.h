@@ -13,7 +13,10 @@ LTStatus LTColorFromPatch(const ColorDataSet* set, int32_t index, LTColor& out);
 // of at most ten values (20107 above) as the patch's colour.
 LTStatus LTColorToPatch(ColorDataSet* set, int32_t index, const LTColor& colour);
 // Each source patch through the transform's ApplyColor into the same index of
-// the destination; the first failure ends the loop. After success a
-// destination whose code differs from the transform's destination code takes
-// that code (DataSetRetag); a transform without one keeps the set's code.
+// the destination (which may be the source; 20703 when the counts differ);
+// the first failure ends the loop and leaves the destination as it was. After
+// success the destination holds the results in the transform's destination
+// code with every channel of it, also where that code has more or fewer
+// channels than the set had; a transform without one keeps the set's code.
+// Patch records, attributes, sub-sets and extra columns stay.
 LTStatus LTApplyToDataSet(LTColorTrafo* trafo, const ColorDataSet* source, ColorDataSet* destination);

@@ -59,6 +59,11 @@ StatusCode TICCEnginePI::Prepare(FilterIORecord* record)
 StatusCode TICCEnginePI::TransformColor(double* values)
 {
     if (trafo_ == nullptr) return kStatusIllegalArgument;
+    // A patch holds at most ten channels; a profile of more inks would
+    // overrun the pixel buffers below.
+    if (ColorGetChannelCount(sourceType_) > kColorValueChannels ||
+        ColorGetChannelCount(destinationType_) > kColorValueChannels)
+        return kStatusMathDimMismatch;
     bool wide = (settings_.engine == kIccSettingsEngineOwn && settings_.quality != 0) || settings_.engine == kIccSettingsEngineMatch;
     if (!wide) {
         if (settings_.dataFormat != kIccTrafo8Bit && settings_.dataFormat != kIccTrafo16Bit) {

@@ -55,6 +55,10 @@ LTStatus LTICCProfileTrafo::ApplyColor(const LTColor& in, LTColor& out)
     // Values of another space would be taken as the source's channels: a Lab
     // colour given to a CMYK transform would become ink values.
     if (in.GetColorSpace() != source) return kLTColorTrafoNoCode;
+    // A colour holds at most ten channels; a profile of more inks would
+    // overrun the pixel buffers below.
+    if (ColorGetChannelCount(source) > kColorValueChannels || ColorGetChannelCount(destination) > kColorValueChannels)
+        return kStatusMathDimMismatch;
     double values[10] = {};
     LTStatus status = in.GetColorValue(values);
     if (status != 0) return status;

@@ -23,7 +23,8 @@ public:
     // The colour goes through the transform encoded by the data format (8-bit
     // bytes or 16-bit words over the channel ranges). A colour of another
     // space than the source is refused with 20704 of the colour-transform
-    // module, nothing written; another data format gives 20003.
+    // module, nothing written; another data format gives 20003, a space of
+    // more than ten channels on either side 20107.
     LTStatus ApplyColor(const LTColor& in, LTColor& out) override;
 
     // "Type" and the settings' keys.

@@ -1,6 +1,8 @@
 // Command scripts driving the program as a headless process: a whole session
 // on FOGRA39L.ti3 (open, saved filter, export, undo, a menu item, export,
-// quit) checked against LittleCMS's reading of the same file; failing
+// quit) checked against LittleCMS's reading of the same file; saved ICC
+// transforms that change the number of channels beside the ICC Profile
+// Conversion of the same profiles; failing
 // scripts (an unknown word among them) end the run with their status, a save
 // the system refuses with its reason, a save over a read-only file without
 // touching it; a run without quit ends through the
@@ -31,6 +33,7 @@
 #include "filters/Spectral/SpectralFilterTestSupport.h"
 #include "support/ArgyllSpec2cie.h"
 #include "support/QhullPrograms.h"
+#include "support/InkProfile.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +48,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -121,6 +126,8 @@ double CmdValue(cmsHANDLE it8, int row, const char* column)
 {
     return cmsIT8GetDataRowColDbl(it8, row, cmsIT8FindDataFormat(it8, column));
 }
+
+CmdIt8Ptr CmdLoad(const std::string& path) { return CmdIt8Ptr(cmsIT8LoadFromFile(nullptr, path.c_str())); }
 
 // A black RGB picture of 200 x 100 pixels as "large.tif" in the folder.
 std::string WriteLargePicture(const TempFolder& folder)
@@ -626,6 +633,32 @@ std::string SavedCmykToLab(const TempFolder& folder, int engine)
     return QuotedTree(folder, tree);
 }
 
+// Conversion settings from a source to a destination profile (none: to the
+// connection space) with the engine, intents 0, 16-bit samples.
+IccConversionSettings ProfilePairSettings(const std::string& source, const std::string& destination, int engine)
+{
+    IccConversionSettings settings{};
+    IccInitConversionSettings(&settings, 0, 0);
+    PathSet(&settings.profiles[0], source.c_str());
+    settings.valid[0] = 1;
+    if (!destination.empty()) {
+        PathSet(&settings.profiles[2], destination.c_str());
+        settings.valid[2] = 1;
+    }
+    settings.engine = engine;
+    return settings;
+}
+
+// The program's stored settings hold the profile dialog's defaults only.
+void StoreProfileDialogDefaults(const TempFolder& folder, const IccConversionSettings& settings)
+{
+    PropertyList* prefs = PListCreate();
+    EXPECT_EQ(IccWriteConversionSettings(&settings, PListGetOrAddList(prefs, "SIPDefaults")), kStatusOk);
+    std::filesystem::create_directories(folder.File("config/Kelo/Vantaris"));
+    EXPECT_EQ(PListWriteToFile(prefs, folder.File("config/Kelo/Vantaris/Settings.txt").c_str()), kStatusOk);
+    PListFree(prefs, true);
+}
+
 } // namespace
 
 // The FOGRA39 device values through saved ICC transforms: engine 3 gives what
@@ -690,6 +723,207 @@ TEST_F(ScriptProcess, SavedIccTransformsAgreeWithLittleCms)
     EXPECT_LE(worstOwn, 1.5);
 }
 
+namespace {
+
+// A space of the exports: its columns, and how LittleCMS holds its values in
+// doubles (the program's value is scale times LittleCMS's, or times one minus
+// it where the two count the other way, as grey does; no type: not compared),
+// and how far 16-bit samples may take a value from LittleCMS's in doubles.
+struct ExportSpace {
+    std::vector<std::string> columns;
+    cmsUInt32Number lcmsType;
+    double scale;
+    bool inverted;
+    double tolerance;
+};
+
+const ExportSpace kExportRgb{{"RGB_R", "RGB_G", "RGB_B"}, TYPE_RGB_DBL, 255, false, 1};
+const ExportSpace kExportCmyk{{"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"}, TYPE_CMYK_DBL, 1, false, 0.5};
+const ExportSpace kExportGray{{"GRAY"}, TYPE_GRAY_DBL, 100, true, 0.5};
+const ExportSpace kExportLab{{"LAB_L", "LAB_A", "LAB_B"}, 0, 1, false, 0};
+const ExportSpace kExportSixInks{{"6CLR_1", "6CLR_2", "6CLR_3", "6CLR_4", "6CLR_5", "6CLR_6"},
+                                 COLORSPACE_SH(PT_MCH6) | CHANNELS_SH(6) | BYTES_SH(0) | FLOAT_SH(1), 1, false, 0.5};
+
+// A measurement file of named patches in the space's columns.
+std::string NamedPatchFile(const TempFolder& folder, const std::string& name, const ExportSpace& space,
+                           const std::vector<std::vector<double>>& rows)
+{
+    std::ostringstream text;
+    text << "CGATS.17\nORIGINATOR \"Vantaris tests\"\nNUMBER_OF_FIELDS " << space.columns.size() + 2
+         << "\nBEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_NAME";
+    for (const std::string& column : space.columns) text << ' ' << column;
+    text << "\nEND_DATA_FORMAT\nNUMBER_OF_SETS " << rows.size() << "\nBEGIN_DATA\n";
+    for (size_t row = 0; row < rows.size(); ++row) {
+        text << 10 * (row + 1) << " patch" << row + 1;
+        for (double value : rows[row]) text << ' ' << value;
+        text << '\n';
+    }
+    text << "END_DATA\n";
+    return folder.Write(name, text.str());
+}
+
+// The transform of the settings as a saved filter for a script.
+std::string SavedProfileTrafo(const TempFolder& folder, const IccConversionSettings& settings)
+{
+    PropertyList* tree = PListCreate();
+    PListSetString(tree, "Type", "LTICCProfileTrafo.1");
+    EXPECT_EQ(IccWriteConversionSettings(&settings, tree), kStatusOk);
+    return QuotedTree(folder, tree);
+}
+
+// The table of a measurement file: its field names and each row's fields as
+// written. (LittleCMS's reader takes a field name that begins with a digit,
+// as those of n-colour data do, for a number.)
+struct ExportTable {
+    std::vector<std::string> fields;
+    std::vector<std::vector<std::string>> rows;
+
+    int Column(const std::string& name) const
+    {
+        const auto found = std::find(fields.begin(), fields.end(), name);
+        return found == fields.end() ? -1 : static_cast<int>(found - fields.begin());
+    }
+    std::string Text(size_t row, const std::string& name) const
+    {
+        const int column = Column(name);
+        return column >= 0 && size_t(column) < rows[row].size() ? rows[row][size_t(column)] : std::string();
+    }
+    double Value(size_t row, const std::string& name) const { return std::strtod(Text(row, name).c_str(), nullptr); }
+};
+
+ExportTable ReadExportTable(const std::string& text)
+{
+    ExportTable table;
+    std::istringstream in(text);
+    enum { kHeader, kFields, kBetween, kData } part = kHeader;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> tokens;
+        for (std::string word; words >> word;) tokens.push_back(word);
+        if (tokens.empty()) continue;
+        if (tokens[0] == "BEGIN_DATA_FORMAT") part = kFields;
+        else if (tokens[0] == "END_DATA_FORMAT") part = kBetween;
+        else if (tokens[0] == "BEGIN_DATA") part = kData;
+        else if (tokens[0] == "END_DATA") part = kBetween;
+        else if (part == kFields) table.fields.insert(table.fields.end(), tokens.begin(), tokens.end());
+        else if (part == kData) table.rows.push_back(tokens);
+    }
+    return table;
+}
+
+// The lines of an export but the one that says when it was written.
+std::vector<std::string> ExportLinesButCreation(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("CREATED", 0) != 0) lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+// Saved ICC transforms whose output has another number of channels than the
+// document, run by a script and exported: each export holds every channel of
+// the output space, the patches' IDs, names and header as before, and equals
+// what the ICC Profile Conversion dialog makes of the same document with the
+// same profiles and engine; where LittleCMS or the plug-in does the work, the
+// values agree with LittleCMS's own conversion.
+TEST_F(ScriptProcess, SavedIccTransformsKeepEveryChannelAsTheProfileConversionDoes)
+{
+    const std::string gray = "/usr/share/color/icc/ghostscript/sgray.icc";
+    const std::string labIdentity = "/usr/share/color/icc/LCMSLABI.ICM";
+    for (const std::string& path : {std::string(kCmdDefaultCmyk), std::string(kSrgbProfile), gray, labIdentity})
+        if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not installed";
+    const std::string sixInks = folder.File("six-inks.icc");
+    ASSERT_TRUE(WriteTestInkProfile(sixInks, 6));
+    const std::string rgb = NamedPatchFile(folder, "rgb.txt", kExportRgb,
+                                           {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {40, 90, 200}, {128, 128, 128}});
+    const std::string cmyk = NamedPatchFile(folder, "cmyk.txt", kExportCmyk,
+                                            {{0, 0, 0, 0}, {0, 0, 0, 100}, {60, 50, 40, 100}, {100, 80, 0, 10}});
+    const std::string grey = NamedPatchFile(folder, "grey.txt", kExportGray, {{0}, {100}, {50}, {25}});
+    const std::string labWithDevice = std::string(VANTARIS_TEST_DATA_DIR) + "/six-patches.ti3";
+
+    const struct {
+        const char* label;
+        std::string file;
+        const ExportSpace& from;
+        std::string sourceProfile;
+        const ExportSpace& to;
+        std::string destinationProfile;
+        int engine;
+    } cases[] = {
+        {"RGB to CMYK", rgb, kExportRgb, kSrgbProfile, kExportCmyk, kCmdDefaultCmyk, 3},
+        {"RGB to CMYK, own engine", rgb, kExportRgb, kSrgbProfile, kExportCmyk, kCmdDefaultCmyk, 1},
+        {"CMYK to RGB", cmyk, kExportCmyk, kCmdDefaultCmyk, kExportRgb, kSrgbProfile, 3},
+        {"RGB to grey", rgb, kExportRgb, kSrgbProfile, kExportGray, gray, 3},
+        {"grey to RGB", grey, kExportGray, gray, kExportRgb, kSrgbProfile, 3},
+        {"Lab with device values to CMYK", labWithDevice, kExportLab, labIdentity, kExportCmyk, kCmdDefaultCmyk, 3},
+        {"RGB to six inks", rgb, kExportRgb, kSrgbProfile, kExportSixInks, sixInks, 3},
+        {"CMYK to six inks, plug-in", cmyk, kExportCmyk, kCmdDefaultCmyk, kExportSixInks, sixInks, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const IccConversionSettings settings = ProfilePairSettings(c.sourceProfile, c.destinationProfile, c.engine);
+        StoreProfileDialogDefaults(folder, settings);
+        const std::string saved = folder.File("saved.txt");
+        const std::string dialog = folder.File("dialog.txt");
+        const std::string script = folder.Write(
+            "saved.kelo", "#KeloScript\nopen \"" + c.file + "\"\nfilter " + SavedProfileTrafo(folder, settings) +
+                              "\nexport \"" + saved + "\"\nundo\nmenucmd \"ICC Profile Conversion...\"\nexport \"" +
+                              dialog + "\"\nquit\n");
+        const ProgramRun run = Start(script, {"VANTARIS_MODAL_ANSWER=ok"});
+        ASSERT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_EQ(ExportLinesButCreation(folder.Read("saved.txt")), ExportLinesButCreation(folder.Read("dialog.txt")));
+
+        std::ifstream file(c.file, std::ios::binary);
+        const ExportTable source = ReadExportTable(std::string(std::istreambuf_iterator<char>(file), {}));
+        const ExportTable result = ReadExportTable(folder.Read("saved.txt"));
+        const size_t rows = source.rows.size();
+        ASSERT_GT(rows, size_t(0));
+        ASSERT_EQ(result.rows.size(), rows);
+        ASSERT_EQ(result.fields.size(), c.to.columns.size() + 2);
+        std::vector<double> largest(c.to.columns.size(), 0.0);
+        for (size_t row = 0; row < rows; ++row) {
+            EXPECT_EQ(result.Text(row, "SAMPLE_ID"), source.Text(row, "SAMPLE_ID")) << row;
+            if (source.Column("SAMPLE_NAME") >= 0) {
+                EXPECT_EQ(result.Text(row, "SAMPLE_NAME"), source.Text(row, "SAMPLE_NAME")) << row;
+            }
+            for (size_t k = 0; k < c.to.columns.size(); ++k) {
+                ASSERT_GE(result.Column(c.to.columns[k]), 0) << c.to.columns[k];
+                largest[k] = std::max(largest[k], result.Value(row, c.to.columns[k]));
+            }
+        }
+        // A channel lost on the way reads 0 in every patch.
+        for (size_t k = 0; k < largest.size(); ++k) EXPECT_GT(largest[k], 1.0) << c.to.columns[k];
+        if (c.engine == 1 || c.from.lcmsType == 0) continue;
+
+        cmsHPROFILE profiles[2] = {cmsOpenProfileFromFile(c.sourceProfile.c_str(), "r"),
+                                   cmsOpenProfileFromFile(c.destinationProfile.c_str(), "r")};
+        ASSERT_TRUE(profiles[0] != nullptr && profiles[1] != nullptr);
+        cmsHTRANSFORM lcms = cmsCreateTransform(profiles[0], c.from.lcmsType, profiles[1], c.to.lcmsType, 0, 0);
+        cmsCloseProfile(profiles[0]);
+        cmsCloseProfile(profiles[1]);
+        ASSERT_NE(lcms, nullptr);
+        double worst = 0;
+        for (size_t row = 0; row < rows; ++row) {
+            double in[kColorValueChannels] = {}, out[kColorValueChannels] = {};
+            for (size_t k = 0; k < c.from.columns.size(); ++k) {
+                const double value = source.Value(row, c.from.columns[k]) / c.from.scale;
+                in[k] = c.from.inverted ? 1 - value : value;
+            }
+            cmsDoTransform(lcms, in, out, 1);
+            for (size_t k = 0; k < c.to.columns.size(); ++k) {
+                const double theirs = c.to.scale * (c.to.inverted ? 1 - out[k] : out[k]);
+                worst = std::max(worst, std::fabs(result.Value(row, c.to.columns[k]) - theirs));
+            }
+        }
+        cmsDeleteTransform(lcms);
+        std::printf("%s: largest difference from LittleCMS %.3f\n", c.label, worst);
+        EXPECT_LE(worst, c.to.tolerance);
+    }
+}
+
 // The Special menu's device-link command with the profiles of the stored
 // defaults, answered with OK and a save path: LittleCMS opens the link and
 // applies it, at the grid nodes as the own engine's match of the same pair.
@@ -697,16 +931,8 @@ TEST_F(ScriptProcess, TheDeviceLinkCommandWritesALinkThatLittleCmsApplies)
 {
     if (!std::filesystem::exists(kCmdDefaultCmyk) || !std::filesystem::exists(kSrgbProfile))
         GTEST_SKIP() << "sRGB.icc or libgs-common is not installed";
-    IccConversionSettings settings{};
-    IccInitConversionSettings(&settings, 0, 0);
-    PathSet(&settings.profiles[0], kSrgbProfile);
-    PathSet(&settings.profiles[2], kCmdDefaultCmyk);
-    settings.valid[0] = settings.valid[2] = 1;
-    PropertyList* prefs = PListCreate();
-    IccWriteConversionSettings(&settings, PListGetOrAddList(prefs, "SIPDefaults"));
-    std::filesystem::create_directories(folder.File("config/Kelo/Vantaris"));
-    ASSERT_EQ(PListWriteToFile(prefs, folder.File("config/Kelo/Vantaris/Settings.txt").c_str()), kStatusOk);
-    PListFree(prefs, true);
+    const IccConversionSettings settings = ProfilePairSettings(kSrgbProfile, kCmdDefaultCmyk, 1);
+    StoreProfileDialogDefaults(folder, settings);
 
     const std::string link = folder.File("link.icc");
     const std::string script = folder.Write("link.kelo", "#KeloScript\nmenucmd \"Create Device Link Profile\"\nquit\n");
@@ -1344,8 +1570,6 @@ double WorstRow(const std::vector<ChartRow>& exported, const std::vector<ChartRo
     }
     return worst;
 }
-
-CmdIt8Ptr CmdLoad(const std::string& path) { return CmdIt8Ptr(cmsIT8LoadFromFile(nullptr, path.c_str())); }
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The conversion filters on the test-chart window: ICC profile conversion
 // (patches and pictures against LittleCMS, the progress threshold, a
-// cancelled profile dialog, grey with a CMYK profile), the mode change
+// cancelled profile dialog, a profile of more inks than a patch holds, grey
+// with a CMYK profile), the mode change
 // (relabel, convert, colorant prediction, the ink set of a failed run), the
 // monitor simulator (closed forms, live re-run, stored settings), real
 // colours, the distance to another document's gamut (against qconvex), the
@@ -26,7 +27,9 @@
 #include "gamut/GamutCore.h"
 #include "icc/Profile/IccProfile.h"
 #include "icc/Transforms/IccConversionSettings.h"
+#include "icc/Transforms/LTICCProfileTrafo.h"
 #include "imageio/ImageBuffer.h"
+#include "support/InkProfile.h"
 #include "support/TempFolder.h"
 #include "colordata/DataSetTestSupport.h"
 #include "ui/Dialogs/StandardDialogs.h"
@@ -556,6 +559,55 @@ TEST_F(ConversionFilters, ACancelledProfileDialogChangesNothing)
     EXPECT_EQ(ColoursOf(window->GetDocument(), 4), before);
     EXPECT_FALSE(window->GetDocument()->IsModified());
     EXPECT_EQ(window->GetFilter(), nullptr);
+}
+
+// A profile of more inks than a patch holds (twelve; ten at most) is
+// refused by the profile conversion and by a saved transform of it (20107
+// where LittleCMS builds the transform), and the document stays as it was:
+// the conversion once wrote the twelve inks into room for ten.
+TEST_F(ConversionFilters, AProfileOfMoreInksThanAPatchHoldsIsRefused)
+{
+    if (!Available(kConversionSrgb)) GTEST_SKIP() << "sRGB.icc is not installed";
+    TempFolder folder;
+    const std::string twelveInks = folder.File("twelve-inks.icc");
+    ASSERT_TRUE(WriteTestInkProfile(twelveInks, 12));
+    ASSERT_EQ(RegisterICCProfileTrafo(), kStatusOk);
+    for (const int32_t engine : {1, 3, 6}) {
+        for (const bool saved : {false, true}) {
+            SCOPED_TRACE(std::string(saved ? "saved transform" : "profile dialog") + ", engine " +
+                         std::to_string(engine));
+            StoreProfiles(kConversionSrgb, twelveInks.c_str(), 0, engine);
+            TTestChartDialog* window = OpenWindowOn(MakeLabDocument(6, 3, kColorRGB), "RGB");
+            const auto before = ColoursOf(window->GetDocument(), 3);
+            StatusCode status = kStatusOk;
+            if (saved) {
+                IccConversionSettings settings{};
+                ASSERT_EQ(IccReadConversionSettings(&settings, PListGetList(UiMainPrefs(), "SIPDefaults")), kStatusOk);
+                PropertyList* tree = PListCreate();
+                PListSetString(tree, "Type", "LTICCProfileTrafo.1");
+                ASSERT_EQ(IccWriteConversionSettings(&settings, tree), kStatusOk);
+                ASSERT_EQ(PListWriteToFile(tree, folder.File("saved.txt").c_str()), kStatusOk);
+                PListFree(tree, true);
+                const std::string text = folder.Read("saved.txt");
+                status = Attach(window, 1449, reinterpret_cast<intptr_t>(text.c_str()));
+            } else {
+                ModalScript modal;
+                modal.answers = {ModalAnswer{{}, 1}};
+                status = Attach(window, kIccConversion);
+            }
+            // The own engine and the plug-in build no transform of the
+            // profile and refuse it there.
+            if (engine == 3) {
+                EXPECT_EQ(status, kStatusMathDimMismatch);
+            } else {
+                EXPECT_NE(status, kStatusOk);
+            }
+            EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorRGB);
+            EXPECT_EQ(ColoursOf(window->GetDocument(), 3), before);
+            EXPECT_FALSE(window->GetDocument()->IsModified());
+            CloseAllDocumentWindows();
+        }
+    }
 }
 
 TEST_F(ConversionFilters, GreyWithACmykProfileAsksForGrey)

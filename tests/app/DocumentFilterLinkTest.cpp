@@ -272,6 +272,40 @@ TEST_F(DocumentFilterLink, SavedFilterWithOneSpectralSideMakesANewSet)
     EXPECT_LT(ColorOf(spectralWindow->GetDocument(), 0)[0], ColorOf(spectralWindow->GetDocument(), 3)[0]);
 }
 
+// Spectra made into colours by a saved filter, and colours into spectra,
+// keep the patches' names, sample numbers and the set's header as every
+// other conversion does.
+TEST_F(DocumentFilterLink, SavedFilterWithOneSpectralSideKeepsThePatches)
+{
+    THandleColor* document = window->GetDocument();
+    ColorDataSet* set = document->GetDataSet();
+    ASSERT_EQ(DataSetSetAttribute(set, "ORIGINATOR", "Vantaris tests"), kStatusOk);
+    for (int32_t i = 0; i < document->GetCount(); ++i) {
+        ASSERT_EQ(document->SetPatchName(i, ("patch " + std::to_string(i)).c_str()), kStatusOk);
+        set->patches[i].sampleNumber = 100 + i;
+    }
+    LTDefaultColorTrafo toSpectra, toLab;
+    toSpectra.SetDstSpace(kColorSpkt);
+    toLab.SetDstSpace(kColorLab);
+    for (LTDefaultColorTrafo* trafo : {&toSpectra, &toLab}) {
+        const std::string text = SavedFilterText(trafo);
+        ASSERT_EQ(LinkSend(window, 1449, reinterpret_cast<intptr_t>(text.c_str())), kStatusOk);
+        const ColorDataSet* result = window->GetDocument()->GetDataSet();
+        ASSERT_EQ(DataSetGetColorSpace(result), trafo->GetDstSpace());
+        ASSERT_EQ(DataSetGetCount(result), 20);
+        EXPECT_STREQ(DataSetGetAttribute(result, "ORIGINATOR", ""), "Vantaris tests");
+        for (int32_t i = 0; i < 20; ++i) {
+            char name[64] = "";
+            window->GetDocument()->GetPatchName(i, name, sizeof name);
+            EXPECT_EQ(std::string(name), "patch " + std::to_string(i));
+            EXPECT_EQ(result->patches[i].sampleNumber, 100 + i);
+        }
+    }
+    // Back in Lab, the colours are those of the spectra made of them.
+    const std::vector<double> after = ColorOf(window->GetDocument(), 3);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(after[c], before[c], 1.5) << c;
+}
+
 // A Lab document whose colour read fails at one patch while a test arms it;
 // its copies are of its own kind, so that the window's kept source fails too.
 int32_t g_readFailsAt = -1;

@@ -1,15 +1,18 @@
 // LT colours over data sets: patches in and out (spectra only with spectral
 // sets), a transform applied patch by patch with the destination retagged,
-// and a published characterisation file converted the same way as the data
+// every channel of an output of another channel count kept, and a published characterisation file converted the same way as the data
 // set's own conversion does.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "tests/colordata/DataSetTestSupport.h"
 #include "colordata/DataSet/LTDataSet.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colorimetry/LT/LTColorTrafos.h"
+#include "colorimetry/LT/LTConvertColor.h"
+#include "colorimetry/Spaces/ColorTags.h"
 
 TEST(LTDataSet, PatchesInAndOut)
 {
@@ -70,6 +73,88 @@ TEST(LTDataSet, ApplyRetagsOnlyToANamedCode)
     EXPECT_EQ(LTApplyToDataSet(&formulas, source.get(), untouched.get()), kStatusIllegalArgument);
     EXPECT_EQ(untouched->values[0], -1.0);
     EXPECT_EQ(LTApplyToDataSet(nullptr, source.get(), untouched.get()), kStatusIllegalArgument);
+}
+
+namespace {
+
+// Formulas whose output i is the first source channel plus i + 1, so that
+// every output channel carries a value of its own.
+void LTDataSetStepFormulas(LTUPNColorTrafo& trafo, ColorDataType from, ColorDataType to)
+{
+    trafo.SetSrcSpace(from);
+    trafo.SetDstSpace(to);
+    for (uint32_t i = 0; i < trafo.GetDstDim(); ++i)
+        trafo.GetUPNTrafo()->SetFormula(i, ("x0 " + std::to_string(i + 1) + " +").c_str());
+}
+
+} // namespace
+
+// A transform whose output has more or fewer channels than its input fills
+// every channel of the output, into a copy of the source or in place, and
+// the patches keep their names and sample numbers.
+TEST(LTDataSet, ApplyKeepsEveryChannelOfTheOutput)
+{
+    const struct {
+        ColorDataType from, to;
+    } cases[] = {
+        {kColorRGB, kColorCMYK}, {kColorCMYK, kColorRGB}, {kColorGray, kColorRGB},
+        {kColorRGB, kColorGray}, {kColorLab, kColor6CLR}, {kColorGray, kColorACLR},
+    };
+    for (const auto& c : cases) {
+        for (const bool inPlace : {false, true}) {
+            char from[5], to[5];
+            SCOPED_TRACE(std::string(LTTagToText(c.from, from)) + " to " + LTTagToText(c.to, to) +
+                         (inPlace ? " in place" : ""));
+            DataSetPtr source = MakeSetOf(c.from, {{10, 20, 30, 40}, {50, 60, 70, 80}, {0, 0, 0, 0}});
+            ASSERT_EQ(DataSetSetPatchName(source.get(), 1, "second"), kStatusOk);
+            source->patches[1].sampleNumber = 42;
+            LTUPNColorTrafo trafo;
+            LTDataSetStepFormulas(trafo, c.from, c.to);
+            DataSetPtr copy(DataSetClone(source.get()));
+            ColorDataSet* destination = inPlace ? copy.get() : DataSetClone(source.get());
+            DataSetPtr owned(inPlace ? nullptr : destination);
+            ASSERT_EQ(LTApplyToDataSet(&trafo, copy.get(), destination), 0);
+            ASSERT_EQ(destination->colorSpace, c.to);
+            ASSERT_EQ(destination->channelCount, ColorGetChannelCount(c.to));
+            ASSERT_EQ(destination->patchCount, 3);
+            for (int32_t patch = 0; patch < 3; ++patch) {
+                double values[kColorValueChannels] = {};
+                ASSERT_EQ(DataSetGetColor(destination, patch, values), kStatusOk);
+                for (int k = 0; k < destination->channelCount; ++k)
+                    EXPECT_EQ(values[k], source->values[size_t(patch) * size_t(source->channelCount)] + k + 1)
+                        << "patch " << patch << " channel " << k;
+            }
+            EXPECT_STREQ(destination->patches[1].name, "second");
+            EXPECT_EQ(destination->patches[1].sampleNumber, 42);
+        }
+    }
+
+    // Spectra from colours and back, the set keeping its names.
+    DataSetPtr lab = MakeSetOf(kColorLab, {{50, 10, -10}, {80, 0, 5}});
+    ASSERT_EQ(DataSetSetPatchName(lab.get(), 0, "first"), kStatusOk);
+    LTDefaultColorTrafo toSpectra;
+    toSpectra.SetDstSpace(kColorSpkt);
+    DataSetPtr spectra(DataSetClone(lab.get()));
+    ASSERT_EQ(LTApplyToDataSet(&toSpectra, lab.get(), spectra.get()), 0);
+    ASSERT_EQ(spectra->colorSpace, kColorSpkt);
+    EXPECT_STREQ(spectra->patches[0].name, "first");
+    LTDefaultColorTrafo toLab;
+    toLab.SetDstSpace(kColorLab);
+    ASSERT_EQ(LTApplyToDataSet(&toLab, spectra.get(), spectra.get()), 0);
+    ASSERT_EQ(spectra->colorSpace, kColorLab);
+    EXPECT_NEAR(spectra->values[0], 50, 1.0);
+
+    // A failure at the last patch (no square root of a negative value)
+    // leaves the destination as it was, in its own space.
+    DataSetPtr rgb = MakeSetOf(kColorRGB, {{10, 20, 30}, {40, 50, 60}, {-1, 0, 0}});
+    LTUPNColorTrafo failing;
+    failing.SetSrcSpace(kColorRGB);
+    failing.SetDstSpace(kColorCMYK);
+    for (uint32_t i = 0; i < 4; ++i) failing.GetUPNTrafo()->SetFormula(i, "x0 sqrt");
+    DataSetPtr untouched(DataSetClone(rgb.get()));
+    EXPECT_NE(LTApplyToDataSet(&failing, rgb.get(), untouched.get()), 0);
+    EXPECT_EQ(untouched->colorSpace, kColorRGB);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(untouched->values[i], rgb->values[i]) << i;
 }
 
 TEST(LTDataSet, PublishedFileConvertsLikeTheDataSet)

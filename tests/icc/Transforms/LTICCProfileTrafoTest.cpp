@@ -1,7 +1,8 @@
 // The serialisable ICC transform: its empty state, its settings through a
 // saved tree and back by name, colours through both sample sizes, colours of
-// another space refused, and its results beside LittleCMS converting the
-// FOGRA39 CMYK values through default_cmyk.icc to Lab.
+// another space refused, more inks than a colour holds refused, and its
+// results beside LittleCMS converting the FOGRA39 CMYK values through
+// default_cmyk.icc to Lab.
 #include "colorimetry/LT/LTTrafoRegistry.h"
 #include "colorimetry/Pixels/PixelEncoding.h"
 #include "foundation/PropertyLists/PropertyList.h"
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 #if VANTARIS_HAVE_LCMS2
 #include <lcms2.h>
+
+#include "support/InkProfile.h"
+#include "support/TempFolder.h"
 #endif
 
 #include <algorithm>
@@ -258,4 +262,40 @@ TEST_F(ICCProfileTrafo, EnginesAgainstLittleCms)
     cmsDeleteTransform(bytes);
     cmsDeleteTransform(exact);
 }
+
+// sRGB to a profile of more inks: six come out whole in both sample sizes;
+// twelve do not fit a colour (ten channels at most) and are refused, the
+// output left as it was.
+TEST_F(ICCProfileTrafo, InksBeyondWhatAColourHoldsAreRefused)
+{
+    const std::string srgb = "/usr/share/color/icc/sRGB.icc";
+    if (!LtExists(srgb)) GTEST_SKIP() << "sRGB.icc is not installed";
+    TempFolder folder;
+    for (const int inks : {6, 12}) {
+        const std::string profile = folder.File(std::to_string(inks) + "-inks.icc");
+        ASSERT_TRUE(WriteTestInkProfile(profile, inks));
+        for (const int32_t dataFormat : {0, 1}) {
+            SCOPED_TRACE(std::to_string(inks) + " inks, data format " + std::to_string(dataFormat));
+            LtList saved = SavedTree(srgb, 3, 1, dataFormat);
+            PListSetString(saved.get(), "Profile2", profile.c_str());
+            PListSetBool(saved.get(), "Valid2", true);
+            const TrafoPtr trafo = Created(saved.get());
+            ASSERT_NE(trafo, nullptr);
+            ASSERT_EQ(trafo->IsReady(), 0);
+            ASSERT_EQ(trafo->GetDstDim(), uint32_t(inks));
+            LTColor black, out;
+            black.SetColorVarArgs(kColorRGB, {0, 0, 0});
+            out.SetColorVarArgs(kColorLab, {1, 2, 3});
+            if (inks > 10) {
+                EXPECT_EQ(trafo->ApplyColor(black, out), kStatusMathDimMismatch);
+                EXPECT_EQ(out.GetColorSpace(), kColorLab);
+                continue;
+            }
+            ASSERT_EQ(trafo->ApplyColor(black, out), 0);
+            ASSERT_EQ(out.GetCount(), uint32_t(inks));
+            for (int k = 0; k < inks; ++k) EXPECT_GT(out.GetData()[k], 20.0) << k;
+        }
+    }
+}
+
 #endif
