@@ -338,6 +338,31 @@ TEST_F(LuaBindings, RelativePathsAreTheScriptFolders)
     EXPECT_EQ(Number("fromInitHelper"), 3);
 }
 
+// A file name that would not fit the program's path buffers, as written or
+// once joined to the folder it is taken in, is refused by open and export,
+// never cut to the name of another file.
+TEST_F(LuaBindings, AFileNameTooLongForAPathIsRefusedNotCut)
+{
+    HomeFolderScope user;
+    Chart(kColorLab, 2);
+    const std::string absolute = "/" + std::string(1100, 'a');
+    const std::string grows = std::string(1020, 'r');  // fits alone, not below the home folder
+    const struct {
+        std::string call;
+        std::string logged;
+    } cases[] = {
+        {"open('" + absolute + "')", "[string \"Text\"]:1: can't open file: " + absolute + "\n"},
+        {"open('" + grows + "')", "[string \"Text\"]:1: can't open file: " + grows + "\n"},
+        {"export(currentdoc(), '" + absolute + "')", "[string \"Text\"]:1: can't export to file: " + absolute + "\n"},
+        {"export(currentdoc(), '" + grows + "')", "[string \"Text\"]:1: can't export to file: " + grows + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call.substr(0, 20));
+        EXPECT_EQ(Run(c.call), c.logged);
+        EXPECT_TRUE(bridge.calls.empty()) << "nothing was sent";
+    }
+}
+
 TEST_F(LuaBindings, DeadAndForeignHandlesAreWrongCalls)
 {
     Chart(kColorLab, 4);
