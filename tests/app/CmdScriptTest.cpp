@@ -146,6 +146,19 @@ struct ScriptCase {
     std::string log;
 };
 
+// Runs each case's text against the recording receiver.
+template <size_t N>
+void ExpectScriptCases(const ScriptCase (&cases)[N])
+{
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE(c.script.substr(0, 60));
+        Recording recording;
+        EXPECT_EQ(RunText(c.script), c.status);
+        EXPECT_EQ(g_sent, c.sent);
+        EXPECT_EQ(g_log, c.log);
+    }
+}
+
 TEST(CmdScriptRun, TurnsStatementsIntoCommands)
 {
     const std::string kIllegalArgument = "Internal error. (Illegal argument) (Error 20003)\n";
@@ -198,13 +211,7 @@ TEST(CmdScriptRun, TurnsStatementsIntoCommands)
          "Text:1: open: Buffer is too small (Error 20215)\n"},
         {"close\n# nothing more\n", 0, {{1, 404, "0"}}, ""},
     };
-    for (const ScriptCase& c : cases) {
-        SCOPED_TRACE(c.script.substr(0, 60));
-        Recording recording;
-        EXPECT_EQ(RunText(c.script), c.status);
-        EXPECT_EQ(g_sent, c.sent);
-        EXPECT_EQ(g_log, c.log);
-    }
+    ExpectScriptCases(cases);
 }
 
 TEST(CmdScriptRun, AFailingCommandEndsTheScript)
@@ -343,13 +350,7 @@ TEST(CmdScriptRunFile, RelativePathsAreTheScriptFolders)
         {"open " + std::string(1000, 'p') + "\nquit\n", kStatusBufferTooSmall, {},
          "Text:1: open " + std::string(1000, 'p') + ": Buffer is too small (Error 20215)\n"},
     };
-    for (const ScriptCase& c : cases) {
-        SCOPED_TRACE(c.script.substr(0, 60));
-        Recording recording;
-        EXPECT_EQ(RunText(c.script), c.status);
-        EXPECT_EQ(g_sent, c.sent);
-        EXPECT_EQ(g_log, c.log);
-    }
+    ExpectScriptCases(cases);
 }
 
 // ---- the real chain ------------------------------------------------------------

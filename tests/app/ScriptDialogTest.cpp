@@ -82,6 +82,12 @@ protected:
         CmdScriptMenuCommand("Script");
         return static_cast<TVantarisScriptDialog*>(KelFindNextObject(IsScriptDialog, nullptr));
     }
+    // Types the text into the field and clicks Execute.
+    static void Execute(TVantarisScriptDialog* dialog, const char* text)
+    {
+        dialog->SetItemText(2, text);
+        QTest::mouseClick(UiWidgetOfHandle(dialog->GetItemWindow(1)), Qt::LeftButton);
+    }
     std::string Field(TVantarisScriptDialog* dialog)
     {
         char text[4096] = "";
@@ -194,8 +200,7 @@ TEST_F(ScriptDialog, AnUnknownWordFailsTheRunWithItsLine)
         SCOPED_TRACE(c.text);
         log.clear();
         MessageBoxes boxes;
-        dialog->SetItemText(2, c.text);
-        QTest::mouseClick(UiWidgetOfHandle(dialog->GetItemWindow(1)), Qt::LeftButton);
+        Execute(dialog, c.text);
         EXPECT_EQ(log, c.logged);
         ASSERT_EQ(MessageBoxes::shown.size(), 1u);
         EXPECT_NE(MessageBoxes::shown[0].text.find("Error in file format! (Keyword not found) (Error 20202)"),
@@ -227,8 +232,7 @@ TEST_F(ScriptDialog, ATypedScriptsRelativePathsAreOfTheHomeFolder)
         SCOPED_TRACE(c.text);
         log.clear();
         MessageBoxes boxes;
-        dialog->SetItemText(2, c.text);
-        QTest::mouseClick(UiWidgetOfHandle(dialog->GetItemWindow(1)), Qt::LeftButton);
+        Execute(dialog, c.text);
         EXPECT_EQ(log, "");
         EXPECT_TRUE(MessageBoxes::shown.empty());
         EXPECT_TRUE(std::filesystem::is_regular_file(user.home.File(c.written)));
