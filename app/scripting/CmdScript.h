@@ -78,11 +78,14 @@ StatusCode CmdScriptMenuCommand(const char* text);
 // "<place>:<line>: <statement>: <alert text>", the place being "Text" or,
 // for CmdScriptRunFile, the file's path; a statement that names a
 // file (open, export, sendcmd of either) notes its failure with that file
-// (UiNoteFileErrorOf), so that the alert names it, not the script.
+// (UiNoteFileErrorOf), so that the alert names it, not the script. A relative
+// path names a file of the script file's folder (ScriptPathOf: a text takes
+// the folder of the script file that runs it, or the home folder); 20215 when
+// the whole path would be longer than a path may be.
 StatusCode CmdScriptRun(SpecialFile* stream);
 
 // Runs a file whose first line is "#KeloScript" or "#!KeloScript"; 20203
-// without that line.
+// without that line. Its relative paths are taken in its own folder.
 StatusCode CmdScriptRunFile(const FileSpec& spec);
 
 // The receiver of the commands a script sends. The default checks that some

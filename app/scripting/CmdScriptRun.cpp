@@ -4,6 +4,8 @@
 #include "app/scripting/CmdScript.h"
 
 #include "app/KVSMenus.h"
+#include "app/scripting/ScriptPaths.h"
+#include "foundation/Files/PathLimits.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/System/LogChannels.h"
 #include "foundation/Objects/ObjectChain.h"
@@ -104,14 +106,19 @@ private:
     bool quoted_ = false;
 };
 
-// Sends a command; one that takes a file notes its failure with that file
-// (described: the statement as the log names it gets the path).
+// Sends a command; one that takes a file gets the file the script means (a
+// relative path in the script's folder) and notes its failure with it
+// (described: the statement as the log names it gets the path as written).
 StatusCode Dispatch(int32_t target, int16_t command, std::intptr_t parameter, bool takesPath, std::string* described)
 {
     if (!takesPath) return g_dispatch(target, command, parameter);
-    const char* path = reinterpret_cast<const char*>(parameter);
-    *described += std::string(" ") + path;
-    return UiNoteFileErrorOf(path, [=] { return g_dispatch(target, command, parameter); });
+    const char* named = reinterpret_cast<const char*>(parameter);
+    *described += std::string(" ") + named;
+    const std::string path = ScriptPathOf(named);
+    // Receivers keep paths in buffers of the fixed size: a longer one would be cut.
+    if (path.size() > kPathMaxLength) return kStatusBufferTooSmall;
+    const std::intptr_t file = reinterpret_cast<std::intptr_t>(path.c_str());
+    return UiNoteFileErrorOf(path.c_str(), [=] { return g_dispatch(target, command, file); });
 }
 
 StatusCode SendCommand(Statement* statement, char* token, char* text, std::string* described)
@@ -242,10 +249,12 @@ StatusCode CmdScriptRunFile(const FileSpec& spec)
     status = file.ReadLine(line, sizeof line, nullptr);
     if (status == kStatusBufferTooSmall) status = kStatusFileFormat;
     if (status == kStatusOk) {
-        if (std::strcmp(line, "#KeloScript") == 0 || std::strcmp(line, "#!KeloScript") == 0)
+        if (std::strcmp(line, "#KeloScript") == 0 || std::strcmp(line, "#!KeloScript") == 0) {
+            const ScriptFileScope folder(spec.Path());
             status = RunScript(&file, spec.Path(), 2);  // after the signature line
-        else
+        } else {
             status = kStatusFileFormat;
+        }
     }
     file.Close();
     return status;

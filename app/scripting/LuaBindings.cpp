@@ -7,10 +7,12 @@
 // of another type and pass through untouched.
 #include "app/scripting/LuaScript.h"
 #include "app/scripting/LuaScriptInternal.h"
+#include "app/scripting/ScriptPaths.h"
 
 #include "colordata/Documents/ColorDocument.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Files/AtomicFile.h"
+#include "foundation/Files/PathLimits.h"
 #include "foundation/System/LogChannels.h"
 #include "ui/Dialogs/Alerts.h"
 
@@ -23,6 +25,7 @@
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -325,20 +328,32 @@ int SetName(lua_State* state)
     return 0;
 }
 
+// The messages name a file as the script wrote it; the file itself is the one
+// the script means (ScriptPathOf: a relative path in the script's folder).
 int Run(lua_State* state)
 {
     const char* path = ToText(state, 1, "usage: run( filename)");
     bool opened = false;
-    const int ran = ScriptRunFile(state, path, &opened);
+    const int ran = ScriptRunFile(state, ScriptPathOf(path).c_str(), &opened);
     if (!opened) luaL_error(state, "can't open %s", path);
     if (ran < 0) luaL_error(state, "%s: precompiled chunks are not loaded", path);
     return 0;
 }
 
+// A path that a command receives in a buffer of the fixed size, where a longer
+// one would be cut to another file's name; empty then.
+std::string CommandPathOf(const char* path)
+{
+    std::string file = ScriptPathOf(path);
+    if (file.size() > kPathMaxLength) file.clear();
+    return file;
+}
+
 int Open(lua_State* state)
 {
     const char* path = ToText(state, 1, "usage: open( filename)");
-    if (Bridge().OpenFile(path) != kStatusOk) luaL_error(state, "can't open file: %s", path);
+    const std::string file = CommandPathOf(path);
+    if (file.empty() || Bridge().OpenFile(file.c_str()) != kStatusOk) luaL_error(state, "can't open file: %s", path);
     return 0;
 }
 
@@ -356,11 +371,13 @@ int Export(lua_State* state)
     const char* path = ToText(state, 2, kUsage);
     if (document == nullptr || !Bridge().HasWindow(document)) return 0;
     AtomicForgetSaveFailure();
-    const StatusCode status = Bridge().ExportDocument(document, path);
+    const std::string file = CommandPathOf(path);
+    const StatusCode status = file.empty() ? StatusCode{kStatusFileCannotOpen}
+                                           : Bridge().ExportDocument(document, file.c_str());
     if (status == kStatusOk) return 0;
     // A refusal of the system (a full disk) is logged with its reason, as the
     // alert would say it; the error itself stays what scripts expect.
-    if (const std::string reason = UiSaveFailureWords(status, path); !reason.empty())
+    if (const std::string reason = UiSaveFailureWords(status, file.c_str()); !reason.empty())
         LogPrintf(0, "%s\n", reason.c_str());
     luaL_error(state, "can't export to file: %s", path);
     return 0;
@@ -388,6 +405,43 @@ int Guarded(lua_State* state)
     }
     return luaL_error(state, "%s", message);
 }
+
+// A function of Lua's libraries (upvalue 1) whose first arguments (as many as
+// upvalue 2 says) name files where they are texts: a relative name is taken
+// as a path of the script (ScriptPathOf). When upvalue 3 is true the function
+// runs the file it names (dofile), whose own paths are then taken in its folder.
+int WithScriptPaths(lua_State* state)
+{
+    const int paths = static_cast<int>(lua_tonumber(state, lua_upvalueindex(2)));
+    for (int i = 1; i <= paths && i <= lua_gettop(state); ++i) {
+        if (!lua_isstring(state, i)) continue;  // a file handle, or nothing
+        const std::string path = ScriptPathOf(lua_tostring(state, i));
+        lua_pushlstring(state, path.data(), path.size());
+        lua_replace(state, i);
+    }
+    std::optional<ScriptFileScope> runs;
+    if (lua_toboolean(state, lua_upvalueindex(3)) && lua_gettop(state) >= 1 && lua_isstring(state, 1))
+        runs.emplace(lua_tostring(state, 1));
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    return lua_gettop(state);
+}
+
+struct PathFunction {
+    const char* table;  // null: a global
+    const char* name;
+    int paths;
+    bool runsFile;
+};
+
+// Every function of the libraries that opens, writes, removes or runs a file
+// by name. Modules (require, loadlib) are searched as Lua searches them.
+constexpr PathFunction kPathFunctions[] = {
+    {"io", "open", 1, false},   {"io", "lines", 1, false},   {"io", "input", 1, false},
+    {"io", "output", 1, false}, {"os", "remove", 1, false},  {"os", "rename", 2, false},
+    {nullptr, "dofile", 1, true}, {nullptr, "loadfile", 1, false},
+};
 
 struct Binding {
     const char* name;
@@ -426,6 +480,30 @@ void ScriptReleaseWindowless()
         if (DocumentIsLive(document) && !Bridge().HasWindow(document)) document->Release();
     }
     gWindowless.clear();
+}
+
+void ScriptTakePathsInScriptFolders(lua_State* state)
+{
+    for (const PathFunction& function : kPathFunctions) {
+        const int table = lua_gettop(state) + 1;
+        if (function.table != nullptr) {
+            lua_getglobal(state, function.table);
+        } else {
+            lua_pushvalue(state, LUA_GLOBALSINDEX);
+        }
+        if (lua_istable(state, table)) {
+            lua_getfield(state, table, function.name);
+            if (lua_isfunction(state, -1)) {
+                lua_pushnumber(state, function.paths);
+                lua_pushboolean(state, function.runsFile);
+                lua_pushcclosure(state, Guarded<WithScriptPaths>, 3);
+                lua_setfield(state, table, function.name);
+            } else {
+                lua_pop(state, 1);
+            }
+        }
+        lua_settop(state, table - 1);
+    }
 }
 
 void ScriptRegisterBindings(lua_State* state)

@@ -4,7 +4,9 @@
 // that the pointer is a live document before it touches it. What a script
 // does with windows, files and menus goes through a bridge, so that the same
 // functions run against the windows of the program or against documents
-// without windows.
+// without windows. Every file a script names by a relative path, through these
+// functions or Lua's own (io.open, dofile ...), is taken in the folder of the
+// script file that runs (ScriptPaths.h), never in the program's folder.
 #pragma once
 #include "foundation/System/StatusCode.h"
 

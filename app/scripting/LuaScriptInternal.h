@@ -20,6 +20,9 @@ bool ScriptRunWasCancelled();
 // instructions: past the limit, or once the user cancelled, it raises the
 // run's error, as the instruction hook does. Outside a run it does nothing.
 void ScriptChargeWork(lua_State* state, int64_t instructions);
+// Makes the functions of Lua's libraries that take a file's name (io.open,
+// os.remove, dofile ...) take a relative name as the script's (ScriptPathOf).
+void ScriptTakePathsInScriptFolders(lua_State* state);
 // Puts the pattern functions that charge their work into the string table.
 void ScriptRegisterPatterns(lua_State* state);
 // The bridge in use (the windows' unless one was installed).
@@ -29,7 +32,8 @@ ScriptBridge& ScriptCurrentBridge();
 StatusCode ScriptRunChunk(lua_State* state, int loaded);
 // Loads and runs a Lua file, chunk name "@" and the path; opened tells
 // whether the file could be opened (nothing ran when not). 0; -1 (nothing
-// ran) for a precompiled file in a state without system access.
+// ran) for a precompiled file in a state without system access. While it
+// runs, relative paths are taken in its folder.
 int ScriptRunFile(lua_State* state, const char* path, bool* opened);
 // Frees the documents that newdoc made without a window and that no window
 // took over; their handles die with the state that held them.

@@ -5,6 +5,7 @@
 // program.
 #include "app/scripting/LuaScript.h"
 #include "app/scripting/LuaScriptInternal.h"
+#include "app/scripting/ScriptPaths.h"
 
 #include "filters/FilterScriptHook.h"
 #include "foundation/Files/FileUtils.h"
@@ -231,6 +232,7 @@ int SetUpState(lua_State* state)
     lua_setglobal(state, "loadlib");
     lua_pop(state, 1);
     lua_register(state, "print", ScriptPrint);
+    ScriptTakePathsInScriptFolders(state);
     ScriptRegisterBindings(state);
     ScriptRegisterPatterns(state);
     ChargeCoroutines(state);
@@ -420,6 +422,7 @@ int ScriptRunFile(lua_State* state, const char* path, bool* opened)
     const std::string chunk = std::string("@") + path;
     const int loaded = lua_load(state, read, &reader, chunk.c_str());
     std::fclose(file);
+    const ScriptFileScope inItsFolder(path);
     ScriptRunChunk(state, loaded);
     return 0;
 }

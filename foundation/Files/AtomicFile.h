@@ -36,15 +36,17 @@ public:
     // Creates the temporary file for path; 20204 (as FileOpen) when the path
     // is empty, the folder refuses the file, or the file it would replace may
     // not be written (FileWriteRefusal: read-only, or not this user's to
-    // write; a rename would replace it all the same). Every failure of the
-    // system while the save runs (creating, writing, flushing or renaming the
-    // file; a refused target as EACCES) is noted for AtomicLastSaveFailure
-    // with path; a save that succeeds forgets a failure noted for its path. A
-    // path that is a symbolic link saves into the file the link names, in
-    // that file's folder. An existing target's permissions (and its owner and
-    // group, as far as this process may set them) pass to the new file; a new
-    // file gets the permissions the process's umask gives. Temporary files
-    // that a save which never finished left in the folder are removed.
+    // write, as a rename would replace it all the same; or a folder). Every
+    // failure of the system while the save runs (creating, writing, flushing
+    // or renaming the file; a refused target as EACCES, a folder as EISDIR,
+    // also one that took the target's place meanwhile) is noted for
+    // AtomicLastSaveFailure with path; a save that succeeds forgets a failure
+    // noted for its path. A path that is a symbolic link saves into the file
+    // the link names, in that file's folder. An existing target's permissions
+    // (and its owner and group, as far as this process may set them) pass to
+    // the new file; a new file gets the permissions the process's umask gives.
+    // Temporary files that a save which never finished left in the folder are
+    // removed.
     StatusCode Open(const char* path);
     // The stream to write to (binary; its file is closed on exec); null
     // before Open and after Commit.

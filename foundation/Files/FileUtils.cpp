@@ -95,7 +95,10 @@ bool FileExists(const char* path)
 int FileWriteRefusal(const char* path)
 {
     struct stat info {};
-    if (path == nullptr || stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    if (path == nullptr || stat(path, &info) != 0) return 0;
+    // A save would put a file in the folder's place: no file may replace it.
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) return 0;
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
     // The access check of the effective ids passes every file for root; for
     // anyone else it is the kernel's own answer, access lists included. Only

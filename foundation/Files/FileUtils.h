@@ -23,13 +23,14 @@ StatusCode FileGetSize(const char* path, uint32_t* outSize);
 // True when the path exists.
 bool FileExists(const char* path);
 // Whether a write may replace or change the existing file at path (a symbolic
-// link counts as the file it names): 0 when it may, or when path names no
-// regular file (a folder or a device answers for itself); else the error
-// number of the refusal (EACCES). A file that grants write to nobody is
-// read-only and refused for every user, the administrator included; any other
-// file is refused when this process's effective user and groups may not write
-// it. A save must ask this itself: renaming another file over this one needs
-// no right on it, only on its folder.
+// link counts as the file it names): 0 when it may, when path names nothing,
+// or neither a folder nor a regular file (a device answers for itself); else
+// the error number of the refusal: EISDIR for a folder, whose place no file
+// may take, EACCES for a file. A file that grants write to nobody is
+// read-only and refused for every user, the administrator included; any
+// other file is refused when this process's effective user and groups may
+// not write it. A save must ask this itself: renaming another file over this
+// one needs no right on it, only on its folder.
 int FileWriteRefusal(const char* path);
 // True when both names are given and equal ignoring ASCII case.
 bool FileNameEqual(const char* a, const char* b);

@@ -9,10 +9,12 @@
 #include "app/scripting/CmdScript.h"
 #include "foundation/System/LogChannels.h"
 #include "foundation/Streams/Streams.h"
+#include "support/HomeFolderScope.h"
 #include "support/TempFolder.h"
 #include "ui/Dialogs/Alerts.h"
 #include "ui/Files/FileDialogs.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,19 @@ struct ScriptCase {
     std::string log;
 };
 
+// Runs each case's text against the recording receiver.
+template <size_t N>
+void ExpectScriptCases(const ScriptCase (&cases)[N])
+{
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE(c.script.substr(0, 60));
+        Recording recording;
+        EXPECT_EQ(RunText(c.script), c.status);
+        EXPECT_EQ(g_sent, c.sent);
+        EXPECT_EQ(g_log, c.log);
+    }
+}
+
 TEST(CmdScriptRun, TurnsStatementsIntoCommands)
 {
     const std::string kIllegalArgument = "Internal error. (Illegal argument) (Error 20003)\n";
@@ -196,13 +211,7 @@ TEST(CmdScriptRun, TurnsStatementsIntoCommands)
          "Text:1: open: Buffer is too small (Error 20215)\n"},
         {"close\n# nothing more\n", 0, {{1, 404, "0"}}, ""},
     };
-    for (const ScriptCase& c : cases) {
-        SCOPED_TRACE(c.script.substr(0, 60));
-        Recording recording;
-        EXPECT_EQ(RunText(c.script), c.status);
-        EXPECT_EQ(g_sent, c.sent);
-        EXPECT_EQ(g_log, c.log);
-    }
+    ExpectScriptCases(cases);
 }
 
 TEST(CmdScriptRun, AFailingCommandEndsTheScript)
@@ -288,6 +297,60 @@ TEST(CmdScriptRunFile, AScriptThatOpensItselfStopsAtTheDepthLimit)
     g_log.clear();
     EXPECT_EQ(RunText("quit\n"), kStatusOk);
     EXPECT_EQ(g_sent.size(), 1u);
+}
+
+// A relative path that a statement names is a file of the script file's
+// folder, also in a script that another one runs and in the script that ran
+// it afterwards; a text that is no file takes its paths in the home folder.
+// An absolute path stays as it is, an empty one empty, and a text argument
+// (filter) is no path. A path that would grow too long for a path is
+// refused before any command is sent.
+namespace {
+
+// Opens a script as the program does (runs it); any other file opens.
+StatusCode OpenScriptsByRunning(int32_t target, int16_t command, std::intptr_t parameter)
+{
+    const std::string path = command == 201 ? reinterpret_cast<const char*>(parameter) : "";
+    if (path.size() < 5 || path.compare(path.size() - 5, 5, ".kelo") != 0) return Record(target, command, parameter);
+    return OpenByRunning(target, command, parameter);
+}
+
+} // namespace
+
+TEST(CmdScriptRunFile, RelativePathsAreTheScriptFolders)
+{
+    HomeFolderScope user;
+    const std::string home = user.home.Path();
+    TempFolder folder;
+    const std::string scripts = folder.File("scripts");
+    std::filesystem::create_directories(scripts + "/sub");
+    folder.Write("scripts/sub/inner.kelo", "#KeloScript\nexport inner.txt\n");
+    folder.Write("scripts/outer.kelo", "#KeloScript\nopen chart.ti3\nopen sub/inner.kelo\nexport \"out dir/x.txt\"\n"
+                                       "sendcmd 213 1 ../up.txt\nexport /abs/y.txt\n");
+    {
+        Recording recording(OpenScriptsByRunning);
+        FileSpec spec;
+        PathSet(&spec, folder.File("scripts/outer.kelo"));
+        EXPECT_EQ(CmdScriptRunFile(spec), kStatusOk);
+        EXPECT_EQ(g_sent, (std::vector<Sent>{{2, 201, scripts + "/chart.ti3"},
+                                             {2, 201, scripts + "/sub/inner.kelo"},
+                                             {1, 213, scripts + "/sub/inner.txt"},
+                                             {1, 213, scripts + "/out dir/x.txt"},
+                                             {1, 213, scripts + "/../up.txt"},
+                                             {1, 213, "/abs/y.txt"}}));
+    }
+    const std::string plist = "<dict><key>Class</key><string>LTDefaultColorTrafo</string></dict>";
+    const ScriptCase cases[] = {
+        {"open rel.ti3\nsendcmd 201 2 \"a b.ti3\"\nexport sub/x.txt\nsendcmd 213 1 y.txt\n", 0,
+         {{2, 201, home + "/rel.ti3"}, {2, 201, home + "/a b.ti3"}, {1, 213, home + "/sub/x.txt"},
+          {1, 213, home + "/y.txt"}},
+         ""},
+        {"open /data/a.ti3\nopen \n", 0, {{2, 201, "/data/a.ti3"}, {2, 201, ""}}, ""},
+        {"filter \"" + plist + "\"\nsendcmd 311 0 ready\n", 0, {{1, 1449, plist}, {0, 311, "ready"}}, ""},
+        {"open " + std::string(1000, 'p') + "\nquit\n", kStatusBufferTooSmall, {},
+         "Text:1: open " + std::string(1000, 'p') + ": Buffer is too small (Error 20215)\n"},
+    };
+    ExpectScriptCases(cases);
 }
 
 // ---- the real chain ------------------------------------------------------------

@@ -1,18 +1,23 @@
 // The shared Lua state and its document functions on documents without
 // windows: values at keys 0..n-1, rounding of indices, usage texts, print,
 // run, an export the system refuses, reset, and dead and foreign handles.
+#include "app/scripting/CmdScript.h"
 #include "app/scripting/LuaScript.h"
 
 #include "colordata/Documents/ColorDocument.h"
 #include "filters/FilterScriptHook.h"
+#include "foundation/Streams/Streams.h"
 #include "foundation/System/LogChannels.h"
 #include "support/FileSizeLimit.h"
 #include "support/HeadlessScriptBridge.h"
+#include "support/HomeFolderScope.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -245,6 +250,117 @@ TEST_F(LuaBindings, ResetStartsAFreshStateWithTheStartupScript)
     });
     EXPECT_EQ(Run("mine = 3; print(tryreset(), mine)"),
               "The Lua state cannot be reset while a script runs.\n20004\t3\n");
+}
+
+// The paths of the command-script texts that scripts run (keloscript),
+// which run for real against a receiver that keeps what it is sent.
+std::vector<std::string> g_luaCommandPaths;
+
+StatusCode LuaKeepCommandPath(int32_t, int16_t command, std::intptr_t parameter)
+{
+    if (CmdScriptTakesPath(command)) g_luaCommandPaths.emplace_back(reinterpret_cast<const char*>(parameter));
+    return kStatusOk;
+}
+
+class LuaCommandScriptBridge : public HeadlessScriptBridge {
+public:
+    LuaCommandScriptBridge() : previous_(CmdScriptSetDispatcher(LuaKeepCommandPath)) { g_luaCommandPaths.clear(); }
+    ~LuaCommandScriptBridge() override { CmdScriptSetDispatcher(previous_); }
+    StatusCode RunCommandScript(const char* text) override
+    {
+        TMemoryFile stream(text, static_cast<uint32_t>(std::strlen(text)));
+        stream.Open(1);
+        return CmdScriptRun(&stream);
+    }
+
+private:
+    CmdScriptDispatcher previous_;
+};
+
+// Every file a script names by a relative path, through the program's
+// functions (open, export, run, a command-script text's statements) and
+// through Lua's (io.open, io.lines, io.input, io.output, os.rename,
+// os.remove, dofile, loadfile), is a file of the script file's folder, in a
+// file that it runs that file's, and the first one's again afterwards. A text
+// that is no file takes its paths in the home folder; the start-up script
+// takes its own folder's, the program's.
+TEST_F(LuaBindings, RelativePathsAreTheScriptFolders)
+{
+    HomeFolderScope user;
+    const std::string home = user.home.Path();
+    LuaCommandScriptBridge windows;
+    const std::string scripts = folder.File("scripts");
+    std::filesystem::create_directories(scripts + "/sub");
+    std::filesystem::copy_file(std::string(VANTARIS_TEST_DATA_DIR) + "/six-patches.ti3", scripts + "/chart.ti3");
+    folder.Write("scripts/sub/nested.lua", "local f = io.open('nested.txt', 'w') f:write('nested') f:close()");
+    folder.Write("scripts/sub/loaded.lua", "loaded = 'loaded'");
+    folder.Write("scripts/sub/ran.lua", "local f = io.open('ran.txt', 'w') f:write('ran') f:close()");
+    folder.Write("scripts/paths.lua",
+                 "open('chart.ti3')\n"
+                 "export(currentdoc(), 'copy.txt')\n"
+                 "keloscript('export kelo.txt')\n"
+                 "local f = io.open('written.txt', 'w') f:write('line') f:close()\n"
+                 "for line in io.lines('written.txt') do lines = line end\n"
+                 "io.input('written.txt') input = io.read('*l') io.input():close() io.input(io.stdin)\n"
+                 "io.output('output.txt') io.write('out') io.close() io.output(io.stdout)\n"
+                 "os.rename('written.txt', 'renamed.txt')\n"
+                 "os.remove('output.txt')\n"
+                 "dofile('sub/nested.lua')\n"
+                 "loadfile('sub/loaded.lua')()\n"
+                 "run('sub/ran.lua')\n"
+                 "local g = io.open('after.txt', 'w') g:write('after') g:close()\n");
+    EXPECT_EQ(Run("run('" + scripts + "/paths.lua')"), "");
+    EXPECT_EQ(windows.calls, (std::vector<std::string>{"open " + scripts + "/chart.ti3",
+                                                       "export chart.ti3 " + scripts + "/copy.txt"}));
+    EXPECT_EQ(g_luaCommandPaths, std::vector<std::string>{scripts + "/kelo.txt"});
+    EXPECT_TRUE(std::filesystem::is_regular_file(scripts + "/copy.txt"));
+    EXPECT_EQ(folder.Read("scripts/renamed.txt"), "line");
+    EXPECT_FALSE(std::filesystem::exists(scripts + "/written.txt"));
+    EXPECT_FALSE(std::filesystem::exists(scripts + "/output.txt"));
+    EXPECT_EQ(folder.Read("scripts/sub/nested.txt"), "nested");
+    EXPECT_EQ(folder.Read("scripts/sub/ran.txt"), "ran");
+    EXPECT_EQ(folder.Read("scripts/after.txt"), "after");
+    EXPECT_EQ(Run("print(lines, input, loaded)"), "line\tline\tloaded\n");
+
+    // A text: the home folder.
+    g_luaCommandPaths.clear();
+    EXPECT_EQ(Run("local f = io.open('typed.txt', 'w') f:write('typed') f:close()\n"
+                  "keloscript('open typed.kelo')\nopen('typed.ti3')"),
+              "[string \"Text\"]:3: can't open file: typed.ti3\n");
+    EXPECT_EQ(windows.calls.back(), "open " + home + "/typed.ti3");
+    EXPECT_EQ(g_luaCommandPaths, std::vector<std::string>{home + "/typed.kelo"});
+    EXPECT_EQ(user.home.Read("typed.txt"), "typed");
+
+    // The start-up script runs a file of its own folder.
+    folder.Write("LUAInit.txt", "run('init-helper.lua')");
+    folder.Write("init-helper.lua", "fromInitHelper = 3");
+    ASSERT_EQ(ScriptResetState(), kStatusOk);
+    EXPECT_EQ(Number("fromInitHelper"), 3);
+}
+
+// A file name that would not fit the program's path buffers, as written or
+// once joined to the folder it is taken in, is refused by open and export,
+// never cut to the name of another file.
+TEST_F(LuaBindings, AFileNameTooLongForAPathIsRefusedNotCut)
+{
+    HomeFolderScope user;
+    Chart(kColorLab, 2);
+    const std::string absolute = "/" + std::string(1100, 'a');
+    const std::string grows = std::string(1020, 'r');  // fits alone, not below the home folder
+    const struct {
+        std::string call;
+        std::string logged;
+    } cases[] = {
+        {"open('" + absolute + "')", "[string \"Text\"]:1: can't open file: " + absolute + "\n"},
+        {"open('" + grows + "')", "[string \"Text\"]:1: can't open file: " + grows + "\n"},
+        {"export(currentdoc(), '" + absolute + "')", "[string \"Text\"]:1: can't export to file: " + absolute + "\n"},
+        {"export(currentdoc(), '" + grows + "')", "[string \"Text\"]:1: can't export to file: " + grows + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call.substr(0, 20));
+        EXPECT_EQ(Run(c.call), c.logged);
+        EXPECT_TRUE(bridge.calls.empty()) << "nothing was sent";
+    }
 }
 
 TEST_F(LuaBindings, DeadAndForeignHandlesAreWrongCalls)

@@ -1,8 +1,8 @@
 // The script dialog under the application object: Special > "Script..."
 // opens it, an empty folder offers "Default", choosing, new scripts, closing
 // and reopening keep every edit, Reset gives a fresh state, a "#" text runs
-// as a command script (an unknown word failing it), and a Lua session on
-// FOGRA39 exports a copy.
+// as a command script (an unknown word failing it), a typed script's relative
+// paths are of the home folder, and a Lua session on FOGRA39 exports a copy.
 #include "app/scripting/ScriptDialog.h"
 
 #include "AppTestSupport.h"
@@ -14,6 +14,7 @@
 #include "foundation/System/LogChannels.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/PropertyLists/PropertyList.h"
+#include "support/HomeFolderScope.h"
 #include "support/TempFolder.h"
 #include "ui/Windows/MainObj.h"
 #include "ui/qt/WindowRegistry.h"
@@ -80,6 +81,12 @@ protected:
     {
         CmdScriptMenuCommand("Script");
         return static_cast<TVantarisScriptDialog*>(KelFindNextObject(IsScriptDialog, nullptr));
+    }
+    // Types the text into the field and clicks Execute.
+    static void Execute(TVantarisScriptDialog* dialog, const char* text)
+    {
+        dialog->SetItemText(2, text);
+        QTest::mouseClick(UiWidgetOfHandle(dialog->GetItemWindow(1)), Qt::LeftButton);
     }
     std::string Field(TVantarisScriptDialog* dialog)
     {
@@ -193,14 +200,51 @@ TEST_F(ScriptDialog, AnUnknownWordFailsTheRunWithItsLine)
         SCOPED_TRACE(c.text);
         log.clear();
         MessageBoxes boxes;
-        dialog->SetItemText(2, c.text);
-        QTest::mouseClick(UiWidgetOfHandle(dialog->GetItemWindow(1)), Qt::LeftButton);
+        Execute(dialog, c.text);
         EXPECT_EQ(log, c.logged);
         ASSERT_EQ(MessageBoxes::shown.size(), 1u);
         EXPECT_NE(MessageBoxes::shown[0].text.find("Error in file format! (Keyword not found) (Error 20202)"),
                   std::string::npos)
             << MessageBoxes::shown[0].text;
     }
+    dialog->Close();
+}
+
+// A script typed in the dialog is no file of its own (the file that keeps it
+// is in the dialog's script folder): a command text and a Lua text run by a
+// click on Execute take their relative paths in the home folder, as the file
+// dialogs start there, never in the program's folder or the script folder.
+TEST_F(ScriptDialog, ATypedScriptsRelativePathsAreOfTheHomeFolder)
+{
+    DocumentInstallReceivers();
+    HomeFolderScope user;
+    std::filesystem::copy_file(std::string(VANTARIS_TEST_DATA_DIR) + "/six-patches.ti3", user.home.File("chart.ti3"));
+    TVantarisScriptDialog* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"# a command text\nopen chart.ti3\nexport command.txt\nclose\n", "command.txt"},
+        {"open('chart.ti3')\nexport(finddoc('chart.ti3'), 'lua.txt')\nclose(finddoc('chart.ti3'))", "lua.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        log.clear();
+        MessageBoxes boxes;
+        Execute(dialog, c.text);
+        EXPECT_EQ(log, "");
+        EXPECT_TRUE(MessageBoxes::shown.empty());
+        EXPECT_TRUE(std::filesystem::is_regular_file(user.home.File(c.written)));
+        EXPECT_FALSE(std::filesystem::exists(c.written)) << "the current folder stays as it was";
+    }
+    EXPECT_EQ(user.home.EntryCount(), 3u);
+    // The program folder holds nothing, the script folder the typed script only.
+    const auto entries = [](const std::string& path) {
+        return std::distance(std::filesystem::directory_iterator(path), std::filesystem::directory_iterator());
+    };
+    EXPECT_EQ(entries(folder.File("program")), 0);
+    EXPECT_EQ(entries(folder.File("user/Scripts")), 1);
     dialog->Close();
 }
 

@@ -1,6 +1,7 @@
 // The item services of TDialog: texts, numbers, values, enable and visible
 // state, colours, fonts, geometry and the text-width check.
 #include "ui/Dialogs/Dialog.h"
+#include "ui/Choosers/LightSourceChooser.h"
 
 #include "foundation/Resources/Languages.h"
 #include "foundation/Text/StrUtils.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -340,10 +342,15 @@ StatusCode TDialog::CheckItemTextLength(int16_t item, const char* text)
                       dialogNumber_, item, stripped.c_str(), excess, language);
         UiMessageBox(message.c_str(), 0, "", nullptr, 0, 0);
     }
-    if (log) {
+    // The log goes with the user's data: the current folder is the program's,
+    // which is not the user's to write into.
+    const std::string folder = log ? UiUserDataFolder() : std::string();
+    std::error_code error;
+    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    if (!folder.empty() && !error) {
         char title[1000];
         GetTitle(title, sizeof title);
-        const std::string path = std::string(SysGetProductName()) + language + std::to_string(dialogNumber_) +
+        const std::string path = folder + "/" + SysGetProductName() + language + std::to_string(dialogNumber_) +
                                  "StringLength.log";
         if (FILE* file = std::fopen(path.c_str(), "a+")) {
             std::fprintf(file, "dlg %3d, item %2d, diff = %3d, str \"%s\", dialog title \"%s\"\n", dialogNumber_, item,

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <sys/file.h>
@@ -466,5 +467,60 @@ TEST(AtomicFile, AnOrdinaryUserReplacesOnlyWhatItMayWrite)
         EXPECT_EQ(folder.Read("chart.txt"), c.saved ? "new" : "old");
         EXPECT_EQ(ModeOf(path), c.mode);
         EXPECT_EQ(folder.EntryCount(), 1u);
+    }
+}
+
+// No file may take a folder's place: a save onto a folder (named as it is,
+// with a trailing slash, through a link, by an outside writer, or one that
+// took the file's place while the data was written) is refused as a file that
+// cannot be opened, says why (EISDIR, with the path as the save was given
+// it), and leaves the folder, what it holds and the folder around it as they
+// were.
+TEST(AtomicFile, ASaveOntoAFolderIsRefusedWithItsReason)
+{
+    const struct {
+        const char* name;
+        const char* named;  // the path given to the save, in the test's folder
+        std::function<StatusCode(const std::string& path, const std::string& folder)> save;
+    } cases[] = {
+        {"the folder", "chart.txt",
+         [](const std::string& path, const std::string&) { return AtomicSaveBytes(path.c_str(), "new", 3); }},
+        {"with a trailing slash", "chart.txt/",
+         [](const std::string& path, const std::string&) { return AtomicSaveBytes(path.c_str(), "new", 3); }},
+        {"through a link", "link.txt",
+         [](const std::string& path, const std::string&) { return AtomicSaveBytes(path.c_str(), "new", 3); }},
+        {"an outside writer", "chart.txt",
+         [](const std::string& path, const std::string&) {
+             AtomicFile file;
+             const StatusCode status = file.Open(path.c_str());
+             EXPECT_EQ(file.HandOverPath(), nullptr) << "no temporary file to fill";
+             return status;
+         }},
+        {"made a folder while written", "chart.txt",
+         [](const std::string& path, const std::string& folder) {
+             EXPECT_EQ(std::filesystem::remove_all(folder), 2u);
+             AtomicFile file;
+             EXPECT_EQ(file.Open(path.c_str()), kStatusOk);
+             std::fputs("new", file.Stream());
+             EXPECT_TRUE(std::filesystem::create_directory(folder));
+             std::ofstream(folder + "/inside.txt") << "kept";
+             return file.Commit();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string target = folder.File("chart.txt");
+        ASSERT_TRUE(std::filesystem::create_directory(target));
+        folder.Write("chart.txt/inside.txt", "kept");
+        ASSERT_EQ(symlink(target.c_str(), folder.File("link.txt").c_str()), 0);
+        const std::string path = folder.File(c.named);
+        AtomicForgetSaveFailure();
+        EXPECT_EQ(c.save(path, target), kStatusFileCannotOpen);
+        EXPECT_EQ(AtomicLastSaveFailure().error, EISDIR);
+        EXPECT_EQ(AtomicLastSaveFailure().path, path);
+        EXPECT_TRUE(std::filesystem::is_directory(target));
+        EXPECT_EQ(folder.Read("chart.txt/inside.txt"), "kept");
+        EXPECT_EQ(folder.EntryCount(), 2u) << "no temporary file is left";
     }
 }

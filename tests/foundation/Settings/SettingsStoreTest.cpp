@@ -1,6 +1,7 @@
 // The settings store: where an application's key tree lives below
 // XDG_CONFIG_HOME, the registry typing of what comes back, saves that replace
 // a key completely and atomically, deletion, and the keys it refuses.
+#include "foundation/Files/AtomicFile.h"
 #include "foundation/System/LogChannels.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/Settings/SettingsStore.h"
@@ -159,9 +160,12 @@ TEST_F(SettingsStore, AFailedSaveLeavesTheStoredTreeAsItWas)
     EXPECT_EQ(PrefsSaveUser(bad.get(), "App", nullptr), 20001);
     EXPECT_EQ(FileText(UserFile("App")), before);
 
-    // The target cannot be replaced: the failure is reported, nothing is left behind.
+    // The target cannot be replaced: the failure is reported as every refused
+    // save is, with the system's reason, and nothing is left behind.
     fs::create_directories(folder_ / "Kelo" / "Stuck" / "Settings.txt");
-    EXPECT_EQ(PrefsSaveUser(list.get(), "Stuck", nullptr), -EISDIR);
+    AtomicForgetSaveFailure();
+    EXPECT_EQ(PrefsSaveUser(list.get(), "Stuck", nullptr), kStatusFileCannotOpen);
+    EXPECT_EQ(AtomicLastSaveFailure().error, EISDIR);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "Kelo" / "Stuck"), {}), 1);
     // A read-only settings file is kept as it is, also by root.
     const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;

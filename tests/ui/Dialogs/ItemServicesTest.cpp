@@ -1,14 +1,21 @@
-// Item values, texts, colours, GUI settings and placement.
+// Item values, texts, colours, GUI settings and placement; the log of texts
+// too long for their items.
 #include "tests/ui/UiTestSupport.h"
 
 #include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/System/SysUtils.h"
+#include "support/TempFolder.h"
 #include "ui/Dialogs/GuiSettings.h"
+#include "ui/Windows/MainObj.h"
 
 #include <QPalette>
 #include <QWidget>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -238,4 +245,41 @@ TEST_F(Items, PlacementBesideAReferenceKeepsTheHeight)
     EXPECT_EQ(placed.top, refRect.top);
     EXPECT_EQ(placed.bottom - placed.top, mine.bottom - mine.top);
     reference.Close();
+}
+
+// The translators' log of texts too long for their items (a preference of
+// the program) goes into the user's data folder, never into the current
+// folder, which is the program's.
+TEST_F(Items, TheLogOfTooLongTextsIsKeptWithTheUsersData)
+{
+    TempFolder data;
+    TempFolder current;
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string savedData = oldData != nullptr ? oldData : "";
+    setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
+    char before[4096] = "";
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir(current.Path().c_str()), 0);
+    {
+        TKelObject* head = KelGetFirstObject();
+        TMainObj app;
+        ChainHeadRestore restore(head);
+        app.LoadPrefs();
+        PListSetInt(app.GetPrefs(), "LogTextLengthWarning", 1);
+        dialog.SetItemText(4, std::string(1500, 'w').c_str());
+    }
+    EXPECT_EQ(chdir(before), 0);
+    if (oldData != nullptr) setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+
+    EXPECT_EQ(current.EntryCount(), 0u);
+    const std::string folder = data.File(std::string("Kelo/") + SysGetProductName());
+    size_t logs = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_NE(name.find("900StringLength.log"), std::string::npos) << name;
+        ++logs;
+    }
+    EXPECT_EQ(logs, 1u);
 }
