@@ -51,6 +51,8 @@ constexpr int32_t kMaxValues = 64;
 // block of a picture is millions of marks: drawn and invalidated one by one
 // they kept the program busy for seconds, and the frames of pixels that the
 // reduced picture draws narrower than a screen pixel stayed on the screen.
+// An open spectral display shows the last patch whose mark changed, as it
+// shows every patch drawn anew.
 
 void TTestChartDialog::InvalidateMarks(const GfxRect* area)
 {
@@ -81,6 +83,8 @@ void TTestChartDialog::ClearSelection()
 {
     FitSelection();
     if (selectedCount_ == 0) return;
+    if (SpectralDisplay() != nullptr)
+        ShowSpectrum(int32_t(marks_.crend() - std::find(marks_.crbegin(), marks_.crend(), uint8_t(1))) - 1);
     std::fill(marks_.begin(), marks_.end(), uint8_t(0));
     selectedCount_ = 0;
     InvalidateMarks(nullptr);
@@ -95,6 +99,7 @@ StatusCode TTestChartDialog::SetSelected(int32_t index, bool on)
     marks_[size_t(index)] = on ? 1 : 0;
     selectedCount_ += on ? 1 : -1;
     InvalidateHighlight(index);
+    ShowSpectrum(index);
     return kStatusOk;
 }
 
@@ -103,6 +108,7 @@ void TTestChartDialog::MarkRectangle(int32_t first0, int32_t second0, int32_t fi
     const uint8_t mark = on ? 1 : 0;
     const int32_t count = int32_t(marks_.size());
     int64_t changed = 0;
+    int32_t last = -1;
     // Each row of a rectangle of a picture is a run of marks, set at once.
     const int64_t width = PictureRowLength();
     if (width > 0 && first0 >= 0 && second0 >= 0 && first1 < width && (second1 + 1) * width <= count) {
@@ -119,9 +125,11 @@ void TTestChartDialog::MarkRectangle(int32_t first0, int32_t second0, int32_t fi
                 if (index < 0 || index >= count || marks_[size_t(index)] == mark) continue;
                 marks_[size_t(index)] = mark;
                 ++changed;
+                last = index;
             }
     }
     if (changed == 0) return;
+    ShowSpectrum(last);
     selectedCount_ += int32_t(on ? changed : -changed);
     // The cells of the corners span those of the whole rectangle.
     GfxRect a{}, b{};
@@ -485,15 +493,17 @@ StatusCode TTestChartDialog::PasteSelection()
 {
     FitSelection();
     const std::vector<uint8_t>& clipboard = SelectionClipboard();
-    bool changed = false;
+    int32_t last = -1;
     for (size_t i = 0; i < clipboard.size() && i < marks_.size(); ++i) {
         const uint8_t mark = clipboard[i] != 0 ? 1 : 0;
         if (marks_[i] == mark) continue;
         marks_[i] = mark;
         selectedCount_ += mark != 0 ? 1 : -1;
-        changed = true;
+        last = int32_t(i);
     }
-    if (changed) InvalidateMarks(nullptr);
+    if (last < 0) return kStatusOk;
+    InvalidateMarks(nullptr);
+    ShowSpectrum(last);
     return kStatusOk;
 }
 

@@ -1127,6 +1127,24 @@ TEST_F(TestChartWindow, DoubleClickOnASpectrumOpensOneDisplayThatFollowsThePatch
         if (dynamic_cast<TSpectralColorDisplay*>(object) != nullptr) ++displays;
     EXPECT_EQ(displays, 1);
 
+    // While a Ctrl-drag marks patches, the display shows the last patch
+    // marked, as it shows every patch drawn anew.
+    const auto shownAtFirstBand = [&] {
+        GfxRect plot{};
+        display->GetItemRect(1, &plot);
+        display->ShowReadout(GfxMakePoint(plot.left + 1, plot.top + 1));
+        char text[64] = "";
+        display->GetItemText(4, text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_EQ(shownAtFirstBand(), "380nm: 30.0%");
+    services.ctrl = true;
+    MousePress(services, window, 0);
+    MouseMove(services, window, 3);
+    EXPECT_EQ(shownAtFirstBand(), "380nm: 40.0%");
+    MouseRelease(services, window, 3);
+    services.ctrl = false;
+
     // Once closed, the window forgets it.
     display->Close();
     EXPECT_EQ(window->SpectralDisplay(), nullptr);
