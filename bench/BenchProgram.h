@@ -11,6 +11,8 @@
 #include "foundation/Objects/ObjectChain.h"
 #include "imageio/ImageDocumentServices.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 
 #include <cstdlib>
@@ -70,5 +72,20 @@ private:
     std::unique_ptr<QApplication> application_;
     std::unique_ptr<TKVSMainObj> main_;
 };
+
+// Runs the benchmarks of the command line with the application living from
+// before the first to after the last (and going before Qt's own statics do);
+// *program points to it meanwhile.
+inline int RunBenchmarks(int argc, char** argv, const char* name, Program** program)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    auto application = std::make_unique<Program>(name);
+    *program = application.get();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    *program = nullptr;
+    return 0;
+}
 
 } // namespace bench_program

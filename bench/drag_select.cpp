@@ -21,8 +21,6 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-#include <memory>
-
 namespace {
 
 using bench_program::Program;
@@ -162,17 +160,4 @@ BENCHMARK(BM_BlockMoveOf16Megapixels)
 
 } // namespace
 
-// The application lives from before the first benchmark to after the last,
-// and goes before Qt's own statics do.
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    auto program = std::make_unique<Program>("drag_select");
-    g_program = program.get();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_program = nullptr;
-    program.reset();
-    return 0;
-}
+int main(int argc, char** argv) { return bench_program::RunBenchmarks(argc, argv, "drag_select", &g_program); }

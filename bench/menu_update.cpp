@@ -9,8 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 namespace {
 
 using bench_program::Program;
@@ -54,17 +52,4 @@ BENCHMARK(BM_MenuUpdateChart24Patches)->Unit(benchmark::kMicrosecond)->UseRealTi
 
 } // namespace
 
-// The application lives from before the first benchmark to after the last,
-// and goes before Qt's own statics do.
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    auto program = std::make_unique<Program>("menu_update");
-    g_program = program.get();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_program = nullptr;
-    program.reset();
-    return 0;
-}
+int main(int argc, char** argv) { return bench_program::RunBenchmarks(argc, argv, "menu_update", &g_program); }

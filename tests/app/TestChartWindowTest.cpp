@@ -662,13 +662,6 @@ QPoint DragGridPoint(TTestChartDialog* window, double fx, double fy)
                   grid.top + int(fy * (grid.bottom - grid.top - 1)));
 }
 
-bool DragWindowEnables(TTestChartDialog* window, int32_t command)
-{
-    TKelEvent event;
-    event.SetCommandCode(static_cast<int16_t>(command));
-    return window->IsCommandEnabled(&event);
-}
-
 // Every patch of the window, marked or not.
 std::vector<bool> DragMarksOf(TTestChartDialog* window)
 {
@@ -689,21 +682,34 @@ std::vector<bool> DragMarksOf(TTestChartDialog* window)
 // handled: it clears the marks and makes its patch the current one.
 TEST_F(TestChartWindow, ADraggedSelectionLeavesTheScreenAsAFullRepaintAtEveryScale)
 {
+    // The framework's key filter, as the program installs it at start, for
+    // the Tab zoom.
+    UiPlatformServices();
+    PlatformInstall(&services);
     const struct {
         const char* name;
         std::function<THandleColor*()> make;
+        bool zoomed;
     } cases[] = {
-        {"picture shown enlarged", [] { return MakeDragPatternPicture(97, 61); }},
-        {"picture a little reduced", [] { return MakeDragPatternPicture(601, 389); }},
-        {"picture reduced three times", [] { return MakeDragPatternPicture(1501, 977); }},
-        {"tall picture", [] { return MakeDragPatternPicture(211, 1733); }},
-        {"chart of small patches", [] { return MakeLabDocument(5000, 97); }},
+        {"picture shown enlarged", [] { return MakeDragPatternPicture(97, 61); }, false},
+        {"picture a little reduced", [] { return MakeDragPatternPicture(601, 389); }, false},
+        {"picture reduced three times", [] { return MakeDragPatternPicture(1501, 977); }, false},
+        {"tall picture", [] { return MakeDragPatternPicture(211, 1733); }, false},
+        {"picture stretched over the screen by the zoom", [] { return MakeDragPatternPicture(1501, 977); }, true},
+        {"chart of small patches", [] { return MakeLabDocument(5000, 97); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TTestChartDialog* window = OpenWindowOn(c.make(), c.name);
         ASSERT_NE(window, nullptr);
         QWidget* widget = UiWidgetOfHandle(window->GetWindow());
+        if (c.zoomed) {
+            window->Activate();
+            ProcessChartWindowEvents();
+            QTest::keyClick(widget, Qt::Key_Tab);
+            ProcessChartWindowEvents();
+            ASSERT_TRUE(window->IsZoomed());
+        }
         const int32_t count = window->GetDocument()->GetCount();
         std::vector<bool> expected(size_t(count), false);
         // The rectangle from patch a to patch b set to on in the expected marks.
@@ -833,7 +839,8 @@ TEST_F(TestChartWindow, ABlockDraggedInAPictureLeavesItAndItsUndoAsTheyWere)
     ASSERT_GT(window->SelectedCount(), 0);
     THandleColor* document = window->GetDocument();
     const std::vector<double> first = ColorOf(document, 0), inside = ColorOf(document, 120 * 301 + 110);
-    EXPECT_FALSE(DragWindowEnables(window, cmdEditUndo));
+    // Nothing is kept for Undo yet.
+    ASSERT_EQ(window->GetFilterSource(), nullptr);
 
     QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, DragGridPoint(window, 0.3, 0.4));
     ProcessChartWindowEvents();
@@ -847,7 +854,7 @@ TEST_F(TestChartWindow, ABlockDraggedInAPictureLeavesItAndItsUndoAsTheyWere)
     EXPECT_EQ(ColorOf(document, 0), first);
     EXPECT_EQ(ColorOf(document, 120 * 301 + 110), inside);
     EXPECT_EQ(document->IsModified(), 0);
-    EXPECT_FALSE(DragWindowEnables(window, cmdEditUndo));
+    EXPECT_EQ(window->GetFilterSource(), nullptr);
     EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
 }
 
