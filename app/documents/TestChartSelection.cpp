@@ -129,8 +129,8 @@ void TTestChartDialog::MarkRectangle(int32_t first0, int32_t second0, int32_t fi
             }
     }
     if (changed == 0) return;
-    ShowSpectrum(last);
     selectedCount_ += int32_t(on ? changed : -changed);
+    if (last >= 0) ShowSpectrum(last);
     // The cells of the corners span those of the whole rectangle.
     GfxRect a{}, b{};
     if (CellRect(first0, second0, &a) != kStatusOk || CellRect(first1, second1, &b) != kStatusOk) {
