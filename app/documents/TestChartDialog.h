@@ -111,6 +111,11 @@ protected:
     enum class Drag { None, Select, Move };
     StatusCode StartDragSelect();
     void DragSelectTo(int32_t index);
+    // Sets the marks of the patches of a rectangle of layout coordinates
+    // (smallest and largest first and second coordinates) as a block.
+    void MarkRectangle(int32_t first0, int32_t second0, int32_t first1, int32_t second1, bool on);
+    // Has a change of marks painted: the area it covers (null: anywhere).
+    void InvalidateMarks(const GfxRect* area);
     StatusCode StartBlockMove(int32_t index);
     void BlockMoveTo(int32_t index);
     StatusCode FinishBlockMove();
@@ -118,6 +123,12 @@ protected:
     // The smallest and largest layout coordinates of the selection; false
     // without selection or when it does not fill that rectangle.
     bool SelectionRectangle(int32_t* first0, int32_t* second0, int32_t* first1, int32_t* second1);
+    // The marks of a picture lie in rows of its width (its pixel (x, y) is
+    // patch y × width + x): the width, or 0 for a document laid out otherwise.
+    int64_t PictureRowLength();
+    // SelectionRectangle over the rows of a picture's marks.
+    bool PictureSelectionRectangle(int64_t width, int32_t* first0, int32_t* second0, int32_t* first1,
+                                   int32_t* second1);
     // Exchanges two patches (values, spectra, names, marks).
     void ExchangePatches(int32_t a, int32_t b);
     StatusCode ToggleZoom();

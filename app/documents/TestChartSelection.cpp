@@ -44,24 +44,50 @@ constexpr int32_t kMaxValues = 64;
 } // namespace
 
 // ---- marks -----------------------------------------------------------------
+//
+// A change of marks is shown by having the area it covers painted anew: the
+// paint draws every mark, so the screen then shows what a full repaint shows
+// however many marks changed and however small their patches are drawn. A
+// block of a picture is millions of marks: drawn and invalidated one by one
+// they kept the program busy for seconds, and the frames of pixels that the
+// reduced picture draws narrower than a screen pixel stayed on the screen.
+// An open spectral display shows the last patch whose mark changed, as it
+// shows every patch drawn anew.
+
+void TTestChartDialog::InvalidateMarks(const GfxRect* area)
+{
+    if (!IsOpen()) return;
+    // The squares of the 3-D view lie anywhere in the grid item.
+    InvalidateRect(area != nullptr && !IsPlaneView() ? area : &gridItemRect_);
+}
+
+int64_t TTestChartDialog::PictureRowLength()
+{
+    // A picture's pixel (x, y) is patch y × width + x.
+    if (document_ == nullptr || document_->GetImage() == nullptr) return 0;
+    const int64_t width = document_->GetWidth(), height = document_->GetHeight();
+    return width > 0 && width * height == int64_t(marks_.size()) ? width : 0;
+}
 
 void TTestChartDialog::FitSelection()
 {
     const int32_t count = document_ != nullptr ? std::max<int32_t>(document_->GetCount(), 0) : 0;
     if (int32_t(marks_.size()) == count) return;
-    std::vector<uint8_t> old;
-    old.swap(marks_);
+    const bool wasMarked = selectedCount_ > 0;
     marks_.assign(size_t(count), 0);
     selectedCount_ = 0;
-    for (size_t i = 0; i < old.size(); ++i)
-        if (old[i] != 0 && int32_t(i) < count) DrawPatch(int32_t(i));
+    if (wasMarked) InvalidateMarks(nullptr);
 }
 
 void TTestChartDialog::ClearSelection()
 {
     FitSelection();
-    for (size_t i = 0; i < marks_.size() && selectedCount_ > 0; ++i)
-        if (marks_[i] != 0) SetSelected(int32_t(i), false);
+    if (selectedCount_ == 0) return;
+    if (SpectralDisplay() != nullptr)
+        ShowSpectrum(int32_t(marks_.crend() - std::find(marks_.crbegin(), marks_.crend(), uint8_t(1))) - 1);
+    std::fill(marks_.begin(), marks_.end(), uint8_t(0));
+    selectedCount_ = 0;
+    InvalidateMarks(nullptr);
 }
 
 int32_t TTestChartDialog::SelectedCount() const { return selectedCount_; }
@@ -72,12 +98,48 @@ StatusCode TTestChartDialog::SetSelected(int32_t index, bool on)
     if ((marks_[size_t(index)] != 0) == on) return kStatusOk;
     marks_[size_t(index)] = on ? 1 : 0;
     selectedCount_ += on ? 1 : -1;
-    if (IsOpen()) {
-        SelectPort();
-        DrawPatch(index);
-        InvalidatePatch(index);
-    }
+    InvalidateHighlight(index);
+    ShowSpectrum(index);
     return kStatusOk;
+}
+
+void TTestChartDialog::MarkRectangle(int32_t first0, int32_t second0, int32_t first1, int32_t second1, bool on)
+{
+    const uint8_t mark = on ? 1 : 0;
+    const int32_t count = int32_t(marks_.size());
+    int64_t changed = 0;
+    int32_t last = -1;
+    // Each row of a rectangle of a picture is a run of marks, set at once.
+    const int64_t width = PictureRowLength();
+    if (width > 0 && first0 >= 0 && second0 >= 0 && first1 < width && (second1 + 1) * width <= count) {
+        const int64_t run = first1 - first0 + 1;
+        for (int64_t s = second0; s <= second1; ++s) {
+            const auto begin = marks_.begin() + (s * width + first0);
+            changed += run - std::count(begin, begin + run, mark);
+            std::fill_n(begin, run, mark);
+        }
+    } else {
+        for (int32_t f = first0; f <= first1; ++f)
+            for (int32_t s = second0; s <= second1; ++s) {
+                const int32_t index = document_->IndexFromPosition(f, s);
+                if (index < 0 || index >= count || marks_[size_t(index)] == mark) continue;
+                marks_[size_t(index)] = mark;
+                ++changed;
+                last = index;
+            }
+    }
+    if (changed == 0) return;
+    selectedCount_ += int32_t(on ? changed : -changed);
+    if (last >= 0) ShowSpectrum(last);
+    // The cells of the corners span those of the whole rectangle.
+    GfxRect a{}, b{};
+    if (CellRect(first0, second0, &a) != kStatusOk || CellRect(first1, second1, &b) != kStatusOk) {
+        InvalidateMarks(nullptr);
+        return;
+    }
+    const GfxRect area{std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
+                       std::max(a.right, b.right)};
+    InvalidateMarks(&area);
 }
 
 StatusCode TTestChartDialog::IsSelected(int32_t index, bool* on)
@@ -110,6 +172,8 @@ StatusCode TTestChartDialog::EraseGrid()
 bool TTestChartDialog::SelectionRectangle(int32_t* first0, int32_t* second0, int32_t* first1, int32_t* second1)
 {
     if (document_ == nullptr) return false;
+    if (const int64_t width = PictureRowLength(); width > 0)
+        return PictureSelectionRectangle(width, first0, second0, first1, second1);
     int32_t f0 = INT32_MAX, s0 = INT32_MAX, f1 = -1, s1 = -1, n = 0;
     for (size_t i = 0; i < marks_.size(); ++i) {
         if (marks_[i] == 0) continue;
@@ -125,6 +189,32 @@ bool TTestChartDialog::SelectionRectangle(int32_t* first0, int32_t* second0, int
             if (index < 0 || index >= int32_t(marks_.size()) || marks_[size_t(index)] == 0) return false;
         }
     *first0 = f0, *second0 = s0, *first1 = f1, *second1 = s1;
+    return true;
+}
+
+bool TTestChartDialog::PictureSelectionRectangle(int64_t width, int32_t* first0, int32_t* second0, int32_t* first1,
+                                                 int32_t* second1)
+{
+    const int64_t height = int64_t(marks_.size()) / width;
+    const auto marked = [](uint8_t mark) { return mark != 0; };
+    int64_t x0 = width, x1 = -1, y0 = -1, y1 = -1;
+    for (int64_t y = 0; y < height; ++y) {
+        const auto row = marks_.cbegin() + y * width;
+        const auto first = std::find_if(row, row + width, marked);
+        if (first == row + width) continue;
+        const auto last =
+            std::find_if(std::make_reverse_iterator(row + width), std::make_reverse_iterator(first), marked);
+        x0 = std::min<int64_t>(x0, first - row);
+        x1 = std::max<int64_t>(x1, (last.base() - 1) - row);
+        if (y0 < 0) y0 = y;
+        y1 = y;
+    }
+    if (y0 < 0) return false;
+    for (int64_t y = y0; y <= y1; ++y) {
+        const auto row = marks_.cbegin() + y * width;
+        if (std::find(row + x0, row + x1 + 1, uint8_t(0)) != row + x1 + 1) return false;
+    }
+    *first0 = int32_t(x0), *second0 = int32_t(y0), *first1 = int32_t(x1), *second1 = int32_t(y1);
     return true;
 }
 
@@ -222,9 +312,7 @@ void TTestChartDialog::DragSelectTo(int32_t index)
 {
     const LayoutPosition a = document_->PositionFromIndex(dragStart_);
     const LayoutPosition b = document_->PositionFromIndex(index);
-    for (int32_t f = std::min(a.x, b.x); f <= std::max(a.x, b.x); ++f)
-        for (int32_t s = std::min(a.y, b.y); s <= std::max(a.y, b.y); ++s)
-            SetSelected(document_->IndexFromPosition(f, s), dragSelecting_);
+    MarkRectangle(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), dragSelecting_);
 }
 
 StatusCode TTestChartDialog::StartBlockMove(int32_t index)
@@ -265,6 +353,12 @@ void TTestChartDialog::ExchangePatches(int32_t a, int32_t b)
 StatusCode TTestChartDialog::FinishBlockMove()
 {
     if (document_ == nullptr || dragLast_ < 0) return kStatusCancelled;
+    // Patches are exchanged in the main data set, which a picture has not:
+    // its block stays where it is, and nothing is kept for Undo (going
+    // through its millions of pixels step by step for nothing held the
+    // program up, and the unchanged picture kept replaced what an earlier
+    // change had kept for Undo).
+    if (document_->GetDataSet() == nullptr) return kStatusOk;
     int32_t f0 = 0, s0 = 0, f1 = 0, s1 = 0;
     if (!SelectionRectangle(&f0, &s0, &f1, &s1)) return kStatusCancelled;
     const LayoutPosition start = document_->PositionFromIndex(dragStart_);
@@ -399,7 +493,17 @@ StatusCode TTestChartDialog::PasteSelection()
 {
     FitSelection();
     const std::vector<uint8_t>& clipboard = SelectionClipboard();
-    for (size_t i = 0; i < clipboard.size() && i < marks_.size(); ++i) SetSelected(int32_t(i), clipboard[i] != 0);
+    int32_t last = -1;
+    for (size_t i = 0; i < clipboard.size() && i < marks_.size(); ++i) {
+        const uint8_t mark = clipboard[i] != 0 ? 1 : 0;
+        if (marks_[i] == mark) continue;
+        marks_[i] = mark;
+        selectedCount_ += mark != 0 ? 1 : -1;
+        last = int32_t(i);
+    }
+    if (last < 0) return kStatusOk;
+    InvalidateMarks(nullptr);
+    ShowSpectrum(last);
     return kStatusOk;
 }
 

@@ -15,6 +15,7 @@
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
+#include "imageio/ImageBuffer.h"
 #include "support/ModalEntryAnswer.h"
 #include "support/Screenshots.h"
 #include "support/TempFolder.h"
@@ -35,6 +36,8 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPointingDevice>
 #include <QScreen>
 #include <QUrl>
 #include <QTest>
@@ -578,8 +581,8 @@ TEST_F(TestChartWindow, CtrlDragSelectsAndDeselectsARectangle)
     EXPECT_FALSE(on);
 }
 
-// The marks of a Ctrl-drag are drawn at once, outside the window's paint:
-// after the event loop between the moves the screen shows each patch with
+// The marks of a Ctrl-drag reach the screen with the paint each move asks
+// for: after the event loop between the moves the screen shows each patch with
 // its mark or without, as a full paint of the window shows them. The frame
 // of the patch under the mouse follows the mouse the same way, and a Ctrl
 // press on a marked patch under the mouse takes that frame away but leaves
@@ -630,6 +633,150 @@ TEST_F(TestChartWindow, MarksOfADraggedSelectionReachTheScreen)
     for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(markedOnScreen(i), i == 1 || i == 6) << i;
 }
 
+// A picture of width x height pixels in a pattern of colours that changes
+// from pixel to pixel, so that nothing drawn over a pixel goes unseen.
+THandlePict* MakeDragPatternPicture(int32_t width, int32_t height)
+{
+    auto* picture = new THandlePict;
+    EXPECT_EQ(picture->Create(width, height, 0, kColorRGB), kStatusOk);
+    ImageBuffer* image = picture->GetImage();
+    auto* bytes = static_cast<uint8_t*>(ImageBufferLock(image));
+    EXPECT_NE(bytes, nullptr);
+    for (int32_t y = 0; bytes != nullptr && y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* pixel = bytes + 3 * (size_t(y) * width + x);
+            pixel[0] = uint8_t(x * 255 / std::max(1, width - 1));
+            pixel[1] = uint8_t(y * 255 / std::max(1, height - 1));
+            pixel[2] = uint8_t((x + y) % 2 * 180 + 40);
+        }
+    ImageBufferUnlock(image);
+    picture->SetModified(0);
+    return picture;
+}
+
+// The client point at the fractions (fx, fy) of the window's grid.
+QPoint DragGridPoint(TTestChartDialog* window, double fx, double fy)
+{
+    const GfxRect& grid = window->GetGridRect();
+    return QPoint(grid.left + int(fx * (grid.right - grid.left - 1)),
+                  grid.top + int(fy * (grid.bottom - grid.top - 1)));
+}
+
+// Every patch of the window, marked or not.
+std::vector<bool> DragMarksOf(TTestChartDialog* window)
+{
+    std::vector<bool> marks;
+    bool on = false;
+    for (int32_t i = 0; window->IsSelected(i, &on) == kStatusOk; ++i) marks.push_back(on);
+    return marks;
+}
+
+// A Ctrl-drag over pictures and charts shown at several scales, driven as a
+// person drives it: the press, moves with the event loop running between
+// them (one back, as the mouse may go), the release. The patches marked are
+// those of the rectangles from the pressed patch to each patch the mouse
+// entered, and the screen then shows what a full repaint shows: the marks
+// are no pixels drawn one by one beside the paint, which on a picture shown
+// scaled down left lines of frames behind. A click queued right after the
+// release, as a person makes it while the window is still at work, is
+// handled: it clears the marks and makes its patch the current one.
+TEST_F(TestChartWindow, ADraggedSelectionLeavesTheScreenAsAFullRepaintAtEveryScale)
+{
+    // The framework's key filter, as the program installs it at start, for
+    // the Tab zoom.
+    UiPlatformServices();
+    PlatformInstall(&services);
+    const struct {
+        const char* name;
+        std::function<THandleColor*()> make;
+        bool zoomed;
+    } cases[] = {
+        {"picture shown enlarged", [] { return MakeDragPatternPicture(97, 61); }, false},
+        {"picture a little reduced", [] { return MakeDragPatternPicture(601, 389); }, false},
+        {"picture reduced three times", [] { return MakeDragPatternPicture(1501, 977); }, false},
+        {"tall picture", [] { return MakeDragPatternPicture(211, 1733); }, false},
+        {"picture stretched over the screen by the zoom", [] { return MakeDragPatternPicture(1501, 977); }, true},
+        {"chart of small patches", [] { return MakeLabDocument(5000, 97); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestChartDialog* window = OpenWindowOn(c.make(), c.name);
+        ASSERT_NE(window, nullptr);
+        QWidget* widget = UiWidgetOfHandle(window->GetWindow());
+        if (c.zoomed) {
+            window->Activate();
+            ProcessChartWindowEvents();
+            QTest::keyClick(widget, Qt::Key_Tab);
+            ProcessChartWindowEvents();
+            ASSERT_TRUE(window->IsZoomed());
+        }
+        const int32_t count = window->GetDocument()->GetCount();
+        std::vector<bool> expected(size_t(count), false);
+        // The rectangle from patch a to patch b set to on in the expected marks.
+        const auto expect = [&](int32_t a, int32_t b, bool on) {
+            const LayoutPosition pa = window->GetDocument()->PositionFromIndex(a);
+            const LayoutPosition pb = window->GetDocument()->PositionFromIndex(b);
+            for (int32_t f = std::min(pa.x, pb.x); f <= std::max(pa.x, pb.x); ++f)
+                for (int32_t s = std::min(pa.y, pb.y); s <= std::max(pa.y, pb.y); ++s) {
+                    const int32_t index = window->GetDocument()->IndexFromPosition(f, s);
+                    if (index >= 0 && index < count) expected[size_t(index)] = on;
+                }
+        };
+        const auto drag = [&](std::vector<QPoint> points) {
+            const int32_t start = window->PatchAtPoint(GfxMakePoint(points[0].x(), points[0].y()));
+            ASSERT_GE(start, 0);
+            bool startMarked = true;
+            ASSERT_EQ(window->IsSelected(start, &startMarked), kStatusOk);
+            services.ctrl = true;
+            QTest::mousePress(widget, Qt::LeftButton, Qt::ControlModifier, points[0]);
+            ProcessChartWindowEvents();
+            for (size_t i = 1; i < points.size(); ++i) {
+                QTest::mouseMove(widget, points[i]);
+                ProcessChartWindowEvents();
+                expect(start, window->PatchAtPoint(GfxMakePoint(points[i].x(), points[i].y())), !startMarked);
+            }
+            QTest::mouseRelease(widget, Qt::LeftButton, Qt::ControlModifier, points.back());
+            services.ctrl = false;
+        };
+        const auto marksAndScreen = [&](const char* step) {
+            const std::vector<bool> marks = DragMarksOf(window);
+            EXPECT_TRUE(marks == expected) << step;
+            EXPECT_EQ(window->SelectedCount(), int32_t(std::count(marks.begin(), marks.end(), true))) << step;
+            EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0) << step;
+        };
+
+        drag({DragGridPoint(window, 0.2, 0.25), DragGridPoint(window, 0.35, 0.4), DragGridPoint(window, 0.62, 0.71),
+              DragGridPoint(window, 0.5, 0.55)});
+        ASSERT_FALSE(HasFatalFailure());
+        marksAndScreen("marked");
+        ASSERT_GT(window->SelectedCount(), 0);
+        // From a marked patch the drag takes marks away.
+        drag({DragGridPoint(window, 0.4, 0.45), DragGridPoint(window, 0.8, 0.5)});
+        ASSERT_FALSE(HasFatalFailure());
+        marksAndScreen("unmarked in part");
+
+        // The click queued behind the release of a drag, both handled in one
+        // run of the event loop.
+        const QPoint from = DragGridPoint(window, 0.3, 0.3), to = DragGridPoint(window, 0.45, 0.6);
+        const QPoint clicked = DragGridPoint(window, 0.9, 0.9);
+        drag({from, to});
+        ASSERT_FALSE(HasFatalFailure());
+        QPointingDevice device("queued mouse", 113, QInputDevice::DeviceType::Mouse,
+                               QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position, 1, 3);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            QCoreApplication::postEvent(widget, new QMouseEvent(type, clicked, widget->mapToGlobal(clicked),
+                                                                Qt::LeftButton, held, Qt::NoModifier, &device));
+        }
+        ProcessChartWindowEvents();
+        std::fill(expected.begin(), expected.end(), false);
+        marksAndScreen("after the click");
+        EXPECT_EQ(window->GetSelection(), window->PatchAtPoint(GfxMakePoint(clicked.x(), clicked.y())));
+        window->Close();
+        ProcessChartWindowEvents();
+    }
+}
+
 TEST_F(TestChartWindow, ABlockMovesAlongItsLargerDisplacement)
 {
     TTestChartDialog* window = OpenWindowOn(MakeLabDocument(20, 5), "move"); // rows of 5
@@ -669,6 +816,46 @@ TEST_F(TestChartWindow, ABlockMovesAlongItsLargerDisplacement)
     MouseRelease(services, ragged, 6);
     EXPECT_EQ(ragged->GetDocument()->GetCount(), 7);
     EXPECT_EQ(ColorOf(ragged->GetDocument(), 4), r1);
+}
+
+// A picture's pixels are no patches of a data set that a block move could
+// exchange: a marked block dragged by a plain press inside it leaves the
+// picture, its marks and what Undo would restore as they were (keeping the
+// unchanged picture for Undo replaced the content an earlier change had
+// kept there), and the screen as a full repaint shows it.
+TEST_F(TestChartWindow, ABlockDraggedInAPictureLeavesItAndItsUndoAsTheyWere)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeDragPatternPicture(301, 203), "block");
+    ASSERT_NE(window, nullptr);
+    QWidget* widget = UiWidgetOfHandle(window->GetWindow());
+    services.ctrl = true;
+    QTest::mousePress(widget, Qt::LeftButton, Qt::ControlModifier, DragGridPoint(window, 0.2, 0.2));
+    ProcessChartWindowEvents();
+    QTest::mouseMove(widget, DragGridPoint(window, 0.5, 0.6));
+    ProcessChartWindowEvents();
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::ControlModifier, DragGridPoint(window, 0.5, 0.6));
+    services.ctrl = false;
+    const std::vector<bool> marks = DragMarksOf(window);
+    ASSERT_GT(window->SelectedCount(), 0);
+    THandleColor* document = window->GetDocument();
+    const std::vector<double> first = ColorOf(document, 0), inside = ColorOf(document, 120 * 301 + 110);
+    // Nothing is kept for Undo yet.
+    ASSERT_EQ(window->GetFilterSource(), nullptr);
+
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, DragGridPoint(window, 0.3, 0.4));
+    ProcessChartWindowEvents();
+    for (const double x : {0.4, 0.7, 0.9}) {
+        QTest::mouseMove(widget, DragGridPoint(window, x, 0.45));
+        ProcessChartWindowEvents();
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, DragGridPoint(window, 0.9, 0.45));
+    ProcessChartWindowEvents();
+    EXPECT_TRUE(DragMarksOf(window) == marks);
+    EXPECT_EQ(ColorOf(document, 0), first);
+    EXPECT_EQ(ColorOf(document, 120 * 301 + 110), inside);
+    EXPECT_EQ(document->IsModified(), 0);
+    EXPECT_EQ(window->GetFilterSource(), nullptr);
+    EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
 }
 
 TEST_F(TestChartWindow, AMovedPatchTakesItsStoredNameAndOnlyThat)
@@ -946,6 +1133,24 @@ TEST_F(TestChartWindow, DoubleClickOnASpectrumOpensOneDisplayThatFollowsThePatch
     for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object))
         if (dynamic_cast<TSpectralColorDisplay*>(object) != nullptr) ++displays;
     EXPECT_EQ(displays, 1);
+
+    // While a Ctrl-drag marks patches, the display shows the last patch
+    // marked, as it shows every patch drawn anew.
+    const auto shownAtFirstBand = [&] {
+        GfxRect plot{};
+        display->GetItemRect(1, &plot);
+        display->ShowReadout(GfxMakePoint(plot.left + 1, plot.top + 1));
+        char text[64] = "";
+        display->GetItemText(4, text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_EQ(shownAtFirstBand(), "380nm: 30.0%");
+    services.ctrl = true;
+    MousePress(services, window, 0);
+    MouseMove(services, window, 3);
+    EXPECT_EQ(shownAtFirstBand(), "380nm: 40.0%");
+    MouseRelease(services, window, 3);
+    services.ctrl = false;
 
     // Once closed, the window forgets it.
     display->Close();
