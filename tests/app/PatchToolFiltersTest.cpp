@@ -1448,6 +1448,12 @@ TEST_F(StandardChartForms, EverySavedRowPairsTheDeviceValuesWithTheirOwnMeasurem
              return status != kStatusOk ? status : PatchSend(window, 303);
          },
          kRefused, kRefused},
+        {"a measured colour added",
+         [](TTestChartDialog* window) {
+             const double lab[kColorValueChannels] = {50, 10, -10};
+             return window->AddColor(kColorLab, lab, kColorValueChannels);
+         },
+         kRefused, kRefused},
     };
     for (const StandardFormChart& chart : kStandardFormCharts) {
         if (!std::filesystem::exists(chart.path)) GTEST_SKIP() << "icc-profiles-free is not installed";
