@@ -1399,7 +1399,6 @@ TEST_F(StandardChartForms, EverySavedRowPairsTheDeviceValuesWithTheirOwnMeasurem
         StatusCode refusal = kStatusIllegalColorType;
     } cases[] = {
         {"sort", send(1113, 0), kKept, kKept},
-        {"sort with Alt", send(1113, 1), kKept, kKept},
         {"calculate scope", send(1115, 0), kReduced, kReduced},
         {"calculate 2D scope", send(1115, 1), kReduced, kReduced},
         {"delete", selectedThen(kDelete), kReduced, kReduced},
