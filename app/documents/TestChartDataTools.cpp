@@ -109,7 +109,8 @@ std::string PatchKey(const ColorDataSet* set, const double* values)
 }
 
 // Runs an operation that reorders or removes patches of the main set, and
-// moves the stored names and the document's reference set with it, so that
+// moves the stored names, the sample numbers that name device values (a
+// standard chart's form) and the document's reference set with it, so that
 // names and device values still describe the same patches (and an export
 // does not refuse the differing counts), whether the operation moved the
 // patch records or only the colours. The operations move colours and never
@@ -119,15 +120,19 @@ template <class Operation>
 StatusCode WithReferenceFollowing(THandleColor* document, ColorDataSet* set, Operation operation)
 {
     const ColorDataSet* reference = MatchingReference(document, set);
+    const bool numbered = DataSetSampleNumbersNameDeviceValues(set);
     std::vector<std::string> names(size_t(DataSetGetCount(set)));
     std::vector<bool> named(names.size(), false);
+    std::vector<int32_t> samples(names.size());
     for (int32_t i = 0; i < DataSetGetCount(set); ++i) {
+        samples[size_t(i)] = set->patches[i].sampleNumber;
         if (set->patches[i].name == nullptr) continue;
         names[size_t(i)] = set->patches[i].name;
         named[size_t(i)] = true;
     }
     // Nothing but the colours to move: the operation alone.
-    if (reference == nullptr && std::find(named.begin(), named.end(), true) == named.end()) return operation(set);
+    if (reference == nullptr && !numbered && std::find(named.begin(), named.end(), true) == named.end())
+        return operation(set);
     std::map<std::string, std::deque<int32_t>> patchesOfColour;
     for (int32_t i = 0; i < DataSetGetCount(set); ++i)
         patchesOfColour[PatchKey(set, set->values + size_t(i) * size_t(set->channelCount))].push_back(i);
@@ -142,6 +147,7 @@ StatusCode WithReferenceFollowing(THandleColor* document, ColorDataSet* set, Ope
         const size_t from = size_t(origin[i]);
         status = DataSetSetPatchName(set, int32_t(i), named[from] ? names[from].c_str() : nullptr);
         if (status != kStatusOk) return status;
+        if (numbered) set->patches[i].sampleNumber = samples[from];
     }
     if (reference == nullptr) return kStatusOk;
     double filler[kColorValueChannels] = {};

@@ -487,6 +487,10 @@ StatusCode TVSColorDialog::AddColor(ColorDataType space, const double* values, i
         ColorDataSet* set = document_->GetDataSet();
         if (set == nullptr) return kStatusOk;
         if (DataSetGetColorSpace(set) != space) return kStatusIllegalColorType;
+        // In a standard chart's form every patch has the device values its
+        // sample number names in the chart; a colour measured on its own has
+        // none, and a number of its own would name another patch's.
+        if (space != kColorCMYK && DataSetSampleNumbersNameDeviceValues(set)) return kStatusIllegalColorType;
         StatusCode status = DataSetGrow(set, 1);
         if (status == kStatusOk) status = DataSetAddPatchValues(set, values);
         SetModified(true);

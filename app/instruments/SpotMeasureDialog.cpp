@@ -207,15 +207,20 @@ StatusCode TVSSpotMeasureDlg::OnIdle(TKelEvent* event)
             }
             // A dropped reading is worth a line in the log: the user took it
             // on the instrument and sees nothing arrive.
-            if (target == nullptr)
+            if (target == nullptr) {
                 LogPrintf(0, "Spot measurement: a reading was taken with no colour document to receive it.\n");
-            else if (status != kStatusOk)
+            } else if (status != kStatusOk) {
                 LogPrintf(0, "Spot measurement: a reading could not be converted for the document (%d).\n",
                           static_cast<int>(status));
-            else if (targetType_ == kColorSpkt)
-                target->AddColor(kColorSpkt, spectrum.data(), kSpectrumBands);
-            else
-                target->AddColor(targetType_, values, kColorValueChannels);
+            } else {
+                status = targetType_ == kColorSpkt ? target->AddColor(kColorSpkt, spectrum.data(), kSpectrumBands)
+                                                   : target->AddColor(targetType_, values, kColorValueChannels);
+                // A chart in a standard chart's form takes no reading: its
+                // patches all have device values, a reading has none.
+                if (status != kStatusOk)
+                    LogPrintf(0, "Spot measurement: the document did not take the reading (%d).\n",
+                              static_cast<int>(status));
+            }
         }
         g_lastAttempt = now;
     }

@@ -288,6 +288,23 @@ StatusCode DocumentExchangeCarried(THandleColor* document, int32_t a, int32_t b)
 // Removes the patch and its device values.
 StatusCode DocumentRemovePatch(THandleColor* document, int32_t index);
 
+// In a standard chart's form (DataSetStandardChart) the sample number names
+// the patch's device values (the chart's values of that sample), so that it
+// travels wherever the patch goes; in every other set it numbers the places
+// and stays with them. The commands above carry it so; a patch carried out of
+// such a form also gives a destination that has no form yet (a filter's new
+// document, which takes its source's description only after the run) the
+// source's, so that the patches it exchanges later take their numbers along.
+bool DataSetSampleNumbersNameDeviceValues(const ColorDataSet* set);
+// A destination that holds patches no chart patch was carried to (a ring,
+// places a layout leaves empty) leaves the source's standard chart form: its
+// "FORMAT" becomes empty (so that the source's description, taken over after
+// a filter's run, does not bring the form back) and its sample numbers number
+// its places again, as in any set of the own form; its device values are its
+// second set's from then on. Nothing when the source is in no such form.
+// 20003 for null documents, 21002.
+StatusCode DocumentLeaveChartForm(const THandleColor* source, THandleColor* destination);
+
 // Every value of the document's data sets (main and reference) a finite
 // number; true for null and for a picture, whose samples are integers.
 bool DocumentValuesFinite(const THandleColor* document);

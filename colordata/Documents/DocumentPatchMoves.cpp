@@ -22,11 +22,33 @@ ColorDataSet* DeviceSetOf(const THandleColor* document)
 
 bool BadIndex(const ColorDataSet* set, int32_t index) { return index < 0 || index >= set->patchCount; }
 
-// In a standard chart's form the sample number names the patch's device
-// values, so it is carried as they are; elsewhere it numbers the places.
-bool SampleNumbersNameDeviceValues(const ColorDataSet* set) { return DataSetStandardChart(set) != kChartTableNone; }
+constexpr char kFormatKey[] = "FORMAT";
+
+// The sample number goes where the patch goes; a destination without a form
+// of its own takes the chart's.
+StatusCode CarrySampleNumber(const ColorDataSet* fromSet, int32_t from, ColorDataSet* toSet, int32_t to)
+{
+    if (!DataSetSampleNumbersNameDeviceValues(fromSet)) return kStatusOk;
+    toSet->patches[to].sampleNumber = fromSet->patches[from].sampleNumber;
+    if (toSet == fromSet || DataSetGetAttribute(toSet, kFormatKey, nullptr) != nullptr) return kStatusOk;
+    return DataSetSetAttribute(toSet, kFormatKey, DataSetGetAttribute(fromSet, kFormatKey, ""));
+}
 
 } // namespace
+
+bool DataSetSampleNumbersNameDeviceValues(const ColorDataSet* set)
+{
+    return DataSetStandardChart(set) != kChartTableNone;
+}
+
+StatusCode DocumentLeaveChartForm(const THandleColor* source, THandleColor* destination)
+{
+    if (source == nullptr || destination == nullptr) return kStatusIllegalArgument;
+    ColorDataSet* set = destination->GetDataSet();
+    if (set == nullptr || !DataSetSampleNumbersNameDeviceValues(source->GetDataSet())) return kStatusOk;
+    for (int32_t i = 0; i < set->patchCount; ++i) set->patches[i].sampleNumber = i + 1;
+    return DataSetSetAttribute(set, kFormatKey, "");
+}
 
 StatusCode DocumentPrepareMovedPatches(const THandleColor* source, THandleColor* destination)
 {
@@ -59,8 +81,8 @@ StatusCode DocumentCarryPatch(const THandleColor* source, int32_t from, THandleC
     if (fromDevice != nullptr && (toDevice == nullptr || toDevice->colorSpace != fromDevice->colorSpace))
         return kStatusIllegalColorType;
     if (fromSet == toSet && from == to) return kStatusOk;
-    if (SampleNumbersNameDeviceValues(fromSet)) toSet->patches[to].sampleNumber = fromSet->patches[from].sampleNumber;
-    StatusCode status = DataSetSetPatchName(toSet, to, fromSet->patches[from].name);
+    StatusCode status = CarrySampleNumber(fromSet, from, toSet, to);
+    if (status == kStatusOk) status = DataSetSetPatchName(toSet, to, fromSet->patches[from].name);
     if (status != kStatusOk || fromDevice == nullptr) return status;
     std::vector<double> values(size_t(std::max<int16_t>(fromDevice->channelCount, 1)));
     status = DataSetGetValues(fromDevice, from, values.data());
@@ -86,7 +108,8 @@ StatusCode DocumentExchangeCarried(THandleColor* document, int32_t a, int32_t b)
     if (BadIndex(set, a) || BadIndex(set, b)) return kStatusColorIllegalArgument;
     // Names are owned blocks: exchanging the pointers moves them whole.
     std::swap(set->patches[a].name, set->patches[b].name);
-    if (SampleNumbersNameDeviceValues(set)) std::swap(set->patches[a].sampleNumber, set->patches[b].sampleNumber);
+    if (DataSetSampleNumbersNameDeviceValues(set))
+        std::swap(set->patches[a].sampleNumber, set->patches[b].sampleNumber);
     ColorDataSet* device = DeviceSetOf(document);
     if (device == nullptr || a == b) return kStatusOk;
     std::swap(device->patches[a].name, device->patches[b].name);

@@ -44,6 +44,7 @@ struct TextForm {
     bool standard = false;                // the standard chart's form
     ChartTable chart = kChartTableNone;   // reference CMYK columns from this table
     const ColorDataSet* device = nullptr; // the second set whose values are written
+    bool chartPart = false;               // a part of a chart whose form holds the whole chart
 };
 
 const char* Attribute(const ColorDataSet* set, const char* key)
@@ -145,8 +146,11 @@ bool ChartHoldsEverySample(const ColorDataSet* set, ChartTable chart)
 
 // The standard form needs the chart's CMYK values of every patch; a set with
 // a patch the chart does not have is written in the own form instead, which
-// keeps all its data and claims no device values. False when the second
-// set's values are wanted but it has fewer patches than the set.
+// keeps all its data and claims no device values. The ECI 2002 form holds the
+// whole chart (its readers, this program's too, take no other count): a part
+// of the chart is written in the own form, with the chart's CMYK values of its
+// patches as the device values. False when the second set's values are wanted
+// but it has fewer patches than the set.
 bool ChooseForm(const ColorDataSet* set, const ColorDataSet* second, TextForm* form)
 {
     const ChartTable chart = DataSetStandardChart(set);
@@ -158,7 +162,12 @@ bool ChooseForm(const ColorDataSet* set, const ColorDataSet* second, TextForm* f
             form->standard = false;
         }
     }
-    if (!form->standard && second != nullptr && second->colorSpace != set->colorSpace) {
+    if (chart == kChartTableEci2002 && set->patchCount != ChartTableSampleCount(chart)) {
+        form->standard = false;
+        form->chartPart = true;
+    }
+    if (!form->standard && form->chart == kChartTableNone && second != nullptr &&
+        second->colorSpace != set->colorSpace) {
         if (second->patchCount < set->patchCount) return false;
         form->device = second;
     }
@@ -176,13 +185,15 @@ bool WritesStandardHeader(const ColorDataSet* set, const TextForm& form)
 // text the set was read from, which other tools may require. A text that
 // would begin with the standard header lines gets the format's own
 // identifier instead: LittleCMS and Argyll refuse a text whose first line is
-// a keyword.
-void AppendFormatLine(std::string& out, const ColorDataSet* set, bool standardHeader)
+// a keyword. So does a part of the ECI 2002 chart, whose format name would
+// promise the whole chart.
+void AppendFormatLine(std::string& out, const ColorDataSet* set, const TextForm& form, bool standardHeader)
 {
     const char* format = DataSetGetAttribute(set, "FORMAT", "");
     if (std::strcmp(format, kFormatMediaWedge) == 0) return;
+    if (form.chartPart) format = "";
     if (format[0] == '\0') format = DataSetGetAttribute(set, kMeasurementIdentifierAttribute, "");
-    if (format[0] == '\0' && standardHeader) format = "CGATS.17";
+    if (format[0] == '\0' && (standardHeader || form.chartPart)) format = "CGATS.17";
     if (format[0] == '\0') return;
     out += format;
     out += '\r';
@@ -652,7 +663,7 @@ bool MeasurementTextCompose(const ColorDataSet* set, const ColorDataSet* second,
     const int32_t fieldCount = 2 + AppendDeviceFields(fields, form) + AppendValueFields(fields, set, form);
     out.reserve(out.size() + EstimatedSize(set, fieldCount));
 
-    AppendFormatLine(out, set, !emission && WritesStandardHeader(set, form));
+    AppendFormatLine(out, set, form, !emission && WritesStandardHeader(set, form));
     const size_t headerStart = out.size();
     if (!emission) AppendHeaderBlock(out, set, form);
     if (!form.standard) AppendStripsLine(out, set);

@@ -111,7 +111,8 @@ StatusCode AddCalibrationBorder(THandleColor* handle)
         if (status == kStatusOk) status = SetRingPatch(document, w + 1, j, j, colours, secondColours);
         if (status != kStatusOk) return status;
     }
-    return kStatusOk;
+    // The ring's patches are no patches of a standard chart.
+    return DocumentLeaveChartForm(clone, document);
 }
 
 StatusCode RemoveCalibrationBorder(THandleColor* handle)
@@ -125,11 +126,13 @@ StatusCode RemoveCalibrationBorder(THandleColor* handle)
     StatusCode status = Recreate(document, clone, w, h);
     if (status != kStatusOk) return status;
     const ColorDataSet* fromSet = clone->GetDataSet();
+    int32_t reached = 0;
     for (int32_t i = 0; i < w; ++i) {
         for (int32_t j = 0; j < h; ++j) {
             const int32_t from = clone->IndexFromPosition(i + 1, j + 1);
             const int32_t to = document->IndexFromPosition(i, j);
             if (from < 0 || to < 0) continue;
+            ++reached;
             // The value rows as stored (spectra included), then the
             // patch's name and device values.
             std::vector<double> values(size_t(fromSet->channelCount) + kColorValueChannels, 0.0);
@@ -139,5 +142,6 @@ StatusCode RemoveCalibrationBorder(THandleColor* handle)
             if (status != kStatusOk) return status;
         }
     }
-    return kStatusOk;
+    // Places no patch of the framed chart reaches are no chart patches.
+    return reached < document->GetCount() ? DocumentLeaveChartForm(clone, document) : StatusCode{kStatusOk};
 }

@@ -300,7 +300,14 @@ StatusCode TCSubsetPI::CreateDestination(FilterIORecord* record)
     if (made == nullptr) return kStatusOutOfMemory;
     record->destination = made;
     const StatusCode status = made->Create(source->GetWidth(), source->GetHeight(), source->GetCount(), destinationType_);
-    return status == kStatusOk ? status : StatusCode{kStatusOutOfMemory};
+    if (status != kStatusOk) return kStatusOutOfMemory;
+    // Every place keeps its patch, only the values change: in a standard
+    // chart's form the patch's sample number names its device values.
+    const ColorDataSet* from = source->GetDataSet();
+    ColorDataSet* to = made->GetDataSet();
+    if (DataSetSampleNumbersNameDeviceValues(from) && to != nullptr && to->patchCount == from->patchCount)
+        for (int32_t i = 0; i < to->patchCount; ++i) to->patches[i].sampleNumber = from->patches[i].sampleNumber;
+    return kStatusOk;
 }
 
 StatusCode TCSubsetPI::Run(FilterIORecord* record)

@@ -17,18 +17,23 @@ bool RecordComplete(const FilterIORecord* record)
     return record != nullptr && record->source != nullptr && record->destination != nullptr;
 }
 
-// Moves source patch (x, y) whole to destination patch (toX, toY).
-StatusCode CopyPatch(THandleColor* source, int32_t x, int32_t y, THandleColor* destination, int32_t toX, int32_t toY)
+// Moves source patch (x, y) whole to destination patch (toX, toY); counts
+// the patches moved.
+StatusCode CopyPatch(THandleColor* source, int32_t x, int32_t y, THandleColor* destination, int32_t toX, int32_t toY,
+                     int32_t* moved)
 {
     const int32_t from = source->IndexFromPosition(x, y);
     const int32_t to = destination->IndexFromPosition(toX, toY);
     // A layout with holes (a chart of fewer patches than its rectangle) has
     // no patch at some positions: nothing to move there.
     if (from < 0 || to < 0) return kStatusOk;
+    ++*moved;
     return DocumentMovePatch(source, from, destination, to);
 }
 
 // Walks the source by columns and copies each patch to where place puts it.
+// Places no patch reaches (the holes of a layout) are no patches of a
+// standard chart.
 template <class Place>
 StatusCode CopyByColumns(FilterIORecord* record, Place place)
 {
@@ -36,15 +41,17 @@ StatusCode CopyByColumns(FilterIORecord* record, Place place)
     THandleColor* source = record->source;
     const int32_t width = source->GetWidth();
     const int32_t height = source->GetHeight();
+    int32_t moved = 0;
     for (int32_t x = 0; x < width; ++x) {
         for (int32_t y = 0; y < height; ++y) {
             int32_t toX = 0, toY = 0;
             place(x, y, &toX, &toY);
-            const StatusCode status = CopyPatch(source, x, y, record->destination, toX, toY);
+            const StatusCode status = CopyPatch(source, x, y, record->destination, toX, toY, &moved);
             if (status != kStatusOk) return status;
         }
     }
-    return kStatusOk;
+    if (moved >= record->destination->GetCount()) return kStatusOk;
+    return DocumentLeaveChartForm(source, record->destination);
 }
 
 } // namespace
@@ -92,6 +99,7 @@ StatusCode TChangeTypePI::Run(FilterIORecord* record)
     const int32_t width = destination->GetWidth(), height = destination->GetHeight();
     if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return kStatusOk;
     const int32_t count = destination->GetCount();
+    bool empty = false;
     for (int32_t i = 0; i < count; ++i) {
         const LayoutPosition at = destination->PositionFromIndex(i);
         // The centre of the destination patch's share of the source.
@@ -99,7 +107,10 @@ StatusCode TChangeTypePI::Run(FilterIORecord* record)
         const int32_t sy =
             std::min((sourceHeight + 1) / (2 * height) + (sourceHeight * at.y) / height, sourceHeight - 1);
         const int32_t from = source->IndexFromPosition(sx, sy);
-        if (from < 0) continue;
+        if (from < 0) {
+            empty = true;
+            continue;
+        }
         currentIndex_ = i;
         currentPosition_ = at;
         ColorValue value{};
@@ -110,7 +121,8 @@ StatusCode TChangeTypePI::Run(FilterIORecord* record)
             status = DocumentCarryPatch(source, from, destination, i);
         if (status != kStatusOk) return status;
     }
-    return kStatusOk;
+    // A patch taken from a hole of the source's layout is no chart patch.
+    return empty ? DocumentLeaveChartForm(source, destination) : StatusCode{kStatusOk};
 }
 
 StatusCode TSwapRowColumnPI::CreateDestination(FilterIORecord* record)

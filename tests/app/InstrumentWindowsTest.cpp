@@ -624,6 +624,30 @@ TEST_F(SpotMeasurement, AnRgbDocumentIsNeverATargetAndTheReadingIsLogged)
     EXPECT_NE(logged.find("no colour document"), std::string::npos) << logged;
 }
 
+// In a standard chart's form every patch has the chart's device values of
+// its sample number; a reading has none, so the chart does not take it, and
+// the log says so rather than the reading vanishing unseen.
+TEST_F(SpotMeasurement, AChartInAStandardFormTakesNoReadingAndTheLogSaysSo)
+{
+    OrvikSimulator& ocello = Ocello();
+    TTestChartDialog* chartWindow = Front(kColorLab);
+    THandleColor* document = chartWindow->GetDocument();
+    ASSERT_EQ(DataSetSetAttribute(document->GetDataSet(), "FORMAT", "IS12642"), kStatusOk);
+    TVSSpotMeasureDlg* spot = OpenSpot();
+    ASSERT_NE(spot, nullptr);
+    KelDispatchCommand(nullptr, 400, 0);
+    ASSERT_EQ(spot->GetTarget(), chartWindow);
+    const int32_t before = document->GetCount();
+    std::string logged;
+    LogSetChannel(0, [](void* user, const char* text) { *static_cast<std::string*>(user) += text; }, &logged);
+    ocello.PressKey(1);
+    Tick(spot);
+    LogSetChannel(0, nullptr, nullptr);
+    EXPECT_EQ(document->GetCount(), before);
+    EXPECT_NE(logged.find("the document did not take the reading (20704)"), std::string::npos) << logged;
+    chartWindow->SetModified(false);
+}
+
 TEST_F(SpotMeasurement, SpectraArriveAsLabAsXyzAndUnchanged)
 {
     // A flat reflectance of 0.5: L* = 116 * 0.5^(1/3) - 16, a* = b* = 0 under

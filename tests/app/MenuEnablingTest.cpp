@@ -354,6 +354,7 @@ TEST_F(MenuEnabling, HistogramReadoutsGoWhenModeChangesTheChart)
     ASSERT_EQ(window->HistogramWindow(), histogram);
     EXPECT_EQ(histogram->GetChannelCount(), 3);
     EXPECT_EQ(shown(), "|||");
+    hover_test::MoveAway();
     histogram->Close();
 }
 

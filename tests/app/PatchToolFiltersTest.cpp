@@ -8,6 +8,7 @@
 
 #include "app/AppReceivers.h"
 #include "app/documents/FilterBindings.h"
+#include "app/documents/TestChartDataTools.h"
 #include "app/scripting/LuaScript.h"
 #include "colordata/Charts/ChartReferences.h"
 #include "colordata/DataSet/DataSet.h"
@@ -40,6 +41,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <set>
@@ -1243,6 +1245,266 @@ TEST_F(PatchesMovedWhole, SpectraAreRefusedAndTheCommandsGreyed)
         EXPECT_EQ(PatchSend(window, command), kStatusIllegalColorType) << command;
         EXPECT_EQ(window->GetDocument()->GetDataSet(), before) << command;
         EXPECT_EQ(window->GetDocument()->IsModified(), 0) << command;
+    }
+}
+
+
+// ---- standard charts' forms ---------------------------------------------------
+
+// A real chart's measurements in a standard chart's form: TR002 (an ISO 12642
+// chart) under "IS12642", FOGRA28L under "ECI2002". In that form a saved row
+// takes its device values from the chart, by the patch's sample number. The
+// ISO chart's layout leaves 60 places of its 38 x 26 rectangle empty; a text
+// of the ECI form holds the whole chart.
+struct StandardFormChart {
+    const char* name;
+    const char* path;
+    const char* format;
+    bool wholeChartOnly;
+};
+constexpr StandardFormChart kStandardFormCharts[] = {
+    {"ISO 12642", "/usr/share/color/icc/TR002.ti3", "IS12642", false},
+    {"ECI 2002", "/usr/share/color/icc/FOGRA28L.ti3", "ECI2002", true},
+};
+
+// One row of a measurement file: CMYK device values, then L*, a*, b*.
+using DeviceAndLab = std::array<double, 7>;
+
+// The rows of a file as LittleCMS reads them; none when it refuses the file
+// or a column is missing.
+std::vector<DeviceAndLab> StandardFormLcmsRows(const std::string& path)
+{
+    std::vector<DeviceAndLab> rows;
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path.c_str());
+    if (it8 == nullptr) return rows;
+    const char* fields[] = {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K", "LAB_L", "LAB_A", "LAB_B"};
+    int columns[7] = {};
+    for (int k = 0; k < 7; ++k) columns[k] = cmsIT8FindDataFormat(it8, fields[k]);
+    const int count = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+    for (int row = 0; row < count && *std::min_element(columns, columns + 7) >= 0; ++row) {
+        DeviceAndLab values{};
+        for (int k = 0; k < 7; ++k) values[size_t(k)] = cmsIT8GetDataRowColDbl(it8, row, columns[k]);
+        rows.push_back(values);
+    }
+    cmsIT8Free(it8);
+    return rows;
+}
+
+// The rows of a file as this program reads them back: the measurement and
+// the document's device values.
+std::vector<DeviceAndLab> StandardFormReadRows(const std::string& path)
+{
+    std::vector<DeviceAndLab> rows;
+    FileSpec spec;
+    EXPECT_EQ(PathSet(&spec, path.c_str()), kStatusOk);
+    THandleTC* read = THandleTC::OpenFile(&spec);
+    EXPECT_NE(read, nullptr) << path;
+    if (read == nullptr) return rows;
+    const ColorDataSet* device = read->GetSecondDataSet();
+    EXPECT_NE(device, nullptr);
+    for (int32_t i = 0; device != nullptr && i < read->GetCount() && i < DataSetGetCount(device); ++i) {
+        double lab[kColorValueChannels] = {}, cmyk[kColorValueChannels] = {};
+        EXPECT_EQ(read->GetColor(i, lab), kStatusOk);
+        EXPECT_EQ(DataSetGetColor(device, i, cmyk), kStatusOk);
+        rows.push_back({cmyk[0], cmyk[1], cmyk[2], cmyk[3], lab[0], lab[1], lab[2]});
+    }
+    EXPECT_EQ(int32_t(rows.size()), read->GetCount());
+    read->Release();
+    return rows;
+}
+
+// The rows that pair no row of the original. Each must hold the device
+// values its command gives a patch the chart does not have: a calibration
+// colour of the ring, the mid-range of the rectangle's fillers, or none
+// (zeros, with a colour of zeros) where a place of the layout stays empty.
+int32_t UnpairedRows(const std::vector<DeviceAndLab>& rows, const std::vector<DeviceAndLab>& original)
+{
+    const auto same = [](const DeviceAndLab& a, const DeviceAndLab& b, size_t count) {
+        for (size_t k = 0; k < count; ++k)
+            if (!(std::fabs(a[k] - b[k]) < 0.006)) return false;
+        return true;
+    };
+    const DeviceAndLab added[] = {{100, 0, 0, 0}, {0, 100, 0, 0}, {0, 0, 100, 0}, {0, 0, 0, 100}, {30, 30, 30, 30},
+                                  {50, 50, 50, 50}};
+    const DeviceAndLab empty{};
+    int32_t unpaired = 0;
+    for (const DeviceAndLab& row : rows) {
+        if (std::any_of(original.begin(), original.end(), [&](const DeviceAndLab& o) { return same(o, row, 7); }))
+            continue;
+        ++unpaired;
+        const bool given = same(empty, row, 7) || std::any_of(std::begin(added), std::end(added),
+                                                              [&](const DeviceAndLab& a) { return same(a, row, 4); });
+        EXPECT_TRUE(given) << row[0] << " " << row[1] << " " << row[2] << " " << row[3] << " with L* " << row[4];
+    }
+    return unpaired;
+}
+
+class StandardChartForms : public PatchesMovedWhole {
+protected:
+    void SetUp() override
+    {
+        PatchesMovedWhole::SetUp();
+        InstallTestChartDataTools();
+    }
+    void TearDown() override
+    {
+        for (const int32_t command : {1113, 1115, 1120, 1121, 1126, 1130, 1131, 1137, 1139, 1141, 1502, 1525})
+            TestChartBindOperation(command, nullptr);
+        PatchesMovedWhole::TearDown();
+    }
+    // The chart's file with its first line naming the standard chart.
+    std::string WriteInForm(const StandardFormChart& chart)
+    {
+        std::ifstream in(chart.path, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return folder.Write("chart.ti3", chart.format + text.substr(text.find_first_of("\r\n")));
+    }
+};
+
+// Every command that keeps, removes, reorders or adds patches, on both
+// standard forms, saved, then read back by this program and by LittleCMS:
+// each row still pairs the device values with the measurement of one patch
+// of the original file. Patches the chart does not have (the ring, empty
+// places of the layout, the rectangle's fillers) take the set out of the
+// chart's form with the device values written out, as does a part of the ECI
+// chart; a command that cannot keep the pairs is refused and changes nothing.
+TEST_F(StandardChartForms, EverySavedRowPairsTheDeviceValuesWithTheirOwnMeasurement)
+{
+    using Run = std::function<StatusCode(TTestChartDialog*)>;
+    const auto send = [](int32_t command, intptr_t argument = 0) -> Run {
+        return [=](TTestChartDialog* window) { return PatchSend(window, command, argument); };
+    };
+    const auto selectedThen = [](int32_t command) -> Run {
+        return [=](TTestChartDialog* window) {
+            for (int32_t i : {0, 5, 17, 60}) window->SetSelected(i, true);
+            return PatchSend(window, command);
+        };
+    };
+    const auto throughFilterOk = [](int32_t command, intptr_t argument) -> Run {
+        return [=](TTestChartDialog* window) {
+            EXPECT_EQ(PatchSend(window, command, argument), kStatusCancelled);  // waits for OK
+            TFilterDialog* filter = window->GetFilter();
+            return filter != nullptr ? filter->ItemHit(nullptr, 1) : StatusCode{kStatusMiscError};
+        };
+    };
+    // Kept: as many patches, in the form. Reduced: fewer, in the form unless
+    // it holds only the whole chart. Grown: more patches, out of the form.
+    // Left: as many patches, out of the form. Not offered: greyed for the
+    // chart's layout, which is no rectangle.
+    enum Outcome { kKept, kReduced, kGrown, kLeft, kRefused, kNotOffered };
+    const struct Case {
+        const char* name;
+        Run run;
+        Outcome iso, eci;  // on the two charts
+        StatusCode refusal = kStatusIllegalColorType;
+    } cases[] = {
+        {"sort", send(1113, 0), kKept, kKept},
+        {"calculate scope", send(1115, 0), kReduced, kReduced},
+        {"calculate 2D scope", send(1115, 1), kReduced, kReduced},
+        {"delete", selectedThen(kDelete), kReduced, kReduced},
+        {"cut", selectedThen(301), kReduced, kReduced},
+        {"find region, outside removed",
+         [&](TTestChartDialog* window) {
+             PropertyList* prefs = PListGetOrAddList(UiMainPrefs(), kFindRegionPrefs);
+             PListSetString(prefs, kFindRegionReferenceKey, "60 0 0");
+             PListSetString(prefs, kFindRegionRangeKey, "30");
+             EXPECT_EQ(PatchSend(window, kFindRegion), kStatusCancelled);
+             TFilterDialog* filter = window->GetFilter();
+             if (filter == nullptr) return StatusCode{kStatusMiscError};
+             EXPECT_EQ(filter->ItemHit(nullptr, 4), kStatusOk);
+             EXPECT_EQ(filter->ItemHit(nullptr, 9), kStatusOk);
+             return filter->ItemHit(nullptr, 1);
+         },
+         kReduced, kReduced},
+        // Each patch of the scope replaced by its nearest of the whole chart:
+        // itself, in its place.
+        {"calculate scope, then patches selected from the chart",
+         [&](TTestChartDialog* window) {
+             EXPECT_EQ(PatchSend(window, 1115, 0), kStatusOk);
+             EXPECT_EQ(PatchSend(window, kSelectPatches), kStatusOk);
+             auto* filter = dynamic_cast<TCSubsetPI*>(window->GetFilter());
+             if (filter == nullptr) return StatusCode{kStatusMiscError};
+             EXPECT_EQ(filter->SetSource(folder.File("chart.ti3").c_str()), kStatusOk);
+             return filter->ItemHit(nullptr, 1);
+         },
+         kReduced, kReduced},
+        {"chaotify", throughFilterOk(kChaotify, 0), kKept, kKept},
+        {"spot colours of the same size", throughFilterOk(kChangeType, 1), kGrown, kKept},
+        {"mirror", send(kMirror), kNotOffered, kKept},
+        {"calibration ring added", send(kCalibration, 0), kGrown, kGrown},
+        {"calibration ring added and removed",
+         [&](TTestChartDialog* window) {
+             const StatusCode status = PatchSend(window, kCalibration, 0);
+             return status != kStatusOk ? status : PatchSend(window, kCalibration, 1);
+         },
+         kGrown, kLeft},
+        // Made of the ISO chart's layout only.
+        {"IT8 to rectangle", send(1121), kGrown, kRefused, kStatusIllegalArgument},
+        {"add one patch", send(1510, 1), kRefused, kRefused},
+        {"copy and paste",
+         [&](TTestChartDialog* window) {
+             const StatusCode status = selectedThen(302)(window);
+             return status != kStatusOk ? status : PatchSend(window, 303);
+         },
+         kRefused, kRefused},
+        {"a measured colour added",
+         [](TTestChartDialog* window) {
+             const double lab[kColorValueChannels] = {50, 10, -10};
+             return window->AddColor(kColorLab, lab, kColorValueChannels);
+         },
+         kRefused, kRefused},
+    };
+    for (const StandardFormChart& chart : kStandardFormCharts) {
+        if (!std::filesystem::exists(chart.path)) GTEST_SKIP() << "icc-profiles-free is not installed";
+        SCOPED_TRACE(chart.name);
+        const std::string source = WriteInForm(chart);
+        const std::vector<DeviceAndLab> original = StandardFormLcmsRows(source);
+        ASSERT_GT(original.size(), 900u);
+        const auto check = [&](const Case& c) {
+            const Outcome outcome = chart.wholeChartOnly ? c.eci : c.iso;
+            TTestChartDialog* window = OpenFileInWindow(source);
+            ASSERT_NE(window, nullptr);
+            const int32_t count = window->GetDocument()->GetCount();
+            if (outcome == kNotOffered) {
+                EXPECT_FALSE(window->State().rectangle);
+                return;
+            }
+            EXPECT_EQ(c.run(window), outcome == kRefused ? c.refusal : StatusCode{kStatusOk});
+            EXPECT_EQ(window->GetFilter(), nullptr);
+            if (outcome == kRefused) {
+                EXPECT_EQ(window->GetDocument()->GetCount(), count);
+            }
+            const std::string saved = folder.File("saved.ti3");
+            ASSERT_EQ(window->SaveDocumentAs(saved.c_str()), kStatusOk);
+            std::ifstream in(saved, std::ios::binary);
+            std::string firstLine;
+            std::getline(in, firstLine);
+            const bool inForm =
+                outcome == kKept || outcome == kRefused || (outcome == kReduced && !chart.wholeChartOnly);
+            EXPECT_EQ(firstLine.rfind(chart.format, 0) == 0, inForm) << firstLine;
+
+            const std::vector<DeviceAndLab> read = StandardFormReadRows(saved), peer = StandardFormLcmsRows(saved);
+            EXPECT_EQ(peer.size(), read.size());
+            const int32_t total = int32_t(read.size());
+            if (outcome == kReduced) {
+                EXPECT_LT(total, count);
+            } else if (outcome == kGrown) {
+                EXPECT_GT(total, count);
+            } else {
+                EXPECT_EQ(total, count);
+            }
+            // Only the patches the chart does not have pair no row of the
+            // original: the ring's calibration colours, the rectangle's
+            // mid-range fillers, empty places.
+            const int32_t added = outcome == kGrown ? total - count : 0;
+            EXPECT_EQ(UnpairedRows(read, original), added);
+            EXPECT_EQ(UnpairedRows(peer, original), added);
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            check(c);
+            CloseAllDocumentWindows();
+        }
     }
 }
 

@@ -23,4 +23,13 @@ inline void HoverOver(QWidget* window, QPoint point)
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
+// The mouse taken far outside every window while the window it hovers is
+// still open, so that it leaves that window: a window shown later where the
+// mouse rested would otherwise be entered and look hovered in its pictures.
+inline void MoveAway()
+{
+    QCursor::setPos(QPoint(-30000, -30000));
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
 } // namespace hover_test

@@ -15,6 +15,7 @@
 #include "tests/colordata/MeasurementReaderTestSupport.h"
 #include "tests/colordata/MeasurementTextTestSupport.h"
 #include "colordata/Charts/DataSetLayout.h"
+#include "colordata/Charts/ChartReferences.h"
 #include "colordata/MeasurementText/MeasurementTextTables.h"
 #include "colorimetry/Spaces/ColorTags.h"
 
@@ -396,6 +397,28 @@ TEST(MeasurementTextRoundTrip, StandardForms)
     // The ISO layout without FORMAT: standard header, own columns.
     DataSetPtr layout = RandomSet(kColorLab, 928, -80, 100, 38);
     ExpectSameSet(layout.get(), ReadBack(CrLfText(layout.get()), kColorLab).get(), kRoundTripTwoDecimals);
+}
+
+// A text of the ECI chart's form holds the whole chart: the reader refuses any
+// other count. A part of the chart (what a scope or a deletion leaves) is
+// written in the own form with the chart's device values of each patch, and
+// reads back with its measurements, sample numbers and those device values.
+TEST(MeasurementTextRoundTrip, APartOfTheEciChartReadsBackWithTheDeviceValuesOfItsPatches)
+{
+    DataSetPtr part = RandomSet(kColorLab, 40, -80, 100, 33);
+    DataSetSetAttribute(part.get(), "FORMAT", "ECI2002");
+    for (int32_t i = 0; i < 40; ++i) part->patches[i].sampleNumber = 1485 - 37 * i;
+    const std::string text = CrLfText(part.get());
+    ExpectSameSet(part.get(), ReadBack(text, kColorLab).get(), kRoundTripTwoDecimals);
+    DataSetPtr device = ReadDeviceBack(text, kColorCMYK);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(DataSetGetCount(device.get()), 40);
+    for (int32_t i = 0; i < 40; ++i) {
+        double expected[4] = {};
+        ASSERT_TRUE(ChartTableCmyk(kChartTableEci2002, part->patches[i].sampleNumber, expected));
+        const std::vector<double> got = ValuesOf(device.get(), i);
+        for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(got[k], expected[k], 1e-9) << "patch " << i;
+    }
 }
 
 std::vector<std::string> PublishedCharacterisationFiles()

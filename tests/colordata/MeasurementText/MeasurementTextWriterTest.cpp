@@ -195,7 +195,7 @@ TEST(MeasurementTextWriter, SpectralSets)
     EXPECT_PRED2(StartsWith, DataRow(text, 1), "2\tB1\t0.0200\t0.0201\t0.0202\t");
 
     DataSetSetAttribute(set.get(), "ILLUMINATION_NAME", "Emission");
-    DataSetSetAttribute(set.get(), "FORMAT", "ECI2002");
+    DataSetSetAttribute(set.get(), "FORMAT", "IS12642");
     text = *WrittenText(set.get());
     EXPECT_EQ(LineStarting(text, "ILLUMINATION_NAME"), "ILLUMINATION_NAME\t\"Emission\"");
     EXPECT_PRED2(StartsWith, FieldLine(text),
@@ -290,8 +290,9 @@ TEST(MeasurementTextWriter, SamplesOutsideTheChartTableFallBackToTheOwnForm)
         EXPECT_EQ(FieldLine(text), "SampleID\tSAMPLE_NAME\tXYZ_X\tXYZ_Y\tXYZ_Z\tLAB_L\tLAB_A\tLAB_B") << sample;
         EXPECT_PRED2(StartsWith, DataRow(text, 1), std::to_string(sample) + "\tA2\t");
     }
-    // The last sample of the ECI table is still inside it.
-    DataSetPtr eci = MakeSetOf(kColorLab, {{50, 0, 0}});
+    // The last sample of the ECI table is still inside it (in a text of the
+    // whole chart, which the ECI form holds).
+    DataSetPtr eci = MakeSet(kColorLab, 1485, 33);
     DataSetSetAttribute(eci.get(), "FORMAT", "ECI2002");
     eci->patches[0].sampleNumber = 1485;
     EXPECT_PRED2(StartsWith, FieldLine(*WrittenText(eci.get())), "SAMPLE_ID\t");
@@ -359,7 +360,7 @@ TEST(MeasurementTextWriter, HeaderKeysThatAreLeftOut)
         EXPECT_EQ(LineStarting(*WrittenText(set.get()), "NumberOfStrips"), "(none)") << strips;
     }
     // The standard form writes neither the row length nor the separation.
-    DataSetSetAttribute(set.get(), "FORMAT", "ECI2002");
+    DataSetSetAttribute(set.get(), "FORMAT", "IS12642");
     DataSetSetAttribute(set.get(), "NumberOfStrips", "5");
     text = *WrittenText(set.get());
     EXPECT_EQ(LineStarting(text, "KELMCSEPARATION"), "(none)");
