@@ -218,7 +218,7 @@ bool ReadsItsOwnWay(const std::string& build)
 }
 
 // The tag table entry of a tag: the byte of its offset, or 0 when it has none.
-size_t EntryOf(const std::vector<uint8_t>& file, IccSignature tag)
+size_t DamageTagEntry(const std::vector<uint8_t>& file, IccSignature tag)
 {
     const uint32_t count = file.size() >= 132 ? FileU32(file, 128) : 0;
     for (uint32_t i = 0; i < count && 144 + 12 * size_t(i) <= file.size(); ++i)
@@ -226,7 +226,7 @@ size_t EntryOf(const std::vector<uint8_t>& file, IccSignature tag)
     return 0;
 }
 
-void PutU32(std::vector<uint8_t>& file, size_t at, uint32_t value)
+void DamagePutU32(std::vector<uint8_t>& file, size_t at, uint32_t value)
 {
     for (int k = 0; k < 4; ++k) file[at + size_t(k)] = uint8_t(value >> (24 - 8 * k));
 }
@@ -240,16 +240,16 @@ struct ContainerDamage {
 
 const ContainerDamage kContainerDamages[] = {
     {"header size beyond the file", false, kStatusProfileBadSize,
-     [](std::vector<uint8_t>& file, size_t) { PutU32(file, 0, uint32_t(file.size()) + 4); }},
+     [](std::vector<uint8_t>& file, size_t) { DamagePutU32(file, 0, uint32_t(file.size()) + 4); }},
     {"cut to half its length", false, kStatusProfileBadSize,
      [](std::vector<uint8_t>& file, size_t) { file.resize(file.size() / 2); }},
     {"offset past the end", true, kStatusProfileOffsetError,
-     [](std::vector<uint8_t>& file, size_t entry) { PutU32(file, entry, uint32_t(file.size()) + 4); }},
+     [](std::vector<uint8_t>& file, size_t entry) { DamagePutU32(file, entry, uint32_t(file.size()) + 4); }},
     {"size past the end", true, kStatusProfileOffsetError,
      [](std::vector<uint8_t>& file, size_t entry) {
-         PutU32(file, entry + 4, uint32_t(file.size()) - FileU32(file, entry) + 4);
+         DamagePutU32(file, entry + 4, uint32_t(file.size()) - FileU32(file, entry) + 4);
      }},
-    {"data in the header", true, 0, [](std::vector<uint8_t>& file, size_t entry) { PutU32(file, entry, 64); }},
+    {"data in the header", true, 0, [](std::vector<uint8_t>& file, size_t entry) { DamagePutU32(file, entry, 64); }},
 };
 
 } // namespace
@@ -271,10 +271,10 @@ TEST(IccDamagedContainer, EveryEngineRefusesADamagedContainer)
             std::vector<const ReadTag*> tags;
             if (!damage.ofATag) tags.push_back(&whole);
             for (const ReadTag& tag : kReadTags)
-                if (damage.ofATag && EntryOf(profile.bytes, IccSig(tag.name)) != 0) tags.push_back(&tag);
+                if (damage.ofATag && DamageTagEntry(profile.bytes, IccSig(tag.name)) != 0) tags.push_back(&tag);
             for (const ReadTag* tag : tags) {
                 std::vector<uint8_t> bytes = profile.bytes;
-                damage.damage(bytes, damage.ofATag ? EntryOf(bytes, IccSig(tag->name)) : 0);
+                damage.damage(bytes, damage.ofATag ? DamageTagEntry(bytes, IccSig(tag->name)) : 0);
                 for (bool asSource : {true, false}) {
                     if (!(asSource ? tag->readForward : tag->readInverse)) continue;
                     for (const auto& [build, status] : BuildAll(bytes, profile.space, partner, asSource, tag->intent)) {
