@@ -291,8 +291,11 @@ TEST(IccColorimetricData, EveryEngineAgreesWithLittleCmsOrRefuses)
                         const bool identity = std::any_of(names.begin(), names.end(), [](const std::string& name) {
                             return name.rfind("LCMS", 0) == 0;
                         });
-                        if (identity) EXPECT_EQ(status, kStatusProfileMntrDevCsInvalid) << title;
-                        if (!identity && names[0].rfind("link", 0) != 0) EXPECT_EQ(status, kStatusOk) << title;
+                        if (identity) {
+                            EXPECT_EQ(status, kStatusProfileMntrDevCsInvalid) << title;
+                        } else if (names[0].rfind("link", 0) != 0) {
+                            EXPECT_EQ(status, kStatusOk) << title;
+                        }
                         refused += status != kStatusOk;
                         continue;
                     }
