@@ -54,11 +54,12 @@ void LogLcmsError(cmsContext, cmsUInt32Number, const char* text)
 
 // LittleCMS optimises a transform by sampling it into a table over its input
 // space and pinning the output space's white. Over XYZ or Lab input that
-// table misses the colours by several percent (sRGB's green from XYZ comes
-// out with a third of red), and the pinned white is wrong for a Lab output
-// that is not the connection space itself (ITU-encoded Lab has another
-// white). Transforms from or to those spaces are evaluated whole instead, as
-// LittleCMS's own calculator does, in the same 16-bit encodings.
+// table misses colours by several percent (sRGB's green from XYZ comes out
+// with a seventh of red), so such transforms are evaluated whole, as
+// LittleCMS's own calculator does, in the same 16-bit encodings. And the
+// pinned white is wrong for device values of XYZ or Lab (ITU-encoded Lab has
+// a white of its own), so it is left alone where a chain ends in them; a
+// profile alone ends in its connection space, whose white it is.
 bool IsConnectionSpace(ColorDataType space)
 {
     return space == kColorXYZ || space == kColorLab;
@@ -150,8 +151,8 @@ StatusCode IccNewSystemEngine(IccTrafo* trafo, ColorDataType sourceOverride, Col
     const cmsColorSpaceSignature last =
         count == 1 ? cmsGetPCS(engine->opened.back()) : cmsGetColorSpace(engine->opened.back());
     trafo->destSpace = destOverride != 0 ? destOverride : ColorDataType(last);
-    if (IsConnectionSpace(trafo->sourceSpace) || IsConnectionSpace(trafo->destSpace))
-        engine->flags |= cmsFLAGS_NOOPTIMIZE;
+    if (IsConnectionSpace(trafo->sourceSpace)) engine->flags |= cmsFLAGS_NOOPTIMIZE;
+    if (count > 1 && IsConnectionSpace(trafo->destSpace)) engine->flags |= cmsFLAGS_NOWHITEONWHITEFIXUP;
     const bool widens = WidensToWords(trafo->sourceSpace, trafo->dataFormat) ||
                         WidensToWords(trafo->destSpace, trafo->dataFormat);
     if (widens && (ColorGetChannelCount(trafo->sourceSpace) > kIccStageChannels ||

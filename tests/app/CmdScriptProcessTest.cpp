@@ -629,9 +629,8 @@ std::string SavedCmykToLab(const TempFolder& folder, int engine)
 } // namespace
 
 // The FOGRA39 device values through saved ICC transforms: engine 3 gives what
-// LittleCMS gives for the same 16-bit words (evaluated whole, as it evaluates
-// a transform to Lab), engine 1 stays within the own engine's figures for the
-// pair.
+// LittleCMS gives for the same 16-bit words, engine 1 stays within the own
+// engine's figures for the pair.
 TEST_F(ScriptProcess, SavedIccTransformsAgreeWithLittleCms)
 {
     if (!std::filesystem::exists(kCmdFogra39) || !std::filesystem::exists(kCmdDefaultCmyk))
@@ -655,8 +654,7 @@ TEST_F(ScriptProcess, SavedIccTransformsAgreeWithLittleCms)
 
     cmsHPROFILE profile = cmsOpenProfileFromFile(kCmdDefaultCmyk, "r");
     ASSERT_NE(profile, nullptr);
-    cmsHTRANSFORM words =
-        cmsCreateMultiprofileTransform(&profile, 1, TYPE_CMYK_16, TYPE_Lab_16, 0, cmsFLAGS_NOOPTIMIZE);
+    cmsHTRANSFORM words = cmsCreateMultiprofileTransform(&profile, 1, TYPE_CMYK_16, TYPE_Lab_16, 0, 0);
     cmsHTRANSFORM exact = cmsCreateMultiprofileTransform(&profile, 1, TYPE_CMYK_DBL, TYPE_Lab_DBL, 0, 0);
     cmsCloseProfile(profile);
     ASSERT_TRUE(words != nullptr && exact != nullptr);

@@ -250,9 +250,8 @@ TEST(IccTrafo, SystemEngineEqualsLcms)
         {{"sRGB.icc", kTrafoCmyk, "sRGB.icc"}, {0xFFFF, 1, 0xFFFF}, 1, 0},
         {{kTrafoCmyk, "sRGB.icc"}, {}, 0, 0},
         {{"Gray.icc", "sRGB.icc"}, {2, 2}, 2, 0},
-        // A profile alone: to its connection space, a Lab end evaluated
-        // whole rather than sampled into a table.
-        {{kTrafoCmyk}, {0}, 0, cmsFLAGS_NOOPTIMIZE},
+        // A profile alone: to its connection space.
+        {{kTrafoCmyk}, {0}, 0, 0},
     };
     for (const Case& c : cases) {
         for (int16_t format : {kIccTrafo8Bit, kIccTrafo16Bit}) {

@@ -181,8 +181,7 @@ std::vector<std::array<double, 4>> FograCmyk()
 
 // Engine 3 is LittleCMS itself: through the transform object, in both sample
 // sizes, each colour equals LittleCMS's conversion of the same encoded
-// values (evaluated whole, as it evaluates a transform to Lab). The own
-// engine's kinds stay within its figures for the pair.
+// values. The own engine's kinds stay within its figures for the pair.
 TEST_F(ICCProfileTrafo, EnginesAgainstLittleCms)
 {
     if (!LtExists(kLtCmyk) || !LtExists(kFogra39)) GTEST_SKIP() << "libgs-common or icc-profiles-free is not installed";
@@ -194,10 +193,8 @@ TEST_F(ICCProfileTrafo, EnginesAgainstLittleCms)
 
     cmsHPROFILE profile = cmsOpenProfileFromFile(kLtCmyk.c_str(), "r");
     ASSERT_NE(profile, nullptr);
-    cmsHTRANSFORM words =
-        cmsCreateMultiprofileTransform(&profile, 1, TYPE_CMYK_16, TYPE_Lab_16, 0, cmsFLAGS_NOOPTIMIZE);
-    cmsHTRANSFORM bytes =
-        cmsCreateMultiprofileTransform(&profile, 1, TYPE_CMYK_8, TYPE_Lab_8, 0, cmsFLAGS_NOOPTIMIZE);
+    cmsHTRANSFORM words = cmsCreateMultiprofileTransform(&profile, 1, TYPE_CMYK_16, TYPE_Lab_16, 0, 0);
+    cmsHTRANSFORM bytes = cmsCreateMultiprofileTransform(&profile, 1, TYPE_CMYK_8, TYPE_Lab_8, 0, 0);
     cmsHTRANSFORM exact = cmsCreateMultiprofileTransform(&profile, 1, TYPE_CMYK_DBL, TYPE_Lab_DBL, 0, 0);
     cmsCloseProfile(profile);
     ASSERT_TRUE(words != nullptr && bytes != nullptr && exact != nullptr);
