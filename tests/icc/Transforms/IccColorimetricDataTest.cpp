@@ -239,6 +239,27 @@ void ColorimetricExpectAsLcms(IccTrafo* trafo, int16_t format, const Colorimetri
     }
 }
 
+// A picture row of many pixels with an extra sample each (more than the
+// system engine's runs through 16-bit words) gives what its pixels give one
+// at a time, and its extra samples stay as they were.
+void ColorimetricExpectRowAsPixels(IccTrafo* trafo, int16_t format, const std::string& title)
+{
+    const size_t bytes = format == kIccTrafo16Bit ? 2 : 1;
+    const size_t in = size_t(trafo->sourceChannels) * bytes, out = size_t(trafo->destChannels) * bytes;
+    const int32_t count = 700;
+    std::vector<uint8_t> source(size_t(count) * (in + bytes)), row(size_t(count) * (out + bytes), 0xA5);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i * 2654435761u >> 13);
+    ASSERT_EQ(IccApplyTrafo(trafo, count, source.data(), row.data(), 1, 1, nullptr), kStatusOk) << title;
+    for (int32_t i = 0; i < count; ++i) {
+        std::vector<uint8_t> alone(out);
+        ASSERT_EQ(IccApplyTrafo(trafo, 1, &source[size_t(i) * (in + bytes)], alone.data(), 0, 0, nullptr), kStatusOk);
+        const uint8_t* pixel = &row[size_t(i) * (out + bytes)];
+        ASSERT_TRUE(std::equal(alone.begin(), alone.end(), pixel)) << title << ", pixel " << i;
+        ASSERT_TRUE(std::all_of(pixel + out, pixel + out + bytes, [](uint8_t b) { return b == 0xA5; }))
+            << title << ", pixel " << i;
+    }
+}
+
 bool ColorimetricProfilesThere()
 {
     for (const char* name : {"LCMSXYZI.ICM", "LCMSLABI.ICM", "ITULab.icc", "sRGB.icc"})
@@ -320,7 +341,8 @@ TEST(IccColorimetricData, EveryEngineAgreesWithLittleCmsOrRefuses)
 // from), as two LittleCMS conversions one after the other give; the system
 // engine hands the device values on in its 16-bit words. An abstract
 // profile in the middle is applied once (the system engine's RGB to RGB
-// transform sampled into a table by LittleCMS, within a unit).
+// transform sampled into a table by LittleCMS, within a unit). A row of
+// pixels gives what they give one at a time.
 TEST(IccColorimetricData, AMiddleProfileOfXyzOrLabOrAnAbstractOneIsAppliedOnce)
 {
     if (!ColorimetricProfilesThere()) GTEST_SKIP() << "icc-profiles-free is not installed";
@@ -333,6 +355,7 @@ TEST(IccColorimetricData, AMiddleProfileOfXyzOrLabOrAnAbstractOneIsAppliedOnce)
         {{"sRGB.icc", "ITULab.icc", "sRGB.icc"}, true},
         {{"LCMSXYZI.ICM", "ITULab.icc", "LCMSLABI.ICM"}, true},
         {{"sRGB.icc", "LCMSXYZI.ICM", "sRGB.icc"}, true},
+        {{"sRGB.icc", "ITULab.icc", "LCMSXYZI.ICM"}, true},
         {{"sRGB.icc", "abstract", "sRGB.icc"}, false},
     };
     const uint16_t intents[3] = {1, 1, 1};
@@ -358,7 +381,9 @@ TEST(IccColorimetricData, AMiddleProfileOfXyzOrLabOrAnAbstractOneIsAppliedOnce)
                 }
                 ColorimetricExpectAsLcms(trafo.get(), format, reference, title,
                                          !chain.cut && kind == kIccEngineSystem ? 1.0 : 0.0);
+                ColorimetricExpectRowAsPixels(trafo.get(), format, title);
             }
         }
     }
 }
+
