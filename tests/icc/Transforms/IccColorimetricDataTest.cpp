@@ -298,11 +298,13 @@ TEST(IccColorimetricData, EveryEngineAgreesWithLittleCmsOrRefuses)
         const std::vector<FileSpec> specs = ColorimetricSpecs(names);
         for (int intent : {0, 1}) {
             const uint16_t intents[2] = {uint16_t(intent), uint16_t(intent)};
+            ColorimetricLcmsDoubles reference;  // made for the first engine that builds
             for (IccEngineKind kind : kColorimetricEngines) {
                 for (int16_t format : {kIccTrafo8Bit, kIccTrafo16Bit}) {
-                    // The own engine's status is the same in every sample size,
-                    // and the 8-bit formats take the same way for both intents.
+                    // The own engine's status is the same in every sample size and
+                    // intent, and the 8-bit formats take the same way for both.
                     if ((ColorimetricIsOwnEngine(kind) || intent == 0) && format == kIccTrafo8Bit) continue;
+                    if (ColorimetricIsOwnEngine(kind) && intent == 0) continue;
                     const std::string title = ColorimetricTitle(names, kind, format, intent);
                     IccTrafo* built = nullptr;
                     const StatusCode status = IccNewTrafo(kind, 0, 0, int16_t(specs.size()), specs.data(), intents, 1,
@@ -321,9 +323,11 @@ TEST(IccColorimetricData, EveryEngineAgreesWithLittleCmsOrRefuses)
                         continue;
                     }
                     ASSERT_EQ(status, kStatusOk) << title;
-                    ColorimetricLcmsDoubles reference;
-                    ASSERT_TRUE(reference.Add(names, trafo->sourceSpace, trafo->destSpace, cmsUInt32Number(intent)))
-                        << title;
+                    if (reference.transforms.empty()) {
+                        ASSERT_TRUE(reference.Add(names, trafo->sourceSpace, trafo->destSpace,
+                                                  cmsUInt32Number(intent)))
+                            << title;
+                    }
                     ColorimetricExpectAsLcms(trafo.get(), format, reference, title);
                     ++compared;
                 }
