@@ -302,9 +302,10 @@ TEST(IccColorimetricData, EveryEngineAgreesWithLittleCmsOrRefuses)
             for (IccEngineKind kind : kColorimetricEngines) {
                 for (int16_t format : {kIccTrafo8Bit, kIccTrafo16Bit}) {
                     // The own engine's status is the same in every sample size and
-                    // intent, and the 8-bit formats take the same way for both.
+                    // intent; perceptual is tried in 16 bits by the system engine,
+                    // which takes one intent for the whole chain.
                     if ((ColorimetricIsOwnEngine(kind) || intent == 0) && format == kIccTrafo8Bit) continue;
-                    if (ColorimetricIsOwnEngine(kind) && intent == 0) continue;
+                    if (intent == 0 && kind != kIccEngineSystem) continue;
                     const std::string title = ColorimetricTitle(names, kind, format, intent);
                     IccTrafo* built = nullptr;
                     const StatusCode status = IccNewTrafo(kind, 0, 0, int16_t(specs.size()), specs.data(), intents, 1,
@@ -335,7 +336,7 @@ TEST(IccColorimetricData, EveryEngineAgreesWithLittleCmsOrRefuses)
         }
     }
     std::printf("[ info ] %d conversions compared, %d refused\n", compared, refused);
-    EXPECT_GE(compared, 150);
+    EXPECT_EQ(compared, 7 * int(chains.size()));
 }
 
 // Chains of three profiles, as soft proofing builds them, through the
