@@ -43,7 +43,7 @@ struct IccSystemEngine {
 namespace {
 
 inline constexpr StatusCode kStatusTransformRefused = 21201;
-// Pixels go through a cut chain in runs of this many.
+// Pixels go through 16-bit words in runs of this many.
 inline constexpr int32_t kSystemRunLength = 256;
 
 // LittleCMS's messages go to the log as text, never as a format.
@@ -54,8 +54,8 @@ void LogLcmsError(cmsContext, cmsUInt32Number, const char* text)
 
 // LittleCMS optimises a transform by sampling it into a table over its input
 // space and pinning the output space's white. Over XYZ or Lab input that
-// table misses colours by several percent (sRGB's green from XYZ comes out
-// with a seventh of red), so such transforms are evaluated whole, as
+// table misses colours by several percent (a green from XYZ to sRGB came out
+// with a red of 37 in 255), so such transforms are evaluated whole, as
 // LittleCMS's own calculator does, in the same 16-bit encodings. And the
 // pinned white is wrong for device values of XYZ or Lab (ITU-encoded Lab has
 // a white of its own), so it is left alone where a chain ends in them; a
