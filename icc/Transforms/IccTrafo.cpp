@@ -162,7 +162,7 @@ StatusCode IccNewTrafo(IccEngineKind kind, ColorDataType sourceOverride, ColorDa
         status = IccNewSystemEngine(trafo.get(), sourceOverride, destOverride, count, files, intents);
         break;
     default:
-        status = IccNewPluginEngine(trafo.get(), count, files, intents);
+        status = IccNewPluginEngine(trafo.get(), destOverride, count, files, intents);
         break;
     }
     if (status != kStatusOk) return status;

@@ -141,6 +141,12 @@ StatusCode IccNewSystemEngine(IccTrafo* trafo, ColorDataType sourceOverride, Col
         IccLcmsChainAdd(&engine->chain, profile, false);
         if (i > 0 && i < count - 1) IccLcmsChainAdd(&engine->chain, profile, true);
     }
+    // After device values LittleCMS takes the last profile again from its
+    // device side (a device link it would apply twice is not added).
+    cmsColorSpaceSignature linkedIn, linkedOut;
+    IccLcmsListSpaces(engine->chain.profiles, &linkedIn, &linkedOut);
+    if (IccGoesOnToConnectionSpace(destOverride, ColorDataType(linkedOut), count))
+        IccLcmsChainAdd(&engine->chain, engine->opened.back(), true);
     cmsBool bpc = FALSE;
     StatusCode status = IccLcmsIntent(IccSystemEngineIntent(count, intents), nullptr, &engine->intent, &bpc);
     if (status != kStatusOk) return status;

@@ -392,3 +392,64 @@ TEST(IccColorimetricData, AMiddleProfileOfXyzOrLabOrAnAbstractOneIsAppliedOnce)
     }
 }
 
+
+// A chain that ends in device values, with the connection space of its last
+// profile asked for as the destination: a soft proof without a destination
+// profile, which the profile dialog shows in the proofing profile's
+// connection space. Every engine goes on through the last profile to that
+// space, and the engines over LittleCMS give what LittleCMS gives for the
+// chain with the last profile once more (taken from its device side), within
+// a quarter of a unit where LittleCMS samples the chain into a table over
+// device input. The own engine refuses LittleCMS's identity profiles as ever.
+TEST(IccColorimetricData, AConnectionSpaceAskedAfterDeviceValuesIsReachedThroughTheLastProfile)
+{
+    if (!ColorimetricProfilesThere()) GTEST_SKIP() << "icc-profiles-free is not installed";
+    const std::string cmyk = "ghostscript/default_cmyk.icc";
+    if (ColorimetricProfile(cmyk).empty()) GTEST_SKIP() << "libgs-common is not installed";
+    cmsSetLogErrorHandler([](cmsContext, cmsUInt32Number, const char*) {});
+    struct Chain {
+        std::vector<std::string> names;
+        ColorDataType asked;
+    };
+    const Chain chains[] = {
+        {{"LCMSXYZI.ICM", "sRGB.icc"}, kColorXYZ},   {{"LCMSLABI.ICM", "sRGB.icc"}, kColorXYZ},
+        {{"ITULab.icc", "sRGB.icc"}, kColorXYZ},     {{"LCMSXYZI.ICM", cmyk}, kColorLab},
+        {{"sRGB.icc", cmyk}, kColorLab},             {{"sRGB.icc", "abstract", cmyk}, kColorLab},
+    };
+    const uint16_t intents[3] = {1, 1, 1};
+    for (const Chain& chain : chains) {
+        const std::vector<FileSpec> specs = ColorimetricSpecs(chain.names);
+        const auto count = int16_t(specs.size());
+        const bool identity = chain.names[0].rfind("LCMS", 0) == 0;
+        ColorimetricLcmsDoubles reference;
+        for (IccEngineKind kind : kColorimetricEngines) {
+            for (int16_t format : {kIccTrafo8Bit, kIccTrafo16Bit}) {
+                if (ColorimetricIsOwnEngine(kind) && format == kIccTrafo8Bit) continue;
+                const std::string title = ColorimetricTitle(chain.names, kind, format, 1);
+                IccTrafo* built = nullptr;
+                const StatusCode status =
+                    IccNewTrafo(kind, 0, chain.asked, count, specs.data(), intents, 1, format, nullptr, &built);
+                const ColorimetricTrafo trafo(built);
+                if (ColorimetricIsOwnEngine(kind) && identity) {
+                    EXPECT_EQ(status, kStatusProfileMntrDevCsInvalid) << title;
+                    continue;
+                }
+                EXPECT_EQ(status, kStatusOk) << title;
+                if (status != kStatusOk) continue;
+                EXPECT_EQ(trafo->destSpace, chain.asked) << title;
+                if (ColorimetricIsOwnEngine(kind) || trafo->destSpace != chain.asked) continue;
+                if (reference.transforms.empty()) {
+                    std::vector<std::string> again = chain.names;
+                    again.push_back(chain.names.back());
+                    ASSERT_TRUE(
+                        reference.Add(again, trafo->sourceSpace, chain.asked, INTENT_RELATIVE_COLORIMETRIC))
+                        << title;
+                }
+                const bool sampled = kind == kIccEngineSystem && trafo->sourceSpace != kColorXYZ &&
+                                     trafo->sourceSpace != kColorLab;
+                ColorimetricExpectAsLcms(trafo.get(), format, reference, title, sampled ? 0.25 : 0.0);
+                ColorimetricExpectRowAsPixels(trafo.get(), format, title);
+            }
+        }
+    }
+}
