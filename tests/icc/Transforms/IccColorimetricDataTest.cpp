@@ -2,9 +2,10 @@
 // destination and the device space of a profile in the middle: LittleCMS's
 // XYZ and Lab identity profiles, ITU-encoded Lab (a colour-space profile
 // whose device Lab has a white of its own), an abstract profile and device
-// links. Each engine either refuses a chain or gives what LittleCMS computes
-// for the same colours in doubles, within a step of the sample size; never
-// other colours with success.
+// links; and a connection space asked for where a chain ends in device values
+// (a soft proof without a destination profile). Each engine either refuses a
+// chain or gives what LittleCMS computes for the same colours in doubles,
+// within a step of the sample size; never other colours with success.
 #include "tests/icc/IccLcmsCompare.h"
 
 #include "colorimetry/Pixels/PixelEncoding.h"
