@@ -2,11 +2,14 @@
 // profile through a memory file; every tag is loaded, read, converted back to
 // file order (which must give the file's bytes again) and to host order again;
 // the profile is saved to memory and reopened, then changed and saved again.
+// The same bytes go through the check that the engines reading profiles their
+// own way make first.
 #include "FuzzProfileInput.h"
 #include "foundation/Files/FileSpec.h"
 #include "icc/Profile/IccByteOrder.h"
 #include "icc/Profile/IccProfile.h"
 #include "icc/Profile/IccProfileRecord.h"
+#include "icc/Profile/IccTagTypes.h"
 
 #include <cstdint>
 #include <cstring>
@@ -65,11 +68,26 @@ void SaveAndReopen(IccProfile* profile)
     IccFreeProfile(copy);
 }
 
+// A profile's bytes the container cannot open are passed only when they are
+// no profile at all.
+void CheckForEngines(std::vector<uint8_t>& file)
+{
+    if (file.size() > (1u << 22)) return;
+    FileSpec spec;
+    MemFileInitMemory(file.data(), uint32_t(file.size()), &spec);
+    const StatusCode checked = IccCheckEngineProfile(&spec);
+    IccProfile* profile = nullptr;
+    const StatusCode opened = IccOpenProfile(&profile, &spec);
+    IccFreeProfile(profile);
+    if (opened != kStatusOk) Check(checked == (IccIsProfileFile(&spec) ? kStatusFileFormat : kStatusOk));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> file(data, data + size);
+    CheckForEngines(file);
     IccProfile* profile = FuzzOpenProfile(file);
     if (profile == nullptr) return 0;
     Check(profile->tagCount <= kIccMaxTags);

@@ -52,6 +52,15 @@ StatusCode TICCEnginePI::Prepare(FilterIORecord* record)
     FreeTrafo();
     status = IccNewTrafoFromSettings(&settings_, &trafo_);
     if (status != kStatusOk) return status;
+    // The values go in as the document's space and come out as the space
+    // the dialog settled on. A transform of other spaces (profiles of
+    // another space than the document, which the dialog does not take, or an
+    // engine that cannot make the output asked for) would take Lab values
+    // for XYZ or show ink values as grey: it converts nothing.
+    if (IccGetTrafoSourceSpace(trafo_) != sourceType_ || IccGetTrafoDestSpace(trafo_) != settings_.destOverride) {
+        FreeTrafo();
+        return kStatusIllegalColorType;
+    }
     destinationType_ = settings_.destOverride;
     return kStatusOk;
 }

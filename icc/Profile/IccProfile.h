@@ -68,6 +68,10 @@ StatusCode IccNewProfile(IccProfile** outProfile, const FileSpec* file);
 // outside the profile, or when the tags' distinct data (tags sharing offset
 // and size counted once) add up to more than twice the profile's size. 20003 for null arguments. Nothing is returned on failure.
 StatusCode IccOpenProfile(IccProfile** outProfile, const FileSpec* file);
+// True when the file carries the profile signature 'acsp' where the header
+// holds it, whether or not the rest of it can be opened: a profile, perhaps
+// a damaged one, rather than some other file.
+bool IccIsProfileFile(const FileSpec* file);
 // Frees the handle and every loaded tag block (a shared block once); null is 0.
 StatusCode IccFreeProfile(IccProfile* profile);
 

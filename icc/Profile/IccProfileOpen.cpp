@@ -132,6 +132,20 @@ StatusCode IccOpenProfile(IccProfile** outProfile, const FileSpec* file)
     return kStatusOk;
 }
 
+bool IccIsProfileFile(const FileSpec* file)
+{
+    constexpr uint32_t kSignatureOffset = 36;
+    if (file == nullptr) return false;
+    MemFile* handle = nullptr;
+    if (MemFileOpen(file, 1, &handle) != kStatusOk) return false;
+    OpenFile open(handle);
+    uint32_t length = 0;
+    if (MemFileGetLength(handle, &length) != kStatusOk || length < kSignatureOffset + 4) return false;
+    uint32_t signature = 0;
+    if (ReadAt(handle, kSignatureOffset, 4, &signature) != kStatusOk) return false;
+    return SwapLongIf(signature, HostIsLittleEndian()) == kIccFileSignature;
+}
+
 StatusCode IccFreeProfile(IccProfile* profile)
 {
     if (profile == nullptr) return kStatusOk;

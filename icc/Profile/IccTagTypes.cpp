@@ -1,4 +1,5 @@
-// The tag types the readers of the colour engines take, one row per tag.
+// The tag types the readers of the colour engines take, one row per tag, and
+// the check of a profile for the engines that read it their own way.
 #include "icc/Profile/IccTagTypes.h"
 
 namespace {
@@ -82,4 +83,18 @@ StatusCode IccCheckEngineTags(IccProfile* profile)
         if (status != kStatusOk && status != kStatusProfileTagNotFound) return status;
     }
     return kStatusOk;
+}
+
+StatusCode IccCheckEngineProfile(const FileSpec* file)
+{
+    IccProfile* profile = nullptr;
+    if (IccOpenProfile(&profile, file) != kStatusOk) {
+        // LittleCMS would take the profile anyway: it trims a size beyond
+        // the file and drops a tag outside it, and then falls back on
+        // another table for an intent whose own one was dropped.
+        return IccIsProfileFile(file) ? StatusCode(kStatusFileFormat) : StatusCode(kStatusOk);
+    }
+    const StatusCode status = IccCheckEngineTags(profile);
+    IccFreeProfile(profile);
+    return status;
 }

@@ -1,7 +1,9 @@
 // Which tag types the program's readers take. The container puts the data of
 // the types it knows into host order and leaves any other type as the file
 // holds it, so a tag whose type is not one its reader takes must never be
-// read as if it were: the profile is refused as damaged instead.
+// read as if it were: the profile is refused as damaged instead. The same
+// checks, with the container's, for the engines that read a profile their
+// own way.
 #pragma once
 #include "icc/Profile/IccProfile.h"
 
@@ -22,3 +24,12 @@ StatusCode IccCheckEngineTag(IccProfile* profile, IccSignature signature);
 // IccCheckEngineTag for every such tag the profile has: 0 when all pass,
 // otherwise the first refusal.
 StatusCode IccCheckEngineTags(IccProfile* profile);
+
+// What an engine that reads a profile its own way must check first, as the
+// own reader checks it: the container (the header's size against the file,
+// the tag table and every tag's data inside the profile), then every tag an
+// engine reads (IccCheckEngineTags). 0 when the profile passes, and for a
+// file that is no profile at all or cannot be read, which the engine answers
+// for itself; 20203 for a profile whose container is damaged; else the tag
+// check's refusal.
+StatusCode IccCheckEngineProfile(const FileSpec* file);

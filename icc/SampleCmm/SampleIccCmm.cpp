@@ -1,32 +1,48 @@
 // The plug-in colour-matching module, built as libsampleICCCmm.so over
 // LittleCMS. It collects profiles with their intents, links them into one
-// double-precision transform and converts single colours whose channels are
-// given as 0..1 in the program's engine encodings. It carries its own copy of
-// the foundation to read the file references it is handed, and exports only
-// its seven entry points.
+// double-precision transform (or one per piece of a chain that LittleCMS
+// cannot link whole, IccLcmsChain) and converts single colours whose channels
+// are given as 0..1 in the program's engine encodings. It carries its own
+// copy of the foundation to read the file references it is handed, and
+// exports only its seven entry points.
 #include "icc/Transforms/IccLcmsBridge.h"
 #include "icc/SampleCmm/SampleIccCmmApi.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
 namespace {
 
 struct CmmInstance {
-    std::vector<cmsHPROFILE> profiles;
-    std::vector<uint16_t> intents;
+    std::vector<cmsHPROFILE> opened;  // each profile added, closed at the end
+    IccLcmsChain chain;               // the profiles as linked
+    std::vector<uint16_t> intents;    // one per profile of the chain
+    FileSpec lastFile;                // the file of the last profile added
     bool optimise = true;
-    cmsHTRANSFORM transform = nullptr;
+    std::vector<cmsHTRANSFORM> transforms;  // one per piece of the chain
     cmsColorSpaceSignature source = cmsColorSpaceSignature(0);
     cmsColorSpaceSignature dest = cmsColorSpaceSignature(0);
 
     ~CmmInstance()
     {
-        if (transform != nullptr) cmsDeleteTransform(transform);
-        for (cmsHPROFILE profile : profiles) cmsCloseProfile(profile);
+        for (cmsHTRANSFORM transform : transforms) cmsDeleteTransform(transform);
+        for (cmsHPROFILE profile : opened) cmsCloseProfile(profile);
     }
 };
+
+// The profiles come in links of two, a profile alone being a link of its
+// own: where a link begins with the file the link before it ended with,
+// that profile is the middle of the chain.
+bool SameFile(const FileSpec& a, const FileSpec& b)
+{
+    if (a.HoldsPath() != b.HoldsPath()) return false;
+    if (a.HoldsPath()) return std::strcmp(a.Path(), b.Path()) == 0;
+    const MemFile* x = a.Memory();
+    const MemFile* y = b.Memory();
+    return x->data == y->data && x->block == y->block && x->size == y->size;
+}
 
 // Ink spaces are 0..100 % in LittleCMS's double formats.
 bool IsInkSpace(cmsColorSpaceSignature space)
@@ -100,18 +116,25 @@ __attribute__((visibility("default"))) int32_t iccCMM_AddProfile(void* instance,
                                                                  int32_t flag)
 {
     auto* cmm = static_cast<CmmInstance*>(instance);
-    if (cmm == nullptr || file == nullptr || cmm->transform != nullptr) return kStatusIllegalArgument;
+    if (cmm == nullptr || file == nullptr || !cmm->transforms.empty()) return kStatusIllegalArgument;
     if (uint16_t(intent) == kIccLcmsIntentOwnEngineOnly) return kIccLcmsIntentRefused;
     cmsHPROFILE profile = nullptr;
     const StatusCode status = IccLcmsOpenProfile(file, &profile);
     if (status != kStatusOk) return status;
+    const size_t position = cmm->opened.size();
+    const bool middle = position >= 2 && position % 2 == 0 && SameFile(*file, cmm->lastFile);
     try {
-        cmm->profiles.push_back(profile);
+        cmm->opened.push_back(profile);
     } catch (...) {
         cmsCloseProfile(profile);
         return 21002;
     }
-    cmm->intents.push_back(uint16_t(intent));
+    cmm->lastFile = *file;
+    try {
+        if (IccLcmsChainAdd(&cmm->chain, profile, middle)) cmm->intents.push_back(uint16_t(intent));
+    } catch (...) {
+        return 21002;
+    }
     if (flag != kIccCmmFlagOptimise) cmm->optimise = false;
     return kStatusOk;
 }
@@ -119,33 +142,48 @@ __attribute__((visibility("default"))) int32_t iccCMM_AddProfile(void* instance,
 __attribute__((visibility("default"))) int32_t iccCMM_PrepareForComputation(void* instance)
 {
     auto* cmm = static_cast<CmmInstance*>(instance);
-    if (cmm == nullptr || cmm->profiles.empty() || cmm->transform != nullptr) return kStatusIllegalArgument;
-    const size_t n = cmm->profiles.size();
+    if (cmm == nullptr || cmm->opened.empty() || !cmm->transforms.empty()) return kStatusIllegalArgument;
+    const std::vector<cmsHPROFILE>& profiles = cmm->chain.profiles;
+    const size_t n = profiles.size();
+    if (cmm->intents.size() != n) return kStatusIllegalArgument;
     std::vector<cmsUInt32Number> intents(n);
     std::vector<cmsBool> bpc(n);
     std::vector<cmsFloat64Number> adaptation(n, 1.0);
     for (size_t i = 0; i < n; ++i) {
-        const StatusCode status = IccLcmsIntent(cmm->intents[i], cmm->profiles[i], &intents[i], &bpc[i]);
+        const StatusCode status = IccLcmsIntent(cmm->intents[i], profiles[i], &intents[i], &bpc[i]);
         if (status != kStatusOk) return status;
     }
-    IccLcmsListSpaces(cmm->profiles, &cmm->source, &cmm->dest);
+    IccLcmsListSpaces(profiles, &cmm->source, &cmm->dest);
     const cmsUInt32Number flags = cmm->optimise ? 0 : cmsFLAGS_NOOPTIMIZE;
-    cmm->transform = cmsCreateExtendedTransform(nullptr, cmsUInt32Number(n), cmm->profiles.data(), bpc.data(),
-                                                intents.data(), adaptation.data(), nullptr, 0,
-                                                IccLcmsFormat(cmm->source, 0, 0, true),
-                                                IccLcmsFormat(cmm->dest, 0, 0, true), flags);
-    return cmm->transform != nullptr ? kStatusOk : kStatusGeneralError;
+    for (size_t k = 0; k < IccLcmsChainPieces(cmm->chain); ++k) {
+        size_t first = 0, count = 0;
+        IccLcmsChainPiece(cmm->chain, k, &first, &count);
+        std::vector<cmsHPROFILE> piece(profiles.begin() + ptrdiff_t(first),
+                                       profiles.begin() + ptrdiff_t(first + count));
+        cmsColorSpaceSignature in, out;
+        IccLcmsListSpaces(piece, &in, &out);
+        cmsHTRANSFORM transform = cmsCreateExtendedTransform(
+            nullptr, cmsUInt32Number(count), piece.data(), &bpc[first], &intents[first], &adaptation[first], nullptr, 0,
+            IccLcmsFormat(in, 0, 0, true), IccLcmsFormat(out, 0, 0, true), flags);
+        if (transform == nullptr) return kStatusGeneralError;
+        cmm->transforms.push_back(transform);
+    }
+    return kStatusOk;
 }
 
 __attribute__((visibility("default"))) void iccCMM_ApplyProfiles(void* instance, const double* input, double* output)
 {
     auto* cmm = static_cast<CmmInstance*>(instance);
-    if (cmm == nullptr || cmm->transform == nullptr || input == nullptr || output == nullptr) return;
+    if (cmm == nullptr || cmm->transforms.empty() || input == nullptr || output == nullptr) return;
     const int inChannels = cmsChannelsOfColorSpace(cmm->source), outChannels = cmsChannelsOfColorSpace(cmm->dest);
     if (inChannels <= 0 || outChannels <= 0 || inChannels > cmsMAXCHANNELS || outChannels > cmsMAXCHANNELS) return;
     double in[cmsMAXCHANNELS] = {}, out[cmsMAXCHANNELS] = {};
     ToLcms(cmm->source, input, in, inChannels);
-    cmsDoTransform(cmm->transform, in, out, 1);
+    // Between the pieces the device values pass in LittleCMS's own doubles.
+    for (cmsHTRANSFORM transform : cmm->transforms) {
+        cmsDoTransform(transform, in, out, 1);
+        std::copy(out, out + cmsMAXCHANNELS, in);
+    }
     FromLcms(cmm->dest, out, output, outChannels);
 }
 

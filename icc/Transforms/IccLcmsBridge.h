@@ -89,6 +89,47 @@ inline void IccLcmsListSpaces(const std::vector<cmsHPROFILE>& profiles, cmsColor
     *output = post;
 }
 
+// A chain of profiles as the engines hand it to LittleCMS. A middle profile
+// is passed twice, as the output of the link before it and the input of the
+// link after it, but LittleCMS chooses each profile's direction from the
+// space before it: the second copy of an abstract profile or a device link
+// would apply it a second time, and the second copy of a profile whose
+// device space is XYZ or Lab would again be used towards its device side, its
+// device values taken for connection-space values. The former is passed
+// once; at the latter the chain is cut, into one transform that ends in the
+// profile's device values and one that starts from them.
+struct IccLcmsChain {
+    std::vector<cmsHPROFILE> profiles;
+    std::vector<size_t> cuts;  // the indices in profiles where another transform begins
+};
+
+// Adds a profile to the chain; secondCopy marks the second copy of a middle
+// profile. False when the profile is not added.
+inline bool IccLcmsChainAdd(IccLcmsChain* chain, cmsHPROFILE profile, bool secondCopy)
+{
+    if (secondCopy) {
+        const cmsProfileClassSignature deviceClass = cmsGetDeviceClass(profile);
+        if (deviceClass == cmsSigAbstractClass || deviceClass == cmsSigLinkClass) return false;
+        const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
+        if (space == cmsSigXYZData || space == cmsSigLabData) chain->cuts.push_back(chain->profiles.size());
+    }
+    chain->profiles.push_back(profile);
+    return true;
+}
+
+// The transforms of a chain: the first profile and the count of piece k.
+inline size_t IccLcmsChainPieces(const IccLcmsChain& chain)
+{
+    return chain.cuts.size() + 1;
+}
+
+inline void IccLcmsChainPiece(const IccLcmsChain& chain, size_t k, size_t* first, size_t* count)
+{
+    *first = k == 0 ? 0 : chain.cuts[k - 1];
+    const size_t end = k < chain.cuts.size() ? chain.cuts[k] : chain.profiles.size();
+    *count = end - *first;
+}
+
 // The pixel format of a colour space: bytes 1 or 2 (0 with isFloat for
 // doubles) and extra samples that LittleCMS skips.
 inline cmsUInt32Number IccLcmsFormat(uint32_t space, uint32_t bytes, uint32_t extra, bool isFloat)

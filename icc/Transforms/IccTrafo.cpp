@@ -43,18 +43,16 @@ void FreeEngine(IccTrafo* trafo)
     trafo->engine = nullptr;
 }
 
-// The outside engines read the profiles their own way, and some of them take
-// a white or an adaptation matrix they cannot read as absent. Every tag an
-// engine reads is checked here as the own engine checks it, so that a
-// damaged profile is refused by every engine alike. A file the container
-// cannot open is left to the engine, which answers for it as before.
+// The outside engines read the profiles their own way: LittleCMS takes a
+// profile whose container is damaged, and some of them take a white or an
+// adaptation matrix they cannot read as absent. Each profile is checked here
+// as the own engine checks it, so that a damaged profile is refused by every
+// engine alike. A file that is no profile at all, or cannot be read, is left
+// to the engine, which answers for it as before.
 StatusCode CheckOutsideEngineProfiles(int16_t count, const FileSpec* files)
 {
     for (int i = 0; files != nullptr && i < count; ++i) {
-        IccProfile* profile = nullptr;
-        if (IccOpenProfile(&profile, &files[i]) != kStatusOk) continue;
-        const StatusCode status = IccCheckEngineTags(profile);
-        IccFreeProfile(profile);
+        const StatusCode status = IccCheckEngineProfile(&files[i]);
         if (status != kStatusOk) return status;
     }
     return kStatusOk;
@@ -164,7 +162,7 @@ StatusCode IccNewTrafo(IccEngineKind kind, ColorDataType sourceOverride, ColorDa
         status = IccNewSystemEngine(trafo.get(), sourceOverride, destOverride, count, files, intents);
         break;
     default:
-        status = IccNewPluginEngine(trafo.get(), count, files, intents);
+        status = IccNewPluginEngine(trafo.get(), destOverride, count, files, intents);
         break;
     }
     if (status != kStatusOk) return status;

@@ -115,31 +115,33 @@ void IccReleasePluginCmm()
     cmm = PluginCmm{};
 }
 
-StatusCode IccNewPluginEngine(IccTrafo* trafo, int16_t count, const FileSpec* files, const uint16_t* intents)
+namespace {
+
+// Adds the profiles to a new instance (replacing one made before) by link and
+// prepares it; with goingOn, the last profile once more with the intent of
+// the link it ends, as the first of a link of its own, which the module takes
+// from its device side. Sets the trafo's spaces.
+StatusCode LinkPluginProfiles(IccTrafo* trafo, int16_t count, const FileSpec* files, const uint16_t* intents,
+                              bool goingOn)
 {
-    // Links are made for one to three profiles; any other count would leave
-    // the module with nothing to prepare.
-    if (count < 1 || count > 3 || files == nullptr) return kStatusIllegalArgument;
-    PluginHandle module = nullptr;
-    StatusCode status = IccLoadPluginCmm(&module);
-    if (status != kStatusOk) return status;
     PluginCmm& cmm = Cmm();
+    if (trafo->engine->pluginInstance != nullptr) cmm.deleteInstance(&trafo->engine->pluginInstance);
+    trafo->engine->pluginInstance = nullptr;
     void* instance = cmm.newInstance();
-    if (instance == nullptr) {
-        IccReleasePluginCmm();
-        return kStatusOutOfMemory;
-    }
+    if (instance == nullptr) return kStatusOutOfMemory;
     trafo->engine->pluginInstance = instance; // freed with the engine from here on
     // Each link adds its two profiles: a middle profile twice, with the
-    // intent of the link it closes and of the link it opens.
+    // intent of the link it closes and of the link it opens. The entry after
+    // a row's links is the last profile once more, for goingOn.
     struct Link {
         int profile;
         int intent;
     };
-    static const Link kLinks[3][4] = {{{0, 0}}, {{0, 0}, {1, 0}}, {{0, 0}, {1, 0}, {1, 1}, {2, 1}}};
+    static const Link kLinks[3][5] = {{{0, 0}}, {{0, 0}, {1, 0}, {1, 0}}, {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 1}}};
     static const int kLinkCounts[3] = {1, 2, 4};
     const int32_t flag = trafo->kind == kIccEnginePluginOptimised ? 1 : 0;
-    for (int k = 0; k < kLinkCounts[count - 1]; ++k) {
+    const int links = kLinkCounts[count - 1] + (goingOn ? 1 : 0);
+    for (int k = 0; k < links; ++k) {
         const Link& link = kLinks[count - 1][k];
         const int32_t intent = intents != nullptr ? intents[link.intent] : 0;
         if (cmm.addProfile(instance, &files[link.profile], intent, flag) != 0) return kStatusIllegalArgument;
@@ -147,6 +149,27 @@ StatusCode IccNewPluginEngine(IccTrafo* trafo, int16_t count, const FileSpec* fi
     if (cmm.prepare(instance) != 0) return kStatusIllegalArgument;
     trafo->sourceSpace = cmm.sourceSpace(instance);
     trafo->destSpace = cmm.destSpace(instance);
+    return kStatusOk;
+}
+
+} // namespace
+
+StatusCode IccNewPluginEngine(IccTrafo* trafo, ColorDataType destOverride, int16_t count, const FileSpec* files,
+                              const uint16_t* intents)
+{
+    // Links are made for one to three profiles; any other count would leave
+    // the module with nothing to prepare.
+    if (count < 1 || count > 3 || files == nullptr) return kStatusIllegalArgument;
+    PluginHandle module = nullptr;
+    StatusCode status = IccLoadPluginCmm(&module);
+    if (status != kStatusOk) return status;
+    status = LinkPluginProfiles(trafo, count, files, intents, false);
+    // The module tells where the chain ends only once it is prepared.
+    if (status == kStatusOk && IccGoesOnToConnectionSpace(destOverride, trafo->destSpace, count))
+        status = LinkPluginProfiles(trafo, count, files, intents, true);
+    // Without an instance the engine holds no reference to give back.
+    if (status != kStatusOk && trafo->engine->pluginInstance == nullptr) IccReleasePluginCmm();
+    if (status != kStatusOk) return status;
     // A pixel passes through the engine's ten words.
     if (ColorGetChannelCount(trafo->sourceSpace) > kIccStageChannels ||
         ColorGetChannelCount(trafo->destSpace) > kIccStageChannels)

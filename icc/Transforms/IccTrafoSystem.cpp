@@ -3,7 +3,8 @@
 // twice (LittleCMS links a device profile in the middle only as an output
 // followed by an input), pixels in LittleCMS's own 8- and 16-bit formats
 // with the extra samples skipped. 8-bit XYZ, which LittleCMS has no format
-// for, goes through the engine's 16-bit words.
+// for, goes through the engine's 16-bit words, as do the device values where
+// the chain is cut into several transforms (IccLcmsChain).
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/System/LogChannels.h"
 #include "icc/Transforms/IccLcmsBridge.h"
@@ -16,19 +17,25 @@
 #include <vector>
 
 struct IccSystemEngine {
-    std::vector<cmsHPROFILE> profiles;  // the linked list, middle profiles twice
+    IccLcmsChain chain;                 // the linked list, middle profiles twice
     std::vector<cmsHPROFILE> opened;    // each profile once, closed at the end
     cmsUInt32Number intent = INTENT_PERCEPTUAL;
     cmsUInt32Number flags = 0;
-    // The transform for the extra samples of the last call; rebuilt when
-    // they change, since LittleCMS fixes the pixel layout per transform.
-    cmsHTRANSFORM transform = nullptr;
+    // The transforms (one per piece of the chain) for the extra samples of
+    // the last call; rebuilt when they change, since LittleCMS fixes the
+    // pixel layout per transform.
+    std::vector<cmsHTRANSFORM> transforms;
     int32_t sourceExtra = -1;
     int32_t destExtra = -1;
 
+    void DeleteTransforms()
+    {
+        for (cmsHTRANSFORM transform : transforms) cmsDeleteTransform(transform);
+        transforms.clear();
+    }
     ~IccSystemEngine()
     {
-        if (transform != nullptr) cmsDeleteTransform(transform);
+        DeleteTransforms();
         for (cmsHPROFILE profile : opened) cmsCloseProfile(profile);
     }
 };
@@ -36,11 +43,26 @@ struct IccSystemEngine {
 namespace {
 
 inline constexpr StatusCode kStatusTransformRefused = 21201;
+// Pixels go through 16-bit words in runs of this many.
+inline constexpr int32_t kSystemRunLength = 256;
 
 // LittleCMS's messages go to the log as text, never as a format.
 void LogLcmsError(cmsContext, cmsUInt32Number, const char* text)
 {
     LogPrintf(0, "%s", text);
+}
+
+// LittleCMS optimises a transform by sampling it into a table over its input
+// space and pinning the output space's white. Over XYZ or Lab input that
+// table misses colours by several percent (a green from XYZ to sRGB came out
+// with a red of 37 in 255), so such transforms are evaluated whole, as
+// LittleCMS's own calculator does, in the same 16-bit encodings. And the
+// pinned white is wrong for device values of XYZ or Lab (ITU-encoded Lab has
+// a white of its own), so it is left alone where a chain ends in them; a
+// profile alone ends in its connection space, whose white it is.
+bool IsConnectionSpace(ColorDataType space)
+{
+    return space == kColorXYZ || space == kColorLab;
 }
 
 // 8-bit XYZ is handed to LittleCMS as the engine's 16-bit words.
@@ -49,21 +71,42 @@ bool WidensToWords(ColorDataType space, int16_t dataFormat)
     return space == kColorXYZ && dataFormat == kIccTrafo8Bit;
 }
 
+// A transform for each piece of the chain: the first reads the trafo's
+// source pixels, the last writes its destination pixels, and where the
+// chain is cut the device values pass as 16-bit words.
 StatusCode BuildTransform(IccTrafo* trafo, int32_t sourceExtra, int32_t destExtra)
 {
     IccSystemEngine* engine = trafo->engine->system;
-    if (engine->transform != nullptr && engine->sourceExtra == sourceExtra && engine->destExtra == destExtra)
+    if (!engine->transforms.empty() && engine->sourceExtra == sourceExtra && engine->destExtra == destExtra)
         return kStatusOk;
-    if (engine->transform != nullptr) cmsDeleteTransform(engine->transform);
-    engine->transform = nullptr;
+    engine->DeleteTransforms();
     const uint32_t bytes = trafo->dataFormat == kIccTrafo16Bit ? 2 : 1;
     const bool widenIn = WidensToWords(trafo->sourceSpace, trafo->dataFormat);
     const bool widenOut = WidensToWords(trafo->destSpace, trafo->dataFormat);
-    const cmsUInt32Number in = IccLcmsFormat(trafo->sourceSpace, widenIn ? 2 : bytes, widenIn ? 0 : sourceExtra, false);
-    const cmsUInt32Number out = IccLcmsFormat(trafo->destSpace, widenOut ? 2 : bytes, widenOut ? 0 : destExtra, false);
-    engine->transform = cmsCreateMultiprofileTransform(engine->profiles.data(), cmsUInt32Number(engine->profiles.size()),
-                                                       in, out, engine->intent, engine->flags);
-    if (engine->transform == nullptr) return kStatusTransformRefused;
+    const IccLcmsChain& chain = engine->chain;
+    const size_t pieces = IccLcmsChainPieces(chain);
+    for (size_t k = 0; k < pieces; ++k) {
+        size_t first = 0, count = 0;
+        IccLcmsChainPiece(chain, k, &first, &count);
+        std::vector<cmsHPROFILE> piece(chain.profiles.begin() + ptrdiff_t(first),
+                                       chain.profiles.begin() + ptrdiff_t(first + count));
+        cmsColorSpaceSignature pieceIn, pieceOut;
+        IccLcmsListSpaces(piece, &pieceIn, &pieceOut);
+        const cmsUInt32Number in = k == 0 ? IccLcmsFormat(trafo->sourceSpace, widenIn ? 2 : bytes,
+                                                          widenIn ? 0 : sourceExtra, false)
+                                          : IccLcmsFormat(pieceIn, 2, 0, false);
+        const cmsUInt32Number out = k + 1 == pieces ? IccLcmsFormat(trafo->destSpace, widenOut ? 2 : bytes,
+                                                                    widenOut ? 0 : destExtra, false)
+                                                    : IccLcmsFormat(pieceOut, 2, 0, false);
+        const cmsUInt32Number flags = engine->flags | (pieces > 1 ? cmsFLAGS_NOOPTIMIZE : 0);
+        cmsHTRANSFORM transform =
+            cmsCreateMultiprofileTransform(piece.data(), cmsUInt32Number(count), in, out, engine->intent, flags);
+        if (transform == nullptr) {
+            engine->DeleteTransforms();
+            return kStatusTransformRefused;
+        }
+        engine->transforms.push_back(transform);
+    }
     engine->sourceExtra = sourceExtra;
     engine->destExtra = destExtra;
     return kStatusOk;
@@ -95,9 +138,15 @@ StatusCode IccNewSystemEngine(IccTrafo* trafo, ColorDataType sourceOverride, Col
         const StatusCode status = IccLcmsOpenProfile(&files[i], &profile);
         if (status != kStatusOk) return status;
         engine->opened.push_back(profile);
-        engine->profiles.push_back(profile);
-        if (i > 0 && i < count - 1) engine->profiles.push_back(profile);
+        IccLcmsChainAdd(&engine->chain, profile, false);
+        if (i > 0 && i < count - 1) IccLcmsChainAdd(&engine->chain, profile, true);
     }
+    // After device values LittleCMS takes the last profile again from its
+    // device side (a device link it would apply twice is not added).
+    cmsColorSpaceSignature linkedIn, linkedOut;
+    IccLcmsListSpaces(engine->chain.profiles, &linkedIn, &linkedOut);
+    if (IccGoesOnToConnectionSpace(destOverride, ColorDataType(linkedOut), count))
+        IccLcmsChainAdd(&engine->chain, engine->opened.back(), true);
     cmsBool bpc = FALSE;
     StatusCode status = IccLcmsIntent(IccSystemEngineIntent(count, intents), nullptr, &engine->intent, &bpc);
     if (status != kStatusOk) return status;
@@ -108,6 +157,8 @@ StatusCode IccNewSystemEngine(IccTrafo* trafo, ColorDataType sourceOverride, Col
     const cmsColorSpaceSignature last =
         count == 1 ? cmsGetPCS(engine->opened.back()) : cmsGetColorSpace(engine->opened.back());
     trafo->destSpace = destOverride != 0 ? destOverride : ColorDataType(last);
+    if (IsConnectionSpace(trafo->sourceSpace)) engine->flags |= cmsFLAGS_NOOPTIMIZE;
+    if (count > 1 && IsConnectionSpace(trafo->destSpace)) engine->flags |= cmsFLAGS_NOWHITEONWHITEFIXUP;
     const bool widens = WidensToWords(trafo->sourceSpace, trafo->dataFormat) ||
                         WidensToWords(trafo->destSpace, trafo->dataFormat);
     if (widens && (ColorGetChannelCount(trafo->sourceSpace) > kIccStageChannels ||
@@ -125,27 +176,45 @@ StatusCode IccApplySystemEngine(IccTrafo* trafo, int32_t count, const void* sour
     if (count == 0) return kStatusOk;
     const bool widenIn = WidensToWords(trafo->sourceSpace, trafo->dataFormat);
     const bool widenOut = WidensToWords(trafo->destSpace, trafo->dataFormat);
-    if (!widenIn && !widenOut) {
-        cmsDoTransform(engine->transform, source, destination, cmsUInt32Number(count));
+    const std::vector<cmsHTRANSFORM>& transforms = engine->transforms;
+    if (!widenIn && !widenOut && transforms.size() == 1) {
+        cmsDoTransform(transforms.front(), source, destination, cmsUInt32Number(count));
         return kStatusOk;
     }
-    // Pixel by pixel through 16-bit words on the XYZ side.
-    const size_t sourceStride = size_t(trafo->sourceChannels + sourceExtra);
-    const size_t destStride = size_t(trafo->destChannels + destExtra);
+    // In runs, through 16-bit words on the XYZ side and between the pieces.
+    const size_t bytes = trafo->dataFormat == kIccTrafo16Bit ? 2 : 1;
+    const size_t sourceStride = size_t(trafo->sourceChannels + sourceExtra) * bytes;
+    const size_t destStride = size_t(trafo->destChannels + destExtra) * bytes;
     const auto* in = static_cast<const uint8_t*>(source);
     auto* out = static_cast<uint8_t*>(destination);
-    for (int32_t i = 0; i < count; ++i) {
-        uint16_t wordsIn[kIccStageChannels] = {}, wordsOut[kIccStageChannels] = {};
-        const uint8_t* pixelIn = in + size_t(i) * sourceStride;
-        uint8_t* pixelOut = out + size_t(i) * destStride;
-        uint8_t bytesOut[kIccStageChannels] = {};
-        if (widenIn) IccExpandSamples(pixelIn, wordsIn, trafo->sourceSpace, 1);
-        cmsDoTransform(engine->transform, widenIn ? static_cast<const void*>(wordsIn) : pixelIn,
-                       widenOut ? static_cast<void*>(wordsOut) : bytesOut, 1);
-        if (widenOut)
-            IccShrinkSamples(wordsOut, pixelOut, trafo->destSpace, 1);
-        else
-            std::copy(bytesOut, bytesOut + trafo->destChannels, pixelOut);
+    std::vector<uint16_t> words[2];
+    try {
+        for (std::vector<uint16_t>& run : words) run.resize(size_t(kSystemRunLength) * cmsMAXCHANNELS);
+    } catch (const std::bad_alloc&) {
+        return kStatusOutOfMemory;
+    }
+    for (int32_t start = 0; start < count; start += kSystemRunLength) {
+        const int32_t n = std::min(kSystemRunLength, count - start);
+        const uint8_t* runIn = in + size_t(start) * sourceStride;
+        uint8_t* runOut = out + size_t(start) * destStride;
+        const void* from = runIn;
+        if (widenIn) {
+            for (int32_t i = 0; i < n; ++i)
+                IccExpandSamples(runIn + size_t(i) * sourceStride, &words[0][size_t(i) * 3], trafo->sourceSpace, 1);
+            from = words[0].data();
+        }
+        for (size_t k = 0; k < transforms.size(); ++k) {
+            const bool last = k + 1 == transforms.size();
+            uint16_t* buffer = words[(k + 1) % 2].data();
+            void* to = last && !widenOut ? static_cast<void*>(runOut) : static_cast<void*>(buffer);
+            cmsDoTransform(transforms[k], from, to, cmsUInt32Number(n));
+            from = buffer;
+        }
+        if (widenOut) {
+            const uint16_t* result = static_cast<const uint16_t*>(from);
+            for (int32_t i = 0; i < n; ++i)
+                IccShrinkSamples(result + size_t(i) * 3, runOut + size_t(i) * destStride, trafo->destSpace, 1);
+        }
     }
     return kStatusOk;
 }

@@ -1,7 +1,8 @@
 // The conversion filters on the test-chart window: ICC profile conversion
 // (patches and pictures against LittleCMS, the progress threshold, a
 // cancelled profile dialog, a profile of more inks than a patch holds, grey
-// with a CMYK profile), the mode change
+// with a CMYK profile, XYZ and Lab through the dialog in every engine), the
+// mode change
 // (relabel, convert, colorant prediction, the ink set of a failed run), the
 // monitor simulator (closed forms, live re-run, stored settings), real
 // colours, the distance to another document's gamut (against qconvex), the
@@ -36,6 +37,7 @@
 #include "ui/Files/DocumentFileDialog.h"
 #include "ui/Files/FileDialogs.h"
 #include "ui/Windows/MainObj.h"
+#include "ui/Windows/NonInteractive.h"
 
 #include <lcms2.h>
 
@@ -145,9 +147,10 @@ protected:
         }
         return window;
     }
-    // The profile dialog's stored defaults: source and destination profiles
-    // and the intent of both.
-    void StoreProfiles(const char* source, const char* destination, int16_t intent = 0, int32_t engine = 1)
+    // The profile dialog's stored defaults: source, destination and
+    // soft-proofing profiles, the intent of all and the engine.
+    void StoreProfiles(const char* source, const char* destination, int16_t intent = 0, int32_t engine = 1,
+                       const char* proof = nullptr)
     {
         IccConversionSettings settings{};
         IccInitConversionSettings(&settings, 0, 0);
@@ -156,6 +159,10 @@ protected:
         if (destination != nullptr) {
             PathSet(&settings.profiles[2], destination);
             settings.valid[2] = 1;
+        }
+        if (proof != nullptr) {
+            PathSet(&settings.profiles[1], proof);
+            settings.valid[1] = 1;
         }
         settings.intents[0] = settings.intents[1] = settings.intents[2] = intent;
         settings.engine = engine;
@@ -711,6 +718,201 @@ TEST_F(ConversionFilters, GreyWithACmykProfileThatHasAGreyCurveStaysGrey)
     }
     cmsFreeToneCurve(inverse);
     cmsCloseProfile(lcmsGrey);
+}
+
+namespace {
+
+constexpr const char* kDialogIcc = "/usr/share/color/icc/";
+
+// The patches of a space: XYZ with white, black, sRGB's red, green and
+// colours beyond any device; Lab, RGB and CMYK with their ends and a few
+// between.
+std::vector<std::vector<double>> DialogPatches(ColorDataType space)
+{
+    switch (space) {
+    case kColorXYZ:
+        return {{96.42, 100, 82.49}, {0, 0, 0}, {41.24, 21.26, 1.93}, {35.76, 71.52, 11.92}, {0, 0, 50}, {0, 20, 20}};
+    case kColorLab:
+        return {{100, 0, 0}, {0, 0, 0}, {50, 20, -30}, {75, -20, 40}, {30, 10, -20}};
+    case kColorRGB:
+        return {{255, 255, 255}, {0, 0, 0}, {0, 255, 0}, {255, 0, 0}, {128, 64, 200}};
+    case kColorCMYK:
+        return {{0, 0, 0, 0}, {100, 0, 0, 0}, {0, 100, 100, 0}, {50, 20, 0, 10}, {100, 100, 100, 100}};
+    default:
+        return {{0}, {50}, {100}};
+    }
+}
+
+THandleTC* DialogDocument(ColorDataType space)
+{
+    const auto patches = DialogPatches(space);
+    auto* document = new THandleTC;
+    EXPECT_EQ(document->Create(0, int32_t(patches.size()), int32_t(patches.size()), space), kStatusOk);
+    for (size_t i = 0; i < patches.size(); ++i) {
+        ColorValue colour{{}, space};
+        std::copy(patches[i].begin(), patches[i].end(), colour.values);
+        document->SetColor(int32_t(i), colour);
+    }
+    return document;
+}
+
+// The program's values of a space as LittleCMS's doubles take them.
+double DialogLcmsScale(ColorDataType space)
+{
+    return space == kColorXYZ ? 100.0 : space == kColorRGB ? 255.0 : 1.0;
+}
+
+cmsUInt32Number DialogLcmsFormat(ColorDataType space)
+{
+    const auto signature = static_cast<cmsColorSpaceSignature>(space);
+    return COLORSPACE_SH(uint32_t(_cmsLCMScolorSpace(signature))) |
+           CHANNELS_SH(uint32_t(cmsChannelsOfColorSpace(signature))) | BYTES_SH(0) | FLOAT_SH(1);
+}
+
+// LittleCMS's doubles of the patches through the profiles in order,
+// relative colorimetric, on the program's scales.
+std::vector<std::vector<double>> DialogLcmsColours(const std::vector<std::string>& profiles, ColorDataType from,
+                                                   ColorDataType to)
+{
+    std::vector<cmsHPROFILE> opened;
+    for (const std::string& path : profiles) opened.push_back(cmsOpenProfileFromFile(path.c_str(), "r"));
+    cmsHTRANSFORM transform =
+        cmsCreateMultiprofileTransform(opened.data(), cmsUInt32Number(opened.size()), DialogLcmsFormat(from),
+                                       DialogLcmsFormat(to), INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    for (cmsHPROFILE profile : opened) cmsCloseProfile(profile);
+    EXPECT_NE(transform, nullptr);
+    std::vector<std::vector<double>> colours;
+    if (transform == nullptr) return colours;
+    for (const std::vector<double>& patch : DialogPatches(from)) {
+        double in[cmsMAXCHANNELS] = {}, out[cmsMAXCHANNELS] = {};
+        for (size_t c = 0; c < patch.size(); ++c) in[c] = patch[c] / DialogLcmsScale(from);
+        cmsDoTransform(transform, in, out, 1);
+        std::vector<double> colour(size_t(ColorGetChannelCount(to)));
+        for (size_t c = 0; c < colour.size(); ++c) {
+            const double top = to == kColorLab && c > 0 ? 127.0 : ColorGetChannelMax(to, int16_t(c));
+            colour[c] = std::clamp(out[c] * DialogLcmsScale(to), ColorGetChannelMin(to, int16_t(c)), top);
+        }
+        colours.push_back(colour);
+    }
+    cmsDeleteTransform(transform);
+    return colours;
+}
+
+// The profile dialog answered as a run without a user answers it: OK is
+// pressed whatever its state.
+struct DialogAnsweredWithoutAUser {
+    DialogAnsweredWithoutAUser() : previous(UiSetRunModalHook(UiNonInteractiveModalAnswer))
+    {
+        setenv("VANTARIS_MODAL_ANSWER", "ok", 1);
+    }
+    ~DialogAnsweredWithoutAUser()
+    {
+        unsetenv("VANTARIS_MODAL_ANSWER");
+        UiSetRunModalHook(previous);
+    }
+    UiRunModalHook previous;
+};
+
+} // namespace
+
+// XYZ, Lab and other sets through the profile dialog with the XYZ and Lab
+// identity profiles, ITU-encoded Lab, sRGB and a CMYK profile, in each
+// engine (the own one, the system's, the plug-in), relative colorimetric.
+// Each gives what LittleCMS gives for the chain on the same patches, in the
+// output space the dialog shows; a soft proof without a destination profile
+// comes out in the proofing profile's connection space, the proofing profile
+// taken once more from its device side. Or the engine refuses, and the
+// document stays as it was: the own engine takes no display profile of XYZ or
+// Lab; grey data with a CMYK profile, for which the dialog asks grey, no
+// engine reads from default_cmyk; and a set whose space is not the source
+// profile's (an XYZ file opens as Lab), whose OK the dialog does not take
+// but a run without a user presses, is converted by none.
+TEST_F(ConversionFilters, XyzAndLabThroughTheProfileDialogAgreeWithLittleCmsInEveryEngine)
+{
+    if (!Available("/usr/share/color/icc/LCMSXYZI.ICM") || !Available(kConversionDefaultCmyk))
+        GTEST_SKIP() << "icc-profiles-free or libgs-common is not installed";
+    const std::string icc = kDialogIcc;
+    const std::string xyzIdentity = icc + "LCMSXYZI.ICM", labIdentity = icc + "LCMSLABI.ICM";
+    const std::string ituLab = icc + "ITULab.icc", srgb = kConversionSrgb, cmyk = kConversionDefaultCmyk;
+    const std::string grey = icc + "Gray.icc";
+    constexpr StatusCode kMntr = 5041, kSystem = 21201, kSpace = 20704;
+    struct Case {
+        ColorDataType space;
+        std::string source, proof, destination;
+        ColorDataType output;
+        StatusCode refused[3];  // own, system, plug-in engine; 0 converts
+        bool withoutUser;
+    };
+    const Case cases[] = {
+        {kColorXYZ, xyzIdentity, "", srgb, kColorRGB, {kMntr, 0, 0}, false},
+        {kColorXYZ, xyzIdentity, "", "", kColorXYZ, {kMntr, 0, 0}, false},
+        {kColorXYZ, xyzIdentity, srgb, "", kColorXYZ, {kMntr, 0, 0}, false},
+        {kColorXYZ, xyzIdentity, "", ituLab, kColorLab, {kMntr, 0, 0}, false},
+        {kColorLab, labIdentity, "", cmyk, kColorCMYK, {kMntr, 0, 0}, false},
+        {kColorLab, ituLab, "", srgb, kColorRGB, {0, 0, 0}, false},
+        {kColorRGB, srgb, "", xyzIdentity, kColorXYZ, {kMntr, 0, 0}, false},
+        {kColorRGB, srgb, "", ituLab, kColorLab, {0, 0, 0}, false},
+        {kColorRGB, srgb, cmyk, "", kColorLab, {0, 0, 0}, false},
+        {kColorCMYK, cmyk, "", labIdentity, kColorLab, {kMntr, 0, 0}, false},
+        {kColorLab, xyzIdentity, "", srgb, kColorRGB, {kMntr, kSpace, kSpace}, true},
+        {kColorLab, xyzIdentity, "", "", kColorXYZ, {kMntr, kSpace, kSpace}, true},
+        {kColorGray, grey, "", cmyk, kColorGray, {5052, kSystem, kSpace}, false},
+    };
+    const int32_t engines[] = {1, 3, 6};
+    for (const Case& c : cases) {
+        std::vector<std::string> chain = {c.source};
+        if (!c.proof.empty()) chain.push_back(c.proof);
+        if (!c.destination.empty()) chain.push_back(c.destination);
+        // The proofing profile again, from its device values to its
+        // connection space.
+        if (c.destination.empty() && !c.proof.empty()) chain.push_back(c.proof);
+        const std::vector<std::vector<double>> theirs =
+            c.refused[1] == 0 ? DialogLcmsColours(chain, c.space, c.output) : std::vector<std::vector<double>>{};
+        for (int e = 0; e < 3; ++e) {
+            std::string title = c.source + " / " + c.proof + " / " + c.destination + ", engine " +
+                                std::to_string(engines[e]) + (c.withoutUser ? ", without a user" : "");
+            SCOPED_TRACE(title);
+            StoreProfiles(c.source.c_str(), c.destination.empty() ? nullptr : c.destination.c_str(), 1, engines[e],
+                          c.proof.empty() ? nullptr : c.proof.c_str());
+            TTestChartDialog* window = OpenWindowOn(DialogDocument(c.space), "Set");
+            ASSERT_NE(window, nullptr);
+            const int32_t channels = ColorGetChannelCount(c.space);
+            const auto before = ColoursOf(window->GetDocument(), channels);
+            StatusCode status;
+            if (c.withoutUser) {
+                DialogAnsweredWithoutAUser answer;
+                status = Attach(window, kIccConversion);
+            } else {
+                ModalScript modal;
+                modal.answers = {ModalAnswer{{}, 1}};
+                status = Attach(window, kIccConversion);
+            }
+            THandleColor* result = window->GetDocument();
+            if (c.refused[e] != 0) {
+                EXPECT_EQ(status, c.refused[e]);
+                EXPECT_EQ(result->GetColorDataType(), c.space);
+                EXPECT_EQ(ColoursOf(result, channels), before);
+                CloseAllDocumentWindows();
+                continue;
+            }
+            EXPECT_EQ(status, kStatusOk);
+            EXPECT_EQ(result->GetColorDataType(), c.output);
+            // ITU-encoded Lab holds colours beyond the real ones (its black
+            // is one), which the own engine limits its own way.
+            if (status != kStatusOk || result->GetColorDataType() != c.output || (e == 0 && c.source == ituLab)) {
+                CloseAllDocumentWindows();
+                continue;
+            }
+            const int32_t outChannels = ColorGetChannelCount(c.output);
+            ASSERT_EQ(int32_t(theirs.size()), result->GetCount());
+            for (int32_t i = 0; i < result->GetCount(); ++i) {
+                const auto ours = ColorOf(result, i, outChannels);
+                for (int32_t k = 0; k < outChannels; ++k)
+                    EXPECT_NEAR(ours[k], theirs[i][k], 0.1) << "patch " << i << ", channel " << k;
+            }
+            CloseAllDocumentWindows();
+        }
+    }
 }
 
 // ---- monitor simulator -------------------------------------------------------

@@ -5,18 +5,26 @@
 // statistics refuse each such profile, for every tag an engine reads, with
 // the file-format error (a tone curve with 20003, as a curve of an unknown
 // type is answered); the same profiles undamaged still build.
+// Profiles whose container is damaged (a header size beyond the file, a file
+// cut short, a tag lying past the end or reaching into the header) are
+// refused alike: by the own engine and the statistics as the container
+// refuses them, by the engines that read profiles their own way with the
+// file-format error, never converted with a table they put in its place.
 #include "tests/icc/IccLcmsCompare.h"
 #include "tests/icc/IccStageTestSupport.h"
 
 #include "colordata/DataSet/DataSet.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "icc/Profile/IccProfileStatistics.h"
+#include "icc/Profile/IccStatus.h"
 #include "icc/Transforms/IccDataSetTransfer.h"
 #include "icc/Transforms/IccTrafo.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -197,4 +205,90 @@ TEST(IccDamagedTagType, TheSameProfilesUndamagedBuild)
                     EXPECT_EQ(status, kStatusOk) << profile.name << ", " << build << (asSource ? " from it" : " to it")
                                                  << ", intent " << intent;
     }
+}
+
+namespace {
+
+// The damaged profiles' engines: those reading the profile their own way.
+bool ReadsItsOwnWay(const std::string& build)
+{
+    return build == "engine kind " + std::to_string(kIccEngineSystem) ||
+           build == "engine kind " + std::to_string(kIccEnginePluginOptimised) ||
+           build == "engine kind " + std::to_string(kIccEnginePluginFull);
+}
+
+// The tag table entry of a tag: the byte of its offset, or 0 when it has none.
+size_t DamageTagEntry(const std::vector<uint8_t>& file, IccSignature tag)
+{
+    const uint32_t count = file.size() >= 132 ? FileU32(file, 128) : 0;
+    for (uint32_t i = 0; i < count && 144 + 12 * size_t(i) <= file.size(); ++i)
+        if (FileU32(file, 132 + 12 * size_t(i)) == tag) return 136 + 12 * size_t(i);
+    return 0;
+}
+
+void DamagePutU32(std::vector<uint8_t>& file, size_t at, uint32_t value)
+{
+    for (int k = 0; k < 4; ++k) file[at + size_t(k)] = uint8_t(value >> (24 - 8 * k));
+}
+
+struct ContainerDamage {
+    const char* name;
+    bool ofATag;                // else of the whole profile
+    StatusCode containerStatus; // the container's refusal; 0: it opens, the tag's reader refuses
+    std::function<void(std::vector<uint8_t>& file, size_t entry)> damage;
+};
+
+const ContainerDamage kContainerDamages[] = {
+    {"header size beyond the file", false, kStatusProfileBadSize,
+     [](std::vector<uint8_t>& file, size_t) { DamagePutU32(file, 0, uint32_t(file.size()) + 4); }},
+    {"cut to half its length", false, kStatusProfileBadSize,
+     [](std::vector<uint8_t>& file, size_t) { file.resize(file.size() / 2); }},
+    {"offset past the end", true, kStatusProfileOffsetError,
+     [](std::vector<uint8_t>& file, size_t entry) { DamagePutU32(file, entry, uint32_t(file.size()) + 4); }},
+    {"size past the end", true, kStatusProfileOffsetError,
+     [](std::vector<uint8_t>& file, size_t entry) {
+         DamagePutU32(file, entry + 4, uint32_t(file.size()) - FileU32(file, entry) + 4);
+     }},
+    {"data in the header", true, 0, [](std::vector<uint8_t>& file, size_t entry) { DamagePutU32(file, entry, 64); }},
+};
+
+} // namespace
+
+TEST(IccDamagedContainer, EveryEngineRefusesADamagedContainer)
+{
+    cmsSetLogErrorHandler([](cmsContext, cmsUInt32Number, const char*) {});
+    const std::vector<uint8_t> rgbPartner = BuiltRgbProfile(), cmykPartner = BuiltCmykProfile();
+    std::vector<DamageProfile> profiles = DamageProfiles();
+    if (const std::vector<uint8_t> v4 = ReadBytes("/usr/share/color/icc/colord/sRGB.icc"); !v4.empty())
+        profiles.push_back({"sRGB version 4", v4, kColorRGB});
+    int builds = 0;
+    for (const DamageProfile& profile : profiles) {
+        const std::vector<uint8_t>& partner = profile.space == kColorRGB ? cmykPartner : rgbPartner;
+        for (const ContainerDamage& damage : kContainerDamages) {
+            // A damage of the whole profile once; a tag's for every tag an
+            // engine reads, through the intent and direction that read it.
+            const ReadTag whole = {"", kStatusOk, 0, true, true};
+            std::vector<const ReadTag*> tags;
+            if (!damage.ofATag) tags.push_back(&whole);
+            for (const ReadTag& tag : kReadTags)
+                if (damage.ofATag && DamageTagEntry(profile.bytes, IccSig(tag.name)) != 0) tags.push_back(&tag);
+            for (const ReadTag* tag : tags) {
+                std::vector<uint8_t> bytes = profile.bytes;
+                damage.damage(bytes, damage.ofATag ? DamageTagEntry(bytes, IccSig(tag->name)) : 0);
+                for (bool asSource : {true, false}) {
+                    if (!(asSource ? tag->readForward : tag->readInverse)) continue;
+                    for (const auto& [build, status] : BuildAll(bytes, profile.space, partner, asSource, tag->intent)) {
+                        const StatusCode expected = damage.containerStatus == 0 ? tag->refusal
+                                                    : ReadsItsOwnWay(build) ? StatusCode(kStatusFileFormat)
+                                                                            : damage.containerStatus;
+                        EXPECT_EQ(status, expected) << profile.name << ", " << damage.name << " " << tag->name
+                                                    << ", " << build << (asSource ? " from it" : " to it");
+                        ++builds;
+                    }
+                }
+            }
+        }
+    }
+    std::printf("[ info ] %d builds of damaged profiles\n", builds);
+    EXPECT_GE(builds, 500);
 }
