@@ -61,6 +61,13 @@ StatusCode TICCEnginePI::Prepare(FilterIORecord* record)
         FreeTrafo();
         return kStatusIllegalColorType;
     }
+    // A patch holds at most ten channels; a profile of more inks would
+    // overrun the pixel buffers of every colour.
+    if (ColorGetChannelCount(sourceType_) > kColorValueChannels ||
+        ColorGetChannelCount(settings_.destOverride) > kColorValueChannels) {
+        FreeTrafo();
+        return kStatusMathDimMismatch;
+    }
     destinationType_ = settings_.destOverride;
     return kStatusOk;
 }
@@ -68,11 +75,6 @@ StatusCode TICCEnginePI::Prepare(FilterIORecord* record)
 StatusCode TICCEnginePI::TransformColor(double* values)
 {
     if (trafo_ == nullptr) return kStatusIllegalArgument;
-    // A patch holds at most ten channels; a profile of more inks would
-    // overrun the pixel buffers below.
-    if (ColorGetChannelCount(sourceType_) > kColorValueChannels ||
-        ColorGetChannelCount(destinationType_) > kColorValueChannels)
-        return kStatusMathDimMismatch;
     bool wide = (settings_.engine == kIccSettingsEngineOwn && settings_.quality != 0) || settings_.engine == kIccSettingsEngineMatch;
     if (!wide) {
         if (settings_.dataFormat != kIccTrafo8Bit && settings_.dataFormat != kIccTrafo16Bit) {
