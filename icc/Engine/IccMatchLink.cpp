@@ -8,6 +8,7 @@
 #include "foundation/Numerics/Matrices/NumMatrix.h"
 #include "icc/Engine/IccMatch.h"
 #include "icc/Engine/IccStageRead.h"
+#include "icc/Profile/IccHeaderCheck.h"
 #include "icc/Profile/IccTagTypes.h"
 
 #include <cmath>
@@ -326,6 +327,15 @@ StatusCode IccLinkProfiles(IccMatch* match, ColorDataType sourceOverride, ColorD
                            IccProfile* const* profiles, const uint16_t* intents)
 {
     if (match == nullptr || count <= 0 || profiles == nullptr) return kStatusIllegalArgument;
+    // A header that names no version, class or space the engine knows is
+    // refused before any of its tags is read.
+    for (int i = 0; i < count; ++i) {
+        IccHeader header{};
+        if (profiles[i] == nullptr || IccGetHeader(profiles[i], &header) != kStatusOk) continue;
+        const StatusCode named =
+            IccCheckHeaderNames(header.version, header.colorSpace, header.pcs);
+        if (named != kStatusOk) return named;
+    }
     match->callerOwnsProfiles = 1;
     match->sourceSpace = 0;
     match->singleProfile = count == 1 ? 1 : 0;

@@ -6,6 +6,7 @@
 #pragma once
 #include "foundation/Files/FileSpec.h"
 #include "foundation/System/StatusCode.h"
+#include "icc/Profile/IccHeaderCheck.h"
 
 #include <lcms2.h>
 
@@ -22,15 +23,18 @@ inline constexpr uint16_t kIccLcmsHeaderIntent = 0xFFFF;
 
 // The profile's bytes through MemFileOpen (a path or a memory range) into
 // LittleCMS. Minus errno (or the open's status) when the file cannot be
-// read, 5001 when LittleCMS refuses the profile.
+// read, 5010 when its header names no known version or space, 5001 when
+// LittleCMS refuses the profile.
 inline StatusCode IccLcmsOpenProfile(const FileSpec* file, cmsHPROFILE* outProfile)
 {
     *outProfile = nullptr;
     MemFile* handle = nullptr;
     errno = 0;
     StatusCode status = MemFileOpen(file, 1, &handle);
-    // A path that cannot be opened answers as the system does.
-    if (status != kStatusOk && MemFileIsPath(file) && errno > 0 && errno <= 32767) return StatusCode(-errno);
+    // A path that cannot be opened answers as the system does; one that is no
+    // regular file (a named pipe) is refused as it is.
+    if (status == kStatusFileCannotOpen && MemFileIsPath(file) && errno > 0 && errno <= 32767)
+        return StatusCode(-errno);
     if (status != kStatusOk) return status;
     struct Closer {
         void operator()(MemFile* h) const { MemFileClose(h); }
@@ -48,8 +52,17 @@ inline StatusCode IccLcmsOpenProfile(const FileSpec* file, cmsHPROFILE* outProfi
     }
     status = MemFileRead(handle, length, nullptr, bytes.data());
     if (status != kStatusOk) return status;
-    *outProfile = cmsOpenProfileFromMem(bytes.data(), length);
-    if (*outProfile == nullptr) return kIccLcmsProfileRefused;
+    cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), length);
+    if (profile == nullptr) return kIccLcmsProfileRefused;
+    // LittleCMS takes a header of no known version or space as it stands
+    // (it reads no tag yet); the program's own engine refuses it, and so
+    // does this one.
+    status = IccCheckStoredHeader(bytes.data(), length);
+    if (status != kStatusOk) {
+        cmsCloseProfile(profile);
+        return status;
+    }
+    *outProfile = profile;
     return kStatusOk;
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/Resources/Languages.h"
+#include "icc/Profile/IccHeaderCheck.h"
 #include "icc/Profile/IccProfile.h"
 #include "ui/Windows/MainObj.h"
 
@@ -197,7 +198,13 @@ StatusCode TSelectICCProfilesDlg::GetProfileLabel(const char* path, char* label,
     if (status != kStatusOk) return status;
     const ColorDataType colorSpace = IccGetColorSpace(profile);
     const ColorDataType pcs = IccGetPCS(profile);
+    IccHeader header{};
+    status = IccGetHeader(profile, &header);
     IccFreeProfile(profile);
+    // A header no engine takes is refused when it is chosen.
+    if (status == kStatusOk)
+        status = IccCheckHeaderNames(header.version, header.colorSpace, header.pcs);
+    if (status != kStatusOk) return status;
     char spaceText[8], pcsText[8];
     std::string text = std::string(PathGetFileName(path)) + " (" + ColorTagToText(colorSpace, spaceText);
     if (!ColorIsColorimetric(pcs)) text += std::string("-") + ColorTagToText(pcs, pcsText);
