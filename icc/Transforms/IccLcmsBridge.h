@@ -143,6 +143,55 @@ inline void IccLcmsChainPiece(const IccLcmsChain& chain, size_t k, size_t* first
     *count = end - *first;
 }
 
+// The connection space a chain ends in when its last profile is entered from
+// its device side, as LittleCMS links the last piece (the first profile of a
+// piece, and any profile after device values, from its device side; a link
+// or an abstract profile always forwards); 0 when it ends elsewhere.
+inline cmsColorSpaceSignature IccLcmsChainEndsInConnection(const IccLcmsChain& chain)
+{
+    if (chain.profiles.empty()) return cmsColorSpaceSignature(0);
+    size_t first = 0, count = 0;
+    IccLcmsChainPiece(chain, IccLcmsChainPieces(chain) - 1, &first, &count);
+    cmsColorSpaceSignature current = cmsColorSpaceSignature(0);
+    bool fromDevice = false;
+    for (size_t i = first; i < first + count; ++i) {
+        cmsHPROFILE profile = chain.profiles[i];
+        const cmsProfileClassSignature deviceClass = cmsGetDeviceClass(profile);
+        const bool forwards = deviceClass == cmsSigLinkClass || deviceClass == cmsSigAbstractClass;
+        fromDevice = !forwards && (i == first || (current != cmsSigXYZData && current != cmsSigLabData));
+        current = forwards || fromDevice ? cmsGetPCS(profile) : cmsGetColorSpace(profile);
+    }
+    return fromDevice && (current == cmsSigXYZData || current == cmsSigLabData) ? current
+                                                                                : cmsColorSpaceSignature(0);
+}
+
+// LittleCMS applies absolute colorimetric and black-point compensation where
+// two profiles meet, so a chain that ends in the connection space of its last
+// profile would end media-relative, without them. For those intents such a
+// chain ends in LittleCMS's identity profile of that space (D50 white, no
+// black point), as its own calculator converts to Lab; version 2, so that no
+// intent of its own version applies. *added is the profile added (the caller
+// closes it) or null when none is needed; 21002 when it cannot be made.
+inline StatusCode IccLcmsEndWithConnectionSpace(IccLcmsChain* chain, cmsUInt32Number intent, cmsBool bpc,
+                                                cmsHPROFILE* added)
+{
+    *added = nullptr;
+    if (intent != INTENT_ABSOLUTE_COLORIMETRIC && !bpc) return kStatusOk;
+    const cmsColorSpaceSignature space = IccLcmsChainEndsInConnection(*chain);
+    if (space == cmsColorSpaceSignature(0)) return kStatusOk;
+    cmsHPROFILE identity = space == cmsSigLabData ? cmsCreateLab2Profile(nullptr) : cmsCreateXYZProfile();
+    if (identity == nullptr) return 21002;
+    cmsSetProfileVersion(identity, 2.1);
+    try {
+        chain->profiles.push_back(identity);
+    } catch (...) {
+        cmsCloseProfile(identity);
+        return 21002;
+    }
+    *added = identity;
+    return kStatusOk;
+}
+
 // The pixel format of a colour space: bytes 1 or 2 (0 with isFloat for
 // doubles) and extra samples that LittleCMS skips.
 inline cmsUInt32Number IccLcmsFormat(uint32_t space, uint32_t bytes, uint32_t extra, bool isFloat)
