@@ -915,6 +915,78 @@ TEST_F(ConversionFilters, XyzAndLabThroughTheProfileDialogAgreeWithLittleCmsInEv
     }
 }
 
+// A saved ICC transform converts what the ICC Profile Conversion converts
+// with the same settings: the settings the dialog took (its stored
+// defaults) written as a saved transform and applied to the same set, in
+// each engine. A soft proof without a destination profile (sRGB proofed on
+// default_cmyk.icc, Valid2 false) comes out as the proofed Lab in both; the
+// saved one once came out as the proofing profile's CMYK. Absolute
+// colorimetric and compensation of a profile alone, a proof through
+// ITU-encoded Lab, and a plain conversion agree too.
+TEST_F(ConversionFilters, ASavedTransformGivesWhatTheDialogGives)
+{
+    if (!Available(kConversionDefaultCmyk) || !Available("/usr/share/color/icc/ITULab.icc"))
+        GTEST_SKIP() << "icc-profiles-free or libgs-common is not installed";
+    ASSERT_EQ(RegisterICCProfileTrafo(), kStatusOk);
+    const std::string icc = kDialogIcc, srgb = kConversionSrgb, cmyk = kConversionDefaultCmyk;
+    const std::string ituLab = icc + "ITULab.icc";
+    struct Case {
+        ColorDataType space;
+        std::string source, proof, destination;
+        int16_t intent;
+        ColorDataType output;
+    };
+    const Case cases[] = {
+        {kColorRGB, srgb, cmyk, "", 1, kColorLab},
+        {kColorRGB, srgb, cmyk, "", 0, kColorLab},
+        {kColorCMYK, cmyk, "", "", 3, kColorLab},
+        {kColorCMYK, cmyk, "", "", 4, kColorLab},
+        {kColorRGB, srgb, ituLab, srgb, 1, kColorRGB},
+        {kColorRGB, srgb, "", cmyk, 0, kColorCMYK},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        for (const int32_t engine : {1, 3, 6}) {
+            SCOPED_TRACE(c.source + " / " + c.proof + " / " + c.destination + ", intent " + std::to_string(c.intent) +
+                         ", engine " + std::to_string(engine));
+            StoreProfiles(c.source.c_str(), c.destination.empty() ? nullptr : c.destination.c_str(), c.intent, engine,
+                          c.proof.empty() ? nullptr : c.proof.c_str());
+            std::vector<std::vector<double>> results[2];
+            for (const bool saved : {false, true}) {
+                TTestChartDialog* window = OpenWindowOn(DialogDocument(c.space), "Set");
+                ASSERT_NE(window, nullptr);
+                StatusCode status;
+                if (saved) {
+                    IccConversionSettings settings{};
+                    IccInitConversionSettings(&settings, 0, 0);
+                    ASSERT_EQ(IccReadConversionSettings(&settings, PListGetList(UiMainPrefs(), "SIPDefaults")),
+                              kStatusOk);
+                    PropertyList* tree = PListCreate();
+                    PListSetString(tree, "Type", "LTICCProfileTrafo.1");
+                    ASSERT_EQ(IccWriteConversionSettings(&settings, tree), kStatusOk);
+                    ASSERT_EQ(PListWriteToFile(tree, folder.File("saved.txt").c_str()), kStatusOk);
+                    PListFree(tree, true);
+                    const std::string text = folder.Read("saved.txt");
+                    status = Attach(window, 1449, reinterpret_cast<intptr_t>(text.c_str()));
+                } else {
+                    ModalScript modal;
+                    modal.answers = {ModalAnswer{{}, 1}};
+                    status = Attach(window, kIccConversion);
+                }
+                EXPECT_EQ(status, kStatusOk) << (saved ? "saved" : "dialog");
+                THandleColor* result = window->GetDocument();
+                EXPECT_EQ(result->GetColorDataType(), c.output) << (saved ? "saved" : "dialog");
+                results[saved ? 1 : 0] = ColoursOf(result, ColorGetChannelCount(c.output));
+                CloseAllDocumentWindows();
+            }
+            ASSERT_EQ(results[0].size(), results[1].size());
+            for (size_t i = 0; i < results[0].size(); ++i)
+                for (size_t k = 0; k < results[0][i].size(); ++k)
+                    EXPECT_NEAR(results[1][i][k], results[0][i][k], 1e-9) << "patch " << i << ", channel " << k;
+        }
+    }
+}
+
 // ---- monitor simulator -------------------------------------------------------
 
 TEST_F(ConversionFilters, MonitorSimulatorClosedFormsLiveRerunAndStoredSettings)

@@ -258,12 +258,7 @@ StatusCode TSelectICCProfilesDlg::UpdateState()
     if (s.documentSource == kColorGray && s.sourceOverride == kColorCMYK) s.sourceOverride = kColorGray;
     const bool proof = s.valid[kIccSettingsProof] != 0;
     const bool dest = s.valid[kIccSettingsDestination] != 0;
-    if (dest)
-        s.destOverride = spaces_[kIccSettingsDestination];
-    else if (proof)
-        s.destOverride = connections_[kIccSettingsProof];
-    else
-        s.destOverride = connections_[kIccSettingsSource];
+    s.destOverride = IccSettingsOutputSpace(s.valid, spaces_, connections_);
     if (s.documentDest == kColorGray && s.destOverride == kColorCMYK) s.destOverride = kColorGray;
 
     bool ok = s.sourceOverride != 0 && s.destOverride != 0;
