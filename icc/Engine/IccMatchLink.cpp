@@ -243,8 +243,14 @@ StatusCode BuildStages(IccMatch* match, ColorDataType sourceOverride, ColorDataT
         k = 1;
     }
     StatusCode status = kStatusOk;
+    // The last stage took its profile from the connection space to its device
+    // side. A profile whose device values are Lab or XYZ (ITU-encoded Lab, a
+    // colour-space profile) must then be taken back from those values, as a
+    // device profile is: they are not the connection space, whatever their
+    // space is called.
+    bool onDeviceSide = false;
     for (;;) {
-        if (i < count && (profile == nullptr || ColorIsColorimetric(current))) {
+        if (i < count && (profile == nullptr || (ColorIsColorimetric(current) && !onDeviceSide))) {
             profile = profiles[i];
             if (profile == nullptr) {
                 status = kStatusIllegalArgument;
@@ -278,7 +284,10 @@ StatusCode BuildStages(IccMatch* match, ColorDataType sourceOverride, ColorDataT
         if (match->sourceSpace == 0) match->sourceSpace = current;
         uint32_t direction;
         ColorDataType next;
-        if (ColorIsColorimetric(current)) {
+        if (onDeviceSide) {
+            direction = 0;
+            next = pcs;
+        } else if (ColorIsColorimetric(current)) {
             const bool forward = deviceClass == IccSig("abst") ||
                                  (deviceClass == IccSig("spac") && i <= 1 && ColorIsColorimetric(cs));
             direction = forward ? 0 : 1;
@@ -299,6 +308,7 @@ StatusCode BuildStages(IccMatch* match, ColorDataType sourceOverride, ColorDataT
         stage.colorSpace = cs;
         status = IccInitStage(&stage, profile, direction, int16_t(c));
         if (status != kStatusOk) break;
+        onDeviceSide = direction == 1;
         if (!ColorIsColorimetric(pcs)) profile = nullptr;
         if (i >= count) {
             if (destOverride == 0) {

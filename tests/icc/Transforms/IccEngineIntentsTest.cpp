@@ -109,7 +109,10 @@ std::vector<std::vector<double>> ByLcms(const std::vector<std::string>& names, b
         if ((i > 0 && i + 1 < names.size()) || (goesOn && i + 1 == names.size())) list.push_back(profile);
     }
     const cmsColorSpaceSignature pcs = cmsGetPCS(list.back());
+    // Of version 2, so that LittleCMS adds no black compensation of its own
+    // next to it (it does so next to a version-4 profile at perceptual).
     list.push_back(pcs == cmsSigLabData ? cmsCreateLab2Profile(nullptr) : cmsCreateXYZProfile());
+    cmsSetProfileVersion(list.back(), 2.1);
     const cmsColorSpaceSignature source = cmsGetColorSpace(list.front());
     const cmsUInt32Number flags =
         cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE | (intent == 4 ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
@@ -124,6 +127,8 @@ std::vector<std::vector<double>> ByLcms(const std::vector<std::string>& names, b
         double result[3] = {};
         if (transform != nullptr) cmsDoTransform(transform, in, result, 1);
         if (pcs == cmsSigLabData) result[0] = std::clamp(result[0], 0.0, 100.0);
+        if (pcs == cmsSigXYZData)
+            for (double& v : result) v = std::clamp(v, 0.0, 65535.0 / 32768.0);
         out.push_back({result[0], result[1], result[2]});
     }
     if (transform != nullptr) cmsDeleteTransform(transform);
@@ -175,6 +180,7 @@ TEST(IccEngineIntents, EveryEngineHonoursEveryIntentIntoTheConnectionSpace)
     const IntentsChain chains[] = {
         {{"ghostscript/default_cmyk.icc"}, kColorLab, false, inks},
         {{"sRGB.icc"}, kColorXYZ, false, rgb},
+        {{"ghostscript/ps_cmyk.icc"}, kColorXYZ, false, inks},
         {{"sRGB.icc", "ghostscript/default_cmyk.icc"}, kColorLab, true, rgb},
     };
     for (const IntentsChain& chain : chains) {
@@ -236,6 +242,32 @@ TEST(IccEngineIntents, PaperAndBlackOfAPrinterProfileAlone)
             ByEngine(engine.kind, {"ghostscript/default_cmyk.icc"}, kColorLab, 1, inks, &reached);
         ASSERT_EQ(relative.size(), 2u);
         EXPECT_NEAR(relative[1][0], 11.77, 0.05);
+    }
+}
+
+// default_cmyk.icc (version 2) soft proofed on ps_cmyk.icc (version 4)
+// without a destination, perceptual, 400 %: the two engines read the mix of
+// versions each its own way, and both ways are kept. The own engine takes
+// the version-2 perceptual table as it is (L 14.0); LittleCMS compensates
+// the black next to a version-4 profile (L 3.3), as the plug-in module over
+// it does too.
+TEST(IccEngineIntents, AVersion2SourceBesideAVersion4ProofKeepsBothReadings)
+{
+    if (!std::ifstream(kIntentsIcc + "ghostscript/ps_cmyk.icc")) GTEST_SKIP() << "libgs-common is not installed";
+    const std::vector<IntentsColour> black = {{"400 %", {65535, 65535, 65535, 65535}}};
+    for (const IntentsEngine& engine : kIntentsEngines) {
+        SCOPED_TRACE(engine.name);
+        ColorDataType reached = 0;
+        // The output is the proofing profile's connection space, XYZ.
+        const std::vector<std::vector<double>> proofed = ByEngine(
+            engine.kind, {"ghostscript/default_cmyk.icc", "ghostscript/ps_cmyk.icc"}, kColorXYZ, 0, black, &reached);
+        ASSERT_EQ(reached, kColorXYZ);
+        ASSERT_EQ(proofed.size(), 1u);
+        const cmsCIEXYZ xyz{proofed[0][0], proofed[0][1], proofed[0][2]};
+        cmsCIELab lab;
+        cmsXYZ2Lab(nullptr, &lab, &xyz);
+        std::printf("default_cmyk.icc > ps_cmyk.icc, perceptual, 400 %%, %s: L %.2f\n", engine.name, lab.L);
+        EXPECT_NEAR(lab.L, engine.own ? 14.0 : 3.3, 0.1);
     }
 }
 #endif
