@@ -552,6 +552,103 @@ TEST_F(ConversionFilters, IccPicturesAgreeWithLittleCmsAndShowProgressFromTheThr
     cmsCloseProfile(cmyk);
 }
 
+namespace {
+
+// An RGB picture of 8 or 16 bits a sample: the ramp, its samples widened.
+THandlePict* MakeRampPicture(int32_t width, int32_t height, int32_t bits)
+{
+    THandlePict* picture = MakeRampPicture(width, height);
+    if (bits == 8) return picture;
+    ImageBuffer* wide = nullptr;
+    EXPECT_EQ(ImageBufferAllocate(&wide, height, width, 0, kColorRGB, 16), kStatusOk);
+    const auto* narrow = static_cast<const uint8_t*>(ImageBufferLock(picture->GetImage()));
+    auto* words = static_cast<uint16_t*>(ImageBufferLock(wide));
+    for (int64_t i = 0; i < int64_t(width) * height * 3; ++i) words[i] = uint16_t(narrow[i] * 257 + (i % 97));
+    ImageBufferUnlock(wide);
+    ImageBufferUnlock(picture->GetImage());
+    EXPECT_EQ(picture->SetImage(wide), kStatusOk);
+    return picture;
+}
+
+std::vector<uint8_t> PictureBytes(const ImageBuffer* image)
+{
+    const auto* bytes = static_cast<const uint8_t*>(ImageBufferLock(const_cast<ImageBuffer*>(image)));
+    std::vector<uint8_t> copy(bytes, bytes + ImageBufferByteSize(image));
+    ImageBufferUnlock(const_cast<ImageBuffer*>(image));
+    return copy;
+}
+
+} // namespace
+
+// A saved ICC transform converts a picture the way the ICC Profile
+// Conversion does, pixel for pixel, at the picture's own depth, with the
+// progress display from the same size on: it once went a colour at a time
+// through the transform object (13 to 18.6 s on a 4000 x 4000 picture
+// where the dialog takes 1 to 4.9 s), through its 16-bit encoding, and
+// refused 16-bit pictures.
+TEST_F(ConversionFilters, ASavedTransformConvertsAPictureAsTheDialogDoes)
+{
+    if (!Available(kConversionSrgb) || !Available(kConversionDefaultCmyk)) GTEST_SKIP() << "test data not installed";
+    ASSERT_EQ(RegisterICCProfileTrafo(), kStatusOk);
+    TempFolder folder;
+    struct Case {
+        const char* destination;
+        const char* proof;
+        int32_t engine, quality, bits, width, height;
+    };
+    const Case cases[] = {
+        {kConversionDefaultCmyk, nullptr, 1, 1, 8, 400, 250},  {kConversionDefaultCmyk, nullptr, 1, 0, 8, 400, 250},
+        {kConversionDefaultCmyk, nullptr, 3, 1, 8, 400, 250},  {kConversionDefaultCmyk, nullptr, 6, 1, 8, 400, 250},
+        {nullptr, kConversionDefaultCmyk, 1, 1, 8, 400, 250},  {nullptr, kConversionDefaultCmyk, 3, 1, 8, 400, 250},
+        {kConversionDefaultCmyk, nullptr, 1, 1, 16, 200, 100}, {kConversionDefaultCmyk, nullptr, 3, 1, 16, 200, 100},
+        {kConversionDefaultCmyk, nullptr, 1, 1, 8, 9091, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.proof != nullptr ? "proof" : "destination") + ", engine " +
+                     std::to_string(c.engine) + ", quality " + std::to_string(c.quality) + ", " +
+                     std::to_string(c.bits) + " bits, " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        StoreProfiles(kConversionSrgb, c.destination, 1, c.engine, c.proof);
+        PListSetInt(PListGetList(UiMainPrefs(), "SIPDefaults"), "Quality", c.quality);
+        std::vector<uint8_t> results[2];
+        ColorDataType spaces[2] = {};
+        int32_t shown[2] = {};
+        for (const bool saved : {false, true}) {
+            TTestChartDialog* window = OpenWindowOn(MakeRampPicture(c.width, c.height, c.bits), "Picture");
+            ASSERT_NE(window, nullptr);
+            ProgressWatch watch;
+            StatusCode status;
+            if (saved) {
+                IccConversionSettings settings{};
+                IccInitConversionSettings(&settings, 0, 0);
+                ASSERT_EQ(IccReadConversionSettings(&settings, PListGetList(UiMainPrefs(), "SIPDefaults")), kStatusOk);
+                PropertyList* tree = PListCreate();
+                PListSetString(tree, "Type", "LTICCProfileTrafo.1");
+                ASSERT_EQ(IccWriteConversionSettings(&settings, tree), kStatusOk);
+                ASSERT_EQ(PListWriteToFile(tree, folder.File("saved.txt").c_str()), kStatusOk);
+                PListFree(tree, true);
+                const std::string text = folder.Read("saved.txt");
+                status = Attach(window, 1449, reinterpret_cast<intptr_t>(text.c_str()));
+            } else {
+                ModalScript modal;
+                modal.answers = {ModalAnswer{{}, 1}};
+                status = Attach(window, kIccConversion);
+            }
+            ASSERT_EQ(status, kStatusOk) << (saved ? "saved" : "dialog");
+            const ImageBuffer* image = window->GetDocument()->GetImage();
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->bitsPerSample, c.bits);
+            spaces[saved ? 1 : 0] = image->colorSpace;
+            results[saved ? 1 : 0] = PictureBytes(image);
+            shown[saved ? 1 : 0] = ProgressWatch::shown;
+            CloseAllDocumentWindows();
+        }
+        EXPECT_EQ(spaces[0], c.proof != nullptr ? kColorLab : kColorCMYK);
+        EXPECT_EQ(spaces[1], spaces[0]);
+        EXPECT_EQ(shown[1], shown[0]);
+        EXPECT_TRUE(results[1] == results[0]) << "the saved transform's picture differs from the dialog's";
+    }
+}
+
 TEST_F(ConversionFilters, ACancelledProfileDialogChangesNothing)
 {
     if (!Available(kFogra39) || !Available(kConversionDefaultCmyk)) GTEST_SKIP() << "test data not installed";
