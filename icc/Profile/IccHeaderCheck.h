@@ -1,7 +1,8 @@
 // Whether a profile's header names what an engine can work with: a version
-// of the ICC formats (2 or 4) and colour spaces the ICC defines. Every engine asks this before it reads a profile's tags, so that a
-// damaged header is refused instead of converting under a space nobody
-// knows. Header-only, so that the plug-in module carries its own copy.
+// of the ICC formats (2 or 4) and colour spaces the ICC defines. Every
+// engine asks this before it reads a profile's tags, so that a damaged
+// header is refused instead of converting under a space nobody knows.
+// Header-only, so that the plug-in module carries its own copy.
 #pragma once
 #include "foundation/System/StatusCode.h"
 

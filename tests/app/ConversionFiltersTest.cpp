@@ -173,6 +173,31 @@ protected:
     {
         return KelSendCommandTo(window, static_cast<int16_t>(command), argument);
     }
+    // The ICC Profile Conversion on the window with its dialog answered OK;
+    // or, saved, the dialog's stored settings written as a saved transform
+    // and applied as a script's "filter" applies it.
+    StatusCode ConvertThroughProfiles(TTestChartDialog* window, bool saved)
+    {
+        if (!saved) {
+            ModalScript modal;
+            modal.answers = {ModalAnswer{{}, 1}};
+            return Attach(window, kIccConversion);
+        }
+        IccConversionSettings settings{};
+        IccInitConversionSettings(&settings, 0, 0);
+        StatusCode status = IccReadConversionSettings(&settings, PListGetList(UiMainPrefs(), "SIPDefaults"));
+        PropertyList* tree = PListCreate();
+        PListSetString(tree, "Type", "LTICCProfileTrafo.1");
+        if (status == kStatusOk) status = IccWriteConversionSettings(&settings, tree);
+        if (status == kStatusOk) status = PListWriteToFile(tree, savedFolder_.File("saved.txt").c_str());
+        PListFree(tree, true);
+        if (status != kStatusOk) return status;
+        const std::string text = savedFolder_.Read("saved.txt");
+        return Attach(window, 1449, reinterpret_cast<intptr_t>(text.c_str()));
+    }
+
+private:
+    TempFolder savedFolder_;
 };
 
 std::vector<std::vector<double>> ColoursOf(THandleColor* document, int32_t channels)
@@ -590,7 +615,6 @@ TEST_F(ConversionFilters, ASavedTransformConvertsAPictureAsTheDialogDoes)
 {
     if (!Available(kConversionSrgb) || !Available(kConversionDefaultCmyk)) GTEST_SKIP() << "test data not installed";
     ASSERT_EQ(RegisterICCProfileTrafo(), kStatusOk);
-    TempFolder folder;
     struct Case {
         const char* destination;
         const char* proof;
@@ -616,23 +640,7 @@ TEST_F(ConversionFilters, ASavedTransformConvertsAPictureAsTheDialogDoes)
             TTestChartDialog* window = OpenWindowOn(MakeRampPicture(c.width, c.height, c.bits), "Picture");
             ASSERT_NE(window, nullptr);
             ProgressWatch watch;
-            StatusCode status;
-            if (saved) {
-                IccConversionSettings settings{};
-                IccInitConversionSettings(&settings, 0, 0);
-                ASSERT_EQ(IccReadConversionSettings(&settings, PListGetList(UiMainPrefs(), "SIPDefaults")), kStatusOk);
-                PropertyList* tree = PListCreate();
-                PListSetString(tree, "Type", "LTICCProfileTrafo.1");
-                ASSERT_EQ(IccWriteConversionSettings(&settings, tree), kStatusOk);
-                ASSERT_EQ(PListWriteToFile(tree, folder.File("saved.txt").c_str()), kStatusOk);
-                PListFree(tree, true);
-                const std::string text = folder.Read("saved.txt");
-                status = Attach(window, 1449, reinterpret_cast<intptr_t>(text.c_str()));
-            } else {
-                ModalScript modal;
-                modal.answers = {ModalAnswer{{}, 1}};
-                status = Attach(window, kIccConversion);
-            }
+            const StatusCode status = ConvertThroughProfiles(window, saved);
             ASSERT_EQ(status, kStatusOk) << (saved ? "saved" : "dialog");
             const ImageBuffer* image = window->GetDocument()->GetImage();
             ASSERT_NE(image, nullptr);
@@ -683,22 +691,7 @@ TEST_F(ConversionFilters, AProfileOfMoreInksThanAPatchHoldsIsRefused)
             StoreProfiles(kConversionSrgb, twelveInks.c_str(), 0, engine);
             TTestChartDialog* window = OpenWindowOn(MakeLabDocument(6, 3, kColorRGB), "RGB");
             const auto before = ColoursOf(window->GetDocument(), 3);
-            StatusCode status = kStatusOk;
-            if (saved) {
-                IccConversionSettings settings{};
-                ASSERT_EQ(IccReadConversionSettings(&settings, PListGetList(UiMainPrefs(), "SIPDefaults")), kStatusOk);
-                PropertyList* tree = PListCreate();
-                PListSetString(tree, "Type", "LTICCProfileTrafo.1");
-                ASSERT_EQ(IccWriteConversionSettings(&settings, tree), kStatusOk);
-                ASSERT_EQ(PListWriteToFile(tree, folder.File("saved.txt").c_str()), kStatusOk);
-                PListFree(tree, true);
-                const std::string text = folder.Read("saved.txt");
-                status = Attach(window, 1449, reinterpret_cast<intptr_t>(text.c_str()));
-            } else {
-                ModalScript modal;
-                modal.answers = {ModalAnswer{{}, 1}};
-                status = Attach(window, kIccConversion);
-            }
+            const StatusCode status = ConvertThroughProfiles(window, saved);
             // The own engine and the plug-in build no transform of the
             // profile and refuse it there.
             if (engine == 3) {
@@ -1041,7 +1034,6 @@ TEST_F(ConversionFilters, ASavedTransformGivesWhatTheDialogGives)
         {kColorRGB, srgb, ituLab, srgb, 1, kColorRGB},
         {kColorRGB, srgb, "", cmyk, 0, kColorCMYK},
     };
-    TempFolder folder;
     for (const Case& c : cases) {
         for (const int32_t engine : {1, 3, 6}) {
             SCOPED_TRACE(c.source + " / " + c.proof + " / " + c.destination + ", intent " + std::to_string(c.intent) +
@@ -1052,24 +1044,7 @@ TEST_F(ConversionFilters, ASavedTransformGivesWhatTheDialogGives)
             for (const bool saved : {false, true}) {
                 TTestChartDialog* window = OpenWindowOn(DialogDocument(c.space), "Set");
                 ASSERT_NE(window, nullptr);
-                StatusCode status;
-                if (saved) {
-                    IccConversionSettings settings{};
-                    IccInitConversionSettings(&settings, 0, 0);
-                    ASSERT_EQ(IccReadConversionSettings(&settings, PListGetList(UiMainPrefs(), "SIPDefaults")),
-                              kStatusOk);
-                    PropertyList* tree = PListCreate();
-                    PListSetString(tree, "Type", "LTICCProfileTrafo.1");
-                    ASSERT_EQ(IccWriteConversionSettings(&settings, tree), kStatusOk);
-                    ASSERT_EQ(PListWriteToFile(tree, folder.File("saved.txt").c_str()), kStatusOk);
-                    PListFree(tree, true);
-                    const std::string text = folder.Read("saved.txt");
-                    status = Attach(window, 1449, reinterpret_cast<intptr_t>(text.c_str()));
-                } else {
-                    ModalScript modal;
-                    modal.answers = {ModalAnswer{{}, 1}};
-                    status = Attach(window, kIccConversion);
-                }
+                const StatusCode status = ConvertThroughProfiles(window, saved);
                 EXPECT_EQ(status, kStatusOk) << (saved ? "saved" : "dialog");
                 THandleColor* result = window->GetDocument();
                 EXPECT_EQ(result->GetColorDataType(), c.output) << (saved ? "saved" : "dialog");

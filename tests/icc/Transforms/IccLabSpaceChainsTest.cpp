@@ -92,10 +92,12 @@ std::vector<double> ThroughLcms(const std::vector<std::vector<std::vector<uint8_
     std::vector<double> values(rgb.size());
     for (size_t i = 0; i < rgb.size(); ++i) values[i] = rgb[i] / 255.0;
     cmsUInt32Number inFormat = TYPE_RGB_DBL;
-    int inChannels = 3;
+    // Three channels all along: sRGB, Lab or XYZ.
+    const cmsUInt32Number pixels = cmsUInt32Number(values.size() / 3);
     for (const std::vector<std::vector<uint8_t>>& piece : pieces) {
         std::vector<cmsHPROFILE> list;
-        for (const std::vector<uint8_t>& bytes : piece) list.push_back(cmsOpenProfileFromMem(bytes.data(), bytes.size()));
+        for (const std::vector<uint8_t>& bytes : piece)
+            list.push_back(cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size())));
         const cmsColorSpaceSignature last = cmsGetColorSpace(list.back());
         const cmsUInt32Number outFormat =
             last == cmsSigLabData ? TYPE_Lab_DBL : last == cmsSigXYZData ? TYPE_XYZ_DBL : TYPE_RGB_DBL;
@@ -104,13 +106,14 @@ std::vector<double> ThroughLcms(const std::vector<std::vector<std::vector<uint8_
                                            intent == 4 ? 1 : intent,
                                            cmsFLAGS_NOOPTIMIZE | (intent == 4 ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0));
         EXPECT_NE(transform, nullptr);
-        std::vector<double> next(values.size() / size_t(inChannels) * 3);
-        if (transform != nullptr) cmsDoTransform(transform, values.data(), next.data(), cmsUInt32Number(values.size() / size_t(inChannels)));
-        if (transform != nullptr) cmsDeleteTransform(transform);
+        std::vector<double> next(values.size());
+        if (transform != nullptr) {
+            cmsDoTransform(transform, values.data(), next.data(), pixels);
+            cmsDeleteTransform(transform);
+        }
         for (cmsHPROFILE profile : list) cmsCloseProfile(profile);
         values = next;
         inFormat = outFormat;
-        inChannels = 3;
     }
     return values;
 }
@@ -121,7 +124,8 @@ std::vector<double> ThroughLcms(const std::vector<std::vector<std::vector<uint8_
 constexpr size_t kInsideColours = 7 + 40;
 std::vector<uint8_t> SrgbColours()
 {
-    std::vector<uint8_t> rgb = {128, 128, 128, 0, 0, 0, 255, 255, 255, 40, 40, 40, 200, 200, 200, 150, 90, 80, 70, 110, 160};
+    std::vector<uint8_t> rgb = {128, 128, 128, 0,   0,   0,   255, 255, 255, 40, 40,
+                                40,  200, 200, 200, 150, 90,  80,  70,  110, 160};
     std::mt19937 random(117);
     for (int i = 0; i < 3 * 40; ++i) rgb.push_back(uint8_t(88 + random() % 80));
     for (int i = 0; i < 3 * 60; ++i) rgb.push_back(uint8_t(random()));
@@ -141,7 +145,8 @@ TEST(IccLabSpaceChains, AProofThroughLabOrXyzDeviceValuesGivesTheSourceBack)
 {
     std::vector<uint8_t> srgb = LabSpaceBytes("sRGB.icc"), itu = LabSpaceBytes("ITULab.icc"),
                          lab = LabSpaceBytes("ghostscript/lab.icc"), xyz = XyzSpaceProfile();
-    if (srgb.empty() || itu.empty() || lab.empty()) GTEST_SKIP() << "icc-profiles-free or libgs-common is not installed";
+    if (srgb.empty() || itu.empty() || lab.empty())
+        GTEST_SKIP() << "icc-profiles-free or libgs-common is not installed";
     const std::vector<uint8_t> colours = SrgbColours();
     struct Proof {
         const char* name;
@@ -150,7 +155,8 @@ TEST(IccLabSpaceChains, AProofThroughLabOrXyzDeviceValuesGivesTheSourceBack)
     for (const Proof& proof : {Proof{"ITULab.icc", &itu}, Proof{"lab.icc", &lab}, Proof{"an XYZ colour space", &xyz}}) {
         for (uint16_t intent : {0, 1, 2, 3, 4}) {
             std::vector<std::vector<uint8_t>> chain = {srgb, *proof.bytes, srgb};
-            const std::vector<double> theirs = ThroughLcms({{srgb, *proof.bytes}, {*proof.bytes, srgb}}, intent, colours);
+            const std::vector<double> theirs =
+                ThroughLcms({{srgb, *proof.bytes}, {*proof.bytes, srgb}}, intent, colours);
             for (IccEngineKind kind : {kIccEngineMatch, kIccEnginePrecalc}) {
                 SCOPED_TRACE(std::string("sRGB > ") + proof.name + " > sRGB, intent " + std::to_string(intent) +
                              ", kind " + std::to_string(kind));
