@@ -8,7 +8,9 @@
 #include "colordata/Documents/ColorDocument.h"
 #include "colordata/DataSet/LTDataSet.h"
 #include "colorimetry/LT/LTTrafoRegistry.h"
+#include "filters/Conversion/ConversionFilters.h"
 #include "foundation/PropertyLists/PropertyList.h"
+#include "icc/Transforms/LTICCProfileTrafo.h"
 #include "imageio/ImageBuffer.h"
 #include "imageio/LTImage.h"
 
@@ -67,12 +69,18 @@ StatusCode TTestChartDialog::ApplySavedFilter(const char* text)
         if (status == kStatusOk) status = document_->SetDataSet(result.release());
     } else if (const ImageBuffer* image = document_->GetImage()) {
         ImageBuffer* made = nullptr;
-        if (output != input)
+        auto* icc = dynamic_cast<LTICCProfileTrafo*>(colourTrafo);
+        if (icc != nullptr)
+            // A picture through ICC profiles goes the ICC Profile Conversion's
+            // way, in one pass over rows shared out among the cores, not a
+            // colour at a time through the transform object.
+            status = IccConvertPictureBySettings(&icc->GetSettings(), const_cast<ImageBuffer*>(image), &made);
+        else if (output != input)
             status = ImageBufferAllocate(&made, image->height, image->width, 0, output, 8);
         else if ((made = ImageBufferDuplicate(image)) == nullptr)
             status = kStatusOutOfMemory;
         std::unique_ptr<ImageBuffer, ImageBufferDeleter> result(made);
-        if (status == kStatusOk)
+        if (status == kStatusOk && icc == nullptr)
             status = LTApplyToImage(colourTrafo, const_cast<ImageBuffer*>(image), result.get());
         if (status == kStatusOk) status = KeepFilterSource();
         if (status == kStatusOk) status = document_->SetImage(result.release());

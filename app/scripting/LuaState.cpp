@@ -10,6 +10,7 @@
 #include "filters/FilterScriptHook.h"
 #include "foundation/Files/FileUtils.h"
 #include "foundation/Resources/Languages.h"
+#include "foundation/Streams/FileStream.h"
 #include "foundation/System/LogChannels.h"
 #include "foundation/System/PlatformServices.h"
 
@@ -399,7 +400,8 @@ int ScriptRunFile(lua_State* state, const char* path, bool* opened)
     const std::string text = path;
     const bool allowed =
         folder.empty() || (text.rfind(folder + "/", 0) == 0 && text.find("/..") == std::string::npos);
-    FILE* file = allowed ? std::fopen(path, "rb") : nullptr;
+    FILE* file = nullptr;
+    if (allowed && FileOpen(path, kFileModeRead, &file) != kStatusOk) file = nullptr;
     if (opened != nullptr) *opened = file != nullptr;
     if (file == nullptr) return 0;
     if (gOptions.withoutSystemAccess) {

@@ -7,6 +7,7 @@
 #include "filters/Charts/StripSettings.h"
 #include "foundation/Files/AtomicFile.h"
 #include "foundation/Files/FileTypes.h"
+#include "foundation/Streams/FileStream.h"
 #include "foundation/Text/CLocaleScope.h"
 #include "ui/Dialogs/Alerts.h"
 #include "ui/Displays/ColorDialogs.h"
@@ -501,10 +502,9 @@ StatusCode TDefineStripsPI::LoadSettings()
     char path[1024] = "";
     StatusCode status = UiGetOpenFileName(path, kFileTypeText, GetWindow(), "TXT", nullptr);
     if (status == kStatusOk) {
-        std::FILE* file = std::fopen(path, "rb");
-        if (file == nullptr) {
-            status = kStatusFileCannotOpen;
-        } else {
+        std::FILE* file = nullptr;
+        status = FileOpen(path, kFileModeRead, &file);
+        if (status == kStatusOk) {
             std::string text;
             char block[4096];
             size_t got = 0;

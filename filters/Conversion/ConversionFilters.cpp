@@ -15,6 +15,7 @@
 #include "ui/Dialogs/StandardDialogs.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 namespace {
@@ -25,7 +26,44 @@ StatusCode ProgressUpdate(intptr_t, int32_t progress)
     return UiProgressUpdate(static_cast<uint32_t>(std::clamp<int32_t>(progress, 0, kImageProgressDone)));
 }
 
+struct TrafoFree {
+    void operator()(IccTrafo* trafo) const { IccFreeTrafo(trafo); }
+};
+
 } // namespace
+
+int32_t IccPictureDataFormat(const ImageBuffer* picture)
+{
+    return picture != nullptr && ImageBufferBytesPerSample(picture) == 1 ? kIccTrafo8Bit : kIccTrafo16Bit;
+}
+
+StatusCode IccConvertPicture(IccTrafo* trafo, ImageBuffer* picture, ImageBuffer** out)
+{
+    if (out == nullptr) return kStatusIllegalArgument;
+    *out = nullptr;
+    if (trafo == nullptr || picture == nullptr) return kStatusIllegalArgument;
+    const bool progress = int64_t(picture->height) * int64_t(picture->width) >= kIccEngineProgressPixels;
+    const bool progressOpen = progress && UiOpenProgress(false) == kStatusOk;
+    const StatusCode status =
+        ImageBufferTransformNew(picture, out, nullptr, trafo, progressOpen ? ProgressUpdate : nullptr, 0);
+    if (progressOpen) UiCloseProgress();
+    return status;
+}
+
+StatusCode IccConvertPictureBySettings(const IccConversionSettings* settings, ImageBuffer* picture,
+                                       ImageBuffer** out)
+{
+    if (out == nullptr) return kStatusIllegalArgument;
+    *out = nullptr;
+    if (settings == nullptr || picture == nullptr) return kStatusIllegalArgument;
+    IccConversionSettings forPicture = *settings;
+    forPicture.dataFormat = IccPictureDataFormat(picture);
+    IccTrafo* made = nullptr;
+    const StatusCode status = IccNewTrafoFromSettings(&forPicture, &made);
+    if (status != kStatusOk) return status;
+    const std::unique_ptr<IccTrafo, TrafoFree> trafo(made);
+    return IccConvertPicture(trafo.get(), picture, out);
+}
 
 TICCEnginePI::~TICCEnginePI() { FreeTrafo(); }
 
@@ -47,8 +85,7 @@ StatusCode TICCEnginePI::Prepare(FilterIORecord* record)
     // A picture is converted with samples of its own size, so a 16-bit one
     // keeps its depth; patches always go through 16 bits.
     const ImageBuffer* image = record->source->GetImage();
-    settings_.dataFormat =
-        image != nullptr && ImageBufferBytesPerSample(image) == 1 ? kIccTrafo8Bit : kIccTrafo16Bit;
+    settings_.dataFormat = image != nullptr ? IccPictureDataFormat(image) : kIccTrafo16Bit;
     FreeTrafo();
     status = IccNewTrafoFromSettings(&settings_, &trafo_);
     if (status != kStatusOk) return status;
@@ -106,12 +143,8 @@ StatusCode TICCEnginePI::Run(FilterIORecord* record)
     }
     ImageBuffer* image = record->source->GetImage();
     if (image == nullptr) return TFilterDialog::Run(record);
-    const bool progress = int64_t(image->height) * int64_t(image->width) >= kIccEngineProgressPixels;
-    bool progressOpen = progress && UiOpenProgress(false) == kStatusOk;
     ImageBuffer* converted = nullptr;
-    StatusCode status =
-        ImageBufferTransformNew(image, &converted, nullptr, trafo_, progressOpen ? ProgressUpdate : nullptr, 0);
-    if (progressOpen) UiCloseProgress();
+    StatusCode status = IccConvertPicture(trafo_, image, &converted);
     if (status != kStatusOk) return status;
     status = record->destination->SetImage(converted);
     if (status != kStatusOk) ImageBufferFree(converted);

@@ -14,10 +14,26 @@
 
 struct ColorDataSet;
 struct IccTrafo;
+struct ImageBuffer;
 
 // Pictures of at least this many pixels show the progress display while the
 // image is converted.
 inline constexpr int64_t kIccEngineProgressPixels = 100001;
+
+// The sample size a picture is converted with: its own, so that it keeps its
+// depth (8-bit samples for pictures of one byte a sample, 16-bit for deeper
+// ones).
+int32_t IccPictureDataFormat(const ImageBuffer* picture);
+// A picture converted in one pass into a new image (*out, handed out on
+// success only) through a front-end transform made for its samples, with the
+// progress display from kIccEngineProgressPixels on: the way the ICC Profile
+// Conversion converts a picture.
+StatusCode IccConvertPicture(IccTrafo* trafo, ImageBuffer* picture, ImageBuffer** out);
+// The same through conversion settings (with their overrides), whose
+// transform is made for the picture's samples: a saved ICC transform
+// converts a picture as the dialog does.
+StatusCode IccConvertPictureBySettings(const IccConversionSettings* settings, ImageBuffer* picture,
+                                       ImageBuffer** out);
 
 class TICCEnginePI : public TFilterDialog {
 public:

@@ -8,6 +8,10 @@
 #include <climits>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Every stream is closed on exec ("e"), so that no program the system starts
@@ -23,6 +27,32 @@ const char* OpenModeText(int32_t mode)
     }
 }
 
+// Every file read by name goes through here. It is opened without waiting and
+// kept only when it is a regular file: a named pipe would hold the program
+// until someone writes into it, and a device or a folder is no document or
+// profile. 20203 for those, 20204 when the file cannot be opened at all.
+StatusCode OpenRegularForReading(const char* path, FILE** outStream)
+{
+    const int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0) return kStatusFileCannotOpen;
+    struct stat info {};
+    const bool statted = fstat(descriptor, &info) == 0;
+    if (!statted || !S_ISREG(info.st_mode)) {
+        close(descriptor);
+        return statted ? kStatusFileFormat : kStatusFileCannotOpen;
+    }
+    // Reads of a regular file never wait; the flag goes for the stream's sake.
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(descriptor);
+        return kStatusFileCannotOpen;
+    }
+    *outStream = fdopen(descriptor, "rb");
+    if (*outStream != nullptr) return kStatusOk;
+    close(descriptor);
+    return kStatusFileCannotOpen;
+}
+
 } // namespace
 
 StatusCode FileOpen(const char* path, int32_t mode, FILE** outStream)
@@ -31,8 +61,9 @@ StatusCode FileOpen(const char* path, int32_t mode, FILE** outStream)
     *outStream = nullptr;
     const char* modeText = OpenModeText(mode);
     if (path == nullptr || path[0] == '\0' || modeText == nullptr) return kStatusFileCannotOpen;
+    if (mode == kFileModeRead) return OpenRegularForReading(path, outStream);
     // A read-only file stays so also for a process the system lets write it.
-    if (mode != kFileModeRead && FileWriteRefusal(path) != 0) return kStatusFileCannotOpen;
+    if (FileWriteRefusal(path) != 0) return kStatusFileCannotOpen;
     *outStream = std::fopen(path, modeText);
     return *outStream != nullptr ? kStatusOk : kStatusFileCannotOpen;
 }

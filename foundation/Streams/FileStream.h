@@ -16,6 +16,7 @@ inline constexpr int32_t kFileModeAppend = 4;   // "a+b": appends, may also read
 // Opens path in one of the modes above, closed on exec. An empty or null path, another mode,
 // a failed open, or a writing mode on a file that may not be written (FileWriteRefusal: a
 // read-only file also for root) give 20204 and a null stream; 20003 for a null out stream.
+// Reading takes regular files only, at once: a named pipe, a device or a folder gives 20203.
 StatusCode FileOpen(const char* path, int32_t mode, FILE** outStream);
 // Reads up to count bytes and reports how many came (outCount may be null);
 // 3003 when fewer came, 20003 for a null stream or buffer.

@@ -8,6 +8,7 @@
 #include "foundation/Numerics/Matrices/NumMatrix.h"
 #include "icc/Engine/IccMatch.h"
 #include "icc/Engine/IccStageRead.h"
+#include "icc/Profile/IccHeaderCheck.h"
 #include "icc/Profile/IccTagTypes.h"
 
 #include <cmath>
@@ -242,8 +243,14 @@ StatusCode BuildStages(IccMatch* match, ColorDataType sourceOverride, ColorDataT
         k = 1;
     }
     StatusCode status = kStatusOk;
+    // The last stage took its profile from the connection space to its device
+    // side. A profile whose device values are Lab or XYZ (ITU-encoded Lab, a
+    // colour-space profile) must then be taken back from those values, as a
+    // device profile is: they are not the connection space, whatever their
+    // space is called.
+    bool onDeviceSide = false;
     for (;;) {
-        if (i < count && (profile == nullptr || ColorIsColorimetric(current))) {
+        if (i < count && (profile == nullptr || (ColorIsColorimetric(current) && !onDeviceSide))) {
             profile = profiles[i];
             if (profile == nullptr) {
                 status = kStatusIllegalArgument;
@@ -277,7 +284,10 @@ StatusCode BuildStages(IccMatch* match, ColorDataType sourceOverride, ColorDataT
         if (match->sourceSpace == 0) match->sourceSpace = current;
         uint32_t direction;
         ColorDataType next;
-        if (ColorIsColorimetric(current)) {
+        if (onDeviceSide) {
+            direction = 0;
+            next = pcs;
+        } else if (ColorIsColorimetric(current)) {
             const bool forward = deviceClass == IccSig("abst") ||
                                  (deviceClass == IccSig("spac") && i <= 1 && ColorIsColorimetric(cs));
             direction = forward ? 0 : 1;
@@ -298,6 +308,7 @@ StatusCode BuildStages(IccMatch* match, ColorDataType sourceOverride, ColorDataT
         stage.colorSpace = cs;
         status = IccInitStage(&stage, profile, direction, int16_t(c));
         if (status != kStatusOk) break;
+        onDeviceSide = direction == 1;
         if (!ColorIsColorimetric(pcs)) profile = nullptr;
         if (i >= count) {
             if (destOverride == 0) {
@@ -326,6 +337,15 @@ StatusCode IccLinkProfiles(IccMatch* match, ColorDataType sourceOverride, ColorD
                            IccProfile* const* profiles, const uint16_t* intents)
 {
     if (match == nullptr || count <= 0 || profiles == nullptr) return kStatusIllegalArgument;
+    // A header that names no version, class or space the engine knows is
+    // refused before any of its tags is read.
+    for (int i = 0; i < count; ++i) {
+        IccHeader header{};
+        if (profiles[i] == nullptr || IccGetHeader(profiles[i], &header) != kStatusOk) continue;
+        const StatusCode named =
+            IccCheckHeaderNames(header.version, header.colorSpace, header.pcs);
+        if (named != kStatusOk) return named;
+    }
     match->callerOwnsProfiles = 1;
     match->sourceSpace = 0;
     match->singleProfile = count == 1 ? 1 : 0;

@@ -153,6 +153,21 @@ __attribute__((visibility("default"))) int32_t iccCMM_PrepareForComputation(void
         const StatusCode status = IccLcmsIntent(cmm->intents[i], profiles[i], &intents[i], &bpc[i]);
         if (status != kStatusOk) return status;
     }
+    // The intent of a last step into the connection space, kept by an
+    // identity profile after it with that step's intent.
+    cmsHPROFILE identity = nullptr;
+    StatusCode status = IccLcmsEndWithConnectionSpace(&cmm->chain, intents.back(), bpc.back(), &identity);
+    if (identity != nullptr) {
+        try {
+            cmm->opened.push_back(identity);
+            intents.push_back(intents.back());
+            bpc.push_back(bpc.back());
+            adaptation.push_back(1.0);
+        } catch (...) {
+            return 21002;
+        }
+    }
+    if (status != kStatusOk) return status;
     IccLcmsListSpaces(profiles, &cmm->source, &cmm->dest);
     const cmsUInt32Number flags = cmm->optimise ? 0 : cmsFLAGS_NOOPTIMIZE;
     for (size_t k = 0; k < IccLcmsChainPieces(cmm->chain); ++k) {

@@ -5,6 +5,7 @@
 #include "colordata/Documents/ColorDocument.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "icc/Engine/IccMatch.h"
+#include "icc/Profile/IccProfile.h"
 
 #include <cstdio>
 
@@ -81,6 +82,32 @@ StatusCode IccReadConversionSettings(IccConversionSettings* settings, const Prop
         settings->valid[slot] = PListGetBool(list, kValidKeys[slot], settings->valid[slot]);
     }
     return result;
+}
+
+ColorDataType IccSettingsOutputSpace(const int32_t* valid, const ColorDataType* spaces,
+                                     const ColorDataType* connections)
+{
+    if (valid[kIccSettingsDestination] != 0) return spaces[kIccSettingsDestination];
+    if (valid[kIccSettingsProof] != 0) return connections[kIccSettingsProof];
+    return connections[kIccSettingsSource];
+}
+
+StatusCode IccSettingsTakeProfileSpaces(IccConversionSettings* settings)
+{
+    if (settings == nullptr) return kStatusIllegalArgument;
+    ColorDataType spaces[kIccSettingsUsedSlots] = {}, connections[kIccSettingsUsedSlots] = {};
+    for (int slot = 0; slot < kIccSettingsUsedSlots; ++slot) {
+        if (settings->valid[slot] == 0) continue;
+        IccProfile* profile = nullptr;
+        const StatusCode status = IccOpenProfile(&profile, &settings->profiles[slot]);
+        if (status != kStatusOk) return status;
+        spaces[slot] = IccGetColorSpace(profile);
+        connections[slot] = IccGetPCS(profile);
+        IccFreeProfile(profile);
+    }
+    if (settings->valid[kIccSettingsSource] != 0) settings->sourceOverride = spaces[kIccSettingsSource];
+    settings->destOverride = IccSettingsOutputSpace(settings->valid, spaces, connections);
+    return kStatusOk;
 }
 
 StatusCode IccOpenConversionMatch(const IccConversionSettings* settings, IccMatch** outMatch)

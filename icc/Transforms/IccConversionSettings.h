@@ -62,6 +62,18 @@ StatusCode IccWriteConversionSettings(const IccConversionSettings* settings, Pro
 // over 1023 bytes leaves its slot as it was and gives 20215 once the other
 // keys are read. 20003 for nulls.
 StatusCode IccReadConversionSettings(IccConversionSettings* settings, const PropertyList* list);
+// The output the profile dialog settles on for the valid slots, given each
+// slot's colour space and connection space: the destination profile's colour
+// space, else the soft-proofing profile's connection space (a proof without a
+// destination is shown in it), else the source profile's connection space.
+ColorDataType IccSettingsOutputSpace(const int32_t* valid, const ColorDataType* spaces,
+                                     const ColorDataType* connections);
+// The overrides as the profile dialog sets them, from the headers of the
+// valid slots' profiles: the source profile's colour space in, and
+// IccSettingsOutputSpace out. Settings kept without their overrides (a
+// saved transform) then convert as the dialog did. A profile that cannot be
+// opened gives its status and leaves the record as it was.
+StatusCode IccSettingsTakeProfileSpaces(IccConversionSettings* settings);
 // The valid slots in order, with their intents and the overrides, linked into
 // a new own-engine match. 21002 without memory; on failure nothing is handed
 // out.

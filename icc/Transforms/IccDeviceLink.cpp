@@ -11,6 +11,7 @@
 #include "foundation/Files/PathTail.h"
 #include "icc/Profile/IccTagWrite.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -36,6 +37,59 @@ uint64_t ClutWordCount(int inputs, int outputs, uint32_t gridPoints)
         if (words > UINT32_MAX / 2) return 0;
     }
     return words;
+}
+
+// The white of a device space (paper, or the display's white) normalised
+// over its channels' ranges: no ink for ink spaces (the program's grey is
+// ink-like), full values for RGB, L 100 with a and b 0 for Lab; false for
+// spaces without such a white.
+bool NormalisedWhite(ColorDataType space, double* white)
+{
+    const int16_t n = ColorGetChannelCount(space);
+    for (int16_t k = 0; k < n; ++k) {
+        const double lo = ColorGetChannelMin(space, k), hi = ColorGetChannelMax(space, k);
+        double value;
+        if (space == kColorCMYK || space == kColorCMY || space == kColorGray)
+            value = lo;
+        else if (space == kColorRGB)
+            value = hi;
+        else if (space == kColorLab)
+            value = k == 0 ? 100.0 : 0.0;
+        else
+            return false;
+        white[k] = (value - lo) / (hi - lo);
+    }
+    return true;
+}
+
+// Absolute colorimetric keeps the media whites apart on purpose (a paper
+// simulated on another paper): its link keeps the white the chain gives.
+bool KeepsMediaWhite(const IccMatch* match)
+{
+    for (int s = 0; s < match->stageCount; ++s)
+        if (match->stages[s].intent == 3 || match->stages[s].intent == 1028) return true;
+    return false;
+}
+
+// The source's white is the destination's paper exactly: the chain meets it
+// only within its tables' rounding (sRGB's white came out of a FOGRA39 link
+// as 0.14/0.13/0.11/0.31 % ink), and one stray dot of ink tints every white
+// of the page. The grid point of the source's white (where it is one) gets
+// the destination's white.
+void PinWhite(const IccMatch* match, uint32_t gridPoints, uint16_t* table)
+{
+    double from[kIccStageChannels] = {}, to[kIccStageChannels] = {};
+    if (KeepsMediaWhite(match) || !NormalisedWhite(match->sourceSpace, from) ||
+        !NormalisedWhite(match->destSpace, to))
+        return;
+    const int inputs = ColorGetChannelCount(match->sourceSpace), outputs = ColorGetChannelCount(match->destSpace);
+    size_t node = 0;
+    for (int k = 0; k < inputs; ++k) {
+        const double index = from[k] * double(gridPoints - 1);
+        if (std::fabs(index - std::round(index)) > 1e-9) return;
+        node = node * gridPoints + size_t(std::lround(index));
+    }
+    for (int k = 0; k < outputs; ++k) table[node * size_t(outputs) + size_t(k)] = NumQuantize16(to[k], 0.0, 1.0);
 }
 
 } // namespace
@@ -145,6 +199,7 @@ StatusCode IccBuildDeviceLinkClut(IccMatch* match, uint32_t gridPoints, uint16_t
     if (!table) return kStatusOutOfMemory;
     status = IccFillClut(table.get(), gridPoints, first, flags, progress, progressData, progressStart, progressEnd);
     if (status != kStatusOk) return status;
+    PinWhite(match, gridPoints, table.get());
     *outTable = table.release();
     return kStatusOk;
 }

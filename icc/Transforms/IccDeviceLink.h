@@ -20,6 +20,8 @@ inline constexpr uint32_t kIccDeviceLinkTableEntries = 512;
 using IccLinkProgress = int (*)(void* userData, uint32_t value);
 
 // The table for a match: 2 x outputs x g^inputs bytes from MemAllocFixed,
+// with the grid point of the source's white (RGB full, no ink, Lab L 100)
+// holding the destination's white exactly, except at absolute colorimetric;
 // the caller's after success (free with MemDispose), null otherwise. 20003
 // for a null match or out table; 20703 for a match of other than 3 or 4
 // channels on either side or grid points outside 2..255; 20002 when the

@@ -6,6 +6,7 @@
 #pragma once
 #include "foundation/Files/FileSpec.h"
 #include "foundation/System/StatusCode.h"
+#include "icc/Profile/IccHeaderCheck.h"
 
 #include <lcms2.h>
 
@@ -22,15 +23,18 @@ inline constexpr uint16_t kIccLcmsHeaderIntent = 0xFFFF;
 
 // The profile's bytes through MemFileOpen (a path or a memory range) into
 // LittleCMS. Minus errno (or the open's status) when the file cannot be
-// read, 5001 when LittleCMS refuses the profile.
+// read, 5010 when its header names no known version or space, 5001 when
+// LittleCMS refuses the profile.
 inline StatusCode IccLcmsOpenProfile(const FileSpec* file, cmsHPROFILE* outProfile)
 {
     *outProfile = nullptr;
     MemFile* handle = nullptr;
     errno = 0;
     StatusCode status = MemFileOpen(file, 1, &handle);
-    // A path that cannot be opened answers as the system does.
-    if (status != kStatusOk && MemFileIsPath(file) && errno > 0 && errno <= 32767) return StatusCode(-errno);
+    // A path that cannot be opened answers as the system does; one that is no
+    // regular file (a named pipe) is refused as it is.
+    if (status == kStatusFileCannotOpen && MemFileIsPath(file) && errno > 0 && errno <= 32767)
+        return StatusCode(-errno);
     if (status != kStatusOk) return status;
     struct Closer {
         void operator()(MemFile* h) const { MemFileClose(h); }
@@ -48,8 +52,17 @@ inline StatusCode IccLcmsOpenProfile(const FileSpec* file, cmsHPROFILE* outProfi
     }
     status = MemFileRead(handle, length, nullptr, bytes.data());
     if (status != kStatusOk) return status;
-    *outProfile = cmsOpenProfileFromMem(bytes.data(), length);
-    if (*outProfile == nullptr) return kIccLcmsProfileRefused;
+    cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), length);
+    if (profile == nullptr) return kIccLcmsProfileRefused;
+    // LittleCMS takes a header of no known version or space as it stands
+    // (it reads no tag yet); the program's own engine refuses it, and so
+    // does this one.
+    status = IccCheckStoredHeader(bytes.data(), length);
+    if (status != kStatusOk) {
+        cmsCloseProfile(profile);
+        return status;
+    }
+    *outProfile = profile;
     return kStatusOk;
 }
 
@@ -128,6 +141,55 @@ inline void IccLcmsChainPiece(const IccLcmsChain& chain, size_t k, size_t* first
     *first = k == 0 ? 0 : chain.cuts[k - 1];
     const size_t end = k < chain.cuts.size() ? chain.cuts[k] : chain.profiles.size();
     *count = end - *first;
+}
+
+// The connection space a chain ends in when its last profile is entered from
+// its device side, as LittleCMS links the last piece (the first profile of a
+// piece, and any profile after device values, from its device side; a link
+// or an abstract profile always forwards); 0 when it ends elsewhere.
+inline cmsColorSpaceSignature IccLcmsChainEndsInConnection(const IccLcmsChain& chain)
+{
+    if (chain.profiles.empty()) return cmsColorSpaceSignature(0);
+    size_t first = 0, count = 0;
+    IccLcmsChainPiece(chain, IccLcmsChainPieces(chain) - 1, &first, &count);
+    cmsColorSpaceSignature current = cmsColorSpaceSignature(0);
+    bool fromDevice = false;
+    for (size_t i = first; i < first + count; ++i) {
+        cmsHPROFILE profile = chain.profiles[i];
+        const cmsProfileClassSignature deviceClass = cmsGetDeviceClass(profile);
+        const bool forwards = deviceClass == cmsSigLinkClass || deviceClass == cmsSigAbstractClass;
+        fromDevice = !forwards && (i == first || (current != cmsSigXYZData && current != cmsSigLabData));
+        current = forwards || fromDevice ? cmsGetPCS(profile) : cmsGetColorSpace(profile);
+    }
+    return fromDevice && (current == cmsSigXYZData || current == cmsSigLabData) ? current
+                                                                                : cmsColorSpaceSignature(0);
+}
+
+// LittleCMS applies absolute colorimetric and black-point compensation where
+// two profiles meet, so a chain that ends in the connection space of its last
+// profile would end media-relative, without them. For those intents such a
+// chain ends in LittleCMS's identity profile of that space (D50 white, no
+// black point), as its own calculator converts to Lab; version 2, so that no
+// intent of its own version applies. *added is the profile added (the caller
+// closes it) or null when none is needed; 21002 when it cannot be made.
+inline StatusCode IccLcmsEndWithConnectionSpace(IccLcmsChain* chain, cmsUInt32Number intent, cmsBool bpc,
+                                                cmsHPROFILE* added)
+{
+    *added = nullptr;
+    if (intent != INTENT_ABSOLUTE_COLORIMETRIC && !bpc) return kStatusOk;
+    const cmsColorSpaceSignature space = IccLcmsChainEndsInConnection(*chain);
+    if (space == cmsColorSpaceSignature(0)) return kStatusOk;
+    cmsHPROFILE identity = space == cmsSigLabData ? cmsCreateLab2Profile(nullptr) : cmsCreateXYZProfile();
+    if (identity == nullptr) return 21002;
+    cmsSetProfileVersion(identity, 2.1);
+    try {
+        chain->profiles.push_back(identity);
+    } catch (...) {
+        cmsCloseProfile(identity);
+        return 21002;
+    }
+    *added = identity;
+    return kStatusOk;
 }
 
 // The pixel format of a colour space: bytes 1 or 2 (0 with isFloat for

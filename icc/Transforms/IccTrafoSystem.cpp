@@ -164,6 +164,11 @@ StatusCode IccNewSystemEngine(IccTrafo* trafo, ColorDataType sourceOverride, Col
     if (widens && (ColorGetChannelCount(trafo->sourceSpace) > kIccStageChannels ||
                    ColorGetChannelCount(trafo->destSpace) > kIccStageChannels))
         return kStatusIllegalArgument;
+    // The intent of a last step into the connection space.
+    cmsHPROFILE identity = nullptr;
+    status = IccLcmsEndWithConnectionSpace(&engine->chain, engine->intent, bpc, &identity);
+    if (identity != nullptr) engine->opened.push_back(identity);
+    if (status != kStatusOk) return status;
     return BuildTransform(trafo, 0, 0);
 }
 

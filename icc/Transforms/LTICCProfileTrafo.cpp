@@ -94,7 +94,13 @@ LTStatus LTICCProfileTrafo::Read(const PropertyList* tree)
         trafo_ = nullptr;
     }
     IccInitConversionSettings(&settings_, 0, 0);
-    if (IccReadConversionSettings(&settings_, tree) == kStatusOk) IccNewTrafoFromSettings(&settings_, &trafo_);
+    // The overrides are not kept: they come from the profiles, as the
+    // profile dialog takes them, so that the transform converts what the
+    // dialog converts with the same settings (a soft proof without a
+    // destination ends in the proofing profile's connection space).
+    if (IccReadConversionSettings(&settings_, tree) == kStatusOk &&
+        IccSettingsTakeProfileSpaces(&settings_) == kStatusOk)
+        IccNewTrafoFromSettings(&settings_, &trafo_);
     return 0;
 }
 

@@ -173,6 +173,31 @@ protected:
     {
         return KelSendCommandTo(window, static_cast<int16_t>(command), argument);
     }
+    // The ICC Profile Conversion on the window with its dialog answered OK;
+    // or, saved, the dialog's stored settings written as a saved transform
+    // and applied as a script's "filter" applies it.
+    StatusCode ConvertThroughProfiles(TTestChartDialog* window, bool saved)
+    {
+        if (!saved) {
+            ModalScript modal;
+            modal.answers = {ModalAnswer{{}, 1}};
+            return Attach(window, kIccConversion);
+        }
+        IccConversionSettings settings{};
+        IccInitConversionSettings(&settings, 0, 0);
+        StatusCode status = IccReadConversionSettings(&settings, PListGetList(UiMainPrefs(), "SIPDefaults"));
+        PropertyList* tree = PListCreate();
+        PListSetString(tree, "Type", "LTICCProfileTrafo.1");
+        if (status == kStatusOk) status = IccWriteConversionSettings(&settings, tree);
+        if (status == kStatusOk) status = PListWriteToFile(tree, savedFolder_.File("saved.txt").c_str());
+        PListFree(tree, true);
+        if (status != kStatusOk) return status;
+        const std::string text = savedFolder_.Read("saved.txt");
+        return Attach(window, 1449, reinterpret_cast<intptr_t>(text.c_str()));
+    }
+
+private:
+    TempFolder savedFolder_;
 };
 
 std::vector<std::vector<double>> ColoursOf(THandleColor* document, int32_t channels)
@@ -552,6 +577,86 @@ TEST_F(ConversionFilters, IccPicturesAgreeWithLittleCmsAndShowProgressFromTheThr
     cmsCloseProfile(cmyk);
 }
 
+namespace {
+
+// An RGB picture of 8 or 16 bits a sample: the ramp, its samples widened.
+THandlePict* MakeRampPicture(int32_t width, int32_t height, int32_t bits)
+{
+    THandlePict* picture = MakeRampPicture(width, height);
+    if (bits == 8) return picture;
+    ImageBuffer* wide = nullptr;
+    EXPECT_EQ(ImageBufferAllocate(&wide, height, width, 0, kColorRGB, 16), kStatusOk);
+    const auto* narrow = static_cast<const uint8_t*>(ImageBufferLock(picture->GetImage()));
+    auto* words = static_cast<uint16_t*>(ImageBufferLock(wide));
+    for (int64_t i = 0; i < int64_t(width) * height * 3; ++i) words[i] = uint16_t(narrow[i] * 257 + (i % 97));
+    ImageBufferUnlock(wide);
+    ImageBufferUnlock(picture->GetImage());
+    EXPECT_EQ(picture->SetImage(wide), kStatusOk);
+    return picture;
+}
+
+std::vector<uint8_t> PictureBytes(const ImageBuffer* image)
+{
+    const auto* bytes = static_cast<const uint8_t*>(ImageBufferLock(const_cast<ImageBuffer*>(image)));
+    std::vector<uint8_t> copy(bytes, bytes + ImageBufferByteSize(image));
+    ImageBufferUnlock(const_cast<ImageBuffer*>(image));
+    return copy;
+}
+
+} // namespace
+
+// A saved ICC transform converts a picture the way the ICC Profile
+// Conversion does, pixel for pixel, at the picture's own depth, with the
+// progress display from the same size on: it once went a colour at a time
+// through the transform object (13 to 18.6 s on a 4000 x 4000 picture
+// where the dialog takes 1 to 4.9 s), through its 16-bit encoding, and
+// refused 16-bit pictures.
+TEST_F(ConversionFilters, ASavedTransformConvertsAPictureAsTheDialogDoes)
+{
+    if (!Available(kConversionSrgb) || !Available(kConversionDefaultCmyk)) GTEST_SKIP() << "test data not installed";
+    ASSERT_EQ(RegisterICCProfileTrafo(), kStatusOk);
+    struct Case {
+        const char* destination;
+        const char* proof;
+        int32_t engine, quality, bits, width, height;
+    };
+    const Case cases[] = {
+        {kConversionDefaultCmyk, nullptr, 1, 1, 8, 400, 250},  {kConversionDefaultCmyk, nullptr, 1, 0, 8, 400, 250},
+        {kConversionDefaultCmyk, nullptr, 3, 1, 8, 400, 250},  {kConversionDefaultCmyk, nullptr, 6, 1, 8, 400, 250},
+        {nullptr, kConversionDefaultCmyk, 1, 1, 8, 400, 250},  {nullptr, kConversionDefaultCmyk, 3, 1, 8, 400, 250},
+        {kConversionDefaultCmyk, nullptr, 1, 1, 16, 200, 100}, {kConversionDefaultCmyk, nullptr, 3, 1, 16, 200, 100},
+        {kConversionDefaultCmyk, nullptr, 1, 1, 8, 9091, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.proof != nullptr ? "proof" : "destination") + ", engine " +
+                     std::to_string(c.engine) + ", quality " + std::to_string(c.quality) + ", " +
+                     std::to_string(c.bits) + " bits, " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        StoreProfiles(kConversionSrgb, c.destination, 1, c.engine, c.proof);
+        PListSetInt(PListGetList(UiMainPrefs(), "SIPDefaults"), "Quality", c.quality);
+        std::vector<uint8_t> results[2];
+        ColorDataType spaces[2] = {};
+        int32_t shown[2] = {};
+        for (const bool saved : {false, true}) {
+            TTestChartDialog* window = OpenWindowOn(MakeRampPicture(c.width, c.height, c.bits), "Picture");
+            ASSERT_NE(window, nullptr);
+            ProgressWatch watch;
+            const StatusCode status = ConvertThroughProfiles(window, saved);
+            ASSERT_EQ(status, kStatusOk) << (saved ? "saved" : "dialog");
+            const ImageBuffer* image = window->GetDocument()->GetImage();
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->bitsPerSample, c.bits);
+            spaces[saved ? 1 : 0] = image->colorSpace;
+            results[saved ? 1 : 0] = PictureBytes(image);
+            shown[saved ? 1 : 0] = ProgressWatch::shown;
+            CloseAllDocumentWindows();
+        }
+        EXPECT_EQ(spaces[0], c.proof != nullptr ? kColorLab : kColorCMYK);
+        EXPECT_EQ(spaces[1], spaces[0]);
+        EXPECT_EQ(shown[1], shown[0]);
+        EXPECT_TRUE(results[1] == results[0]) << "the saved transform's picture differs from the dialog's";
+    }
+}
+
 TEST_F(ConversionFilters, ACancelledProfileDialogChangesNothing)
 {
     if (!Available(kFogra39) || !Available(kConversionDefaultCmyk)) GTEST_SKIP() << "test data not installed";
@@ -586,22 +691,7 @@ TEST_F(ConversionFilters, AProfileOfMoreInksThanAPatchHoldsIsRefused)
             StoreProfiles(kConversionSrgb, twelveInks.c_str(), 0, engine);
             TTestChartDialog* window = OpenWindowOn(MakeLabDocument(6, 3, kColorRGB), "RGB");
             const auto before = ColoursOf(window->GetDocument(), 3);
-            StatusCode status = kStatusOk;
-            if (saved) {
-                IccConversionSettings settings{};
-                ASSERT_EQ(IccReadConversionSettings(&settings, PListGetList(UiMainPrefs(), "SIPDefaults")), kStatusOk);
-                PropertyList* tree = PListCreate();
-                PListSetString(tree, "Type", "LTICCProfileTrafo.1");
-                ASSERT_EQ(IccWriteConversionSettings(&settings, tree), kStatusOk);
-                ASSERT_EQ(PListWriteToFile(tree, folder.File("saved.txt").c_str()), kStatusOk);
-                PListFree(tree, true);
-                const std::string text = folder.Read("saved.txt");
-                status = Attach(window, 1449, reinterpret_cast<intptr_t>(text.c_str()));
-            } else {
-                ModalScript modal;
-                modal.answers = {ModalAnswer{{}, 1}};
-                status = Attach(window, kIccConversion);
-            }
+            const StatusCode status = ConvertThroughProfiles(window, saved);
             // The own engine and the plug-in build no transform of the
             // profile and refuse it there.
             if (engine == 3) {
@@ -911,6 +1001,60 @@ TEST_F(ConversionFilters, XyzAndLabThroughTheProfileDialogAgreeWithLittleCmsInEv
                     EXPECT_NEAR(ours[k], theirs[i][k], 0.1) << "patch " << i << ", channel " << k;
             }
             CloseAllDocumentWindows();
+        }
+    }
+}
+
+// A saved ICC transform converts what the ICC Profile Conversion converts
+// with the same settings: the settings the dialog took (its stored
+// defaults) written as a saved transform and applied to the same set, in
+// each engine. A soft proof without a destination profile (sRGB proofed on
+// default_cmyk.icc, Valid2 false) comes out as the proofed Lab in both; the
+// saved one once came out as the proofing profile's CMYK. Absolute
+// colorimetric and compensation of a profile alone, a proof through
+// ITU-encoded Lab, and a plain conversion agree too.
+TEST_F(ConversionFilters, ASavedTransformGivesWhatTheDialogGives)
+{
+    if (!Available(kConversionDefaultCmyk) || !Available("/usr/share/color/icc/ITULab.icc"))
+        GTEST_SKIP() << "icc-profiles-free or libgs-common is not installed";
+    ASSERT_EQ(RegisterICCProfileTrafo(), kStatusOk);
+    const std::string icc = kDialogIcc, srgb = kConversionSrgb, cmyk = kConversionDefaultCmyk;
+    const std::string ituLab = icc + "ITULab.icc";
+    struct Case {
+        ColorDataType space;
+        std::string source, proof, destination;
+        int16_t intent;
+        ColorDataType output;
+    };
+    const Case cases[] = {
+        {kColorRGB, srgb, cmyk, "", 1, kColorLab},
+        {kColorRGB, srgb, cmyk, "", 0, kColorLab},
+        {kColorCMYK, cmyk, "", "", 3, kColorLab},
+        {kColorCMYK, cmyk, "", "", 4, kColorLab},
+        {kColorRGB, srgb, ituLab, srgb, 1, kColorRGB},
+        {kColorRGB, srgb, "", cmyk, 0, kColorCMYK},
+    };
+    for (const Case& c : cases) {
+        for (const int32_t engine : {1, 3, 6}) {
+            SCOPED_TRACE(c.source + " / " + c.proof + " / " + c.destination + ", intent " + std::to_string(c.intent) +
+                         ", engine " + std::to_string(engine));
+            StoreProfiles(c.source.c_str(), c.destination.empty() ? nullptr : c.destination.c_str(), c.intent, engine,
+                          c.proof.empty() ? nullptr : c.proof.c_str());
+            std::vector<std::vector<double>> results[2];
+            for (const bool saved : {false, true}) {
+                TTestChartDialog* window = OpenWindowOn(DialogDocument(c.space), "Set");
+                ASSERT_NE(window, nullptr);
+                const StatusCode status = ConvertThroughProfiles(window, saved);
+                EXPECT_EQ(status, kStatusOk) << (saved ? "saved" : "dialog");
+                THandleColor* result = window->GetDocument();
+                EXPECT_EQ(result->GetColorDataType(), c.output) << (saved ? "saved" : "dialog");
+                results[saved ? 1 : 0] = ColoursOf(result, ColorGetChannelCount(c.output));
+                CloseAllDocumentWindows();
+            }
+            ASSERT_EQ(results[0].size(), results[1].size());
+            for (size_t i = 0; i < results[0].size(); ++i)
+                for (size_t k = 0; k < results[0][i].size(); ++k)
+                    EXPECT_NEAR(results[1][i][k], results[0][i][k], 1e-9) << "patch " << i << ", channel " << k;
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/Resources/Languages.h"
+#include "icc/Profile/IccHeaderCheck.h"
 #include "icc/Profile/IccProfile.h"
 #include "ui/Windows/MainObj.h"
 
@@ -197,7 +198,13 @@ StatusCode TSelectICCProfilesDlg::GetProfileLabel(const char* path, char* label,
     if (status != kStatusOk) return status;
     const ColorDataType colorSpace = IccGetColorSpace(profile);
     const ColorDataType pcs = IccGetPCS(profile);
+    IccHeader header{};
+    status = IccGetHeader(profile, &header);
     IccFreeProfile(profile);
+    // A header no engine takes is refused when it is chosen.
+    if (status == kStatusOk)
+        status = IccCheckHeaderNames(header.version, header.colorSpace, header.pcs);
+    if (status != kStatusOk) return status;
     char spaceText[8], pcsText[8];
     std::string text = std::string(PathGetFileName(path)) + " (" + ColorTagToText(colorSpace, spaceText);
     if (!ColorIsColorimetric(pcs)) text += std::string("-") + ColorTagToText(pcs, pcsText);
@@ -251,12 +258,7 @@ StatusCode TSelectICCProfilesDlg::UpdateState()
     if (s.documentSource == kColorGray && s.sourceOverride == kColorCMYK) s.sourceOverride = kColorGray;
     const bool proof = s.valid[kIccSettingsProof] != 0;
     const bool dest = s.valid[kIccSettingsDestination] != 0;
-    if (dest)
-        s.destOverride = spaces_[kIccSettingsDestination];
-    else if (proof)
-        s.destOverride = connections_[kIccSettingsProof];
-    else
-        s.destOverride = connections_[kIccSettingsSource];
+    s.destOverride = IccSettingsOutputSpace(s.valid, spaces_, connections_);
     if (s.documentDest == kColorGray && s.destOverride == kColorCMYK) s.destOverride = kColorGray;
 
     bool ok = s.sourceOverride != 0 && s.destOverride != 0;

@@ -4,12 +4,14 @@
 
 #include "foundation/System/Memory.h"
 
+#include "support/NamedPipe.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -39,6 +41,39 @@ TEST(FileStream, OpenRefusesBadPathsAndModes)
         EXPECT_EQ(stream, nullptr);
     }
     EXPECT_EQ(FileOpen(existing.c_str(), 1, nullptr), kStatusIllegalArgument);
+}
+
+// Every file read by name is opened here: what is not a regular file (a named
+// pipe nobody writes into, a folder, a device) is refused at once, where the
+// pipe would hold the reader until someone writes.
+TEST(FileStream, ReadingTakesRegularFilesOnly)
+{
+    TempFolder folder;
+    const NamedPipe pipe(folder.File("profile.icc"));
+    bool waited = false;
+    const StatusCode piped = pipe.Answer(
+        [&] {
+            FILE* stream = nullptr;
+            const StatusCode status = FileOpen(pipe.Path().c_str(), kFileModeRead, &stream);
+            if (stream != nullptr) std::fclose(stream);
+            return status;
+        },
+        &waited);
+    EXPECT_FALSE(waited) << "the open waited on the pipe";
+    EXPECT_EQ(piped, kStatusFileFormat);
+    std::filesystem::create_directory(folder.File("folder.icc"));
+    for (const std::string& path : {folder.File("folder.icc"), std::string("/dev/null")}) {
+        FILE* stream = reinterpret_cast<FILE*>(1);
+        EXPECT_EQ(FileOpen(path.c_str(), kFileModeRead, &stream), kStatusFileFormat) << path;
+        EXPECT_EQ(stream, nullptr) << path;
+    }
+    // A regular file reads as ever, and blocking reads are back on.
+    OpenStream file(folder.Write("a.txt", "abc"), kFileModeRead);
+    ASSERT_EQ(file.status, kStatusOk);
+    EXPECT_EQ(fcntl(fileno(file.stream), F_GETFL) & O_NONBLOCK, 0);
+    char text[3] = {};
+    EXPECT_EQ(FileRead(file.stream, 3, nullptr, text), kStatusOk);
+    EXPECT_EQ(std::string(text, 3), "abc");
 }
 
 TEST(FileStream, StreamsAreClosedOnExec)

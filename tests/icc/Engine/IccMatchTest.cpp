@@ -100,6 +100,16 @@ std::vector<uint8_t> PrinterProfile(const char (&forwardTag)[5] = "A2B0", bool w
     return StageProfile("prtr", "CMYK", "Lab ", 0x02400000, tags);
 }
 
+// A colour-space profile whose device values are Lab (as ITU-encoded Lab
+// is): both tables pass the words through.
+std::vector<uint8_t> LabSpaceProfile()
+{
+    return StageProfile("spac", "Lab ", "Lab ", 0x02400000,
+                        {{IccSig("wtpt"), XYZTag(0.9642, 1.0, 0.8249)},
+                         {IccSig("A2B0"), CornerLut(3, 3, Corners)},
+                         {IccSig("B2A0"), CornerLut(3, 3, Corners)}});
+}
+
 StatusCode Link(IccMatch* match, std::vector<IccProfile*> profiles, ColorDataType sourceOverride = 0,
                 ColorDataType destOverride = 0, const uint16_t* intents = nullptr)
 {
@@ -120,7 +130,7 @@ std::string Kinds(const IccMatch* match)
 TEST(IccMatchLink, StagesForProfileLists)
 {
     OpenedProfile display(DisplayProfile()), display2(DisplayProfile()), printer(PrinterProfile()),
-        link(RgbLink());
+        link(RgbLink()), labSpace(LabSpaceProfile());
     ASSERT_EQ(display.status, kStatusOk);
     ASSERT_EQ(printer.status, kStatusOk);
     ASSERT_EQ(link.status, kStatusOk);
@@ -139,6 +149,13 @@ TEST(IccMatchLink, StagesForProfileLists)
          kColorRGB},
         {"link then display", {link.profile, display.profile}, 0, kColorLab, "5f 1f 6 ", kColorRGB, kColorLab},
         {"XYZ to display", {display.profile}, kColorXYZ, 0, "6 2i ", kColorXYZ, kColorRGB},
+        // A Lab-space profile between two others is left from its device
+        // values as a device profile is, not taken for the connection space;
+        // at either end it is used once.
+        {"proof on a Lab space", {display.profile, labSpace.profile, display2.profile}, 0, 0, "1f 5i 5f 2i ",
+         kColorRGB, kColorRGB},
+        {"to a Lab space", {display.profile, labSpace.profile}, 0, 0, "1f 5i ", kColorRGB, kColorLab},
+        {"from a Lab space", {labSpace.profile, display.profile}, 0, 0, "5f 2i ", kColorLab, kColorRGB},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

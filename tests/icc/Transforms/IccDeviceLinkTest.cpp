@@ -380,6 +380,108 @@ TEST(IccDeviceLink, PeersApplyTheWrittenLinks)
         }
     }
 }
+namespace {
+
+// A link as LittleCMS's linkicc writes it: the profiles, the intent, 17
+// grid points.
+bool LinkiccLink(const std::vector<std::string>& profiles, uint16_t intent, const std::string& path)
+{
+    std::string command = "linkicc -n17 -t" + std::to_string(intent) + " -o '" + path + "'";
+    for (const std::string& name : profiles) command += " '" + LinkProfilePath(name) + "'";
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// One colour through a link file, 16-bit words, without optimisation.
+std::vector<uint16_t> ThroughLink(const std::string& path, ColorDataType source, ColorDataType dest,
+                                  std::vector<uint16_t> in)
+{
+    std::vector<uint16_t> out(size_t(ColorGetChannelCount(dest)), 0);
+    cmsHPROFILE link = cmsOpenProfileFromFile(path.c_str(), "r");
+    cmsHTRANSFORM transform = link != nullptr ? cmsCreateTransform(link, LinkFormat16(source), nullptr,
+                                                                   LinkFormat16(dest), 0, cmsFLAGS_NOOPTIMIZE)
+                                              : nullptr;
+    if (transform != nullptr) cmsDoTransform(transform, in.data(), out.data(), 1);
+    if (transform != nullptr) cmsDeleteTransform(transform);
+    if (link != nullptr) cmsCloseProfile(link);
+    EXPECT_NE(transform, nullptr) << path;
+    return out;
+}
+
+std::string Words(const std::vector<uint16_t>& words)
+{
+    std::string text;
+    for (uint16_t w : words) text += (text.empty() ? "" : "/") + std::to_string(w);
+    return text;
+}
+
+} // namespace
+
+// The source's white is the destination's paper exactly, as in linkicc's
+// (and collink's) links: sRGB's white once came out of a FOGRA39 link as
+// 0.14/0.13/0.11/0.31 % ink. Links of matrix and table profiles both ways,
+// perceptual and relative; the black stays what the chain gives (within a
+// few tenths of a percent of linkicc's). Absolute colorimetric keeps the
+// chain's white: there the source's paper is simulated on the
+// destination's.
+TEST(IccDeviceLink, TheSourceWhiteIsTheDestinationPaperAsInLinkicc)
+{
+    if (!HaveTool("linkicc")) GTEST_SKIP() << "linkicc is not installed";
+    const LinkCase cases[] = {
+        {{"sRGB.icc", "FOGRA39"}, 0, 0, 0},
+        {{"sRGB.icc", "FOGRA39"}, 0, 1, 0},
+        {{"sRGB.icc", "ghostscript/default_cmyk.icc"}, 0, 0, 0},
+        {{"sRGB.icc", "ghostscript/default_cmyk.icc"}, 0, 1, 0},
+        {{"colord/AdobeRGB1998.icc", "sRGB.icc"}, 0, 1, 0},
+        {{"ghostscript/default_cmyk.icc", "sRGB.icc"}, 0, 0, 0},
+        {{"FOGRA39", "colord/AdobeRGB1998.icc"}, 0, 1, 0},
+        {{"ghostscript/default_cmyk.icc", "FOGRA39"}, 0, 1, 0},
+        {{"sRGB.icc", "FOGRA39"}, 0, 3, 0},
+    };
+    TempFolder folder;
+    for (const LinkCase& c : cases) {
+        bool present = true;
+        for (const std::string& name : c.profiles) present = present && LinkAvailable(name);
+        if (!present) continue;
+        SCOPED_TRACE(c.profiles.front() + " -> " + c.profiles.back() + " intent " + std::to_string(c.intent));
+        const Match match = DeviceLink(c.profiles, 0, c.intent);
+        const ColorDataType source = match->sourceSpace, dest = match->destSpace;
+        const std::string ours = folder.File("ours.icc"), theirs = folder.File("linkicc.icc");
+        FileSpec spec;
+        PathSet(&spec, ours);
+        ASSERT_EQ(IccWriteDeviceLink(match.get(), 17, &spec, 0, c.intent, nullptr, 0), kStatusOk);
+        ASSERT_TRUE(LinkiccLink(c.profiles, c.intent, theirs));
+        const bool rgbIn = source == kColorRGB;
+        const std::vector<uint16_t> white(size_t(ColorGetChannelCount(source)), rgbIn ? 65535 : 0);
+        const std::vector<uint16_t> black(size_t(ColorGetChannelCount(source)), rgbIn ? 0 : 65535);
+        const std::vector<uint16_t> paper(size_t(ColorGetChannelCount(dest)), dest == kColorRGB ? 65535 : 0);
+        const std::vector<uint16_t> ourWhite = ThroughLink(ours, source, dest, white);
+        const std::vector<uint16_t> theirWhite = ThroughLink(theirs, source, dest, white);
+        const std::vector<uint16_t> ourBlack = ThroughLink(ours, source, dest, black);
+        const std::vector<uint16_t> theirBlack = ThroughLink(theirs, source, dest, black);
+        std::vector<uint16_t> chainBlack(paper.size());
+        ASSERT_EQ(IccApplyMatchPixels(match.get(), nullptr, black.data(), chainBlack.data(), 1, int(white.size()),
+                                      int(paper.size()), 0, 0, 2),
+                  kStatusOk);
+        std::printf("[ link white ] %s -> %s intent %u: white ours %s linkicc %s, black ours %s linkicc %s\n",
+                    c.profiles.front().c_str(), c.profiles.back().c_str(), c.intent, Words(ourWhite).c_str(),
+                    Words(theirWhite).c_str(), Words(ourBlack).c_str(), Words(theirBlack).c_str());
+        if (c.intent != 3) {
+            EXPECT_EQ(Words(ourWhite), Words(paper));
+            // linkicc pins the white of its tables; a link of two matrix
+            // profiles it keeps as matrices, within two words of it.
+            for (size_t k = 0; k < paper.size(); ++k) EXPECT_NEAR(theirWhite[k], paper[k], 2) << "linkicc";
+        } else {
+            EXPECT_NE(Words(ourWhite), Words(paper)) << "absolute colorimetric simulates the source's paper";
+        }
+        // The black as the chain gives it (the link's words are normalised
+        // over the channels' ranges, the chain's words are the engine's).
+        for (size_t k = 0; k < paper.size(); ++k) {
+            EXPECT_NEAR(ourBlack[k], chainBlack[k], 2) << "black, channel " << k;
+            EXPECT_NEAR(ourBlack[k], theirBlack[k], 400) << "black beside linkicc's, channel " << k;
+        }
+    }
+}
+
 TEST(IccDeviceLinkScale, FullDeviceValuesAreFullScaleInTheFile)
 {
     // A written link holds device values on the ICC scale: a profile linked

@@ -299,3 +299,47 @@ TEST_F(ICCProfileTrafo, InksBeyondWhatAColourHoldsAreRefused)
 }
 
 #endif
+
+// The overrides are not saved: the transform takes them from the profiles as
+// the profile dialog does. A soft proof without a destination (Valid2
+// false) ends in the proofing profile's connection space, and a source and
+// destination pair in the destination's colour space, in every engine.
+TEST_F(ICCProfileTrafo, SpacesComeFromTheProfilesAsInTheDialog)
+{
+    const std::string srgb = "/usr/share/color/icc/sRGB.icc";
+    if (!LtExists(kLtCmyk) || !LtExists(srgb)) GTEST_SKIP() << "libgs-common is not installed";
+    struct Case {
+        const char* proof;
+        const char* destination;
+        ColorDataType output;
+    };
+    const Case cases[] = {{kLtCmyk.c_str(), nullptr, kColorLab},
+                          {nullptr, kLtCmyk.c_str(), kColorCMYK},
+                          {kLtCmyk.c_str(), srgb.c_str(), kColorRGB},
+                          {nullptr, nullptr, kColorXYZ}};
+    for (const Case& c : cases) {
+        for (int32_t engine : {1, 3, 6}) {
+            SCOPED_TRACE(std::string(c.proof != nullptr ? "proof" : "no proof") +
+                         (c.destination != nullptr ? ", destination" : "") + ", engine " + std::to_string(engine));
+            LtList tree = SavedTree(srgb, engine, 1, 1);
+            PListSetString(tree.get(), "Profile1", c.proof != nullptr ? c.proof : "");
+            PListSetBool(tree.get(), "Valid1", c.proof != nullptr);
+            PListSetString(tree.get(), "Profile2", c.destination != nullptr ? c.destination : "");
+            PListSetBool(tree.get(), "Valid2", c.destination != nullptr);
+            const TrafoPtr trafo = Created(tree.get());
+            ASSERT_NE(trafo, nullptr);
+            ASSERT_EQ(trafo->IsReady(), 0);
+            EXPECT_EQ(trafo->GetSrcSpace(), kColorRGB);
+            EXPECT_EQ(trafo->GetDstSpace(), c.output);
+            EXPECT_EQ(trafo->GetSettings().sourceOverride, kColorRGB);
+            EXPECT_EQ(trafo->GetSettings().destOverride, c.output);
+        }
+    }
+    // A profile that cannot be opened leaves the transform not ready.
+    LtList missing = SavedTree(srgb, 1, 1, 1);
+    PListSetString(missing.get(), "Profile1", "/no/such/profile.icc");
+    PListSetBool(missing.get(), "Valid1", true);
+    const TrafoPtr trafo = Created(missing.get());
+    ASSERT_NE(trafo, nullptr);
+    EXPECT_NE(trafo->IsReady(), 0);
+}

@@ -2,14 +2,16 @@
 // a user would: profile labels and the output space, the document-space
 // rules, OK's enabling over colorimetric and device-link connection spaces,
 // drops on fields and buttons, the exchange, the stored defaults, Cancel,
-// and the list of recently used profiles.
+// the list of recently used profiles, and profiles refused when chosen.
 #include "tests/ui/UiTestSupport.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/TempFolder.h"
 
 #include "colordata/Documents/DocumentServices.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "icc/Engine/IccMatch.h"
+#include "icc/Profile/IccHeaderCheck.h"
 #include "icc/Transforms/IccDeviceLink.h"
 #include "ui/Dialogs/SelectICCProfilesDlg.h"
 #include "ui/Dialogs/WinMessages.h"
@@ -19,6 +21,8 @@
 #include <QAbstractButton>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -386,4 +390,39 @@ TEST_F(SelectICCProfiles, TheFileDialogChoosesASlotAndJoinsTheRecentList)
     });
     DocumentSetFileDialog(nullptr);
     EXPECT_STREQ(PListGetString(PListGetList(Prefs(), "RecentICCprofiles"), "0", ""), kCmyk.c_str());
+}
+
+// A profile whose header names no colour space any engine knows is refused
+// when it is chosen, and its slot stays as it was; a named pipe chosen as a
+// profile is refused at once, not waited on.
+TEST_F(SelectICCProfiles, AProfileNoEngineTakesIsRefusedWhenChosen)
+{
+    std::ifstream in(kIcc + "ITULab.icc", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 128) GTEST_SKIP() << "ITULab.icc is not installed";
+    bytes.replace(16, 4, "ZZZZ");
+    const std::string odd = folder_.Write("odd.icc", bytes);
+    const NamedPipe pipe(folder_.File("pipe.icc"));
+    static std::string answer;
+    DocumentSetFileDialog([](FileSpec* path, const char*, int32_t, const int32_t*, int32_t*, int32_t) {
+        return PathSet(path, answer);
+    });
+    Run([&](TSelectICCProfilesDlg* d) {
+        answer = odd;
+        Click(d, 18);
+        EXPECT_EQ(settings_.valid[2], 0);
+        EXPECT_EQ(d->GetItemValue(8), 0);
+        EXPECT_EQ(Text(d, 9), "");
+        char label[1024] = "";
+        ColorDataType space = 0, pcs = 0;
+        EXPECT_EQ(d->GetProfileLabel(odd.c_str(), label, sizeof label, &space, &pcs), kIccHeaderRefused);
+        bool waited = false;
+        const auto labelOfPipe = [&] {
+            return d->GetProfileLabel(pipe.Path().c_str(), label, sizeof label, &space, &pcs);
+        };
+        EXPECT_NE(pipe.Answer(labelOfPipe, &waited), kStatusOk);
+        EXPECT_FALSE(waited) << "the dialog waited on the pipe";
+        Click(d, 2);
+    });
+    DocumentSetFileDialog(nullptr);
 }
