@@ -18,26 +18,37 @@ constexpr int kBand490 = 11;
 
 }  // namespace
 
+StatusCode DataSetSpectraAsColors(const ColorDataSet* set, const Spectrum* illuminant,
+                                  const SpectralObserver* observer, ColorDataType space, ColorDataSet** out)
+{
+    if (out == nullptr) return kStatusIllegalArgument;
+    *out = nullptr;
+    if (set == nullptr || set->colorSpace != kColorSpkt) return kStatusIllegalArgument;
+    std::unique_ptr<ColorDataSet, DataSetDeleter> result(DataSetCreate(space, set->patchCount, set->rowLength));
+    if (result == nullptr) return kStatusOutOfMemory;
+    if (result->channelCount > kColorValueChannels) return kStatusIllegalColorType;
+    StatusCode status = DataSetCopyPatchInfo(set, result.get());
+    const bool emission = DataSetIsEmission(set) != 0;
+    for (int32_t i = 0; i < set->patchCount && status == kStatusOk; ++i) {
+        Spectrum spectrum{};
+        double color[kColorValueChannels] = {};
+        status = DataSetGetValues(set, i, spectrum.data());
+        if (status == kStatusOk) {
+            status = emission ? SpectrumToColorAbsolute(&spectrum, observer, space, color)
+                              : SpectrumToColor(&spectrum, illuminant, observer, space, color);
+        }
+        if (status == kStatusOk) status = DataSetSetColor(result.get(), i, color);
+    }
+    if (status != kStatusOk) return status;
+    *out = result.release();
+    return kStatusOk;
+}
+
 ColorDataSet* DataSetSpectralToColor(const ColorDataSet* set, const Spectrum& illuminant,
                                      const SpectralObserver* observer, ColorDataType space)
 {
-    if (set == nullptr || set->colorSpace != kColorSpkt) return nullptr;
-    std::unique_ptr<ColorDataSet, DataSetDeleter> result(DataSetCreate(space, set->patchCount, set->rowLength));
-    if (result == nullptr || result->channelCount > kColorValueChannels) return nullptr;
-    if (DataSetCopyPatchInfo(set, result.get()) != kStatusOk) return nullptr;
-    const bool emission = DataSetIsEmission(set) != 0;
-    for (int32_t i = 0; i < set->patchCount; ++i) {
-        Spectrum spectrum{};
-        double color[kColorValueChannels] = {};
-        StatusCode status = DataSetGetValues(set, i, spectrum.data());
-        if (status == kStatusOk) {
-            status = emission ? SpectrumToColorAbsolute(&spectrum, observer, space, color)
-                              : SpectrumToColor(&spectrum, &illuminant, observer, space, color);
-        }
-        if (status == kStatusOk) status = DataSetSetColor(result.get(), i, color);
-        if (status != kStatusOk) return nullptr;
-    }
-    return result.release();
+    ColorDataSet* result = nullptr;
+    return DataSetSpectraAsColors(set, &illuminant, observer, space, &result) == kStatusOk ? result : nullptr;
 }
 
 StatusCode DataSetAdaptToIlluminant(ColorDataSet* set, const Spectrum& illuminant, const SpectralObserver* observer)

@@ -84,6 +84,14 @@ ColorDataSet* DataSetGetInkLabs(const ColorDataSet* set);
 // failure); a set's colours adapted from D50 to an illuminant's white.
 ColorDataSet* DataSetSpectralToColor(const ColorDataSet* set, const Spectrum& illuminant,
                                      const SpectralObserver* observer, ColorDataType space);
+// The same with its status: *out a new set of the space (null on failure)
+// with the spectral set's patch records, each colour under the illuminant
+// and observer (null: D50, 2 degrees), an emission set's without the
+// illuminant. 20003 for null arguments or a set that holds no spectra, 20704
+// for a space of more than ten channels, 21002 without memory, else the
+// first failing integration or store.
+StatusCode DataSetSpectraAsColors(const ColorDataSet* set, const Spectrum* illuminant,
+                                  const SpectralObserver* observer, ColorDataType space, ColorDataSet** out);
 StatusCode DataSetAdaptToIlluminant(ColorDataSet* set, const Spectrum& illuminant,
                                     const SpectralObserver* observer);
 
