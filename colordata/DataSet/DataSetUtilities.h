@@ -94,6 +94,16 @@ StatusCode DataSetSpectraAsColors(const ColorDataSet* set, const Spectrum* illum
                                   const SpectralObserver* observer, ColorDataType space, ColorDataSet** out);
 StatusCode DataSetAdaptToIlluminant(ColorDataSet* set, const Spectrum& illuminant,
                                     const SpectralObserver* observer);
+// Says in the set's MEASUREMENT_SOURCE which light and observer its colours
+// were computed under ("Illumination=D65", "ObserverAngle=10°"), keeping the
+// rest of what it says (fields "Key=Value" apart by TABs; a set that says
+// nothing says WhiteBase=Abs and Filter=Unknown as well). 20003 for a null
+// argument; the status of storing it.
+StatusCode DataSetNameLightAndObserver(ColorDataSet* set, const char* light, const char* observerAngle);
+// The observer's angle as the measurement source names it: "2°" (also for
+// null), "10°", or "Estevez" for the cone weights (degree sign as byte 0xB0,
+// as the instruments write it).
+const char* SpectralObserverAngleText(const SpectralObserver* observer);
 
 // Paper with optical brightener: a blue-violet peak over a flat remainder;
 // and Lab with its bluish cast reduced.
