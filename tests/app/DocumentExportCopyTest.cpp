@@ -426,13 +426,18 @@ TEST_F(DocumentExportCopy, APartialGridIsWrittenInEveryForm)
         const int32_t count = document->GetCount();
 
         // The picture: every patch at its place, paper where there is none.
+        StatusCode status = kStatusOk;
         {
             ExportChoice choice(folder.File("copy.tif"), kDocFileTiff);
-            ASSERT_EQ(KelSendCommandTo(window, 213, 0), kStatusOk);
+            status = KelSendCommandTo(window, 213, 0);
+        }
+        EXPECT_EQ(status, kStatusOk);
+        if (status != kStatusOk) {
+            CloseAllDocumentWindows();
+            continue;
         }
         FileSpec spec;
         ASSERT_EQ(PathSet(&spec, folder.File("copy.tif").c_str()), kStatusOk);
-        StatusCode status = kStatusOk;
         THandleColor* picture = NewDocumentFromFile(&spec, &status);
         ASSERT_EQ(status, kStatusOk);
         ASSERT_NE(picture, nullptr);

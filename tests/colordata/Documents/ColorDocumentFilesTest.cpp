@@ -443,7 +443,9 @@ TEST(ColorDocumentFiles, ExportImageLaysPatchesOutOnTheGrid)
         DocPtr<THandleTC> document = DocumentOf(std::move(set));
         const std::string path = folder.File("chart.tif");
         const FileSpec spec = SpecOf(path);
-        ASSERT_EQ(document->ExportImage(&spec), kStatusOk);
+        const StatusCode written = document->ExportImage(&spec);
+        EXPECT_EQ(written, kStatusOk);
+        if (written != kStatusOk) continue;
 
         const int32_t width = (c.count + c.rowLength - 1) / c.rowLength, height = c.rowLength;
         const size_t pixelBytes = size_t(ColorGetChannelCount(c.pictureSpace));
