@@ -41,6 +41,7 @@ StatusCode SpectrumFromEmissionSamples(int32_t count, const double* wavelengths,
     // Samples as far apart as the bands or further: each band at its wavelength.
     if (!(closest < kBandStep)) return SpectrumFromSamples(count, wavelengths, values, out);
     SpectrumFromSamples(count, wavelengths, values, out);
+    int32_t first = 1;  // the first sample interval that may reach into the band
     for (int band = 0; band < kSpectrumBands; ++band) {
         const double nm = kFirstBand + kBandStep * band;
         // The band's width as far as the samples reach; a band beyond them
@@ -52,7 +53,8 @@ StatusCode SpectrumFromEmissionSamples(int32_t count, const double* wavelengths,
         // piece's share of it; the halves and shares keep values near the
         // largest double from overflowing.
         double mean = 0;
-        for (int32_t i = 1; i < count; ++i) {
+        while (first < count - 1 && wavelengths[first] <= low) ++first;
+        for (int32_t i = first; i < count && wavelengths[i - 1] < high; ++i) {
             const double a = std::max(low, wavelengths[i - 1]), b = std::min(high, wavelengths[i]);
             if (!(b > a)) continue;
             const double w0 = wavelengths[i - 1], w1 = wavelengths[i];
