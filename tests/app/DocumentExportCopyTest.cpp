@@ -399,7 +399,7 @@ TEST_F(DocumentExportCopy, APartialGridIsWrittenInEveryForm)
         const char* what;
         std::function<TTestChartDialog*()> open;
         ColorDataType paperSpace;  // the space of the picture's paper white
-        double paper[4];
+        double paper[10];  // a whole colour, as AsPixel takes one
         bool pdf;                  // the chart prints the set's values (inks or RGB, not colours)
     } documents[] = {
         {"13 Lab patches in rows of 4", [] { return OpenWindowOn(MakeDocument(kColorLab, 13, 4), "lab"); },
