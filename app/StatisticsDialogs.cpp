@@ -5,6 +5,7 @@
 #include "app/documents/CompareBinding.h"
 #include "app/documents/VSColorDialog.h"
 #include "colordata/Documents/DocumentServices.h"
+#include "colordata/Reports/DeltaEReport.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Text/CLocaleScope.h"
 #include "foundation/Text/StrUtils.h"
@@ -65,6 +66,16 @@ const char* Text(int32_t number)
 }
 
 ColorDataSet* SetOf(THandleColor* document) { return document != nullptr ? document->GetDataSet() : nullptr; }
+
+// The window's own copy of a set: the colours the comparison takes of it, so
+// that a spectral set is shown, read out, compared and reported as its Lab.
+StatusCode ComparedCopyOf(const ColorDataSet* set, ColorDataSet** copy)
+{
+    StatusCode status = DeltaEColoursOf(set, copy);
+    if (status != kStatusOk || *copy != nullptr) return status;
+    *copy = DataSetClone(set);
+    return *copy != nullptr ? kStatusOk : kStatusOutOfMemory;
+}
 
 // Has the swatch painted anew with the frame round it that shows while no
 // patch is picked.
@@ -282,8 +293,9 @@ StatusCode TStatisticsDlg::SetDataSets(const ColorDataSet* reference, const Colo
     // still laid out: that patch belongs to the comparison being replaced.
     SelectPatch(-1);
     if (reference != nullptr) {
-        ColorDataSet* copy = DataSetClone(reference);
-        if (copy == nullptr) return kStatusOutOfMemory;
+        ColorDataSet* copy = nullptr;
+        const StatusCode status = ComparedCopyOf(reference, &copy);
+        if (status != kStatusOk) return status;
         auto* document = new THandleTC();
         document->SetDataSet(copy);
         SetDocument(document);
@@ -291,8 +303,11 @@ StatusCode TStatisticsDlg::SetDataSets(const ColorDataSet* reference, const Colo
         SetDocument(nullptr);
     }
     if (sample_ == nullptr) sample_ = new THandleTC();
-    ColorDataSet* copy = sample != nullptr ? DataSetClone(sample) : nullptr;
-    if (sample != nullptr && copy == nullptr) return kStatusOutOfMemory;
+    ColorDataSet* copy = nullptr;
+    if (sample != nullptr) {
+        const StatusCode status = ComparedCopyOf(sample, &copy);
+        if (status != kStatusOk) return status;
+    }
     sample_->SetDataSet(copy);
     FreeStatistics();
     selected_ = -1;

@@ -5,8 +5,11 @@
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "foundation/Streams/FileStream.h"
 
-StatusCode DataSetChooseAndLoad(const char* prompt, ColorDataType wanted, bool names, bool scrambled,
-                                ColorDataSet** outSet)
+namespace {
+
+// Asks for a measurement file and reads the open stream.
+template <typename Read>
+StatusCode ChooseAndRead(const char* prompt, ColorDataSet** outSet, Read read)
 {
     if (outSet == nullptr) return kStatusIllegalArgument;
     *outSet = nullptr;
@@ -17,7 +20,22 @@ StatusCode DataSetChooseAndLoad(const char* prompt, ColorDataType wanted, bool n
     FILE* stream = nullptr;
     status = FileOpen(path.Path(), kFileModeRead, &stream);
     if (status != kStatusOk) return status;
-    status = DataSetReadStream(stream, wanted, names, scrambled, outSet);
+    status = read(stream, outSet);
     std::fclose(stream);
     return status;
+}
+
+} // namespace
+
+StatusCode DataSetChooseAndLoad(const char* prompt, ColorDataType wanted, bool names, bool scrambled,
+                                ColorDataSet** outSet)
+{
+    return ChooseAndRead(prompt, outSet, [&](FILE* stream, ColorDataSet** out) {
+        return DataSetReadStream(stream, wanted, names, scrambled, out);
+    });
+}
+
+StatusCode DataSetChooseAndLoadEmission(const char* prompt, ColorDataSet** outSet)
+{
+    return ChooseAndRead(prompt, outSet, DataSetReadEmissionStream);
 }

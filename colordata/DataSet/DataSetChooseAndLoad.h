@@ -10,3 +10,6 @@
 // opening and reading the file; 20003 for a null out address.
 StatusCode DataSetChooseAndLoad(const char* prompt, ColorDataType wanted, bool names, bool scrambled,
                                 ColorDataSet** outSet);
+// The same for a light source chosen as illumination: the file's spectra
+// read as emission (DataSetReadEmissionStream).
+StatusCode DataSetChooseAndLoadEmission(const char* prompt, ColorDataSet** outSet);

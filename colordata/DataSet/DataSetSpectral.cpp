@@ -2,7 +2,10 @@
 // a spectral set under an illuminant, a set adapted to an illuminant's white,
 // and the signs and cast of an optical brightener.
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colorimetry/Spaces/ColorFormulas.h"
@@ -16,28 +19,94 @@ struct DataSetDeleter {
 constexpr int kBand480 = 10;
 constexpr int kBand490 = 11;
 
+// What a measurement source says when nothing is known of it.
+constexpr char kUnknownSource[] = "Illumination=Unknown\tObserverAngle=Unknown\tWhiteBase=Abs\tFilter=Unknown";
+
+// The "Key=Value" fields of a measurement source. Fields stand apart by TABs
+// or blanks; a word without "=" belongs to the value before it, so that a
+// light named with blanks stays whole.
+std::vector<std::string> SourceFields(const char* text)
+{
+    std::vector<std::string> fields;
+    const char* at = text;
+    while (*at != '\0') {
+        while (*at == ' ' || *at == '\t') ++at;
+        const char* end = at;
+        while (*end != '\0' && *end != ' ' && *end != '\t') ++end;
+        if (end == at) break;
+        const std::string word(at, end);
+        if (word.find('=') != std::string::npos || fields.empty())
+            fields.push_back(word);
+        else
+            fields.back() += " " + word;
+        at = end;
+    }
+    return fields;
+}
+
+void SetSourceField(std::vector<std::string>& fields, const std::string& key, const char* value)
+{
+    const std::string field = key + "=" + value;
+    for (std::string& existing : fields) {
+        if (existing.compare(0, key.size() + 1, key + "=") == 0) {
+            existing = field;
+            return;
+        }
+    }
+    fields.push_back(field);
+}
+
 }  // namespace
+
+StatusCode DataSetNameLightAndObserver(ColorDataSet* set, const char* light, const char* observerAngle)
+{
+    if (set == nullptr || light == nullptr || observerAngle == nullptr) return kStatusIllegalArgument;
+    std::vector<std::string> fields = SourceFields(DataSetGetAttribute(set, "MEASUREMENT_SOURCE", kUnknownSource));
+    SetSourceField(fields, "Illumination", light);
+    SetSourceField(fields, "ObserverAngle", observerAngle);
+    std::string text;
+    for (const std::string& field : fields) text += (text.empty() ? "" : "\t") + field;
+    return DataSetSetAttribute(set, "MEASUREMENT_SOURCE", text.c_str());
+}
+
+const char* SpectralObserverAngleText(const SpectralObserver* observer)
+{
+    if (observer != nullptr && observer->x == kObserver10Degree.x) return "10\xB0";
+    if (observer != nullptr && observer->x == kObserverEstevez.x) return "Estevez";
+    return "2\xB0";
+}
+
+StatusCode DataSetSpectraAsColors(const ColorDataSet* set, const Spectrum* illuminant,
+                                  const SpectralObserver* observer, ColorDataType space, ColorDataSet** out)
+{
+    if (out == nullptr) return kStatusIllegalArgument;
+    *out = nullptr;
+    if (set == nullptr || set->colorSpace != kColorSpkt) return kStatusIllegalArgument;
+    std::unique_ptr<ColorDataSet, DataSetDeleter> result(DataSetCreate(space, set->patchCount, set->rowLength));
+    if (result == nullptr) return kStatusOutOfMemory;
+    if (result->channelCount > kColorValueChannels) return kStatusIllegalColorType;
+    StatusCode status = DataSetCopyPatchInfo(set, result.get());
+    const bool emission = DataSetIsEmission(set) != 0;
+    for (int32_t i = 0; i < set->patchCount && status == kStatusOk; ++i) {
+        Spectrum spectrum{};
+        double color[kColorValueChannels] = {};
+        status = DataSetGetValues(set, i, spectrum.data());
+        if (status == kStatusOk) {
+            status = emission ? SpectrumToColorAbsolute(&spectrum, observer, space, color)
+                              : SpectrumToColor(&spectrum, illuminant, observer, space, color);
+        }
+        if (status == kStatusOk) status = DataSetSetColor(result.get(), i, color);
+    }
+    if (status != kStatusOk) return status;
+    *out = result.release();
+    return kStatusOk;
+}
 
 ColorDataSet* DataSetSpectralToColor(const ColorDataSet* set, const Spectrum& illuminant,
                                      const SpectralObserver* observer, ColorDataType space)
 {
-    if (set == nullptr || set->colorSpace != kColorSpkt) return nullptr;
-    std::unique_ptr<ColorDataSet, DataSetDeleter> result(DataSetCreate(space, set->patchCount, set->rowLength));
-    if (result == nullptr || result->channelCount > kColorValueChannels) return nullptr;
-    if (DataSetCopyPatchInfo(set, result.get()) != kStatusOk) return nullptr;
-    const bool emission = DataSetIsEmission(set) != 0;
-    for (int32_t i = 0; i < set->patchCount; ++i) {
-        Spectrum spectrum{};
-        double color[kColorValueChannels] = {};
-        StatusCode status = DataSetGetValues(set, i, spectrum.data());
-        if (status == kStatusOk) {
-            status = emission ? SpectrumToColorAbsolute(&spectrum, observer, space, color)
-                              : SpectrumToColor(&spectrum, &illuminant, observer, space, color);
-        }
-        if (status == kStatusOk) status = DataSetSetColor(result.get(), i, color);
-        if (status != kStatusOk) return nullptr;
-    }
-    return result.release();
+    ColorDataSet* result = nullptr;
+    return DataSetSpectraAsColors(set, &illuminant, observer, space, &result) == kStatusOk ? result : nullptr;
 }
 
 StatusCode DataSetAdaptToIlluminant(ColorDataSet* set, const Spectrum& illuminant, const SpectralObserver* observer)

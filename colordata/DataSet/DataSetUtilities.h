@@ -84,8 +84,26 @@ ColorDataSet* DataSetGetInkLabs(const ColorDataSet* set);
 // failure); a set's colours adapted from D50 to an illuminant's white.
 ColorDataSet* DataSetSpectralToColor(const ColorDataSet* set, const Spectrum& illuminant,
                                      const SpectralObserver* observer, ColorDataType space);
+// The same with its status: *out a new set of the space (null on failure)
+// with the spectral set's patch records, each colour under the illuminant
+// and observer (null: D50, 2 degrees), an emission set's without the
+// illuminant. 20003 for null arguments or a set that holds no spectra, 20704
+// for a space of more than ten channels, 21002 without memory, else the
+// first failing integration or store.
+StatusCode DataSetSpectraAsColors(const ColorDataSet* set, const Spectrum* illuminant,
+                                  const SpectralObserver* observer, ColorDataType space, ColorDataSet** out);
 StatusCode DataSetAdaptToIlluminant(ColorDataSet* set, const Spectrum& illuminant,
                                     const SpectralObserver* observer);
+// Says in the set's MEASUREMENT_SOURCE which light and observer its colours
+// were computed under ("Illumination=D65", "ObserverAngle=10°"), keeping the
+// rest of what it says (fields "Key=Value" apart by TABs; a set that says
+// nothing says WhiteBase=Abs and Filter=Unknown as well). 20003 for a null
+// argument; the status of storing it.
+StatusCode DataSetNameLightAndObserver(ColorDataSet* set, const char* light, const char* observerAngle);
+// The observer's angle as the measurement source names it: "2°" (also for
+// null), "10°", or "Estevez" for the cone weights (degree sign as byte 0xB0,
+// as the instruments write it).
+const char* SpectralObserverAngleText(const SpectralObserver* observer);
 
 // Paper with optical brightener: a blue-violet peak over a flat remainder;
 // and Lab with its bluish cast reduced.

@@ -132,8 +132,9 @@ public:
     ColorDataSet* GetSecondDataSet() const override;
     StatusCode SetSecondDataSet(ColorDataSet* set) override;
 
-    // The set as a TIFF image, one pixel per patch position; 20003 and no
-    // image for a colour (or its Lab) that is no finite number.
+    // The set as a TIFF image, one pixel per place of the chart's grid (a
+    // place without a patch is paper white, or no ink); 20003 and no image
+    // for a colour (or its Lab) that is no finite number.
     virtual StatusCode ExportImage(const FileSpec* path);
     // The main set as a swatch file at the document's path (WriteAcoSwatches;
     // a failure keeps the file as it was).

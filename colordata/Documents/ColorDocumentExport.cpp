@@ -4,6 +4,7 @@
 // the target, so a failed export never harms what was there before.
 #include "colordata/Documents/ColorDocument.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string>
@@ -59,6 +60,23 @@ StatusCode ExportCxf(const FileSpec& path, const ColorDataSet* set, const ColorD
     if (status == kStatusOk) status = DataSetExportCxf(&temporary, set, second);
     if (status != kStatusOk) return status;  // the temporary file is removed
     return file.CommitHandedOver();
+}
+
+// Paper without ink in a picture's space: white for Lab and the additive
+// spaces, no ink (0 in every channel) for inks, grey and densities.
+void PaperColor(ColorDataType space, double* values)
+{
+    std::fill(values, values + kColorValueChannels, 0.0);
+    const int channels = std::min<int>(ColorGetChannelCount(space), kColorValueChannels);
+    if (space == kColorLab) {
+        values[0] = 100.0;
+    } else if (space == kColorRGB || space == kColorRGBL) {
+        for (int c = 0; c < channels; ++c) values[c] = ColorGetChannelMax(space, int16_t(c));
+    } else if (space == kColorHSV) {
+        values[2] = ColorGetChannelMax(space, 2);
+    } else if (space == kColorHLS) {
+        values[1] = ColorGetChannelMax(space, 1);
+    }
 }
 
 struct DocumentReleaser {
@@ -117,22 +135,30 @@ StatusCode THandleTC::ExportImage(const FileSpec* path)
     if (path == nullptr || set_ == nullptr) return kStatusIllegalArgument;
     const ColorDataType space = set_->colorSpace;
     const bool colorimetric = ColorIsColorimetric(space) != 0;
-    const int32_t width = DataSetGetRowCount(set_);
-    const int32_t height = set_->rowLength;
+    const ColorDataType pictureSpace = colorimetric ? kColorLab : space;
+    // One pixel for every place of the chart's grid, so that a layout of its
+    // own (the 928-patch chart) is whole as well; for plain rows that is the
+    // row count wide and the row length high.
+    const LayoutSize size = DataSetGetLayoutSize(set_->patchCount, set_->rowLength);
+    const int32_t width = size.width;
+    const int32_t height = size.height;
 
     std::unique_ptr<THandleColor, DocumentReleaser> picture(new THandlePict);
-    StatusCode status = picture->Create(width, height, 0, colorimetric ? kColorLab : space);
+    StatusCode status = picture->Create(width, height, 0, pictureSpace);
     if (status != kStatusOk) return status;
     if (const DocumentImageOps* ops = DocumentGetImageOps()) ops->setResolution(picture->GetImage(), 72.0, 1);
 
+    // A place without a patch (the rest of a short last row) stays paper.
+    ColorValue paper{};
+    paper.type = pictureSpace;
+    PaperColor(pictureSpace, paper.values);
     for (int32_t y = 0; y < height && status == kStatusOk; ++y) {
         for (int32_t x = 0; x < width && status == kStatusOk; ++x) {
             int32_t index = -1;
             status = DataSetIndexAtPosition(set_, {int16_t(x), int16_t(y)}, &index);
-            ColorValue colour{};
-            colour.type = colorimetric ? kColorLab : space;
-            if (status == kStatusOk) status = DataSetGetColor(set_, index, colour.values);
-            if (status == kStatusOk && colorimetric && space != kColorLab) {
+            ColorValue colour = paper;
+            if (status == kStatusOk && index >= 0) status = DataSetGetColor(set_, index, colour.values);
+            if (status == kStatusOk && index >= 0 && colorimetric && space != kColorLab) {
                 double lab[kColorValueChannels] = {};
                 status = ColorConvertCIE(space, colour.values, kColorLab, lab);
                 for (int c = 0; c < 3; ++c) colour.values[c] = lab[c];

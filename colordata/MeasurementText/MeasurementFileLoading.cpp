@@ -37,20 +37,21 @@ StatusCode ReadMemoryRange(const FileSpec* file, TextBlock* text, uint32_t* leng
     return *length > 0 ? MemFileRead(handle.get(), *length, nullptr, text->get()) : StatusCode{kStatusOk};
 }
 
-}  // namespace
-
-StatusCode DataSetReadStream(FILE* stream, ColorDataType wanted, bool names, bool scrambled, ColorDataSet** outSet)
+// The text of a stream, parsed.
+template <typename Parse>
+StatusCode ReadStreamWith(FILE* stream, ColorDataSet** outSet, Parse parse)
 {
     if (outSet == nullptr) return kStatusIllegalArgument;
     *outSet = nullptr;
     uint32_t length = 0;
     TextBlock text(FileReadAll(stream, &length));
     if (text == nullptr) return kStatusOutOfMemory;
-    return DataSetParseTextAs(text.get(), length, wanted, names, scrambled, outSet);
+    return parse(text.get(), length, outSet);
 }
 
-StatusCode DataSetLoadFile(const FileSpec* file, ColorDataType wanted, bool names, bool scrambled,
-                           ColorDataSet** outSet)
+// The text of a file by its reference (a path or a memory range), parsed.
+template <typename Parse>
+StatusCode LoadFileWith(const FileSpec* file, ColorDataSet** outSet, Parse parse)
 {
     if (file == nullptr || outSet == nullptr) return kStatusIllegalArgument;
     *outSet = nullptr;
@@ -58,7 +59,7 @@ StatusCode DataSetLoadFile(const FileSpec* file, ColorDataType wanted, bool name
         FILE* stream = nullptr;
         const StatusCode status = FileOpen(file->Path(), kFileModeRead, &stream);
         if (status != kStatusOk) return status;
-        const StatusCode readStatus = DataSetReadStream(stream, wanted, names, scrambled, outSet);
+        const StatusCode readStatus = ReadStreamWith(stream, outSet, parse);
         std::fclose(stream);
         return readStatus;
     }
@@ -66,7 +67,34 @@ StatusCode DataSetLoadFile(const FileSpec* file, ColorDataType wanted, bool name
     uint32_t length = 0;
     const StatusCode status = ReadMemoryRange(file, &text, &length);
     if (status != kStatusOk) return status;
-    return DataSetParseTextAs(text.get(), length, wanted, names, scrambled, outSet);
+    return parse(text.get(), length, outSet);
+}
+
+}  // namespace
+
+StatusCode DataSetReadStream(FILE* stream, ColorDataType wanted, bool names, bool scrambled, ColorDataSet** outSet)
+{
+    return ReadStreamWith(stream, outSet, [&](const char* text, size_t length, ColorDataSet** out) {
+        return DataSetParseTextAs(text, length, wanted, names, scrambled, out);
+    });
+}
+
+StatusCode DataSetLoadFile(const FileSpec* file, ColorDataType wanted, bool names, bool scrambled,
+                           ColorDataSet** outSet)
+{
+    return LoadFileWith(file, outSet, [&](const char* text, size_t length, ColorDataSet** out) {
+        return DataSetParseTextAs(text, length, wanted, names, scrambled, out);
+    });
+}
+
+StatusCode DataSetReadEmissionStream(FILE* stream, ColorDataSet** outSet)
+{
+    return ReadStreamWith(stream, outSet, DataSetParseEmissionText);
+}
+
+StatusCode DataSetLoadEmissionFile(const FileSpec* file, ColorDataSet** outSet)
+{
+    return LoadFileWith(file, outSet, DataSetParseEmissionText);
 }
 
 void DataSetSetProfileReader(const DataSetProfileReader* reader)

@@ -36,10 +36,6 @@ constexpr int32_t kEciSetCount = 1485;
 constexpr double kDeviceTolerance = 0.01;
 // An emission block may hold no emission block of its own.
 constexpr int kMaxEmissionDepth = 1;
-// The largest value a reflectance spectrum may hold as a fraction: optical
-// brighteners lift paper white a little above 1, while percent values (a
-// white of about 90) lie far beyond.
-constexpr double kMaxReflectance = 1.5;
 
 enum class NamedChart { None, Eci, Iso, Wedge, KeloIso, KeloEci };
 enum class Family { None, Eci, Iso };
@@ -124,7 +120,7 @@ struct DataSetDeleter {
 using DataSetPtr = std::unique_ptr<ColorDataSet, DataSetDeleter>;
 
 StatusCode ParseTextAtDepth(const char* text, size_t length, ColorDataType wanted, bool names, bool scrambled,
-                            int depth, ColorDataSet** outSet);
+                            int depth, bool asEmission, ColorDataSet** outSet);
 
 // A field of one of the three kinds the reader knows.
 struct ClassifiedField {
@@ -151,8 +147,9 @@ struct SpectralBand {
 
 class MeasurementReader {
 public:
-    MeasurementReader(const char* begin, const char* end, ColorDataType wanted, bool names, int depth)
-        : begin_(begin), end_(end), wanted_(wanted), names_(names), depth_(depth)
+    MeasurementReader(const char* begin, const char* end, ColorDataType wanted, bool names, int depth,
+                      bool asEmission)
+        : begin_(begin), end_(end), wanted_(wanted), names_(names), depth_(depth), asEmission_(asEmission)
     {
     }
 
@@ -166,6 +163,8 @@ public:
         if (status == kStatusOk && chart_ == NamedChart::Wedge) status = AddReferenceCopy();
         if (status == kStatusOk) status = ScaleSpectra();
         if (status == kStatusOk) status = NoteSpectraNotKept();
+        if (status == kStatusOk && asEmission_ && !SaysEmission(set_.get()))
+            status = DataSetSetAttribute(set_.get(), "ILLUMINATION_NAME", "Emission");
         if (status != kStatusOk) return status;
         *outSet = set_.release();
         return kStatusOk;
@@ -224,7 +223,10 @@ private:
         case State::SpectralNorm:
             state_ = State::Header;
             // A norm that is no positive number leaves the values as they are.
-            if (double norm = 0; MeasurementParseValue(token, &norm) && norm > 0) spectralNorm_ = norm;
+            if (double norm = 0; MeasurementParseValue(token, &norm) && norm > 0 && std::isfinite(norm)) {
+                spectralNorm_ = norm;
+                normStated_ = true;
+            }
             return kStatusOk;
         case State::RowLength:
             state_ = State::Header;
@@ -563,16 +565,21 @@ private:
         return id != fromName || id != fromDigits;
     }
 
+    // Spectra of a light: those of an emission block, those of a text whose
+    // header says so, and all of a light source chosen as illumination.
+    bool ReadsEmission() const { return asEmission_ || depth_ > 0 || SaysEmission(set_.get()); }
+
     // A spectral column's value; the last column of the row makes the row's
-    // 36 bands from the file's wavelengths.
+    // 36 bands from the file's wavelengths: a reflectance's at the bands'
+    // wavelengths, a light's as the energy of each band.
     StatusCode OnBandValue(std::string_view token, int16_t band)
     {
         if (pass_ == 2 && !MeasurementParseValue(token, &rowBands_[size_t(band)])) return kStatusFileFormat;
         if (fieldIndex_ != lastBandField_) return kStatusOk;
         if (pass_ == 1) return CountRow();
         Spectrum spectrum;
-        const StatusCode status =
-            SpectrumFromSamples(int32_t(rowBands_.size()), wavelengths_.data(), rowBands_.data(), &spectrum);
+        const auto bands = ReadsEmission() ? SpectrumFromEmissionSamples : SpectrumFromSamples;
+        const StatusCode status = bands(int32_t(rowBands_.size()), wavelengths_.data(), rowBands_.data(), &spectrum);
         if (status != kStatusOk) return kStatusFileFormat;
         std::copy(spectrum.begin(), spectrum.end(), rowValues_);
         return StoreRow();
@@ -739,7 +746,7 @@ private:
         if (pass_ != 2 || set_->colorSpace != kColorSpkt) return kStatusOk;
         ColorDataSet* emission = nullptr;
         const StatusCode status = ParseTextAtDepth(tokens.Position(), size_t(end_ - tokens.Position()), kColorSpkt,
-                                                   true, false, depth_ + 1, &emission);
+                                                   true, false, depth_ + 1, false, &emission);
         if (status != kStatusOk) return status;
         DataSetFree(set_->emission);
         set_->emission = emission;
@@ -773,25 +780,33 @@ private:
         status = DataSetSetAttribute(set_.get(), kMeasurementSpectraBesideAttribute,
                                      MeasurementSamplingText(sampling_).c_str());
         if (status != kStatusOk || !ColorIsColorimetric(groupSpace_)) return status;
-        if (unreadBandMaximum_ / spectralNorm_ > kMaxReflectance && !SaysEmission(set_.get()))
+        if (LookLikePercent(unreadBandMaximum_ / spectralNorm_))
             status = DataSetSetAttribute(set_.get(), kMeasurementSpectraNotReadAttribute,
                                          std::to_string(kStatusSpectraInPercent).c_str());
         return status;
     }
 
+    // Reflectance values beyond any reflectance in a text that states no
+    // scale: percent values whose norm is missing. A stated norm is the
+    // text's word on its scale (a fluorescent sample reflects more than
+    // 1.5 of the light), and emission spectra are radiances without bound.
+    bool LookLikePercent(double maximum) const
+    {
+        return maximum > kMeasurementMaxReflectance && !normStated_ && !ReadsEmission();
+    }
+
     // Spectra are kept as fractions: values in the scale of a stated norm are
-    // divided by it, and a reflectance set still beyond any reflectance (a
-    // percent file without its norm) is refused rather than shown wrong.
-    // Emission spectra are radiances and have no such bound.
+    // divided by it, and a reflectance set beyond any reflectance without a
+    // norm (a percent file without its norm) is refused rather than shown
+    // wrong.
     StatusCode ScaleSpectra()
     {
         if (set_->colorSpace != kColorSpkt || set_->values == nullptr) return kStatusOk;
         const size_t count = size_t(set_->patchCount) * size_t(set_->channelCount);
         if (spectralNorm_ != 1.0)
             for (size_t i = 0; i < count; ++i) set_->values[i] /= spectralNorm_;
-        if (depth_ > 0 || DataSetIsEmission(set_.get())) return kStatusOk;
         for (size_t i = 0; i < count; ++i)
-            if (set_->values[i] > kMaxReflectance) return kStatusSpectraInPercent;
+            if (LookLikePercent(set_->values[i])) return kStatusSpectraInPercent;
         return kStatusOk;
     }
 
@@ -810,6 +825,7 @@ private:
     ColorDataType wanted_;
     bool names_;
     int depth_;
+    bool asEmission_;
 
     // Learned in the first pass.
     NamedChart chart_ = NamedChart::None;
@@ -830,6 +846,7 @@ private:
     std::string unknownKey_;
     bool firstToken_ = true;
     double spectralNorm_ = 1.0;
+    bool normStated_ = false;
     std::vector<ClassifiedField> classified_;
     int32_t fieldCount_ = 0;
     std::vector<FieldRole> roles_;
@@ -865,7 +882,7 @@ struct MemBlockDeleter {
 };
 
 StatusCode ParseTextAtDepth(const char* text, size_t length, ColorDataType wanted, bool names, bool scrambled,
-                            int depth, ColorDataSet** outSet)
+                            int depth, bool asEmission, ColorDataSet** outSet)
 {
     if (text == nullptr || outSet == nullptr) return kStatusIllegalArgument;
     *outSet = nullptr;
@@ -879,7 +896,7 @@ StatusCode ParseTextAtDepth(const char* text, size_t length, ColorDataType wante
         text = plain.get();
     }
     try {
-        MeasurementReader reader(text, text + length, wanted, names, depth);
+        MeasurementReader reader(text, text + length, wanted, names, depth, asEmission);
         return reader.Read(outSet);
     } catch (const std::bad_alloc&) {
         return kStatusOutOfMemory;
@@ -891,5 +908,10 @@ StatusCode ParseTextAtDepth(const char* text, size_t length, ColorDataType wante
 StatusCode DataSetParseText(const char* text, size_t length, ColorDataType wanted, bool names, bool scrambled,
                             ColorDataSet** outSet)
 {
-    return ParseTextAtDepth(text, length, wanted, names, scrambled, 0, outSet);
+    return ParseTextAtDepth(text, length, wanted, names, scrambled, 0, false, outSet);
+}
+
+StatusCode DataSetParseEmissionText(const char* text, size_t length, ColorDataSet** outSet)
+{
+    return ParseTextAtDepth(text, length, kColorSpkt, true, false, 0, true, outSet);
 }

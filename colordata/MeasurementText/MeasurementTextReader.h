@@ -20,15 +20,28 @@
 // 20704 when a device space was wanted that the text does not hold; 20719
 // ("The count of color patches in this test chart file is wrong.") for more
 // data rows than a set can hold (kDataSetMaxPatches); 20731 for reflectance
-// spectra beyond any reflectance (percent values without SPECTRAL_NORM);
-// 21002 without memory. Spectral columns (nm380, SPECTRAL_380,
-// SPECTRAL_NM_380, SPEC_380 ...) count at their own wavelengths, at any
-// spacing and range, and make the set's 36 bands (SpectrumFromSamples);
-// columns that make no spectrum are 20203. What the set does not keep of the
+// spectra beyond any reflectance in a text that states no SPECTRAL_NORM
+// (percent values without their norm); 21002 without memory. Spectral
+// columns (nm380, SPECTRAL_380, SPECTRAL_NM_380, SPEC_380 ...) count at their
+// own wavelengths, at any spacing and range, and make the set's 36 bands:
+// reflectance at the bands' wavelengths (SpectrumFromSamples), emission (a
+// header that says so, or the emission block) as the energy of each band
+// (SpectrumFromEmissionSamples); columns that make no spectrum are 20203. What the set does not keep of the
 // text's spectra is noted on it (DataSetSpectraReducedOnRead,
 // DataSetSpectraNotRead).
 StatusCode DataSetParseText(const char* text, size_t length, ColorDataType wanted, bool names, bool scrambled,
                             ColorDataSet** outSet);
+// The spectra of a light source chosen as illumination: the text's spectra
+// read as emission whatever its header says (no reflectance bound, the
+// energy of each band kept), the set marked as emission (ILLUMINATION_NAME
+// "Emission"), patch names kept. The statuses of DataSetParseText with the
+// wanted space 'spkt' (20704 for a text without spectra).
+StatusCode DataSetParseEmissionText(const char* text, size_t length, ColorDataSet** outSet);
+// The same of an open stream, and of a file (or memory range) by reference,
+// as DataSetReadStream and DataSetLoadFile read them.
+StatusCode DataSetReadEmissionStream(FILE* stream, ColorDataSet** outSet);
+StatusCode DataSetLoadEmissionFile(const FileSpec* file, ColorDataSet** outSet);
+
 // How the spectral columns of a text were sampled: the first and the last
 // wavelength (nm), the number of columns, and the step between them (0 when
 // the steps differ).

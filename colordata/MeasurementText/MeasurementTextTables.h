@@ -19,6 +19,11 @@ extern const MeasurementFieldNames kMeasurementFieldNames[kMeasurementFieldNameC
 // Spectral columns: 36 bands from 380 nm in steps of 10 nm.
 inline constexpr int32_t kMeasurementSpectralFirst = 380;
 inline constexpr int32_t kMeasurementSpectralStep = 10;
+// The largest value a reflectance spectrum holds as a fraction where the
+// text states no scale (SPECTRAL_NORM): optical brighteners lift paper white
+// a little above 1, while percent values (a white of about 90) lie far
+// beyond. The writer states the scale of spectra beyond it.
+inline constexpr double kMeasurementMaxReflectance = 1.5;
 
 // The multicolour channel keys, written before "KELMCOPTIONS" when it exists.
 inline constexpr int32_t kMeasurementChannelKeyCount = 10;

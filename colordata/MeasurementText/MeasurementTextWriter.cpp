@@ -221,6 +221,14 @@ void AppendCreatedLine(std::string& out, const ColorDataSet* set)
     out += line;
 }
 
+bool HoldsValueBeyondReflectance(const ColorDataSet* set)
+{
+    const size_t count = size_t(set->patchCount) * size_t(set->channelCount);
+    for (size_t i = 0; i < count; ++i)
+        if (set->values[i] > kMeasurementMaxReflectance) return true;
+    return false;
+}
+
 void AppendMeasurementLines(std::string& out, const ColorDataSet* set)
 {
     const bool spectral = set->colorSpace == kColorSpkt;
@@ -231,6 +239,11 @@ void AppendMeasurementLines(std::string& out, const ColorDataSet* set)
     if (!spectral) return;
     AppendKeyLine(out, "ILLUMINATION_NAME", '\t', DataSetGetAttribute(set, "ILLUMINATION_NAME", kDefaultIllumination));
     AppendKeyLine(out, "OBSERVER_ANGLE", '\t', DataSetGetAttribute(set, "OBSERVER_ANGLE", kDefaultObserver));
+    // Reflectance values beyond any reflectance read back only with their
+    // scale stated (else they are taken for percent without their norm):
+    // a fluorescent sample, a light not marked as emission.
+    if (DataSetIsEmission(set) == 0 && HoldsValueBeyondReflectance(set))
+        out += "KEYWORD\t\"SPECTRAL_NORM\"\rSPECTRAL_NORM\t1\r";
 }
 
 void AppendHeaderBlock(std::string& out, const ColorDataSet* set, const TextForm& form)

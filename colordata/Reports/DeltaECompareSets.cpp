@@ -2,11 +2,29 @@
 // standard deviation and maximum.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "colordata/DataSet/DataSetUtilities.h"
 #include "colordata/Reports/DeltaEReport.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorDifference.h"
 #include "colorimetry/Spaces/ColorTags.h"
+
+StatusCode DeltaEColoursOf(const ColorDataSet* set, ColorDataSet** converted)
+{
+    if (converted == nullptr) return kStatusIllegalArgument;
+    *converted = nullptr;
+    if (DataSetGetColorSpace(set) != kColorSpkt) return kStatusOk;
+    return DataSetSpectraAsColors(set, nullptr, nullptr, kColorLab, converted);
+}
+
+DeltaEComparedSet::DeltaEComparedSet(const ColorDataSet* set) : set_(set)
+{
+    status_ = DeltaEColoursOf(set, &converted_);
+    if (converted_ != nullptr) set_ = converted_;
+}
+
+DeltaEComparedSet::~DeltaEComparedSet() { DataSetFree(converted_); }
 
 StatusCode DeltaECompareSets(const ColorDataSet* set1, const ColorDataSet* set2, DeltaEKind kind,
                              ColorDataSet* statistics, double* mean, double* deviation, double* maximum)
@@ -14,13 +32,18 @@ StatusCode DeltaECompareSets(const ColorDataSet* set1, const ColorDataSet* set2,
     if (set1 == nullptr || set2 == nullptr || statistics == nullptr) return kStatusColorIllegalArgument;
     const int32_t count = DataSetGetCount(set1);
     if (count != DataSetGetCount(set2)) return kStatusChartPatchCount;
+    // Spectra are compared as the colours they stand for.
+    const DeltaEComparedSet compared1(set1), compared2(set2);
+    if (compared1.Status() != kStatusOk) return compared1.Status();
+    if (compared2.Status() != kStatusOk) return compared2.Status();
+    set1 = compared1.Get();
+    set2 = compared2.Get();
 
     const ColorDataType type1 = DataSetGetColorSpace(set1), type2 = DataSetGetColorSpace(set2);
     const bool colorimetric = ColorIsColorimetric(type1) != 0;
     // Colours are compared in Lab, device values channel by channel: device
     // numbers of one kind mean nothing beside colours or other device values.
-    if (type1 != kColorSpkt && type2 != kColorSpkt &&
-        (colorimetric != (ColorIsColorimetric(type2) != 0) || (!colorimetric && type1 != type2)))
+    if (colorimetric != (ColorIsColorimetric(type2) != 0) || (!colorimetric && type1 != type2))
         return kStatusCompareDeviceAndColor;
     const int n = ColorGetChannelCount(type1);
     if (maximum != nullptr) *maximum = 0.0;

@@ -135,15 +135,24 @@ StatusCode DeltaEWriteRows(FILE* file, const ColorDataSet* statistics, const Col
                            const ColorDataSet* set2)
 {
     if (file == nullptr) return kStatusIllegalArgument;
+    const DeltaEComparedSet compared1(set1), compared2(set2);
+    if (compared1.Status() != kStatusOk) return compared1.Status();
+    if (compared2.Status() != kStatusOk) return compared2.Status();
     const CLocaleScope cLocale;
     ReportOutput out(file);
-    WriteRows(out, statistics, set1, set2);
+    WriteRows(out, statistics, compared1.Get(), compared2.Get());
     return out.Write();
 }
 
 StatusCode DeltaEWriteReport(FILE* file, const ColorDataSet* set1, const ColorDataSet* set2, DeltaEKind kind)
 {
     if (file == nullptr || set1 == nullptr || set2 == nullptr) return kStatusIllegalArgument;
+    // The rows show the colours compared: spectra as their Lab.
+    const DeltaEComparedSet compared1(set1), compared2(set2);
+    if (compared1.Status() != kStatusOk) return compared1.Status();
+    if (compared2.Status() != kStatusOk) return compared2.Status();
+    set1 = compared1.Get();
+    set2 = compared2.Get();
     // The statistics set is made 'stat' from the start, so that its four
     // columns (dE and three differences) fit whatever the sets' channel count.
     const std::unique_ptr<ColorDataSet, DataSetDeleter> statistics(

@@ -8,8 +8,33 @@
 #include "colorimetry/Spaces/ColorDeltaE.h"
 #include "foundation/System/StatusCode.h"
 
+// The colours a comparison takes of a set: a spectral set's Lab under D50 and
+// the 2 degree observer (an emission set's without the illuminant), as the
+// document windows show spectra, in a new set *converted (with the patch
+// records); any other set is taken as it is (*converted null). 20003 for a
+// null output; the status of DataSetSpectraAsColors.
+StatusCode DeltaEColoursOf(const ColorDataSet* set, ColorDataSet** converted);
+
+// A set as a comparison takes it (DeltaEColoursOf), owning a converted set.
+class DeltaEComparedSet {
+public:
+    explicit DeltaEComparedSet(const ColorDataSet* set);
+    ~DeltaEComparedSet();
+    DeltaEComparedSet(const DeltaEComparedSet&) = delete;
+    DeltaEComparedSet& operator=(const DeltaEComparedSet&) = delete;
+    // The set's colours, or the set itself.
+    const ColorDataSet* Get() const { return set_; }
+    StatusCode Status() const { return status_; }
+
+private:
+    const ColorDataSet* set_;
+    ColorDataSet* converted_ = nullptr;
+    StatusCode status_ = kStatusOk;
+};
+
 // Compares patch i of set1 with patch i of set2: colorimetric sets in Lab by
-// the kind's formula, others by the Euclidean distance of their values.
+// the kind's formula (spectral sets as their colours, DeltaEColoursOf),
+// others by the Euclidean distance of their values.
 // Patch i of the statistics set becomes (dE, d1, d2, d3) (the first three
 // differences of set1 - set2) and the set is retagged 'stat'. Mean, standard
 // deviation and maximum of dE go where asked (each may be null); two empty

@@ -107,6 +107,14 @@ int SpectrumEquals(const Spectrum* a, const Spectrum* b, double tolerance);
 // arguments, fewer than two samples, wavelengths that do not rise, or samples
 // that all lie outside 380..730 nm.
 StatusCode SpectrumFromSamples(int32_t count, const double* wavelengths, const double* values, Spectrum* out);
+// The 36 bands of an emission spectrum (a light source) from its samples.
+// Samples closer than the bands (a 5 nm or 1 nm file) give each band the
+// mean over its 10 nm (from 5 nm below its wavelength to 5 nm above, as far
+// as the samples reach) of the spectrum they make by linear interpolation,
+// so that the energy of a line between two band wavelengths stays in the
+// bands; samples 10 nm or more apart, and bands beyond the samples, are
+// taken as SpectrumFromSamples takes them. The same failures.
+StatusCode SpectrumFromEmissionSamples(int32_t count, const double* wavelengths, const double* values, Spectrum* out);
 
 // The blackbody at the temperature in kelvin, 100 at 560 nm exactly. 20703
 // for a null spectrum or a temperature <= 0.

@@ -158,6 +158,15 @@ StatusCode TSpectral2CIEPI::CreateDestination(FilterIORecord* record)
     if (adaptation == kSpectralAdaptScaling) status = SpectralScaleToD50(set.get(), illuminant, observer);
     if (adaptation == kSpectralAdaptCAT02) status = SpectralAdaptCAT02ToD50(set.get(), illuminant, observer);
     if (status != kStatusOk) return status;
+    // The file says what the colours were computed under; a light's own
+    // colours are computed without the illuminant.
+    char light[256] = "Emission";
+    if (DataSetIsEmission(record->source->GetDataSet()) == 0) {
+        status = illuminantChooser_.GetSelectedName(light, sizeof light);
+        if (status != kStatusOk) return status;
+    }
+    status = DataSetNameLightAndObserver(set.get(), light, SpectralObserverAngleText(observer));
+    if (status != kStatusOk) return status;
     status = record->destination->SetDataSet(set.get());
     if (status != kStatusOk) return status;
     set.release();

@@ -2,9 +2,11 @@
 // illuminant and observer tables, and a light read from a measurement file.
 #include "filters/Spectral/SpectralSettingsDialog.h"
 
+#include "colordata/Charts/DataSetLayout.h"
 #include "colordata/DataSet/DataSetChooseAndLoad.h"
 #include "colordata/DataSet/DataSetUtilities.h"
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -42,6 +44,13 @@ const Spectrum* SpectralSettingsIlluminant(int16_t item)
     case 18: return &kIlluminantPhosphors;
     default: return nullptr;
     }
+}
+
+const char* SpectralSettingsIlluminantName(int16_t item)
+{
+    static const char* const kNames[] = {"D50", "D55", "D65", "D70", "D75", "A", "C", "Ideal", "Normlight", "Phosphors"};
+    if (item < kSettingsIlluminantFirst || item > kSettingsIlluminantLast) return nullptr;
+    return kNames[item - kSettingsIlluminantFirst];
 }
 
 TSpectral2CIEDialog::TSpectral2CIEDialog() { SetDialogNumber(kSpectralSettingsDialog); }
@@ -93,7 +102,8 @@ StatusCode TSpectral2CIEDialog::ItemHit(TKelEvent* event, int16_t item)
 StatusCode TSpectral2CIEDialog::ChooseCustomIlluminant()
 {
     ColorDataSet* loaded = nullptr;
-    StatusCode status = DataSetChooseAndLoad(nullptr, kColorSpkt, false, false, &loaded);
+    // A light chosen as illumination is read as emission whatever its file says.
+    StatusCode status = DataSetChooseAndLoadEmission(nullptr, &loaded);
     std::unique_ptr<ColorDataSet, SetDeleter> set(loaded);
     if (status != kStatusOk) return status;
     if (set == nullptr || DataSetGetCount(set.get()) < 1) return kStatusChartPatchCount;
@@ -102,12 +112,29 @@ StatusCode TSpectral2CIEDialog::ChooseCustomIlluminant()
     if (status != kStatusOk) return status;
     customIlluminant_ = read;
     illuminant_ = &customIlluminant_;
+    char label[sizeof customName_] = {};
+    DataSetGetPatchLabel(set.get(), 0, label, sizeof label);
+    std::memcpy(customName_, label, sizeof customName_);
     return kStatusOk;
+}
+
+const char* TSpectral2CIEDialog::IlluminantName() const
+{
+    const char* name = SpectralSettingsIlluminantName(illuminantItem_);
+    return name != nullptr ? name : customName_;
 }
 
 ColorDataSet* TSpectral2CIEDialog::ConvertSet(const ColorDataSet* set)
 {
-    return DataSetSpectralToColor(set, *illuminant_, observer_, kColorLab);
+    ColorDataSet* lab = DataSetSpectralToColor(set, *illuminant_, observer_, kColorLab);
+    // The colours say what they were computed under; a light's own colours
+    // are computed without the illuminant.
+    const char* light = DataSetIsEmission(set) != 0 ? "Emission" : IlluminantName();
+    if (lab != nullptr && DataSetNameLightAndObserver(lab, light, SpectralObserverAngleText(observer_)) != kStatusOk) {
+        DataSetFree(lab);
+        return nullptr;
+    }
+    return lab;
 }
 
 StatusCode TSpectral2CIEDialog::ConvertSpectrum(const Spectrum* spectrum, double* lab)

@@ -37,7 +37,8 @@ public:
     // custom illuminant; a cancel or an unreadable file leaves the
     // illuminant as it was and is the result.
     virtual StatusCode ChooseCustomIlluminant();
-    // A new Lab set of a spectral set under the illuminant and observer, or null.
+    // A new Lab set of a spectral set under the illuminant and observer, or
+    // null; its measurement source names them (DataSetNameLightAndObserver).
     virtual ColorDataSet* ConvertSet(const ColorDataSet* set);
     virtual StatusCode ConvertSpectrum(const Spectrum* spectrum, double* lab);
 
@@ -45,11 +46,15 @@ public:
     int16_t GetObserverItem() const { return observerItem_; }
     const Spectrum* IlluminantSpectrum() const { return illuminant_; }
     const SpectralObserver* Observer() const { return observer_; }
+    // The chosen illuminant's name: its button's, or the label of the light
+    // read from a file.
+    const char* IlluminantName() const;
 
 protected:
     int16_t illuminantItem_ = kSettingsIlluminantFirst;
     int16_t observerItem_ = kSettingsObserverFirst;
     Spectrum customIlluminant_{};
+    char customName_[64] = "Custom";
     const Spectrum* illuminant_ = &kIlluminantD50;
     const SpectralObserver* observer_ = &kObserver2Degree;
 };
@@ -67,3 +72,5 @@ private:
 
 // The illuminant of a radio button 9 to 18; null for any other item.
 const Spectrum* SpectralSettingsIlluminant(int16_t item);
+// Its name as the button gives it ("D50" ... "Phosphors"); null likewise.
+const char* SpectralSettingsIlluminantName(int16_t item);

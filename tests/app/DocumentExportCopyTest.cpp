@@ -5,9 +5,15 @@
 // a copy chosen there instead leaves the window open and changed.
 #include "DocumentTestSupport.h"
 
+#include "app/documents/DocumentFromFile.h"
 #include "app/documents/FilterBindings.h"
 #include "charts/PDFExport.h"
+#include "colordata/Charts/DataSetLayout.h"
 #include "colordata/Documents/DocumentServices.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colorimetry/Pixels/PixelEncoding.h"
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorTags.h"
 #include "filters/Conversion/ConversionFilters.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
@@ -17,6 +23,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -343,6 +350,156 @@ INSTANTIATE_TEST_SUITE_P(Ways, DocumentExportCopyAsk, ::testing::Values(Way::Clo
                              }
                              return std::string();
                          });
+
+// A document of count patches in rows of rowLength in the space, each patch a
+// colour of its own within the space's range.
+THandleTC* MakeDocument(ColorDataType space, int32_t count, int32_t rowLength)
+{
+    auto* document = new THandleTC;
+    EXPECT_EQ(document->Create(0, rowLength, count, space), kStatusOk);
+    const int32_t channels = ColorGetChannelCount(space);
+    for (int32_t i = 0; i < count; ++i) {
+        ColorValue value{};
+        value.type = space;
+        for (int32_t c = 0; c < channels; ++c) {
+            const double low = ColorGetChannelMin(space, int16_t(c)), high = ColorGetChannelMax(space, int16_t(c));
+            value.values[c] = low + (high - low) * double((i * (c + 3) + 5 * c) % 17 + 1) / 19.0;
+        }
+        EXPECT_EQ(document->SetColor(i, value), kStatusOk);
+    }
+    document->SetModified(0);
+    return document;
+}
+
+// The colour a picture holds for values written into it: the values of the
+// picture's space as an 8-bit pixel gives them back.
+std::vector<double> AsPixel(ColorDataType pictureSpace, ColorDataType space, const double* values)
+{
+    double converted[10] = {};
+    std::copy(values, values + 10, converted);
+    if (space != pictureSpace) {
+        EXPECT_EQ(ColorConvertCIE(space, values, pictureSpace, converted), kStatusOk);
+    }
+    uint8_t bytes[10] = {};
+    double back[10] = {};
+    EXPECT_EQ(ColorEncode8(pictureSpace, converted, bytes), kStatusOk);
+    EXPECT_EQ(ColorDecode8(pictureSpace, bytes, back), kStatusOk);
+    return std::vector<double>(back, back + ColorGetChannelCount(pictureSpace));
+}
+
+// File > Export... of sets whose patches do not fill their grid (the last
+// row short, FOGRA39L's 1 617 patches in rows of 40, a chart of its own
+// layout) in every form: every form is written, and read back the picture
+// holds every patch at its place and paper white where there is none, the
+// chart is a PDF, the measurement text the set.
+TEST_F(DocumentExportCopy, APartialGridIsWrittenInEveryForm)
+{
+    const std::string fogra = "/usr/share/color/icc/FOGRA39L.ti3";
+    const struct {
+        const char* what;
+        std::function<TTestChartDialog*()> open;
+        ColorDataType paperSpace;  // the space of the picture's paper white
+        double paper[10];  // a whole colour, as AsPixel takes one
+        bool pdf;                  // the chart prints the set's values (inks or RGB, not colours)
+    } documents[] = {
+        {"13 Lab patches in rows of 4", [] { return OpenWindowOn(MakeDocument(kColorLab, 13, 4), "lab"); },
+         kColorLab, {100, 0, 0}, false},
+        {"FOGRA39L, 1 617 patches in rows of 40",
+         [&] { return std::filesystem::exists(fogra) ? OpenFileInWindow(fogra) : nullptr; }, kColorLab, {100, 0, 0},
+         false},
+        {"7 CMYK patches in rows of 3", [] { return OpenWindowOn(MakeDocument(kColorCMYK, 7, 3), "cmyk"); },
+         kColorCMYK, {0, 0, 0, 0}, true},
+        {"5 RGB patches in rows of 2", [] { return OpenWindowOn(MakeDocument(kColorRGB, 5, 2), "rgb"); }, kColorRGB,
+         {255, 255, 255}, true},
+        {"11 XYZ patches in rows of 3", [] { return OpenWindowOn(MakeDocument(kColorXYZ, 11, 3), "xyz"); },
+         kColorLab, {100, 0, 0}, false},
+        {"the 928-patch chart", [] { return OpenWindowOn(MakeChartWithDeviceValues(), "928"); }, kColorLab,
+         {100, 0, 0}, false},
+    };
+    for (const auto& d : documents) {
+        SCOPED_TRACE(d.what);
+        TTestChartDialog* window = d.open();
+        if (window == nullptr) continue;  // FOGRA39L is not installed
+        THandleColor* document = window->GetDocument();
+        const ColorDataSet* set = document->GetDataSet();
+        const ColorDataType space = document->GetColorDataType();
+        const int32_t count = document->GetCount();
+
+        // The picture: every patch at its place, paper where there is none.
+        StatusCode status = kStatusOk;
+        {
+            ExportChoice choice(folder.File("copy.tif"), kDocFileTiff);
+            status = KelSendCommandTo(window, 213, 0);
+        }
+        EXPECT_EQ(status, kStatusOk);
+        if (status != kStatusOk) {
+            CloseAllDocumentWindows();
+            continue;
+        }
+        FileSpec spec;
+        ASSERT_EQ(PathSet(&spec, folder.File("copy.tif").c_str()), kStatusOk);
+        THandleColor* picture = NewDocumentFromFile(&spec, &status);
+        ASSERT_EQ(status, kStatusOk);
+        ASSERT_NE(picture, nullptr);
+        const LayoutSize size = DataSetGetLayoutSize(set->patchCount, set->rowLength);
+        ASSERT_EQ(picture->GetWidth(), size.width);
+        ASSERT_EQ(picture->GetHeight(), size.height);
+        const ColorDataType pictureSpace = picture->GetColorDataType();
+        EXPECT_EQ(pictureSpace, d.paperSpace);
+        const std::vector<double> paper = AsPixel(pictureSpace, pictureSpace, d.paper);
+        int32_t patches = 0, blanks = 0;
+        for (int32_t y = 0; y < size.height; ++y) {
+            for (int32_t x = 0; x < size.width; ++x) {
+                const int32_t index = DataSetIndexFromPosition(set->patchCount, set->rowLength, {int16_t(x), int16_t(y)});
+                double pixel[10] = {};
+                ASSERT_EQ(picture->GetColor(picture->IndexFromPosition(x, y), pixel), kStatusOk);
+                std::vector<double> expected = paper;
+                if (index >= 0) {
+                    double values[10] = {};
+                    ASSERT_EQ(document->GetColor(index, values), kStatusOk);
+                    expected = AsPixel(pictureSpace, space, values);
+                    ++patches;
+                } else {
+                    ++blanks;
+                }
+                for (size_t c = 0; c < expected.size(); ++c) {
+                    ASSERT_DOUBLE_EQ(pixel[c], expected[c]) << "x " << x << " y " << y << " channel " << c;
+                }
+            }
+        }
+        EXPECT_EQ(patches, count);
+        EXPECT_GT(blanks, 0);
+        picture->Release();
+
+        // The chart.
+        {
+            ExportChoice choice(folder.File("copy.pdf"), kDocFilePdf);
+            status = KelSendCommandTo(window, 213, 0);
+        }
+        if (d.pdf) {
+            EXPECT_EQ(status, kStatusOk);
+            EXPECT_EQ(folder.Read("copy.pdf").rfind("%PDF", 0), 0u);
+        } else {
+            // A chart prints inks or RGB: colours are refused whatever their grid.
+            EXPECT_EQ(status, kStatusIllegalColorType);
+            EXPECT_FALSE(std::filesystem::exists(folder.File("copy.pdf")));
+        }
+
+        // The measurement text, written last: the window then lives in it.
+        {
+            ExportChoice choice(folder.File("copy.ti3"), kDocFileMeasurement);
+            ASSERT_EQ(KelSendCommandTo(window, 213, 0), kStatusOk);
+        }
+        ColorDataSet* read = nullptr;
+        ASSERT_EQ(DataSetLoadAnyFile(folder.File("copy.ti3").c_str(), space, true, false, &read), kStatusOk);
+        EXPECT_EQ(DataSetGetCount(read), count);
+        EXPECT_EQ(DataSetGetRowLength(read), set->rowLength);
+        DataSetFree(read);
+        std::filesystem::remove(folder.File("copy.tif"));
+        std::filesystem::remove(folder.File("copy.pdf"));
+        CloseAllDocumentWindows();
+    }
+}
 
 // A changed picture, exported or asked about before closing, is saved as
 // Save as saves pictures: each picture format listed once.

@@ -11,6 +11,9 @@
 #include "app/documents/DocumentFunctions.h"
 #include "app/documents/VSColorDialog.h"
 #include "colordata/Documents/DocumentServices.h"
+#include "colorimetry/Spaces/ColorDifference.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "colorimetry/Spectra/Spectrum.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/PropertyLists/PropertyList.h"
@@ -826,6 +829,125 @@ TEST_F(StatisticsWindows, CompareOffersOnlySameTypeAndCount)
     EXPECT_STREQ(title, "A-B");
     EXPECT_NEAR(opened[0]->GetSummary().total.maximum, 2, 1e-9);
     for (auto* window : {a.get(), b.get(), c.get(), d.get()}) window->Close();
+}
+
+// CIE-TCS.sp as colord publishes it (the CIE test colour samples, 5 nm from
+// 360 to 830 nm), else fifteen spectra of its kind in a file of that form.
+std::string TestColourSamplesFile()
+{
+    const char* published = "/usr/share/colord/ref/CIE-TCS.sp";
+    if (std::ifstream(published)) return published;
+    const std::string path = testing::TempDir() + "CIE-TCS.sp";
+    std::ofstream out(path, std::ios::binary);
+    out << "SPECT\nBEGIN_DATA_FORMAT\nSAMPLE_ID";
+    for (int nm = 360; nm <= 830; nm += 5) out << " SPEC_" << nm;
+    out << "\nEND_DATA_FORMAT\nBEGIN_DATA\n";
+    for (int i = 1; i <= 15; ++i) {
+        out << "TCS" << (i < 10 ? "0" : "") << i;
+        for (int nm = 360; nm <= 830; nm += 5) out << " " << 0.05 + 0.4 * (1 + std::sin(nm * 0.01 * i + i));
+        out << "\n";
+    }
+    out << "END_DATA\n";
+    return path;
+}
+
+// Spectral documents in Special > Comparing: the spectra against themselves
+// and against their own Lab (Mode > Lab) show figures of 0, the formula
+// chooser and Save Report work, a patch reads out its Lab under D50 and 2
+// degrees, and the report holds that Lab. A patch changed in a copy of the
+// spectra shows its difference.
+TEST_F(StatisticsWindows, SpectraCompareAsTheirColours)
+{
+    const std::string path = TestColourSamplesFile();
+    const UiFileDialogHook previous = UiSetFileDialogHook(ReportDialog::Answer);
+    AppSetDocumentOpener([](const char*) { return StatusCode{kStatusOk}; });
+    BuildMenus();
+    TMenu* special = FindMenu(kMenuSpecial);
+    ASSERT_NE(special, nullptr);
+    FileSpec spec;
+    PathSet(&spec, path.c_str());
+    StatusCode status = kStatusOk;
+    THandleTC* first = THandleTC::OpenFile(&spec, &status);
+    ASSERT_EQ(status, kStatusOk);
+    ASSERT_EQ(first->GetColorDataType(), kColorSpkt);
+    const int32_t n = first->GetCount();
+    ASSERT_EQ(n, 15);
+    THandleTC* second = THandleTC::OpenFile(&spec);
+    // Its own Lab, as Mode > Lab makes it.
+    auto* lab = new THandleTC();
+    lab->SetDataSet(DataSetCreate(kColorLab, n, first->GetDataSet()->rowLength));
+    ASSERT_EQ(DataSetConvertInto(first->GetDataSet(), lab->GetDataSet(), nullptr), kStatusOk);
+    // A copy whose first patch is 10 % darker.
+    THandleTC* changed = THandleTC::OpenFile(&spec);
+    for (int band = 0; band < kSpectrumBands; ++band) changed->GetDataSet()->values[band] *= 0.9;
+    auto windowA = OpenStatsDocumentWindow(first, "CIE-TCS.sp");
+    auto windowB = OpenStatsDocumentWindow(second, "CIE-TCS.sp again");
+    auto windowLab = OpenStatsDocumentWindow(lab, "CIE-TCS Lab");
+    auto windowChanged = OpenStatsDocumentWindow(changed, "CIE-TCS changed");
+    TStatistics2Dlg* window = OpenComparing(special);
+    ASSERT_NE(window, nullptr);
+    window->OnActivate(nullptr);
+
+    const std::vector<std::string> zeros(9, "   0.00");
+    for (const int sample : {1, 2, 3}) {
+        SCOPED_TRACE(sample);
+        SelectEntry(window, 26, sample);
+        ASSERT_EQ(window->ItemHit(nullptr, 26), kStatusOk);
+        ASSERT_NE(window->GetStatisticsSet(), nullptr);
+        EXPECT_EQ(ItemText(window, 19), "");
+        EXPECT_EQ(TableOf(window), zeros);
+        EXPECT_LT(window->GetSummary().total.maximum, 1e-9);
+        EXPECT_TRUE(window->IsItemEnabled(1));
+        EXPECT_TRUE(window->IsItemEnabled(17));
+    }
+    // The patch read-out: TCS01's Lab under D50 and 2 degrees on both sides.
+    StatsPump();
+    ClickPatch(window, 0);
+    Spectrum spectrum{};
+    ASSERT_EQ(DataSetGetValues(first->GetDataSet(), 0, spectrum.data()), kStatusOk);
+    double tcs01[3] = {};
+    ASSERT_EQ(SpectrumToColor(&spectrum, &kIlluminantD50, &kObserver2Degree, kColorLab, tcs01), kStatusOk);
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%6.1f%6.1f%6.1f", tcs01[0], tcs01[1], tcs01[2]);
+    const std::string line = ItemText(window, 21);
+    EXPECT_NE(line.find(std::string("Ref =") + numbers), std::string::npos) << line;
+    EXPECT_NE(line.find(std::string("Sample =") + numbers), std::string::npos) << line;
+    EXPECT_NE(line.find("Delta =  0.00"), std::string::npos) << line;
+
+    // Every formula, and the report.
+    for (int entry = 1; entry <= 5; ++entry) {
+        SelectEntry(window, 1, entry);
+        ASSERT_EQ(window->ItemHit(nullptr, 1), kStatusOk);
+        EXPECT_EQ(TableOf(window), zeros);
+    }
+    const std::string folder = testing::TempDir() + "statistics-spectra-report";
+    std::filesystem::create_directories(folder);
+    ReportDialog::path = folder + "/tcs.txt";
+    ASSERT_EQ(window->ItemHit(nullptr, 17), kStatusOk);
+    const std::string report = StatsReadFile(ReportDialog::path);
+    EXPECT_EQ(report.rfind("Average delta: 0.00\r\nStandard deviation (dE): 0.00\r\n", 0), 0u) << report.substr(0, 60);
+    char row[128];
+    std::snprintf(row, sizeof row, "\t0.00\t0.00\t0.00\t0.00\t%3.2f\t%3.2f\t%3.2f\t", tcs01[0], tcs01[1], tcs01[2]);
+    EXPECT_NE(report.find(std::string("BEGIN_DATA\r\nA1") + row), std::string::npos) << report.substr(0, 600);
+
+    // Against the changed copy: the first patch's Lab difference.
+    SelectEntry(window, 26, 4);
+    ASSERT_EQ(window->ItemHit(nullptr, 26), kStatusOk);
+    ASSERT_NE(window->GetStatisticsSet(), nullptr);
+    Spectrum darker = spectrum;
+    for (double& v : darker) v *= 0.9;
+    double darkerLab[3] = {};
+    ASSERT_EQ(SpectrumToColor(&darker, &kIlluminantD50, &kObserver2Degree, kColorLab, darkerLab), kStatusOk);
+    EXPECT_NEAR(window->GetSummary().total.maximum, ColorDifference(window->GetFormula(), kColorLab, tcs01, darkerLab),
+                1e-9);
+    EXPECT_GT(window->GetSummary().total.maximum, 1);
+
+    window->Close();
+    for (auto* w : {windowA.get(), windowB.get(), windowLab.get(), windowChanged.get()}) w->Close();
+    StatsPump();
+    UiSetFileDialogHook(previous);
+    ReportDialog::path.clear();
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(StatisticsWindows, ProfileStatisticsOpenTheWindowWithTheRoundTrip)

@@ -47,20 +47,17 @@ bool IsFolder(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// A light-source file: measurement text, else CXF. The text reader's status
-// stands when neither reads it.
-StatusCode ReadLightSourceFile(const char* path, ColorDataSet** outSet, bool* outIsText)
+// A light-source file: measurement text, its spectra read as emission
+// whatever its header says (a light source chosen as illumination is one),
+// else CXF. The text reader's status stands when neither reads it.
+StatusCode ReadLightSourceFile(const char* path, ColorDataSet** outSet)
 {
     *outSet = nullptr;
-    *outIsText = false;
     FileSpec spec;
     StatusCode status = PathSet(&spec, path);
     if (status != kStatusOk) return status;
-    status = DataSetLoadFile(&spec, kColorSpkt, true, false, outSet);
-    if (status == kStatusOk && *outSet != nullptr) {
-        *outIsText = true;
-        return kStatusOk;
-    }
+    status = DataSetLoadEmissionFile(&spec, outSet);
+    if (status == kStatusOk && *outSet != nullptr) return kStatusOk;
     ColorDataSet* cxf = nullptr;
     if (DataSetImportCxfFile(&spec, kColorSpkt, &cxf) == kStatusOk && cxf != nullptr) {
         *outSet = cxf;
@@ -319,9 +316,7 @@ StatusCode TIlluminationChooser::AddFromFile(const char* path)
 {
     if (path == nullptr) return kStatusIllegalArgument;
     ColorDataSet* set = nullptr;
-    bool isText = false;
-    StatusCode status = ReadLightSourceFile(path, &set, &isText);
-    if (status == kStatusOk && isText && DataSetIsEmission(set) == 0) status = kStatusIllegalColorType;
+    StatusCode status = ReadLightSourceFile(path, &set);
     bool added = false;
     if (status == kStatusOk) status = AddFromDataSet(set, &added);
     DataSetFree(set);
@@ -393,10 +388,9 @@ StatusCode TIlluminationChooser::LoadFolder(const char* folder)
         }
         if (IsFolder(path)) continue;
         ColorDataSet* set = nullptr;
-        bool isText = false;
-        if (ReadLightSourceFile(path, &set, &isText) != kStatusOk) continue;
+        if (ReadLightSourceFile(path, &set) != kStatusOk) continue;
         const int32_t patches = DataSetGetCount(set);
-        if (DataSetIsEmission(set) != 0 && count_ + patches <= kLightSourceEntryLimit) {
+        if (count_ + patches <= kLightSourceEntryLimit) {
             for (int32_t index = 0; status == kStatusOk && index < patches; ++index) {
                 Spectrum spectrum{};
                 char label[256];

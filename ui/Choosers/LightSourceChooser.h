@@ -1,6 +1,7 @@
 // The choosers of a colorimetric computation's light source and observer:
-// TIlluminationChooser lists the built-in illuminants, the emission spectra of
-// the light-source files in the light-source folders and those the user opens;
+// TIlluminationChooser lists the built-in illuminants, the spectra of the
+// light-source files in the light-source folders and those the user opens
+// (read as emission spectra, whatever the file's header says);
 // TObserverAngleChooser offers the 2 and 10 degree observers.
 #pragma once
 #include "colordata/DataSet/DataSet.h"
@@ -61,8 +62,9 @@ public:
     virtual StatusCode AddLightSource(const char* name, const Spectrum* spectrum, int32_t* outNumber);
     // Every patch of a spectral set as a light source, appended to the list.
     virtual StatusCode AddFromDataSet(const ColorDataSet* set, bool* outAdded);
-    // Reads a light-source file (measurement text, else CXF) and adds its
-    // spectra; a file that added entries is remembered in the folder.
+    // Reads a light-source file (measurement text read as emission, else CXF)
+    // and adds its spectra; a file that added entries is remembered in the
+    // folder. 20704 for a file without spectra.
     virtual StatusCode AddFromFile(const char* path);
     // The list becomes the one entry "Emission" with the equal-energy spectrum.
     virtual StatusCode ResetToEmission();

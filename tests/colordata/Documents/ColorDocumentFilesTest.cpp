@@ -231,11 +231,8 @@ TEST(ColorDocumentFiles, ExportsThatCannotRunLeaveTheTargetAlone)
     // No CXF component in this process; no PDF component either.
     EXPECT_EQ(document->ExportAs(32, &spec), kStatusComponentMissing);
     EXPECT_EQ(document->ExportAs(20, &spec), kStatusComponentMissing);
-    // A grid position without patch ends the image export.
     const std::string picturePath = folder.Write("target.tif", "precious");
     const FileSpec pictureSpec = SpecOf(picturePath);
-    DocPtr<THandleTC> ragged = DocumentOf(LabChart(7, 3), path);
-    EXPECT_EQ(ragged->ExportAs(0, &pictureSpec), kStatusColorIllegalArgument);
     // The picture writer fails halfway.
     failWrites = true;
     DocPtr<THandleTC> grid = DocumentOf(LabChart(6, 3));
@@ -307,6 +304,7 @@ TEST(ColorDocumentFiles, OnlyTextWrittenMovesTheDocument)
 struct CxfWriteScript {
     bool fail = false;
     std::string givenPath;
+    int32_t givenPatches = -1;  // of the set the component was handed
 };
 CxfWriteScript* cxfScript = nullptr;
 
@@ -320,9 +318,10 @@ public:
     void SetMode(int32_t) override {}
     StatusCode ImportFile(const FileSpec*, ColorDataType, ColorDataSet**) override { return kStatusNotDefined; }
     StatusCode ImportWithMode(const FileSpec*, ColorDataSet**, int32_t) override { return kStatusNotDefined; }
-    StatusCode Export(const FileSpec* spec, const ColorDataSet*, const ColorDataSet*) override
+    StatusCode Export(const FileSpec* spec, const ColorDataSet* set, const ColorDataSet*) override
     {
         cxfScript->givenPath = spec->Path();
+        cxfScript->givenPatches = DataSetGetCount(set);
         FILE* stream = std::fopen(spec->Path(), "wb");
         if (stream == nullptr) return kStatusFileCannotOpen;
         std::fputs(cxfScript->fail ? "<cxf" : "<cxf/>", stream);
@@ -415,33 +414,83 @@ TEST(ColorDocumentFiles, ExportImageLaysPatchesOutOnTheGrid)
 {
     FakeImageScope images;
     TempFolder folder;
-    // XYZ patches are converted to Lab pixels; 6 patches in rows of 3 give an
-    // image 2 wide and 3 high.
-    DataSetPtr set = MakeSet(kColorXYZ, 6, 3);
-    for (int32_t i = 0; i < 6; ++i) {
-        const double values[3] = {10.0 + 10 * i, 12.0 + 10 * i, 8.0 + 5 * i};
-        DataSetSetValues(set.get(), i, values);
-    }
-    DataSetPtr copy(DataSetClone(set.get()));
-    DocPtr<THandleTC> document = DocumentOf(std::move(set));
-    const std::string path = folder.File("chart.tif");
-    const FileSpec spec = SpecOf(path);
-    ASSERT_EQ(document->ExportImage(&spec), kStatusOk);
-
-    FakeImage expected{2, 3, kColorLab, 0, 8, 72, 1, std::vector<uint8_t>(18)};
-    for (int32_t y = 0; y < 3; ++y) {
-        for (int32_t x = 0; x < 2; ++x) {
-            int32_t index = -1;
-            ASSERT_EQ(DataSetIndexAtPosition(copy.get(), {int16_t(x), int16_t(y)}, &index), kStatusOk);
-            double xyz[10] = {}, lab[10] = {};
-            DataSetGetColor(copy.get(), index, xyz);
-            ASSERT_EQ(ColorConvertCIE(kColorXYZ, xyz, kColorLab, lab), kStatusOk);
-            ColorEncode8(kColorLab, lab, &expected.samples[size_t(y * 2 + x) * 3]);
+    // Colorimetric patches become Lab pixels, other spaces keep theirs; n
+    // patches in rows of r give an image ceil(n / r) wide and r high. A place
+    // without a patch (the rest of the last row) is paper: Lab white, RGB
+    // white, no ink.
+    const struct {
+        const char* what;
+        ColorDataType space;
+        int32_t count, rowLength;
+        ColorDataType pictureSpace;
+        double paper[4];
+    } cases[] = {
+        {"XYZ, a full grid", kColorXYZ, 6, 3, kColorLab, {100, 0, 0}},
+        {"XYZ, the last row short", kColorXYZ, 7, 3, kColorLab, {100, 0, 0}},
+        {"Lab, 13 in rows of 4", kColorLab, 13, 4, kColorLab, {100, 0, 0}},
+        {"CMYK, 5 in rows of 4", kColorCMYK, 5, 4, kColorCMYK, {0, 0, 0, 0}},
+        {"RGB, 3 in rows of 2", kColorRGB, 3, 2, kColorRGB, {255, 255, 255}},
+        {"grey, 2 in rows of 3", kColorGray, 2, 3, kColorGray, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataSetPtr set = MakeSet(c.space, c.count, c.rowLength);
+        for (int32_t i = 0; i < c.count; ++i) {
+            const double values[4] = {10.0 + 10 * i, 12.0 + 10 * i, 8.0 + 5 * i, 3.0 * i};
+            DataSetSetValues(set.get(), i, values);
         }
+        DataSetPtr copy(DataSetClone(set.get()));
+        DocPtr<THandleTC> document = DocumentOf(std::move(set));
+        const std::string path = folder.File("chart.tif");
+        const FileSpec spec = SpecOf(path);
+        const StatusCode written = document->ExportImage(&spec);
+        EXPECT_EQ(written, kStatusOk);
+        if (written != kStatusOk) continue;
+
+        const int32_t width = (c.count + c.rowLength - 1) / c.rowLength, height = c.rowLength;
+        const size_t pixelBytes = size_t(ColorGetChannelCount(c.pictureSpace));
+        FakeImage expected{width, height, c.pictureSpace, 0, 8, 72, 1,
+                           std::vector<uint8_t>(size_t(width * height) * pixelBytes)};
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                int32_t index = -1;
+                ASSERT_EQ(DataSetIndexAtPosition(copy.get(), {int16_t(x), int16_t(y)}, &index), kStatusOk);
+                ASSERT_EQ(index < 0, x * c.rowLength + y >= c.count);
+                double colour[10] = {};
+                std::copy(c.paper, c.paper + 4, colour);
+                if (index >= 0) DataSetGetColor(copy.get(), index, colour);
+                if (index >= 0 && c.space != c.pictureSpace) {
+                    ASSERT_EQ(ColorConvertCIE(c.space, colour, c.pictureSpace, colour), kStatusOk);
+                }
+                ColorEncode8(c.pictureSpace, colour, &expected.samples[size_t(y * width + x) * pixelBytes]);
+            }
+        }
+        EXPECT_EQ(folder.Read("chart.tif"), FakeImageText(expected));
+        EXPECT_EQ(liveImages, 0);
     }
-    EXPECT_EQ(folder.Read("chart.tif"), FakeImageText(expected));
-    EXPECT_EQ(liveImages, 0);
+    DocPtr<THandleTC> document = DocumentOf(LabChart(2));
     EXPECT_EQ(document->ExportImage(nullptr), kStatusIllegalArgument);
+}
+
+// The copies other than the picture take the whole set whatever its grid: the
+// swatch file holds every patch, the CXF component is handed the set.
+TEST(ColorDocumentFiles, ExportsOfAShortLastRowHoldEveryPatch)
+{
+    RegisterWritingCxf();
+    CxfWriteScript script;
+    cxfScript = &script;
+    TempFolder folder;
+    const FileSpec cxf = SpecOf(folder.File("chart.cxf"));
+    DocPtr<THandleTC> document = DocumentOf(LabChart(13, 4), folder.File("chart.aco"));
+    ASSERT_EQ(document->ExportAs(kDocFileCxf, &cxf), kStatusOk);
+    EXPECT_EQ(script.givenPatches, 13);
+    EXPECT_EQ(folder.Read("chart.cxf"), "<cxf/>");
+    ASSERT_EQ(document->WriteSwatchFile(), kStatusOk);
+    const std::string swatches = folder.Read("chart.aco");
+    // Version 1: the version word, the count word, then ten bytes a colour.
+    ASSERT_GE(swatches.size(), 4u);
+    EXPECT_EQ((uint8_t(swatches[2]) << 8) | uint8_t(swatches[3]), 13);
+    cxfScript = nullptr;
 }
 
 TEST(ColorDocumentFiles, ExportDialogOffersKindsByProduct)

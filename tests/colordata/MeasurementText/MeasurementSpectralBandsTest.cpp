@@ -16,6 +16,7 @@
 
 #include "tests/colordata/MeasurementReaderTestSupport.h"
 #include "tests/colordata/MeasurementTextTestSupport.h"
+#include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spectra/Spectrum.h"
@@ -159,6 +160,98 @@ TEST(MeasurementSpectralBands, SpectraKeptAtFewerBandsThanTheTextHoldsAreNoted)
     const ParseResult again = ParseAs(*text, kColorSpkt);
     ASSERT_EQ(again.status, kStatusOk);
     EXPECT_FALSE(DataSetSpectraReducedOnRead(again.set.get(), nullptr));
+}
+
+// A light's spectrum sampled finer than the bands keeps its energy in them:
+// each band is the mean of the spectrum over its 10 nm, so a line between
+// two band wavelengths counts. A reflectance keeps the value at each band's
+// wavelength, and samples on the bands stay as they are.
+TEST(MeasurementSpectralBands, EmissionSpectraKeepTheEnergyOfEachBand)
+{
+    // 10 everywhere and a line of 100 at 405 nm (between the bands), at 5 nm
+    // and at 1 nm; a line on a band's wavelength at 10 nm.
+    const auto lamp = [](const std::string& header, const std::vector<int>& wavelengths, int line,
+                         const std::string& block = "") {
+        std::string text = header + "BEGIN_DATA_FORMAT\r\nSAMPLE_ID";
+        for (int nm : wavelengths) text += " nm" + std::to_string(nm);
+        text += "\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n1";
+        for (int nm : wavelengths) text += nm == line ? " 100" : " 10";
+        text += "\r\nEND_DATA\r\n";
+        if (block.empty()) return text;
+        return SpectralFile("nm", Steps(380, 730, 10)) + "BEGIN_DATA_EMISSION\r\n" + text;
+    };
+    const std::string emission = "ILLUMINATION_NAME \"Emission\"\r\n";
+    const std::string source = "MEASUREMENT_SOURCE \"Illumination=Emission\"\r\n";
+    // The energy of the line above the rest, 90 x 5 nm at 5 nm and 90 x 1 nm
+    // at 1 nm, shared by the bands at 400 and 410 nm.
+    const double at5 = 10 + 90 * 5 / 2.0 / 10, at1 = 10 + 90 * 1 / 2.0 / 10;
+    const struct {
+        const char* what;
+        std::string text;
+        bool emissionBlock;
+        double band400, band410, elsewhere;
+    } cases[] = {
+        {"emission, 5 nm", lamp(emission, Steps(380, 730, 5), 405), false, at5, at5, 10},
+        {"emission by its source, 5 nm", lamp(source, Steps(360, 780, 5), 405), false, at5, at5, 10},
+        {"emission, 1 nm", lamp(emission, Steps(380, 730, 1), 405), false, at1, at1, 10},
+        {"the emission block, 5 nm", lamp("", Steps(380, 730, 5), 405, "block"), true, at5, at5, 10},
+        {"emission on the bands", lamp(emission, Steps(380, 730, 10), 400), false, 100, 10, 10},
+        {"reflectance, 5 nm", lamp("SPECTRAL_NORM 1000\r\n", Steps(380, 730, 5), 405), false, 0.01, 0.01, 0.01},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParseResult result = ParseAs(c.text, kColorSpkt);
+        ASSERT_EQ(result.status, kStatusOk);
+        const ColorDataSet* lamps = c.emissionBlock ? result.set->emission : result.set.get();
+        ASSERT_NE(lamps, nullptr);
+        const std::vector<double> bands = ValuesOf(lamps, 0);
+        EXPECT_NEAR(bands[2], c.band400, 1e-9);
+        EXPECT_NEAR(bands[3], c.band410, 1e-9);
+        for (int band : {0, 1, 4, 20, 35}) EXPECT_NEAR(bands[size_t(band)], c.elsewhere, 1e-9);
+    }
+
+    // A light source chosen as illumination is read as emission whatever its
+    // header says, and marked so.
+    const std::string unmarked = lamp("", Steps(380, 730, 5), 405);
+    ColorDataSet* read = nullptr;
+    ASSERT_EQ(DataSetParseEmissionText(unmarked.data(), unmarked.size(), &read), kStatusOk);
+    const DataSetPtr light(read);
+    EXPECT_EQ(DataSetIsEmission(light.get()), 1);
+    EXPECT_NEAR(ValuesOf(light.get(), 0)[2], at5, 1e-9);
+    // Its values need no bound, and a text without spectra is no light.
+    const std::string bright = lamp("", Steps(380, 730, 10), 400);
+    ASSERT_EQ(DataSetParseEmissionText(bright.data(), bright.size(), &read), kStatusOk);
+    EXPECT_EQ(ValuesOf(read, 0)[2], 100);
+    DataSetFree(read);
+    const std::string colours = "BEGIN_DATA_FORMAT\r\nSAMPLE_ID LAB_L LAB_A LAB_B\r\nEND_DATA_FORMAT\r\n"
+                                "BEGIN_DATA\r\n1 50 0 0\r\nEND_DATA\r\n";
+    EXPECT_EQ(DataSetParseEmissionText(colours.data(), colours.size(), &read), kStatusIllegalColorType);
+    EXPECT_EQ(read, nullptr);
+}
+
+// ArgyllCMS's F8.sp (the CIE F8 table at 5 nm, SPECTRAL_NORM 30, no emission
+// mark) read as a light source gives the built-in F8 bands, which are the
+// 10 nm band values of the same table. At 380 nm, where the file begins, the
+// band here is the mean over 380 to 385 nm and the built-in one weights the
+// two samples 2 : 1.
+TEST(MeasurementSpectralBands, ArgyllF8GivesTheBuiltInF8)
+{
+    const char* path = "/usr/share/color/argyll/ref/F8.sp";
+    const std::string file = FileBytes(path);
+    if (file.empty()) GTEST_SKIP() << path << " is not installed";
+    ColorDataSet* read = nullptr;
+    ASSERT_EQ(DataSetParseEmissionText(file.data(), file.size(), &read), kStatusOk);
+    const DataSetPtr light(read);
+    const std::vector<double> bands = ValuesOf(light.get(), 0);
+    for (int band = 1; band < kSpectrumBands; ++band)
+        EXPECT_NEAR(30 * bands[size_t(band)], kIlluminantF8[size_t(band)], 1e-9) << 380 + 10 * band << " nm";
+    EXPECT_NEAR(30 * bands[0], (1.21 + 1.50) / 2, 1e-9);
+    EXPECT_NEAR(kIlluminantF8[0], (2 * 1.21 + 1.50) / 3, 1e-4);
+    // Read as a reflectance, the lines are lost: 405 nm is not at a band.
+    const ParseResult asReflectance = ParseAs(file, kColorSpkt);
+    ASSERT_EQ(asReflectance.status, kStatusOk);
+    EXPECT_NEAR(30 * ValuesOf(asReflectance.set.get(), 0)[2], 3.17, 1e-9);
+    EXPECT_NEAR(kIlluminantF8[2], 5.3875, 1e-9);
 }
 
 // Spectra beside the colours a set is read with are not in the set: the set

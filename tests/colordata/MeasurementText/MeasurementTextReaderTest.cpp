@@ -298,6 +298,10 @@ TEST(MeasurementTextReader, SpectraInPercentAreScaledOrRefused)
         {withHeader("SPECTRAL_NORM 1\r\n", 0.5), kStatusOk, 0.5},
         // Brightened paper reflects a little more than the white standard.
         {withHeader("", 1.2), kStatusOk, 1.2},
+        // A stated norm is the text's word on its scale, also for values
+        // beyond 1.5 (a fluorescent sample, a light not marked as such).
+        {withHeader("SPECTRAL_NORM 100\r\n", 210.0), kStatusOk, 2.1},
+        {withHeader("SPECTRAL_NORM 1\r\n", 6.7), kStatusOk, 6.7},
         // Percent values without their norm, and a norm that is no number.
         {withHeader("", 50.0), kStatusSpectraInPercent, 0},
         {withHeader("SPECTRAL_NORM none\r\n", 50.0), kStatusSpectraInPercent, 0},

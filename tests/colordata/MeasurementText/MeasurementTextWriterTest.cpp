@@ -203,6 +203,42 @@ TEST(MeasurementTextWriter, SpectralSets)
     EXPECT_EQ(LineStarting(text, "NUMBER_OF_FIELDS"), "NUMBER_OF_FIELDS\t42");
 }
 
+// Spectra beyond any reflectance (a fluorescent sample, a normalised light
+// not marked as emission) are written with their scale stated, so that they
+// read back to the same values instead of being taken for percent without
+// their norm; ordinary reflectance and emission are written as ever.
+TEST(MeasurementTextWriter, SpectraBeyondAnyReflectanceStateTheirScale)
+{
+    const struct {
+        const char* what;
+        double largest;
+        bool emission;
+        bool stated;
+    } cases[] = {
+        {"paper", 0.9, false, false},
+        {"brightened paper", 1.4, false, false},
+        {"at the bound", 1.5, false, false},
+        {"a fluorescent ink", 2.1, false, true},
+        {"a normalised light", 6.7, false, true},
+        {"an emission", 6.7, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataSetPtr set = MakeSpectralSet(2);
+        set->values[40] = c.largest;
+        if (c.emission) DataSetSetAttribute(set.get(), "ILLUMINATION_NAME", "Emission");
+        const std::string text = *WrittenText(set.get());
+        EXPECT_EQ(LineStarting(text, "SPECTRAL_NORM"), c.stated ? "SPECTRAL_NORM\t1" : "(none)");
+        const measurement_reader_test::ParseResult back = measurement_reader_test::Parse(text);
+        ASSERT_EQ(back.status, kStatusOk);
+        ASSERT_EQ(back.set->colorSpace, kColorSpkt);
+        for (int32_t i = 0; i < 2 * kSpectrumBands; ++i) EXPECT_NEAR(back.set->values[i], set->values[i], 5e-5) << i;
+        // Written again, the same text (but for the time it was written).
+        const std::regex created("CREATED\t[^\r]*\r");
+        EXPECT_EQ(std::regex_replace(*WrittenText(back.set.get()), created, ""), std::regex_replace(text, created, ""));
+    }
+}
+
 struct NamingCase {
     ColorDataType space;
     const char* fields;

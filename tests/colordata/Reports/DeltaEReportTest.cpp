@@ -18,7 +18,10 @@
 #include "tests/colordata/DataSetTestSupport.h"
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colordata/DataSet/DataSetUtilities.h"
 #include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorTags.h"
+#include "colorimetry/Spectra/Spectrum.h"
 
 namespace {
 
@@ -143,6 +146,101 @@ TEST(DeltaECompareSets, EmptySetsHaveZeroStatistics)
     EXPECT_EQ(mean, 0);
     EXPECT_EQ(deviation, 0);
     EXPECT_EQ(maximum, 0);
+}
+
+// CIE-TCS.sp as published with colord, else five spectra of its kind.
+DataSetPtr TestColourSamples()
+{
+    ColorDataSet* read = nullptr;
+    if (DataSetLoadAnyFile("/usr/share/colord/ref/CIE-TCS.sp", kColorSpkt, true, false, &read) == kStatusOk)
+        return DataSetPtr(read);
+    DataSetPtr set = MakeSet(kColorSpkt, 5, 5);
+    for (int32_t i = 0; i < 5; ++i) {
+        Spectrum spectrum{};
+        for (int band = 0; band < kSpectrumBands; ++band)
+            spectrum[size_t(band)] = 0.05 + 0.8 * (0.5 + 0.5 * std::sin(0.15 * band * (i + 1) + i));
+        DataSetSetValues(set.get(), i, spectrum.data());
+    }
+    return set;
+}
+
+// Spectral sets are compared as the colours they are, their Lab under D50
+// and the 2 degree observer: 0 against themselves, 0 against their own Lab
+// or XYZ (either way round), and the Lab differences against other colours.
+// Against device values they are colours beside device numbers.
+TEST(DeltaECompareSets, SpectraCompareAsTheirColours)
+{
+    const DataSetPtr spectra = TestColourSamples();
+    const int32_t n = DataSetGetCount(spectra.get());
+    ASSERT_GE(n, 5);
+    const DataSetPtr lab(DataSetSpectralToColor(spectra.get(), kIlluminantD50, &kObserver2Degree, kColorLab));
+    ASSERT_NE(lab, nullptr);
+    const DataSetPtr xyz = MakeSet(kColorXYZ, n);
+    ASSERT_EQ(DataSetConvertInto(spectra.get(), xyz.get(), nullptr), kStatusOk);
+    // Another reflectance: every band a little lower.
+    DataSetPtr darker(DataSetClone(spectra.get()));
+    for (int32_t i = 0; i < n * kSpectrumBands; ++i) darker->values[i] *= 0.9;
+    const DataSetPtr darkerLab(DataSetSpectralToColor(darker.get(), kIlluminantD50, &kObserver2Degree, kColorLab));
+    const DataSetPtr statistics = MakeSet(kColorStat, n);
+    for (const DeltaEKind kind : {kDeltaE1976, kDeltaE94, kDeltaECMC11, kDeltaECMC21, kDeltaE2000}) {
+        SCOPED_TRACE(kind);
+        const struct {
+            const char* what;
+            const ColorDataSet* reference;
+            const ColorDataSet* sample;
+        } zero[] = {
+            {"itself", spectra.get(), spectra.get()},
+            {"its Lab", spectra.get(), lab.get()},
+            {"its Lab first", lab.get(), spectra.get()},
+            {"its XYZ", spectra.get(), xyz.get()},
+        };
+        for (const auto& c : zero) {
+            SCOPED_TRACE(c.what);
+            double mean = -1, deviation = -1, maximum = -1;
+            ASSERT_EQ(DeltaECompareSets(c.reference, c.sample, kind, statistics.get(), &mean, &deviation, &maximum),
+                      kStatusOk);
+            EXPECT_NEAR(mean, 0, 1e-9);
+            EXPECT_NEAR(deviation, 0, 1e-7);
+            EXPECT_NEAR(maximum, 0, 1e-9);
+        }
+        double mean = 0, spectralMaximum = 0, labMean = 0, labMaximum = 0;
+        ASSERT_EQ(DeltaECompareSets(spectra.get(), darker.get(), kind, statistics.get(), &mean, nullptr,
+                                    &spectralMaximum),
+                  kStatusOk);
+        const DataSetPtr labStatistics = MakeSet(kColorStat, n);
+        ASSERT_EQ(DeltaECompareSets(lab.get(), darkerLab.get(), kind, labStatistics.get(), &labMean, nullptr,
+                                    &labMaximum),
+                  kStatusOk);
+        EXPECT_GT(mean, 0.5);
+        EXPECT_DOUBLE_EQ(mean, labMean);
+        EXPECT_DOUBLE_EQ(spectralMaximum, labMaximum);
+    }
+    const DataSetPtr cmyk = MakeSet(kColorCMYK, n);
+    double mean = -1;
+    EXPECT_EQ(DeltaECompareSets(spectra.get(), cmyk.get(), kDeltaE2000, statistics.get(), &mean, nullptr, nullptr),
+              kStatusCompareDeviceAndColor);
+    EXPECT_EQ(DeltaECompareSets(cmyk.get(), spectra.get(), kDeltaE2000, statistics.get(), &mean, nullptr, nullptr),
+              kStatusCompareDeviceAndColor);
+    EXPECT_EQ(mean, -1);
+}
+
+// The report of spectral sets is the report of their Lab.
+TEST(DeltaEWriteReport, SpectraReportTheirLab)
+{
+    const DataSetPtr spectra = TestColourSamples();
+    const DataSetPtr lab(DataSetSpectralToColor(spectra.get(), kIlluminantD50, &kObserver2Degree, kColorLab));
+    ASSERT_NE(lab, nullptr);
+    StatusCode status = -1;
+    const std::string withItself = ReportOf(spectra.get(), spectra.get(), kDeltaE2000, &status);
+    ASSERT_EQ(status, kStatusOk);
+    EXPECT_EQ(withItself, ReportOf(lab.get(), lab.get(), kDeltaE2000, &status));
+    EXPECT_EQ(withItself.rfind("Average delta: 0.00\r\nStandard deviation (dE): 0.00\r\n", 0), 0u);
+    EXPECT_NE(withItself.find("Sample_ID\tdeltaE\tdeltaL\tdeltaC\tdeltaH\tL1\ta1\tb1\tL2\ta2\tb2\r\n"),
+              std::string::npos);
+    std::string againstLab = ReportOf(spectra.get(), lab.get(), kDeltaE2000, &status);
+    ASSERT_EQ(status, kStatusOk);
+    for (size_t at; (at = againstLab.find("\t-0.00")) != std::string::npos;) againstLab.erase(at + 1, 1);
+    EXPECT_EQ(againstLab, withItself);
 }
 
 TEST(DeltaEWriteReport, SmallReportInFull)

@@ -10,13 +10,16 @@
 #include "filters/Spectral/Spectral2CIEFilter.h"
 #include "support/ArgyllSpec2cie.h"
 #include "ui/Choosers/LightSourceChooser.h"
+#include "ui/Files/FileDialogs.h"
 
 #ifdef VANTARIS_HAVE_LCMS2
 #include <lcms2.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 using namespace filter_test;
@@ -165,6 +168,89 @@ TEST_F(Spectral2CIE, ColorimetricDocumentsAreRefusedAndKept)
         ProcessEvents();
         KelPurgeObjects();
     }
+}
+
+// Illumination > Open... with ArgyllCMS's F8.sp (the CIE F8 table every
+// 5 nm, no emission mark): taken as a light, its mercury lines at 405, 436
+// and 546 nm stay in the bands, so the test colours come out as under the
+// built-in F8 (whose bands are the same table's) and as spec2cie computes
+// them with the same file.
+TEST_F(Spectral2CIE, AnIlluminantFileAtFiveNanometresKeepsItsLines)
+{
+    const char* f8File = "/usr/share/color/argyll/ref/F8.sp";
+    if (!std::filesystem::exists(f8File)) GTEST_SKIP() << f8File << " is not installed";
+    const std::vector<Spectrum> spectra = ReadArgyllSpectra(kTestColours);
+    if (spectra.empty()) GTEST_SKIP() << kTestColours << " is not installed";
+    ScopedDataHome home;
+    ASSERT_EQ(Open(SpectralDocument(spectra)), kStatusOk);
+    ASSERT_EQ(Choose("Fluorescent F8 (5000K)", 1, kSpectralAdaptNone), kStatusOk);
+    std::vector<std::array<double, 3>> builtIn;
+    for (size_t i = 0; i < spectra.size(); ++i) builtIn.push_back(XYZ(int32_t(i)));
+
+    static std::string chosen;
+    chosen = f8File;
+    const UiFileDialogHook previous = UiSetFileDialogHook([](const UiFileDialogRequest&, UiFileDialogAnswer* answer) {
+        answer->path = chosen;
+        return true;
+    });
+    ASSERT_TRUE(filter->IlluminantChooser().SetSelection(10) == kStatusOk);
+    ASSERT_TRUE(filter->IlluminantChooser().IsOpenEntrySelected());
+    const StatusCode opened = filter->ItemHit(nullptr, 7);
+    UiSetFileDialogHook(previous);
+    ASSERT_EQ(opened, kStatusOk);
+    Spectrum light{};
+    ASSERT_EQ(filter->IlluminantChooser().GetSelectedSpectrum(&light), kStatusOk);
+    // The file's bands are the built-in ones (in its scale, SPECTRAL_NORM 30).
+    EXPECT_NEAR(light[2] * 30, kIlluminantF8[2], 1e-9);
+    EXPECT_NEAR(light[17] * 30, kIlluminantF8[17], 1e-9);
+
+    const bool spec2cie = HaveSpec2cie();
+    const auto theirs = spec2cie ? Spec2cie(spectra, light, f8File, "1931_2") : std::vector<std::array<double, 3>>{};
+    double largest = 0, largestPeer = 0;
+    for (size_t i = 0; i < spectra.size(); ++i) {
+        const auto ours = XYZ(int32_t(i));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(ours[k], builtIn[i][k], 1e-3) << "TCS" << i + 1;
+            largest = std::max(largest, std::fabs(ours[k] - builtIn[i][k]));
+            if (!spec2cie) continue;
+            // spec2cie integrates the lines at 1 nm against the 10 nm test
+            // colours interpolated; the bands here weight each line with the
+            // band's reflectance.
+            EXPECT_NEAR(ours[k], theirs[i][k], 0.35) << "TCS" << i + 1 << " against spec2cie";
+            largestPeer = std::max(largestPeer, std::fabs(ours[k] - theirs[i][k]));
+        }
+    }
+    std::printf("F8.sp at 5 nm: largest XYZ difference %.5f from the built-in F8, %.4f from spec2cie\n", largest,
+                largestPeer);
+}
+
+// The illuminant files peers ship are lights when chosen as illumination,
+// whatever their header says: ArgyllCMS's (SPECTRAL_NORM 30 or 100, up to
+// 4663 in its own units) and colord's (no norm). (colord's CIE-A.sp names its
+// columns SPEC_300000 ... and is no spectrum this program or ArgyllCMS reads.)
+TEST_F(Spectral2CIE, CommonIlluminantFilesAreTakenAsLights)
+{
+    ScopedDataHome home;
+    ASSERT_EQ(Open(SpectralDocument({Flat(0.5)})), kStatusOk);
+    int found = 0;
+    for (const char* path : {"/usr/share/color/argyll/ref/F8.sp", "/usr/share/color/argyll/ref/F1.sp",
+                             "/usr/share/color/argyll/ref/D50_0.5.sp", "/usr/share/color/argyll/ref/CIE_C.sp",
+                             "/usr/share/color/argyll/ref/example121.sp", "/usr/share/colord/illuminant/CIE-D50.sp",
+                             "/usr/share/colord/illuminant/CIE-D65.sp", "/usr/share/colord/illuminant/CIE-F2.sp",
+                             "/usr/share/colord/illuminant/CIE-F8.sp"}) {
+        if (!std::filesystem::exists(path)) continue;
+        ++found;
+        SCOPED_TRACE(path);
+        const int32_t before = filter->IlluminantChooser().EntryCount();
+        ASSERT_EQ(filter->HandleDroppedFile(nullptr, path), kStatusOk);
+        EXPECT_GT(filter->IlluminantChooser().EntryCount(), before);
+        Spectrum light{};
+        ASSERT_EQ(filter->IlluminantChooser().GetSelectedSpectrum(&light), kStatusOk);
+        EXPECT_GT(light[18], 0);
+        // A reflectance of 0.5 under any light is half its white.
+        EXPECT_NEAR(XYZ(0)[1], 50, 1e-9);
+    }
+    if (found == 0) GTEST_SKIP() << "neither argyll-ref nor colord-data is installed";
 }
 
 TEST_F(Spectral2CIE, ADroppedLightSourceIsAddedAndUsed)

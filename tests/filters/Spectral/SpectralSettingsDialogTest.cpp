@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 
 using namespace filter_test;
@@ -113,6 +114,27 @@ TEST_F(SpectralSettings, ALightFromAFileOrACancelledChoice)
     ASSERT_NE(dialog.GetIlluminant(), nullptr);
     EXPECT_EQ(SpectrumEquals(dialog.GetIlluminant(), &light, 1e-6), 1);
     EXPECT_EQ(dialog.GetFlag(), 0);
+    EXPECT_STREQ(dialog.IlluminantName(), "S1");
+}
+
+// A light file without the emission mark, sampled every 5 nm (ArgyllCMS's
+// F8.sp): chosen as illumination it is a light, its lines kept in the bands,
+// which are the built-in F8's.
+TEST_F(SpectralSettings, AnUnmarkedLightFileIsALight)
+{
+    const char* f8 = "/usr/share/color/argyll/ref/F8.sp";
+    if (!std::filesystem::exists(f8)) GTEST_SKIP() << f8 << " is not installed";
+    TSpectral2CIEDialog dialog;
+    g_chosenFile = f8;
+    g_whileOpen = [&](TDialog* d) {
+        EXPECT_EQ(d->ItemHit(nullptr, kSettingsCustomIlluminant), kStatusOk);
+        return d->ItemHit(nullptr, 1);
+    };
+    ASSERT_EQ(dialog.RunModal(0, nullptr), kStatusOk);
+    EXPECT_EQ(dialog.GetIlluminantItem(), kSettingsCustomIlluminant);
+    const Spectrum& light = *dialog.IlluminantSpectrum();
+    for (int band = 1; band < kSpectrumBands; ++band)
+        EXPECT_NEAR(light[size_t(band)] * 30, kIlluminantF8[size_t(band)], 1e-9) << 380 + 10 * band << " nm";
 }
 
 } // namespace

@@ -69,6 +69,13 @@ std::string EmissionText(const std::vector<std::pair<std::string, double>>& rows
     return text + "END_DATA\r\n";
 }
 
+// A measurement file of colours only: no light source.
+std::string LabText()
+{
+    return "BEGIN_DATA_FORMAT\r\nSampleID SAMPLE_NAME LAB_L LAB_A LAB_B\r\nEND_DATA_FORMAT\r\n"
+           "BEGIN_DATA\r\n1 Ink 50 10 -10\r\nEND_DATA\r\n";
+}
+
 void WriteFile(const std::string& path, const std::string& text)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -172,8 +179,11 @@ TEST(LightSourceChooser, FolderEntriesFollowSorted)
     DataHome home;
     WriteFile(home.LightSources() + "/lamps.txt", EmissionText({{"Zulu", 30.0}, {"Alpha", 40.0}}));
     WriteFile(home.LightSources() + "/more.txt", EmissionText({{"Mike", 50.0}}));
-    // Not emission, not readable, a dangling shortcut: all passed over.
-    WriteFile(home.LightSources() + "/reflectance.txt", EmissionText({{"Paper", 0.9}}, false));
+    // Spectra without the emission mark are light sources too (the file
+    // lies among them); colours only, not readable, a dangling shortcut:
+    // all passed over.
+    WriteFile(home.LightSources() + "/unmarked.txt", EmissionText({{"Paper", 0.9}}, false));
+    WriteFile(home.LightSources() + "/colours.txt", LabText());
     WriteFile(home.LightSources() + "/garbage.txt", "no measurement text");
     ASSERT_EQ(symlink((home.home + "/gone.txt").c_str(), (home.LightSources() + "/gone.txt.LNK").c_str()), 0);
     // A shortcut to a file elsewhere is followed.
@@ -186,7 +196,7 @@ TEST(LightSourceChooser, FolderEntriesFollowSorted)
     TIlluminationChooser chooser(true);
     ASSERT_EQ(chooser.Attach(&open.dialog, kLightSource), kStatusOk);
     std::vector<std::string> expected = kBuiltIns;
-    for (const char* item : {"-", "Open...", "-", "Alpha", "Bravo", "Mike", "Zulu"}) expected.push_back(item);
+    for (const char* item : {"-", "Open...", "-", "Alpha", "Bravo", "Mike", "Paper", "Zulu"}) expected.push_back(item);
     EXPECT_EQ(Items(chooser), expected);
     EXPECT_EQ(chooser.GetSelection(), 1);
     chooser.SetSelection(10);
@@ -237,19 +247,28 @@ TEST(LightSourceChooser, OpenedFileIsAddedAndRemembered)
     for (const char* item : {"-", "Open...", "-", "Booth A", "Booth D50"}) expected.push_back(item);
     EXPECT_EQ(Items(chooser), expected);
 
-    // The same file again adds nothing new; a file without emission data
-    // gives 20704 and goes back to the first entry.
+    // The same file again adds nothing new; a file without spectra gives
+    // 20704 and goes back to the first entry.
     EXPECT_EQ(chooser.AddFromFile(file.c_str()), kStatusOk);
     EXPECT_EQ(chooser.Count(), 13);
     // Once one exists, the first existing folder takes the shortcuts.
     std::filesystem::create_directories(home.LightSources(1));
     EXPECT_EQ(chooser.StoreLightSourceFile(file.c_str()), kStatusOk);
     EXPECT_EQ(ShellLinkResolve((home.LightSources(1) + "/booth.txt.LNK").c_str(), target, nullptr), kStatusOk);
-    const std::string paper = home.home + "/picked/paper.txt";
-    WriteFile(paper, EmissionText({{"Paper", 0.9}}, false));
+    const std::string colours = home.home + "/picked/colours.txt";
+    WriteFile(colours, LabText());
     chooser.SetSelection(5);
-    EXPECT_EQ(chooser.AddFromFile(paper.c_str()), kStatusIllegalColorType);
+    EXPECT_EQ(chooser.AddFromFile(colours.c_str()), kStatusIllegalColorType);
     EXPECT_EQ(chooser.GetSelection(), 1);
+    // A light-source file without the emission mark is taken as emission:
+    // chosen as illumination, it is one.
+    const std::string unmarked = home.home + "/picked/lamp.txt";
+    WriteFile(unmarked, EmissionText({{"Lamp", 42.0}}, false));
+    EXPECT_EQ(chooser.AddFromFile(unmarked.c_str()), kStatusOk);
+    ASSERT_EQ(chooser.SelectByName("Lamp"), kStatusOk);
+    Spectrum lamp{};
+    ASSERT_EQ(chooser.GetSelectedSpectrum(&lamp), kStatusOk);
+    EXPECT_EQ(lamp, Flat(42.0));
     // A cancelled dialog leaves "Open..." for the first entry.
     chosen.clear();
     chooser.SetSelection(10);
