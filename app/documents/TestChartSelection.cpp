@@ -451,9 +451,11 @@ StatusCode TTestChartDialog::DeleteSelected()
     StatusCode status = KeepFilterSource();
     if (status != kStatusOk) return status;
     SetModified(true);
-    // The device values of the patches after a removed one stay theirs.
-    for (int32_t i = int32_t(marks_.size()) - 1; i >= 0 && status == kStatusOk; --i)
-        if (marks_[size_t(i)] != 0) status = DocumentRemovePatch(document_, i);
+    // The patches left keep their names and device values.
+    std::vector<int32_t> kept;
+    for (size_t i = 0; i < marks_.size(); ++i)
+        if (marks_[i] == 0) kept.push_back(int32_t(i));
+    status = DocumentRearrangePatches(document_, kept);
     marks_.clear();
     selectedCount_ = 0;
     Rebuild();

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -443,7 +444,10 @@ StatusCode TVSColorDialog::AddRemovePatches(int32_t n)
     if (set == nullptr || DataSetGetCount(set) < 1) return kStatusCancelled;
     StatusCode status = KeepFilterSource();
     if (status != kStatusOk) return status;
-    status = DataSetSetCount(set, std::max<int32_t>(0, DataSetGetCount(set) + n));
+    // The patches left keep their device values.
+    std::vector<int32_t> kept(size_t(std::max<int32_t>(0, DataSetGetCount(set) + n)));
+    std::iota(kept.begin(), kept.end(), 0);
+    status = DocumentRearrangePatches(document_, kept);
     SetModified(true);
     Rebuild();
     return status;
@@ -468,8 +472,12 @@ StatusCode TVSColorDialog::InsertDataSets(const ColorDataSet* set, const ColorDa
     SetPtr secondSet(shownSecond != nullptr ? DataSetClone(shownSecond) : nullptr);
     if (main == nullptr || (shownSecond != nullptr && secondSet == nullptr)) return kStatusOutOfMemory;
     StatusCode status = kStatusOk;
-    if (secondSet != nullptr) status = second != nullptr ? AppendPatches(secondSet.get(), second)
-                                                         : StatusCode{kStatusIllegalColorType};
+    // Device values come one row per patch, or the patches would take
+    // another patch's.
+    if (secondSet != nullptr)
+        status = second != nullptr && DataSetGetCount(second) == DataSetGetCount(set)
+                     ? AppendPatches(secondSet.get(), second)
+                     : StatusCode{kStatusIllegalColorType};
     if (status == kStatusOk) status = AppendPatches(main.get(), set);
     if (status == kStatusOk) status = DataSetSetAttribute(main.get(), "FORMAT", "");
     if (status != kStatusOk) return status;
@@ -487,10 +495,11 @@ StatusCode TVSColorDialog::AddColor(ColorDataType space, const double* values, i
         ColorDataSet* set = document_->GetDataSet();
         if (set == nullptr) return kStatusOk;
         if (DataSetGetColorSpace(set) != space) return kStatusIllegalColorType;
-        // In a standard chart's form every patch has the device values its
-        // sample number names in the chart; a colour measured on its own has
-        // none, and a number of its own would name another patch's.
-        if (space != kColorCMYK && DataSetSampleNumbersNameDeviceValues(set)) return kStatusIllegalColorType;
+        // A colour measured on its own has no device values: in a chart
+        // whose patches have them (a set of its own, or in a standard chart's
+        // form the chart's values its sample number names) it would be a
+        // patch without, which no save can write whole.
+        if (DocumentHasDeviceValues(document_)) return kStatusIllegalColorType;
         StatusCode status = DataSetGrow(set, 1);
         if (status == kStatusOk) status = DataSetAddPatchValues(set, values);
         SetModified(true);

@@ -169,6 +169,17 @@ StatusCode DataSetCopyExtremeCache(const ColorDataSet* source, ColorDataSet* des
 // argument; 21002.
 StatusCode DataSetCopy(const ColorDataSet* source, ColorDataSet* destination);
 
+// A new set of the set's patches in another order or number, each patch
+// whole: patch i is patch origin[i] of the set with its values in every
+// channel, name, mark and extra-column values; a negative origin makes a
+// filler (the middle of each channel's range, no name). Sample numbers go
+// with their patches when keepNumbers is true, else they number the new
+// places 1..count. Attributes and sub-sets as the set's; row length rowLength
+// (0: the set's). *out null on failure: 20003 for a null set or out, a count
+// outside 0..kDataSetMaxPatches; 20703 for an origin beyond the set; 21002.
+StatusCode DataSetRearranged(const ColorDataSet* set, const int32_t* origin, int32_t count, int32_t rowLength,
+                             bool keepNumbers, ColorDataSet** out);
+
 // Conversion. A 'spkt' source is first integrated to XYZ (D50, 2 degrees).
 // Converter null means ColorConvert.
 // Source and destination of equal count; 20003 for a null argument or
