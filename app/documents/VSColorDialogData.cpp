@@ -8,6 +8,7 @@
 #include "colordata/Documents/ColorDocument.h"
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/DataSet/DataSetUtilities.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Files/FileTypes.h"
 #include "foundation/Files/FileUtils.h"
@@ -198,6 +199,22 @@ StatusCode TVSColorDialog::ConfirmDataSetSave(const char* path)
                                                                                  : StatusCode{kStatusCancelled};
 }
 
+StatusCode TVSColorDialog::ConfirmDeviceValuesLeftOut(const char* path)
+{
+    // The measurement text holds one group of columns per kind of values:
+    // device values of the colours' own kind (a conversion's CMYK beside the
+    // CMYK the chart was printed with) would be lost without a word.
+    const auto* data = dynamic_cast<const THandleTC*>(document_);
+    if (data == nullptr || !DataSetTextLeavesOutDeviceValues(data->GetDataSet(), data->GetSecondDataSet()))
+        return kStatusOk;
+    char kind[8] = "";
+    ColorTagToText(DataSetGetColorSpace(data->GetSecondDataSet()), kind);
+    char question[2048];
+    std::snprintf(question, sizeof question, LangGetString(kTextDeviceValuesLeftOut), PathGetFileName(path), kind);
+    return UiMessageBox(question, 3, "", GetWindow(), 0, 4) == kStatusOk ? StatusCode{kStatusOk}
+                                                                         : StatusCode{kStatusCancelled};
+}
+
 void TVSColorDialog::NotePictureSaved(const char* path)
 {
     const std::string line = ReducedPictureText(kTextPictureSavedReduced, document_, path);
@@ -268,6 +285,7 @@ StatusCode TVSColorDialog::SaveDocument()
     FileSpec file;
     status = PathSet(&file, chooser->GetPath());
     if (status == kStatusOk) status = ConfirmDataSetSave(chooser->GetPath());
+    if (status == kStatusOk) status = ConfirmDeviceValuesLeftOut(chooser->GetPath());
     if (status == kStatusOk) status = document_->SaveAs(&file);
     status = FollowWrite(status, pathBefore, wasModified);
     if (status == kStatusOk) NoteDataSetSaved(document_, chooser->GetPath());
@@ -333,6 +351,7 @@ StatusCode TVSColorDialog::ExportDocument(const char* path, bool asSave, std::st
     StatusCode status = PathSet(&file, *target);
     if (status == kStatusOk) status = ConfirmPictureSave(target->c_str(), false);
     if (status == kStatusOk) status = ConfirmDataSetSave(target->c_str());
+    if (status == kStatusOk && !copy) status = ConfirmDeviceValuesLeftOut(target->c_str());
     if (status == kStatusOk) status = document_->ExportAs(kind, &file);
     if (copy) SyncModified();
     else FollowWrite(status, pathBefore, wasModified);

@@ -689,6 +689,13 @@ bool MeasurementTextCompose(const ColorDataSet* set, const ColorDataSet* second,
     return true;
 }
 
+bool DataSetTextLeavesOutDeviceValues(const ColorDataSet* set, const ColorDataSet* second)
+{
+    if (set == nullptr || second == nullptr || second->patchCount != set->patchCount) return false;
+    TextForm form;
+    return ChooseForm(set, second, &form) && form.device == nullptr && form.chart == kChartTableNone;
+}
+
 std::vector<std::string> DataSetNamesChangedInText(const ColorDataSet* set)
 {
     std::vector<std::string> names;
