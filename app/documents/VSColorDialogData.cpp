@@ -497,7 +497,9 @@ StatusCode TVSColorDialog::InsertDataSets(const ColorDataSet* set, const ColorDa
         status = second != nullptr && DataSetGetCount(second) == DataSetGetCount(set)
                      ? AppendPatches(secondSet.get(), second)
                      : StatusCode{kStatusIllegalColorType};
+    const int32_t added = DataSetGetCount(main.get());
     if (status == kStatusOk) status = AppendPatches(main.get(), set);
+    if (status == kStatusOk) DataSetNumberAddedPatches(main.get(), added);
     if (status == kStatusOk) status = DataSetSetAttribute(main.get(), "FORMAT", "");
     if (status != kStatusOk) return status;
     status = document_->SetDataSet(main.release());
@@ -521,6 +523,7 @@ StatusCode TVSColorDialog::AddColor(ColorDataType space, const double* values, i
         if (DocumentHasDeviceValues(document_)) return kStatusIllegalColorType;
         StatusCode status = DataSetGrow(set, 1);
         if (status == kStatusOk) status = DataSetAddPatchValues(set, values);
+        if (status == kStatusOk) DataSetNumberAddedPatches(set, DataSetGetCount(set) - 1);
         SetModified(true);
         Rebuild();
         return status;

@@ -180,6 +180,13 @@ StatusCode DataSetCopy(const ColorDataSet* source, ColorDataSet* destination);
 StatusCode DataSetRearranged(const ColorDataSet* set, const int32_t* origin, int32_t count, int32_t rowLength,
                              bool keepNumbers, ColorDataSet** out);
 
+// Patches added at the end take the sample number of their place, which a
+// patch before them may already have (a file numbers its samples as it
+// likes): each patch from index first on whose number an earlier patch has
+// gets the next number above all of the set's, so that a sample ID names
+// one patch.
+void DataSetNumberAddedPatches(ColorDataSet* set, int32_t first);
+
 // Conversion. A 'spkt' source is first integrated to XYZ (D50, 2 degrees).
 // Converter null means ColorConvert.
 // Source and destination of equal count; 20003 for a null argument or

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/DataSet/DataSetInternal.h"
@@ -70,4 +71,16 @@ StatusCode DataSetRearranged(const ColorDataSet* set, const int32_t* origin, int
     }
     *out = made.release();
     return kStatusOk;
+}
+
+void DataSetNumberAddedPatches(ColorDataSet* set, int32_t first)
+{
+    if (set == nullptr) return;
+    int32_t highest = 0;
+    for (int32_t i = 0; i < set->patchCount; ++i) highest = std::max(highest, set->patches[i].sampleNumber);
+    std::set<int32_t> taken;
+    for (int32_t i = 0; i < set->patchCount; ++i) {
+        int32_t& number = set->patches[i].sampleNumber;
+        if (!taken.insert(number).second && i >= first && highest < INT32_MAX) taken.insert(number = ++highest);
+    }
 }

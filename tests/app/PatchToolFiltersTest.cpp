@@ -1699,4 +1699,43 @@ TEST_F(OrdinaryCharts, EverySavedRowIsOnePatchOfTheOriginalWhole)
     }
 }
 
+// A chart of colours only takes readings; a file numbers its samples as it
+// likes (here 2, 4, ... 24), so a reading's number of its place may be one a
+// patch already has: the reading, and patches pasted after it, take numbers
+// of their own, and the saved file names every patch by one sample ID.
+TEST_F(OrdinaryCharts, ReadingsAndPastedPatchesTakeSampleIdsOfTheirOwn)
+{
+    std::string text = "CGATS.17\r\nKELROWLENGTH\t4\r\nNUMBER_OF_FIELDS 5\r\nBEGIN_DATA_FORMAT\r\n"
+                       "SAMPLE_ID SAMPLE_NAME LAB_L LAB_A LAB_B\r\nEND_DATA_FORMAT\r\nNUMBER_OF_SETS 12\r\nBEGIN_DATA\r\n";
+    for (int i = 0; i < 12; ++i)
+        text += std::to_string(2 * (i + 1)) + " P" + std::to_string(i) + " " + std::to_string(20 + 5 * i) + " 1 2\r\n";
+    text += "END_DATA\r\n";
+    TTestChartDialog* window = OpenFileInWindow(folder.Write("sparse.txt", text));
+    ASSERT_NE(window, nullptr);
+    for (double l : {50.0, 60.0}) {
+        const double lab[kColorValueChannels] = {l, 10, -10};
+        ASSERT_EQ(window->AddColor(kColorLab, lab, kColorValueChannels), kStatusOk);
+    }
+    window->FitSelection();
+    for (int32_t i : {0, 13}) ASSERT_EQ(window->SetSelected(i, true), kStatusOk);
+    ASSERT_EQ(PatchSend(window, 302), kStatusOk);
+    ASSERT_EQ(PatchSend(window, 303), kStatusOk);
+    ASSERT_EQ(window->GetDocument()->GetCount(), 16);
+    const std::string saved = folder.File("saved.txt");
+    ASSERT_EQ(window->SaveDocumentAs(saved.c_str()), kStatusOk);
+    FileSpec spec;
+    ASSERT_EQ(PathSet(&spec, saved.c_str()), kStatusOk);
+    THandleTC* read = THandleTC::OpenFile(&spec);
+    ASSERT_NE(read, nullptr);
+    std::set<int32_t> samples;
+    for (int32_t i = 0; i < read->GetCount(); ++i) {
+        const int32_t sample = read->GetDataSet()->patches[i].sampleNumber;
+        EXPECT_TRUE(samples.insert(sample).second) << "patch " << i << ": sample ID " << sample << " twice";
+        // The file's own patches keep their numbers.
+        if (i < 12) EXPECT_EQ(sample, 2 * (i + 1)) << i;
+    }
+    EXPECT_EQ(read->GetCount(), 16);
+    read->Release();
+}
+
 } // namespace
