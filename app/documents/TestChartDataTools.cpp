@@ -259,7 +259,8 @@ StatusCode MakeGradientSet(ColorDataType type, const double* start, const double
     if (count < 2 || channels < 1 || channels > kColorValueChannels) return kStatusIllegalArgument;
     int64_t patches = grid ? 1 : count;
     for (int32_t k = 0; grid && k < channels && patches <= kDataSetMaxPatches; ++k) patches *= count;
-    if (patches > kDataSetMaxPatches) return kStatusIllegalArgument;
+    const StatusCode checked = DataSetCheckPatchCount(patches);
+    if (checked != kStatusOk) return checked;
     SetPtr set(DataSetCreate(type, int32_t(patches), 0));
     if (set == nullptr) return kStatusOutOfMemory;
     for (int32_t i = 0; i < int32_t(patches); ++i) {

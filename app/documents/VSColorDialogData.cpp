@@ -438,6 +438,8 @@ StatusCode TVSColorDialog::NewDocument()
     StatusCode status = UiSelectRowCol(&count, &rowLength, GetWindow());
     if (status != kStatusOk) return status;
     if (count < 1 || rowLength < 1) return kStatusIllegalArgument;
+    status = DataSetCheckPatchCount(count);
+    if (status != kStatusOk) return status;
     DocumentPtr document(new (std::nothrow) THandleTC);
     if (document == nullptr) return kStatusOutOfMemory;
     status = document->Create((count + rowLength - 1) / rowLength, rowLength, count, kColorRGB);
@@ -490,7 +492,8 @@ StatusCode TVSColorDialog::InsertDataSets(const ColorDataSet* set, const ColorDa
     SetPtr main(DataSetClone(shownMain));
     SetPtr secondSet(shownSecond != nullptr ? DataSetClone(shownSecond) : nullptr);
     if (main == nullptr || (shownSecond != nullptr && secondSet == nullptr)) return kStatusOutOfMemory;
-    StatusCode status = kStatusOk;
+    StatusCode status = DataSetCheckPatchCount(int64_t(DataSetGetCount(shownMain)) + DataSetGetCount(set));
+    if (status != kStatusOk) return status;
     // Device values come one row per patch, or the patches would take
     // another patch's.
     if (secondSet != nullptr)
@@ -521,7 +524,8 @@ StatusCode TVSColorDialog::AddColor(ColorDataType space, const double* values, i
         // form the chart's values its sample number names) it would be a
         // patch without, which no save can write whole.
         if (DocumentHasDeviceValues(document_)) return kStatusIllegalColorType;
-        StatusCode status = DataSetGrow(set, 1);
+        StatusCode status = DataSetCheckPatchCount(int64_t(DataSetGetCount(set)) + 1);
+        if (status == kStatusOk) status = DataSetGrow(set, 1);
         if (status == kStatusOk) status = DataSetAddPatchValues(set, values);
         if (status == kStatusOk) DataSetNumberAddedPatches(set, DataSetGetCount(set) - 1);
         SetModified(true);

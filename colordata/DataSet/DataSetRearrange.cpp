@@ -41,8 +41,9 @@ StatusCode DataSetRearranged(const ColorDataSet* set, const int32_t* origin, int
 {
     if (out == nullptr) return kStatusIllegalArgument;
     *out = nullptr;
-    if (set == nullptr || (origin == nullptr && count > 0) || count < 0 || count > kDataSetMaxPatches)
-        return kStatusIllegalArgument;
+    if (set == nullptr || (origin == nullptr && count > 0)) return kStatusIllegalArgument;
+    const StatusCode checked = DataSetCheckPatchCount(count);
+    if (checked != kStatusOk) return checked;
     for (int32_t i = 0; i < count; ++i)
         if (origin[i] >= set->patchCount) return kStatusColorIllegalArgument;
     SetPtr made(DataSetCreate(set->colorSpace, count, rowLength > 0 ? rowLength : set->rowLength));

@@ -296,8 +296,8 @@ StatusCode DocumentExchangeCarried(THandleColor* document, int32_t a, int32_t b)
 // DocumentLeaveChartForm); elsewhere they number the places 1..n. A second
 // set of another count than the main set belongs to no patch and is left as
 // it is. rowLength 0 keeps the layout. Nothing changes on failure: 20003 for
-// a null document or more than kDataSetMaxPatches patches, 20703 for an
-// origin beyond the document, 21002. Pictures: nothing.
+// a null document, 20739 for more than kDataSetMaxPatches patches, 20703 for
+// an origin beyond the document, 21002. Pictures: nothing.
 StatusCode DocumentRearrangePatches(THandleColor* document, const std::vector<int32_t>& origin, int32_t rowLength = 0);
 
 // Whether the document's patches have device values beside their colours: a

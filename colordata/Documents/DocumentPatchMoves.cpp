@@ -131,7 +131,9 @@ StatusCode DocumentExchangeCarried(THandleColor* document, int32_t a, int32_t b)
 
 StatusCode DocumentRearrangePatches(THandleColor* document, const std::vector<int32_t>& origin, int32_t rowLength)
 {
-    if (document == nullptr || origin.size() > size_t(kDataSetMaxPatches)) return kStatusIllegalArgument;
+    if (document == nullptr) return kStatusIllegalArgument;
+    const StatusCode checked = DataSetCheckPatchCount(int64_t(origin.size()));
+    if (checked != kStatusOk) return checked;
     const ColorDataSet* set = document->GetDataSet();
     if (set == nullptr) return kStatusOk;
     const int32_t count = int32_t(origin.size());
