@@ -1339,6 +1339,30 @@ int32_t UnpairedRows(const std::vector<DeviceAndLab>& rows, const std::vector<De
     return unpaired;
 }
 
+// A command of the chart window as a step of a table of cases: sent with its
+// argument; sent with some patches selected first; or a filter's window
+// answered with OK (the command itself waits for it).
+using PatchRun = std::function<StatusCode(TTestChartDialog*)>;
+PatchRun SendRun(int32_t command, intptr_t argument = 0)
+{
+    return [=](TTestChartDialog* window) { return PatchSend(window, command, argument); };
+}
+PatchRun SelectedThen(int32_t command, std::vector<int32_t> selected)
+{
+    return [=](TTestChartDialog* window) {
+        for (int32_t i : selected) window->SetSelected(i, true);
+        return PatchSend(window, command);
+    };
+}
+PatchRun ThroughFilterOk(int32_t command, intptr_t argument)
+{
+    return [=](TTestChartDialog* window) {
+        EXPECT_EQ(PatchSend(window, command, argument), kStatusCancelled);  // waits for OK
+        TFilterDialog* filter = window->GetFilter();
+        return filter != nullptr ? filter->ItemHit(nullptr, 1) : StatusCode{kStatusMiscError};
+    };
+}
+
 class StandardChartForms : public PatchesMovedWhole {
 protected:
     void SetUp() override
@@ -1370,23 +1394,10 @@ protected:
 // chart; a command that cannot keep the pairs is refused and changes nothing.
 TEST_F(StandardChartForms, EverySavedRowPairsTheDeviceValuesWithTheirOwnMeasurement)
 {
-    using Run = std::function<StatusCode(TTestChartDialog*)>;
-    const auto send = [](int32_t command, intptr_t argument = 0) -> Run {
-        return [=](TTestChartDialog* window) { return PatchSend(window, command, argument); };
-    };
-    const auto selectedThen = [](int32_t command) -> Run {
-        return [=](TTestChartDialog* window) {
-            for (int32_t i : {0, 5, 17, 60}) window->SetSelected(i, true);
-            return PatchSend(window, command);
-        };
-    };
-    const auto throughFilterOk = [](int32_t command, intptr_t argument) -> Run {
-        return [=](TTestChartDialog* window) {
-            EXPECT_EQ(PatchSend(window, command, argument), kStatusCancelled);  // waits for OK
-            TFilterDialog* filter = window->GetFilter();
-            return filter != nullptr ? filter->ItemHit(nullptr, 1) : StatusCode{kStatusMiscError};
-        };
-    };
+    using Run = PatchRun;
+    const auto send = [](int32_t command, intptr_t argument = 0) { return SendRun(command, argument); };
+    const auto selectedThen = [](int32_t command) { return SelectedThen(command, {0, 5, 17, 60}); };
+    const auto throughFilterOk = ThroughFilterOk;
     // Kept: as many patches, in the form. Reduced: fewer, in the form unless
     // it holds only the whole chart. Grown: more patches, out of the form.
     // Left: as many patches, out of the form. Not offered: greyed for the
@@ -1566,23 +1577,10 @@ protected:
 // has no device values, is refused and leaves the chart as it was.
 TEST_F(OrdinaryCharts, EverySavedRowIsOnePatchOfTheOriginalWhole)
 {
-    using Run = std::function<StatusCode(TTestChartDialog*)>;
-    const auto send = [](int32_t command, intptr_t argument = 0) -> Run {
-        return [=](TTestChartDialog* window) { return PatchSend(window, command, argument); };
-    };
-    const auto selectedThen = [](int32_t command) -> Run {
-        return [=](TTestChartDialog* window) {
-            for (int32_t i : {0, 5, 17, 30}) window->SetSelected(i, true);
-            return PatchSend(window, command);
-        };
-    };
-    const auto throughFilterOk = [](int32_t command, intptr_t argument) -> Run {
-        return [=](TTestChartDialog* window) {
-            EXPECT_EQ(PatchSend(window, command, argument), kStatusCancelled);  // waits for OK
-            TFilterDialog* filter = window->GetFilter();
-            return filter != nullptr ? filter->ItemHit(nullptr, 1) : StatusCode{kStatusMiscError};
-        };
-    };
+    using Run = PatchRun;
+    const auto send = [](int32_t command, intptr_t argument = 0) { return SendRun(command, argument); };
+    const auto selectedThen = [](int32_t command) { return SelectedThen(command, {0, 5, 17, 30}); };
+    const auto throughFilterOk = ThroughFilterOk;
     const auto reading = [](TTestChartDialog* window) {
         const double lab[kColorValueChannels] = {50, 10, -10};
         return window->AddColor(kColorLab, lab, kColorValueChannels);
@@ -1732,7 +1730,9 @@ TEST_F(OrdinaryCharts, ReadingsAndPastedPatchesTakeSampleIdsOfTheirOwn)
         const int32_t sample = read->GetDataSet()->patches[i].sampleNumber;
         EXPECT_TRUE(samples.insert(sample).second) << "patch " << i << ": sample ID " << sample << " twice";
         // The file's own patches keep their numbers.
-        if (i < 12) EXPECT_EQ(sample, 2 * (i + 1)) << i;
+        if (i < 12) {
+            EXPECT_EQ(sample, 2 * (i + 1)) << i;
+        }
     }
     EXPECT_EQ(read->GetCount(), 16);
     read->Release();
