@@ -24,8 +24,9 @@ inline constexpr uint64_t kFilterProgressDelayMs = 1000;
 // Gives each patch of the destination the name (label) and the sample number
 // of the source's patch at the same index, for the patches both have, and a
 // destination of as many patches a copy of the source's device values (its
-// second set), so that a result made patch by patch keeps the IDs and the
-// device values of the patches it was made from. Pictures have none of them.
+// second set) and the source's layout, so that a result made patch by patch
+// keeps the IDs, places and device values of the patches it was made from.
+// Pictures have none of them.
 void FilterCopyPatchRecords(const THandleColor* source, THandleColor* destination);
 
 class TFilterDialog : public TDialog {

@@ -59,6 +59,10 @@ void FilterCopyPatchRecords(const THandleColor* source, THandleColor* destinatio
     if (from == nullptr || to == nullptr || from == to) return;
     for (int32_t i = 0; i < std::min(from->patchCount, to->patchCount); ++i)
         to->patches[i].sampleNumber = from->patches[i].sampleNumber;
+    // Every patch keeps its place: a chart layout of its own (the ISO 12642
+    // one, say) is a row-length code that the destination's extents do not
+    // give back.
+    if (from->patchCount == to->patchCount) DataSetSetRowLength(to, DataSetGetRowLength(from));
     // The device values the patches were printed with stay theirs.
     const ColorDataSet* device = source->GetSecondDataSet();
     if (device == nullptr || destination->GetSecondDataSet() != nullptr || device->patchCount != to->patchCount) return;

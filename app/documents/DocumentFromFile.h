@@ -48,6 +48,14 @@ enum : int32_t {
     kTextNamesSavedChanged = 1150,
 };
 
+// Language texts about device values: a reading refused by a chart whose
+// patches have them, and device values that a measurement file cannot hold
+// beside colours of their own kind.
+enum : int32_t {
+    kTextReadingWithoutDeviceValues = 1171,
+    kTextDeviceValuesLeftOut = 1172,
+};
+
 // Writes a line to log channel 0, which the log window shows (the line end
 // is added).
 void DocumentLogLine(std::string line);

@@ -19,8 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <map>
+#include <numeric>
 #include <memory>
 #include <new>
 #include <string>
@@ -57,105 +57,19 @@ double Distance2(const ColorDataSet* set, int32_t a, int32_t b, int32_t n)
     return sum;
 }
 
-// The reference (device) set of a document that matches its main set patch
-// for patch; null when there is none or the counts already differ.
-ColorDataSet* MatchingReference(THandleColor* document, const ColorDataSet* set)
-{
-    ColorDataSet* reference = document != nullptr ? document->GetSecondDataSet() : nullptr;
-    if (reference == nullptr || DataSetGetCount(reference) != DataSetGetCount(set)) return nullptr;
-    return reference;
-}
-
-// The reference set rearranged as the main set was: patch i takes the values,
-// name, mark and sample number of reference patch origin[i] (a negative
-// origin takes filler, ten doubles in the reference's units).
-StatusCode RearrangedReference(const ColorDataSet* reference, const std::vector<int32_t>& origin, int32_t rowLength,
-                               const double* filler, SetPtr* out)
-{
-    SetPtr moved(DataSetCreate(DataSetGetColorSpace(reference), int32_t(origin.size()), rowLength));
-    if (moved == nullptr) return kStatusOutOfMemory;
-    std::vector<double> values(size_t(std::max<int16_t>(reference->channelCount, kColorValueChannels)));
-    for (size_t i = 0; i < origin.size(); ++i) {
-        StatusCode status = kStatusOk;
-        if (origin[i] < 0) {
-            status = DataSetSetColor(moved.get(), int32_t(i), filler);
-            if (status != kStatusOk) return status;
-            continue;
-        }
-        const PatchInfo& from = reference->patches[origin[i]];
-        status = DataSetGetValues(reference, origin[i], values.data());
-        if (status == kStatusOk) status = DataSetSetValues(moved.get(), int32_t(i), values.data());
-        if (status == kStatusOk) status = DataSetSetPatchName(moved.get(), int32_t(i), from.name);
-        if (status != kStatusOk) return status;
-        moved->patches[i].mark = from.mark;
-        moved->patches[i].sampleNumber = from.sampleNumber;
-    }
-    *out = std::move(moved);
-    return kStatusOk;
-}
-
-// The middle of each channel's range of a set's space (ten doubles).
-void MidRange(const ColorDataSet* set, double* middle)
-{
-    const ColorDataType space = DataSetGetColorSpace(set);
-    for (int16_t k = 0; k < set->channelCount && k < kColorValueChannels; ++k)
-        middle[k] = (ColorGetChannelMin(space, k) + ColorGetChannelMax(space, k)) / 2;
-}
-
-// A patch's values as bytes, so that equal colours (NaN included) match.
-std::string PatchKey(const ColorDataSet* set, const double* values)
-{
-    return std::string(reinterpret_cast<const char*>(values), sizeof(double) * size_t(set->channelCount));
-}
-
-// Runs an operation that reorders or removes patches of the main set, and
-// moves the stored names, the sample numbers that name device values (a
-// standard chart's form) and the document's reference set with it, so that
-// names and device values still describe the same patches (and an export
-// does not refuse the differing counts), whether the operation moved the
-// patch records or only the colours. The operations move colours and never
-// change them: each patch afterwards came from the first unused patch of
-// equal colour.
+// Runs an operation that reorders or removes the colours of the main set on
+// a copy of it, which tells where each colour came from, and then moves the
+// document's patches so, each whole with its name and device values
+// (DocumentRearrangePatches): an operation that moves colours alone would
+// pair them with another patch's device values.
 template <class Operation>
-StatusCode WithReferenceFollowing(THandleColor* document, ColorDataSet* set, Operation operation)
+StatusCode RearrangedAs(THandleColor* document, const ColorDataSet* set, Operation operation)
 {
-    const ColorDataSet* reference = MatchingReference(document, set);
-    const bool numbered = DataSetSampleNumbersNameDeviceValues(set);
-    std::vector<std::string> names(size_t(DataSetGetCount(set)));
-    std::vector<bool> named(names.size(), false);
-    std::vector<int32_t> samples(names.size());
-    for (int32_t i = 0; i < DataSetGetCount(set); ++i) {
-        samples[size_t(i)] = set->patches[i].sampleNumber;
-        if (set->patches[i].name == nullptr) continue;
-        names[size_t(i)] = set->patches[i].name;
-        named[size_t(i)] = true;
-    }
-    // Nothing but the colours to move: the operation alone.
-    if (reference == nullptr && !numbered && std::find(named.begin(), named.end(), true) == named.end())
-        return operation(set);
-    std::map<std::string, std::deque<int32_t>> patchesOfColour;
-    for (int32_t i = 0; i < DataSetGetCount(set); ++i)
-        patchesOfColour[PatchKey(set, set->values + size_t(i) * size_t(set->channelCount))].push_back(i);
-    StatusCode status = operation(set);
-    if (status != kStatusOk) return status;
-    std::vector<int32_t> origin(size_t(DataSetGetCount(set)), -1);
-    for (size_t i = 0; i < origin.size(); ++i) {
-        auto found = patchesOfColour.find(PatchKey(set, set->values + i * size_t(set->channelCount)));
-        if (found == patchesOfColour.end() || found->second.empty()) continue;
-        origin[i] = found->second.front();
-        found->second.pop_front();
-        const size_t from = size_t(origin[i]);
-        status = DataSetSetPatchName(set, int32_t(i), named[from] ? names[from].c_str() : nullptr);
-        if (status != kStatusOk) return status;
-        if (numbered) set->patches[i].sampleNumber = samples[from];
-    }
-    if (reference == nullptr) return kStatusOk;
-    double filler[kColorValueChannels] = {};
-    MidRange(reference, filler);
-    SetPtr moved;
-    status = RearrangedReference(reference, origin, DataSetGetRowLength(set), filler, &moved);
-    if (status == kStatusOk) status = document->SetSecondDataSet(moved.release());
-    return status;
+    SetPtr copy(DataSetClone(set));
+    if (copy == nullptr) return kStatusOutOfMemory;
+    std::vector<int32_t> origin;
+    const StatusCode status = operation(copy.get(), &origin);
+    return status == kStatusOk ? DocumentRearrangePatches(document, origin) : status;
 }
 
 } // namespace
@@ -180,12 +94,17 @@ StatusCode TestChartSort(TTestChartDialog* window, intptr_t alt)
     StatusCode status = window->KeepFilterSource();
     if (status != kStatusOk) return status;
     // Stable sorts one channel at a time: the channel sorted last decides
-    // first, the earlier ones break its ties.
+    // first, the earlier ones break its ties. The sorts move the patch
+    // records with the colours, so each record's sample number, numbered
+    // here, tells where its colour came from.
     const int32_t channels = set->channelCount;
-    status = WithReferenceFollowing(DocumentOf(window), set, [&](ColorDataSet* sorted) {
+    status = RearrangedAs(DocumentOf(window), set, [&](ColorDataSet* sorted, std::vector<int32_t>* origin) {
+        for (int32_t i = 0; i < sorted->patchCount; ++i) sorted->patches[i].sampleNumber = i;
         StatusCode result = kStatusOk;
         for (int32_t step = 0; step < channels && result == kStatusOk; ++step)
             result = DataSetSortByChannel(sorted, alt != 0 ? step : channels - 1 - step, 0);
+        for (int32_t i = 0; i < sorted->patchCount && result == kStatusOk; ++i)
+            origin->push_back(sorted->patches[i].sampleNumber);
         return result;
     });
     if (status == kStatusOk) window->SetModified(true);
@@ -202,8 +121,9 @@ StatusCode TestChartCalculateScope(TTestChartDialog* window, intptr_t kind)
     if (kind != 0 && kind != 1) {
         status = kStatusNotDefined;
     } else {
-        status = WithReferenceFollowing(DocumentOf(window), set, [kind](ColorDataSet* reduced) {
-            return kind == 0 ? DataSetRemoveNearDuplicates(reduced) : DataSetConvexHull2D(reduced, 1, 2);
+        status = RearrangedAs(DocumentOf(window), set, [kind](ColorDataSet* reduced, std::vector<int32_t>* origin) {
+            return kind == 0 ? DataSetRemoveNearDuplicatesTraced(reduced, origin)
+                             : DataSetConvexHull2DTraced(reduced, 1, 2, origin);
         });
     }
     if (status == kStatusOk) window->SetModified(true);
@@ -248,11 +168,12 @@ StatusCode TestChartNeighbourDistance(TTestChartDialog* window, intptr_t)
         status = ColorConvert(kColorGray, grey, space, out);
         if (status == kStatusOk) status = DataSetSetColor(set, b, out);
     }
-    if (status == kStatusOk) status = DataSetSetCount(set, std::max<int32_t>(0, count - rowLength));
-    // Each distance stays with the device values of the patch it starts from.
-    if (ColorDataSet* reference = status == kStatusOk ? DocumentOf(window)->GetSecondDataSet() : nullptr;
-        reference != nullptr && DataSetGetCount(reference) == count)
-        status = DataSetSetCount(reference, DataSetGetCount(set));
+    // Each distance stays with the name and device values of the patch it
+    // starts from.
+    std::vector<int32_t> kept(size_t(std::max<int32_t>(0, count - rowLength)));
+    std::iota(kept.begin(), kept.end(), 0);
+    if (status == kStatusOk) status = DocumentRearrangePatches(DocumentOf(window), kept);
+    set = MainSetOf(window);
     if (status == kStatusOk) status = DataSetConvertWith(set, kColorGray, nullptr);
     if (status == kStatusOk) window->SetModified(true);
     window->FitSelection();
@@ -268,50 +189,20 @@ StatusCode TestChartIT8ToRect(TTestChartDialog* window, intptr_t)
     const int32_t count = DataSetGetCount(old);
     const bool large = count == 928;
     const int32_t rowLength = large ? 26 : 16;
-    const ColorDataType space = DataSetGetColorSpace(old);
-    SetPtr made(DataSetCreate(space, large ? 38 * 26 : 24 * 16, rowLength));
-    if (made == nullptr) return kStatusOutOfMemory;
-    const int32_t newCount = DataSetGetCount(made.get());
-
-    double middle[kColorValueChannels] = {};
-    MidRange(made.get(), middle);
-    StatusCode status = kStatusOk;
-    for (int32_t i = 0; i < newCount && status == kStatusOk; ++i) status = DataSetSetColor(made.get(), i, middle);
-
-    // Where each new patch comes from (-1: a filler).
+    const int32_t newCount = large ? 38 * 26 : 24 * 16;
+    // Where each place of the rectangle takes its patch from (-1: a filler of
+    // mid-range colour and device values).
     std::vector<int32_t> origin(size_t(newCount), -1);
-    for (int32_t j = 0; j < count && status == kStatusOk; ++j) {
-        double values[kColorValueChannels] = {};
-        status = document->GetColor(j, values);
-        if (status != kStatusOk) break;
+    for (int32_t j = 0; j < count; ++j) {
         const LayoutPosition at = document->PositionFromIndex(j);
         const int32_t target = large ? at.x * 26 + at.y : at.x * 16 + at.y + 1;
         // Any other layout can place a patch outside the rectangle.
-        if (at.x < 0 || at.y < 0 || target >= newCount) {
-            status = kStatusIllegalArgument;
-            break;
-        }
-        status = DataSetSetColor(made.get(), target, values);
+        if (at.x < 0 || at.y < 0 || target >= newCount) return kStatusIllegalArgument;
         origin[size_t(target)] = j;
-        if (status == kStatusOk && !large && at.y == 13) {
-            status = DataSetSetColor(made.get(), at.x * 16 + 15, values);
-            origin[size_t(at.x * 16 + 15)] = j;
-        }
+        if (!large && at.y == 13) origin[size_t(at.x * 16 + 15)] = j;
     }
-    // Stored names go with their patches; the fillers and the patches of
-    // unnamed charts take the labels of their new places.
-    for (int32_t i = 0; i < newCount && status == kStatusOk; ++i)
-        if (origin[size_t(i)] >= 0) status = DataSetSetPatchName(made.get(), i, old->patches[origin[size_t(i)]].name);
-    // The device values go where their patches went, mid-range elsewhere.
-    SetPtr reference;
-    if (const ColorDataSet* device = MatchingReference(document, old); device != nullptr && status == kStatusOk) {
-        double filler[kColorValueChannels] = {};
-        MidRange(device, filler);
-        status = RearrangedReference(device, origin, rowLength, filler, &reference);
-    }
-    if (status == kStatusOk) status = window->KeepFilterSource();
-    if (status == kStatusOk && reference != nullptr) status = document->SetSecondDataSet(reference.release());
-    if (status == kStatusOk) status = document->SetDataSet(made.release());
+    StatusCode status = window->KeepFilterSource();
+    if (status == kStatusOk) status = DocumentRearrangePatches(document, origin, rowLength);
     if (status == kStatusOk) window->SetModified(true);
     window->FitSelection();
     window->Rebuild();
@@ -368,7 +259,8 @@ StatusCode MakeGradientSet(ColorDataType type, const double* start, const double
     if (count < 2 || channels < 1 || channels > kColorValueChannels) return kStatusIllegalArgument;
     int64_t patches = grid ? 1 : count;
     for (int32_t k = 0; grid && k < channels && patches <= kDataSetMaxPatches; ++k) patches *= count;
-    if (patches > kDataSetMaxPatches) return kStatusIllegalArgument;
+    const StatusCode checked = DataSetCheckPatchCount(patches);
+    if (checked != kStatusOk) return checked;
     SetPtr set(DataSetCreate(type, int32_t(patches), 0));
     if (set == nullptr) return kStatusOutOfMemory;
     for (int32_t i = 0; i < int32_t(patches); ++i) {

@@ -408,18 +408,33 @@ StatusCode TTestChartDialog::CopyToClipboard()
     FitSelection();
     const int32_t n = SelectedCount();
     if (n <= 0 || document_ == nullptr) return kStatusCancelled;
+    StatusCode status = DataSetCheckPatchCount(n);
+    if (status != kStatusOk) return status;
     const ColorDataType type = document_->GetColorDataType();
     std::unique_ptr<ColorDataSet, SetFree> copy(DataSetCreate(type, n, 1));
     if (copy == nullptr) return kStatusOutOfMemory;
+    // A block goes over place by place, down each of its columns (the second
+    // coordinate), which a copy of the block's height per row lays out in
+    // the block's shape. A chart's patches lie in that order already; a
+    // picture's run along its rows, so taken in their own order a block of
+    // it would come out sheared into stripes. Marks that form no block go
+    // over in the document's order, one patch per row.
+    std::vector<int32_t> order;
+    order.reserve(size_t(n));
     int32_t f0 = 0, s0 = 0, f1 = 0, s1 = 0;
-    if (SelectionRectangle(&f0, &s0, &f1, &s1)) DataSetSetRowLength(copy.get(), s1 - s0 + 1);
+    if (SelectionRectangle(&f0, &s0, &f1, &s1)) {
+        DataSetSetRowLength(copy.get(), s1 - s0 + 1);
+        for (int32_t f = f0; f <= f1; ++f)
+            for (int32_t s = s0; s <= s1; ++s) order.push_back(document_->IndexFromPosition(f, s));
+    } else {
+        for (size_t i = 0; i < marks_.size(); ++i)
+            if (marks_[i] != 0) order.push_back(int32_t(i));
+    }
     const ColorDataSet* set = document_->GetDataSet();
     const int32_t count = document_->GetCount();
     const int32_t rowLength = set != nullptr ? DataSetGetRowLength(set) : 1;
-    int32_t k = 0;
-    StatusCode status = kStatusOk;
-    for (int32_t i = 0; i < count && status == kStatusOk; ++i) {
-        if (marks_[size_t(i)] == 0) continue;
+    for (int32_t k = 0; k < int32_t(order.size()) && k < n && status == kStatusOk; ++k) {
+        const int32_t i = order[size_t(k)];
         double values[kMaxValues] = {};
         if (set != nullptr) {
             status = DataSetGetValues(set, i, values);
@@ -431,7 +446,6 @@ StatusCode TTestChartDialog::CopyToClipboard()
         char label[256] = "";
         DataSetMakePatchLabel(set, count, i, rowLength, label, sizeof label, nullptr);
         if (status == kStatusOk) status = DataSetSetPatchName(copy.get(), k, label);
-        ++k;
     }
     if (status != kStatusOk) return status;
     return DataSetCopyToClipboard(copy.get(), nullptr);
@@ -451,9 +465,11 @@ StatusCode TTestChartDialog::DeleteSelected()
     StatusCode status = KeepFilterSource();
     if (status != kStatusOk) return status;
     SetModified(true);
-    // The device values of the patches after a removed one stay theirs.
-    for (int32_t i = int32_t(marks_.size()) - 1; i >= 0 && status == kStatusOk; --i)
-        if (marks_[size_t(i)] != 0) status = DocumentRemovePatch(document_, i);
+    // The patches left keep their names and device values.
+    std::vector<int32_t> kept;
+    for (size_t i = 0; i < marks_.size(); ++i)
+        if (marks_[i] == 0) kept.push_back(int32_t(i));
+    status = DocumentRearrangePatches(document_, kept);
     marks_.clear();
     selectedCount_ = 0;
     Rebuild();

@@ -136,6 +136,11 @@ protected:
     // the 36 bands may replace the file they were read from; 20002 for No.
     // 0 for any other document or path.
     StatusCode ConfirmDataSetSave(const char* path);
+    // Before a data set is written as measurement text to path: asks whether
+    // it may be written without the device values that the text cannot hold
+    // beside colours of their own kind; 20002 for No. 0 for any other
+    // document.
+    StatusCode ConfirmDeviceValuesLeftOut(const char* path);
 
     int32_t patchEditing_ = 0;
     TSpectralColorDisplay* spectral_ = nullptr; // not owned; re-checked before use

@@ -8,6 +8,7 @@
 #include "colordata/Documents/ColorDocument.h"
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/DataSet/DataSetUtilities.h"
+#include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Files/FileTypes.h"
 #include "foundation/Files/FileUtils.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,22 @@ StatusCode TVSColorDialog::ConfirmDataSetSave(const char* path)
                                                                                  : StatusCode{kStatusCancelled};
 }
 
+StatusCode TVSColorDialog::ConfirmDeviceValuesLeftOut(const char* path)
+{
+    // The measurement text holds one group of columns per kind of values:
+    // device values of the colours' own kind (a conversion's CMYK beside the
+    // CMYK the chart was printed with) would be lost without a word.
+    const auto* data = dynamic_cast<const THandleTC*>(document_);
+    if (data == nullptr || !DataSetTextLeavesOutDeviceValues(data->GetDataSet(), data->GetSecondDataSet()))
+        return kStatusOk;
+    char kind[8] = "";
+    ColorTagToText(DataSetGetColorSpace(data->GetSecondDataSet()), kind);
+    char question[2048];
+    std::snprintf(question, sizeof question, LangGetString(kTextDeviceValuesLeftOut), PathGetFileName(path), kind);
+    return UiMessageBox(question, 3, "", GetWindow(), 0, 4) == kStatusOk ? StatusCode{kStatusOk}
+                                                                         : StatusCode{kStatusCancelled};
+}
+
 void TVSColorDialog::NotePictureSaved(const char* path)
 {
     const std::string line = ReducedPictureText(kTextPictureSavedReduced, document_, path);
@@ -267,6 +285,7 @@ StatusCode TVSColorDialog::SaveDocument()
     FileSpec file;
     status = PathSet(&file, chooser->GetPath());
     if (status == kStatusOk) status = ConfirmDataSetSave(chooser->GetPath());
+    if (status == kStatusOk) status = ConfirmDeviceValuesLeftOut(chooser->GetPath());
     if (status == kStatusOk) status = document_->SaveAs(&file);
     status = FollowWrite(status, pathBefore, wasModified);
     if (status == kStatusOk) NoteDataSetSaved(document_, chooser->GetPath());
@@ -332,6 +351,7 @@ StatusCode TVSColorDialog::ExportDocument(const char* path, bool asSave, std::st
     StatusCode status = PathSet(&file, *target);
     if (status == kStatusOk) status = ConfirmPictureSave(target->c_str(), false);
     if (status == kStatusOk) status = ConfirmDataSetSave(target->c_str());
+    if (status == kStatusOk && !copy) status = ConfirmDeviceValuesLeftOut(target->c_str());
     if (status == kStatusOk) status = document_->ExportAs(kind, &file);
     if (copy) SyncModified();
     else FollowWrite(status, pathBefore, wasModified);
@@ -418,6 +438,8 @@ StatusCode TVSColorDialog::NewDocument()
     StatusCode status = UiSelectRowCol(&count, &rowLength, GetWindow());
     if (status != kStatusOk) return status;
     if (count < 1 || rowLength < 1) return kStatusIllegalArgument;
+    status = DataSetCheckPatchCount(count);
+    if (status != kStatusOk) return status;
     DocumentPtr document(new (std::nothrow) THandleTC);
     if (document == nullptr) return kStatusOutOfMemory;
     status = document->Create((count + rowLength - 1) / rowLength, rowLength, count, kColorRGB);
@@ -443,7 +465,10 @@ StatusCode TVSColorDialog::AddRemovePatches(int32_t n)
     if (set == nullptr || DataSetGetCount(set) < 1) return kStatusCancelled;
     StatusCode status = KeepFilterSource();
     if (status != kStatusOk) return status;
-    status = DataSetSetCount(set, std::max<int32_t>(0, DataSetGetCount(set) + n));
+    // The patches left keep their device values.
+    std::vector<int32_t> kept(size_t(std::max<int32_t>(0, DataSetGetCount(set) + n)));
+    std::iota(kept.begin(), kept.end(), 0);
+    status = DocumentRearrangePatches(document_, kept);
     SetModified(true);
     Rebuild();
     return status;
@@ -467,10 +492,17 @@ StatusCode TVSColorDialog::InsertDataSets(const ColorDataSet* set, const ColorDa
     SetPtr main(DataSetClone(shownMain));
     SetPtr secondSet(shownSecond != nullptr ? DataSetClone(shownSecond) : nullptr);
     if (main == nullptr || (shownSecond != nullptr && secondSet == nullptr)) return kStatusOutOfMemory;
-    StatusCode status = kStatusOk;
-    if (secondSet != nullptr) status = second != nullptr ? AppendPatches(secondSet.get(), second)
-                                                         : StatusCode{kStatusIllegalColorType};
+    StatusCode status = DataSetCheckPatchCount(int64_t(DataSetGetCount(shownMain)) + DataSetGetCount(set));
+    if (status != kStatusOk) return status;
+    // Device values come one row per patch, or the patches would take
+    // another patch's.
+    if (secondSet != nullptr)
+        status = second != nullptr && DataSetGetCount(second) == DataSetGetCount(set)
+                     ? AppendPatches(secondSet.get(), second)
+                     : StatusCode{kStatusIllegalColorType};
+    const int32_t added = DataSetGetCount(main.get());
     if (status == kStatusOk) status = AppendPatches(main.get(), set);
+    if (status == kStatusOk) DataSetNumberAddedPatches(main.get(), added);
     if (status == kStatusOk) status = DataSetSetAttribute(main.get(), "FORMAT", "");
     if (status != kStatusOk) return status;
     status = document_->SetDataSet(main.release());
@@ -487,12 +519,15 @@ StatusCode TVSColorDialog::AddColor(ColorDataType space, const double* values, i
         ColorDataSet* set = document_->GetDataSet();
         if (set == nullptr) return kStatusOk;
         if (DataSetGetColorSpace(set) != space) return kStatusIllegalColorType;
-        // In a standard chart's form every patch has the device values its
-        // sample number names in the chart; a colour measured on its own has
-        // none, and a number of its own would name another patch's.
-        if (space != kColorCMYK && DataSetSampleNumbersNameDeviceValues(set)) return kStatusIllegalColorType;
-        StatusCode status = DataSetGrow(set, 1);
+        // A colour measured on its own has no device values: in a chart
+        // whose patches have them (a set of its own, or in a standard chart's
+        // form the chart's values its sample number names) it would be a
+        // patch without, which no save can write whole.
+        if (DocumentHasDeviceValues(document_)) return kStatusIllegalColorType;
+        StatusCode status = DataSetCheckPatchCount(int64_t(DataSetGetCount(set)) + 1);
+        if (status == kStatusOk) status = DataSetGrow(set, 1);
         if (status == kStatusOk) status = DataSetAddPatchValues(set, values);
+        if (status == kStatusOk) DataSetNumberAddedPatches(set, DataSetGetCount(set) - 1);
         SetModified(true);
         Rebuild();
         return status;

@@ -2,6 +2,7 @@
 
 #include "app/AppReceivers.h"
 #include "app/MeasuringHost.h"
+#include "app/documents/DocumentFromFile.h"
 #include "app/documents/VSColorDialog.h"
 #include "app/instruments/DeviceSettings.h"
 #include "colordata/Documents/ColorDocument.h"
@@ -9,11 +10,14 @@
 #include "colorimetry/Spaces/ColorTags.h"
 #include "colorimetry/Spectra/Spectrum.h"
 #include "foundation/Objects/ObjectChain.h"
+#include "foundation/Resources/Languages.h"
 #include "foundation/System/LogChannels.h"
 #include "foundation/System/PlatformServices.h"
 #include "measuring/KeloMeasuring.h"
+#include "ui/Dialogs/Alerts.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -182,9 +186,19 @@ StatusCode TVSSpotMeasureDlg::DoCommand(TKelEvent* event, int32_t commandCode)
     return TDialog::DoCommand(event, commandCode);
 }
 
+void TVSSpotMeasureDlg::SayReadingRefused(TVSColorDialog* target)
+{
+    char title[256] = {};
+    target->GetTitle(title, sizeof title);
+    char text[1024];
+    std::snprintf(text, sizeof text, LangGetString(kTextReadingWithoutDeviceValues), title);
+    UiMessageBox(text, 0, "", GetWindow(), 0, 0);
+}
+
 StatusCode TVSSpotMeasureDlg::OnIdle(TKelEvent* event)
 {
     const uint64_t now = Platform().TickCount();
+    TVSColorDialog* refused = nullptr;
     if (!WithinInterval(g_lastAttempt, now)) {
         device_.Poll();
         if (device_.IsReady()) {
@@ -215,15 +229,18 @@ StatusCode TVSSpotMeasureDlg::OnIdle(TKelEvent* event)
             } else {
                 status = targetType_ == kColorSpkt ? target->AddColor(kColorSpkt, spectrum.data(), kSpectrumBands)
                                                    : target->AddColor(targetType_, values, kColorValueChannels);
-                // A chart in a standard chart's form takes no reading: its
-                // patches all have device values, a reading has none.
                 if (status != kStatusOk)
                     LogPrintf(0, "Spot measurement: the document did not take the reading (%d).\n",
                               static_cast<int>(status));
+                // A chart whose patches have device values takes no reading,
+                // which has none: the user, who took it, is told why nothing
+                // arrived.
+                if (status != kStatusOk && DocumentHasDeviceValues(target->GetDocument())) refused = target;
             }
         }
         g_lastAttempt = now;
     }
+    if (refused != nullptr) SayReadingRefused(refused);
     return TDialog::OnIdle(event);
 }
 

@@ -57,6 +57,9 @@ private:
     // spectral data; else null.
     TVSColorDialog* CheckedTarget();
     void ShowTarget();
+    // Tells the user that the target did not take a reading because its
+    // patches have device values and a reading has none.
+    void SayReadingRefused(TVSColorDialog* target);
 
     StatusCode openStatus_ = kStatusOk;
     SpotDevice device_;

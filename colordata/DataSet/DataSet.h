@@ -16,6 +16,21 @@
 inline constexpr uint32_t kDataSetTypeCode = 7;
 // Patch counts are 16-bit: no set holds more patches than this.
 inline constexpr int32_t kDataSetMaxPatches = 32767;
+// The one check of the patch limit, whose refusal names it: 0 for a count
+// of 0..kDataSetMaxPatches, 20739 above, 20003 for a negative count.
+inline StatusCode DataSetCheckPatchCount(int64_t count)
+{
+    if (count < 0) return kStatusIllegalArgument;
+    return count <= kDataSetMaxPatches ? StatusCode{kStatusOk} : StatusCode{kStatusTooManyPatches};
+}
+// The same limit on the places of a layout side (16-bit positions): a chart
+// or picture of width x height places.
+inline StatusCode DataSetCheckLayoutExtent(int64_t width, int64_t height)
+{
+    if (width < 0 || height < 0) return kStatusIllegalArgument;
+    return width <= kDataSetMaxPatches && height <= kDataSetMaxPatches ? StatusCode{kStatusOk}
+                                                                       : StatusCode{kStatusTooManyPatches};
+}
 // The eight cached extreme patches (see DataSetFindExtremes).
 inline constexpr int kDataSetExtremeCount = 8;
 enum : int {
@@ -168,6 +183,25 @@ StatusCode DataSetCopyExtremeCache(const ColorDataSet* source, ColorDataSet* des
 // Everything but the header colour into an existing set. 20703 for a null
 // argument; 21002.
 StatusCode DataSetCopy(const ColorDataSet* source, ColorDataSet* destination);
+
+// A new set of the set's patches in another order or number, each patch
+// whole: patch i is patch origin[i] of the set with its values in every
+// channel, name, mark and extra-column values; a negative origin makes a
+// filler (the middle of each channel's range, no name). Sample numbers go
+// with their patches when keepNumbers is true, else they number the new
+// places 1..count. Attributes and sub-sets as the set's; row length rowLength
+// (0: the set's). *out null on failure: 20003 for a null set or out,
+// DataSetCheckPatchCount's refusal of the count; 20703 for an origin beyond
+// the set; 21002.
+StatusCode DataSetRearranged(const ColorDataSet* set, const int32_t* origin, int32_t count, int32_t rowLength,
+                             bool keepNumbers, ColorDataSet** out);
+
+// Patches added at the end take the sample number of their place, which a
+// patch before them may already have (a file numbers its samples as it
+// likes): each patch from index first on whose number an earlier patch has
+// gets the next number above all of the set's, so that a sample ID names
+// one patch.
+void DataSetNumberAddedPatches(ColorDataSet* set, int32_t first);
 
 // Conversion. A 'spkt' source is first integrated to XYZ (D50, 2 degrees).
 // Converter null means ColorConvert.

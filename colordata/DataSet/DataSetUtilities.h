@@ -5,6 +5,7 @@
 // paper-white functions for optical brighteners.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "colordata/DataSet/DataSet.h"
 #include "colorimetry/Spaces/ColorTypes.h"
@@ -64,6 +65,13 @@ StatusCode DataSetRemoveNearDuplicates(ColorDataSet* set);
 // two channels (gift wrapping; colours move, patch records stay). 20101 when
 // the hull does not close.
 StatusCode DataSetConvexHull2D(ColorDataSet* set, int32_t channelX, int32_t channelY);
+
+// The same two reductions, and traced (may be null) receives, on success, for
+// each patch left the index its colour had before: the colours move, and
+// whatever goes with a colour (its name, its device values) must follow it.
+StatusCode DataSetRemoveNearDuplicatesTraced(ColorDataSet* set, std::vector<int32_t>* traced);
+StatusCode DataSetConvexHull2DTraced(ColorDataSet* set, int32_t channelX, int32_t channelY,
+                                     std::vector<int32_t>* traced);
 
 // The measurement text of the set (and second set) on the clipboard; the set
 // (and, when asked, the device set) from the clipboard's text.

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/Charts/DataSetLayout.h"
@@ -286,8 +287,26 @@ StatusCode DocumentMovePatch(const THandleColor* source, int32_t from, THandleCo
 // Two patches of the document exchange what they carry (not their colours);
 // 20703 for a bad index, and then nothing changes.
 StatusCode DocumentExchangeCarried(THandleColor* document, int32_t a, int32_t b);
-// Removes the patch and its device values.
-StatusCode DocumentRemovePatch(THandleColor* document, int32_t index);
+// The one way the window's commands reorder, thin or complete a document's
+// patches in place: patch i afterwards is patch origin[i] as it stands, whole
+// (DataSetRearranged over the main set and the device values alike); a
+// negative origin makes a filler of mid-range colour and device values.
+// Sample numbers as DocumentCarryPatch carries them: in a standard chart's
+// form each stays with its patch, unless the result holds a filler or a
+// patch twice, which takes the set out of the form (as
+// DocumentLeaveChartForm); elsewhere they number the places 1..n. A second
+// set of another count than the main set belongs to no patch and is left as
+// it is. rowLength 0 keeps the layout. Nothing changes on failure: 20003 for
+// a null document, 20739 for more than kDataSetMaxPatches patches, 20703 for
+// an origin beyond the document, 21002. Pictures: nothing.
+StatusCode DocumentRearrangePatches(THandleColor* document, const std::vector<int32_t>& origin, int32_t rowLength = 0);
+
+// Whether the document's patches have device values beside their colours: a
+// second set of one row per patch, or, in a standard chart's form, the
+// chart's values that the sample numbers name (a CMYK set in that form holds
+// its device values itself). A patch added without device values to such a
+// document could not be saved whole.
+bool DocumentHasDeviceValues(const THandleColor* document);
 
 // In a standard chart's form (DataSetStandardChart) the sample number names
 // the patch's device values (the chart's values of that sample), so that it

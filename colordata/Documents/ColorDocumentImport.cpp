@@ -21,6 +21,8 @@ constexpr int32_t kFileTypeProfile = 4;
 
 StatusCode THandleTC::ImportAppend()
 {
+    // Patches read from another file have no device values of this chart.
+    if (DocumentHasDeviceValues(this)) return kStatusIllegalColorType;
     ColorDataSet* chosen = nullptr;
     StatusCode status = DataSetChooseAndLoad(nullptr, 0, false, false, &chosen);
     DocumentSetPtr loaded(chosen);
@@ -37,9 +39,11 @@ StatusCode THandleTC::ImportAppend()
     if (status != kStatusOk) return status;
     SetModified(1);
     // The patches go over with all their channels, so spectra survive too.
+    const int32_t first = DataSetGetCount(set_);
     for (int32_t i = 0; i < count && status == kStatusOk; ++i) {
         status = DataSetAddPatchValues(set_, DataSetGetValueArray(loaded.get()) + size_t(i) * size_t(loaded->channelCount));
     }
+    DataSetNumberAddedPatches(set_, first);
     return status;
 }
 

@@ -68,6 +68,8 @@ THandleColor* THandleTC::Clone() const
 
 StatusCode THandleTC::Create(int32_t, int32_t b, int32_t c, ColorDataType colorSpace)
 {
+    const StatusCode status = DataSetCheckPatchCount(c);
+    if (status != kStatusOk) return status;
     ColorDataSet* set = DataSetCreate(colorSpace, c, b);
     if (set == nullptr) return kStatusOutOfMemory;
     return SetDataSet(set);

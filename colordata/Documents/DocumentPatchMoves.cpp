@@ -2,6 +2,7 @@
 // chart pairs each measurement with the device values it was printed with,
 // and moving only the colours would pair them with another patch's.
 #include "colordata/Documents/ColorDocument.h"
+#include "colordata/Documents/ColorDocumentInternal.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 
 #include <algorithm>
@@ -39,6 +40,13 @@ StatusCode CarrySampleNumber(const ColorDataSet* fromSet, int32_t from, ColorDat
 bool DataSetSampleNumbersNameDeviceValues(const ColorDataSet* set)
 {
     return DataSetStandardChart(set) != kChartTableNone;
+}
+
+bool DocumentHasDeviceValues(const THandleColor* document)
+{
+    if (DeviceSetOf(document) != nullptr) return true;
+    const ColorDataSet* set = document != nullptr ? document->GetDataSet() : nullptr;
+    return set != nullptr && set->colorSpace != kColorCMYK && DataSetSampleNumbersNameDeviceValues(set);
 }
 
 StatusCode DocumentLeaveChartForm(const THandleColor* source, THandleColor* destination)
@@ -121,12 +129,36 @@ StatusCode DocumentExchangeCarried(THandleColor* document, int32_t a, int32_t b)
     return DataSetSetValues(device, b, rowA.data());
 }
 
-StatusCode DocumentRemovePatch(THandleColor* document, int32_t index)
+StatusCode DocumentRearrangePatches(THandleColor* document, const std::vector<int32_t>& origin, int32_t rowLength)
 {
-    ColorDataSet* set = document != nullptr ? document->GetDataSet() : nullptr;
+    if (document == nullptr) return kStatusIllegalArgument;
+    const StatusCode checked = DataSetCheckPatchCount(int64_t(origin.size()));
+    if (checked != kStatusOk) return checked;
+    const ColorDataSet* set = document->GetDataSet();
     if (set == nullptr) return kStatusOk;
-    ColorDataSet* device = DeviceSetOf(document);
-    const StatusCode status = DataSetRemovePatch(set, index);
-    if (status != kStatusOk || device == nullptr) return status;
-    return DataSetRemovePatch(device, index);
+    const int32_t count = int32_t(origin.size());
+    // Each patch of the chart once: its sample number still names its
+    // device values in the chart.
+    std::vector<bool> taken(size_t(set->patchCount), false);
+    bool eachOnce = true;
+    for (int32_t from : origin) {
+        if (from >= set->patchCount) return kStatusColorIllegalArgument;
+        if (from < 0 || taken[size_t(from)]) eachOnce = false;
+        else taken[size_t(from)] = true;
+    }
+    const bool numbered = DataSetSampleNumbersNameDeviceValues(set);
+    const ColorDataSet* device = DeviceSetOf(document);
+    ColorDataSet* made = nullptr;
+    StatusCode status = DataSetRearranged(set, origin.data(), count, rowLength, numbered && eachOnce, &made);
+    DocumentSetPtr main(made);
+    DocumentSetPtr moved;
+    if (status == kStatusOk && device != nullptr) {
+        status = DataSetRearranged(device, origin.data(), count, rowLength, false, &made);
+        moved.reset(made);
+    }
+    if (status == kStatusOk && numbered && !eachOnce) status = DataSetSetAttribute(main.get(), kFormatKey, "");
+    if (status != kStatusOk) return status;
+    status = document->SetDataSet(main.release());
+    if (status == kStatusOk && moved != nullptr) status = document->SetSecondDataSet(moved.release());
+    return status;
 }

@@ -150,7 +150,8 @@ bool ChartHoldsEverySample(const ColorDataSet* set, ChartTable chart)
 // whole chart (its readers, this program's too, take no other count): a part
 // of the chart is written in the own form, with the chart's CMYK values of its
 // patches as the device values. False when the second set's values are wanted
-// but it has fewer patches than the set.
+// but it has another count than the set: its rows would be written beside
+// other patches' measurements.
 bool ChooseForm(const ColorDataSet* set, const ColorDataSet* second, TextForm* form)
 {
     const ChartTable chart = DataSetStandardChart(set);
@@ -168,7 +169,7 @@ bool ChooseForm(const ColorDataSet* set, const ColorDataSet* second, TextForm* f
     }
     if (!form->standard && form->chart == kChartTableNone && second != nullptr &&
         second->colorSpace != set->colorSpace) {
-        if (second->patchCount < set->patchCount) return false;
+        if (second->patchCount != set->patchCount) return false;
         form->device = second;
     }
     return true;
@@ -699,6 +700,13 @@ bool MeasurementTextCompose(const ColorDataSet* set, const ColorDataSet* second,
         out += "END_DATA_EMISSION\r";
     }
     return true;
+}
+
+bool DataSetTextLeavesOutDeviceValues(const ColorDataSet* set, const ColorDataSet* second)
+{
+    if (set == nullptr || second == nullptr || second->patchCount != set->patchCount) return false;
+    TextForm form;
+    return ChooseForm(set, second, &form) && form.device == nullptr && form.chart == kChartTableNone;
 }
 
 std::vector<std::string> DataSetNamesChangedInText(const ColorDataSet* set)

@@ -38,6 +38,12 @@ StatusCode DataSetSaveFile(const ColorDataSet* set, const ColorDataSet* second, 
 // The set's patches first, then those of its emission block; empty when the
 // text holds every name as it is.
 std::vector<std::string> DataSetNamesChangedInText(const ColorDataSet* set);
+// Whether the text of set leaves out the device values that second holds for
+// every one of its patches: the text has one group of columns per kind of
+// values, so device values of the colours' own kind (CMYK beside CMYK made by
+// a conversion) have no columns of their own, and reading the file back
+// gives the colours without them.
+bool DataSetTextLeavesOutDeviceValues(const ColorDataSet* set, const ColorDataSet* second);
 // The standard chart whose form the set is written in (FORMAT "IS12642" or
 // "ECI2002"), none for every other set. A set of a standard chart that is not
 // CMYK keeps no device values of its own: they are the chart's values of each

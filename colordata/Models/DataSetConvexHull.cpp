@@ -3,6 +3,8 @@
 // move between patches; the patch records stay where they are.
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "colordata/DataSet/DataSetInternal.h"
 #include "colordata/DataSet/DataSetUtilities.h"
@@ -27,17 +29,24 @@ double PlaneDistance(const double* a, const double* b, int32_t cx, int32_t cy)
     return dx * dx + dy * dy;
 }
 
-void SwapColours(ColorDataSet* set, int32_t i, int32_t j)
+void SwapColours(ColorDataSet* set, int32_t i, int32_t j, std::vector<int32_t>& origin)
 {
     if (i == j) return;
     double* a = DataSetPatchValues(set, i);
     double* b = DataSetPatchValues(set, j);
     for (int c = 0; c < set->channelCount; ++c) std::swap(a[c], b[c]);
+    std::swap(origin[size_t(i)], origin[size_t(j)]);
 }
 
 }  // namespace
 
 StatusCode DataSetConvexHull2D(ColorDataSet* set, int32_t channelX, int32_t channelY)
+{
+    return DataSetConvexHull2DTraced(set, channelX, channelY, nullptr);
+}
+
+StatusCode DataSetConvexHull2DTraced(ColorDataSet* set, int32_t channelX, int32_t channelY,
+                                     std::vector<int32_t>* traced)
 {
     if (set == nullptr) return kStatusOk;
     if (channelX < 0 || channelY < 0 || channelX >= set->channelCount || channelY >= set->channelCount)
@@ -54,11 +63,14 @@ StatusCode DataSetConvexHull2D(ColorDataSet* set, int32_t channelX, int32_t chan
     }
     status = DataSetAddPatchValues(set, DataSetPatchValues(set, start));
     if (status != kStatusOk) return status;
+    std::vector<int32_t> origin(size_t(n) + 1);
+    for (int32_t i = 0; i < n; ++i) origin[size_t(i)] = i;
+    origin[size_t(n)] = start;
     DataSetClearExtremes(set);
     int32_t hull = start;
     double previous = 0;
     for (int32_t c = 0; c < n; ++c) {
-        SwapColours(set, c, hull);
+        SwapColours(set, c, hull, origin);
         const double* from = DataSetPatchValues(set, c);
         int32_t next = n;
         double best = 360;
@@ -73,7 +85,11 @@ StatusCode DataSetConvexHull2D(ColorDataSet* set, int32_t channelX, int32_t chan
             bestDistance = distance;
             next = j;
         }
-        if (next == n) return DataSetSetCount(set, c + 1);
+        if (next == n) {
+            origin.resize(size_t(c) + 1);
+            if (traced != nullptr) *traced = std::move(origin);
+            return DataSetSetCount(set, c + 1);
+        }
         previous = best;
         hull = next;
     }

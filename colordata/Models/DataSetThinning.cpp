@@ -2,6 +2,8 @@
 // patch, patches the rest of the set predicts, and the mixing limit between
 // two colours.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "colordata/DataSet/DataSetInternal.h"
 #include "colordata/Models/DataSetInterpolate.h"
@@ -18,13 +20,15 @@ constexpr int kMixSteps = 10;
 
 // One pass from the last patch to the first: each is taken out and put back
 // at the end unless the rest predicts it within the threshold.
-StatusCode RemovePredictedPatches(ColorDataSet* set, double threshold)
+StatusCode RemovePredictedPatches(ColorDataSet* set, double threshold, std::vector<int32_t>& origin)
 {
     for (int32_t i = set->patchCount - 1; i >= 0; --i) {
         double color[kColorValueChannels];
         StatusCode status = DataSetGetColor(set, i, color);
         if (status == kStatusOk) status = DataSetRemovePatch(set, i);
         if (status != kStatusOk) return status;
+        const int32_t from = origin[size_t(i)];
+        origin.erase(origin.begin() + i);
         // Nothing left predicts nothing: the last patch always stays.
         double residual = kNumUnbounded;
         if (set->patchCount > 0) {
@@ -34,6 +38,7 @@ StatusCode RemovePredictedPatches(ColorDataSet* set, double threshold)
         if (residual > threshold) {
             status = DataSetAddPatch(set, color);
             if (status != kStatusOk) return status;
+            origin.push_back(from);
         }
     }
     return kStatusOk;
@@ -61,9 +66,13 @@ StatusCode DataSetFindNearest(const ColorDataSet* set, const double* values, int
     return kStatusOk;
 }
 
-StatusCode DataSetRemoveNearDuplicates(ColorDataSet* set)
+StatusCode DataSetRemoveNearDuplicates(ColorDataSet* set) { return DataSetRemoveNearDuplicatesTraced(set, nullptr); }
+
+StatusCode DataSetRemoveNearDuplicatesTraced(ColorDataSet* set, std::vector<int32_t>* traced)
 {
     if (set == nullptr) return kStatusOk;
+    std::vector<int32_t> origin(size_t(set->patchCount));
+    for (size_t i = 0; i < origin.size(); ++i) origin[i] = int32_t(i);
     // A pass that fails has taken a patch out and not put it back: the set
     // returns to what it was, so that a failure loses nothing.
     ColorDataSet* kept = DataSetClone(set);
@@ -72,7 +81,7 @@ StatusCode DataSetRemoveNearDuplicates(ColorDataSet* set)
     StatusCode status = kStatusOk;
     for (;;) {
         const int32_t before = set->patchCount;
-        status = RemovePredictedPatches(set, threshold);
+        status = RemovePredictedPatches(set, threshold, origin);
         if (status != kStatusOk) break;
         threshold *= 2;
         if (set->patchCount == before || threshold >= kDuplicateEnd) break;
@@ -80,6 +89,8 @@ StatusCode DataSetRemoveNearDuplicates(ColorDataSet* set)
     if (status != kStatusOk) {
         const StatusCode restored = DataSetCopy(kept, set);
         if (restored != kStatusOk) status = restored;
+    } else if (traced != nullptr) {
+        *traced = std::move(origin);
     }
     DataSetFree(kept);
     return status;

@@ -25,7 +25,7 @@ StatusCode Recreate(THandleTC* document, const THandleTC* clone, int32_t width, 
 {
     if (width <= 0 || height <= 0) return kStatusIllegalArgument;
     const int64_t count = int64_t(width) * height;
-    if (count > 32767) return kStatusIllegalArgument;
+    if (const StatusCode status = DataSetCheckPatchCount(count); status != kStatusOk) return status;
     StatusCode status =
         document->Create(width, height, static_cast<int32_t>(count), clone->GetColorDataType());
     if (status != kStatusOk) return status;

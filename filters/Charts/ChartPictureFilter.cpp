@@ -11,8 +11,6 @@
 
 namespace {
 
-// A picture side longer than this cannot be addressed by a layout position.
-constexpr int64_t kPictureSideLimit = 32767;
 // A patch whose largest C, M or Y lies below this counts as light.
 constexpr double kLightLimit = 41;
 
@@ -62,7 +60,7 @@ StatusCode TMakeStripsPI::CreateStandard(FilterIORecord* record)
     cellWidth_ = cellHeight_ = 19;
     const int64_t width = 20 * int64_t(record->source->GetWidth()) + 21;
     const int64_t height = 20 * int64_t(record->source->GetHeight()) + 41;
-    if (width > kPictureSideLimit || height > kPictureSideLimit) return kStatusIllegalArgument;
+    if (const StatusCode status = DataSetCheckLayoutExtent(width, height); status != kStatusOk) return status;
     return CreatePicture(record, int32_t(width), int32_t(height));
 }
 
@@ -73,7 +71,7 @@ StatusCode TMakeStripsPI::CreateStrips(FilterIORecord* record)
     cellHeight_ = 10;
     const int64_t width = 17 * int64_t(record->source->GetWidth()) + 1;
     const int64_t height = 11 * (int64_t(record->source->GetHeight()) + 4) + 55;
-    if (width > kPictureSideLimit || height > kPictureSideLimit) return kStatusIllegalArgument;
+    if (const StatusCode status = DataSetCheckLayoutExtent(width, height); status != kStatusOk) return status;
     return CreatePicture(record, int32_t(width), int32_t(height));
 }
 

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int64_t kMaxPatches = 32767;
-
 StatusCode FromCmyk(double c, double m, double y, double k, ColorDataType type, double* out)
 {
     ColorValue cmyk{{c, m, y, k}, kColorCMYK};
@@ -68,14 +66,16 @@ StatusCode TDefineStripsPI::CreateDestination(FilterIORecord* record)
         const double h = std::trunc(resolution_ * imageHeight_ / 25.4 + 0.5);
         // Every pixel must stay reachable through 16-bit layout positions;
         // refused before anything is allocated.
-        if (!(w <= kStripMaxPixels) || !(h <= kStripMaxPixels) || w < 0 || h < 0) return kStatusIllegalArgument;
+        if (!(w <= kStripMaxPixels) || !(h <= kStripMaxPixels) || w < 0 || h < 0)
+            return w < 0 || h < 0 ? StatusCode{kStatusIllegalArgument} : StatusCode{kStatusTooManyPatches};
         width = static_cast<int32_t>(w);
         height = static_cast<int32_t>(h);
     }
     // Counts beyond the 16-bit patch counts of a chart document cannot be
     // laid out.
     const int64_t perChart = int64_t(columns_) * rows_;
-    if (columns_ <= 0 || rows_ <= 0 || charts_ <= 0 || perChart * charts_ > kMaxPatches) return kStatusIllegalArgument;
+    if (columns_ <= 0 || rows_ <= 0 || charts_ <= 0) return kStatusIllegalArgument;
+    if (const StatusCode status = DataSetCheckPatchCount(perChart * charts_); status != kStatusOk) return status;
 
     if (record->destination == nullptr) {
         record->destination = new (std::nothrow) THandlePict;

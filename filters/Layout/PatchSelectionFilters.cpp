@@ -301,12 +301,9 @@ StatusCode TCSubsetPI::CreateDestination(FilterIORecord* record)
     record->destination = made;
     const StatusCode status = made->Create(source->GetWidth(), source->GetHeight(), source->GetCount(), destinationType_);
     if (status != kStatusOk) return kStatusOutOfMemory;
-    // Every place keeps its patch, only the values change: in a standard
-    // chart's form the patch's sample number names its device values.
-    const ColorDataSet* from = source->GetDataSet();
-    ColorDataSet* to = made->GetDataSet();
-    if (DataSetSampleNumbersNameDeviceValues(from) && to != nullptr && to->patchCount == from->patchCount)
-        for (int32_t i = 0; i < to->patchCount; ++i) to->patches[i].sampleNumber = from->patches[i].sampleNumber;
+    // Every place keeps its patch, only the values change: its name, sample
+    // number and device values stay.
+    FilterCopyPatchRecords(source, made);
     return kStatusOk;
 }
 

@@ -1059,6 +1059,73 @@ TEST_F(ConversionFilters, ASavedTransformGivesWhatTheDialogGives)
     }
 }
 
+// A chart measured in Lab with the CMYK it was printed with, converted to
+// CMYK through a printer profile: the result keeps the device values with
+// their patches, and a measurement file has one group of CMYK columns, so the
+// save says before writing that it leaves them out. No: nothing is written.
+// Yes: the colours are written and read back, without device values, as
+// said. A copy in another form (CXF) is not asked about.
+TEST_F(ConversionFilters, CmykFromLabBesideCmykDeviceValuesIsSavedOnlyAfterSayingSo)
+{
+    const std::string labIdentity = std::string(kDialogIcc) + "LCMSLABI.ICM";
+    if (!Available("/usr/share/color/icc/TR002.ti3") || !Available(labIdentity.c_str()) ||
+        !Available(kConversionDefaultCmyk))
+        GTEST_SKIP() << "icc-profiles-free or libgs-common is not installed";
+    TempFolder folder;
+    StoreProfiles(labIdentity.c_str(), kConversionDefaultCmyk, 1, 3);
+    TTestChartDialog* window = OpenFileInWindow("/usr/share/color/icc/TR002.ti3");
+    ASSERT_NE(window, nullptr);
+    const ColorDataSet* printed = window->GetDocument()->GetSecondDataSet();
+    ASSERT_NE(printed, nullptr);
+    ASSERT_EQ(DataSetGetColorSpace(printed), kColorCMYK);
+    std::vector<std::vector<double>> device;
+    for (int32_t i = 0; i < DataSetGetCount(printed); ++i) {
+        double cmyk[10] = {};
+        ASSERT_EQ(DataSetGetColor(printed, i, cmyk), kStatusOk);
+        device.emplace_back(cmyk, cmyk + 4);
+    }
+    {
+        ModalScript modal;
+        modal.answers = {ModalAnswer{{}, 1}};
+        ASSERT_EQ(Attach(window, kIccConversion), kStatusOk);
+    }
+    THandleColor* result = window->GetDocument();
+    ASSERT_EQ(result->GetColorDataType(), kColorCMYK);
+    const ColorDataSet* kept = result->GetSecondDataSet();
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(DataSetGetCount(kept), int32_t(device.size()));
+    for (int32_t i = 0; i < DataSetGetCount(kept); ++i) {
+        double cmyk[10] = {};
+        ASSERT_EQ(DataSetGetColor(kept, i, cmyk), kStatusOk);
+        ASSERT_EQ(std::vector<double>(cmyk, cmyk + 4), device[size_t(i)]) << i;
+    }
+
+    const std::string path = folder.File("converted.txt");
+    boxes.shown.clear();
+    boxes.answer = UiButton::No;
+    EXPECT_EQ(window->SaveDocumentAs(path.c_str()), kStatusCancelled);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find("converted.txt has device values of the same kind as its colours (CMYK)"),
+              std::string::npos)
+        << boxes.shown[0].text;
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    boxes.answer = UiButton::Yes;
+    EXPECT_EQ(window->SaveDocumentAs(path.c_str()), kStatusOk);
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    FileSpec spec;
+    ASSERT_EQ(PathSet(&spec, path.c_str()), kStatusOk);
+    THandleTC* read = THandleTC::OpenFile(&spec);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetColorDataType(), kColorCMYK);
+    EXPECT_EQ(read->GetCount(), int32_t(device.size()));
+    for (int32_t i = 0; i < read->GetCount(); i += 97)
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(ColorOf(read, i, 4)[k], ColorOf(result, i, 4)[k], 0.005) << i;
+    read->Release();
+    boxes.answer = UiButton::Ok;
+    CloseAllDocumentWindows();
+}
+
 // ---- monitor simulator -------------------------------------------------------
 
 TEST_F(ConversionFilters, MonitorSimulatorClosedFormsLiveRerunAndStoredSettings)

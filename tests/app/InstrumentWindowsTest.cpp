@@ -629,6 +629,7 @@ TEST_F(SpotMeasurement, AnRgbDocumentIsNeverATargetAndTheReadingIsLogged)
 // the log says so rather than the reading vanishing unseen.
 TEST_F(SpotMeasurement, AChartInAStandardFormTakesNoReadingAndTheLogSaysSo)
 {
+    MessageBoxes boxes;
     OrvikSimulator& ocello = Ocello();
     TTestChartDialog* chartWindow = Front(kColorLab);
     THandleColor* document = chartWindow->GetDocument();
@@ -645,6 +646,43 @@ TEST_F(SpotMeasurement, AChartInAStandardFormTakesNoReadingAndTheLogSaysSo)
     LogSetChannel(0, nullptr, nullptr);
     EXPECT_EQ(document->GetCount(), before);
     EXPECT_NE(logged.find("the document did not take the reading (20704)"), std::string::npos) << logged;
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find("the reading was not added"), std::string::npos) << boxes.shown[0].text;
+    chartWindow->SetModified(false);
+}
+
+// A chart whose device values are a set of their own beside the measurements
+// (a measured chart as it is read) takes no reading either: one without
+// device values could not be saved with the others, and every row after it
+// would be paired with another patch's values. The window says so, the
+// chart stays as it was and can be saved.
+TEST_F(SpotMeasurement, AChartWithDeviceValuesTakesNoReadingAndTheWindowSaysSo)
+{
+    MessageBoxes boxes;
+    OrvikSimulator& ocello = Ocello();
+    TTestChartDialog* chartWindow = Front(kColorLab);
+    THandleColor* document = chartWindow->GetDocument();
+    ColorDataSet* device = DataSetCreate(kColorCMYK, document->GetCount(), 0);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(document->SetSecondDataSet(device), kStatusOk);
+    TVSSpotMeasureDlg* spot = OpenSpot();
+    ASSERT_NE(spot, nullptr);
+    KelDispatchCommand(nullptr, 400, 0);
+    ASSERT_EQ(spot->GetTarget(), chartWindow);
+    const int32_t before = document->GetCount();
+    ocello.PressKey(1);
+    Tick(spot);
+    EXPECT_EQ(document->GetCount(), before);
+    EXPECT_EQ(DataSetGetCount(document->GetSecondDataSet()), before);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+              "Target has device values for every patch, and a reading has none: the reading was not added.");
+    // The same window without device values takes the next reading.
+    ASSERT_EQ(document->SetSecondDataSet(nullptr), kStatusOk);
+    ocello.PressKey(1);
+    Tick(spot);
+    EXPECT_EQ(document->GetCount(), before + 1);
+    EXPECT_EQ(boxes.shown.size(), 1u);
     chartWindow->SetModified(false);
 }
 

@@ -1339,6 +1339,30 @@ int32_t UnpairedRows(const std::vector<DeviceAndLab>& rows, const std::vector<De
     return unpaired;
 }
 
+// A command of the chart window as a step of a table of cases: sent with its
+// argument; sent with some patches selected first; or a filter's window
+// answered with OK (the command itself waits for it).
+using PatchRun = std::function<StatusCode(TTestChartDialog*)>;
+PatchRun SendRun(int32_t command, intptr_t argument = 0)
+{
+    return [=](TTestChartDialog* window) { return PatchSend(window, command, argument); };
+}
+PatchRun SelectedThen(int32_t command, std::vector<int32_t> selected)
+{
+    return [=](TTestChartDialog* window) {
+        for (int32_t i : selected) window->SetSelected(i, true);
+        return PatchSend(window, command);
+    };
+}
+PatchRun ThroughFilterOk(int32_t command, intptr_t argument)
+{
+    return [=](TTestChartDialog* window) {
+        EXPECT_EQ(PatchSend(window, command, argument), kStatusCancelled);  // waits for OK
+        TFilterDialog* filter = window->GetFilter();
+        return filter != nullptr ? filter->ItemHit(nullptr, 1) : StatusCode{kStatusMiscError};
+    };
+}
+
 class StandardChartForms : public PatchesMovedWhole {
 protected:
     void SetUp() override
@@ -1370,23 +1394,10 @@ protected:
 // chart; a command that cannot keep the pairs is refused and changes nothing.
 TEST_F(StandardChartForms, EverySavedRowPairsTheDeviceValuesWithTheirOwnMeasurement)
 {
-    using Run = std::function<StatusCode(TTestChartDialog*)>;
-    const auto send = [](int32_t command, intptr_t argument = 0) -> Run {
-        return [=](TTestChartDialog* window) { return PatchSend(window, command, argument); };
-    };
-    const auto selectedThen = [](int32_t command) -> Run {
-        return [=](TTestChartDialog* window) {
-            for (int32_t i : {0, 5, 17, 60}) window->SetSelected(i, true);
-            return PatchSend(window, command);
-        };
-    };
-    const auto throughFilterOk = [](int32_t command, intptr_t argument) -> Run {
-        return [=](TTestChartDialog* window) {
-            EXPECT_EQ(PatchSend(window, command, argument), kStatusCancelled);  // waits for OK
-            TFilterDialog* filter = window->GetFilter();
-            return filter != nullptr ? filter->ItemHit(nullptr, 1) : StatusCode{kStatusMiscError};
-        };
-    };
+    using Run = PatchRun;
+    const auto send = [](int32_t command, intptr_t argument = 0) { return SendRun(command, argument); };
+    const auto selectedThen = [](int32_t command) { return SelectedThen(command, {0, 5, 17, 60}); };
+    const auto throughFilterOk = ThroughFilterOk;
     // Kept: as many patches, in the form. Reduced: fewer, in the form unless
     // it holds only the whole chart. Grown: more patches, out of the form.
     // Left: as many patches, out of the form. Not offered: greyed for the
@@ -1506,6 +1517,225 @@ TEST_F(StandardChartForms, EverySavedRowPairsTheDeviceValuesWithTheirOwnMeasurem
             CloseAllDocumentWindows();
         }
     }
+}
+
+
+// ---- ordinary charts ------------------------------------------------------------
+
+// A chart in the program's own form (no standard chart's form): its device
+// values are a set of their own beside the measurements, one row per patch.
+// TR002.ti3 as it is (device values, no names) and the measured chart above
+// (names, device values, sample IDs).
+struct OrdinaryRow {
+    std::string name;  // empty: no stored name
+    DeviceAndLab values;
+    int32_t sample = 0;
+};
+
+// The rows of a measurement file as this program reads them.
+std::vector<OrdinaryRow> OrdinaryRowsOf(const std::string& path, bool* read, int32_t* rowLength = nullptr)
+{
+    std::vector<OrdinaryRow> rows;
+    FileSpec spec;
+    EXPECT_EQ(PathSet(&spec, path.c_str()), kStatusOk);
+    THandleTC* document = THandleTC::OpenFile(&spec);
+    *read = document != nullptr;
+    if (document == nullptr) return rows;
+    const ColorDataSet* set = document->GetDataSet();
+    const ColorDataSet* device = document->GetSecondDataSet();
+    EXPECT_NE(device, nullptr) << path;
+    if (rowLength != nullptr) *rowLength = DataSetGetRowLength(set);
+    for (int32_t i = 0; i < document->GetCount(); ++i) {
+        double lab[kColorValueChannels] = {}, cmyk[kColorValueChannels] = {};
+        EXPECT_EQ(document->GetColor(i, lab), kStatusOk);
+        if (device != nullptr) {
+            EXPECT_EQ(DataSetGetColor(device, i, cmyk), kStatusOk);
+        }
+        const char* name = set->patches[i].name;
+        rows.push_back({name != nullptr ? name : "", {cmyk[0], cmyk[1], cmyk[2], cmyk[3], lab[0], lab[1], lab[2]},
+                        set->patches[i].sampleNumber});
+    }
+    document->Release();
+    return rows;
+}
+
+class OrdinaryCharts : public StandardChartForms {
+protected:
+    // The measured chart of 36 named patches, written once.
+    std::string MeasuredChart()
+    {
+        std::map<std::string, MeasuredPatch> patches;
+        return folder.Write("measured.ti3", MeasuredChartText(&patches));
+    }
+};
+
+// Every command that adds, removes, reorders or keeps a subset of patches,
+// alone and after a reading taken by the hand-held instrument's window (or
+// any caller of AddColor), on both charts: saved and read back, every row
+// pairs the device values, measurement and name of one patch of the
+// original, no patch twice, and the sample IDs are unique. A reading, which
+// has no device values, is refused and leaves the chart as it was.
+TEST_F(OrdinaryCharts, EverySavedRowIsOnePatchOfTheOriginalWhole)
+{
+    using Run = PatchRun;
+    const auto send = [](int32_t command, intptr_t argument = 0) { return SendRun(command, argument); };
+    const auto selectedThen = [](int32_t command) { return SelectedThen(command, {0, 5, 17, 30}); };
+    const auto throughFilterOk = ThroughFilterOk;
+    const auto reading = [](TTestChartDialog* window) {
+        const double lab[kColorValueChannels] = {50, 10, -10};
+        return window->AddColor(kColorLab, lab, kColorValueChannels);
+    };
+    const auto then = [](Run first, Run second) -> Run {
+        return [=](TTestChartDialog* window) {
+            const StatusCode status = first(window);
+            return status != kStatusOk ? status : second(window);
+        };
+    };
+    enum Outcome { kSame, kFewer, kMore };
+    std::string chartPath;
+    const struct Case {
+        const char* name;
+        Run run;
+        Outcome outcome;
+        bool reading;  // a reading is offered first
+        bool rectangleOnly = false;  // offered for a layout that fills its rectangle
+    } cases[] = {
+        {"a reading alone", [](TTestChartDialog*) { return StatusCode{kStatusOk}; }, kSame, true},
+        {"sort", send(1113, 0), kSame, false},
+        {"sort with Alt", send(1113, 1), kSame, false},
+        {"calculate scope", send(1115, 0), kFewer, false},
+        {"calculate 2D scope", send(1115, 1), kFewer, false},
+        {"delete", selectedThen(kDelete), kFewer, false},
+        {"cut", selectedThen(301), kFewer, false},
+        {"last two patches removed", send(1510, -2), kFewer, false},
+        {"chaotify", throughFilterOk(kChaotify, 0), kSame, false},
+        {"mirror", send(kMirror), kSame, false, true},
+        {"select patches from the chart itself",
+         [&](TTestChartDialog* window) {
+             EXPECT_EQ(PatchSend(window, kSelectPatches), kStatusOk);
+             auto* filter = dynamic_cast<TCSubsetPI*>(window->GetFilter());
+             if (filter == nullptr) return StatusCode{kStatusMiscError};
+             EXPECT_EQ(filter->SetSource(chartPath.c_str()), kStatusOk);
+             return filter->ItemHit(nullptr, 1);
+         },
+         kSame, false},
+        {"a reading, then calculate scope", send(1115, 0), kFewer, true},
+        {"a reading, then sort, then the last patch deleted",
+         then(send(1113, 0),
+              [](TTestChartDialog* window) {
+                  window->SetSelected(window->GetDocument()->GetCount() - 1, true);
+                  return PatchSend(window, kDelete);
+              }),
+         kFewer, true},
+        {"a reading, then one patch deleted", selectedThen(kDelete), kFewer, true},
+        {"a reading, then chaotify", throughFilterOk(kChaotify, 0), kSame, true},
+    };
+    const std::string charts[] = {MeasuredChart(), "/usr/share/color/icc/TR002.ti3"};
+    for (const std::string& chart : charts) {
+        if (!std::filesystem::exists(chart)) GTEST_SKIP() << "icc-profiles-free is not installed";
+        SCOPED_TRACE(chart);
+        chartPath = chart;
+        bool read = false;
+        int32_t rowLength = 0;
+        const std::vector<OrdinaryRow> original = OrdinaryRowsOf(chart, &read, &rowLength);
+        ASSERT_TRUE(read);
+        const auto check = [&](const Case& c) {
+            TTestChartDialog* window = OpenFileInWindow(chart);
+            ASSERT_NE(window, nullptr);
+            const int32_t count = window->GetDocument()->GetCount();
+            ASSERT_EQ(count, int32_t(original.size()));
+            if (c.reading) {
+                // Refused: a reading has no device values; the chart stays.
+                EXPECT_EQ(reading(window), kStatusIllegalColorType);
+                EXPECT_EQ(window->GetDocument()->GetCount(), count);
+                EXPECT_EQ(DataSetGetCount(window->GetDocument()->GetSecondDataSet()), count);
+            }
+            if (c.rectangleOnly && !window->State().rectangle) {
+                EXPECT_FALSE(TestChartCommandEnabled(kMirror, window->State(), nullptr));
+                return;
+            }
+            EXPECT_EQ(c.run(window), kStatusOk);
+            EXPECT_EQ(window->GetFilter(), nullptr);
+            const std::string saved = folder.File("saved.txt");
+            ASSERT_EQ(window->SaveDocumentAs(saved.c_str()), kStatusOk);
+            bool savedRead = false;
+            int32_t savedRowLength = 0;
+            const std::vector<OrdinaryRow> rows = OrdinaryRowsOf(saved, &savedRead, &savedRowLength);
+            ASSERT_TRUE(savedRead);
+            const int32_t total = int32_t(rows.size());
+            if (c.outcome == kSame) {
+                EXPECT_EQ(total, count);
+                EXPECT_EQ(savedRowLength, rowLength);
+            } else {
+                EXPECT_LT(total, count);
+            }
+            EXPECT_EQ(int32_t(StandardFormLcmsRows(saved).size()), total);
+            // Each row one patch of the original, none twice.
+            std::vector<bool> used(original.size(), false);
+            std::set<int32_t> samples;
+            int32_t unpaired = 0, repeated = 0;
+            for (const OrdinaryRow& row : rows) {
+                if (!samples.insert(row.sample).second) ++repeated;
+                bool paired = false;
+                for (size_t o = 0; o < original.size() && !paired; ++o) {
+                    if (used[o]) continue;
+                    bool same = original[o].name.empty() || original[o].name == row.name;
+                    for (size_t k = 0; k < 7 && same; ++k)
+                        same = std::fabs(original[o].values[k] - row.values[k]) < 0.006;
+                    if (same) used[o] = paired = true;
+                }
+                if (!paired) ++unpaired;
+            }
+            EXPECT_EQ(unpaired, 0) << "rows that are no patch of the original, of " << total;
+            EXPECT_EQ(repeated, 0) << "rows whose sample ID an earlier row has, of " << total;
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            check(c);
+            CloseAllDocumentWindows();
+        }
+    }
+}
+
+// A chart of colours only takes readings; a file numbers its samples as it
+// likes (here 2, 4, ... 24), so a reading's number of its place may be one a
+// patch already has: the reading, and patches pasted after it, take numbers
+// of their own, and the saved file names every patch by one sample ID.
+TEST_F(OrdinaryCharts, ReadingsAndPastedPatchesTakeSampleIdsOfTheirOwn)
+{
+    std::string text = "CGATS.17\r\nKELROWLENGTH\t4\r\nNUMBER_OF_FIELDS 5\r\nBEGIN_DATA_FORMAT\r\n"
+                       "SAMPLE_ID SAMPLE_NAME LAB_L LAB_A LAB_B\r\nEND_DATA_FORMAT\r\nNUMBER_OF_SETS 12\r\nBEGIN_DATA\r\n";
+    for (int i = 0; i < 12; ++i)
+        text += std::to_string(2 * (i + 1)) + " P" + std::to_string(i) + " " + std::to_string(20 + 5 * i) + " 1 2\r\n";
+    text += "END_DATA\r\n";
+    TTestChartDialog* window = OpenFileInWindow(folder.Write("sparse.txt", text));
+    ASSERT_NE(window, nullptr);
+    for (double l : {50.0, 60.0}) {
+        const double lab[kColorValueChannels] = {l, 10, -10};
+        ASSERT_EQ(window->AddColor(kColorLab, lab, kColorValueChannels), kStatusOk);
+    }
+    window->FitSelection();
+    for (int32_t i : {0, 13}) ASSERT_EQ(window->SetSelected(i, true), kStatusOk);
+    ASSERT_EQ(PatchSend(window, 302), kStatusOk);
+    ASSERT_EQ(PatchSend(window, 303), kStatusOk);
+    ASSERT_EQ(window->GetDocument()->GetCount(), 16);
+    const std::string saved = folder.File("saved.txt");
+    ASSERT_EQ(window->SaveDocumentAs(saved.c_str()), kStatusOk);
+    FileSpec spec;
+    ASSERT_EQ(PathSet(&spec, saved.c_str()), kStatusOk);
+    THandleTC* read = THandleTC::OpenFile(&spec);
+    ASSERT_NE(read, nullptr);
+    std::set<int32_t> samples;
+    for (int32_t i = 0; i < read->GetCount(); ++i) {
+        const int32_t sample = read->GetDataSet()->patches[i].sampleNumber;
+        EXPECT_TRUE(samples.insert(sample).second) << "patch " << i << ": sample ID " << sample << " twice";
+        // The file's own patches keep their numbers.
+        if (i < 12) {
+            EXPECT_EQ(sample, 2 * (i + 1)) << i;
+        }
+    }
+    EXPECT_EQ(read->GetCount(), 16);
+    read->Release();
 }
 
 } // namespace

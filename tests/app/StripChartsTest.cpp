@@ -323,9 +323,21 @@ TEST_F(StripCharts, APictureBeyondSixteenBitPositionsIsRefusedBeforeAnythingIsMa
     TDefineStripsPI* filter = Define(MakeLabDocument(40, 10), &window);
     ASSERT_NE(filter, nullptr);
     Choose(filter, kStripItemDevice, 5);
-    // About 45 mm at 20000 dpi: beyond 32767 pixels.
+    // About 45 mm at 20000 dpi: beyond 32767 pixels. The refusal names the
+    // limit (not "Internal error").
     SetText(filter, kStripItemResolution, "20000");
-    EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusIllegalArgument);
+    EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusTooManyPatches);
+    EXPECT_EQ(window->GetDocument()->GetImage(), nullptr);
+    EXPECT_EQ(OpenChartWindows().size(), 1u);
+    CloseAllDocumentWindows();
+
+    // Strips of more patches than a chart list holds: the same refusal.
+    filter = Define(MakeLabDocument(40, 10), &window);
+    ASSERT_NE(filter, nullptr);
+    Choose(filter, kStripItemDevice, 5);
+    Type(filter, kStripItemColumns, "200");
+    Type(filter, kStripItemRows, "200");
+    EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusTooManyPatches);
     EXPECT_EQ(window->GetDocument()->GetImage(), nullptr);
     EXPECT_EQ(OpenChartWindows().size(), 1u);
 }

@@ -424,11 +424,12 @@ TEST_F(TestChartDataTools, GradientSetLimits)
     const double start[10] = {0, 0, 0}, end[10] = {255, 255, 255};
     ColorDataSet* set = nullptr;
     EXPECT_EQ(MakeGradientSet(kColorRGB, start, end, 1, false, &set), kStatusIllegalArgument);
-    // 32^3 = 32768 patches is one beyond a set's limit; 31^3 fits.
-    EXPECT_EQ(MakeGradientSet(kColorRGB, start, end, 32, true, &set), kStatusIllegalArgument);
+    // 32^3 = 32768 patches is one beyond a set's limit; 31^3 fits. Beyond
+    // it the refusal names the limit.
+    EXPECT_EQ(MakeGradientSet(kColorRGB, start, end, 32, true, &set), kStatusTooManyPatches);
     EXPECT_EQ(set, nullptr);
-    EXPECT_EQ(MakeGradientSet(kColorCMYK, start, end, 14, true, &set), kStatusIllegalArgument);
-    EXPECT_EQ(MakeGradientSet(kColorGray, start, end, 32768, false, &set), kStatusIllegalArgument);
+    EXPECT_EQ(MakeGradientSet(kColorCMYK, start, end, 14, true, &set), kStatusTooManyPatches);
+    EXPECT_EQ(MakeGradientSet(kColorGray, start, end, 32768, false, &set), kStatusTooManyPatches);
     ASSERT_EQ(MakeGradientSet(kColorRGB, start, end, 31, true, &set), kStatusOk);
     EXPECT_EQ(DataSetGetCount(set), 29791);
     double last[10] = {};

@@ -374,6 +374,94 @@ TEST_F(TestChartWindow, ClipboardRoundTripAndPasteRules)
     EXPECT_EQ(back[35], 35 / 40.0);
 }
 
+// A picture's block copied and pasted as a new chart: the block of 98 x 50
+// pixels across the edge of a picture blue on the left and yellow on the
+// right (and a ramp, so that every pixel tells its place) comes out in its
+// shape, each place holding the pixel of the same place in the block. A
+// block of a chart pastes in its shape as before.
+TEST_F(TestChartWindow, ABlockCopiedPastesInItsShape)
+{
+    auto* picture = new THandlePict;
+    ASSERT_EQ(picture->Create(200, 120, 0, kColorRGB), kStatusOk);
+    auto* bytes = static_cast<uint8_t*>(ImageBufferLock(picture->GetImage()));
+    ASSERT_NE(bytes, nullptr);
+    for (int32_t y = 0; y < 120; ++y)
+        for (int32_t x = 0; x < 200; ++x) {
+            uint8_t* pixel = bytes + 3 * (size_t(y) * 200 + x);
+            const bool left = x < 100;
+            pixel[0] = left ? uint8_t(y) : 255;
+            pixel[1] = left ? uint8_t(x) : 255;
+            pixel[2] = left ? 255 : uint8_t(x + y);
+        }
+    ImageBufferUnlock(picture->GetImage());
+    picture->SetModified(0);
+    const struct {
+        const char* name;
+        THandleColor* document;
+        int32_t f0, s0, width, height;  // the block, in layout places
+    } cases[] = {
+        {"picture", picture, 51, 37, 98, 50},
+        {"chart", MakeLabDocument(400, 20), 3, 2, 7, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestChartDialog* window = OpenWindowOn(c.document, c.name);
+        ASSERT_NE(window, nullptr);
+        window->FitSelection();
+        for (int32_t f = c.f0; f < c.f0 + c.width; ++f)
+            for (int32_t s = c.s0; s < c.s0 + c.height; ++s)
+                ASSERT_EQ(window->SetSelected(c.document->IndexFromPosition(f, s), true), kStatusOk);
+        ASSERT_EQ(ChartWindowSend(window, 302), kStatusOk);
+        TTestChartDialog* target = OpenWindowOn(MakeLabDocument(4, 2), "new");
+        ASSERT_EQ(ChartWindowSend(target, 304), kStatusOk);
+        ASSERT_EQ(ChartWindowSend(target, 303), kStatusOk);
+        THandleColor* pasted = target->GetDocument();
+        ASSERT_NE(pasted, nullptr);
+        ASSERT_EQ(pasted->GetCount(), c.width * c.height);
+        EXPECT_EQ(pasted->GetWidth(), c.width);
+        EXPECT_EQ(pasted->GetHeight(), c.height);
+        int32_t misplaced = 0;
+        for (int32_t f = 0; f < c.width; ++f)
+            for (int32_t s = 0; s < c.height; ++s) {
+                double mine[10] = {}, theirs[10] = {};
+                ASSERT_EQ(pasted->GetColor(pasted->IndexFromPosition(f, s), mine), kStatusOk);
+                ASSERT_EQ(c.document->GetColor(c.document->IndexFromPosition(c.f0 + f, c.s0 + s), theirs), kStatusOk);
+                if (!std::equal(mine, mine + 3, theirs)) ++misplaced;
+            }
+        EXPECT_EQ(misplaced, 0) << "of " << c.width * c.height;
+        CloseAllDocumentWindows();
+    }
+}
+
+// Every place that meets the 32767 patches of a data set refuses with the one
+// status whose words name the limit, not "Out of memory" or "Internal
+// error": a copy of more patches, New Patches of more, a paste that would
+// pass it.
+TEST_F(TestChartWindow, BeyondThePatchLimitTheRefusalNamesIt)
+{
+    EXPECT_NE(UiStatusMessage(kStatusTooManyPatches).find("at most 32767 patches"), std::string::npos)
+        << UiStatusMessage(kStatusTooManyPatches);
+    auto* picture = new THandlePict;
+    ASSERT_EQ(picture->Create(200, 200, 0, kColorRGB), kStatusOk);
+    TTestChartDialog* window = OpenWindowOn(picture, "large");
+    window->FitSelection();
+    for (int32_t i = 0; i < 200 * 200; ++i) ASSERT_EQ(window->SetSelected(i, true), kStatusOk);
+    EXPECT_EQ(ChartWindowSend(window, 302), kStatusTooManyPatches);
+
+    ModalScript script;
+    script.answers = {ModalScript::RowCol(200, 200)};
+    EXPECT_EQ(ChartWindowSend(window, 1507), kStatusTooManyPatches);
+    EXPECT_EQ(window->GetDocument(), picture);
+
+    TTestChartDialog* chart = OpenWindowOn(MakeLabDocument(30000, 100), "chart");
+    chart->FitSelection();
+    for (int32_t i = 0; i < 3000; ++i) ASSERT_EQ(chart->SetSelected(i, true), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(chart, 302), kStatusOk);
+    EXPECT_EQ(ChartWindowSend(chart, 303), kStatusTooManyPatches);
+    EXPECT_EQ(chart->GetDocument()->GetCount(), 30000);
+    CloseAllDocumentWindows();
+}
+
 TEST_F(TestChartWindow, NewAddAndRemovePatches)
 {
     ModalScript script;

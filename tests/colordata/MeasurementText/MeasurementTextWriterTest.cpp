@@ -278,7 +278,7 @@ TEST(MeasurementTextWriter, ColumnNamesOfEveryKindOfSpace)
 TEST(MeasurementTextWriter, DeviceColumnsOfASecondSet)
 {
     DataSetPtr lab = MakeSetOf(kColorLab, {{50, 0, 0}, {60, 1, 2}});
-    DataSetPtr cmyk = MakeSetOf(kColorCMYK, {{1, 2, 3, 4}, {5.555, 6, 7, 8}, {9, 9, 9, 9}});
+    DataSetPtr cmyk = MakeSetOf(kColorCMYK, {{1, 2, 3, 4}, {5.555, 6, 7, 8}});
     std::string text = *WrittenText(lab.get(), cmyk.get());
     EXPECT_EQ(FieldLine(text),
               "SampleID\tSAMPLE_NAME\tCMYK_C\tCMYK_M\tCMYK_Y\tCMYK_K\tXYZ_X\tXYZ_Y\tXYZ_Z\tLAB_L\tLAB_A\tLAB_B");
@@ -308,6 +308,12 @@ TEST(MeasurementTextWriter, ASecondSetWithFewerPatchesIsRefusedNotOverread)
     FILE* sink = std::fopen("/dev/null", "wb");
     ASSERT_NE(sink, nullptr);
     EXPECT_EQ(DataSetWriteStream(lab.get(), cmyk.get(), sink), kStatusChartCannotSave);
+    // More rows than patches are no one's device values either: which row
+    // belongs to which patch is lost, and writing the first ones would pair
+    // patches with other patches' values.
+    DataSetPtr longer = MakeSetOf(kColorCMYK, {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 9, 9, 9}, {0, 0, 0, 0}});
+    EXPECT_FALSE(WrittenText(lab.get(), longer.get()).has_value());
+    EXPECT_EQ(DataSetWriteStream(lab.get(), longer.get(), sink), kStatusChartCannotSave);
     std::fclose(sink);
     // Its values are not wanted when its space is the set's: no failure.
     DataSetPtr short_lab = MakeSetOf(kColorLab, {{1, 1, 1}});
