@@ -376,6 +376,7 @@ StatusCode TCIECAMGamutMapping::MapColorToDeviceSteps(const ColorValue* in, Colo
                                                       ColorValue* inCopy)
 {
     const ColorDataType space = in->type;
+    if (preparation != kStatusOk) return preparation;
     if (parameters.forceDeviceBlackUse && IsBlackPoint(*in)) {
         if (colourDifference != nullptr) colourDifference[0] = 0.0;
         if (inCopy != nullptr) *inCopy = *in;
@@ -477,6 +478,7 @@ StatusCode TCIECAMGamutMapping::MapColor(const ColorValue* in, ColorValue* out, 
 StatusCode TCIECAMGamutMapping::PrecompressColor(void* first, void* second)
 {
     if (first == nullptr || second == nullptr) return kStatusIllegalArgument;
+    if (preparation != kStatusOk) return preparation;
     ColorValue jmh{};
     StatusCode status = ColorValueConvertTo(static_cast<const ColorValue*>(first), kColorJMh2, &jmh);
     if (status != kStatusOk) return status;
@@ -545,7 +547,8 @@ StatusCode TCIECAMGamutMapping::PrecompressColor(void* first, void* second)
 StatusCode TChromaPlusGamutMapping2::MapColor(const ColorValue* in, ColorValue* out, ColorValue* inCopy)
 {
     if (in == nullptr || out == nullptr) return kStatusIllegalArgument;
-    // Without a preparation there are no tables to map with.
+    // Without a preparation that succeeded there are no tables to map with.
+    if (preparation != kStatusOk) return preparation;
     if (gamutCopy == nullptr) return kStatusIllegalArgument;
     const ColorDataType space = in->type;
     ColorValue lab{};

@@ -11,6 +11,7 @@
 #include "colordata/Models/DataSetInterpolate.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "foundation/Numerics/Splines/NumTableLookup.h"
+#include "gamut/GamutTarget.h"
 #include "icc/Engine/IccMatch.h"
 
 namespace {
@@ -292,9 +293,10 @@ void TCIECAMGamutMapping::DropPreparation()
 
 StatusCode TCIECAMGamutMapping::PrepareSteps()
 {
-    if (gamut == nullptr) return kStatusIllegalArgument;
-    // What the preparation cannot carry is refused before anything is built.
-    StatusCode status = CopyGamut();
+    // A target that is no gamut, and what the preparation cannot carry, are
+    // refused before anything is built.
+    StatusCode status = GamutCheckTarget(gamut);
+    if (status == kStatusOk) status = CopyGamut();
     if (status != kStatusOk) {
         DropPreparation();
         return status;
@@ -340,6 +342,11 @@ StatusCode TCIECAMGamutMapping::PrepareSteps()
             std::copy(v, v + 3, &points[static_cast<size_t>(i) * 3]);
         }
         hullBuilt = hull.Build(points.data(), count) == kStatusOk && !hull.surfaceIndices.empty();
+        // Without its hull the mapping could not clip into the target.
+        if (!hullBuilt) {
+            DropPreparation();
+            return kStatusGamutTargetUnusable;
+        }
     }
 
     StatusCode remembered = BuildCornerCandidates(kColorJMh2);
@@ -406,7 +413,7 @@ StatusCode TCIECAMGamutMapping::Prepare()
     }
     DataSetFree(workingGamut);
     workingGamut = nullptr;
-    return status;
+    return preparation = status;
 }
 
 StatusCode TChromaPlusGamutMapping2::Prepare()
