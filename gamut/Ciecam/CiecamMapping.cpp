@@ -41,6 +41,7 @@ TCIECAMGamutMapping::TCIECAMGamutMapping()
 TCIECAMGamutMapping::~TCIECAMGamutMapping()
 {
     DataSetFree(gamutCopy);
+    DataSetFree(gamutCopyLab);
     DataSetFree(workingGamut);
     DataSetFree(referenceCornerSet);
 }
@@ -255,11 +256,15 @@ StatusCode TCIECAMGamutMapping::CopyGamut()
     StatusCode status = DataSetCheckPointPair(gamut, gamutDeviceData);
     if (status != kStatusOk) return status;
     DataSetFree(gamutCopy);
+    DataSetFree(gamutCopyLab);
     gamutCopy = DataSetClone(gamut);
-    if (gamutCopy == nullptr) return kStatusOutOfMemory;
+    gamutCopyLab = DataSetClone(gamut);
+    if (gamutCopy == nullptr || gamutCopyLab == nullptr) return kStatusOutOfMemory;
     status = DataSetConvertWith(gamutCopy, kColorJab2, nullptr);
+    if (status == kStatusOk) status = DataSetConvertWith(gamutCopyLab, kColorLab, nullptr);
     // A colour far enough out (b* = -4.9e255, say) has no finite appearance.
     if (status == kStatusOk) status = DataSetCheckPoints(gamutCopy);
+    if (status == kStatusOk) status = DataSetCheckPoints(gamutCopyLab);
     return status;
 }
 
@@ -280,12 +285,15 @@ bool TCIECAMGamutMapping::TablesFinite() const
 void TCIECAMGamutMapping::DropPreparation()
 {
     DataSetFree(gamutCopy);
+    DataSetFree(gamutCopyLab);
     DataSetFree(workingGamut);
     gamutCopy = nullptr;
+    gamutCopyLab = nullptr;
     workingGamut = nullptr;
     FreeGamut();
     hull.Reset();
     hullBuilt = 0;
+    deviceGrid.Reset();
     for (HueTable* t : {&gamutTable, &referenceCornerTable, &cornerCandidateTable, &targetTable}) t->Init();
     for (splineLookupTable1D* spline : {&inverseHueMap, &smoothedGamutColourfulness, &targetColourfulnessCurve})
         *spline = splineLookupTable1D();
@@ -295,6 +303,7 @@ StatusCode TCIECAMGamutMapping::PrepareSteps()
 {
     // A target that is no gamut, and what the preparation cannot carry, are
     // refused before anything is built.
+    deviceGrid.Reset();
     StatusCode status = GamutCheckTarget(gamut);
     if (status == kStatusOk) status = CopyGamut();
     if (status != kStatusOk) {
