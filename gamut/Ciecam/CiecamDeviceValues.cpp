@@ -33,8 +33,11 @@ constexpr int kPolishRounds = 2;
 // data do not take at once is not worth many readings of them.
 constexpr int kSearchHalvings = 6;
 constexpr int kPolishHalvings = 1;
-// Colour error (CIELAB) below which a colour counts as printed.
+// Colour error (CIELAB) below which a search ends: on the grid, and against
+// the data themselves, whose every reading costs as much as the rest of a
+// colour's mapping.
 constexpr double kPrintedError = 0.02;
+constexpr double kPolishedError = 0.1;
 constexpr double kSmallestStep = 1e-6;
 // Step of the difference quotients, a fraction of each channel's range:
 // wide enough to look past the small steps of a local fit.
@@ -161,13 +164,13 @@ bool Step(const Problem& p, const double* x, const double* colour, const double 
 // Gauss-Newton from x with a halving line search on the cost, the colour
 // printed by print and its slopes taken from slopes; x and colour (what x
 // prints) are updated in place, the final cost returned in *cost.
-StatusCode Search(const Printer& print, const Printer& slopes, const Problem& p, int rounds, int halvings, double* x,
-                  double* colour, double* cost)
+StatusCode Search(const Printer& print, const Printer& slopes, const Problem& p, int rounds, int halvings,
+                  double enough, double* x, double* colour, double* cost)
 {
     StatusCode status = print(x, colour);
     if (status != kStatusOk) return status;
     *cost = Cost(p, x, colour);
-    for (int round = 0; round < rounds && *cost > kPrintedError * kPrintedError; ++round) {
+    for (int round = 0; round < rounds && *cost > enough * enough; ++round) {
         double jacobian[3][kMaxChannels] = {};
         status = Jacobian(slopes, p.n, x, jacobian);
         if (status != kStatusOk) return status;
@@ -322,7 +325,7 @@ StatusCode TCIECAMGamutMapping::SearchDeviceValues(const double* lab, ColorDataS
             if (s == 2) std::fill(trial, trial + 3, 0.0);
             double trialColour[3];
             double trialCost = 0.0;
-            status = Search(grid, grid, p, kSearchRounds, kSearchHalvings, trial, trialColour, &trialCost);
+            status = Search(grid, grid, p, kSearchRounds, kSearchHalvings, kPrintedError, trial, trialColour, &trialCost);
             if (status != kStatusOk) return status;
             if (trialCost < best) {
                 best = trialCost;
@@ -333,9 +336,9 @@ StatusCode TCIECAMGamutMapping::SearchDeviceValues(const double* lab, ColorDataS
         Problem polish = p;
         std::fill(polish.weight, polish.weight + polish.n, 0.0);
         if (fourInks) polish.fixed[3] = true;
-        status = Search(direct, grid, polish, kPolishRounds, kPolishHalvings, x, colour, &cost);
+        status = Search(direct, grid, polish, kPolishRounds, kPolishHalvings, kPolishedError, x, colour, &cost);
     } else {
-        status = Search(direct, direct, p, kSearchRounds, kSearchHalvings, x, colour, &cost);
+        status = Search(direct, direct, p, kSearchRounds, kSearchHalvings, kPrintedError, x, colour, &cost);
     }
     if (status != kStatusOk) return status;
     for (int c = 0; c < p.n; ++c) device[c] = lo[c] + x[c] * span[c];
