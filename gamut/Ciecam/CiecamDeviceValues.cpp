@@ -243,6 +243,8 @@ StatusCode TCIECAMGamutMapping::PrintThroughGrid(ColorDataSet* deviceSet, const 
     }
     int base[4] = {};
     double fraction[4] = {};
+    for (int c = 0; c < n; ++c)
+        if (!std::isfinite(x[c])) return kStatusIllegalArgument;
     for (int c = 0; c < n; ++c) {
         const double u = std::clamp(x[c], 0.0, 1.0) * (g.nodes - 1);
         base[c] = std::min(int(u), g.nodes - 2);
@@ -277,6 +279,8 @@ StatusCode TCIECAMGamutMapping::PrintThroughGrid(ColorDataSet* deviceSet, const 
 StatusCode TCIECAMGamutMapping::SearchDeviceValues(const double* lab, ColorDataSet* deviceSet, double* device,
                                                    double* printed)
 {
+    // A colour that is not finite has no device values.
+    if (!std::isfinite(lab[0]) || !std::isfinite(lab[1]) || !std::isfinite(lab[2])) return kStatusIllegalArgument;
     const ColorDataType space = DataSetGetColorSpace(deviceSet);
     Problem p{};
     p.n = std::min<int>(ColorGetChannelCount(space), kMaxChannels);
@@ -288,7 +292,8 @@ StatusCode TCIECAMGamutMapping::SearchDeviceValues(const double* lab, ColorDataS
         lo[c] = ColorGetChannelMin(space, int16_t(c));
         span[c] = ColorGetChannelMax(space, int16_t(c)) - lo[c];
         if (!(span[c] > 0.0)) span[c] = 1.0;
-        start[c] = std::clamp((device[c] - lo[c]) / span[c], 0.0, 1.0);
+        // A fit that gave no number starts from the middle of the range.
+        start[c] = std::isfinite(device[c]) ? std::clamp((device[c] - lo[c]) / span[c], 0.0, 1.0) : 0.5;
         p.reference[c] = start[c];
     }
     const bool fourInks = space == kColorCMYK;

@@ -164,3 +164,29 @@ TEST(CiecamDeviceValues, GreysBelowAnUncoatedBlackStayInOrder)
     }
     EXPECT_LT(LargestStep(results, 3), 3.0);
 }
+
+// Colours that are no colours on the way in: the mapping with device values
+// answers a failure, or finite colours and device values within the device's
+// range.
+TEST(CiecamDeviceValues, ColoursThatAreNoColoursGiveNoAbsurdDeviceValues)
+{
+    const Chart chart = LoadChart("/usr/share/color/icc/FOGRA39L.ti3", kColorCMYK);
+    if (!chart.colors || !chart.device) GTEST_SKIP() << "FOGRA39L.ti3 is not installed";
+    CiecamPtr m = PreparedOn(chart);
+    ASSERT_NE(m, nullptr);
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    for (const ColorValue& in : {ColorValue{{nan, 0, 0}, kColorLab}, ColorValue{{50, inf, 0}, kColorLab},
+                                 ColorValue{{50, 0, -inf}, kColorLab}, ColorValue{{1e300, 0, 0}, kColorLab},
+                                 ColorValue{{-1e300, 1e300, -1e300}, kColorLab}, ColorValue{{50, 1e300, 0}, kColorLab}}) {
+        ColorValue out{};
+        double device[kColorValueChannels] = {};
+        const StatusCode status = m->MapColorToDevice(&in, &out, nullptr, chart.device.get(), device, nullptr);
+        if (status != kStatusOk) continue;
+        for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isfinite(out.values[c])) << in.values[0] << " " << in.values[1];
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_GE(device[c], 0.0);
+            EXPECT_LE(device[c], 100.0);
+        }
+        EXPECT_TRUE(std::isfinite(m->lastColorDelta));
+    }
+}
