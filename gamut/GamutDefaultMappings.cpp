@@ -5,6 +5,7 @@
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "gamut/GamutTarget.h"
 
 #include <cmath>
 #include <cstring>
@@ -21,12 +22,18 @@ void CopyInput(const ColorValue* in, ColorValue* inCopy)
 
 StatusCode PrepareCore(GamutCore* core, TKelGamutMapping* mapping, ColorDataType workingType, double hueCorrection)
 {
-    const StatusCode status =
-        GamutCoreSetup(core, mapping->GetParameter("LightnessStrictness", 1.0), mapping->gamut, workingType);
+    const double strictness = mapping->GetParameter("LightnessStrictness", 1.0);
+    // A target that is no gamut leaves the core without one.
+    const StatusCode target = GamutCheckTarget(mapping->gamut);
+    const StatusCode status = GamutCoreSetup(core, strictness, target == kStatusOk ? mapping->gamut : nullptr,
+                                             workingType);
     GamutCoreSetTolerances(core, hueCorrection, mapping->GetParameter("MappingTolerance", 1.0));
-    // A gamut the core refused is reported (colours then pass unchanged); a
-    // mesh that could not be built is not, the distances take the fallbacks.
-    return core != nullptr && core->gamut == nullptr ? status : StatusCode{kStatusOk};
+    if (target != kStatusOk) return mapping->preparation = target;
+    // A gamut the core refused is reported; a mesh that could not be built is
+    // not, the distances take the fallbacks.
+    if (core == nullptr || core->gamut == nullptr)
+        return mapping->preparation = status != kStatusOk ? status : StatusCode{kStatusIllegalArgument};
+    return mapping->preparation = kStatusOk;
 }
 
 }  // namespace
@@ -42,6 +49,7 @@ StatusCode TDefaultGamutMapping::Prepare()
 
 StatusCode TDefaultGamutMapping::MapColor(const ColorValue* in, ColorValue* out, ColorValue* inCopy)
 {
+    if (preparation != kStatusOk) return preparation;
     CopyInput(in, inCopy);
     return GamutMapColor(core, in->type, in->values, out->values);
 }
@@ -50,6 +58,7 @@ StatusCode TDefaultGamutMappingInCIECAM::Prepare() { return PrepareCore(core, th
 
 StatusCode TMinDeltaEMapping::MapColor(const ColorValue* in, ColorValue* out, ColorValue* inCopy)
 {
+    if (preparation != kStatusOk) return preparation;
     CopyInput(in, inCopy);
     return GamutMapColorMinDelta(core, in->type, in->values, out->values);
 }
@@ -77,19 +86,17 @@ StatusCode TChromaPlusGamutMapping::Prepare()
 
     FreeGamut();
     lightnessStrictness = lightnessStrictnessSetting * 0.6;
-    // A gamut holding values the distances cannot carry is refused; the
-    // mapping stays without gamut.
-    if (DataSetCheckPoints(gamut) != kStatusOk) return kStatusIllegalArgument;
-    labGamut = gamut != nullptr ? DataSetClone(gamut) : nullptr;
-    if (labGamut != nullptr && DataSetConvertWith(labGamut, kColorLab, nullptr) != kStatusOk) {
-        DataSetFree(labGamut);
-        labGamut = nullptr;
-    }
-    if (labGamut != nullptr && DataSetCheckPoints(labGamut) != kStatusOk) {
+    // A target that is no gamut, or holds values the distances cannot carry,
+    // is refused; the mapping stays without gamut.
+    const StatusCode target = GamutCheckTarget(gamut);
+    if (target != kStatusOk) return preparation = target;
+    labGamut = DataSetClone(gamut);
+    if (labGamut == nullptr) return preparation = kStatusOutOfMemory;
+    if (DataSetConvertWith(labGamut, kColorLab, nullptr) != kStatusOk || DataSetCheckPoints(labGamut) != kStatusOk) {
         FreeGamut();
-        return kStatusIllegalArgument;
+        return preparation = kStatusIllegalArgument;
     }
-    if (labGamut != nullptr) {
+    {
         DataSetRemoveNearDuplicates(labGamut);
         DataSetGetExtremeColor(labGamut, 0, darkPoint.values);
         DataSetGetExtremeColor(labGamut, 1, lightPoint.values);
@@ -118,15 +125,22 @@ StatusCode TChromaPlusGamutMapping::Prepare()
             cuspTable = nullptr;
         }
     }
-    return kStatusOk;
+    // Without its cusps the mapping has nothing to compress toward.
+    if (cuspTable == nullptr) {
+        FreeGamut();
+        return preparation = kStatusGamutTargetUnusable;
+    }
+    return preparation = kStatusOk;
 }
 
 StatusCode TChromaPlusGamutMapping::MapColor(const ColorValue* in, ColorValue* out, ColorValue* inCopy)
 {
+    if (preparation != kStatusOk) return preparation;
+    if (labGamut == nullptr || cuspTable == nullptr) return kStatusIllegalArgument;
     CopyInput(in, inCopy);
     if (!(mappingTolerance > 0.01)) mappingTolerance = 0.01;
-    // Without a gamut the colour passes unchanged, as with the default mapping.
-    if (labGamut == nullptr || cuspTable == nullptr || !ColorIsColorimetric(in->type)) {
+    // A colour that is not colorimetric passes unchanged.
+    if (!ColorIsColorimetric(in->type)) {
         if (out != in) *out = *in;
         return kStatusOk;
     }

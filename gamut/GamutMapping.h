@@ -73,6 +73,10 @@ public:
     uint8_t gamutCornersFromDevice = 0;
     uint8_t gamutCornersFound = 0;
     ColorDataType gamutDeviceSpace = 0;
+    // The status of the last preparation, 20003 before the first: a mapping
+    // maps colours only while its last preparation succeeded, and otherwise
+    // answers with that status and writes nothing.
+    StatusCode preparation = kStatusIllegalArgument;
 
     TKelGamutMapping();
     ~TKelGamutMapping() override;

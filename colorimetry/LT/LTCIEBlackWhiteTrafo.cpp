@@ -1,10 +1,16 @@
 // The black and white point mapping: the colour and the four points in XYZ,
 // a line per axis, and the result back in the colour's code; its
-// property-list form with the points as text.
+// property-list form with the points as text. Points that are no colours, or
+// a source white that equals its black on an axis (where no line is
+// defined), are refused wherever the points come from.
+#include <cmath>
+
 #include "colorimetry/Spaces/ColorFormulas.h"
+#include "colorimetry/Spaces/ColorPlausible.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "colorimetry/LT/LTColorTrafos.h"
 #include "colorimetry/LT/LTConvertColor.h"
+#include "foundation/Numerics/Arithmetic/NumTolerances.h"
 #include "foundation/PropertyLists/PropertyList.h"
 
 namespace {
@@ -23,7 +29,39 @@ void ToXYZ(const LTColor& colour, double* xyz, LTStatus* first)
 
 const char* const kPointKeys[4] = {"SrcWhite", "SrcBlack", "DstWhite", "DstBlack"};
 
+constexpr LTStatus kPointOutOfRange = LTMakeStatus(kLTModuleColorTrafo, kStatusMathOutOfRange);
+constexpr LTStatus kPointsSingular = LTMakeStatus(kLTModuleColorTrafo, kStatusMathSingular);
+
+// The XYZ of a point when it is a plausible colour in its own code (a point
+// without code is XYZ already).
+LTStatus PlausibleXYZ(const LTColor& point, double* xyz)
+{
+    double values[kColorValueChannels] = {};
+    const ColorDataType code = point.GetColorSpace() != kColorNone ? point.GetColorSpace() : kColorXYZ;
+    if (point.GetCount() < 3 || point.GetColorValue(values) != 0 || !ColorIsPlausible(code, values))
+        return kPointOutOfRange;
+    LTStatus status = 0;
+    ToXYZ(point, xyz, &status);
+    return status;
+}
+
 }  // namespace
+
+LTStatus LTCIEBlackWhiteTrafo::CheckPoints(const LTColor& srcBlack, const LTColor& srcWhite, const LTColor& dstBlack,
+                                           const LTColor& dstWhite)
+{
+    double xyz[4][3];
+    const LTColor* const points[4] = {&srcBlack, &srcWhite, &dstBlack, &dstWhite};
+    for (int k = 0; k < 4; ++k) {
+        const LTStatus status = PlausibleXYZ(*points[k], xyz[k]);
+        if (status != 0) return status;
+    }
+    // The mapping's line on an axis runs through the source black and white:
+    // where they coincide there is none.
+    for (int c = 0; c < 3; ++c)
+        if (std::fabs(xyz[1][c] - xyz[0][c]) <= kNumPivotTolerance) return kPointsSingular;
+    return 0;
+}
 
 LTCIEBlackWhiteTrafo::LTCIEBlackWhiteTrafo()
 {
@@ -40,7 +78,8 @@ ColorDataType LTCIEBlackWhiteTrafo::GetDstSpaceFor(ColorDataType code) const
 
 LTStatus LTCIEBlackWhiteTrafo::ApplyColor(const LTColor& in, LTColor& out)
 {
-    LTStatus first = 0;
+    LTStatus first = CheckPoints(srcBlack_, srcWhite_, dstBlack_, dstWhite_);
+    if (first != 0) return first;
     double xyz[3], srcBlack[3], srcWhite[3], dstBlack[3], dstWhite[3];
     ToXYZ(in, xyz, &first);
     ToXYZ(srcBlack_, srcBlack, &first);
@@ -117,11 +156,21 @@ LTStatus LTCIEBlackWhiteTrafo::Write(PropertyList* tree) const
 
 LTStatus LTCIEBlackWhiteTrafo::Read(const PropertyList* tree)
 {
-    LTColor* const points[4] = {&srcWhite_, &srcBlack_, &dstWhite_, &dstBlack_};
-    LTStatus status = 0;
+    // Read aside: the first key that fails is the answer, and a transform
+    // whose points are refused keeps the ones it had.
+    LTColor srcWhite(srcWhite_), srcBlack(srcBlack_), dstWhite(dstWhite_), dstBlack(dstBlack_);
+    LTColor* const points[4] = {&srcWhite, &srcBlack, &dstWhite, &dstBlack};
     for (int k = 0; k < 4; ++k) {
         const char* text = PListGetString(tree, kPointKeys[k], nullptr);
-        if (text != nullptr) status = points[k]->FromText(text);
+        if (text == nullptr) continue;
+        const LTStatus status = points[k]->FromText(text);
+        if (status != 0) return status;
     }
-    return status;
+    const LTStatus status = CheckPoints(srcBlack, srcWhite, dstBlack, dstWhite);
+    if (status != 0) return status;
+    srcWhite_ = srcWhite;
+    srcBlack_ = srcBlack;
+    dstWhite_ = dstWhite;
+    dstBlack_ = dstBlack;
+    return 0;
 }

@@ -43,8 +43,15 @@ public:
     ColorDataType GetDstSpace() const override { return kColorNone; }
     // The input code when it is colorimetric, else 0.
     ColorDataType GetDstSpaceFor(ColorDataType code) const override;
-    // The result in the input's code; the first failing conversion.
+    // The result in the input's code; the first failing conversion. Points
+    // that CheckPoints refuses map nothing and give its status.
     LTStatus ApplyColor(const LTColor& in, LTColor& out) override;
+
+    // 0 when the four points can define the mapping: each a plausible colour
+    // (else 20109 of the colour-transform module) and the source white apart
+    // from the source black on every XYZ axis (else 20104).
+    static LTStatus CheckPoints(const LTColor& srcBlack, const LTColor& srcWhite, const LTColor& dstBlack,
+                                const LTColor& dstWhite);
 
     virtual LTStatus SetSrcBlack(const LTColor& colour);
     virtual LTStatus SetDstBlack(const LTColor& colour);
@@ -56,7 +63,9 @@ public:
     virtual LTStatus GetDstWhite(LTColor& colour) const;
 
     // The four points as "%7.2f" values; their codes are not written, a point
-    // read back keeps its own code.
+    // read back keeps its own code. Reading stops at the first key that fails
+    // and refuses points that CheckPoints refuses; either way the transform
+    // keeps its points.
     LTStatus Write(PropertyList* tree) const override;
     LTStatus Read(const PropertyList* tree) override;
 

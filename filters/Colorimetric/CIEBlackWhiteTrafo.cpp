@@ -46,13 +46,21 @@ StatusCode TCIEBlackWhiteTrafo::OnInitDialog()
 
 StatusCode TCIEBlackWhiteTrafo::ReadParameters()
 {
-    for (const PointField& field : kFields) {
+    // All four fields are read before any is stored: a field that does not
+    // read, points that are no colours and an old white equal to the old
+    // black leave the transform as it was.
+    LTColor points[4];
+    for (int k = 0; k < 4; ++k) {
         char text[1024] = {};
-        GetItemText(field.item, text, sizeof text);
-        LTColor colour;
-        LTStatus status = colour.SetColorVarArgs(kColorLab, {0, 0, 0});
-        if (status == 0) status = colour.FromText(text);
-        if (status == 0) status = (trafo_.*field.set)(colour);
+        GetItemText(kFields[k].item, text, sizeof text);
+        LTStatus status = points[k].SetColorVarArgs(kColorLab, {0, 0, 0});
+        if (status == 0) status = points[k].FromText(text);
+        if (status != 0) return kStatusIllegalArgument;
+    }
+    const LTStatus checked = LTCIEBlackWhiteTrafo::CheckPoints(points[0], points[1], points[2], points[3]);
+    if (checked != 0) return static_cast<StatusCode>(checked & 0xffff);
+    for (int k = 0; k < 4; ++k) {
+        const LTStatus status = (trafo_.*kFields[k].set)(points[k]);
         if (status != 0) return kStatusIllegalArgument;
     }
     return kStatusOk;

@@ -50,6 +50,27 @@ double Distance3(const double* a, const double* b)
     return std::sqrt(d);
 }
 
+// Below this colourfulness a colour's hue says less and less: at 0 it is the
+// noise of the conversion, and a grey would take the cusp of whichever hue
+// that noise points to.
+constexpr double kNeutralColourfulness = 1.0;
+
+// A row of a hue table read at a colour's hue, faded toward the row's mean
+// over all hues as the colour's colourfulness goes to 0, so that near-greys
+// of every hue and the greys themselves see one and the same value.
+double AtHueOfColour(const double* row, double valueAtHue, double m, double (*shape)(double))
+{
+    const double w = std::clamp(m / kNeutralColourfulness, 0.0, 1.0);
+    if (w >= 1.0) return shape(valueAtHue);
+    double mean = 0.0;
+    for (int k = 0; k < kHueTableCount; ++k) mean += shape(row[k]);
+    mean /= kHueTableCount;
+    return w * shape(valueAtHue) + (1.0 - w) * mean;
+}
+
+double Plain(double v) { return v; }
+double AtLeast25(double v) { return std::max(v, 25.0); }
+
 }  // namespace
 
 void TCIECAMGamutMapping::CuspClamp(double j, double m, double jc, double mc, double* outJ, double* outM)
@@ -209,9 +230,10 @@ void TCIECAMGamutMapping::ClippingFocusFirst(const ColorValue& in, ColorValue* o
     const double jw = gamutWhiteJab.values[0];
     const double jb = gamutBlackJab.values[0];
     const double h = in.values[2];
-    const double cusp[3] = {gamutTable.Lightness(h), 0.95 * gamutTable.Colourfulness(h), h};
-    const double j = std::clamp(in.values[0], jb, jw);
     const double m = in.values[1];
+    const double cusp[3] = {AtHueOfColour(gamutTable.lightness, gamutTable.Lightness(h), m, Plain),
+                            0.95 * AtHueOfColour(gamutTable.colourfulness, gamutTable.Colourfulness(h), m, Plain), h};
+    const double j = std::clamp(in.values[0], jb, jw);
     darkSide = j <= cusp[0];
     const ColorValue& end = darkSide ? gamutBlackJMh : gamutWhiteJMh;
     const double e[3] = {end.values[0], end.values[1], h};
@@ -269,8 +291,9 @@ void TCIECAMGamutMapping::ClippingFocusSecond(const ColorValue& in, ColorValue* 
     const double jb = gamutBlackJab.values[0];
     const double jtAdjusted = neutralTopAdjusted.values[0];
     const double jbAdjusted = neutralBottomAdjusted.values[0];
-    const double jc = std::max(cornerCandidateTable.Lightness(h), 25.0);
-    const double mc = cornerCandidateTable.Colourfulness(h);
+    const double jc = AtHueOfColour(cornerCandidateTable.lightness, cornerCandidateTable.Lightness(h), m, AtLeast25);
+    const double mc =
+        AtHueOfColour(cornerCandidateTable.colourfulness, cornerCandidateTable.Colourfulness(h), m, Plain);
 
     const double quarter = 0.75 * jb + 0.25 * jw;
     const double threeQuarters = 0.25 * jb + 0.75 * jw;
@@ -376,6 +399,7 @@ StatusCode TCIECAMGamutMapping::MapColorToDeviceSteps(const ColorValue* in, Colo
                                                       ColorValue* inCopy)
 {
     const ColorDataType space = in->type;
+    if (preparation != kStatusOk) return preparation;
     if (parameters.forceDeviceBlackUse && IsBlackPoint(*in)) {
         if (colourDifference != nullptr) colourDifference[0] = 0.0;
         if (inCopy != nullptr) *inCopy = *in;
@@ -414,6 +438,7 @@ StatusCode TCIECAMGamutMapping::MapColorToDeviceSteps(const ColorValue* in, Colo
     }
 
     lastDeviceDelta = 0.0;
+    ColorValue printedColour = result;
     if (parameters.doesTheMapping && deviceSet != nullptr && deviceValues != nullptr) {
         double device[kColorValueChannels] = {};
         double distance = 0.0;
@@ -430,9 +455,8 @@ StatusCode TCIECAMGamutMapping::MapColorToDeviceSteps(const ColorValue* in, Colo
             }
         }
         if (status != kStatusOk) return status;
-        std::copy(device, device + kColorValueChannels, deviceValues);
-        // How far the clipping moved the device values: those of the colour
-        // before clipping against those returned.
+        // How far the clipping moved the device values: the fit at the colour
+        // before clipping against the fit at the result.
         if (Distance3(result.values, lastMapped.values) > 0.0) {
             double before[kColorValueChannels] = {};
             if (DeviceValuesAt(lastMapped.values, deviceSet, before) == kStatusOk) {
@@ -441,11 +465,20 @@ StatusCode TCIECAMGamutMapping::MapColorToDeviceSteps(const ColorValue* in, Colo
                 lastDeviceDelta = std::sqrt(d);
             }
         }
+        ColorValue target{};
+        ColorValue printed{{}, kColorLab};
+        status = ColorValueConvertTo(&result, kColorLab, &target);
+        if (status == kStatusOk) status = SearchDeviceValues(target.values, deviceSet, device, printed.values);
+        if (status != kStatusOk) return status;
+        std::copy(device, device + kColorValueChannels, deviceValues);
+        printedColour = printed;
     }
 
+    // The colour change made: from the mapped colour to the result, or to
+    // what the device values print when there are device values.
     ColorValue resultLab{};
     ColorValue mappedLab{};
-    status = ColorValueConvertTo(&result, kColorLab, &resultLab);
+    status = ColorValueConvertTo(&printedColour, kColorLab, &resultLab);
     if (status == kStatusOk) status = ColorValueConvertTo(&lastMapped, kColorLab, &mappedLab);
     if (status != kStatusOk) return status;
     lastColorDelta = ColorDeltaE(kDeltaE1976, kColorLab, mappedLab.values, resultLab.values);
@@ -477,6 +510,7 @@ StatusCode TCIECAMGamutMapping::MapColor(const ColorValue* in, ColorValue* out, 
 StatusCode TCIECAMGamutMapping::PrecompressColor(void* first, void* second)
 {
     if (first == nullptr || second == nullptr) return kStatusIllegalArgument;
+    if (preparation != kStatusOk) return preparation;
     ColorValue jmh{};
     StatusCode status = ColorValueConvertTo(static_cast<const ColorValue*>(first), kColorJMh2, &jmh);
     if (status != kStatusOk) return status;
@@ -545,7 +579,8 @@ StatusCode TCIECAMGamutMapping::PrecompressColor(void* first, void* second)
 StatusCode TChromaPlusGamutMapping2::MapColor(const ColorValue* in, ColorValue* out, ColorValue* inCopy)
 {
     if (in == nullptr || out == nullptr) return kStatusIllegalArgument;
-    // Without a preparation there are no tables to map with.
+    // Without a preparation that succeeded there are no tables to map with.
+    if (preparation != kStatusOk) return preparation;
     if (gamutCopy == nullptr) return kStatusIllegalArgument;
     const ColorDataType space = in->type;
     ColorValue lab{};

@@ -11,6 +11,7 @@
 #include "colordata/Models/DataSetInterpolate.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "foundation/Numerics/Splines/NumTableLookup.h"
+#include "gamut/GamutTarget.h"
 #include "icc/Engine/IccMatch.h"
 
 namespace {
@@ -40,6 +41,7 @@ TCIECAMGamutMapping::TCIECAMGamutMapping()
 TCIECAMGamutMapping::~TCIECAMGamutMapping()
 {
     DataSetFree(gamutCopy);
+    DataSetFree(gamutCopyLab);
     DataSetFree(workingGamut);
     DataSetFree(referenceCornerSet);
 }
@@ -254,11 +256,15 @@ StatusCode TCIECAMGamutMapping::CopyGamut()
     StatusCode status = DataSetCheckPointPair(gamut, gamutDeviceData);
     if (status != kStatusOk) return status;
     DataSetFree(gamutCopy);
+    DataSetFree(gamutCopyLab);
     gamutCopy = DataSetClone(gamut);
-    if (gamutCopy == nullptr) return kStatusOutOfMemory;
+    gamutCopyLab = DataSetClone(gamut);
+    if (gamutCopy == nullptr || gamutCopyLab == nullptr) return kStatusOutOfMemory;
     status = DataSetConvertWith(gamutCopy, kColorJab2, nullptr);
+    if (status == kStatusOk) status = DataSetConvertWith(gamutCopyLab, kColorLab, nullptr);
     // A colour far enough out (b* = -4.9e255, say) has no finite appearance.
     if (status == kStatusOk) status = DataSetCheckPoints(gamutCopy);
+    if (status == kStatusOk) status = DataSetCheckPoints(gamutCopyLab);
     return status;
 }
 
@@ -279,12 +285,15 @@ bool TCIECAMGamutMapping::TablesFinite() const
 void TCIECAMGamutMapping::DropPreparation()
 {
     DataSetFree(gamutCopy);
+    DataSetFree(gamutCopyLab);
     DataSetFree(workingGamut);
     gamutCopy = nullptr;
+    gamutCopyLab = nullptr;
     workingGamut = nullptr;
     FreeGamut();
     hull.Reset();
     hullBuilt = 0;
+    deviceGrid.Reset();
     for (HueTable* t : {&gamutTable, &referenceCornerTable, &cornerCandidateTable, &targetTable}) t->Init();
     for (splineLookupTable1D* spline : {&inverseHueMap, &smoothedGamutColourfulness, &targetColourfulnessCurve})
         *spline = splineLookupTable1D();
@@ -292,9 +301,11 @@ void TCIECAMGamutMapping::DropPreparation()
 
 StatusCode TCIECAMGamutMapping::PrepareSteps()
 {
-    if (gamut == nullptr) return kStatusIllegalArgument;
-    // What the preparation cannot carry is refused before anything is built.
-    StatusCode status = CopyGamut();
+    // A target that is no gamut, and what the preparation cannot carry, are
+    // refused before anything is built.
+    deviceGrid.Reset();
+    StatusCode status = GamutCheckTarget(gamut);
+    if (status == kStatusOk) status = CopyGamut();
     if (status != kStatusOk) {
         DropPreparation();
         return status;
@@ -340,6 +351,11 @@ StatusCode TCIECAMGamutMapping::PrepareSteps()
             std::copy(v, v + 3, &points[static_cast<size_t>(i) * 3]);
         }
         hullBuilt = hull.Build(points.data(), count) == kStatusOk && !hull.surfaceIndices.empty();
+        // Without its hull the mapping could not clip into the target.
+        if (!hullBuilt) {
+            DropPreparation();
+            return kStatusGamutTargetUnusable;
+        }
     }
 
     StatusCode remembered = BuildCornerCandidates(kColorJMh2);
@@ -406,7 +422,7 @@ StatusCode TCIECAMGamutMapping::Prepare()
     }
     DataSetFree(workingGamut);
     workingGamut = nullptr;
-    return status;
+    return preparation = status;
 }
 
 StatusCode TChromaPlusGamutMapping2::Prepare()

@@ -6,6 +6,7 @@
 // followed by the chroma-plus step instead of the hull-based kernels.
 #pragma once
 #include <functional>
+#include <vector>
 
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Numerics/Splines/SplineLookupTable.h"
@@ -53,12 +54,27 @@ struct CiecamParameters {
     double tetraFaceLowerSurfaceLimit = 0.25;
 };
 
+// The measured data read forward, from device values to their colour in
+// 'Lab ', on a grid over the device space of up to four channels whose nodes
+// are interpolated from the data when first read.
+struct CiecamDeviceGrid {
+    const ColorDataSet* deviceSet = nullptr;
+    int32_t patchCount = 0;
+    int channels = 0;
+    int nodes = 0;
+    std::vector<double> values;  // three per node
+    std::vector<uint8_t> known;
+
+    void Reset();
+};
+
 // L* of the black point under ICC version 4 perceptual rendering.
 inline constexpr double kIccV4PerceptualBlackL = 3.1373;
 
 class TCIECAMGamutMapping : public TChromaPlusGamutMapping {
 public:
     ColorDataSet* gamutCopy = nullptr;           // owned, 'Jab2'
+    ColorDataSet* gamutCopyLab = nullptr;        // owned, the same colours in 'Lab '
     ColorDataSet* workingGamut = nullptr;        // owned, only during Prepare
     ColorDataSet* referenceCornerSet = nullptr;  // owned
     ColorValue gamutWhiteJab{{}, kColorJab2};
@@ -94,6 +110,8 @@ public:
     uint8_t hullBuilt = 0;
     ColorValue lastMapped{{}, kColorJab2};
     ColorValue lastFocus{{}, kColorJab2};
+    // Filled while device values are searched; emptied by every preparation.
+    CiecamDeviceGrid deviceGrid;
     // The hue and lightness errors of PrecompressColor's last round: one of
     // them is above 0.01 in size only when its rounds ended before both
     // converged.
@@ -177,6 +195,15 @@ private:
     double MapColourfulness(double m, double h) const;
     StatusCode ClipToHull(const double* mapped, const double* focus, double* result);
     StatusCode DeviceValuesAt(const double* jab, ColorDataSet* deviceSet, double* device);
+    // Moves the device values (the local fit's, in the set's space) until the
+    // measured data print the colour ('Lab '), a four-ink device's black
+    // following the lightness rule where the colour leaves it free; the
+    // colour they print into printed ('Lab ', may be null).
+    StatusCode SearchDeviceValues(const double* lab, ColorDataSet* deviceSet, double* device, double* printed);
+    // The colour ('Lab ') the data print for device values in the set's
+    // space, and for device values normalised to 0..1 through the grid.
+    StatusCode PrintThroughData(ColorDataSet* deviceSet, const double* device, double* lab);
+    StatusCode PrintThroughGrid(ColorDataSet* deviceSet, const double* x, double* lab);
     StatusCode MapColorToDeviceSteps(const ColorValue* in, ColorValue* out, double* colourDifference,
                                      ColorDataSet* deviceSet, double* deviceValues, ColorValue* inCopy);
 };

@@ -122,7 +122,9 @@ int GamutHull::IntersectBoundary(const double* a, const double* b, double* hit, 
         currentFace = &face;
         const double hb[3] = {h[0] - b[0], h[1] - b[1], h[2] - b[2]};
         const double along = Dot(ba, hb) / length;
-        if (along >= 0 && along <= 1.000001) {
+        // A hit at b itself (b a corner of the boundary, say) is on the
+        // segment however its rounding falls, as a hit at a is.
+        if (along >= -kOn && along <= 1.000001) {
             if (found != nullptr) *found = 1;
             break;
         }

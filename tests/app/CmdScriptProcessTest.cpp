@@ -1131,6 +1131,46 @@ TEST_F(ScriptProcess, SavedColorimetricFiltersAgreeWithTheirClosedForms)
     EXPECT_LE(WorstLab(mapped.get(), expected), kCmdWritten + 5e-4);
 }
 
+// Saved white/black transforms whose points do not make a mapping: a key
+// that does not read (also when later keys do), a point that is no colour,
+// an old white equal to the old black. The script's filter fails with a
+// status and exit 1, and nothing is exported. A sound point set in the same
+// shape runs (the last row).
+TEST_F(ScriptProcess, SavedWhiteBlackTransformsWithBadPointsFail)
+{
+    const std::string chart = "/usr/share/color/icc/TR006.ti3";
+    if (!std::filesystem::exists(chart)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    const struct {
+        const char* srcWhite;
+        const char* srcBlack;
+        const char* dstWhite;
+        int exitCode;
+    } cases[] = {
+        {"95 0", "0 0 0", "100 0 0", 1},         {"95 0 -2", "0 0", "100 0 0", 1},
+        {"-1e300 0 0", "0 0 0", "100 0 0", 1},   {"95 0 -2", "0 0 0", "1e300 0 0", 1},
+        {"95 0 -2", "nan 0 0", "100 0 0", 1},    {"95 1e4 -2", "0 0 0", "100 0 0", 1},
+        {"50 0 0", "50 0 0", "100 0 0", 1},      {"95 0 -2", "5 0 0", "100 0 0", 0},
+    };
+    const std::string exported = folder.File("mapped.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.srcWhite << " / " << c.srcBlack << " / " << c.dstWhite);
+        std::filesystem::remove(exported);
+        PropertyList* tree = PListCreate();
+        PListSetString(tree, "Type", "LTCIEBlackWhiteTrafo");
+        PListSetString(tree, "SrcWhite", c.srcWhite);
+        PListSetString(tree, "SrcBlack", c.srcBlack);
+        PListSetString(tree, "DstWhite", c.dstWhite);
+        // A sound last key: its reading must not hide an earlier failure.
+        PListSetString(tree, "DstBlack", "0 0 0");
+        const std::string saved = QuotedTree(folder, tree);
+        const ProgramRun run = Start(folder.Write(
+            "blackwhite.kelo", "#KeloScript\nopen " + chart + "\nfilter " + saved + "\nexport \"" + exported + "\"\nquit\n"));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError;
+        EXPECT_EQ(std::filesystem::exists(exported), c.exitCode == 0);
+        if (c.exitCode != 0) EXPECT_NE(run.standardError.find("status 20001: "), std::string::npos) << run.standardError;
+    }
+}
+
 // "More Colorimetric Interpretation" runs the stored kind as it opens;
 // the export equals the set mapping of that kind made in this process.
 TEST_F(ScriptProcess, TheInterpretationFilterRunsTheStoredKind)

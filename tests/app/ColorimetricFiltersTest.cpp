@@ -319,6 +319,43 @@ TEST_F(ColorimetricFilters, BlackWhiteMapsTheWhiteAndRefusesShortFields)
     EXPECT_NE(text.str().find("LTCIEBlackWhiteTrafo"), std::string::npos) << text.str();
 }
 
+// Fields that read as three numbers but are no colour, or an old white equal
+// to the old black, are refused like a short field: the run fails with a
+// status, the chart stays as it was and the transform keeps its points.
+TEST_F(ColorimetricFilters, BlackWhiteRefusesPointsThatAreNoColours)
+{
+    const struct {
+        int16_t field;
+        const char* text;
+        StatusCode expected;
+    } cases[] = {
+        {10, "-1e300 0 0", kStatusMathOutOfRange}, {12, "1e300 0 0", kStatusMathOutOfRange},
+        {9, "0 -1e4 0", kStatusMathOutOfRange},    {11, "0 0 1e30", kStatusMathOutOfRange},
+        {9, "0 nan 0", kStatusIllegalArgument},    {10, "0 0 0", kStatusMathSingular},
+        {9, "95 0 2", kStatusMathSingular},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto* filter = Open<TCIEBlackWhiteTrafo>(kBlackWhite);
+        ASSERT_NE(filter, nullptr);
+        filter->SetEnabled(true);
+        filter->SetItemText(10, "95 0 2");
+        ASSERT_EQ(filter->ReadParameters(), kStatusOk);
+        filter->SetItemText(c.field, c.text);
+        EXPECT_EQ(filter->Apply(), c.expected);
+        EXPECT_FALSE(window->ShowsFilterResult());
+        EXPECT_TRUE(Unchanged());
+        LTColor white;
+        ASSERT_EQ(filter->Trafo().GetSrcWhite(white), 0);
+        char text[256] = {};
+        ASSERT_EQ(white.ToText(text, sizeof text), 0);
+        EXPECT_STREQ(text, "  95.00   0.00   2.00");
+        filter->Cancel();
+        filter->Close();
+        QCoreApplication::processEvents();
+    }
+}
+
 // The fields are written and read in the C locale under a decimal comma.
 TEST_F(ColorimetricFilters, BlackWhiteFieldsRoundTripUnderADecimalComma)
 {

@@ -9,6 +9,7 @@
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Resources/Languages.h"
 #include "gamut/GamutMapping.h"
+#include "gamut/GamutTarget.h"
 #include "support/DecimalCommaLocale.h"
 #include "support/TempFolder.h"
 
@@ -249,6 +250,59 @@ TEST_F(GamutMapFilter, AMissingSetIsNamedInsteadOfAnInternalError)
     ASSERT_EQ(filter->LoadGamutDeviceData(kFogra39), kStatusOk);
     EXPECT_EQ(filter->Apply(), kStatusOk);
     EXPECT_TRUE(window->ShowsFilterResult());
+}
+
+// A target chart that is no gamut, chosen as the user chooses it: seven
+// patches of which one holds Lab 1e30/1e30/-1e30 and one L -1e30, and one of
+// paper, cyan, magenta and black only. Every method listed refuses the run
+// with the message that says why, and the chart keeps its colours.
+TEST_F(GamutMapFilter, ATargetThatIsNoGamutIsRefusedByEveryMethod)
+{
+    TempFolder folder;
+    const auto write = [&folder](const char* name, const std::vector<std::string>& rows) {
+        std::string text = "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\n"
+                           "END_DATA_FORMAT\nNUMBER_OF_SETS " + std::to_string(rows.size()) + "\nBEGIN_DATA\n";
+        for (size_t i = 0; i < rows.size(); ++i) text += std::to_string(i + 1) + " " + rows[i] + "\n";
+        text += "END_DATA\n";
+        const std::string path = folder.File(name);
+        FILE* file = std::fopen(path.c_str(), "w");
+        std::fputs(text.c_str(), file);
+        std::fclose(file);
+        return path;
+    };
+    const std::string absurd = write("absurd.txt", {"95 0 -2", "55 -37 -50", "48 74 -3", "89 -5 93", "16 0 0",
+                                                    "1e30 1e30 -1e30", "-1e30 0 0"});
+    const std::string four = write("four.txt", {"95 0 -2", "55 -37 -50", "48 74 -3", "16 0 0"});
+    const std::vector<std::vector<double>> before = [this] {
+        std::vector<std::vector<double>> colours;
+        for (int32_t i = 0; i < DataSetGetCount(window->GetDocument()->GetDataSet()); ++i)
+            colours.push_back(ColorOf(window->GetDocument(), i));
+        return colours;
+    }();
+    const std::string message = std::string(LangGetString(kStatusGamutTargetUnusable)) + " (Error 2005)";
+    for (const std::string& target : {absurd, four}) {
+        for (const char* method : {"CIECAM02 GamutMapping", "NewGamutMapping L0.3", "DefaultGamutMapping"}) {
+            SCOPED_TRACE(testing::Message() << method << " on " << target);
+            TCGamutMapDialog* filter = Open();
+            ASSERT_NE(filter, nullptr);
+            ChooseMethod(filter, method);
+            ASSERT_EQ(filter->LoadGamutDeviceData(kFogra39), kStatusOk);
+            filter->SetEnabled(true);
+            boxes.shown.clear();
+            {
+                ChosenFile chosen(target);
+                Click(filter, 37);
+            }
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_EQ(boxes.shown[0].text, message);
+            EXPECT_FALSE(window->ShowsFilterResult());
+            for (int32_t i = 0; i < int32_t(before.size()); ++i)
+                ASSERT_EQ(ColorOf(window->GetDocument(), i), before[size_t(i)]) << "patch " << i;
+            filter->Cancel();
+            filter->Close();
+            QCoreApplication::processEvents();
+        }
+    }
 }
 
 // "Select Testchart..." and "Select Device Values..." read any measurement

@@ -17,6 +17,7 @@
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "foundation/Objects/ComponentManager.h"
 #include "gamut/GamutDefaultMappings.h"
+#include "gamut/GamutTarget.h"
 
 namespace {
 
@@ -276,14 +277,19 @@ TEST(GamutMapping, ChromaPlusSettingsDoNotDrift)
     MappingPtr mapping(GamutMappingCreate("NewGamutMapping L0.3"));
     auto* plus = As<TChromaPlusGamutMapping>(mapping);
     ASSERT_NE(plus, nullptr);
-    // Without a gamut the colour passes unchanged.
+    // Without a gamut nothing is prepared and no colour is mapped.
     ColorValue in{{50, 90, -40}, kColorLab}, out{{1, 2, 3}, kColorXYZ}, copy{};
-    ASSERT_EQ(plus->Prepare(), kStatusOk);
-    ASSERT_EQ(plus->MapColor(&in, &out, &copy), kStatusOk);
-    EXPECT_EQ(std::memcmp(&out, &in, sizeof in), 0);
-    EXPECT_EQ(std::memcmp(&copy, &in, sizeof in), 0);
+    const ColorValue untouched = out;
+    ASSERT_EQ(plus->Prepare(), kStatusIllegalArgument);
+    ASSERT_EQ(plus->MapColor(&in, &out, &copy), kStatusIllegalArgument);
+    EXPECT_EQ(std::memcmp(&out, &untouched, sizeof out), 0);
 
     // Preparing again keeps 0.3 x 0.6, not 0.3 x 0.6 x 0.6.
+    DataSetPtr gamut = MakeSetOf(kColorLab, {{20, 0, 0}, {90, 0, 0}, {50, 60, 40}, {50, -50, 40}, {50, 10, -60},
+                                             {60, 40, 70}, {40, -40, -40}, {70, 0, 80}});
+    plus->SetGamut(gamut.get());
+    ASSERT_EQ(plus->Prepare(), kStatusOk);
+    EXPECT_DOUBLE_EQ(plus->lightnessStrictness, 0.3 * 0.6);
     ASSERT_EQ(plus->Prepare(), kStatusOk);
     EXPECT_DOUBLE_EQ(plus->lightnessStrictness, 0.3 * 0.6);
     plus->SetParameter("LightnessStrictness", "0.5");
@@ -301,7 +307,7 @@ TEST(GamutMapping, PreparationRefusesAGamutWithAValueItCannotCarry)
     // After a preparation on a small gamut, one value in the gamut that is
     // not finite or too large: the mappings on the gamut core and the
     // chroma-plus mapping answer 20003, keep nothing of the gamut prepared
-    // before and pass colours unchanged, as without a gamut.
+    // before and map no colour (20003, nothing written), as without a gamut.
     DataSetPtr gamut = MakeSetOf(kColorLab, {{20, 0, 0}, {90, 0, 0}, {50, 60, 40}, {50, -50, 40}, {50, 10, -60},
                                              {60, 40, 70}, {40, -40, -40}, {70, 0, 80}});
     const ColorValue in{{50, 100, -90}, kColorLab};
@@ -320,8 +326,9 @@ TEST(GamutMapping, PreparationRefusesAGamutWithAValueItCannotCarry)
                 DataSetPtr unusable = WithValue(gamut.get(), patch, patch % 3, bad);
                 mapping->SetGamut(unusable.get());
                 EXPECT_EQ(mapping->Prepare(), kStatusIllegalArgument);
-                ASSERT_EQ(mapping->MapColor(&in, &out, nullptr), kStatusOk);
-                EXPECT_EQ(std::memcmp(out.values, in.values, sizeof in.values), 0);
+                const ColorValue before = out;
+                ASSERT_EQ(mapping->MapColor(&in, &out, nullptr), kStatusIllegalArgument);
+                EXPECT_EQ(std::memcmp(out.values, before.values, sizeof out.values), 0);
             }
         }
     }
@@ -329,9 +336,9 @@ TEST(GamutMapping, PreparationRefusesAGamutWithAValueItCannotCarry)
 
 // A gamut whose values are finite and within the point-set limit but whose
 // appearance the model cannot carry (FOGRA39's Lab scaled by 1e14 to 1e16,
-// where the model saturates): every mapping that can be created answers 0
-// from its preparation only when a finite colour then maps to a finite one,
-// and a mapping that fails writes nothing.
+// where the model saturates): no plausible colour, so every mapping that can
+// be created refuses it as a target (2005), answers 0 for a colour only with
+// a finite one, and a mapping that fails writes nothing.
 TEST(GamutMapping, EveryMappingAnswersSuccessOnlyWithFiniteColours)
 {
     DataSetPtr fogra = LoadFogra();
@@ -354,8 +361,7 @@ TEST(GamutMapping, EveryMappingAnswersSuccessOnlyWithFiniteColours)
             ASSERT_NE(mapping, nullptr);
             mapping->SetGamut(scaled.get());
             const StatusCode prepared = mapping->Prepare();
-            if (std::strcmp(name, "Kelo Classic CIECAM02 mapping") == 0 || std::strcmp(name, "Min DeltaE Mapping") == 0)
-                EXPECT_EQ(prepared, kStatusIllegalArgument) << "its appearance values have no Lab form";
+            EXPECT_EQ(prepared, kStatusGamutTargetUnusable);
             for (const ColorValue& in : colours) {
                 ColorValue out{{-7, -7, -7}, kColorLab};
                 const StatusCode status = mapping->MapColor(&in, &out, nullptr);

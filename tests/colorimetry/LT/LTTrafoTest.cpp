@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,92 @@ TEST(LTCIEBlackWhiteTrafo, MapsBlackAndWhitePointsAndReportsFailures)
     EXPECT_NE(identity.ApplyColor(untyped, out), 0);
     trafo.SetDstWhite(untyped);
     EXPECT_NE(trafo.ApplyColor(Colour(kColorLab, {50, 0, 0}), out), 0);
+}
+
+// Points that are no colours (not finite, overflowed, far outside any
+// lightness or opponent range, also given in XYZ), and a source white equal
+// to its black on an axis, are refused by the mapping itself: nothing is
+// written, whichever way the points were set.
+TEST(LTCIEBlackWhiteTrafo, RefusesPointsThatAreNoColours)
+{
+    using Setter = LTStatus (LTCIEBlackWhiteTrafo::*)(const LTColor&);
+    const LTStatus outOfRange = LTMakeStatus(kLTModuleColorTrafo, kStatusMathOutOfRange);
+    const LTStatus singular = LTMakeStatus(kLTModuleColorTrafo, kStatusMathSingular);
+    const double nan = std::nan("");
+    const struct {
+        const char* name;
+        Setter set;
+        LTColor point;
+        LTStatus expected;
+    } cases[] = {
+        {"old white -1e300", &LTCIEBlackWhiteTrafo::SetSrcWhite, Colour(kColorLab, {-1e300, 0, 0}), outOfRange},
+        {"new white 1e300", &LTCIEBlackWhiteTrafo::SetDstWhite, Colour(kColorLab, {1e300, 0, 0}), outOfRange},
+        {"old black NaN", &LTCIEBlackWhiteTrafo::SetSrcBlack, Colour(kColorLab, {0, nan, 0}), outOfRange},
+        {"new black infinite", &LTCIEBlackWhiteTrafo::SetDstBlack, Colour(kColorLab, {0, 0, HUGE_VAL}), outOfRange},
+        {"old white L 1e30", &LTCIEBlackWhiteTrafo::SetSrcWhite, Colour(kColorLab, {1e30, 0, 0}), outOfRange},
+        {"old white a 1e4", &LTCIEBlackWhiteTrafo::SetSrcWhite, Colour(kColorLab, {95, 1e4, 0}), outOfRange},
+        {"new white L -300", &LTCIEBlackWhiteTrafo::SetDstWhite, Colour(kColorLab, {-300, 0, 0}), outOfRange},
+        {"new white XYZ Y 1e6", &LTCIEBlackWhiteTrafo::SetDstWhite, Colour(kColorXYZ, {96.42, 1e6, 82.49}), outOfRange},
+        {"old white on the old black", &LTCIEBlackWhiteTrafo::SetSrcWhite, Colour(kColorLab, {0, 0, 0}), singular},
+        {"old black on the old white", &LTCIEBlackWhiteTrafo::SetSrcBlack, Colour(kColorLab, {100, 0, 0}), singular},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LTCIEBlackWhiteTrafo trafo;
+        ASSERT_EQ((trafo.*c.set)(c.point), 0);
+        LTColor out = Colour(kColorLab, {-7, -7, -7});
+        EXPECT_EQ(trafo.ApplyColor(Colour(kColorLab, {50, 10, -10}), out), c.expected);
+        EXPECT_EQ(Values(out), (std::vector<double>{-7, -7, -7}));
+    }
+    // Wide but possible points still map: a paper white of L 120 onto L 100.
+    LTCIEBlackWhiteTrafo bright;
+    bright.SetSrcWhite(Colour(kColorLab, {120, 0, 0}));
+    LTColor out;
+    ASSERT_EQ(bright.ApplyColor(Colour(kColorLab, {120, 0, 0}), out), 0);
+    EXPECT_NEAR(out.GetData()[0], 100, 1e-9);
+}
+
+// Reading a saved mapping stops at the first key that fails, whatever the
+// later keys hold, and a refused reading keeps the points the transform had.
+TEST_F(LTTrafoClasses, BlackWhiteReadingReportsTheFirstFailingKeyAndKeepsThePoints)
+{
+    const LTStatus unread = kLTVectorIllegalArgument;
+    const LTStatus outOfRange = LTMakeStatus(kLTModuleColorTrafo, kStatusMathOutOfRange);
+    const LTStatus singular = LTMakeStatus(kLTModuleColorTrafo, kStatusMathSingular);
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> items;
+        LTStatus expected;
+    } cases[] = {
+        {"two numbers in the first key", {{"SrcWhite", "95 0"}, {"SrcBlack", "2 0 0"}, {"DstWhite", "100 0 0"},
+                                          {"DstBlack", "0 0 0"}}, unread},
+        {"two numbers in the third key", {{"SrcWhite", "95 0 0"}, {"DstWhite", "99"}, {"DstBlack", "1 0 0"}}, unread},
+        {"a word", {{"SrcBlack", "zero 0 0"}, {"DstBlack", "0 0 0"}}, unread},
+        {"old white -1e300", {{"SrcWhite", "-1e300 0 0"}, {"DstBlack", "0 0 0"}}, outOfRange},
+        {"new white 1e300", {{"DstWhite", "1e300 0 0"}}, outOfRange},
+        {"old black nan", {{"SrcBlack", "nan 0 0"}}, unread},
+        {"new black 1e30", {{"DstBlack", "0 1e30 0"}}, outOfRange},
+        {"old white equal to the old black", {{"SrcWhite", "50 0 0"}, {"SrcBlack", "50 0 0"}}, singular},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LTCIEBlackWhiteTrafo trafo;
+        ASSERT_EQ(trafo.SetSrcWhite(Colour(kColorLab, {95, 0, -2})), 0);
+        ListPtr tree(PListCreate());
+        PListSetString(tree.get(), "Type", "LTCIEBlackWhiteTrafo");
+        for (const auto& [key, value] : c.items) PListSetString(tree.get(), key, value);
+        EXPECT_EQ(trafo.Read(tree.get()), c.expected);
+        LTColor white, black, newWhite, newBlack;
+        trafo.GetSrcWhite(white);
+        trafo.GetSrcBlack(black);
+        trafo.GetDstWhite(newWhite);
+        trafo.GetDstBlack(newBlack);
+        EXPECT_EQ(Values(white), (std::vector<double>{95, 0, -2}));
+        EXPECT_EQ(Values(black), (std::vector<double>{0, 0, 0}));
+        EXPECT_EQ(Values(newWhite), (std::vector<double>{100, 0, 0}));
+        EXPECT_EQ(Values(newBlack), (std::vector<double>{0, 0, 0}));
+        EXPECT_EQ(CreateTrafoFromTree(tree.get()), nullptr);
+    }
 }
 
 TEST(LTObject, LastReleaseDeletes)

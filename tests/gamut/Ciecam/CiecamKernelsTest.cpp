@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "colordata/Models/DataSetInterpolate.h"
 #include "colorimetry/Spaces/ColorDeltaE.h"
 #include "tests/gamut/Ciecam/CiecamTestSupport.h"
 #include "tests/gamut/WhiteBlack/WhiteBlackTestSupport.h"
@@ -193,37 +194,40 @@ TEST(CiecamKernels, ClippingKeepsColoursInsideTheHullAndMovesTheOthersOntoIt)
     }
 }
 
-TEST(CiecamKernels, DeviceValuesOfGamutColoursAreTheirOwn)
+TEST(CiecamKernels, DeviceValuesOfGamutColoursPrintThem)
 {
     ASSERT_TRUE(Fogra39().colors && Fogra39().device);
     for (const char* smooth : {"0", "1"}) {
         CiecamPtr m = PreparedOn(Fogra39(), {{"InterpolateSmooth", smooth}, {"canChangeAnyColor", "0.5"}});
         ASSERT_NE(m, nullptr);
-        // Measured patches inside the gamut map onto themselves; their device
-        // values come back from the local fit.
+        // Measured patches inside the gamut map onto themselves, and the
+        // measured data print their device values as the patch's colour. The
+        // patch's own inking is not what comes back: the chart prints many a
+        // colour with more than one inking (a grey of black alone beside one
+        // of three colours), and neighbouring colours must get neighbouring
+        // device values.
         double worst = 0;
         int taken = 0;
         for (int32_t i = 0; i < DataSetGetCount(Fogra39().colors.get()); i += 37) {
-            ColorValue lab{}, out{}, device{};
+            ColorValue lab{}, out{};
             DataSetGetColorValue(Fogra39().colors.get(), i, &lab);
-            DataSetGetColorValue(Fogra39().device.get(), i, &device);
             double values[kColorValueChannels] = {};
             ASSERT_EQ(m->MapColorToDevice(&lab, &out, nullptr, Fogra39().device.get(), values, nullptr), kStatusOk);
             for (int c = 0; c < 4; ++c) {
                 EXPECT_GE(values[c], -0.01);
                 EXPECT_LE(values[c], 100.01);
             }
-            // Away from the corners the smooth variant takes a distance-weighted
-            // estimate over the whole chart, which need not find the patch's
-            // own mix of black and colour inks.
-            if (smooth[0] == '1' || ColorDeltaE(kDeltaE1976, kColorLab, lab.values, out.values) > 0.01) continue;
-            for (int c = 0; c < 4; ++c) worst = std::max(worst, std::fabs(values[c] - device.values[c]));
+            if (ColorDeltaE(kDeltaE1976, kColorLab, lab.values, out.values) > 0.01) continue;
+            double printed[kColorValueChannels] = {};
+            ASSERT_EQ(DataSetInterpolate(Fogra39().device.get(), Fogra39().colors.get(), values, printed, nullptr,
+                                         nullptr),
+                      kStatusOk);
+            worst = std::max(worst, ColorDeltaE(kDeltaE1976, kColorLab, lab.values, printed));
+            EXPECT_LT(m->lastColorDelta, 1.0) << "patch " << i;
             ++taken;
         }
-        if (smooth[0] == '0') {
-            EXPECT_GT(taken, 20);
-            EXPECT_LT(worst, 1.0);  // percent
-        }
+        EXPECT_GT(taken, 20) << smooth;
+        EXPECT_LT(worst, 1.0) << smooth;
     }
     // A device set that does not match the gamut is refused.
     CiecamPtr m = PreparedOn(Fogra39());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/gamut/Ciecam/CiecamTestSupport.h"
+#include "gamut/GamutTarget.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -47,11 +48,12 @@ TEST(CiecamMapping, FactoryMakesBothClasses)
         EXPECT_FALSE(m->HasColorTransform());
         EXPECT_EQ(m->SetColorTransform(nullptr), kStatusIllegalArgument);
         EXPECT_EQ(m->Prepare(), kStatusIllegalArgument);  // no gamut
-        ColorValue in{{50, 0, 0}, kColorLab}, out{};
-        // Unprepared, the hull kernels have no gamut to map into; the combined
-        // mapping (its hull off) writes nothing there.
-        const StatusCode expected = c.type == 5.0 ? kStatusIllegalArgument : kStatusOk;
-        EXPECT_EQ(m->MapColorToDevice(&in, &out, nullptr, nullptr, nullptr, nullptr), expected);
+        ColorValue in{{50, 0, 0}, kColorLab}, out{{7}, kColorLab};
+        // Unprepared, neither class has a gamut to map into: both refuse and
+        // write nothing.
+        EXPECT_EQ(m->MapColorToDevice(&in, &out, nullptr, nullptr, nullptr, nullptr), kStatusIllegalArgument);
+        EXPECT_EQ(m->MapColor(&in, &out, nullptr), kStatusIllegalArgument);
+        EXPECT_EQ(out.values[0], 7);
     }
     for (const char* name : {"ciecam02 gamutmapping", "combined gamutmapping", "CIECAM02 GamutMapping With Reference"})
         EXPECT_EQ(GamutMappingCreate(name), nullptr) << name;
@@ -498,9 +500,10 @@ TEST(CiecamMapping, FiniteColoursMapToFiniteColoursBesideAFarGamutPoint)
 {
     // A few greys and one colour at a* = -1e10: finite appearance values,
     // within what the preparation carries. The combined mapping's JMh step
-    // scales colourfulness so far that its Lab form was not a number, and
-    // colours came out as NaN with status 0; every colour mapped with 0 is
-    // finite now.
+    // scaled colourfulness so far that its Lab form was not a number, and
+    // colours came out as NaN with status 0. Such a colour is no colour, and
+    // the greys do not surround the neutral axis: the target is refused
+    // (2005) and no colour is mapped, so none comes out as NaN.
     const double lab[][3] = {{44, -4, -2}, {44, -4, -2}, {44, -4, -2}, {44, -4, -2}, {44, -4, -2},
                              {44, -4, -2}, {46, -2, -8}, {46, -2, -8}, {46, -2, -8}, {46, -2, -8},
                              {46, -1e10, 0}, {48, -8, -8}, {48, -8, -8}, {48, -8, -8}};
@@ -518,20 +521,17 @@ TEST(CiecamMapping, FiniteColoursMapToFiniteColoursBesideAFarGamutPoint)
         DataSetAddPatch(chart.device.get(), d);
     }
     for (const char* name : {"CIECAM02 GamutMapping", "Combined GamutMapping"}) {
-        CiecamPtr m = PreparedOn(chart, {{"MaxLightnessCorrectionRate", "0"}}, name);
+        CiecamPtr m = PreparedOn(chart, {{"MaxLightnessCorrectionRate", "0"}}, name, kStatusGamutTargetUnusable);
         ASSERT_NE(m, nullptr);
         int mapped = 0;
         for (double l = 10; l <= 90; l += 20)
             for (double a = -90; a <= 90; a += 30)
                 for (double b = -90; b <= 90; b += 30) {
                     const ColorValue in{{l, a, b}, kColorLab};
-                    ColorValue out{};
-                    if (m->MapColor(&in, &out, nullptr) != kStatusOk) continue;
-                    ++mapped;
-                    EXPECT_TRUE(std::isfinite(out.values[0]) && std::isfinite(out.values[1]) &&
-                                std::isfinite(out.values[2]))
-                        << name << " " << l << " " << a << " " << b;
+                    ColorValue out{{7}, kColorLab};
+                    EXPECT_EQ(m->MapColor(&in, &out, nullptr), kStatusGamutTargetUnusable);
+                    if (out.values[0] != 7) ++mapped;
                 }
-        EXPECT_GT(mapped, 0) << name;
+        EXPECT_EQ(mapped, 0) << name;
     }
 }
