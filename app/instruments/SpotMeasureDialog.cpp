@@ -12,6 +12,7 @@
 #include "foundation/System/LogChannels.h"
 #include "foundation/System/PlatformServices.h"
 #include "measuring/KeloMeasuring.h"
+#include "ui/Dialogs/Alerts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -186,7 +187,13 @@ StatusCode TVSSpotMeasureDlg::OnIdle(TKelEvent* event)
 {
     const uint64_t now = Platform().TickCount();
     if (!WithinInterval(g_lastAttempt, now)) {
-        device_.Poll();
+        if (device_.Poll() == kStatusInstrumentNotFound) {
+            // The instrument went away: the window ends as one whose
+            // instrument cannot be opened does not open, and says why.
+            Close();
+            UiShowError(kStatusInstrumentNotFound, nullptr);
+            return kStatusOk;
+        }
         if (device_.IsReady()) {
             TVSColorDialog* target = CheckedTarget();
             targetType_ = DocumentType(target);

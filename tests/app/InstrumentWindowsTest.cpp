@@ -693,6 +693,53 @@ TEST_F(SpotMeasurement, SpectraArriveAsLabAsXyzAndUnchanged)
     }
 }
 
+// The Lumivis hand-held unplugged while the spot window waits for readings:
+// the window says the instrument is not found and closes, as it would not
+// have opened without it, instead of waiting for a press that cannot come.
+TEST_F(SpotMeasurement, AnUnpluggedHandHeldIsSaidAndTheWindowCloses)
+{
+    Store("DeviceDotrel", kMeasureReflectance, 0, true);
+    TTestChartDialog* labWindow = Front(kColorLab);
+    // The library's own prompt to calibrate on the white reference: OK.
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->accept();
+    });
+    answer.start();
+    TVSSpotMeasureDlg* spot = OpenSpot();
+    answer.stop();
+    ASSERT_NE(spot, nullptr);
+    ASSERT_EQ(spot->GetOpenStatus(), kStatusOk);
+    KelDispatchCommand(nullptr, 400, 0);
+    ASSERT_EQ(spot->GetTarget(), labWindow);
+    THandleColor* document = labWindow->GetDocument();
+    const int32_t before = document->GetCount();
+    const std::vector<float> flat(kSpectrumBands, 0.5f);
+    LumivisSimSetSamples(flat.data(), 1);
+    LumivisSimPressButton();
+    Tick(spot);
+    ASSERT_EQ(document->GetCount(), before + 1);
+
+    static std::vector<std::string> said;
+    said.clear();
+    const UiMessageBoxHook previous = UiSetMessageBoxHook([](const UiMessageBoxRequest& request) {
+        said.push_back(request.text);
+        return UiButton::Ok;
+    });
+    LumivisSimUnplug(1);
+    Tick(spot);
+    UiSetMessageBoxHook(previous);
+    LumivisSimUnplug(0);
+    EXPECT_EQ(said, std::vector<std::string>{"The instrument was not found. (Error 20304)"});
+    EXPECT_EQ(document->GetCount(), before + 1);
+    bool open = false;
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object))
+        if (auto* window = dynamic_cast<TVSSpotMeasureDlg*>(object); window != nullptr && window->IsOpen()) open = true;
+    EXPECT_FALSE(open);
+    labWindow->SetModified(false);
+}
+
 TEST_F(SpotMeasurement, EmissionAndTransmissionWithSpectraGiveLab)
 {
     for (int32_t mode : {kMeasureEmissionSpectrum, kMeasureTransmissionSpectrum}) {

@@ -16,6 +16,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -188,8 +189,9 @@ TEST(MeasureChartProcess, ADtp92MeasuresADisplayInTheMonitorDialog)
 }
 
 // A Lumivis display colorimeter (LCD model) in mode 1 runs the monitor
-// dialog over the simulated SDK: the button starts the run, and each patch
-// gets the SDK's next display reading.
+// dialog over the simulated SDK: Start starts the run, and each patch gets
+// the SDK's next display reading. (A press of the instrument's button made
+// before the run, here while the program starts, is no reading.)
 TEST(MeasureChartProcess, ALumivisLcdModelMeasuresInTheMonitorDialog)
 {
     MeasuringProgramFolder program(true);
@@ -212,7 +214,8 @@ TEST(MeasureChartProcess, ALumivisLcdModelMeasuresInTheMonitorDialog)
     program.ChooseDevice("DeviceLvDisplayLCD", 1, 0);
 
     const ProgramRun run = program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n",
-                                             {"VANTARIS_LUMIVIS_SIM_INSTRUMENT=" + QString::fromStdString(file)});
+                                             {"VANTARIS_LUMIVIS_SIM_INSTRUMENT=" + QString::fromStdString(file),
+                                              "VANTARIS_MEASURE_PRESS=3"});
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError;
 
@@ -220,6 +223,52 @@ TEST(MeasureChartProcess, ALumivisLcdModelMeasuresInTheMonitorDialog)
     ASSERT_TRUE(measured) << run.standardError;
     ExpectLabRows(measured.get(), expected);
     EXPECT_EQ(MeasureProperty(measured.get(), "INSTRUMENTATION"), "lumivis display (LCD)");
+}
+
+// The display colorimeter goes away after the third of twelve patches: the
+// run ends there with "The instrument was not found." (20304) instead of
+// storing the third reading in the nine patches left, which keep what they
+// held before measuring.
+TEST(MeasureChartProcess, ALumivisDisplayThatGoesAwayEndsTheRunWithThePatchesLeftUnmeasured)
+{
+    MeasuringProgramFolder program(true);
+    ASSERT_TRUE(program.Ready());
+    std::vector<std::string> rows;
+    for (int i = 0; i < 12; ++i) {
+        const int level = 255 - 20 * i;
+        rows.push_back(std::to_string(level) + " " + std::to_string(level / 2) + " " + std::to_string(255 - level));
+    }
+    const std::string chart = program.Write("display.txt", MeasureChartText("RGB_R RGB_G RGB_B", rows));
+    std::string instrument = "type LumivisDisplay\nmodes 62\ngone-after 3\n";
+    std::vector<cmsCIELab> readings;
+    for (int i = 0; i < 12; ++i) {
+        const double xyz[3] = {90.0 - 7 * i, 95.0 - 7.5 * i, 80.0 - 6 * i};
+        char line[64];
+        std::snprintf(line, sizeof line, "xyz %.2f %.2f %.2f\n", xyz[0], xyz[1], xyz[2]);
+        instrument += line;
+        const cmsCIEXYZ scaled = {xyz[0] / 100, xyz[1] / 100, xyz[2] / 100};
+        cmsCIELab lab;
+        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &scaled);
+        readings.push_back(lab);
+    }
+    const std::string file = program.Write("lumivis.txt", instrument);
+    program.ChooseDevice("DeviceLvDisplayLCD", 1, 0);
+
+    const ProgramRun run = program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n",
+                                             {"VANTARIS_LUMIVIS_SIM_INSTRUMENT=" + QString::fromStdString(file),
+                                              "VANTARIS_MEASURE_PRESS=3"});
+    EXPECT_NE(run.standardError.find("measure: 20304"), std::string::npos) << run.standardError;
+    MeasureIt8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    ASSERT_TRUE(measured) << run.standardError;
+    ASSERT_EQ(cmsIT8GetPropertyDbl(measured.get(), "NUMBER_OF_SETS"), 12);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_NEAR(MeasureValue(measured.get(), row, "LAB_L"), readings[size_t(row)].L, kMeasureWritten) << row;
+        EXPECT_NEAR(MeasureValue(measured.get(), row, "LAB_B"), readings[size_t(row)].b, kMeasureWritten) << row;
+    }
+    for (int row = 3; row < 12; ++row)
+        EXPECT_GT(std::fabs(MeasureValue(measured.get(), row, "LAB_L") - readings[2].L), 0.5) << row;
+    // The measurement is no finished one: it names no instrument.
+    EXPECT_NE(MeasureProperty(measured.get(), "INSTRUMENTATION"), "lumivis display (LCD)");
 }
 
 // A Falcora in mode 1 runs the monitor dialog: the instrument library's
