@@ -2,8 +2,8 @@
 // dlopen as the program opens it, and its pseudo-terminal and SDK
 // simulators: the configuration window (modal, answered through the
 // modal-run hook) and the spot-measurement window (modeless).
-// Built where the instrument library and its simulators are: not in the
-// sanitized tree, which has no shared instrument library.
+// Built where the instrument library and its simulators are, the sanitized
+// tree included.
 #ifdef VANTARIS_HAVE_INSTRUMENT_WINDOW_TESTS
 #include "AppearanceTestSupport.h"
 #include "DocumentTestSupport.h"
