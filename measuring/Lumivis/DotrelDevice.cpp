@@ -236,8 +236,10 @@ bool TDotrelDevice::IsEventPending()
     if (measurementTaken_) return true;
     // An instrument that went away is news as well: the read that follows
     // says so, where the window would otherwise wait for a press that
-    // cannot come.
-    return IsLost();
+    // cannot come. It says so also when the instrument is back by then:
+    // the samples are still an older reading.
+    lostEvent_ = IsLost();
+    return lostEvent_;
 }
 
 StatusCode TDotrelDevice::Flush()
@@ -249,6 +251,7 @@ StatusCode TDotrelDevice::Flush()
 StatusCode TDotrelDevice::Trigger()
 {
     measurementTaken_ = false;
+    lostEvent_ = false;
     if (mode_ == kMeasureTransmission || mode_ > kMeasureEmissionSpectrum || mode_ < 0)
         return kStatusIllegalMeasureMode;
     const LumivisSdk* sdk = LumivisSdkGet();
@@ -291,7 +294,7 @@ StatusCode TDotrelDevice::ReadSample(ColorDataType space, double* values, Spectr
 StatusCode TDotrelDevice::GetColor(ColorDataType space, ColorValue* color)
 {
     if (color == nullptr) return kStatusIllegalArgument;
-    if (IsLost()) return LostInstrument();
+    if (lostEvent_ || IsLost()) return LostInstrument();
     double triple[3] = {};
     Spectrum spectrum{};
     if (ReadSample(space, triple, &spectrum, 0) != kStatusOk) {
@@ -314,7 +317,7 @@ StatusCode TDotrelDevice::GetColor(ColorDataType space, ColorValue* color)
 StatusCode TDotrelDevice::GetSpectrum(Spectrum* spectrum)
 {
     if (spectrum == nullptr) return kStatusIllegalArgument;
-    if (IsLost()) return LostInstrument();
+    if (lostEvent_ || IsLost()) return LostInstrument();
     // The spectrum is written only when the read succeeds.
     const StatusCode status =
         ReadSdkSpectrum(LumivisSdkGet(), 0, spectrum) ? StatusCode{kStatusOk} : StatusCode{kStatusCommunication};
@@ -413,6 +416,7 @@ bool TDotrelDevice::IsLost()
 
 StatusCode TDotrelDevice::LostInstrument()
 {
+    lostEvent_ = false;
     measurementTaken_ = false;
     return kStatusInstrumentNotFound;
 }
@@ -475,7 +479,7 @@ StatusCode TDotrelDevice::ReadScan(ColorDataType space, double* values, Spectrum
     if (outCount != nullptr) *outCount = 0;
     if (!IsReflectanceMode(mode_) || !scanning_) return kStatusIllegalMeasureMode;
     if (values == nullptr || maximum < 0) return kStatusIllegalArgument;
-    if (IsLost()) return LostInstrument();
+    if (lostEvent_ || IsLost()) return LostInstrument();
     const LumivisSdk* sdk = LumivisSdkGet();
     const int32_t samples = sdk != nullptr ? sdk->getSampleCount() : -1;
     measurementTaken_ = false;
@@ -495,6 +499,7 @@ StatusCode TDotrelDevice::ReadScan(ColorDataType space, double* values, Spectrum
 void TDotrelDevice::ClearMeasurement()
 {
     measurementTaken_ = false;
+    lostEvent_ = false;
 }
 
 void TDotrelDevice::SetAskBeforeCalibration(bool ask)

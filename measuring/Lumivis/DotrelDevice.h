@@ -96,6 +96,9 @@ private:
     bool measurementTaken_ = false;
     bool askBeforeCalibration_ = true;
     bool wasConnected_ = false;
+    // The last poll reported the instrument gone: the read it announced
+    // answers so.
+    bool lostEvent_ = false;
     int32_t screenType_ = 0;
 };
 

@@ -405,7 +405,11 @@ TEST_F(Dotrel, AMeasurementTheSdkDidNotTakeIsNoReadingAndALostInstrumentIsNotFou
     EXPECT_EQ(count, 0);
     EXPECT_EQ(platform.beeps.size(), beeps);
 
+    // Plugged in again between the poll that found it gone and the read:
+    // the read says so still, and reads no older sample.
+    EXPECT_TRUE(handHeld.IsEventPending());
     LumivisSimUnplug(0);
+    EXPECT_EQ(handHeld.GetColor(kColorLab, &color), kStatusInstrumentNotFound);
     ASSERT_EQ(handHeld.SetMeasurementMode(kLvModeSingleReflectance), kStatusOk);
     EXPECT_FALSE(handHeld.IsEventPending());
     LumivisSimPressButton();

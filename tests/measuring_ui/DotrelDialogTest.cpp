@@ -754,8 +754,14 @@ TEST_F(SimulatedLumivisRun, AnUnpluggedHandHeldIsSaidAndTheRunWaitsWhereItWas)
         Tick(d, 2);
         EXPECT_EQ(ItemText(d, 2), lost);
         d->ItemHit(nullptr, kMeasureItemStop);
-        // Plugged in again: the next press is the patch the run waited for.
+        // Plugged in again just after a poll found it gone: the read of
+        // that poll stores nothing (the SDK's samples are an older reading).
+        for (int i = 0; i < 3 && d->GetState() != kMeasurePending; ++i) Tick(d, 1);
+        EXPECT_EQ(d->GetState(), kMeasurePending);
         LumivisSimUnplug(0);
+        Tick(d, 3);
+        EXPECT_FALSE(d->IsMeasured(waiting));
+        // The next press is the patch the run waited for.
         TakeFlatReading(0.3f);
         Tick(d, 2);
         EXPECT_TRUE(d->IsMeasured(waiting));
