@@ -510,6 +510,20 @@ protected:
         InstrumentWindows::TearDown();
         ocello_.reset();
     }
+    // Opens the window on the Lumivis hand-held, the library's own prompt to
+    // calibrate on the white reference answered with OK.
+    TVSSpotMeasureDlg* OpenSpotOnTheWhiteReference()
+    {
+        QTimer answer;
+        answer.setInterval(50);
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->accept();
+        });
+        answer.start();
+        TVSSpotMeasureDlg* spot = OpenSpot();
+        answer.stop();
+        return spot;
+    }
     void Tick(TVSSpotMeasureDlg* spot, uint64_t ms = 1000)
     {
         services_.now += ms;
@@ -656,15 +670,7 @@ TEST_F(SpotMeasurement, SpectraArriveAsLabAsXyzAndUnchanged)
     Store("DeviceDotrel", kMeasureReflectanceSpectrum, 0, true);
     const std::vector<float> flat(kSpectrumBands, 0.5f);
     TTestChartDialog* windows[3] = {Front(kColorLab), Front(kColorXYZ), Front(kColorSpkt)};
-    // The library's own prompt to calibrate on the white reference: OK.
-    QTimer answer;
-    answer.setInterval(50);
-    QObject::connect(&answer, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->accept();
-    });
-    answer.start();
-    TVSSpotMeasureDlg* spot = OpenSpot();
-    answer.stop();
+    TVSSpotMeasureDlg* spot = OpenSpotOnTheWhiteReference();
     ASSERT_NE(spot, nullptr);
     ASSERT_EQ(spot->GetOpenStatus(), kStatusOk);
     EXPECT_TRUE(spot->IsSpectral());
@@ -700,15 +706,7 @@ TEST_F(SpotMeasurement, AnUnpluggedHandHeldIsSaidAndTheWindowCloses)
 {
     Store("DeviceDotrel", kMeasureReflectance, 0, true);
     TTestChartDialog* labWindow = Front(kColorLab);
-    // The library's own prompt to calibrate on the white reference: OK.
-    QTimer answer;
-    answer.setInterval(50);
-    QObject::connect(&answer, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->accept();
-    });
-    answer.start();
-    TVSSpotMeasureDlg* spot = OpenSpot();
-    answer.stop();
+    TVSSpotMeasureDlg* spot = OpenSpotOnTheWhiteReference();
     ASSERT_NE(spot, nullptr);
     ASSERT_EQ(spot->GetOpenStatus(), kStatusOk);
     KelDispatchCommand(nullptr, 400, 0);

@@ -16,6 +16,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <atomic>
 #include <chrono>
@@ -188,6 +189,35 @@ TEST(MeasureChartProcess, ADtp92MeasuresADisplayInTheMonitorDialog)
               "'Illumination=Emission\tObserverAngle=2\xB0\tFilter=None'");
 }
 
+// The simulated Lumivis display colorimeter's file: the head lines, then one
+// display reading (XYZ) per measurement; the Lab (D50) of each reading.
+std::string LumivisDisplayReadings(std::string head, const std::vector<std::array<double, 3>>& readings,
+                                   std::vector<cmsCIELab>* labs)
+{
+    for (const auto& xyz : readings) {
+        char line[64];
+        std::snprintf(line, sizeof line, "xyz %.2f %.2f %.2f\n", xyz[0], xyz[1], xyz[2]);
+        head += line;
+        const cmsCIEXYZ scaled = {xyz[0] / 100, xyz[1] / 100, xyz[2] / 100};
+        cmsCIELab lab;
+        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &scaled);
+        labs->push_back(lab);
+    }
+    return head;
+}
+
+// The chart measured in the monitor dialog with the LCD model of the
+// simulated SDK, its run started with Start.
+ProgramRun MeasureWithLumivisLcd(MeasuringProgramFolder& program, const std::string& chart,
+                                 const std::string& instrument)
+{
+    const std::string file = program.Write("lumivis.txt", instrument);
+    program.ChooseDevice("DeviceLvDisplayLCD", 1, 0);
+    return program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n",
+                             {"VANTARIS_LUMIVIS_SIM_INSTRUMENT=" + QString::fromStdString(file),
+                              "VANTARIS_MEASURE_PRESS=3"});
+}
+
 // A Lumivis display colorimeter (LCD model) in mode 1 runs the monitor
 // dialog over the simulated SDK: Start starts the run, and each patch gets
 // the SDK's next display reading. (A press of the instrument's button made
@@ -198,24 +228,11 @@ TEST(MeasureChartProcess, ALumivisLcdModelMeasuresInTheMonitorDialog)
     ASSERT_TRUE(program.Ready());
     const std::string chart =
         program.Write("display.txt", MeasureChartText("RGB_R RGB_G RGB_B", {"255 255 255", "128 128 128", "0 0 0"}));
-    const double readings[3][3] = {{96.42, 100.0, 82.49}, {20.5, 21.3, 17.6}, {0.52, 0.55, 0.47}};
-    std::string instrument = "type LumivisDisplay\nmodes 62\nbutton\n";
     std::vector<cmsCIELab> expected;
-    for (const auto& xyz : readings) {
-        char line[64];
-        std::snprintf(line, sizeof line, "xyz %.2f %.2f %.2f\n", xyz[0], xyz[1], xyz[2]);
-        instrument += line;
-        const cmsCIEXYZ scaled = {xyz[0] / 100, xyz[1] / 100, xyz[2] / 100};
-        cmsCIELab lab;
-        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &scaled);
-        expected.push_back(lab);
-    }
-    const std::string file = program.Write("lumivis.txt", instrument);
-    program.ChooseDevice("DeviceLvDisplayLCD", 1, 0);
-
-    const ProgramRun run = program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n",
-                                             {"VANTARIS_LUMIVIS_SIM_INSTRUMENT=" + QString::fromStdString(file),
-                                              "VANTARIS_MEASURE_PRESS=3"});
+    const std::string instrument = LumivisDisplayReadings(
+        "type LumivisDisplay\nmodes 62\nbutton\n", {{96.42, 100.0, 82.49}, {20.5, 21.3, 17.6}, {0.52, 0.55, 0.47}},
+        &expected);
+    const ProgramRun run = MeasureWithLumivisLcd(program, chart, instrument);
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError;
 
@@ -239,24 +256,11 @@ TEST(MeasureChartProcess, ALumivisDisplayThatGoesAwayEndsTheRunWithThePatchesLef
         rows.push_back(std::to_string(level) + " " + std::to_string(level / 2) + " " + std::to_string(255 - level));
     }
     const std::string chart = program.Write("display.txt", MeasureChartText("RGB_R RGB_G RGB_B", rows));
-    std::string instrument = "type LumivisDisplay\nmodes 62\ngone-after 3\n";
+    std::vector<std::array<double, 3>> xyz;
+    for (int i = 0; i < 12; ++i) xyz.push_back({90.0 - 7 * i, 95.0 - 7.5 * i, 80.0 - 6 * i});
     std::vector<cmsCIELab> readings;
-    for (int i = 0; i < 12; ++i) {
-        const double xyz[3] = {90.0 - 7 * i, 95.0 - 7.5 * i, 80.0 - 6 * i};
-        char line[64];
-        std::snprintf(line, sizeof line, "xyz %.2f %.2f %.2f\n", xyz[0], xyz[1], xyz[2]);
-        instrument += line;
-        const cmsCIEXYZ scaled = {xyz[0] / 100, xyz[1] / 100, xyz[2] / 100};
-        cmsCIELab lab;
-        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &scaled);
-        readings.push_back(lab);
-    }
-    const std::string file = program.Write("lumivis.txt", instrument);
-    program.ChooseDevice("DeviceLvDisplayLCD", 1, 0);
-
-    const ProgramRun run = program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n",
-                                             {"VANTARIS_LUMIVIS_SIM_INSTRUMENT=" + QString::fromStdString(file),
-                                              "VANTARIS_MEASURE_PRESS=3"});
+    const ProgramRun run = MeasureWithLumivisLcd(
+        program, chart, LumivisDisplayReadings("type LumivisDisplay\nmodes 62\ngone-after 3\n", xyz, &readings));
     EXPECT_NE(run.standardError.find("measure: 20304"), std::string::npos) << run.standardError;
     MeasureIt8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
     ASSERT_TRUE(measured) << run.standardError;

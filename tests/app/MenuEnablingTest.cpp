@@ -318,29 +318,41 @@ TEST_F(MenuEnabling, ModeConvertsAChartThatTheMenuOpenedWithAltShows)
     }
 }
 
+// An item's text as the histogram window shows it.
+std::string HistogramText(THistogramDisplay* histogram, int16_t item)
+{
+    const auto* label = qobject_cast<QLabel*>(UiWidgetOfHandle(histogram->GetItemWindow(item)));
+    return label != nullptr ? label->text().toStdString() : "(no label)";
+}
+
+// FOGRA39L opened, and Tools > Show Histogram on its window; null when the
+// histogram did not open.
+THistogramDisplay* ShowFogra39Histogram(TTestChartDialog** window)
+{
+    constexpr int32_t kShowHistogram = kMenuTools * 100 + 6;
+    if (OpenDocumentFile(kMenuFogra39) != kStatusOk) return nullptr;
+    *window = OpenChartWindows().back();
+    (*window)->Activate();
+    UiUpdateMenus(true);
+    if (RouteMenuCommand(kShowHistogram) != kStatusOk) return nullptr;
+    return (*window)->HistogramWindow();
+}
+
 // FOGRA39L's histogram (Tools > Show Histogram) read out under the mouse,
 // then Filter > Mode > CMY on the chart: the read-outs of the L channel go;
 // the new bars have none until the mouse moves over them.
 TEST_F(MenuEnabling, HistogramReadoutsGoWhenModeChangesTheChart)
 {
     if (!std::filesystem::exists(kMenuFogra39)) GTEST_SKIP() << "test data not installed";
-    constexpr int32_t kShowHistogram = kMenuTools * 100 + 6;
     constexpr int32_t kModeCmy = kMenuMode * 100 + 4;
-    ASSERT_EQ(OpenDocumentFile(kMenuFogra39), kStatusOk);
-    TTestChartDialog* window = OpenChartWindows().back();
-    window->Activate();
-    UiUpdateMenus(true);
-    ASSERT_EQ(RouteMenuCommand(kShowHistogram), kStatusOk);
-    THistogramDisplay* histogram = window->HistogramWindow();
+    TTestChartDialog* window = nullptr;
+    THistogramDisplay* histogram = ShowFogra39Histogram(&window);
     ASSERT_NE(histogram, nullptr);
     QWidget* widget = UiWidgetOfHandle(histogram->GetWindow());
     ASSERT_NE(widget, nullptr);
     const auto shown = [&] {
         std::string text;
-        for (const int16_t item : {15, 17, 19}) {
-            const auto* label = qobject_cast<QLabel*>(UiWidgetOfHandle(histogram->GetItemWindow(item)));
-            text += (label != nullptr ? label->text().toStdString() : "(no label)") + "|";
-        }
+        for (const int16_t item : {15, 17, 19}) text += HistogramText(histogram, item) + "|";
         return text;
     };
     GfxRect plot{};
@@ -366,19 +378,11 @@ TEST_F(MenuEnabling, HistogramReadoutsGoWhenModeChangesTheChart)
 TEST_F(MenuEnabling, HistogramOfFogra39GivesTheFiguresOfItsValues)
 {
     if (!std::filesystem::exists(kMenuFogra39)) GTEST_SKIP() << "test data not installed";
-    constexpr int32_t kShowHistogram = kMenuTools * 100 + 6;
-    ASSERT_EQ(OpenDocumentFile(kMenuFogra39), kStatusOk);
-    TTestChartDialog* window = OpenChartWindows().back();
-    window->Activate();
-    UiUpdateMenus(true);
-    ASSERT_EQ(RouteMenuCommand(kShowHistogram), kStatusOk);
-    THistogramDisplay* histogram = window->HistogramWindow();
+    TTestChartDialog* window = nullptr;
+    THistogramDisplay* histogram = ShowFogra39Histogram(&window);
     ASSERT_NE(histogram, nullptr);
     QWidget* widget = UiWidgetOfHandle(histogram->GetWindow());
-    const auto text = [&](int16_t item) {
-        const auto* label = qobject_cast<QLabel*>(UiWidgetOfHandle(histogram->GetItemWindow(item)));
-        return label != nullptr ? label->text().toStdString() : "(no label)";
-    };
+    const auto text = [&](int16_t item) { return HistogramText(histogram, item); };
     auto* chooser = qobject_cast<QComboBox*>(UiWidgetOfHandle(histogram->GetItemWindow(3)));
     ASSERT_NE(chooser, nullptr);
     const struct {
