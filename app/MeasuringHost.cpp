@@ -18,8 +18,14 @@ namespace {
 std::string g_libraryPath;
 PluginHandle g_library = nullptr;
 bool g_attached = false;
-// Libraries that attached stay loaded: their modules are registered.
-std::vector<PluginHandle> g_keptLibraries;
+// Libraries that attached stay loaded for the rest of the run: their
+// modules are registered. So does the list of them, which is never
+// destroyed, so that at exit their records are still held, not leaked.
+std::vector<PluginHandle>& KeptLibraries()
+{
+    static auto* kept = new std::vector<PluginHandle>;
+    return *kept;
+}
 
 std::string LibraryPath()
 {
@@ -35,7 +41,7 @@ void AppSetMeasuringLibPath(const char* path)
 {
     if (g_library != nullptr) {
         if (g_attached)
-            g_keptLibraries.push_back(g_library);
+            KeptLibraries().push_back(g_library);
         else
             PluginFreeLibrary(g_library);
     }

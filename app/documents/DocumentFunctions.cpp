@@ -73,8 +73,19 @@ StatusCode OpenProfileDataTagFound(IccSignature tag, IccProfile* profile, IccSig
     }
     document->SetDataSet(set);
     ColorDataSet* second = nullptr;
-    if (secondTag != 0 && DataSetLoadFromTextTag(profile, secondTag, &second) == kStatusOk && second != nullptr)
+    if (secondTag != 0 && DataSetLoadFromTextTag(profile, secondTag, &second) == kStatusOk && second != nullptr) {
         document->SetSecondDataSet(second);
+    } else if (DocumentHasDeviceCompanion(set)) {
+        // Without a tag of their own, the device values are those the tag's
+        // text holds beside its measurements (as ArgyllCMS's 'targ' holds a
+        // whole .ti3), read as those of a measurement file are.
+        DataSetFree(second);
+        second = nullptr;
+        if (DataSetLoadDeviceFromTextTag(profile, tag, &second) == kStatusOk && second != nullptr)
+            document->SetSecondDataSet(second);
+        else
+            DataSetFree(second);
+    }
     return OpenPatchListWindow(document, title.c_str());
 }
 

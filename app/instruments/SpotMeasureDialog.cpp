@@ -200,7 +200,13 @@ StatusCode TVSSpotMeasureDlg::OnIdle(TKelEvent* event)
     const uint64_t now = Platform().TickCount();
     TVSColorDialog* refused = nullptr;
     if (!WithinInterval(g_lastAttempt, now)) {
-        device_.Poll();
+        if (device_.Poll() == kStatusInstrumentNotFound) {
+            // The instrument went away: the window ends as one whose
+            // instrument cannot be opened does not open, and says why.
+            Close();
+            UiShowError(kStatusInstrumentNotFound, nullptr);
+            return kStatusOk;
+        }
         if (device_.IsReady()) {
             TVSColorDialog* target = CheckedTarget();
             targetType_ = DocumentType(target);

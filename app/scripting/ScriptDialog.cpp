@@ -13,6 +13,7 @@
 #include "foundation/Streams/Streams.h"
 #include "ui/Choosers/LightSourceChooser.h"
 #include "ui/Windows/MainObj.h"
+#include "ui/Dialogs/Alerts.h"
 #include "ui/Dialogs/StandardDialogs.h"
 
 #include <cstring>
@@ -132,7 +133,9 @@ StatusCode TVantarisScriptDialog::StoreCurrentText()
     if (!ReadField(this, &text)) return kStatusOutOfMemory;
     TScriptStore& store = ScriptDialogStore();
     const int32_t index = store.FindByName(name_.c_str());
-    if (index < 0 || text == shown_) return kStatusOk;
+    // A text shown unchanged needs no write, unless it is one whose write
+    // failed before (shown again from the store): that one is tried again.
+    if (index < 0 || (text == shown_ && !store.IsUnsaved(index))) return kStatusOk;
     const StatusCode status = store.SetText(index, text.c_str());
     if (status != kStatusOk) {
         LogPrintf(0, "The script %s could not be saved (%d).\n", name_.c_str(), static_cast<int>(status));
@@ -174,7 +177,12 @@ StatusCode TVantarisScriptDialog::ShowChosenScript()
 
 StatusCode TVantarisScriptDialog::Close()
 {
-    StoreCurrentText();
+    // An edited text that cannot be written is said before the window goes
+    // (at quit it would be lost without a word), naming the file and why.
+    {
+        UiFileErrorScope fileErrors;
+        UiShowFileError(StoreCurrentText(), nullptr, GetWindow());
+    }
     SavePosition();
     if (PropertyList* prefs = UiMainPrefs()) PListSetString(prefs, kPrefCurrentScript, name_.c_str());
     return TDialog::Close();

@@ -169,17 +169,23 @@ void CKeloApp::OnIdle()
 int CKeloApp::ExitInstance()
 {
     idleTimer_.stop();
+    StatusCode settingsSaved = kStatusOk;
     if (main_ != nullptr) {
         // Windows still open (after a failed start) close with the program.
         KelDispatchCommand(nullptr, 404, 210);
         main_->Shutdown();
+        settingsSaved = main_->SettingsSaveStatus();
         AppDisposeMenuBar();
         delete AppMainFrame();
         main_->Release();
         main_ = nullptr;
     }
     if (settings_ != nullptr) {
-        RegSavePList(settings_, ApplicationKey(kRegCurrentUser, appName_), "Framework");
+        UiFileErrorScope fileErrors;
+        const StatusCode saved = RegSavePList(settings_, ApplicationKey(kRegCurrentUser, appName_), "Framework");
+        // The framework's settings share the program's settings file: a
+        // failure that the program's save has said already is not said twice.
+        if (settingsSaved == kStatusOk) UiShowFileError(saved, nullptr, nullptr);
         PListFree(settings_, true);
         settings_ = nullptr;
     }

@@ -89,6 +89,10 @@ protected:
     int32_t modified_ = 0;
 };
 
+// Spectral or colorimetric data, whose device values may sit in the same
+// text: a measurement file, or a profile's text tag.
+bool DocumentHasDeviceCompanion(const ColorDataSet* set);
+
 class THandleTC : public THandleColor {
 public:
     THandleTC() = default;

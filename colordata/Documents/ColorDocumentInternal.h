@@ -9,5 +9,3 @@ struct DocumentSetDeleter {
 };
 using DocumentSetPtr = std::unique_ptr<ColorDataSet, DocumentSetDeleter>;
 
-// Spectral or colorimetric data, whose device values may sit in the same file.
-bool DocumentHasDeviceCompanion(const ColorDataSet* set);

@@ -74,6 +74,11 @@ const char* TScriptStore::GetPath(int32_t index) const
     return items_[static_cast<size_t>(index)].path.c_str();
 }
 
+bool TScriptStore::IsUnsaved(int32_t index) const
+{
+    return index >= 0 && index < GetCount() && items_[static_cast<size_t>(index)].unsaved;
+}
+
 int32_t TScriptStore::FindByName(const char* name) const
 {
     if (name == nullptr) return -1;

@@ -42,6 +42,8 @@ public:
     // the write's status otherwise (the new text stays kept when the write
     // failed, and the next SetText writes it even when it is the same).
     StatusCode SetText(int32_t index, const char* text);
+    // Whether the script's kept text is one whose write failed.
+    bool IsUnsaved(int32_t index) const;
     // Adds a script of that name (its file is made by the first SetText) and
     // answers 0; 0 also when the name exists already. 20003 for a name that
     // is empty, "." or "..", or holds a "/", and then nothing is added.

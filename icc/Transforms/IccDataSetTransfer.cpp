@@ -35,7 +35,11 @@ void IccInstallDataSetMatchRunner()
     DataSetSetMatchRunner(&runner);
 }
 
-StatusCode DataSetLoadFromTextTag(IccProfile* profile, IccSignature tag, ColorDataSet** outSet)
+namespace {
+
+// The text of a 'text' tag after its header, parsed by the reader given.
+template <class Parse>
+StatusCode ParseTextTag(IccProfile* profile, IccSignature tag, ColorDataSet** outSet, Parse parse)
 {
     if (outSet == nullptr) return kStatusIllegalArgument;
     *outSet = nullptr;
@@ -46,5 +50,21 @@ StatusCode DataSetLoadFromTextTag(IccProfile* profile, IccSignature tag, ColorDa
     const std::unique_ptr<char, MemBlockDeleter> block(copied);
     if (size < kTextTagHeaderSize) return kStatusFileFormat;
     const char* text = block.get() + kTextTagHeaderSize;
-    return DataSetParseTextAs(text, strnlen(text, size - kTextTagHeaderSize), 0, false, false, outSet);
+    return parse(text, strnlen(text, size - kTextTagHeaderSize));
+}
+
+}  // namespace
+
+StatusCode DataSetLoadFromTextTag(IccProfile* profile, IccSignature tag, ColorDataSet** outSet)
+{
+    return ParseTextTag(profile, tag, outSet, [outSet](const char* text, size_t length) {
+        return DataSetParseTextAs(text, length, 0, false, false, outSet);
+    });
+}
+
+StatusCode DataSetLoadDeviceFromTextTag(IccProfile* profile, IccSignature tag, ColorDataSet** outSet)
+{
+    return ParseTextTag(profile, tag, outSet, [outSet](const char* text, size_t length) {
+        return DataSetParseDeviceText(text, length, 0, false, false, outSet);
+    });
 }

@@ -14,3 +14,6 @@ void IccInstallDataSetMatchRunner();
 // set: any space, no patch names. 20002 when the tag is not of type 'text',
 // 21002 without memory, errors of the tag container and the reader.
 StatusCode DataSetLoadFromTextTag(IccProfile* profile, IccSignature tag, ColorDataSet** outSet);
+// The device values of the same text (its first device columns, as the
+// device values of a measurement file are read), as a new set.
+StatusCode DataSetLoadDeviceFromTextTag(IccProfile* profile, IccSignature tag, ColorDataSet** outSet);

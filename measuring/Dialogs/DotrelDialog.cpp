@@ -431,10 +431,14 @@ StatusCode TReadDotrelDialog::ItemHit(TKelEvent* event, int16_t item)
         TMeasureDialog::ItemHit(event, item);
         UpdateButtons(current_);
         return kStatusOk;
-    case kMeasureItemRowBack: MoveStrip(false); break;
-    case kMeasureItemBack: MovePatch(false); break;
-    case kMeasureItemForward: MovePatch(true); break;
-    case kMeasureItemRowForward: MoveStrip(true); break;
+    case kMeasureItemRowBack:
+    case kMeasureItemBack:
+    case kMeasureItemForward:
+    case kMeasureItemRowForward:
+        instrumentLost_ = false;
+        if (item == kMeasureItemRowBack || item == kMeasureItemRowForward) MoveStrip(item == kMeasureItemRowForward);
+        else MovePatch(item == kMeasureItemForward);
+        break;
     case kDotrelItemDelay: {
         const int32_t chosen = delayChooser_.GetSelection();
         if (chosen >= 1 && chosen <= kDelayCount) delayIndex_ = static_cast<uint16_t>(chosen);
@@ -653,15 +657,19 @@ StatusCode TReadDotrelDialog::StoreCurrentPatch()
 
 StatusCode TReadDotrelDialog::OnIdle(TKelEvent* event)
 {
-    if (state_ == kMeasurePending) {
+    if (RunStarted() && state_ == kMeasurePending) {
         const int32_t old = current_;
         TDotrelDevice* dotrel = Dotrel();
-        if (StoreCurrentPatch() != kStatusOk) {
+        const StatusCode status = StoreCurrentPatch();
+        if (StopForLostInstrument(status)) {
+            // said and stopped
+        } else if (status != kStatusOk) {
             SysBeep(3);
             HighlightPatch(current_, true);
             ShowPrompt(true);
             SetDeadlineNever();
         } else {
+            instrumentLost_ = false;
             NextPatch();
             finished_ = current_ == old;
             // Back for skipped patches, the run does not go over readings

@@ -9,7 +9,9 @@
 #include "foundation/System/SysUtils.h"
 #include "measuring/Clock/MeasuringClock.h"
 #include "measuring/KeloMeasuring.h"
+#include "ui/Dialogs/Alerts.h"
 #include "ui/Windows/Gfx.h"
+#include "ui/Windows/NonInteractive.h"
 
 #include <cstdio>
 #include <cstring>
@@ -145,13 +147,17 @@ StatusCode TMeasureDialog::OnInitDialog()
     state_ = kMeasureWaiting;
     reachedEnd_ = false;
     collecting_ = false;
+    instrumentLost_ = false;
+    endStatus_ = kStatusCancelled;
     SetDeadlineNever();
     SetItemText(kMeasureItemInfo, LangGetString(kTextInitialInfo));
     SetArrowCursor();
     status = InitInstrument();
     if (status != kStatusOk) return status;
     ShowPatch(current_);
-    return StartTimer(kMeasureTickMs);
+    status = StartTimer(kMeasureTickMs);
+    runStarted_ = status == kStatusOk;
+    return status;
 }
 
 StatusCode TMeasureDialog::InitInstrument()
@@ -189,6 +195,7 @@ StatusCode TMeasureDialog::OnPaint(TKelEvent* event)
 
 StatusCode TMeasureDialog::Close()
 {
+    runStarted_ = false;
     StopTimer();
     return TDialog::Close();
 }
@@ -199,7 +206,7 @@ StatusCode TMeasureDialog::RunModal(uint32_t extraFlags, UiWindow owner)
     if (status != kStatusOk) return status;
     // Patches without a reading still hold their pale placeholders: such a
     // chart is no measurement result.
-    return reachedEnd_ ? StatusCode(kStatusOk) : StatusCode(kStatusCancelled);
+    return reachedEnd_ ? StatusCode(kStatusOk) : endStatus_;
 }
 
 StatusCode TMeasureDialog::DrawPatch(int32_t index)
@@ -368,6 +375,30 @@ void TMeasureDialog::ReturnToPatch(int32_t index)
     ShowPatch(current_);
 }
 
+bool TMeasureDialog::StopForLostInstrument(StatusCode status)
+{
+    if (status != kStatusInstrumentNotFound) return false;
+    if (instrumentLost_) return true;
+    instrumentLost_ = true;
+    ItemHit(nullptr, kMeasureItemStop);
+    SetItemTextId(kMeasureItemInfo, kStatusInstrumentNotFound);
+    // Nobody can plug it in again or close the window.
+    if (UiIsNonInteractive() && IsOpen()) {
+        endStatus_ = status;
+        Close();
+    }
+    return true;
+}
+
+void TMeasureDialog::ShowTriggerFailure(StatusCode status)
+{
+    // A trigger that is not yet due (a table not set up) answers the silent
+    // cancel status: nothing went wrong.
+    if (status == kStatusCancelled) return;
+    SetForeBlack();
+    SetItemText(kMeasureItemInfo, UiStatusMessage(status).c_str());
+}
+
 void TMeasureDialog::ArmTrigger()
 {
     if (IsRowStart(current_)) SetDeadlineNever();
@@ -377,12 +408,20 @@ void TMeasureDialog::ArmTrigger()
 StatusCode TMeasureDialog::OnIdle(TKelEvent* event)
 {
     TBasicColorDlg::OnIdle(event);
+    // Before the run has started (the window not yet open, or the prompt of
+    // the instrument's calibration still up) no press of the instrument is a
+    // reading of the patch the run will ask for.
+    if (!RunStarted()) return kStatusOk;
     if (state_ == kMeasurePending) {
-        if (StoreCurrentPatch() != kStatusOk) {
+        const StatusCode status = StoreCurrentPatch();
+        if (StopForLostInstrument(status)) {
+            // said and stopped
+        } else if (status != kStatusOk) {
             SysBeep(3);
             ShowRepeatPrompt();
             SetDeadlineNever();
         } else {
+            instrumentLost_ = false;
             const int32_t stored = current_;
             NextPatch();
             // Back for skipped patches, the run does not go over readings
@@ -394,6 +433,7 @@ StatusCode TMeasureDialog::OnIdle(TKelEvent* event)
         }
         state_ = kMeasureWaiting;
     }
+    if (!RunStarted()) return kStatusOk;
     if (state_ == kMeasureWaiting) {
         if (current_ >= chartCount_) {
             // A patch passed with ">" still holds its placeholder: the user
@@ -415,7 +455,9 @@ StatusCode TMeasureDialog::OnIdle(TKelEvent* event)
         }
     }
     if (state_ == kMeasureTriggerDue) {
-        state_ = TriggerMeasurement() == kStatusOk ? kMeasurePending : kMeasureWaiting;
+        const StatusCode status = TriggerMeasurement();
+        state_ = status == kStatusOk ? kMeasurePending : kMeasureWaiting;
+        if (status != kStatusOk && !StopForLostInstrument(status)) ShowTriggerFailure(status);
         return kStatusOk;
     }
     if (state_ == kMeasureFinished) Close();
@@ -426,6 +468,7 @@ StatusCode TMeasureDialog::ItemHit(TKelEvent*, int16_t item)
 {
     switch (item) {
     case kMeasureItemStart:
+        instrumentLost_ = false;
         SetDeadlineAt(0);
         state_ = kMeasureWaiting;
         break;
@@ -446,6 +489,7 @@ StatusCode TMeasureDialog::ItemHit(TKelEvent*, int16_t item)
         const int32_t length = GetRowLength();
         const int32_t delta = item == kMeasureItemRowBack ? -length : item == kMeasureItemBack ? -1 : item == kMeasureItemForward ? 1
                                                                                                              : length;
+        instrumentLost_ = false;
         MoveBy(delta);
         SetDeadlineNever();
         state_ = kMeasureWaiting;

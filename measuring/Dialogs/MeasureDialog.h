@@ -69,7 +69,8 @@ public:
     StatusCode Close() override;
     StatusCode ItemHit(TKelEvent* event, int16_t item) override;
     // 0 only when the run stored the last patch; a window closed earlier
-    // answers 20002 (the values stored so far stay in the chart).
+    // answers 20002 (the values stored so far stay in the chart), or 20304
+    // when a run without a user ended because the instrument went away.
     StatusCode RunModal(uint32_t extraFlags, UiWindow owner) override;
     // TBasicColorDlg.
     StatusCode DrawPatch(int32_t index) override;
@@ -126,6 +127,11 @@ public:
     bool IsMeasured(int32_t index) const;
     // The first patch of the run without a reading; -1 when all have one.
     int32_t FirstUnmeasured() const;
+    // The run has started: the window is open and set up. Before that
+    // nothing is measured or stored, whoever calls the idle handler.
+    bool RunStarted() const { return runStarted_ && IsOpen(); }
+    // The instrument went away and the run was stopped for it.
+    bool InstrumentLost() const { return instrumentLost_; }
 
 protected:
     void SetDeadlineNever() { deadlineSet_ = false; }
@@ -140,6 +146,13 @@ protected:
     // Takes the run back to a patch it passed without a reading; from then
     // on a patch that already holds one ends the pass again.
     virtual void ReturnToPatch(int32_t index);
+    // A measuring call that said the instrument is not found (20304) stops
+    // the run as Stop does and says so, once until the user acts or a
+    // reading arrives; a run without a user ends. False for other statuses.
+    bool StopForLostInstrument(StatusCode status);
+    // A trigger that failed for another reason is shown while it is tried
+    // again.
+    void ShowTriggerFailure(StatusCode status);
 
     ColorDataSet* chart_ = nullptr;
     int16_t current_ = 0;
@@ -167,4 +180,8 @@ protected:
     std::vector<bool> measured_;
     // The run has come back for patches it passed without a reading.
     bool collecting_ = false;
+    bool runStarted_ = false;
+    bool instrumentLost_ = false;
+    // What RunModal answers for a run that ended before its last patch.
+    StatusCode endStatus_ = kStatusCancelled;
 };

@@ -1,7 +1,8 @@
 // The Lumivis driver. Every SDK call goes through the bound SDK; without it
 // every option set fails, so the instrument is simply not found. A
-// measurement the SDK reports with a saturated sensor is never read
-// afterwards.
+// measurement the SDK did not take, or reports with a saturated sensor, is
+// never read afterwards: the SDK's samples would still be an older reading.
+// An instrument that went away is reported by the next read as not found.
 #include "measuring/Lumivis/DotrelDevice.h"
 
 #include "colorimetry/Spaces/ColorConvert.h"
@@ -185,6 +186,7 @@ StatusCode TDotrelDevice::Open(int32_t mode, int32_t value)
     value_ = static_cast<int16_t>(value);
     if (IsDisplayModel() && screenType_ == 0) return kStatusInstrumentNotFound;
     if (!SetOption("DeviceType", DeviceType()) || !SdkConnected()) return kStatusInstrumentNotFound;
+    wasConnected_ = true;
     if (IsReflectanceMode(mode)) {
         beep_ = 1;
         return kStatusOk;
@@ -231,7 +233,13 @@ StatusCode TDotrelDevice::Calibrate()
 bool TDotrelDevice::IsEventPending()
 {
     if (!measurementTaken_ && IsKeyPressed()) Trigger();
-    return measurementTaken_;
+    if (measurementTaken_) return true;
+    // An instrument that went away is news as well: the read that follows
+    // says so, where the window would otherwise wait for a press that
+    // cannot come. It says so also when the instrument is back by then:
+    // the samples are still an older reading.
+    lostEvent_ = IsLost();
+    return lostEvent_;
 }
 
 StatusCode TDotrelDevice::Flush()
@@ -243,11 +251,13 @@ StatusCode TDotrelDevice::Flush()
 StatusCode TDotrelDevice::Trigger()
 {
     measurementTaken_ = false;
+    lostEvent_ = false;
     if (mode_ == kMeasureTransmission || mode_ > kMeasureEmissionSpectrum || mode_ < 0)
         return kStatusIllegalMeasureMode;
     const LumivisSdk* sdk = LumivisSdkGet();
     if (sdk == nullptr) return kStatusCommunication;
-    sdk->measure();
+    if (sdk->measure() != 0)
+        return SdkConnected() ? StatusCode{kStatusCommunication} : StatusCode{kStatusInstrumentNotFound};
     // A saturated sensor spoils the reading: it is not kept, so that no
     // stale sample is read as this one. The SDK's other remarks come with a
     // usable reading; they are noted in the log.
@@ -284,6 +294,7 @@ StatusCode TDotrelDevice::ReadSample(ColorDataType space, double* values, Spectr
 StatusCode TDotrelDevice::GetColor(ColorDataType space, ColorValue* color)
 {
     if (color == nullptr) return kStatusIllegalArgument;
+    if (lostEvent_ || IsLost()) return LostInstrument();
     double triple[3] = {};
     Spectrum spectrum{};
     if (ReadSample(space, triple, &spectrum, 0) != kStatusOk) {
@@ -306,6 +317,7 @@ StatusCode TDotrelDevice::GetColor(ColorDataType space, ColorValue* color)
 StatusCode TDotrelDevice::GetSpectrum(Spectrum* spectrum)
 {
     if (spectrum == nullptr) return kStatusIllegalArgument;
+    if (lostEvent_ || IsLost()) return LostInstrument();
     // The spectrum is written only when the read succeeds.
     const StatusCode status =
         ReadSdkSpectrum(LumivisSdkGet(), 0, spectrum) ? StatusCode{kStatusOk} : StatusCode{kStatusCommunication};
@@ -397,7 +409,35 @@ StatusCode TDotrelDevice::CalibrateSilently(const int32_t* sdkModes, int32_t cou
     return CalibrateModes(sdkModes, count, force, nullptr);
 }
 
-StatusCode TDotrelDevice::CalibrateModes(const int32_t* sdkModes, int32_t count, bool force, UiWindow)
+bool TDotrelDevice::IsLost()
+{
+    return wasConnected_ && !SdkConnected();
+}
+
+StatusCode TDotrelDevice::LostInstrument()
+{
+    lostEvent_ = false;
+    measurementTaken_ = false;
+    return kStatusInstrumentNotFound;
+}
+
+void TDotrelDevice::ForgetButtonPress()
+{
+    IsKeyPressed();
+    measurementTaken_ = false;
+}
+
+StatusCode TDotrelDevice::CalibrateModes(const int32_t* sdkModes, int32_t count, bool force, UiWindow parent)
+{
+    const StatusCode status = SetAndCalibrateModes(sdkModes, count, force, parent);
+    // The button pressed before the calibration or while its prompt was up
+    // took no measurement of a patch: it is forgotten, so that the run
+    // that follows starts with the first press of its own.
+    ForgetButtonPress();
+    return status;
+}
+
+StatusCode TDotrelDevice::SetAndCalibrateModes(const int32_t* sdkModes, int32_t count, bool force, UiWindow)
 {
     if (sdkModes == nullptr || count < 0) return kStatusIllegalArgument;
     StatusCode status = kStatusOk;
@@ -439,6 +479,7 @@ StatusCode TDotrelDevice::ReadScan(ColorDataType space, double* values, Spectrum
     if (outCount != nullptr) *outCount = 0;
     if (!IsReflectanceMode(mode_) || !scanning_) return kStatusIllegalMeasureMode;
     if (values == nullptr || maximum < 0) return kStatusIllegalArgument;
+    if (lostEvent_ || IsLost()) return LostInstrument();
     const LumivisSdk* sdk = LumivisSdkGet();
     const int32_t samples = sdk != nullptr ? sdk->getSampleCount() : -1;
     measurementTaken_ = false;
@@ -458,6 +499,7 @@ StatusCode TDotrelDevice::ReadScan(ColorDataType space, double* values, Spectrum
 void TDotrelDevice::ClearMeasurement()
 {
     measurementTaken_ = false;
+    lostEvent_ = false;
 }
 
 void TDotrelDevice::SetAskBeforeCalibration(bool ask)

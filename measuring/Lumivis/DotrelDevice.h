@@ -2,7 +2,9 @@
 // spectrophotometer ("DeviceDotrel", which also scans strips) and the display
 // colorimeters ("DeviceLvDisplayCRT", "DeviceLvDisplayLCD"). It sends no
 // commands: it sets named SDK options, triggers, calibrates and reads back
-// spectra or colours by sample index.
+// spectra or colours by sample index. An instrument that went away counts as
+// an event, and every read then answers 20304, so that a window polling for
+// the button learns of it.
 #pragma once
 #include "measuring/KeloMeasuring.h"
 #include "ui/Windows/UiTypes.h"
@@ -73,6 +75,13 @@ protected:
     StatusCode ReadSample(ColorDataType space, double* values, Spectrum* spectrum, int32_t sample);
 
 private:
+    StatusCode SetAndCalibrateModes(const int32_t* sdkModes, int32_t count, bool force, UiWindow parent);
+    // The instrument was connected when opened and is no longer.
+    bool IsLost();
+    // 20304, no measurement kept: the instrument is no longer connected.
+    StatusCode LostInstrument();
+    // Reads the button's press away, and any measurement not yet read.
+    void ForgetButtonPress();
     bool IsDisplayModel() const;
     const char* DeviceType() const;
     bool SetOption(const char* key, const char* value);
@@ -86,6 +95,10 @@ private:
     bool scanning_ = false;
     bool measurementTaken_ = false;
     bool askBeforeCalibration_ = true;
+    bool wasConnected_ = false;
+    // The last poll reported the instrument gone: the read it announced
+    // answers so.
+    bool lostEvent_ = false;
     int32_t screenType_ = 0;
 };
 

@@ -12,7 +12,9 @@
 extern "C" {
 // 0 when the calibration in the current "MeasurementMode" succeeded.
 using LumivisCalibrateProc = int32_t (*)();
-// Takes one measurement; the outcome is the option "LastError".
+// Takes one measurement: 0 when it was taken (the option "LastError" then
+// says how it went); otherwise nothing was measured and the samples are still
+// those of an earlier reading.
 using LumivisMeasureProc = int32_t (*)();
 // The number of samples of the last scan; negative on error.
 using LumivisGetSampleCountProc = int32_t (*)();

@@ -193,6 +193,69 @@ TEST_F(DocumentFunctions, LittleCmsTargetOpensAsADocument)
     EXPECT_EQ(ColorOf(windows[0]->GetDocument(), 1), (std::vector<double>{48, 74, 52}));
 }
 
+// ArgyllCMS's colprof keeps the .ti3 it was made from in the profile's
+// 'targ' tag: measurements with the ink values beside them (CR LF line ends).
+const char kArgyllTarget[] =
+    "CTI3\r\n\r\nKEYWORD \"DEVICE_CLASS\"\r\nDEVICE_CLASS \"OUTPUT\"\r\nKEYWORD \"COLOR_REP\"\r\n"
+    "COLOR_REP \"CMYK_LAB\"\r\n\r\nNUMBER_OF_FIELDS 11\r\nBEGIN_DATA_FORMAT\r\n"
+    "SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K XYZ_X XYZ_Y XYZ_Z LAB_L LAB_A LAB_B\r\nEND_DATA_FORMAT\r\n"
+    "NUMBER_OF_SETS 3\r\nBEGIN_DATA\r\n"
+    "1        0     0     0     0   84.48   87.62   74.57   95.00    0.00   -2.00\r\n"
+    "2        0    10     0     0   77.89   77.75   68.26   90.67    5.90   -3.86\r\n"
+    "3       40     0   100    20   30.12   38.05   10.77   68.03  -30.21   58.42\r\n"
+    "END_DATA\r\n";
+
+// Such a profile opens with the tag's ink values as the document's device
+// values, as the same text does opened as a .ti3 (and Switch to reference
+// then has them to switch to); a 'targ' of measurements alone opens without.
+TEST_F(DocumentFunctions, AnArgyllTargetOpensWithItsInkValues)
+{
+    const struct {
+        const char* name;
+        const char* target;
+        bool device;
+    } cases[] = {{"argyll.icc", kArgyllTarget, true}, {"lab.icc", kLabText, false}};
+    const std::string ti3 = folder.Write("argyll.ti3", kArgyllTarget);
+    ASSERT_EQ(OpenDocumentFile(ti3.c_str()), kStatusOk);
+    ASSERT_EQ(OpenChartWindows().size(), 1u);
+    const ColorDataSet* fromTi3 = OpenChartWindows()[0]->GetDocument()->GetSecondDataSet();
+    ASSERT_NE(fromTi3, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File(c.name);
+        FileSpec spec;
+        PathSet(&spec, path.c_str());
+        IccProfile* profile = nullptr;
+        ASSERT_EQ(IccNewProfileWithHeader(&profile, &spec, 0, IccSig("prtr"), IccSig("CMYK"), IccSig("Lab "), 0),
+                  kStatusOk);
+        EXPECT_EQ(IccWriteTextTag(profile, IccSig("targ"), c.target), kStatusOk);
+        EXPECT_EQ(IccSaveProfile(profile, &spec), kStatusOk);
+        IccFreeProfile(profile);
+
+        ASSERT_EQ(OpenDocumentFile(path.c_str()), kStatusOk);
+        const auto windows = OpenChartWindows();
+        ASSERT_EQ(windows.size(), 2u);
+        EXPECT_EQ(TitleOf(windows[1]), std::string("targ - ") + c.name);
+        THandleColor* document = windows[1]->GetDocument();
+        EXPECT_EQ(document->GetColorDataType(), kColorLab);
+        ASSERT_EQ(document->GetCount(), 3);
+        const ColorDataSet* device = document->GetSecondDataSet();
+        EXPECT_EQ(device != nullptr, c.device);
+        if (device != nullptr) {
+            EXPECT_EQ(DataSetGetColorSpace(device), kColorCMYK);
+            for (int32_t i = 0; i < 3; ++i) {
+                double ours[10] = {}, theirs[10] = {};
+                DataSetGetValues(device, i, ours);
+                DataSetGetValues(fromTi3, i, theirs);
+                for (int k = 0; k < 4; ++k) EXPECT_EQ(ours[k], theirs[k]) << i << " " << k;
+            }
+            EXPECT_EQ(ColorOf(document, 2), (std::vector<double>{68.03, -30.21, 58.42}));
+        }
+        windows[1]->SetModified(false);
+        windows[1]->Close();
+    }
+}
+
 // A 200 x 120 RGB TIFF of 4 x 3 cells, cell (c, r) filled with its own colour.
 std::string WriteChartTiff(const TempFolder& folder)
 {

@@ -2,8 +2,8 @@
 // dlopen as the program opens it, and its pseudo-terminal and SDK
 // simulators: the configuration window (modal, answered through the
 // modal-run hook) and the spot-measurement window (modeless).
-// Built where the instrument library and its simulators are: not in the
-// sanitized tree, which has no shared instrument library.
+// Built where the instrument library and its simulators are, the sanitized
+// tree included.
 #ifdef VANTARIS_HAVE_INSTRUMENT_WINDOW_TESTS
 #include "AppearanceTestSupport.h"
 #include "DocumentTestSupport.h"
@@ -510,6 +510,20 @@ protected:
         InstrumentWindows::TearDown();
         ocello_.reset();
     }
+    // Opens the window on the Lumivis hand-held, the library's own prompt to
+    // calibrate on the white reference answered with OK.
+    TVSSpotMeasureDlg* OpenSpotOnTheWhiteReference()
+    {
+        QTimer answer;
+        answer.setInterval(50);
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->accept();
+        });
+        answer.start();
+        TVSSpotMeasureDlg* spot = OpenSpot();
+        answer.stop();
+        return spot;
+    }
     void Tick(TVSSpotMeasureDlg* spot, uint64_t ms = 1000)
     {
         services_.now += ms;
@@ -694,15 +708,7 @@ TEST_F(SpotMeasurement, SpectraArriveAsLabAsXyzAndUnchanged)
     Store("DeviceDotrel", kMeasureReflectanceSpectrum, 0, true);
     const std::vector<float> flat(kSpectrumBands, 0.5f);
     TTestChartDialog* windows[3] = {Front(kColorLab), Front(kColorXYZ), Front(kColorSpkt)};
-    // The library's own prompt to calibrate on the white reference: OK.
-    QTimer answer;
-    answer.setInterval(50);
-    QObject::connect(&answer, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->accept();
-    });
-    answer.start();
-    TVSSpotMeasureDlg* spot = OpenSpot();
-    answer.stop();
+    TVSSpotMeasureDlg* spot = OpenSpotOnTheWhiteReference();
     ASSERT_NE(spot, nullptr);
     ASSERT_EQ(spot->GetOpenStatus(), kStatusOk);
     EXPECT_TRUE(spot->IsSpectral());
@@ -729,6 +735,45 @@ TEST_F(SpotMeasurement, SpectraArriveAsLabAsXyzAndUnchanged)
         for (size_t i = 0; i < expected[k].size(); ++i) EXPECT_NEAR(got[i], expected[k][i], tolerance[k]) << i;
         windows[k]->SetModified(false);
     }
+}
+
+// The Lumivis hand-held unplugged while the spot window waits for readings:
+// the window says the instrument is not found and closes, as it would not
+// have opened without it, instead of waiting for a press that cannot come.
+TEST_F(SpotMeasurement, AnUnpluggedHandHeldIsSaidAndTheWindowCloses)
+{
+    Store("DeviceDotrel", kMeasureReflectance, 0, true);
+    TTestChartDialog* labWindow = Front(kColorLab);
+    TVSSpotMeasureDlg* spot = OpenSpotOnTheWhiteReference();
+    ASSERT_NE(spot, nullptr);
+    ASSERT_EQ(spot->GetOpenStatus(), kStatusOk);
+    KelDispatchCommand(nullptr, 400, 0);
+    ASSERT_EQ(spot->GetTarget(), labWindow);
+    THandleColor* document = labWindow->GetDocument();
+    const int32_t before = document->GetCount();
+    const std::vector<float> flat(kSpectrumBands, 0.5f);
+    LumivisSimSetSamples(flat.data(), 1);
+    LumivisSimPressButton();
+    Tick(spot);
+    ASSERT_EQ(document->GetCount(), before + 1);
+
+    static std::vector<std::string> said;
+    said.clear();
+    const UiMessageBoxHook previous = UiSetMessageBoxHook([](const UiMessageBoxRequest& request) {
+        said.push_back(request.text);
+        return UiButton::Ok;
+    });
+    LumivisSimUnplug(1);
+    Tick(spot);
+    UiSetMessageBoxHook(previous);
+    LumivisSimUnplug(0);
+    EXPECT_EQ(said, std::vector<std::string>{"The instrument was not found. (Error 20304)"});
+    EXPECT_EQ(document->GetCount(), before + 1);
+    bool open = false;
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object))
+        if (auto* window = dynamic_cast<TVSSpotMeasureDlg*>(object); window != nullptr && window->IsOpen()) open = true;
+    EXPECT_FALSE(open);
+    labWindow->SetModified(false);
 }
 
 TEST_F(SpotMeasurement, EmissionAndTransmissionWithSpectraGiveLab)

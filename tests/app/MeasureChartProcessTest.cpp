@@ -16,6 +16,8 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -187,32 +189,50 @@ TEST(MeasureChartProcess, ADtp92MeasuresADisplayInTheMonitorDialog)
               "'Illumination=Emission\tObserverAngle=2\xB0\tFilter=None'");
 }
 
+// The simulated Lumivis display colorimeter's file: the head lines, then one
+// display reading (XYZ) per measurement; the Lab (D50) of each reading.
+std::string LumivisDisplayReadings(std::string head, const std::vector<std::array<double, 3>>& readings,
+                                   std::vector<cmsCIELab>* labs)
+{
+    for (const auto& xyz : readings) {
+        char line[64];
+        std::snprintf(line, sizeof line, "xyz %.2f %.2f %.2f\n", xyz[0], xyz[1], xyz[2]);
+        head += line;
+        const cmsCIEXYZ scaled = {xyz[0] / 100, xyz[1] / 100, xyz[2] / 100};
+        cmsCIELab lab;
+        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &scaled);
+        labs->push_back(lab);
+    }
+    return head;
+}
+
+// The chart measured in the monitor dialog with the LCD model of the
+// simulated SDK, its run started with Start.
+ProgramRun MeasureWithLumivisLcd(MeasuringProgramFolder& program, const std::string& chart,
+                                 const std::string& instrument)
+{
+    const std::string file = program.Write("lumivis.txt", instrument);
+    program.ChooseDevice("DeviceLvDisplayLCD", 1, 0);
+    return program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n",
+                             {"VANTARIS_LUMIVIS_SIM_INSTRUMENT=" + QString::fromStdString(file),
+                              "VANTARIS_MEASURE_PRESS=3"});
+}
+
 // A Lumivis display colorimeter (LCD model) in mode 1 runs the monitor
-// dialog over the simulated SDK: the button starts the run, and each patch
-// gets the SDK's next display reading.
+// dialog over the simulated SDK: Start starts the run, and each patch gets
+// the SDK's next display reading. (A press of the instrument's button made
+// before the run, here while the program starts, is no reading.)
 TEST(MeasureChartProcess, ALumivisLcdModelMeasuresInTheMonitorDialog)
 {
     MeasuringProgramFolder program(true);
     ASSERT_TRUE(program.Ready());
     const std::string chart =
         program.Write("display.txt", MeasureChartText("RGB_R RGB_G RGB_B", {"255 255 255", "128 128 128", "0 0 0"}));
-    const double readings[3][3] = {{96.42, 100.0, 82.49}, {20.5, 21.3, 17.6}, {0.52, 0.55, 0.47}};
-    std::string instrument = "type LumivisDisplay\nmodes 62\nbutton\n";
     std::vector<cmsCIELab> expected;
-    for (const auto& xyz : readings) {
-        char line[64];
-        std::snprintf(line, sizeof line, "xyz %.2f %.2f %.2f\n", xyz[0], xyz[1], xyz[2]);
-        instrument += line;
-        const cmsCIEXYZ scaled = {xyz[0] / 100, xyz[1] / 100, xyz[2] / 100};
-        cmsCIELab lab;
-        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &scaled);
-        expected.push_back(lab);
-    }
-    const std::string file = program.Write("lumivis.txt", instrument);
-    program.ChooseDevice("DeviceLvDisplayLCD", 1, 0);
-
-    const ProgramRun run = program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n",
-                                             {"VANTARIS_LUMIVIS_SIM_INSTRUMENT=" + QString::fromStdString(file)});
+    const std::string instrument = LumivisDisplayReadings(
+        "type LumivisDisplay\nmodes 62\nbutton\n", {{96.42, 100.0, 82.49}, {20.5, 21.3, 17.6}, {0.52, 0.55, 0.47}},
+        &expected);
+    const ProgramRun run = MeasureWithLumivisLcd(program, chart, instrument);
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError;
 
@@ -220,6 +240,39 @@ TEST(MeasureChartProcess, ALumivisLcdModelMeasuresInTheMonitorDialog)
     ASSERT_TRUE(measured) << run.standardError;
     ExpectLabRows(measured.get(), expected);
     EXPECT_EQ(MeasureProperty(measured.get(), "INSTRUMENTATION"), "lumivis display (LCD)");
+}
+
+// The display colorimeter goes away after the third of twelve patches: the
+// run ends there with "The instrument was not found." (20304) instead of
+// storing the third reading in the nine patches left, which keep what they
+// held before measuring.
+TEST(MeasureChartProcess, ALumivisDisplayThatGoesAwayEndsTheRunWithThePatchesLeftUnmeasured)
+{
+    MeasuringProgramFolder program(true);
+    ASSERT_TRUE(program.Ready());
+    std::vector<std::string> rows;
+    for (int i = 0; i < 12; ++i) {
+        const int level = 255 - 20 * i;
+        rows.push_back(std::to_string(level) + " " + std::to_string(level / 2) + " " + std::to_string(255 - level));
+    }
+    const std::string chart = program.Write("display.txt", MeasureChartText("RGB_R RGB_G RGB_B", rows));
+    std::vector<std::array<double, 3>> xyz;
+    for (int i = 0; i < 12; ++i) xyz.push_back({90.0 - 7 * i, 95.0 - 7.5 * i, 80.0 - 6 * i});
+    std::vector<cmsCIELab> readings;
+    const ProgramRun run = MeasureWithLumivisLcd(
+        program, chart, LumivisDisplayReadings("type LumivisDisplay\nmodes 62\ngone-after 3\n", xyz, &readings));
+    EXPECT_NE(run.standardError.find("measure: 20304"), std::string::npos) << run.standardError;
+    MeasureIt8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    ASSERT_TRUE(measured) << run.standardError;
+    ASSERT_EQ(cmsIT8GetPropertyDbl(measured.get(), "NUMBER_OF_SETS"), 12);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_NEAR(MeasureValue(measured.get(), row, "LAB_L"), readings[size_t(row)].L, kMeasureWritten) << row;
+        EXPECT_NEAR(MeasureValue(measured.get(), row, "LAB_B"), readings[size_t(row)].b, kMeasureWritten) << row;
+    }
+    for (int row = 3; row < 12; ++row)
+        EXPECT_GT(std::fabs(MeasureValue(measured.get(), row, "LAB_L") - readings[2].L), 0.5) << row;
+    // The measurement is no finished one: it names no instrument.
+    EXPECT_NE(MeasureProperty(measured.get(), "INSTRUMENTATION"), "lumivis display (LCD)");
 }
 
 // A Falcora in mode 1 runs the monitor dialog: the instrument library's

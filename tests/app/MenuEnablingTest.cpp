@@ -23,6 +23,7 @@
 #include "support/HoverMouse.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QApplication>
 #include <QMenu>
@@ -317,29 +318,41 @@ TEST_F(MenuEnabling, ModeConvertsAChartThatTheMenuOpenedWithAltShows)
     }
 }
 
+// An item's text as the histogram window shows it.
+std::string HistogramText(THistogramDisplay* histogram, int16_t item)
+{
+    const auto* label = qobject_cast<QLabel*>(UiWidgetOfHandle(histogram->GetItemWindow(item)));
+    return label != nullptr ? label->text().toStdString() : "(no label)";
+}
+
+// FOGRA39L opened, and Tools > Show Histogram on its window; null when the
+// histogram did not open.
+THistogramDisplay* ShowFogra39Histogram(TTestChartDialog** window)
+{
+    constexpr int32_t kShowHistogram = kMenuTools * 100 + 6;
+    if (OpenDocumentFile(kMenuFogra39) != kStatusOk) return nullptr;
+    *window = OpenChartWindows().back();
+    (*window)->Activate();
+    UiUpdateMenus(true);
+    if (RouteMenuCommand(kShowHistogram) != kStatusOk) return nullptr;
+    return (*window)->HistogramWindow();
+}
+
 // FOGRA39L's histogram (Tools > Show Histogram) read out under the mouse,
 // then Filter > Mode > CMY on the chart: the read-outs of the L channel go;
 // the new bars have none until the mouse moves over them.
 TEST_F(MenuEnabling, HistogramReadoutsGoWhenModeChangesTheChart)
 {
     if (!std::filesystem::exists(kMenuFogra39)) GTEST_SKIP() << "test data not installed";
-    constexpr int32_t kShowHistogram = kMenuTools * 100 + 6;
     constexpr int32_t kModeCmy = kMenuMode * 100 + 4;
-    ASSERT_EQ(OpenDocumentFile(kMenuFogra39), kStatusOk);
-    TTestChartDialog* window = OpenChartWindows().back();
-    window->Activate();
-    UiUpdateMenus(true);
-    ASSERT_EQ(RouteMenuCommand(kShowHistogram), kStatusOk);
-    THistogramDisplay* histogram = window->HistogramWindow();
+    TTestChartDialog* window = nullptr;
+    THistogramDisplay* histogram = ShowFogra39Histogram(&window);
     ASSERT_NE(histogram, nullptr);
     QWidget* widget = UiWidgetOfHandle(histogram->GetWindow());
     ASSERT_NE(widget, nullptr);
     const auto shown = [&] {
         std::string text;
-        for (const int16_t item : {15, 17, 19}) {
-            const auto* label = qobject_cast<QLabel*>(UiWidgetOfHandle(histogram->GetItemWindow(item)));
-            text += (label != nullptr ? label->text().toStdString() : "(no label)") + "|";
-        }
+        for (const int16_t item : {15, 17, 19}) text += HistogramText(histogram, item) + "|";
         return text;
     };
     GfxRect plot{};
@@ -354,6 +367,54 @@ TEST_F(MenuEnabling, HistogramReadoutsGoWhenModeChangesTheChart)
     ASSERT_EQ(window->HistogramWindow(), histogram);
     EXPECT_EQ(histogram->GetChannelCount(), 3);
     EXPECT_EQ(shown(), "|||");
+    hover_test::MoveAway();
+    histogram->Close();
+}
+
+// FOGRA39L's histogram gives the figures of its values: a mean 4.97,
+// deviation 25.39, median 0.95; b 4.42, 25.77, -0.22 (not those of the
+// bins, which read Lab's bytes over -128..128); the value under the mouse
+// is the one the bin stands for, a = 0 at column 128.
+TEST_F(MenuEnabling, HistogramOfFogra39GivesTheFiguresOfItsValues)
+{
+    if (!std::filesystem::exists(kMenuFogra39)) GTEST_SKIP() << "test data not installed";
+    TTestChartDialog* window = nullptr;
+    THistogramDisplay* histogram = ShowFogra39Histogram(&window);
+    ASSERT_NE(histogram, nullptr);
+    QWidget* widget = UiWidgetOfHandle(histogram->GetWindow());
+    const auto text = [&](int16_t item) { return HistogramText(histogram, item); };
+    auto* chooser = qobject_cast<QComboBox*>(UiWidgetOfHandle(histogram->GetItemWindow(3)));
+    ASSERT_NE(chooser, nullptr);
+    const struct {
+        int channel;
+        const char *mean, *deviation;
+        double median;
+        const char* readout;  // value | count | cumulated at column 128
+    } cases[] = {
+        {1, "4.97", "25.39", 0.95, "0.00|"},
+        {2, "4.42", "25.77", -0.22, "0.00|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        chooser->setCurrentIndex(c.channel);
+        emit chooser->activated(c.channel);
+        MenuPump();
+        EXPECT_EQ(histogram->GetStatistics().count, 1617u);
+        EXPECT_EQ(text(7), c.mean);
+        EXPECT_EQ(text(9), c.deviation);
+        EXPECT_NEAR(histogram->GetStatistics().median, c.median, 1e-9);
+        GfxRect plot{};
+        histogram->GetItemRect(1, &plot);
+        hover_test::HoverOver(widget, QPoint(plot.left + 128, plot.top + 5));
+        EXPECT_EQ(text(15) + "|", c.readout);
+        // The bar there holds the patches whose value rounds (half up) to 0.
+        uint32_t zeros = 0;
+        for (int32_t i = 0; i < 1617; ++i) {
+            const double value = ColorOf(window->GetDocument(), i)[size_t(c.channel)];
+            zeros += value >= -0.5 && value < 0.5;
+        }
+        EXPECT_EQ(text(17), std::to_string(zeros));
+    }
     hover_test::MoveAway();
     histogram->Close();
 }

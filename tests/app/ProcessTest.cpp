@@ -8,6 +8,7 @@
 #include "app/documents/FilterBindings.h"
 #include "app/documents/FilterRegistry.h"
 #include "app/shell/SingleInstance.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 #include <QElapsedTimer>
@@ -218,6 +219,55 @@ TEST_F(Program, ShutDownKeepsRecentFilesAndPlacement)
     EXPECT_NE(text.str().find(file), std::string::npos);
     EXPECT_NE(text.str().find("Framework"), std::string::npos);
     EXPECT_NE(text.str().find("Window"), std::string::npos);
+}
+
+// Settings that cannot be saved at quit (a read-only settings file, a full
+// disk) are said once, naming the file and the system's reason, as every
+// other failed save is; the file stays as it was.
+TEST_F(Program, SettingsThatCannotBeSavedAtQuitAreSaid)
+{
+    const std::string settings = runtime_.File("config") + "/Kelo/Vantaris/Settings.txt";
+    QProcess* first = Launch({}, {"VANTARIS_TEST_QUIT_AFTER_MS=300"});
+    ASSERT_EQ(Finish(first), 0);
+    ASSERT_TRUE(std::filesystem::exists(settings));
+    const struct {
+        const char* what;
+        bool readOnly;
+        bool full;  // a file-size limit fails the write as a full disk does
+        const char* said;
+    } cases[] = {
+        {"read-only", true, false, "message: Settings.txt could not be written: Permission denied."},
+        {"full", false, true, "message: Settings.txt could not be written: File too large."},
+        {"writable", false, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ifstream before(settings);
+        std::stringstream kept;
+        kept << before.rdbuf();
+        std::filesystem::permissions(settings, c.readOnly ? std::filesystem::perms(0444) : std::filesystem::perms(0644));
+        QProcess* run = nullptr;
+        {
+            std::unique_ptr<FileSizeLimit> limit(c.full ? new FileSizeLimit(64) : nullptr);
+            run = Launch({}, {"VANTARIS_TEST_QUIT_AFTER_MS=300"});
+            EXPECT_EQ(Finish(run), 0);
+        }
+        const std::string errors = run->readAllStandardError().toStdString();
+        const std::string key = "could not be written";
+        size_t said = 0;
+        for (size_t at = errors.find(key); at != std::string::npos; at = errors.find(key, at + 1)) ++said;
+        if (c.said == nullptr) {
+            EXPECT_EQ(said, 0u) << errors;
+            continue;
+        }
+        EXPECT_EQ(said, 1u) << errors;
+        EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
+        EXPECT_NE(errors.find(settings), std::string::npos) << errors;
+        std::ifstream after(settings);
+        std::stringstream now;
+        now << after.rdbuf();
+        EXPECT_EQ(now.str(), kept.str());
+    }
 }
 
 TEST_F(Program, TheRunningProgramReadsProfileTargets)

@@ -14,6 +14,7 @@
 #include "foundation/System/LogChannels.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/PropertyLists/PropertyList.h"
+#include "support/FileSizeLimit.h"
 #include "support/HomeFolderScope.h"
 #include "support/TempFolder.h"
 #include "ui/Windows/MainObj.h"
@@ -25,6 +26,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -158,6 +160,50 @@ TEST_F(ScriptDialog, ChoosingNewAndClosingKeepEveryEdit)
     EXPECT_EQ(dialog->ItemHit(nullptr, 1), kStatusOk);
     EXPECT_FALSE(std::filesystem::exists(folder.File("user/Scripts/shipped")));
     dialog->Close();
+}
+
+// An edited text whose file cannot be written (read-only, or a full disk)
+// is said when the window closes, as at quit, naming the file and the
+// system's reason; the file stays as it was. A text that is written closes
+// without a word.
+TEST_F(ScriptDialog, AnEditThatCannotBeSavedIsSaidWhenTheWindowCloses)
+{
+    std::filesystem::create_directories(folder.File("user/Scripts"));
+    const std::string file = folder.Write("user/Scripts/Default", "print('old')");
+    ScriptDialogStore().Scan();
+    const struct {
+        const char* what;
+        bool readOnly;
+        bool full;
+        const char* said;  // empty: nothing
+    } cases[] = {
+        {"read-only", true, false, "Default could not be written: Permission denied."},
+        {"full", false, true, "Default could not be written: File too large."},
+        {"writable", false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::permissions(file, c.readOnly ? std::filesystem::perms(0444) : std::filesystem::perms(0644));
+        TVantarisScriptDialog* dialog = Open();
+        ASSERT_NE(dialog, nullptr);
+        const std::string edited = std::string("print('") + std::string(200, 'x') + "')";
+        dialog->SetItemText(2, edited.c_str());
+        MessageBoxes boxes;
+        MessageBoxes::shown.clear();
+        {
+            std::unique_ptr<FileSizeLimit> limit(c.full ? new FileSizeLimit(64) : nullptr);
+            dialog->Close();
+        }
+        if (c.said[0] == '\0') {
+            EXPECT_TRUE(MessageBoxes::shown.empty());
+            EXPECT_EQ(folder.Read("user/Scripts/Default"), edited);
+        } else {
+            ASSERT_EQ(MessageBoxes::shown.size(), 1u);
+            EXPECT_EQ(MessageBoxes::shown[0].text.rfind(c.said, 0), 0u) << MessageBoxes::shown[0].text;
+            EXPECT_NE(MessageBoxes::shown[0].text.find(file), std::string::npos) << MessageBoxes::shown[0].text;
+            EXPECT_EQ(folder.Read("user/Scripts/Default"), "print('old')");
+        }
+    }
 }
 
 TEST_F(ScriptDialog, ResetRerunsTheStartupScriptAndHashRunsCommands)

@@ -368,6 +368,86 @@ TEST_F(Dotrel, OnlyASaturatedSensorSpoilsAMeasurementAndOtherRemarksAreLogged)
     EXPECT_EQ(transmission.Trigger(), kStatusIllegalMeasureMode);
 }
 
+// The measuring call's own answer counts, not only "LastError": a
+// measurement the SDK did not take is no reading (its samples are still
+// those of the last one). When the instrument has gone, the trigger and
+// every read say it is not found, and the poll reports it, so that a window
+// waiting for the button learns of it; plugged in again, all is as before.
+TEST_F(Dotrel, AMeasurementTheSdkDidNotTakeIsNoReadingAndALostInstrumentIsNotFound)
+{
+    TDotrelDevice handHeld("DeviceDotrel");
+    ASSERT_EQ(handHeld.Open(kMeasureReflectance, 0), kStatusOk);
+    const std::vector<float> sample = FlatSpectra({0.5f});
+    LumivisSimSetSamples(sample.data(), 1);
+    ASSERT_EQ(handHeld.Trigger(), kStatusOk);
+    ColorValue color{};
+    ASSERT_EQ(handHeld.GetColor(kColorLab, &color), kStatusOk);
+    const size_t beeps = platform.beeps.size();
+
+    LumivisSimSetMeasureFails(1);
+    EXPECT_EQ(handHeld.Trigger(), kStatusCommunication);
+    EXPECT_FALSE(handHeld.IsMeasurementTaken());
+    EXPECT_FALSE(handHeld.IsEventPending());
+    LumivisSimSetMeasureFails(0);
+
+    LumivisSimUnplug(1);
+    EXPECT_EQ(handHeld.Trigger(), kStatusInstrumentNotFound);
+    EXPECT_FALSE(handHeld.IsMeasurementTaken());
+    LumivisSimPressButton();
+    EXPECT_TRUE(handHeld.IsEventPending());
+    EXPECT_EQ(handHeld.GetColor(kColorLab, &color), kStatusInstrumentNotFound);
+    Spectrum spectrum{};
+    EXPECT_EQ(handHeld.GetSpectrum(&spectrum), kStatusInstrumentNotFound);
+    ASSERT_EQ(handHeld.SetMeasurementMode(kLvModeScanningReflectance), kStatusOk);
+    double values[3] = {};
+    int32_t count = -1;
+    EXPECT_EQ(handHeld.ReadScan(kColorLab, values, nullptr, 1, &count), kStatusInstrumentNotFound);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(platform.beeps.size(), beeps);
+
+    // Plugged in again between the poll that found it gone and the read:
+    // the read says so still, and reads no older sample.
+    EXPECT_TRUE(handHeld.IsEventPending());
+    LumivisSimUnplug(0);
+    EXPECT_EQ(handHeld.GetColor(kColorLab, &color), kStatusInstrumentNotFound);
+    ASSERT_EQ(handHeld.SetMeasurementMode(kLvModeSingleReflectance), kStatusOk);
+    EXPECT_FALSE(handHeld.IsEventPending());
+    LumivisSimPressButton();
+    EXPECT_TRUE(handHeld.IsEventPending());
+    EXPECT_EQ(handHeld.GetColor(kColorLab, &color), kStatusOk);
+}
+
+// A press of the button before the calibration, or while its prompt asks for
+// the white reference, is no measurement: the calibration forgets it, in
+// every way a calibration is reached.
+TEST_F(Dotrel, APressBeforeOrDuringTheCalibrationIsForgotten)
+{
+    const struct {
+        const char* what;
+        bool beforeOpen, duringPrompt;
+    } cases[] = {{"before", true, false}, {"during the prompt", false, true}, {"both", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LumivisSimReset("Lumivis", Modes({1, 2, 4}));
+        TDotrelDevice handHeld("DeviceDotrel");
+        ASSERT_EQ(handHeld.Open(kMeasureReflectance, 0), kStatusOk);
+        if (c.beforeOpen) LumivisSimPressButton();
+        static bool pressDuringPrompt = false;
+        pressDuringPrompt = c.duringPrompt;
+        UiSetMessageBoxHook([](const UiMessageBoxRequest&) {
+            if (pressDuringPrompt) LumivisSimPressButton();
+            return UiButton::Ok;
+        });
+        const int32_t modes[] = {kLvModeScanningReflectance, kLvModeSingleReflectance};
+        EXPECT_EQ(handHeld.CalibrateModes(modes, 2, false, nullptr), kStatusOk);
+        EXPECT_FALSE(handHeld.IsEventPending());
+        EXPECT_FALSE(handHeld.IsMeasurementTaken());
+        // The next press is the run's own.
+        LumivisSimPressButton();
+        EXPECT_TRUE(handHeld.IsEventPending());
+    }
+}
+
 TEST_F(Dotrel, ConditionTextItems)
 {
     LumivisSimSetOption("Colorimetric.WhiteBase", "Paper");

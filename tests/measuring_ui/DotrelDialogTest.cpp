@@ -2,12 +2,18 @@
 // stepped instrument clock: an instrument whose scans the test composes
 // (forward, reversed, from another strip, with a patch too many, out of
 // order), strips in wedge, gap, chaotified and coded charts, the mode
-// chooser, the strip preview and the stored window picture.
+// chooser, the strip preview and the stored window picture; presses before
+// the run and instruments that go away, the hand-held's and the display
+// colorimeter's in the monitor window.
 #include "measuring/Dialogs/DotrelDialog.h"
 #include "measuring/Dialogs/MeasureDialogModules.h"
+#include "measuring/Dialogs/MoniMeasureDialog.h"
 
 #include "colordata/DataSet/MeasuredCharts.h"
 #include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spectra/Spectrum.h"
+#include "colordata/Charts/DataSetLayout.h"
+#include "ui/Dialogs/Alerts.h"
 #include "foundation/Resources/Languages.h"
 #include "measuring/Clock/MeasuringClock.h"
 #include "measuring/Lumivis/DotrelDevice.h"
@@ -612,6 +618,214 @@ TEST_F(SimulatedLumivisRun, ARefusedModeSwitchIsShownAndTheChooserKeepsTheModeIn
         return 0;
     };
     dialog.RunModal(0, nullptr);
+}
+
+namespace {
+
+// The prompt the dialog shows for a patch of the chart.
+std::string ReadPatchPrompt(const ColorDataSet* chart, int32_t index)
+{
+    char label[64] = {};
+    DataSetGetPatchLabel(chart, index, label, sizeof label);
+    return "Please read patch <" + std::string(label) + ">.";
+}
+
+// The Lab a flat reflectance gives under D50.
+Lab FlatLab(double level)
+{
+    Spectrum flat;
+    flat.fill(level);
+    Lab lab{};
+    SpectrumToColor(&flat, &kIlluminantD50, &kObserver2Degree, kColorLab, lab.data());
+    return lab;
+}
+
+// The next reading of the hand-held: a flat reflectance.
+void TakeFlatReading(float level, int32_t samples = 1)
+{
+    const std::vector<float> flat(size_t(36 * samples), level);
+    LumivisSimSetSamples(flat.data(), samples);
+    LumivisSimPressButton();
+}
+
+bool g_pressDuringPrompt = false;
+
+// The white-reference prompt answered with OK while the program's idle
+// timer goes on (as it does under every prompt), the button pressed on the
+// white tile when asked for.
+UiButton AnswerWhiteReference(const UiMessageBoxRequest& request)
+{
+    g_boxes.push_back(request.text);
+    if (g_pressDuringPrompt) LumivisSimPressButton();
+    for (int i = 0; i < 3; ++i) KelBroadcastIdle();
+    return UiButton::Ok;
+}
+
+} // namespace
+
+// A press of the hand-held's button before Measure... or while the white
+// reference is asked for measures no patch: the window opens asking for A1
+// with nothing measured, and the run's first press stores A1, shown in the
+// grid. (The idle handler that the program calls while the prompt is up
+// must not run the measurement before the run has started.)
+TEST_F(DotrelDialogRun, APressBeforeTheRunStartsStoresNothing)
+{
+    const struct {
+        const char* what;
+        bool beforeMeasure, duringPrompt;
+    } cases[] = {{"pending before Measure...", true, false}, {"while the white reference is asked for", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LumivisSdkRebind(nullptr);
+        LumivisSimReset("Lumivis", (1u << kLvModeSingleReflectance) | (1u << kLvModeScanningReflectance));
+        TDotrelDevice device("DeviceDotrel");
+        ASSERT_EQ(device.Open(kMeasureReflectance, 0), kStatusOk);
+        // The white tile is under the instrument.
+        const std::vector<float> white(36, 0.9f);
+        LumivisSimSetSamples(white.data(), 1);
+        if (c.beforeMeasure) LumivisSimPressButton();
+        SetPtr reference = LabChart(12, 4, nullptr);
+        SetPtr chart(DataSetClone(reference.get()));
+        TReadDotrelDialog dialog;
+        g_pressDuringPrompt = c.duringPrompt;
+        g_boxes.clear();
+        UiSetMessageBoxHook(AnswerWhiteReference);
+        ASSERT_EQ(Prepare(dialog, &device, reference.get(), chart.get()), kStatusOk);
+        UiSetMessageBoxHook(RecordBox);
+        ASSERT_EQ(g_boxes.size(), 1u);
+        EXPECT_EQ(g_boxes[0], "Place the instrument on the white reference.");
+        for (int i = 0; i < 3; ++i) KelBroadcastIdle();
+        const Lab a1 = LabAt(chart.get(), 0);
+        g_script = [&](TMeasureDialog* d) {
+            Tick(d, 3);
+            EXPECT_EQ(ItemText(d, 2), ReadPatchPrompt(chart.get(), 0));
+            EXPECT_EQ(d->GetCurrent(), 0);
+            EXPECT_EQ(d->FirstUnmeasured(), 0);
+            EXPECT_EQ(LabAt(chart.get(), 0), a1);
+            // The run's first press is A1's.
+            TakeFlatReading(0.2f);
+            Tick(d, 2);
+            EXPECT_TRUE(d->IsMeasured(0));
+            EXPECT_EQ(d->FirstUnmeasured(), 1);
+            EXPECT_NE(d->GetCurrent(), 0);
+            double shown[kColorValueChannels] = {};
+            d->GetDocument()->GetColor(0, shown);
+            const Lab expected = FlatLab(0.2);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(LabAt(chart.get(), 0)[size_t(k)], expected[size_t(k)], 1e-4) << k;
+                EXPECT_NEAR(shown[k], expected[size_t(k)], 1e-4) << k;
+            }
+            d->ItemHit(nullptr, kDotrelItemClose);
+            return 0;
+        };
+        EXPECT_EQ(dialog.RunModal(0, nullptr), kStatusCancelled);
+        device.Close();
+    }
+    LumivisSdkRebind(nullptr);
+}
+
+// The hand-held unplugged during a run, in patch mode and in strips: the
+// window says the instrument is not found (once, not with every tick), stores
+// nothing and keeps the patch or strip it waits for; Start says it again.
+// Plugged in again, the next press is stored where the run waited.
+TEST_F(SimulatedLumivisRun, AnUnpluggedHandHeldIsSaidAndTheRunWaitsWhereItWas)
+{
+    const std::string lost = LangGetString(kStatusInstrumentNotFound);
+    g_script = [&](TMeasureDialog* d) {
+        auto* dotrel = static_cast<TReadDotrelDialog*>(d);
+        EXPECT_EQ(dotrel->GetScanMode(), kDotrelScanPatch);
+        TakeFlatReading(0.2f);
+        Tick(d, 2);
+        EXPECT_TRUE(d->IsMeasured(0));
+        const int32_t waiting = d->GetCurrent();
+        LumivisSimUnplug(1);
+        Tick(d, 2);
+        EXPECT_EQ(ItemText(d, 2), lost);
+        EXPECT_TRUE(d->InstrumentLost());
+        EXPECT_EQ(d->GetCurrent(), waiting);
+        EXPECT_FALSE(d->IsMeasured(waiting));
+        // Said once: later ticks leave the window as it is.
+        d->SetItemText(2, "");
+        Tick(d, 6);
+        EXPECT_EQ(ItemText(d, 2), "");
+        EXPECT_EQ(d->FirstUnmeasured(), 1);
+        // Start tries the instrument again and says it is still gone.
+        d->ItemHit(nullptr, kMeasureItemStart);
+        Tick(d, 2);
+        EXPECT_EQ(ItemText(d, 2), lost);
+        d->ItemHit(nullptr, kMeasureItemStop);
+        // Plugged in again just after a poll found it gone: the read of
+        // that poll stores nothing (the SDK's samples are an older reading).
+        for (int i = 0; i < 3 && d->GetState() != kMeasurePending; ++i) Tick(d, 1);
+        EXPECT_EQ(d->GetState(), kMeasurePending);
+        LumivisSimUnplug(0);
+        Tick(d, 3);
+        EXPECT_FALSE(d->IsMeasured(waiting));
+        // The next press is the patch the run waited for.
+        TakeFlatReading(0.3f);
+        Tick(d, 2);
+        EXPECT_TRUE(d->IsMeasured(waiting));
+        EXPECT_FALSE(d->InstrumentLost());
+        EXPECT_NE(ItemText(d, 2), lost);
+
+        // Strips: a scan asked for while the instrument is gone.
+        Choose(d, kDotrelItemMode, kDotrelScanGap);
+        EXPECT_EQ(dotrel->GetScanMode(), kDotrelScanGap);
+        const int32_t strip = d->GetCurrent();
+        LumivisSimUnplug(1);
+        Tick(d, 2);
+        EXPECT_EQ(ItemText(d, 2), lost);
+        EXPECT_EQ(d->GetCurrent(), strip);
+        LumivisSimUnplug(0);
+        d->ItemHit(nullptr, kDotrelItemClose);
+        return 0;
+    };
+    EXPECT_EQ(dialog.RunModal(0, nullptr), kStatusCancelled);
+}
+
+// The Lumivis display colorimeter in the monitor window goes away after the
+// third of twelve patches: the run stops there and says so, the nine
+// patches left keep what they held before measuring (not the third
+// reading), nothing more is measured, and the window closed then is no
+// finished measurement.
+TEST_F(DotrelDialogRun, ALumivisDisplayThatGoesAwayStopsTheMonitorRun)
+{
+    LumivisSdkRebind(nullptr);
+    LumivisSimReset("LumivisDisplay", 1u << kLvModeSingleEmission);
+    TDotrelDevice lcd("DeviceLvDisplayLCD");
+    ASSERT_EQ(lcd.Open(kMeasureEmission, 0), kStatusOk);
+    LumivisSimSetSampleCount(1);
+    LumivisSimSetColor(40.0f, 42.0f, 30.0f);
+    LumivisSimGoneAfter(3);
+    SetPtr reference(DataSetCreate(kColorRGB, 12, 4));
+    for (int32_t i = 0; i < 12; ++i) {
+        const double rgb[kColorValueChannels] = {double(255 - 20 * i), double(10 * i), 128.0};
+        DataSetSetColor(reference.get(), i, rgb);
+    }
+    SetPtr chart(DataSetCreate(kColorLab, 12, 4));
+    TMoniMeasureDialog dialog;
+    dialog.SetDevice(&lcd);
+    ASSERT_EQ(dialog.SetReference(reference.get(), nullptr), kStatusOk);
+    ASSERT_EQ(dialog.SetChart(chart.get(), nullptr), kStatusOk);
+    SetPtr before(DataSetClone(chart.get()));
+    g_script = [&](TMeasureDialog* d) {
+        d->ItemHit(nullptr, kMeasureItemStart);
+        Tick(d, 12);
+        EXPECT_EQ(d->FirstUnmeasured(), 3);
+        EXPECT_TRUE(d->InstrumentLost());
+        EXPECT_EQ(ItemText(d, 2), LangGetString(kStatusInstrumentNotFound));
+        EXPECT_FALSE(d->HasDeadline());
+        const std::string log = LumivisSimLog();
+        Tick(d, 10);
+        EXPECT_EQ(std::string(LumivisSimLog()), log) << "measured again";
+        d->Close();
+        return 0;
+    };
+    EXPECT_EQ(dialog.RunModal(0, nullptr), kStatusCancelled);
+    for (int32_t i = 3; i < 12; ++i) EXPECT_EQ(LabAt(chart.get(), i), LabAt(before.get(), i)) << i;
+    EXPECT_NE(LabAt(chart.get(), 2), LabAt(before.get(), 2));
+    lcd.Close();
+    LumivisSdkRebind(nullptr);
 }
 #endif
 

@@ -427,11 +427,12 @@ TEST_F(MeasureDialogRun, AutomaticTriggerAfterTheDelayWaitsAtRowStartsAndSurvive
         EXPECT_FALSE(d->HasDeadline());
         Tick(d, 20);
         EXPECT_EQ(instrument.triggers, 2);
-        // A failing trigger is tried again on every tick.
-        instrument.triggerStatus = kStatusInstrumentNotFound;
+        // A failing trigger is tried again on every tick, and says why.
+        instrument.triggerStatus = kStatusCommunication;
         d->ItemHit(nullptr, 3);
         Tick(d, 3);
         EXPECT_EQ(instrument.triggers, 5);
+        EXPECT_EQ(ItemText(d, 2).rfind(LangGetString(kStatusCommunication), 0), 0u) << ItemText(d, 2);
         // Stop: no more triggers.
         d->ItemHit(nullptr, 4);
         EXPECT_FALSE(d->HasDeadline());

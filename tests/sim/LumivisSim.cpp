@@ -4,6 +4,7 @@
 #include "measuring/Lumivis/LumivisSdk.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -36,10 +37,18 @@ struct Instrument {
     // ready, the button pressed) the next time the driver asks for the
     // button, as a user pulls the next strip.
     std::vector<std::vector<std::array<float, 36>>> scans;
+    bool unplugged = false;
+    bool measureFails = false;
+    // Measurements until the instrument goes away; negative: never.
+    int32_t goneAfter = -1;
+    // The folder of the files "press" and "unplugged" (empty: none).
+    std::string control;
 };
 
 Instrument InstrumentFromFile();
 void NextDisplayReading(Instrument& instrument);
+bool Unplugged();
+bool ControlPress();
 
 Instrument& Sim()
 {
@@ -90,7 +99,14 @@ LUMIVIS_SIM_EXPORT void LumivisSimSetColor(float x, float y, float z)
 }
 
 LUMIVIS_SIM_EXPORT void LumivisSimSetNextError(const char* text) { Sim().nextError = text; }
-LUMIVIS_SIM_EXPORT void LumivisSimPressButton() { Sim().button = true; }
+// The button of an unplugged instrument reaches no SDK.
+LUMIVIS_SIM_EXPORT void LumivisSimPressButton()
+{
+    if (!Unplugged()) Sim().button = true;
+}
+LUMIVIS_SIM_EXPORT void LumivisSimUnplug(int32_t unplugged) { Sim().unplugged = unplugged != 0; }
+LUMIVIS_SIM_EXPORT void LumivisSimSetMeasureFails(int32_t fails) { Sim().measureFails = fails != 0; }
+LUMIVIS_SIM_EXPORT void LumivisSimGoneAfter(int32_t measurements) { Sim().goneAfter = measurements; }
 LUMIVIS_SIM_EXPORT const char* LumivisSimLog() { return Sim().log.c_str(); }
 LUMIVIS_SIM_EXPORT void LumivisSimClearLog() { Sim().log.clear(); }
 
@@ -101,6 +117,7 @@ namespace {
 Instrument InstrumentFromFile()
 {
     Instrument instrument;
+    if (const char* control = std::getenv("VANTARIS_LUMIVIS_SIM_CONTROL")) instrument.control = control;
     const char* path = std::getenv("VANTARIS_LUMIVIS_SIM_INSTRUMENT");
     if (path == nullptr || path[0] == '\0') return instrument;
     instrument.options["LastError"] = "no error";
@@ -122,6 +139,8 @@ Instrument InstrumentFromFile()
             instrument.displayReadings.push_back(xyz);
         } else if (key == "scan") {
             instrument.scans.emplace_back();
+        } else if (key == "gone-after") {
+            words >> instrument.goneAfter;
         } else if (key == "sample" && !instrument.scans.empty()) {
             std::array<float, 36> sample{};
             for (float& band : sample) words >> band;
@@ -140,6 +159,30 @@ void NextDisplayReading(Instrument& instrument)
     instrument.sampleCount = 1;
 }
 
+bool ControlFile(const char* name, bool remove)
+{
+    if (Sim().control.empty()) return false;
+    const std::string path = Sim().control + "/" + name;
+    if (remove) return std::remove(path.c_str()) == 0;
+    return std::ifstream(path).good();
+}
+
+bool Unplugged()
+{
+    return Sim().unplugged || ControlFile("unplugged", false);
+}
+
+bool ControlPress()
+{
+    return ControlFile("press", true);
+}
+
+bool InScanningMode()
+{
+    const std::string& mode = Sim().options["MeasurementMode"];
+    return mode == "ScanningReflectance" || mode == "ScanningAmbientLight";
+}
+
 } // namespace
 
 // The SDK's calls.
@@ -147,12 +190,16 @@ void NextDisplayReading(Instrument& instrument)
 LUMIVIS_SIM_EXPORT int32_t LumivisCalibrate()
 {
     Log("calibrate " + Sim().options["MeasurementMode"]);
-    return Sim().calibrationFails ? 1 : 0;
+    return Sim().calibrationFails || Unplugged() ? 1 : 0;
 }
 
 LUMIVIS_SIM_EXPORT int32_t LumivisMeasure()
 {
     Log("measure");
+    if (Sim().goneAfter == 0) Sim().unplugged = true;
+    // Nothing is measured: the samples and "LastError" stay as they were.
+    if (Unplugged() || Sim().measureFails) return 1;
+    if (Sim().goneAfter > 0) --Sim().goneAfter;
     NextDisplayReading(Sim());
     Sim().options["LastError"] = Sim().nextError;
     return 0;
@@ -214,7 +261,12 @@ LUMIVIS_SIM_EXPORT int32_t LumivisGetOption(const char* key, char* buffer, int32
 
 LUMIVIS_SIM_EXPORT int32_t LumivisIsButtonPressed()
 {
-    if (!Sim().button && !Sim().scans.empty()) {
+    if (ControlPress()) Sim().button = true;
+    if (Unplugged()) {
+        Sim().button = false;
+        return 1;
+    }
+    if (!Sim().button && !Sim().scans.empty() && InScanningMode()) {
         Sim().samples = Sim().scans.front();
         Sim().sampleCount = static_cast<int32_t>(Sim().samples.size());
         Sim().scans.erase(Sim().scans.begin());
@@ -228,7 +280,10 @@ LUMIVIS_SIM_EXPORT int32_t LumivisIsButtonPressed()
 LUMIVIS_SIM_EXPORT int32_t LumivisIsConnected()
 {
     const auto type = Sim().options.find("DeviceType");
-    return type != Sim().options.end() && !Sim().connectedType.empty() && type->second == Sim().connectedType ? 0 : 1;
+    return type != Sim().options.end() && !Sim().connectedType.empty() && type->second == Sim().connectedType &&
+                   !Unplugged()
+               ? 0
+               : 1;
 }
 
 // The calls must have the types the driver binds.

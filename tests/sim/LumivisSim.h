@@ -15,7 +15,12 @@
 // button reads pressed once), "xyz X Y Z" (a display reading; each
 // measurement takes the next one, the last one stays), "scan" followed by its
 // "sample v1 ... v36" lines (a scan of reflectances, pulled the next time the
-// button is asked for, one scan at a time).
+// button is asked for in a scanning mode, one scan at a time), "gone-after
+// <n>" (the instrument goes away after n measurements).
+// VANTARIS_LUMIVIS_SIM_CONTROL names a folder through which a person or a
+// test drives the instrument while the program runs: a file "press" there
+// presses the button once (the file is removed when the press is read), and
+// while a file "unplugged" is there the instrument is unplugged.
 
 // A fresh instrument: the connected "DeviceType" ("Lumivis",
 // "LumivisDisplay", or "" for none) and the SDK modes 1..5 it accepts (bit n
@@ -36,6 +41,17 @@ LUMIVIS_SIM_EXPORT void LumivisSimSetColor(float x, float y, float z);
 // "LastError" after the next measurements.
 LUMIVIS_SIM_EXPORT void LumivisSimSetNextError(const char* text);
 LUMIVIS_SIM_EXPORT void LumivisSimPressButton();
+// Unplugs the instrument (non-zero) or plugs it in again. Unplugged, it is not
+// connected, its button is never pressed, calibrating and measuring fail and
+// leave "LastError" as it was, and the samples of the last reading stay
+// readable, as a real SDK keeps them.
+LUMIVIS_SIM_EXPORT void LumivisSimUnplug(int32_t unplugged);
+// Measuring fails (non-zero) though the instrument stays connected; as
+// unplugged, nothing is measured.
+LUMIVIS_SIM_EXPORT void LumivisSimSetMeasureFails(int32_t fails);
+// The instrument goes away after this many more measurements (negative:
+// never).
+LUMIVIS_SIM_EXPORT void LumivisSimGoneAfter(int32_t measurements);
 // The call log since the last reset or clear.
 LUMIVIS_SIM_EXPORT const char* LumivisSimLog();
 LUMIVIS_SIM_EXPORT void LumivisSimClearLog();

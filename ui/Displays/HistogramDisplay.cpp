@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -19,68 +20,115 @@ enum : int16_t {
 };
 
 // Pixels: one count per colour channel, in the bin of its byte (the high
-// byte of a 16-bit sample).
-void CountPixels(ImageBuffer* image, int32_t channels, uint32_t* bins)
+// byte of a 16-bit sample). The statistics come from every sample's full
+// code, decoded as the picture's pixels are: a 16-bit picture's figures are
+// not those of its high bytes, and Lab's a and b bytes stand for -128..127.
+void CountPixels(ImageBuffer* image, int32_t channels, uint32_t* bins, HistogramStatistics* statistics)
 {
     const int32_t bytes = ImageBufferBytesPerSample(image);
     const int32_t pixelSize = ImageBufferPixelSize(image);
+    const size_t codes = bytes == 2 ? 65536 : 256;
+    std::vector<uint32_t> counts(size_t(channels) * codes, 0);
     const auto* pixels = static_cast<const uint8_t*>(ImageBufferLock(image));
     if (pixels == nullptr) return;
     const uint64_t count = uint64_t(image->width) * uint64_t(std::max(image->height, 0));
     for (uint64_t p = 0; p < count; ++p) {
         const uint8_t* pixel = pixels + p * uint64_t(pixelSize);
         for (int32_t c = 0; c < channels; ++c) {
-            uint8_t byte = pixel[c];
+            uint32_t code = pixel[c];
             if (bytes == 2) {
                 uint16_t word = 0;
                 std::memcpy(&word, pixel + 2 * c, 2);
-                byte = static_cast<uint8_t>(word >> 8);
+                code = word;
             }
-            ++bins[size_t(c) * kHistogramBins + byte];
+            ++counts[size_t(c) * codes + code];
         }
     }
     ImageBufferUnlock(image);
+
+    const ColorDataType space = image->colorSpace;
+    std::vector<std::vector<HistogramSample>> samples(static_cast<size_t>(channels));
+    std::vector<double> values(size_t(std::max<int32_t>(ColorGetChannelCount(space), channels)));
+    for (size_t code = 0; code < codes; ++code) {
+        // Every channel at this code, decoded at once.
+        if (bytes == 2) {
+            const std::vector<uint16_t> words(values.size(), uint16_t(code));
+            ColorDecode16(space, words.data(), values.data());
+        } else {
+            const std::vector<uint8_t> pixel(values.size(), uint8_t(code));
+            ColorDecode8(space, pixel.data(), values.data());
+        }
+        for (int32_t c = 0; c < channels; ++c) {
+            const uint32_t n = counts[size_t(c) * codes + code];
+            if (n == 0) continue;
+            bins[size_t(c) * kHistogramBins + (bytes == 2 ? code >> 8 : code)] += n;
+            samples[size_t(c)].push_back({values[size_t(c)], n});
+        }
+    }
+    for (int32_t c = 0; c < channels; ++c) statistics[c] = HistogramCompute(std::move(samples[size_t(c)]));
 }
 
-void CountPatches(const THandleColor* document, ColorDataType space, int32_t channels, uint32_t* bins)
+// Patches: one count per channel in the bin of its colour encoded to bytes;
+// the statistics from the colours themselves.
+void CountPatches(const THandleColor* document, ColorDataType space, int32_t channels, uint32_t* bins,
+                  HistogramStatistics* statistics)
 {
     const int32_t count = document->GetCount();
+    std::vector<std::vector<HistogramSample>> samples(static_cast<size_t>(channels));
+    for (auto& channel : samples) channel.reserve(size_t(std::max(count, 0)));
     for (int32_t i = 0; i < count; ++i) {
         double values[kColorValueChannels] = {};
         if (document->GetColor(i, values) != kStatusOk) continue;
         uint8_t bytes[kColorValueChannels] = {};
         ColorEncode8(space, values, bytes);
-        for (int32_t c = 0; c < channels; ++c) ++bins[size_t(c) * kHistogramBins + bytes[c]];
+        for (int32_t c = 0; c < channels; ++c) {
+            ++bins[size_t(c) * kHistogramBins + bytes[c]];
+            samples[size_t(c)].push_back({values[c], 1});
+        }
     }
+    for (int32_t c = 0; c < channels; ++c) statistics[c] = HistogramCompute(std::move(samples[size_t(c)]));
 }
 
 } // namespace
 
-HistogramStatistics HistogramCompute(const uint32_t* bins, double lo, double hi)
+HistogramStatistics HistogramCompute(std::vector<HistogramSample> samples)
 {
     HistogramStatistics result;
-    if (bins == nullptr) return result;
+    std::erase_if(samples, [](const HistogramSample& s) { return s.weight == 0 || !std::isfinite(s.value); });
+    if (samples.empty()) return result;
+    std::sort(samples.begin(), samples.end(),
+              [](const HistogramSample& x, const HistogramSample& y) { return x.value < y.value; });
     uint64_t n = 0;
-    double sum = 0, squares = 0;
-    for (int32_t i = 0; i < kHistogramBins; ++i) {
-        n += bins[i];
-        sum += double(i) * bins[i];
-        squares += double(i) * i * bins[i];
+    // Long double sums: values up to the largest double neither overflow
+    // when squared nor lose the small ones beside them.
+    long double sum = 0;
+    for (const HistogramSample& s : samples) {
+        n += s.weight;
+        sum += static_cast<long double>(s.value) * s.weight;
     }
-    // An empty histogram has no statistics.
-    if (n == 0) return result;
-    int32_t median = 0;
-    uint64_t running = 0;
-    for (; median < kHistogramBins - 1; ++median) {
-        running += bins[median];
-        if (double(running) > double(n) / 2) break;
+    const long double mean = sum / n;
+    long double squares = 0;
+    for (const HistogramSample& s : samples) {
+        const long double d = s.value - mean;
+        squares += d * d * s.weight;
     }
-    const double mu = sum / double(n);
-    const double sigma = std::sqrt(std::fabs(squares / double(n) - mu * mu));
+    // The values at the 0-based positions (n - 1) / 2 and n / 2 of the
+    // sorted run: the same one for an odd count.
+    const uint64_t lower = (n - 1) / 2, upper = n / 2;
+    double atLower = 0, atUpper = 0;
+    uint64_t before = 0;
+    for (const HistogramSample& s : samples) {
+        if (lower >= before && lower < before + s.weight) atLower = s.value;
+        if (upper >= before && upper < before + s.weight) {
+            atUpper = s.value;
+            break;
+        }
+        before += s.weight;
+    }
     result.count = n;
-    result.median = lo + (hi - lo) * median / 255.0;
-    result.mean = lo + (hi - lo) * mu / 255.0;
-    result.deviation = (hi - lo) * sigma / 255.0;
+    result.mean = double(mean);
+    result.deviation = double(std::sqrt(squares / n));
+    result.median = double((static_cast<long double>(atLower) + atUpper) / 2);
     return result;
 }
 
@@ -92,10 +140,12 @@ const uint32_t* THistogramDisplay::GetBins(int32_t channel) const
     return bins_.data() + size_t(channel) * kHistogramBins;
 }
 
-void THistogramDisplay::ChannelRange(double* lo, double* hi) const
+double THistogramDisplay::BinValue(int32_t bin) const
 {
-    *lo = ColorGetChannelMin(space_, int16_t(shown_));
-    *hi = ColorGetChannelMax(space_, int16_t(shown_));
+    std::vector<double> values(size_t(std::max<int32_t>(ColorGetChannelCount(space_), channels_)));
+    const std::vector<uint8_t> bytes(values.size(), uint8_t(bin));
+    ColorDecode8(space_, bytes.data(), values.data());
+    return shown_ >= 0 && size_t(shown_) < values.size() ? values[size_t(shown_)] : 0.0;
 }
 
 StatusCode THistogramDisplay::OnInitDialog()
@@ -132,6 +182,7 @@ StatusCode THistogramDisplay::SetDocument(const THandleColor* document)
         ClearReadout();
         bins_.clear();
         bins_.shrink_to_fit();
+        channelStatistics_.clear();
         channels_ = 0;
         Redraw();
         ShowStatistics();
@@ -147,19 +198,23 @@ StatusCode THistogramDisplay::SetDocument(const THandleColor* document)
     const ColorDataType spaceBefore = space_;
     const int32_t shownBefore = shown_;
     channels_ = 0;
+    channelStatistics_.clear();
     try {
         bins_.assign(size_t(channels) * kHistogramBins, 0);
+        channelStatistics_.assign(size_t(channels), HistogramStatistics{});
+        if (image != nullptr)
+            CountPixels(image, channels, bins_.data(), channelStatistics_.data());
+        else
+            CountPatches(document, space, channels, bins_.data(), channelStatistics_.data());
     } catch (const std::bad_alloc&) {
+        bins_.clear();
+        channelStatistics_.clear();
         ClearReadout();
         return kStatusOutOfMemory;
     }
     channels_ = channels;
     space_ = space;
     if (shown_ >= channels_) shown_ = 0;
-    if (image != nullptr)
-        CountPixels(image, channels_, bins_.data());
-    else
-        CountPatches(document, space_, channels_, bins_.data());
     if (IsOpen() && space_ != chooserSpace_) {
         FillChannelChooser();
         shown_ = 0;
@@ -172,9 +227,8 @@ StatusCode THistogramDisplay::SetDocument(const THandleColor* document)
 
 void THistogramDisplay::ShowStatistics()
 {
-    double lo = 0, hi = 0;
-    ChannelRange(&lo, &hi);
-    statistics_ = HistogramCompute(GetBins(shown_), lo, hi);
+    statistics_ = shown_ >= 0 && size_t(shown_) < channelStatistics_.size() ? channelStatistics_[size_t(shown_)]
+                                                                             : HistogramStatistics{};
     if (!IsOpen()) return;
     if (statistics_.count == 0) {
         for (const int16_t item : {kItemCount, kItemMedian, kItemMean, kItemDeviation}) SetItemText(item, "");
@@ -270,13 +324,14 @@ void THistogramDisplay::ShowReadout(GfxPoint point)
         ClearReadout();
         return;
     }
-    double lo = 0, hi = 0;
-    ChannelRange(&lo, &hi);
-    uint64_t cumulated = 0;
-    for (int32_t i = 0; i <= d; ++i) cumulated += bins[i];
-    SetItemTextF(kItemValue, "%.2f", lo + (hi - lo) * d / 255.0);
+    uint64_t cumulated = 0, counted = 0;
+    for (int32_t i = 0; i < kHistogramBins; ++i) {
+        counted += bins[i];
+        if (i <= d) cumulated += bins[i];
+    }
+    SetItemTextF(kItemValue, "%.2f", BinValue(d));
     SetItemTextF(kItemBinCount, "%ld", static_cast<long>(bins[d]));
-    SetItemTextF(kItemCumulated, "%.2f", double(cumulated) / double(statistics_.count) * 100.0);
+    SetItemTextF(kItemCumulated, "%.2f", double(cumulated) / double(std::max<uint64_t>(counted, 1)) * 100.0);
 }
 
 void THistogramDisplay::ClearReadout()

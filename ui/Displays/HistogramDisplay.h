@@ -1,6 +1,6 @@
 // The histogram of a colour document: 256 bins per channel (one byte per
 // channel of every pixel or patch), one channel drawn as bars with count,
-// mean, deviation and median, and read-outs under the mouse.
+// mean, deviation and median of its values, and read-outs under the mouse.
 #pragma once
 #include "colordata/Documents/ColorDocument.h"
 #include "ui/Controls/Controls.h"
@@ -12,15 +12,23 @@
 inline constexpr int16_t kHistogramDialog = 807;
 inline constexpr int32_t kHistogramBins = 256;
 
-// The statistics of one channel's bins, in channel units (lo .. hi the
-// channel's range); all 0 with count 0 when the bins are empty.
+// The statistics of one channel's values, in channel units: count, mean,
+// population standard deviation and median (the mean of the two middle
+// values when the count is even); all 0 with count 0 when there are none.
 struct HistogramStatistics {
     uint64_t count = 0;
     double mean = 0;
     double deviation = 0;
     double median = 0;
 };
-HistogramStatistics HistogramCompute(const uint32_t* bins, double lo, double hi);
+// A value and how often it occurs.
+struct HistogramSample {
+    double value = 0;
+    uint64_t weight = 0;
+};
+// The statistics of the samples, from their values (not from bins, whose
+// byte steps would shift them); values that are not finite are left out.
+HistogramStatistics HistogramCompute(std::vector<HistogramSample> samples);
 
 class THistogramDisplay : public TDialog {
 public:
@@ -57,9 +65,13 @@ private:
     // Empties the read-outs of the point under the mouse: after a new count
     // or another channel they would tell of bars no longer shown.
     void ClearReadout();
-    void ChannelRange(double* lo, double* hi) const;
+    // The value of the shown channel that a bin stands for: the value its
+    // byte decodes to.
+    double BinValue(int32_t bin) const;
 
     std::vector<uint32_t> bins_;
+    // Every channel's statistics, from the document's values.
+    std::vector<HistogramStatistics> channelStatistics_;
     int32_t channels_ = 0;
     int32_t shown_ = 0;
     ColorDataType space_ = 0;

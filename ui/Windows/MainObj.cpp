@@ -124,7 +124,12 @@ StatusCode TMainObj::OnFirstIdle() { return kStatusOk; }
 StatusCode TMainObj::Shutdown()
 {
     KelPurgeObjects();
-    SavePrefs();
+    // Settings that cannot be saved (a read-only file, a full disk) are said
+    // as every other failed save is, naming the file and the reason; at quit
+    // they would otherwise be lost without a word.
+    UiFileErrorScope fileErrors;
+    settingsSaveStatus_ = SavePrefs();
+    UiShowFileError(settingsSaveStatus_, nullptr, nullptr);
     return kStatusOk;
 }
 
@@ -154,18 +159,22 @@ StatusCode TMainObj::SavePrefs()
     GetName(name, sizeof name);
     // A list that could not be read is saved only when its tree does not
     // exist: saving it would replace the stored settings with an empty list.
+    StatusCode first = kStatusOk;
     if (userPrefs_ != nullptr) {
-        if (userLoaded_ || TreeMissing(kRegCurrentUser, name, nullptr)) PrefsSaveUser(userPrefs_, name, nullptr);
+        if (userLoaded_ || TreeMissing(kRegCurrentUser, name, nullptr))
+            first = PrefsSaveUser(userPrefs_, name, nullptr);
         PListFree(userPrefs_, true);
         userPrefs_ = nullptr;
     }
     if (machinePrefs_ != nullptr) {
-        if (machineLoaded_ || TreeMissing(kRegLocalMachine, name, "MchPrefs"))
-            PrefsSaveMachine(machinePrefs_, name, "MchPrefs");
+        if (machineLoaded_ || TreeMissing(kRegLocalMachine, name, "MchPrefs")) {
+            const StatusCode status = PrefsSaveMachine(machinePrefs_, name, "MchPrefs");
+            if (first == kStatusOk) first = status;
+        }
         PListFree(machinePrefs_, true);
         machinePrefs_ = nullptr;
     }
-    return kStatusOk;
+    return first;
 }
 
 char* TMainObj::GetAboutText(char* buffer, size_t size)

@@ -36,6 +36,7 @@ public:
     virtual StatusCode OnFirstIdle();
     virtual StatusCode Shutdown();
     virtual StatusCode LoadPrefs();
+    // Saves and frees both lists; the first failure of a save, else 0.
     virtual StatusCode SavePrefs();
     virtual char* GetAboutText(char* buffer, size_t size);
     virtual StatusCode ShowAbout();
@@ -55,6 +56,9 @@ public:
     StatusCode OpenCommandLineArgs(const std::vector<std::string>& args, std::string* failedFile = nullptr);
 
     PropertyList* GetPrefs() const { return userPrefs_; }
+    // How the settings were saved by the last Shutdown (already said there
+    // when it failed).
+    StatusCode SettingsSaveStatus() const { return settingsSaveStatus_; }
     PropertyList* GetMachinePrefs() const { return machinePrefs_; }
 
 protected:
@@ -66,6 +70,7 @@ protected:
     // never replaces a stored tree that could not be read.
     bool userLoaded_ = false;
     bool machineLoaded_ = false;
+    StatusCode settingsSaveStatus_ = kStatusOk;
 };
 
 // The last constructed main object; null when none.

@@ -6,6 +6,8 @@
 #include "support/Screenshots.h"
 
 #include "colordata/Documents/ColorDocument.h"
+#include "colorimetry/Pixels/PixelEncoding.h"
+#include "colorimetry/Spaces/ColorTags.h"
 #include "imageio/ImageBuffer.h"
 #include "imageio/ImageDocumentServices.h"
 #include "foundation/System/PlatformServices.h"
@@ -18,7 +20,11 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -87,7 +93,9 @@ void StepDisplay(TDialog& dialog, uint32_t code)
 
 } // namespace
 
-TEST(HistogramDisplay, OnePatchHasNoDeviationAndItsMedianOnTheGrid)
+// The figures are the patch's own value; the bar stands in the bin of its
+// byte (37 % is byte 94) and the read-out names that bin's value.
+TEST(HistogramDisplay, OnePatchHasNoDeviationAndItsValueAsMeanAndMedian)
 {
     THistogramDisplay display;
     ASSERT_EQ(display.Create(0, nullptr, 0), kStatusOk);
@@ -100,13 +108,13 @@ TEST(HistogramDisplay, OnePatchHasNoDeviationAndItsMedianOnTheGrid)
     auto* chooser = static_cast<QComboBox*>(ItemWidgetOf(&display, 3));
     ASSERT_EQ(chooser->count(), 4);
     EXPECT_EQ(chooser->currentIndex(), 0);
-    // 37 % is byte 94, which is 36.86 % on the 255-step grid.
     EXPECT_EQ(display.GetStatistics().count, 1u);
-    EXPECT_NEAR(display.GetStatistics().median, 100.0 * 94 / 255, 1e-9);
+    EXPECT_EQ(display.GetStatistics().median, 37.0);
+    EXPECT_EQ(display.GetStatistics().mean, 37.0);
     EXPECT_EQ(display.GetStatistics().deviation, 0.0);
     EXPECT_EQ(DocumentText(display, 13), "1");
     EXPECT_EQ(DocumentText(display, 11), " 37");
-    EXPECT_EQ(DocumentText(display, 7), "36.86");
+    EXPECT_EQ(DocumentText(display, 7), "37.00");
     EXPECT_EQ(DocumentText(display, 9), "0.00");
     // The last column holds everything up to it.
     display.ShowReadout(GfxMakePoint(plot.left + 255, plot.top + 5));
@@ -116,6 +124,7 @@ TEST(HistogramDisplay, OnePatchHasNoDeviationAndItsMedianOnTheGrid)
     EXPECT_EQ(DocumentText(display, 19), "0.00");
     display.ShowReadout(GfxMakePoint(plot.left + 94, plot.top + 5));
     EXPECT_EQ(DocumentText(display, 17), "1");
+    EXPECT_EQ(DocumentText(display, 15), "36.86");
     // Another channel: all at 0.
     chooser->setCurrentIndex(3);
     display.ItemHit(nullptr, 3);
@@ -422,4 +431,210 @@ TEST(SpectralColorDisplay, TheBandReadoutGoesWithItsSpectrum)
     EXPECT_EQ(ShownText(display, 4), "380nm: 50.0%");
     display.Close();
     ProcessEvents();
+}
+
+namespace {
+
+// Count, mean, population deviation and median of values, computed plainly.
+HistogramStatistics PlainStatistics(std::vector<double> values)
+{
+    HistogramStatistics plain;
+    if (values.empty()) return plain;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    double sum = 0;
+    for (double v : values) sum += v;
+    const double mean = sum / double(n);
+    double squares = 0;
+    for (double v : values) squares += (v - mean) * (v - mean);
+    plain.count = n;
+    plain.mean = mean;
+    plain.deviation = std::sqrt(squares / double(n));
+    plain.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return plain;
+}
+
+void ExpectStatistics(const HistogramStatistics& shown, const HistogramStatistics& expected)
+{
+    EXPECT_EQ(shown.count, expected.count);
+    EXPECT_NEAR(shown.mean, expected.mean, 1e-9);
+    EXPECT_NEAR(shown.deviation, expected.deviation, 1e-9);
+    EXPECT_NEAR(shown.median, expected.median, 1e-9);
+}
+
+void ChooseChannel(THistogramDisplay& display, int channel)
+{
+    auto* chooser = static_cast<QComboBox*>(ItemWidgetOf(&display, 3));
+    chooser->setCurrentIndex(channel);
+    emit chooser->activated(channel);
+}
+
+} // namespace
+
+// Mean, deviation and median are those of the values, channel by channel:
+// not shifted by Lab's a and b bytes (which stand for -128..127) nor by the
+// truncating ink and RGB bytes, nor rounded to the bins' steps.
+TEST(HistogramDisplay, FiguresAreTheValuesOwn)
+{
+    const struct {
+        const char* what;
+        ColorDataType space;
+        std::vector<std::vector<double>> colors;
+    } cases[] = {
+        {"Lab around neutral", kColorLab,
+         {{26.73, 0.95, -0.22}, {96.82, -0.6, 2.4}, {50, 10.4, -60.1}, {47.5, -40.3, 30.2}, {70, 60.7, 90.1}}},
+        {"Lab at the byte ends", kColorLab, {{0, -128, 127}, {100, 127, -128}, {50, 0, 0}, {50, 0.5, -0.5}}},
+        {"inks between bytes", kColorCMYK,
+         {{40.68, 0, 100, 5}, {40.3, 12.5, 99.9, 0.2}, {0.1, 85.05, 30, 100}, {77.77, 60, 40, 20}}},
+        {"RGB between bytes", kColorRGB, {{10.6, 200.2, 0}, {254.9, 3.3, 128.5}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto document = Patches(c.space, c.colors);
+        THistogramDisplay display;
+        ASSERT_EQ(display.Create(0, nullptr, 0), kStatusOk);
+        display.Show();
+        ASSERT_EQ(display.SetDocument(document.get()), kStatusOk);
+        for (int channel = 0; channel < display.GetChannelCount(); ++channel) {
+            SCOPED_TRACE(channel);
+            ChooseChannel(display, channel);
+            std::vector<double> values;
+            for (const auto& color : c.colors) values.push_back(color[size_t(channel)]);
+            const HistogramStatistics expected = PlainStatistics(values);
+            ExpectStatistics(display.GetStatistics(), expected);
+            char mean[32], deviation[32];
+            std::snprintf(mean, sizeof mean, "%.2f", expected.mean);
+            std::snprintf(deviation, sizeof deviation, "%.2f", expected.deviation);
+            EXPECT_EQ(ShownText(display, 7), mean);
+            EXPECT_EQ(ShownText(display, 9), deviation);
+        }
+        display.Close();
+        ProcessEvents();
+    }
+}
+
+// The value under the mouse is the one the bin's byte stands for: Lab's a
+// and b run from -128 at the first column to 127 at the last, the bar of
+// a = 0 standing at column 128.
+TEST(HistogramDisplay, TheReadoutNamesTheValueOfTheBin)
+{
+    const auto lab = Patches(kColorLab, {{50, 0, -128}, {60, 0, 127}, {70, 25, 10}});
+    const auto cmyk = Patches(kColorCMYK, {{37, 0, 100, 50}});
+    const struct {
+        const THandleColor* document;
+        int channel;
+        int column;
+        const char* readout;  // value | count | cumulated
+    } cases[] = {
+        {lab.get(), 1, 128, "0.00|2|66.67"},    {lab.get(), 1, 153, "25.00|1|100.00"},
+        {lab.get(), 2, 1, "-127.00|0|33.33"},
+        {lab.get(), 2, 255, "127.00|1|100.00"}, {lab.get(), 2, 138, "10.00|1|66.67"},
+        {lab.get(), 0, 128, "50.20|1|33.33"},   {cmyk.get(), 0, 94, "36.86|1|100.00"},
+        {cmyk.get(), 2, 255, "100.00|1|100.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channel) + " at " + std::to_string(c.column));
+        THistogramDisplay display;
+        ASSERT_EQ(display.Create(0, nullptr, 0), kStatusOk);
+        display.Show();
+        ASSERT_EQ(display.SetDocument(c.document), kStatusOk);
+        ChooseChannel(display, c.channel);
+        GfxRect plot{};
+        display.GetItemRect(1, &plot);
+        HoverOver(display, plot.left + c.column, plot.top + 5);
+        EXPECT_EQ(Readouts(display), c.readout);
+        display.Close();
+        ProcessEvents();
+    }
+}
+
+// A picture's figures are those of its decoded samples: 8-bit Lab's a and b
+// bytes stand for -128..127, and a 16-bit picture's full samples count, not
+// only the high bytes its bars are drawn from.
+TEST(HistogramDisplay, PictureFiguresAreThoseOfTheirSamples)
+{
+    ImageInstallDocumentImageOps();
+    const struct {
+        const char* what;
+        ColorDataType space;
+        int32_t bits;
+        std::vector<uint16_t> samples;  // pixel by pixel, channel by channel
+    } cases[] = {
+        {"8-bit Lab", kColorLab, 8, {255, 128, 0, 128, 129, 200, 0, 1, 128, 60, 255, 64}},
+        {"16-bit CMYK", kColorCMYK, 16, {0x1234, 0xFFFF, 0, 0x80FF, 0x12FF, 0x0001, 0x7FFF, 0x8000}},
+        {"16-bit Lab", kColorLab, 16, {0xFFFF, 0x8080, 0x7F7F, 0x1000, 0x0001, 0xFFFF}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t channels = ColorGetChannelCount(c.space);
+        const int32_t pixels = int32_t(c.samples.size()) / channels;
+        DocPtr<THandlePict> picture(new THandlePict);
+        ImageBuffer* image = nullptr;
+        ASSERT_EQ(ImageBufferAllocate(&image, 1, pixels, 0, c.space, c.bits), kStatusOk);
+        auto* bytes = static_cast<uint8_t*>(ImageBufferLock(image));
+        std::vector<std::vector<double>> decoded(static_cast<size_t>(pixels), std::vector<double>(kColorValueChannels));
+        for (int32_t p = 0; p < pixels; ++p) {
+            const uint16_t* sample = &c.samples[size_t(p * channels)];
+            if (c.bits == 16) {
+                std::memcpy(bytes + 2 * p * channels, sample, 2 * size_t(channels));
+                ColorDecode16(c.space, sample, decoded[size_t(p)].data());
+            } else {
+                uint8_t pixel[kColorValueChannels] = {};
+                for (int32_t k = 0; k < channels; ++k) pixel[k] = uint8_t(sample[k]);
+                std::memcpy(bytes + p * channels, pixel, size_t(channels));
+                ColorDecode8(c.space, pixel, decoded[size_t(p)].data());
+            }
+        }
+        ImageBufferUnlock(image);
+        picture->SetImage(image);
+        THistogramDisplay display;
+        ASSERT_EQ(display.Create(0, nullptr, 0), kStatusOk);
+        ASSERT_EQ(display.SetDocument(picture.get()), kStatusOk);
+        for (int32_t channel = 0; channel < channels; ++channel) {
+            SCOPED_TRACE(channel);
+            ChooseChannel(display, channel);
+            std::vector<double> values;
+            for (const auto& pixel : decoded) values.push_back(pixel[size_t(channel)]);
+            ExpectStatistics(display.GetStatistics(), PlainStatistics(values));
+        }
+        display.Close();
+        ProcessEvents();
+    }
+}
+
+// Weights count as repeated values; the median of an even count is the mean
+// of the two middle values; values that are not numbers or infinite are left
+// out, and the largest doubles neither overflow nor drown the rest.
+TEST(HistogramDisplay, StatisticsOfWeightedAndExtremeValues)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        std::vector<HistogramSample> samples;
+        HistogramStatistics expected;
+    } cases[] = {
+        {"none", {}, {0, 0, 0, 0}},
+        {"one", {{-3.5, 1}}, {1, -3.5, 0, -3.5}},
+        {"two: median between", {{1, 1}, {4, 1}}, {2, 2.5, 1.5, 2.5}},
+        {"weights", {{4, 1}, {1, 3}}, {4, 1.75, std::sqrt(27.0 / 16), 1}},
+        {"even, middle pair across weights", {{0, 2}, {10, 2}}, {4, 5, 5, 5}},
+        {"unsorted", {{9, 1}, {-1, 1}, {5, 1}}, {3, 13.0 / 3, std::sqrt(152.0 / 9), 5}},
+        {"weight 0 ignored", {{7, 0}, {2, 1}}, {1, 2, 0, 2}},
+        {"not numbers left out", {{nan, 5}, {inf, 1}, {-inf, 1}, {2, 1}, {4, 1}}, {2, 3, 1, 3}},
+        {"only not numbers", {{nan, 5}}, {0, 0, 0, 0}},
+        {"largest doubles", {{1e300, 1}, {-1e300, 1}}, {2, 0, 1e300, 0}},
+        {"1e308 twice", {{1.5e308, 2}}, {2, 1.5e308, 0, 1.5e308}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HistogramStatistics result = HistogramCompute(c.samples);
+        EXPECT_EQ(result.count, c.expected.count);
+        for (const auto& [got, want] : {std::pair{result.mean, c.expected.mean},
+                                        std::pair{result.deviation, c.expected.deviation},
+                                        std::pair{result.median, c.expected.median}}) {
+            EXPECT_TRUE(std::isfinite(got));
+            EXPECT_NEAR(got, want, std::fabs(want) * 1e-12 + 1e-12);
+        }
+    }
 }
