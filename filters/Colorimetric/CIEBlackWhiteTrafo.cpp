@@ -47,11 +47,11 @@ StatusCode TCIEBlackWhiteTrafo::OnInitDialog()
 StatusCode TCIEBlackWhiteTrafo::ReadParameters()
 {
     for (const PointField& field : kFields) {
-        char text[1024] = {};
-        GetItemText(field.item, text, sizeof text);
+        // Three Lab numbers, read as every typed number is.
+        double lab[3] = {};
+        if (GetItemNumber(field.item, 3, lab) != kStatusOk) return kStatusIllegalArgument;
         LTColor colour;
-        LTStatus status = colour.SetColorVarArgs(kColorLab, {0, 0, 0});
-        if (status == 0) status = colour.FromText(text);
+        LTStatus status = colour.SetColorVarArgs(kColorLab, {lab[0], lab[1], lab[2]});
         if (status == 0) status = (trafo_.*field.set)(colour);
         if (status != 0) return kStatusIllegalArgument;
     }

@@ -50,6 +50,17 @@ StatusCode TReduceCMYKDlg::OnInitDialog()
     return kStatusOk;
 }
 
+UiNumberRange TReduceCMYKDlg::ParameterRange(int32_t index) const
+{
+    // Ink limits in percent: one ink, three inks, four inks.
+    switch (index) {
+    case kMaxK: return {0, 100, false};
+    case kMaxCMY: return {0, 300, false};
+    case kMaxCMYK: return {0, 400, false};
+    default: return TCGenericFilterDialog::ParameterRange(index);
+    }
+}
+
 StatusCode TReduceCMYKDlg::TransformColor(double* values)
 {
     if (sourceType_ != kColorCMYK) return kStatusColorIllegalArgument;

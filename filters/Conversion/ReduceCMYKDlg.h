@@ -13,6 +13,8 @@ public:
     TReduceCMYKDlg();
 
     StatusCode OnInitDialog() override;
+    // MaxK 0 to 100, MaxCMY 0 to 300, MaxCMYK 0 to 400.
+    UiNumberRange ParameterRange(int32_t index) const override;
     // A source other than CMYK gives 20703; otherwise the re-separation.
     StatusCode TransformColor(double* values) override;
 };
