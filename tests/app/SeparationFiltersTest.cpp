@@ -20,12 +20,14 @@
 #include "app/shell/MainFrame.h"
 #include "filters/Separation/SeparationTestSupport.h"
 #include "foundation/Objects/KelEvent.h"
+#include "foundation/Text/StrUtils.h"
 #include "support/TempFolder.h"
 
 #include <lcms2.h>
 
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -545,6 +547,61 @@ TEST_F(SeparationFilters, ReduceReSeparatesEveryPatchUnderTheTypedLimits)
     EXPECT_EQ(differing, 0);
     // The black is scaled to its limit; the solid black reaches it.
     EXPECT_EQ(blackest, 80);
+}
+
+// The texts of the table typed into MaxK a key at a time with the preview
+// on, each taken by a click on "Enable" (off and on again) while the event
+// loop and the filter's timers run: a number is read whole and limited to
+// 0..100, a text that is no number keeps the limit held, and the field
+// shows the limit the document was reduced with. The solid black of the
+// result reaches that limit, never 1e300, -5 or 150.
+TEST_F(SeparationFilters, ReduceTakesTypedLimitsWholeAndWithinTheirRange)
+{
+    ASSERT_NE(cmyk, nullptr);
+    const Colours source = DocumentColours(cmyk->GetDocument());
+    TReduceCMYKDlg* filter = OpenReduce(cmyk);
+    ASSERT_NE(filter, nullptr);
+    const struct {
+        const char* text;
+        double MaxK;
+    } cases[] = {{"60", 60}, {"1e300", 100}, {"-5", 0}, {"150", 100}, {"abc", 100}, {"50,5", 50.5}};
+    struct Seen {
+        double blackest = -1, shown = -1;
+        int differing = -1;
+    };
+    std::vector<Seen> seen;
+    const auto front = [filter]() -> TDialog* { return filter; };
+    std::vector<PersonStep> steps = {ClickItemStep(front, 4)};
+    for (const auto& c : cases) {
+        AddTypingSteps(&steps, front, 21, c.text);
+        steps.push_back(ClickItemStep(front, 4));
+        steps.push_back(ClickItemStep(front, 4));
+        steps.push_back([&, MaxK = c.MaxK] {
+            Seen now;
+            const Colours reduced = DocumentColours(cmyk->GetDocument());
+            now.differing = 0;
+            for (size_t i = 0; i < source.size() && i < reduced.size(); ++i) {
+                double expected[4];
+                SepReduceCmyk(source[i][0], source[i][1], source[i][2], source[i][3], MaxK, 300, 400, expected);
+                for (int k = 0; k < 4; ++k) now.differing += reduced[i][k] != expected[k];
+                now.blackest = std::max(now.blackest, reduced[i][3]);
+            }
+            StrReadTypedReal(Text(filter, 21).c_str(), &now.shown);
+            seen.push_back(now);
+            return true;
+        });
+    }
+    steps.push_back(ClickItemStep(front, kItemCancel));
+    PersonAtTheScreen person(steps, 125);
+    while (!person.Done()) QTest::qWait(50);
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        EXPECT_EQ(seen[i].differing, 0);
+        EXPECT_EQ(seen[i].blackest, cases[i].MaxK);
+        EXPECT_EQ(seen[i].shown, cases[i].MaxK);
+    }
+    EXPECT_EQ(DocumentColours(cmyk->GetDocument()), source);
 }
 
 TEST_F(SeparationFilters, ReduceRefusesAColourDocumentAtTheFirstPatch)

@@ -74,17 +74,19 @@ private:
 };
 
 // Steps a person takes while the modal dialogs run, one at each tick of a
-// timer a quarter second apart. A step answers false while what it waits
-// for is not there yet, and is tried again at the next tick. A click that
-// opens a modal dialog is made from the event loop (Later), so that the
+// timer a quarter second apart (or the period given: a fast typist's keys
+// come an eighth of a second apart). A step answers false while what it
+// waits for is not there yet, and is tried again at the next tick. A click
+// that opens a modal dialog is made from the event loop (Later), so that the
 // dialog's own loop runs and the ticks go on in it.
 using PersonStep = std::function<bool()>;
 class PersonAtTheScreen {
 public:
-    explicit PersonAtTheScreen(std::vector<PersonStep> steps) : steps_(std::move(steps))
+    explicit PersonAtTheScreen(std::vector<PersonStep> steps, int periodMs = 250)
+        : steps_(std::move(steps)), tickLimit_(60000 / periodMs)
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
-        timer_.start(250);
+        timer_.start(periodMs);
     }
     bool Done() const { return next_ == steps_.size(); }
     static void Later(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
@@ -95,7 +97,7 @@ private:
         if (Done()) return;
         // A script that waits for ever would hold the test: after a minute
         // the dialog in front is cancelled.
-        if (++ticks_ > 240) {
+        if (++ticks_ > tickLimit_) {
             ADD_FAILURE() << "step " << next_ << " never came to pass";
             next_ = steps_.size();
             if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
@@ -104,6 +106,7 @@ private:
         if (steps_[next_]()) ++next_;
     }
     std::vector<PersonStep> steps_;
+    int tickLimit_;
     size_t next_ = 0;
     int ticks_ = 0;
     QTimer timer_;
