@@ -64,8 +64,12 @@ UiNumberRange TReduceCMYKDlg::ParameterRange(int32_t index) const
 StatusCode TReduceCMYKDlg::TransformColor(double* values)
 {
     if (sourceType_ != kColorCMYK) return kStatusColorIllegalArgument;
+    // The inks as the separation takes them: limited to 0..100, refused
+    // when one is no number.
+    double inks[4];
+    if (!SepLimitInks(4, values, inks)) return kStatusMathOutOfRange;
     double reduced[4];
-    SepReduceCmyk(values[0], values[1], values[2], values[3], parameters_[kMaxK], parameters_[kMaxCMY],
+    SepReduceCmyk(inks[0], inks[1], inks[2], inks[3], parameters_[kMaxK], parameters_[kMaxCMY],
                   parameters_[kMaxCMYK], reduced);
     for (int i = 0; i < 4; ++i) values[i] = reduced[i];
     return kStatusOk;
