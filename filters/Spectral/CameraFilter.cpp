@@ -244,9 +244,21 @@ StatusCode TCameraPI::WriteParameters()
     return kStatusOk;
 }
 
+void TCameraPI::ReadTypedFields()
+{
+    if (!IsOpen()) return;
+    char text[256] = "";
+    if (normalize_ == 0 && GetItemText(kItemGains, text, sizeof text) == kStatusOk && !ReadTriple(text, model_.gains))
+        ShowTriple(this, kItemGains, model_.gains);
+    if (GetItemText(kItemGammas, text, sizeof text) == kStatusOk && !ReadTriple(text, model_.gammas))
+        ShowTriple(this, kItemGammas, model_.gammas);
+}
+
 void TCameraPI::CalibrateIfNormalizing()
 {
     if (normalize_ == 0) return;
+    // Gammas typed a moment ago are taken before the fields are written.
+    ReadTypedFields();
     CameraCalibrateGains(&model_);
     WriteParameters();
 }
@@ -298,18 +310,8 @@ StatusCode TCameraPI::ItemHit(TKelEvent* event, int16_t item)
 StatusCode TCameraPI::CreateDestination(FilterIORecord* record)
 {
     StatusCode status = kStatusOk;
-    if (normalize_ != 0) {
-        status = CameraCalibrateGains(&model_);
-    } else if (IsOpen()) {
-        char text[256] = "";
-        if (GetItemText(kItemGains, text, sizeof text) == kStatusOk && !ReadTriple(text, model_.gains))
-            ShowTriple(this, kItemGains, model_.gains);
-    }
-    if (IsOpen()) {
-        char text[256] = "";
-        if (GetItemText(kItemGammas, text, sizeof text) == kStatusOk && !ReadTriple(text, model_.gammas))
-            ShowTriple(this, kItemGammas, model_.gammas);
-    }
+    if (normalize_ != 0) status = CameraCalibrateGains(&model_);
+    ReadTypedFields();
     if (status != kStatusOk) return status;
     if (record == nullptr || record->source == nullptr) return kStatusIllegalArgument;
     if (record->source->GetColorDataType() != kColorSpkt) return kStatusIllegalColorType;
