@@ -35,27 +35,6 @@ enum : int16_t {
 enum : int16_t { kEditorInput = 10, kEditorOutput = 13 };
 constexpr int kFastTypist = 125;
 
-// The key filter of the program, so that keys reach the front dialog as on a
-// screen.
-struct ProgramKeys {
-    ProgramKeys() { UiPlatformServices(); }
-    ~ProgramKeys() { UiRemovePlatformServices(); }
-};
-
-std::string TextOf(TDialog* dialog, int16_t item)
-{
-    char text[64] = {};
-    dialog->GetItemText(item, text, sizeof text);
-    return text;
-}
-
-std::vector<double> MaximaOf(const SepSettings* record)
-{
-    double maxima[4] = {};
-    SepGetSettings(record, nullptr, nullptr, nullptr, maxima, nullptr, nullptr, nullptr);
-    return {maxima[0], maxima[1], maxima[2], maxima[3]};
-}
-
 double WidthOf(const SepSettings* record)
 {
     double width = -1;
@@ -117,7 +96,7 @@ TEST_F(SeparationFieldsOnScreen, TypedTextsAreReadWholeAndLimitedToTheBlackMaxim
         Type(&steps, kMaxK, c.text);
         steps.push_back(ClickItemStep([] { return Front(); }, kOk));
         const SettingsPtr record = Run(steps, kFastTypist);
-        EXPECT_EQ(MaximaOf(record.get()), (std::vector<double>{90, 70, 65, c.K}));
+        EXPECT_EQ(Maxima(record.get()), (std::vector<double>{90, 70, 65, c.K}));
     }
 }
 
@@ -187,7 +166,7 @@ TEST_F(SeparationFieldsOnScreen, SaveOrTheBlackCurveEditorRightAfterTypingReadsT
         });
         steps.push_back(ClickItemStep([] { return Front(); }, kOk));
         const SettingsPtr record = Run(steps);
-        EXPECT_EQ(MaximaOf(record.get()), (std::vector<double>{90, 70, 65, 60}));
+        EXPECT_EQ(Maxima(record.get()), (std::vector<double>{90, 70, 65, 60}));
         EXPECT_EQ(total, "285");
         if (c.pressed != kSave) continue;
         PropertyList* list = PListCreate();
@@ -195,7 +174,7 @@ TEST_F(SeparationFieldsOnScreen, SaveOrTheBlackCurveEditorRightAfterTypingReadsT
         SettingsPtr saved(SepNewSettings());
         EXPECT_EQ(SepReadSettings(saved.get(), list), kStatusOk);
         PListFree(list, true);
-        EXPECT_EQ(MaximaOf(saved.get()), (std::vector<double>{90, 70, 65, 60}));
+        EXPECT_EQ(Maxima(saved.get()), (std::vector<double>{90, 70, 65, 60}));
         double inks[4] = {};
         SepSeparateColor(saved.get(), 100, 100, 100, inks);
         EXPECT_NEAR(inks[0], 90, 1e-9);
@@ -231,7 +210,7 @@ TEST_F(SeparationFieldsOnScreen, ATrackbarClickedRightAfterTypingKeepsTheTypedVa
     const SettingsPtr record = Run(steps);
     ASSERT_GE(clickedTo, 0);
     EXPECT_LT(clickedTo, 95);
-    const std::vector<double> maxima = MaximaOf(record.get());
+    const std::vector<double> maxima = Maxima(record.get());
     EXPECT_EQ(maxima[0], 60);
     EXPECT_EQ(maxima[1], 70);
     EXPECT_EQ(maxima[2], 65);

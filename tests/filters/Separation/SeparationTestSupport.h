@@ -8,6 +8,7 @@
 #include "filters/Separation/GradationDialog.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "ui/Windows/UiHooks.h"
+#include "ui/Windows/UiStartup.h"
 #include "ui/qt/QtPlatformServices.h"
 #include "ui/qt/WindowRegistry.h"
 
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -111,6 +113,28 @@ private:
     int ticks_ = 0;
     QTimer timer_;
 };
+
+// The key filter of the program: keys reach the front dialog as they do on
+// a screen.
+struct ProgramKeys {
+    ProgramKeys() { UiPlatformServices(); }
+    ~ProgramKeys() { UiRemovePlatformServices(); }
+};
+
+inline std::string TextOf(TDialog* dialog, int16_t item)
+{
+    char text[64] = {};
+    dialog->GetItemText(item, text, sizeof text);
+    return text;
+}
+
+// C, M, Y and K maxima of a separation setting.
+inline std::vector<double> Maxima(const SepSettings* record)
+{
+    double maxima[4] = {};
+    SepGetSettings(record, nullptr, nullptr, nullptr, maxima, nullptr, nullptr, nullptr);
+    return {maxima[0], maxima[1], maxima[2], maxima[3]};
+}
 
 inline QWidget* DialogItemWidget(TDialog* dialog, int16_t item)
 {
