@@ -56,16 +56,18 @@ StatusCode TFunctionPlotterDialog::ItemHit(TKelEvent* event, int16_t item)
 
 StatusCode TFunctionPlotterDialog::Plot(bool newCurve)
 {
-    // A field without a number keeps the default range 0 to 1.
-    double x0 = 0, x1 = 1;
-    if (GetItemNumber(kItemFirstX, 1, &x0) != kStatusOk) x0 = 0;
-    if (GetItemNumber(kItemLastX, 1, &x1) != kStatusOk) x1 = 1;
-    char text[kDlgTextLimit] = {};
-    GetItemText(kItemCount, text, sizeof text);
-    int n = 0;
-    if (std::sscanf(text, "%d", &n) != 1) n = 0;
-    if (n < 2) n = 2;
-    if (n > kFunctionPlotterMaxPoints) return kStatusIllegalArgument;
+    // The dialog's one reader: a field without a number keeps the default
+    // range 0 to 1 and two points, and then shows it. A count is a whole
+    // number of at least 2; more than a curve holds is refused.
+    double x0 = 0, x1 = 1, count = 2;
+    ReadItemNumber(kItemFirstX, UiNumberRange{}, &x0);
+    ReadItemNumber(kItemLastX, UiNumberRange{}, &x1);
+    ReadItemNumber(kItemCount, UiNumberRange{2, 2147483647.0, true}, &count);
+    if (count > kFunctionPlotterMaxPoints) return kStatusIllegalArgument;
+    const int n = static_cast<int>(count);
+    if (!ItemShowsNumber(kItemFirstX, x0)) SetItemNumber(kItemFirstX, 1, &x0, "%g");
+    if (!ItemShowsNumber(kItemLastX, x1)) SetItemNumber(kItemLastX, 1, &x1, "%g");
+    if (!ItemShowsNumber(kItemCount, count)) SetItemTextF(kItemCount, "%d", n);
 
     if (curve_ == nullptr || newCurve) {
         auto* curve = new (std::nothrow) TCurveObject;

@@ -108,10 +108,12 @@ StatusCode TMonitorSimulatorDialog::SettingsChanged() { return Calculate(); }
 void TMonitorSimulatorDialog::ReadSettings()
 {
     panel_.ReadControls();
-    char text[kDlgTextLimit];
-    GetItemText(kItemDelay, text, sizeof text);
-    int delay = 0;
-    if (std::sscanf(text, "%d", &delay) == 1) delay_ = delay;
+    // Milliseconds, a whole number within 32 bits; a text that is no number
+    // keeps the delay held.
+    double delay = 0;
+    if (ReadItemNumber(kItemDelay, UiNumberRange{INT32_MIN, INT32_MAX, true}, &delay) == kStatusOk)
+        delay_ = static_cast<int32_t>(delay);
+    if (!ItemShowsNumber(kItemDelay, delay_)) SetItemTextF(kItemDelay, "%d", static_cast<int>(delay_));
 }
 
 StatusCode TMonitorSimulatorDialog::ShowSimulation(double* xyz)
@@ -132,10 +134,8 @@ StatusCode TMonitorSimulatorDialog::ShowSimulation(double* xyz)
 StatusCode TMonitorSimulatorDialog::Calculate()
 {
     ReadSettings();
-    char text[kDlgTextLimit];
-    GetItemText(kItemRgb, text, sizeof text);
     double rgb[3] = {};
-    if (StrParseFloats(text, 3, rgb) != kStatusOk) return kStatusIllegalArgument;
+    if (GetItemNumber(kItemRgb, 3, rgb) != kStatusOk) return kStatusIllegalArgument;
     std::copy_n(rgb, 3, rgb_);
     InvalidateItem(kItemSwatch);
     double xyz[3];

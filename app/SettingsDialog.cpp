@@ -36,10 +36,11 @@ StatusCode TVSSettingsDialog::ItemHit(TKelEvent* event, int16_t item)
         return kStatusOk;
     case kItemOk: {
         if (PropertyList* prefs = UiMainPrefs()) {
-            char text[1025];
-            GetItemText(kItemWidth, text, sizeof text);
-            int width = 0;
-            if (std::sscanf(text, "%d", &width) == 1) PListSetInt(prefs, kPrefImageMaxWidth, width);
+            // A whole number within 32 bits (never wrapped or cut); a text
+            // that is no number leaves the preference as it was.
+            double width = 0;
+            if (ReadItemNumber(kItemWidth, UiNumberRange{INT32_MIN, INT32_MAX, true}, &width) == kStatusOk)
+                PListSetInt(prefs, kPrefImageMaxWidth, static_cast<int32_t>(width));
             PListSetBool(prefs, kPrefAskBeforeClose, GetItemValue(kItemAskBeforeClose) == 1);
         }
         result_ = kStatusOk;

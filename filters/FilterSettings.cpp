@@ -4,7 +4,10 @@
 #include "foundation/PropertyLists/PropertyList.h"
 #include "ui/Windows/MainObj.h"
 
-#include <charconv>
+#include "foundation/Text/StrUtils.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -14,20 +17,12 @@ enum : int16_t { kItemOk = 1, kItemCancel = 2, kItemCount = 5 };
 
 } // namespace
 
-int32_t FilterSettingsParseCount(const char* text)
+bool FilterSettingsParseCount(const char* text, int32_t* count)
 {
-    if (text == nullptr) return 0;
-    size_t digits = 0;
-    while (text[digits] >= '0' && text[digits] <= '9') ++digits;
-    if (digits == 0) return 0;
-    uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text, text + digits, value);
-    (void)end;
-    // More digits than 64 bits hold are just as much over the cap.
-    if (error != std::errc() || value > uint64_t(std::numeric_limits<int32_t>::max())) {
-        return std::numeric_limits<int32_t>::max();
-    }
-    return static_cast<int32_t>(value);
+    double value = 0;
+    if (count == nullptr || !StrReadTypedReal(text, &value)) return false;
+    *count = static_cast<int32_t>(std::clamp(std::round(value), 0.0, double(std::numeric_limits<int32_t>::max())));
+    return true;
 }
 
 TFilterSettings::TFilterSettings() { SetDialogNumber(kFilterSettingsDialog); }
@@ -49,9 +44,11 @@ StatusCode TFilterSettings::ItemHit(TKelEvent* event, int16_t item)
         char text[kDlgTextLimit];
         GetItemText(kItemCount, text, sizeof text);
         StatusCode status = kStatusOk;
-        if (PropertyList* prefs = UiMainPrefs()) {
-            status = PListSetInt(prefs, kMinColorsForFilterLinkKey, FilterSettingsParseCount(text));
-        }
+        int32_t count = 0;
+        // A text that is no number leaves the preference as it was.
+        PropertyList* prefs = UiMainPrefs();
+        if (prefs != nullptr && FilterSettingsParseCount(text, &count))
+            status = PListSetInt(prefs, kMinColorsForFilterLinkKey, count);
         Close();
         return status;
     }

@@ -17,6 +17,7 @@ public:
     StatusCode ItemHit(TKelEvent* event, int16_t item) override;
 };
 
-// The leading decimal digits of a text as a number, at most the 32-bit
-// maximum; 0 when the text does not start with a digit.
-int32_t FilterSettingsParseCount(const char* text);
+// The count typed into the field, as the dialogs' one reader reads a number
+// (StrReadTypedReal): the nearest whole number, limited to 0 and the 32-bit
+// maximum; false, count untouched, for a text that is no number.
+bool FilterSettingsParseCount(const char* text, int32_t* count);

@@ -57,13 +57,20 @@ StatusCode TCGenericFilterDialog::ItemHit(TKelEvent* event, int16_t item)
 
 StatusCode TCGenericFilterDialog::ReadParameters()
 {
+    bool showAgain = false;
     for (int32_t i = 0; i <= lastItem_ - firstItem_; ++i) {
-        double value = 0;
-        if (GetItemNumber(static_cast<int16_t>(firstItem_ + i), 1, &value) != kStatusOk) value = 0;
-        parameters_[i] = value;
+        const int16_t item = static_cast<int16_t>(firstItem_ + i);
+        // A field that is no number keeps the parameter it held; a number
+        // beyond the field's range is limited to it. A field that then does
+        // not show its parameter is written again.
+        ReadItemNumber(item, ParameterRange(i), &parameters_[i]);
+        if (GetItemKind(item) == kItemKindEdit && !ItemShowsNumber(item, parameters_[i])) showAgain = true;
     }
+    if (showAgain) WriteParameters();
     return kStatusOk;
 }
+
+UiNumberRange TCGenericFilterDialog::ParameterRange(int32_t) const { return {}; }
 
 StatusCode TCGenericFilterDialog::WriteParameters()
 {

@@ -18,8 +18,13 @@ public:
 
     StatusCode OnInitDialog() override;
     StatusCode ItemHit(TKelEvent* event, int16_t item) override;
-    // Each field as one number; a field without one gives 0. Always 0.
+    // Each field as one number (TDialog::ReadItemNumber) within its
+    // ParameterRange; a field that is no number keeps its parameter. When a
+    // field then does not show its parameter, WriteParameters shows them
+    // all again. Always 0.
     StatusCode ReadParameters() override;
+    // The values parameter i may take; the default is any finite number.
+    virtual UiNumberRange ParameterRange(int32_t index) const;
     // Every parameter into its field with the format, then the check box.
     virtual StatusCode WriteParameters();
 

@@ -231,7 +231,8 @@ StatusCode TVSColorDialog::EditPatch(bool doubleClick)
     status = UiEnterString(text, GetWindow(), sizeof text);
     if (status != kStatusOk) return status;
     double entered[kColorValueChannels] = {};
-    if (StrParseFloats(text, channels, entered) != kStatusOk) return kStatusIllegalArgument;
+    // The one reader of typed numbers: exactly one number a channel.
+    if (StrReadTypedReals(text, channels, entered) != channels) return kStatusIllegalArgument;
     ColorValue colour{};
     colour.type = space;
     for (int32_t c = 0; c < channels; ++c) colour.values[c] = entered[c];

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
@@ -410,11 +411,15 @@ int Guarded(lua_State* state)
 // upvalue 2 says) name files where they are texts: a relative name is taken
 // as a path of the script (ScriptPathOf). When upvalue 3 is true the function
 // runs the file it names (dofile), whose own paths are then taken in its folder.
+// When upvalue 4 is true only a name with a '/' is a path: a bare library
+// name is searched by the system (loadlib), never in the current folder.
 int WithScriptPaths(lua_State* state)
 {
     const int paths = static_cast<int>(lua_tonumber(state, lua_upvalueindex(2)));
+    const bool slashOnly = lua_toboolean(state, lua_upvalueindex(4)) != 0;
     for (int i = 1; i <= paths && i <= lua_gettop(state); ++i) {
         if (!lua_isstring(state, i)) continue;  // a file handle, or nothing
+        if (slashOnly && std::strchr(lua_tostring(state, i), '/') == nullptr) continue;
         const std::string path = ScriptPathOf(lua_tostring(state, i));
         lua_pushlstring(state, path.data(), path.size());
         lua_replace(state, i);
@@ -433,14 +438,16 @@ struct PathFunction {
     const char* name;
     int paths;
     bool runsFile;
+    bool slashOnly = false;
 };
 
-// Every function of the libraries that opens, writes, removes or runs a file
-// by name. Modules (require, loadlib) are searched as Lua searches them.
+// Every function of the libraries that opens, writes, removes, runs or loads
+// a file by name. (Shell commands and require: LuaScriptFolders.cpp.)
 constexpr PathFunction kPathFunctions[] = {
     {"io", "open", 1, false},   {"io", "lines", 1, false},   {"io", "input", 1, false},
     {"io", "output", 1, false}, {"os", "remove", 1, false},  {"os", "rename", 2, false},
     {nullptr, "dofile", 1, true}, {nullptr, "loadfile", 1, false},
+    {"package", "loadlib", 1, false, true},
 };
 
 struct Binding {
@@ -496,7 +503,8 @@ void ScriptTakePathsInScriptFolders(lua_State* state)
             if (lua_isfunction(state, -1)) {
                 lua_pushnumber(state, function.paths);
                 lua_pushboolean(state, function.runsFile);
-                lua_pushcclosure(state, Guarded<WithScriptPaths>, 3);
+                lua_pushboolean(state, function.slashOnly);
+                lua_pushcclosure(state, Guarded<WithScriptPaths>, 4);
                 lua_setfield(state, table, function.name);
             } else {
                 lua_pop(state, 1);

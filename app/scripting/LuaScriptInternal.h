@@ -23,6 +23,9 @@ void ScriptChargeWork(lua_State* state, int64_t instructions);
 // Makes the functions of Lua's libraries that take a file's name (io.open,
 // os.remove, dofile ...) take a relative name as the script's (ScriptPathOf).
 void ScriptTakePathsInScriptFolders(lua_State* state);
+// Makes os.execute and io.popen run their commands, and require search its
+// relative module paths, in the script's folder (ScriptFolder).
+void ScriptRunCommandsInScriptFolders(lua_State* state);
 // Puts the pattern functions that charge their work into the string table.
 void ScriptRegisterPatterns(lua_State* state);
 // The bridge in use (the windows' unless one was installed).

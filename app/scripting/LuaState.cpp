@@ -227,13 +227,14 @@ void RemoveLibrary(lua_State* state, const char* name)
 int SetUpState(lua_State* state)
 {
     luaL_openlibs(state);
+    lua_register(state, "print", ScriptPrint);
+    ScriptTakePathsInScriptFolders(state);
+    ScriptRunCommandsInScriptFolders(state);
     // Scripts written for the old loader call the global loadlib.
     lua_getglobal(state, "package");
     lua_getfield(state, -1, "loadlib");
     lua_setglobal(state, "loadlib");
     lua_pop(state, 1);
-    lua_register(state, "print", ScriptPrint);
-    ScriptTakePathsInScriptFolders(state);
     ScriptRegisterBindings(state);
     ScriptRegisterPatterns(state);
     ChargeCoroutines(state);

@@ -60,10 +60,15 @@ ScriptFileScope::ScriptFileScope(const char* scriptPath)
 
 ScriptFileScope::~ScriptFileScope() { RunningScriptFolders().pop_back(); }
 
+std::string ScriptFolder()
+{
+    const std::vector<std::string>& folders = RunningScriptFolders();
+    return folders.empty() ? ScriptHomeFolder() : folders.back();
+}
+
 std::string ScriptPathOf(const char* path)
 {
     if (path == nullptr || path[0] == '\0') return {};
     if (path[0] == '/') return path;
-    const std::vector<std::string>& folders = RunningScriptFolders();
-    return JoinedScriptPath(folders.empty() ? ScriptHomeFolder() : folders.back(), path);
+    return JoinedScriptPath(ScriptFolder(), path);
 }

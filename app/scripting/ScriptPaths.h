@@ -25,3 +25,7 @@ public:
 // one to the home folder. Empty for a null or empty path, and when there is no
 // home folder to take a relative path in.
 std::string ScriptPathOf(const char* path);
+// The folder in which a script's relative paths are taken, where its shell
+// commands run and its modules are searched: the folder of the innermost
+// script file that runs, or the home folder. Empty when none can be told.
+std::string ScriptFolder();

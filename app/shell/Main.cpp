@@ -27,7 +27,13 @@ int main(int argc, char** argv)
 
     SingleInstance instance(&app);
     std::string error;
-    switch (instance.Start(args, kHandOverWaitMs, &error)) {
+    // A headless run runs its own command line and reports its own result:
+    // it never hands over to a program already running (which would show
+    // a failure to someone else and leave this run with success), and it
+    // takes nothing handed over (it ends with its command line).
+    const SingleInstance::Claim claim = TestModeEndsWithCommandLine() ? SingleInstance::Claim::Off
+                                                                      : instance.Start(args, kHandOverWaitMs, &error);
+    switch (claim) {
     case SingleInstance::Claim::HandedOver:
         return 0;
     case SingleInstance::Claim::Failed:

@@ -39,7 +39,10 @@
 //                                 windows as usual) and exits 0, also when a
 //                                 command script on the command line quit by
 //                                 itself. The log window's texts are also
-//                                 printed on stderr after "log: ".
+//                                 printed on stderr after "log: ". The run
+//                                 is one of its own beside a running program:
+//                                 it neither hands its command line over nor
+//                                 takes one handed over.
 //   VANTARIS_TEST_COMPONENTS=1    after start-up, prints "component: <name>"
 //                                 for every registered component, then
 //                                 "filter: <class>" for every filter class

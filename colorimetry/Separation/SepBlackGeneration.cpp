@@ -72,6 +72,14 @@ void SepCmyToCmyk(double C, double M, double Y, double K, double* out)
     SepApplyBlack(C, M, Y, K, 100.0, 100.0, 100.0, 100.0, out, nullptr);
 }
 
+bool SepLimitInks(int32_t count, const double* in, double* out)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (!std::isfinite(in[i])) return false;
+    for (int32_t i = 0; i < count; ++i) out[i] = std::clamp(in[i], 0.0, 100.0);
+    return true;
+}
+
 void SepReduceCmyk(double C, double M, double Y, double K, double maxK, double maxCMY, double maxCMYK,
                    double* out)
 {

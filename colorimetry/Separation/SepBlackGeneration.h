@@ -32,6 +32,12 @@ inline void SepCmykToCmy(double C, double M, double Y, double K, double* out)
         out[i] = std::min(std::max(100.0 * (x[i] + 0.8 * k * (1.0 - x[i]) - 0.2 * n * (1.0 - k)), 0.0), 100.0);
 }
 
+// The inks a separation takes, one rule for every ink: a finite value is
+// limited to 0..100, as a press limits it (a colour of -8 or 134 % ink
+// separates as 0 or 100 %); false, out untouched, when any of the count
+// values is no finite number, which no separation can take.
+bool SepLimitInks(int32_t count, const double* in, double* out);
+
 // Re-separates a CMYK colour under new limits: folded to CMY, the black
 // scaled by maxK / 100 and the chromatic inks limited to a third each of
 // min(maxCMY, maxCMYK - maxK). out receives C, M, Y, K.

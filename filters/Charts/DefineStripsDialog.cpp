@@ -118,19 +118,12 @@ bool TDefineStripsPI::ReadRealItem(double* out, int16_t item)
     *out = 0;
     char text[64] = "";
     GetItemText(item, text, sizeof text);
-    text[30] = '\0';
-    if (char* comma = std::strchr(text, ',')) *comma = '.';
+    // An empty field reads 0.
     if (text[0] == '\0') return true;
-    if (std::strlen(text) > 20) return false;
-    int punctuation = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        const auto ch = static_cast<unsigned char>(*c);
-        if (std::isdigit(ch)) continue;
-        if (!std::ispunct(ch) || ++punctuation > 1) return false;
-    }
-    CLocaleScope cLocale;
+    // The dialogs' one reader; lengths as long as twenty digits write, no
+    // longer, as the field always took them.
     double value = 0;
-    if (std::sscanf(text, "%lf", &value) != 1 || !std::isfinite(value)) return false;
+    if (GetItemNumber(item, 1, &value) != kStatusOk || !(std::fabs(value) < 1e20)) return false;
     *out = value;
     return true;
 }
@@ -138,16 +131,12 @@ bool TDefineStripsPI::ReadRealItem(double* out, int16_t item)
 bool TDefineStripsPI::ReadCountItem(int32_t* out, int16_t item)
 {
     *out = 0;
-    char text[64] = "";
-    GetItemText(item, text, sizeof text);
-    text[20] = '\0';
-    const size_t length = std::strlen(text);
-    if (length == 0 || length > 9) return false;
-    for (const char* c = text; *c != '\0'; ++c)
-        if (!std::isdigit(static_cast<unsigned char>(*c))) return false;
-    int value = 0;
-    if (std::sscanf(text, "%d", &value) != 1 || value == 0) return false;
-    *out = value;
+    // A count is a whole number of one to nine digits, typed as any number
+    // is ("1e2" is 100); any other is refused, not cut.
+    double value = 0;
+    if (GetItemNumber(item, 1, &value) != kStatusOk || value != std::floor(value) || !(value >= 1 && value < 1e9))
+        return false;
+    *out = static_cast<int32_t>(value);
     return true;
 }
 

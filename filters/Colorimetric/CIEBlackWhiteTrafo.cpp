@@ -46,16 +46,15 @@ StatusCode TCIEBlackWhiteTrafo::OnInitDialog()
 
 StatusCode TCIEBlackWhiteTrafo::ReadParameters()
 {
-    // All four fields are read before any is stored: a field that does not
-    // read, points that are no colours and an old white equal to the old
-    // black leave the transform as it was.
+    // All four fields are read before any is stored, each as three Lab
+    // numbers read as every typed number is: a field that does not read,
+    // points that are no colours and an old white equal to the old black
+    // leave the transform as it was.
     LTColor points[4];
     for (int k = 0; k < 4; ++k) {
-        char text[1024] = {};
-        GetItemText(kFields[k].item, text, sizeof text);
-        LTStatus status = points[k].SetColorVarArgs(kColorLab, {0, 0, 0});
-        if (status == 0) status = points[k].FromText(text);
-        if (status != 0) return kStatusIllegalArgument;
+        double lab[3] = {};
+        if (GetItemNumber(kFields[k].item, 3, lab) != kStatusOk) return kStatusIllegalArgument;
+        if (points[k].SetColorVarArgs(kColorLab, {lab[0], lab[1], lab[2]}) != 0) return kStatusIllegalArgument;
     }
     const LTStatus checked = LTCIEBlackWhiteTrafo::CheckPoints(points[0], points[1], points[2], points[3]);
     if (checked != 0) return static_cast<StatusCode>(checked & 0xffff);

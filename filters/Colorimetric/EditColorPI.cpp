@@ -64,9 +64,18 @@ StatusCode TEditColorPI::ItemHit(TKelEvent* event, int16_t item)
     const int32_t hi = GetTrackbarMax(item);
     if (position < lo) position = lo;
     if (position > hi) position = hi;
+    // A value typed into another row a moment ago, before its re-run was
+    // due, is taken first: the fields are written from the parameters next.
+    ReadParameters();
     parameters_[item - kItemFirstSlider] = position;
     WriteParameters();
     return Apply();
+}
+
+UiNumberRange TEditColorPI::ParameterRange(int32_t index) const
+{
+    // The sliders' ranges: lightness and chroma -100 to 100 %, hue -180 to 180 degrees.
+    return index == 2 ? UiNumberRange{-180, 180, false} : UiNumberRange{-100, 100, false};
 }
 
 StatusCode TEditColorPI::ReadParameters()

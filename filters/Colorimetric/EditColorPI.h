@@ -14,8 +14,11 @@ public:
 
     StatusCode OnInitDialog() override;
     // A slider's position (stepped by the event's notify code, if any) becomes
-    // its row's change, is shown and runs at once; other items as the grid.
+    // its row's change, is shown and runs at once, with the values the other
+    // fields hold as they stand; other items as the grid.
     StatusCode ItemHit(TKelEvent* event, int16_t item) override;
+    // Each field within its slider's range.
+    UiNumberRange ParameterRange(int32_t index) const override;
     // The grid's read, then the sliders follow the fields.
     StatusCode ReadParameters() override;
     // The grid's write, then the sliders.

@@ -18,6 +18,7 @@
 #include "ui/Files/FileDialogs.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -255,8 +256,12 @@ StatusCode TCGamutMapDialog::PassParameters()
     StatusCode status = mapping_->SetGamut(gamut_);
     for (const int16_t item : kPassOrder) {
         if (status != kStatusOk) return status;
+        // The fields as the dialog's one reader took them (ReadParameters),
+        // in the shortest text that reads back as the same number.
         char text[kFieldTextSize] = "";
-        GetItemText(item, text, sizeof text);
+        const std::to_chars_result written =
+            std::to_chars(text, text + sizeof text - 1, parameters_[item - kItemFirstField]);
+        *written.ptr = '\0';
         status = mapping_->SetParameter(kFields[item - kItemFirstField].parameter, text);
     }
     if (status == kStatusOk) status = mapping_->SetParameter("ReferenceGamut", referenceProfile_.c_str());

@@ -50,11 +50,26 @@ StatusCode TReduceCMYKDlg::OnInitDialog()
     return kStatusOk;
 }
 
+UiNumberRange TReduceCMYKDlg::ParameterRange(int32_t index) const
+{
+    // Ink limits in percent: one ink, three inks, four inks.
+    switch (index) {
+    case kMaxK: return {0, 100, false};
+    case kMaxCMY: return {0, 300, false};
+    case kMaxCMYK: return {0, 400, false};
+    default: return TCGenericFilterDialog::ParameterRange(index);
+    }
+}
+
 StatusCode TReduceCMYKDlg::TransformColor(double* values)
 {
     if (sourceType_ != kColorCMYK) return kStatusColorIllegalArgument;
+    // The inks as the separation takes them: limited to 0..100, refused
+    // when one is no number.
+    double inks[4];
+    if (!SepLimitInks(4, values, inks)) return kStatusMathOutOfRange;
     double reduced[4];
-    SepReduceCmyk(values[0], values[1], values[2], values[3], parameters_[kMaxK], parameters_[kMaxCMY],
+    SepReduceCmyk(inks[0], inks[1], inks[2], inks[3], parameters_[kMaxK], parameters_[kMaxCMY],
                   parameters_[kMaxCMYK], reduced);
     for (int i = 0; i < 4; ++i) values[i] = reduced[i];
     return kStatusOk;

@@ -13,7 +13,10 @@ public:
     TReduceCMYKDlg();
 
     StatusCode OnInitDialog() override;
-    // A source other than CMYK gives 20703; otherwise the re-separation.
+    // MaxK 0 to 100, MaxCMY 0 to 300, MaxCMYK 0 to 400.
+    UiNumberRange ParameterRange(int32_t index) const override;
+    // A source other than CMYK gives 20703; otherwise the re-separation of
+    // the inks limited to 0..100 (20109 for one that is no finite number).
     StatusCode TransformColor(double* values) override;
 };
 

@@ -2,6 +2,7 @@
 // window, then one run that separates every patch.
 #include "filters/Conversion/SeparationPI.h"
 
+#include "colorimetry/Separation/SepBlackGeneration.h"
 #include "colorimetry/Separation/SepSettings.h"
 #include "filters/Separation/SeparationDialog.h"
 
@@ -54,14 +55,14 @@ StatusCode TSeparationPI::Prepare(FilterIORecord* record)
 
 StatusCode TSeparationPI::TransformColor(double* values)
 {
-    // Inks are percentages of 0 to 100. A colour with an ink outside them,
-    // or one that is no number, has no separation under any method: the run
-    // refuses the set, as it refuses a result that is no number, instead of
-    // separating it into inks beyond the maxima.
-    for (int i = 0; i < 3; ++i)
-        if (!(values[i] >= 0 && values[i] <= 100)) return kStatusMathOutOfRange;
+    // Inks are percentages of 0 to 100: an ink beyond them (as a conversion
+    // into CMY leaves them) separates as its nearest end, never into inks
+    // beyond the maxima. One that is no number has no separation: the run
+    // refuses the set, as it refuses a result that is no number.
+    double inks[3];
+    if (!SepLimitInks(3, values, inks)) return kStatusMathOutOfRange;
     double separated[4];
-    SepSeparateColor(settings_, values[0], values[1], values[2], separated);
+    SepSeparateColor(settings_, inks[0], inks[1], inks[2], separated);
     for (int i = 0; i < 4; ++i) values[i] = separated[i];
     return kStatusOk;
 }

@@ -24,8 +24,8 @@ public:
     // The base preparation with CMYK as the destination; a source other than
     // CMY gives 20704.
     StatusCode Prepare(FilterIORecord* record) override;
-    // C, M, Y separated into C, M, Y, K (0); 20109 for an ink outside 0..100
-    // or one that is no number.
+    // C, M, Y separated into C, M, Y, K (0), each ink limited to 0..100
+    // first; 20109 for an ink that is no finite number.
     StatusCode TransformColor(double* values) override;
 
     SepSettings* Settings() const { return settings_; }

@@ -27,6 +27,13 @@ public:
     StatusCode CreateDestination(FilterIORecord* record) override;
     // Each destination patch takes the source patch nearest to its place.
     StatusCode Run(FilterIORecord* record) override;
+    // Height and width are whole numbers of patches.
+    UiNumberRange ParameterRange(int32_t) const override
+    {
+        UiNumberRange whole;
+        whole.whole = true;
+        return whole;
+    }
 
     int32_t TargetKind() const { return targetKind_; }
 

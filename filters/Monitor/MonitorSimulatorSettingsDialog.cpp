@@ -88,16 +88,16 @@ void TMonitorSimulatorSettingsDialog::ReadControls()
 {
     if (simulator_ == nullptr || !IsOpen()) return;
     simulator_->useGamma = GetItemValue(kItemUseGamma) != 0;
-    char text[kDlgTextLimit];
-    CLocaleScope cLocale;
+    // The dialog's one reader: the five controls are whole numbers of their
+    // sliders' range; a text that is no number keeps the value held, and
+    // the panel then shows what the simulator holds.
     for (int control = 0; control < kControls; ++control) {
-        GetItemText(FieldOf(control), text, sizeof text);
-        int value = 0;
-        if (std::sscanf(text, "%d", &value) == 1) *ControlValue(simulator_, control) = value;
+        double value = 0;
+        if (ReadItemNumber(FieldOf(control), UiNumberRange{0, 100, true}, &value) == kStatusOk)
+            *ControlValue(simulator_, control) = static_cast<int32_t>(value);
     }
-    GetItemText(kItemLuminance, text, sizeof text);
-    double luminance = 0;
-    if (StrParseFloats(text, 1, &luminance) == kStatusOk) simulator_->luminance = luminance;
+    ReadItemNumber(kItemLuminance, UiNumberRange{}, &simulator_->luminance);
+    ShowValues();
 }
 
 StatusCode TMonitorSimulatorSettingsDialog::Changed()

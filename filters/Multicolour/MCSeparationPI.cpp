@@ -160,7 +160,7 @@ StatusCode TMCSeparationPI::Prepare(FilterIORecord* record)
             status = MCSepModelSetBlack(model_, usedRows);
         } else {
             double values[kColorValueChannels] = {};
-            status = StrParseFloats(text, channels, values);
+            status = StrReadTypedReals(text, channels, values) == channels ? kStatusOk : kStatusIllegalArgument;
             if (status == kStatusOk) status = MCSepModelAddColorant(model_, space, values);
         }
         ++usedRows;

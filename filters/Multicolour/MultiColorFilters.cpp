@@ -133,15 +133,16 @@ StatusCode TMultiColor2CIEPI::Prepare(FilterIORecord* record)
     char text[kTextSize] = "";
     GetItemText(kItemFirstField, text, sizeof text);
     double row[kSpectrumBands] = {};
-    const bool spectral = StrParseFloats(text, kSpectrumBands, row) == kStatusOk;
+    // Fields are read as every typed number is (StrReadTypedReals): a
+    // spectrum of all its bands, or one Lab colour.
+    const bool spectral = StrReadTypedReals(text, kSpectrumBands, row) == kSpectrumBands;
     const int32_t dimension = spectral ? kSpectrumBands : 3;
     OwnedSet colours(DataSetCreate(spectral ? kColorSpkt : kColorLab, n + 1, n + 1));
     OwnedSet devices(DataSetCreate(sourceType_, n + 1, n + 1));
     if (colours == nullptr || devices == nullptr) return kStatusOutOfMemory;
     for (int32_t i = 0; i < n; ++i) {
         TakeFieldText(i, text, sizeof text);
-        status = StrParseFloats(text, dimension, row);
-        if (status != kStatusOk) return status;
+        if (StrReadTypedReals(text, dimension, row) != dimension) return kStatusIllegalArgument;
         DataSetSetValues(colours.get(), i, row);
         double device[kColorValueChannels] = {};
         device[i] = 100;
@@ -197,8 +198,7 @@ StatusCode TCheckSensitivityPI::Prepare(FilterIORecord* record)
         char text[kTextSize] = "";
         TakeFieldText(i, text, sizeof text);
         double lab[kColorValueChannels] = {};
-        status = StrParseFloats(text, 3, lab);
-        if (status != kStatusOk) return status;
+        if (StrReadTypedReals(text, 3, lab) != 3) return kStatusIllegalArgument;
         DataSetSetValues(colorants.get(), i, lab);
     }
     DataSetSetValues(colorants.get(), n, kPaperLab);

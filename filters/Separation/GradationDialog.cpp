@@ -198,34 +198,28 @@ StatusCode TGradationDialog::DoCommand(TKelEvent* event, int32_t commandCode)
     return status;
 }
 
-bool TGradationDialog::TypedValue(int index, double* value)
+bool TGradationDialog::Edited(int index)
 {
     const int16_t edit = index == 0 ? items_.inputEdit : items_.outputEdit;
     if (edit == 0) return false;
     char text[64] = {};
     GetItemText(edit, text, sizeof text);
-    if (written_[index] == text) return false;
-    size_t n = 0;
-    while (text[n] != '\0' && (std::strchr("0123456789-.,", text[n]) != nullptr)) {
-        if (text[n] == ',') text[n] = '.';
-        ++n;
-    }
-    text[n] = '\0';
+    return written_[index] != text;
+}
+
+bool TGradationDialog::TypedValue(int index, double* value)
+{
+    if (!Edited(index)) return false;
+    const int16_t edit = index == 0 ? items_.inputEdit : items_.outputEdit;
+    // The dialog's one reader: a text that is no number moves nothing, a
+    // number beyond the axis is limited to it.
     double number = 0;
-    {
-        const CLocaleScope numbers;
-        number = std::strtod(text, nullptr);
-    }
-    number = std::clamp(number, 0.0, IsRgb() ? 255.0 : 100.0);
+    if (ReadItemNumber(edit, UiNumberRange{0, IsRgb() ? 255.0 : 100.0, false}, &number) != kStatusOk) return false;
     *value = IsRgb() ? std::clamp(number * 100 / 255, 0.0, 100.0) : number;
     return true;
 }
 
-bool TGradationDialog::AnyTyped()
-{
-    double unused = 0;
-    return typingIn_ != 0 || TypedValue(0, &unused) || TypedValue(1, &unused);
-}
+bool TGradationDialog::AnyTyped() { return typingIn_ != 0 || Edited(0) || Edited(1); }
 
 StatusCode TGradationDialog::ApplyTypedValues(int16_t stillTyping)
 {

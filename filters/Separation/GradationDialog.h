@@ -62,8 +62,12 @@ protected:
     bool CorrectionOn() { return ValueOf(items_.enableBox) != 0; }
     bool IsRgb() const;
     void WriteValue(int16_t item, double value);
-    // The edit's text as typed, clamped and in the pane's 0..100; false when
-    // the edit is absent or still shows what the dialog wrote there.
+    // Whether the edit (0 input, 1 output) holds another text than the one
+    // the dialog wrote there.
+    bool Edited(int index);
+    // The edit's number as typed, limited to the axis and in the pane's
+    // 0..100; false when the edit is absent, still shows what the dialog
+    // wrote there, or holds no number.
     bool TypedValue(int index, double* value);
     bool AnyTyped();
     // The user left the edit typed in: what was typed applies and both edits

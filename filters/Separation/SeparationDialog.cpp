@@ -62,14 +62,13 @@ int32_t Rounded(double value) { return int32_t(value + 0.5); }
 
 bool IsDuplexOrTriplex(int16_t method) { return method >= kSepDuplexCK && method <= kSepTriplexMYK; }
 
-// The edit's text as an integer; false when it does not start with one.
-bool ReadInteger(TDialog* dialog, int16_t item, int32_t* value)
+// The edit's number, a whole one within the field's range (the dialog's one
+// reader); false when the text is no number.
+bool ReadWhole(TDialog* dialog, int16_t item, double maximum, int32_t* value)
 {
-    char text[64] = {};
-    dialog->GetItemText(item, text, sizeof text);
-    int parsed = 0;
-    if (std::sscanf(text, "%d", &parsed) != 1) return false;
-    *value = parsed;
+    double read = 0;
+    if (dialog->ReadItemNumber(item, UiNumberRange{0, maximum, true}, &read) != kStatusOk) return false;
+    *value = int32_t(read);
     return true;
 }
 
@@ -440,10 +439,10 @@ StatusCode TSeparationDialog::ReadFields()
     double* maxima = current_.maxima;
     // Every edit is compared with the value it was showing: one typed value
     // changes others (a new K moves the total), and the stale text of those
-    // must not undo it.
+    // must not undo it. A text that is no number changes nothing.
     const SeparationValues shown = current_;
     int32_t value = 0;
-    if (ReadInteger(this, kItemMaxK, &value) && value != Rounded(shown.maxima[3])) {
+    if (ReadWhole(this, kItemMaxK, 100, &value) && value != Rounded(shown.maxima[3])) {
         double K = value;
         if (K > maxima[3]) K = std::min(K, limits_[3]);
         if (K != maxima[3]) {
@@ -452,27 +451,37 @@ StatusCode TSeparationDialog::ReadFields()
         }
     }
     for (int c = 0; c < 3; ++c) {
-        if (!ReadInteger(this, kMaximumEdits[c], &value) || value == Rounded(shown.maxima[c])) continue;
+        if (!ReadWhole(this, kMaximumEdits[c], 100, &value) || value == Rounded(shown.maxima[c])) continue;
         double wanted = value;
         if (wanted > maxima[c]) wanted = std::min(wanted, maxima[c] + std::max(0.0, LimitTotal() - current_.Total()));
         maxima[c] = std::clamp(wanted, 0.0, 100.0);
     }
-    if (ReadInteger(this, kItemTotalEdit, &value) && value != Rounded(shown.Total())) {
+    if (ReadWhole(this, kItemTotalEdit, 400, &value) && value != Rounded(shown.Total())) {
         double target = value;
         const double total = current_.Total();
         if (target > total) target = std::min(target, LimitTotal());
         Spread(total, target);
     }
-    // Black start and width count a text that is no number as 0. Their edits
-    // show the values cut to whole numbers, so they count as changed only
-    // when they differ from that: compared with the rounded value, merely
-    // opening the dialog would move 12.6 to 12.
-    if (!ReadInteger(this, kItemStartEdit, &value)) value = 0;
-    if (value != int32_t(shown.StartK)) current_.StartK = value;
-    if (!ReadInteger(this, kItemWidthEdit, &value)) value = 0;
-    if (value != int32_t(shown.WidthK * 100)) current_.WidthK = value / 100.0;
+    // Black start and width show their values rounded to whole numbers, so
+    // they count as changed only when they differ from that: merely opening
+    // the dialog leaves a black start of 12.6 as it is.
+    if (ReadWhole(this, kItemStartEdit, 90, &value) && value != Rounded(shown.StartK)) current_.StartK = value;
+    if (ReadWhole(this, kItemWidthEdit, 100, &value) && value != Rounded(shown.WidthK * 100))
+        current_.WidthK = value / 100.0;
     NormaliseValues();
+    // The fields are taken: they show the values now held, so that a button
+    // or a deferred apply that reads them again reads no stale text as typed.
+    ShowFieldValues();
+    applyPending_ = false;
     return kStatusOk;
+}
+
+void TSeparationDialog::ShowFieldValues()
+{
+    for (int c = 0; c < 4; ++c) SetItemTextF(kMaximumEdits[c], "%d", Rounded(current_.maxima[c]));
+    SetItemTextF(kItemStartEdit, "%d", Rounded(current_.StartK));
+    SetItemTextF(kItemWidthEdit, "%d", Rounded(current_.WidthK * 100));
+    SetItemTextF(kItemTotalEdit, "%d", Rounded(current_.Total()));
 }
 
 int16_t TSeparationDialog::NormaliseValues()
@@ -528,10 +537,7 @@ StatusCode TSeparationDialog::UpdateControls()
                           : width < 87.5 ? "blackwidth75"
                                          : "blackwidth100";
     widthPicture_.LoadFile(picture);
-    for (int c = 0; c < 4; ++c) SetItemTextF(kMaximumEdits[c], "%hd", short(Rounded(current_.maxima[c])));
-    SetItemTextF(kItemStartEdit, "%hd", short(current_.StartK));
-    SetItemTextF(kItemWidthEdit, "%hd", short(current_.WidthK * 100));
-    SetItemTextF(kItemTotalEdit, "%hd", short(Rounded(current_.Total())));
+    ShowFieldValues();
     return kStatusOk;
 }
 
@@ -605,6 +611,8 @@ StatusCode TSeparationDialog::ItemHit(TKelEvent* event, int16_t item)
 {
     switch (item) {
     case kItemMethod: {
+        // Values typed a moment ago are taken before the method moves them.
+        ReadFields();
         const int16_t chosen = MethodFromListIndex(methodList_.GetSelection());
         const int16_t was = current_.method;
         if (chosen != was) {
@@ -627,6 +635,10 @@ StatusCode TSeparationDialog::ItemHit(TKelEvent* event, int16_t item)
     case kItemTotal:
     case kItemStart:
     case kItemWidth:
+        // A value typed a moment ago, before its apply was due, is taken
+        // first; the trackbar then moves from there (its position is its
+        // own: taking the fields writes the edits only).
+        ReadFields();
         TrackbarChanged(item);
         UpdateControls();
         ApplySettings();

@@ -101,6 +101,8 @@ public:
     static bool BuildSeparationCurve(const SepSettings* record, GradationCurve* curve);
 
 protected:
+    // The seven edits show the values held, rounded to whole numbers.
+    void ShowFieldValues();
     // The spread of a total from a to b over C, M and Y.
     void Spread(double from, double to);
     // Keeps the total within the limit total and not below 100.

@@ -37,12 +37,14 @@ struct SetDeleter {
 };
 using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
 
-// A field as a decimal integer, read as atoi reads it from at most 100 characters.
-int32_t ItemInteger(TDialog* dialog, int16_t item)
+// A field as a whole number, read as every typed number is and limited to
+// 32 bits; false for a text that is no number.
+bool ItemInteger(TDialog* dialog, int16_t item, int32_t* value)
 {
-    char text[101] = {};
-    if (dialog->GetItemText(item, text, sizeof text) != kStatusOk) return 0;
-    return std::atoi(text);
+    double read = 0;
+    if (dialog->ReadItemNumber(item, UiNumberRange{INT32_MIN, INT32_MAX, true}, &read) != kStatusOk) return false;
+    *value = static_cast<int32_t>(read);
+    return true;
 }
 
 double AbsoluteY(const Spectrum& spectrum)
@@ -157,8 +159,11 @@ StatusCode TBrightenerPI::WriteParameters() { return WriteEnableOnly(); }
 
 int32_t TBrightenerPI::WhiteIndex()
 {
-    if (document_ == nullptr) return -1;
-    return document_->IndexFromPosition(ItemInteger(this, kItemColumn), ItemInteger(this, kItemRow));
+    int32_t column = 0, row = 0;
+    // A position that is no number names no patch.
+    if (document_ == nullptr || !ItemInteger(this, kItemColumn, &column) || !ItemInteger(this, kItemRow, &row))
+        return -1;
+    return document_->IndexFromPosition(column, row);
 }
 
 StatusCode TBrightenerPI::ItemHit(TKelEvent* event, int16_t item)
@@ -262,7 +267,9 @@ StatusCode TFluorescencePI::OnInitDialog()
 StatusCode TFluorescencePI::MakeDestination(FilterIORecord* record)
 {
     const int32_t white = WhiteIndex();
-    const double uvContent = ItemInteger(this, kItemUVContent) * 0.01;
+    int32_t uvPercent = 0;
+    if (!ItemInteger(this, kItemUVContent, &uvPercent)) return kStatusIllegalArgument;
+    const double uvContent = uvPercent * 0.01;
     if (record == nullptr || record->source == nullptr || settings_ == nullptr) return kStatusIllegalArgument;
     // Every patch is read as a spectrum.
     if (DataSetGetColorSpace(documentSet_) != kColorSpkt) return kStatusIllegalColorType;

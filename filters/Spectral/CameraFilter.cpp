@@ -86,17 +86,22 @@ void CopyName(const char* name, char* buffer, size_t size)
     if (buffer != nullptr && size > 0) std::snprintf(buffer, size, "%s", name);
 }
 
-// Up to three numbers of a text, up to the first that cannot be read (or is
-// not finite); missing ones keep their value.
-void ReadTriple(const char* text, double* values)
+// Up to three numbers typed into a field, read as every typed number is
+// (StrReadTypedReals); missing ones keep their value, and a text that holds
+// anything else keeps all three. False when the text was not three numbers.
+bool ReadTriple(const char* text, double* values)
 {
     double read[3] = {};
-    for (int32_t count = 3; count > 0; --count) {
-        if (StrParseFloats(text, count, read) == kStatusOk) {
-            std::copy(read, read + count, values);
-            return;
-        }
-    }
+    const int32_t count = StrReadTypedReals(text, 3, read);
+    if (count > 0) std::copy(read, read + count, values);
+    return count == 3;
+}
+
+void ShowTriple(TDialog* dialog, int16_t item, const double* values)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "%g %g %g", values[0], values[1], values[2]);
+    dialog->SetItemText(item, text);
 }
 
 } // namespace
@@ -234,17 +239,26 @@ StatusCode TCameraPI::WriteParameters()
 {
     illuminationChooser_.SetSelection(illuminationIndex_ + 1);
     filterChooser_.SetSelection(filterIndex_ + 1);
-    char text[128];
-    std::snprintf(text, sizeof text, "%g %g %g", model_.gains[0], model_.gains[1], model_.gains[2]);
-    SetItemText(kItemGains, text);
-    std::snprintf(text, sizeof text, "%g %g %g", model_.gammas[0], model_.gammas[1], model_.gammas[2]);
-    SetItemText(kItemGammas, text);
+    ShowTriple(this, kItemGains, model_.gains);
+    ShowTriple(this, kItemGammas, model_.gammas);
     return kStatusOk;
+}
+
+void TCameraPI::ReadTypedFields()
+{
+    if (!IsOpen()) return;
+    char text[256] = "";
+    if (normalize_ == 0 && GetItemText(kItemGains, text, sizeof text) == kStatusOk && !ReadTriple(text, model_.gains))
+        ShowTriple(this, kItemGains, model_.gains);
+    if (GetItemText(kItemGammas, text, sizeof text) == kStatusOk && !ReadTriple(text, model_.gammas))
+        ShowTriple(this, kItemGammas, model_.gammas);
 }
 
 void TCameraPI::CalibrateIfNormalizing()
 {
     if (normalize_ == 0) return;
+    // Gammas typed a moment ago are taken before the fields are written.
+    ReadTypedFields();
     CameraCalibrateGains(&model_);
     WriteParameters();
 }
@@ -296,16 +310,8 @@ StatusCode TCameraPI::ItemHit(TKelEvent* event, int16_t item)
 StatusCode TCameraPI::CreateDestination(FilterIORecord* record)
 {
     StatusCode status = kStatusOk;
-    if (normalize_ != 0) {
-        status = CameraCalibrateGains(&model_);
-    } else if (IsOpen()) {
-        char text[256] = "";
-        if (GetItemText(kItemGains, text, sizeof text) == kStatusOk) ReadTriple(text, model_.gains);
-    }
-    if (IsOpen()) {
-        char text[256] = "";
-        if (GetItemText(kItemGammas, text, sizeof text) == kStatusOk) ReadTriple(text, model_.gammas);
-    }
+    if (normalize_ != 0) status = CameraCalibrateGains(&model_);
+    ReadTypedFields();
     if (status != kStatusOk) return status;
     if (record == nullptr || record->source == nullptr) return kStatusIllegalArgument;
     if (record->source->GetColorDataType() != kColorSpkt) return kStatusIllegalColorType;

@@ -64,6 +64,9 @@ public:
     TChooser& FilterChooser() { return filterChooser_; }
 
 private:
+    // The gains (unless they are calibrated) and the gammas as the fields
+    // show them; a field that is not three numbers shows the model's again.
+    void ReadTypedFields();
     void CalibrateIfNormalizing();
 
     int32_t illuminationIndex_ = 0;

@@ -77,6 +77,19 @@ std::from_chars_result StrReadFiniteReal(const char* first, const char* last, do
 // The same in kPlain for a file written for single precision: beyond a
 // float's range is out of range.
 std::from_chars_result StrReadFiniteReal(const char* first, const char* last, float* value);
+// The numbers a person types into a dialog's field, read as the C locale
+// reads them whatever the desktop's language: the whole text, between
+// optional blanks, is the numbers, each an optional sign, digits with at most
+// one decimal point ("." or ","; "50,5" is 50.5) and an optional exponent
+// ("1e300"), separated by blanks. A text that holds anything else, or a
+// value that is no finite number ("1e999", "inf", "nan"), is no number at
+// all: nothing of it is read. Answers how many numbers the text holds (0 for
+// a blank text), or -1 when it holds anything else or more than `most`
+// (which counts at most kStrTypedRealsMost); out is written only on success.
+inline constexpr int32_t kStrTypedRealsMost = 64;
+int32_t StrReadTypedReals(const char* text, int32_t most, double* out);
+// One number so typed; false, value untouched, for any other text.
+bool StrReadTypedReal(const char* text, double* value);
 // Writes each real with the format (null: "%7.2f"), which holds one printf
 // conversion of a double; when the format contains "f" and the magnitude is
 // above 1000000 that value is written with "%.2e". Writes as the C locale

@@ -210,14 +210,13 @@ TEST_F(AppearanceFilters, UnusableConditionsAreRefusedAndTheSourceKept)
         EXPECT_TRUE(Unchanged(window, lab)) << c.item;
         ciecam->SetItemText(c.item, before.c_str());
     }
-    // An unreadable field is that failure; so is one that holds no finite
-    // number.
+    // A field that holds no finite number is refused as every field's is:
+    // it keeps the value it held and shows it again, and the run takes it.
     for (const auto& [item, text] : {std::pair<int16_t, const char*>{27, "x"}, {32, "inf"}, {26, "nan"}}) {
         const std::string before = Text(ciecam, item);
         ciecam->SetItemText(item, text);
-        EXPECT_EQ(ciecam->Apply(), kStatusCancelled) << item << " " << text;
-        EXPECT_TRUE(Unchanged(window, lab)) << item;
-        ciecam->SetItemText(item, before.c_str());
+        EXPECT_EQ(ciecam->Apply(), kStatusOk) << item << " " << text;
+        EXPECT_EQ(Text(ciecam, item), before) << item;
     }
     ciecam->SetItemText(27, "1");
     EXPECT_EQ(ciecam->Apply(), kStatusOk);

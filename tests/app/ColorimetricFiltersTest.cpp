@@ -19,6 +19,7 @@
 #include "filters/Colorimetric/EditColorPI.h"
 #include "filters/Colorimetric/MatrixTrafo.h"
 #include "filters/Colorimetric/RelativeCIEDialog.h"
+#include "filters/Separation/SeparationTestSupport.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/Streams/Streams.h"
@@ -37,6 +38,7 @@
 
 #include <QCoreApplication>
 #include <QSlider>
+#include <QTest>
 
 #include <algorithm>
 #include <array>
@@ -48,6 +50,9 @@
 #include <sstream>
 
 using namespace appearance_test;
+using separation_test::AddTypingSteps;
+using separation_test::PersonAtTheScreen;
+using separation_test::PersonStep;
 
 namespace {
 
@@ -573,6 +578,65 @@ TEST_F(ColorimetricFilters, EditColorsSlidersStepByOneAndTen)
         double L = lab[i][0], C = 0, h = 0;
         EditColorLCh(&L, &C, &h, 11, 0, 0);
         worst = std::max(worst, std::fabs(Colour(i)[0] - L));
+    }
+    EXPECT_LT(worst, 1e-4);
+}
+
+// Lightness typed a key at a time, and a quarter second after the last key,
+// before its re-run is due, a click on the chroma slider: the slider's
+// change runs with the lightness as typed, which stays in its field, instead
+// of the field being written back. A lightness of 1e300 is limited to its
+// slider's 100 and shown so.
+TEST_F(ColorimetricFilters, EditColorsSliderClickedRightAfterTypingKeepsTheTypedValue)
+{
+    auto* filter = Open<TEditColorPI>(kEditColors);
+    ASSERT_NE(filter, nullptr);
+    const auto front = [filter]() -> TDialog* { return filter; };
+    struct Seen {
+        std::string lightness;
+        double parameters[2] = {-1, -1};
+        int chroma = -1;
+    };
+    std::vector<Seen> seen;
+    std::vector<PersonStep> steps;
+    for (const char* typed : {"30", "1e300"}) {
+        AddTypingSteps(&steps, front, 8, typed);
+        steps.push_back([&] {
+            auto* slider = qobject_cast<QSlider*>(ItemWidget(filter, 12));
+            if (slider == nullptr) return false;
+            // A click into the groove near its high end pages the handle up.
+            const QPoint high = slider->orientation() == Qt::Horizontal
+                                    ? QPoint(slider->width() - 3, slider->height() / 2)
+                                    : QPoint(slider->width() / 2, 3);
+            QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, high);
+            Seen now;
+            now.chroma = filter->GetItemValue(12);
+            now.lightness = Text(filter, 8);
+            now.parameters[0] = filter->GetParameter(0);
+            now.parameters[1] = filter->GetParameter(1);
+            seen.push_back(now);
+            return true;
+        });
+    }
+    PersonAtTheScreen person(steps);
+    while (!person.Done()) QTest::qWait(50);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].lightness, "  30");
+    EXPECT_EQ(seen[0].parameters[0], 30);
+    EXPECT_GT(seen[0].chroma, 0);
+    EXPECT_EQ(seen[0].parameters[1], seen[0].chroma);
+    EXPECT_EQ(seen[1].lightness, " 100");
+    EXPECT_EQ(seen[1].parameters[0], 100);
+    EXPECT_GT(seen[1].chroma, seen[0].chroma);
+    EXPECT_EQ(seen[1].parameters[1], seen[1].chroma);
+    EXPECT_EQ(filter->GetItemValue(11), 100);
+    // The document shows the edit with both, as the slider ran it.
+    double worst = 0;
+    for (int32_t i = 0; i < count; i += 7) {
+        double L = lab[i][0], C = std::hypot(lab[i][1], lab[i][2]), h = 0;
+        EditColorLCh(&L, &C, &h, 100, seen[1].chroma, 0);
+        const std::vector<double> now = Colour(i);
+        worst = std::max({worst, std::fabs(now[0] - L), std::fabs(std::hypot(now[1], now[2]) - C)});
     }
     EXPECT_LT(worst, 1e-4);
 }

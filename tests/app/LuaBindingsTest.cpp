@@ -338,6 +338,67 @@ TEST_F(LuaBindings, RelativePathsAreTheScriptFolders)
     EXPECT_EQ(Number("fromInitHelper"), 3);
 }
 
+// Commands and modules follow the same rule as every other path of a
+// script, not the program's folder (the process's current one): a shell
+// command (os.execute, io.popen either way) runs in the script file's folder
+// and require finds the modules beside it, and loadlib a library named by a
+// relative path there; a text that is no file takes the home folder. A
+// module of the same name in the program's folder is not taken, and the
+// module paths are as they were afterwards.
+TEST_F(LuaBindings, CommandsAndModulesRunInTheScriptsFolder)
+{
+    HomeFolderScope user;
+    const std::string home = user.home.Path();
+    TempFolder program;
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(program.Path());
+    program.Write("beside.lua", "return 'program'");
+    program.Write("typedmod.lua", "return 'program'");
+    const std::string scripts = folder.File("scripts");
+    std::filesystem::create_directories(scripts + "/sub");
+    folder.Write("scripts/beside.lua", "return 'script'");
+    folder.Write("scripts/sub/deep.lua", "return 'deep'");
+    user.home.Write("typedmod.lua", "return 'home'");
+    folder.Write("scripts/commands.lua",
+                 "os.execute('echo executed > executed.txt')\n"
+                 "local p = io.popen('pwd') ranIn = p:read('*l') p:close()\n"
+                 "local q = io.popen('cat > piped.txt', 'w') q:write('piped') q:close()\n"
+                 "besideModule = require('beside')\n"
+                 "deepModule = require('sub.deep')\n"
+                 "local lib, message = loadlib('./nolib.so', 'f') libMessage = message\n"
+                 "local lib2, message2 = package.loadlib('sub/nolib.so', 'f') libMessage2 = message2\n");
+    lua_State* state = ScriptGetState();
+    const auto text = [state](const char* name) {
+        lua_getglobal(state, name);
+        const std::string value = lua_isstring(state, -1) ? lua_tostring(state, -1) : "";
+        lua_pop(state, 1);
+        return value;
+    };
+    const std::string paths = Run("print(package.path .. '|' .. package.cpath)");
+    EXPECT_EQ(Run("run('" + scripts + "/commands.lua')"), "");
+    EXPECT_EQ(folder.Read("scripts/executed.txt"), "executed\n");
+    EXPECT_EQ(text("ranIn"), std::filesystem::canonical(scripts).string());
+    EXPECT_EQ(folder.Read("scripts/piped.txt"), "piped");
+    EXPECT_EQ(text("besideModule"), "script");
+    EXPECT_EQ(text("deepModule"), "deep");
+    EXPECT_NE(text("libMessage").find(scripts + "/./nolib.so"), std::string::npos) << text("libMessage");
+    EXPECT_NE(text("libMessage2").find(scripts + "/sub/nolib.so"), std::string::npos) << text("libMessage2");
+    EXPECT_EQ(Run("print(package.path .. '|' .. package.cpath)"), paths);
+
+    // A text of the script dialog: the home folder.
+    Run("os.execute('echo typed > typed.txt')\n"
+        "local p = io.popen('pwd') typedIn = p:read('*l') p:close()\n"
+        "typedModule = require('typedmod')\n");
+    EXPECT_EQ(user.home.Read("typed.txt"), "typed\n");
+    EXPECT_EQ(text("typedIn"), std::filesystem::canonical(home).string());
+    EXPECT_EQ(text("typedModule"), "home");
+
+    // Nothing of it in the program's folder.
+    for (const char* name : {"executed.txt", "piped.txt", "typed.txt"})
+        EXPECT_FALSE(std::filesystem::exists(program.File(name))) << name;
+    std::filesystem::current_path(was);
+}
+
 // A file name that would not fit the program's path buffers, as written or
 // once joined to the folder it is taken in, is refused by open and export,
 // never cut to the name of another file.

@@ -69,7 +69,14 @@ protected:
                     << "XDG_RUNTIME_DIR=" + QString::fromStdString(runtime_.File("run"))
                     << "VANTARIS_INSTANCE=" + QString::fromStdString(socket_) << "VANTARIS_NONINTERACTIVE=1"
                     << "VANTARIS_TEST_OPENER=1";
-        environment << extraEnvironment;
+        // An extra setting takes the place of the one of the same name.
+        for (const QString& extra : extraEnvironment) {
+            const QString name = extra.section('=', 0, 0) + '=';
+            environment.erase(std::remove_if(environment.begin(), environment.end(),
+                                             [&name](const QString& entry) { return entry.startsWith(name); }),
+                              environment.end());
+            environment << extra;
+        }
         process->setEnvironment(environment);
         process->setWorkingDirectory(QString::fromStdString(folder.empty() ? runtime_.File("") : folder));
         process->start(VANTARIS_PROGRAM, args);
@@ -198,6 +205,39 @@ TEST_F(Program, AnotherUserCannotHandOver)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_FALSE(WaitForOutput(first, "opened:", &output, 500));
+}
+
+// A headless run beside a running program of the same user runs its own
+// script and reports its own result: a script that opens a missing file
+// exits 1 with the status, and the running program is handed nothing. Nor
+// does a headless run take over the socket: a start after it still hands
+// over to the program that runs.
+TEST_F(Program, AHeadlessRunBesideARunningProgramReportsItsOwnResult)
+{
+    QProcess* first = Launch({});
+    QString output;
+    ASSERT_TRUE(WaitForOutput(first, "started", &output)) << output.toStdString();
+
+    TempFolder work;
+    const std::string missing = work.File("missing.txt");
+    const std::string failing = work.Write("failing.kelo", "#KeloScript\nopen \"" + missing + "\"\n");
+    // Documents open for real in the headless run.
+    const QStringList headlessRun = {"VANTARIS_TEST_HEADLESS=1", "VANTARIS_TEST_OPENER=0"};
+    QProcess* headless = Launch({QString::fromStdString(failing)}, headlessRun, work.File(""));
+    EXPECT_EQ(Finish(headless), 1);
+    const QString reported = QString::fromUtf8(headless->readAllStandardError());
+    EXPECT_TRUE(reported.contains("status 20204: ")) << reported.toStdString();
+
+    const std::string passing = work.Write("passing.kelo", "#KeloScript\necho fine\n");
+    QProcess* succeeding = Launch({QString::fromStdString(passing)}, headlessRun, work.File(""));
+    EXPECT_EQ(Finish(succeeding), 0) << succeeding->readAllStandardError().toStdString();
+
+    const std::string file = work.Write("later.txt", "x");
+    QProcess* second = Launch({QString::fromStdString(file)});
+    EXPECT_EQ(Finish(second), 0) << second->readAllStandardError().toStdString();
+    EXPECT_TRUE(WaitForOutput(first, QString::fromStdString("opened: " + file), &output)) << output.toStdString();
+    EXPECT_FALSE(output.contains("missing.txt")) << output.toStdString();
+    EXPECT_FALSE(output.contains("kelo")) << output.toStdString();
 }
 
 TEST_F(Program, AFailingCommandLineEndsTheRun)

@@ -20,17 +20,21 @@
 #include "app/shell/MainFrame.h"
 #include "filters/Separation/SeparationTestSupport.h"
 #include "foundation/Objects/KelEvent.h"
+#include "foundation/Text/StrUtils.h"
 #include "support/TempFolder.h"
 
 #include <lcms2.h>
 
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -360,7 +364,8 @@ protected:
                     << i << " " << c << ": " << now[i][c] << " for " << source[i][c];
         EXPECT_EQ(window->GetUserValue(), 0u) << "marked as changed";
     }
-    // The run separated every patch with the settings the dialog ended with.
+    // The run separated every patch with the settings the dialog ended with,
+    // each ink limited to 0..100 first.
     static void ExpectSeparated(TTestChartDialog* window, StatusCode status, const SepSettings* used,
                                 const Colours& source)
     {
@@ -371,23 +376,28 @@ protected:
         ASSERT_EQ(separated.size(), source.size());
         for (size_t i = 0; i < source.size(); ++i) {
             double expected[4];
-            SepSeparateColor(used, source[i][0], source[i][1], source[i][2], expected);
+            SepSeparateColor(used, std::clamp(source[i][0], 0.0, 100.0), std::clamp(source[i][1], 0.0, 100.0),
+                             std::clamp(source[i][2], 0.0, 100.0), expected);
             for (int c = 0; c < 4; ++c) EXPECT_EQ(separated[i][c], expected[c]) << i << " " << c;
         }
     }
     TempFolder folder;
 };
 
-// A colour of huge inks has no separation under the default black
-// generation: the run refuses the set with the editor's black curve as
-// without it, and the document stays as it was. Beside them an ordinary set
-// separates, through the editor's curve when one is defined.
-TEST_F(SeparationOfHugeValues, AreRefusedWithOrWithoutTheEditorsCurveWhileAnOrdinarySetSeparates)
+// A colour of huge inks separates as full ink, as a press limits it: "0 0
+// 1e300" as 0 0 100, with the editor's black curve as without it, and the
+// document becomes CMYK. Beside them an ordinary set separates, through the
+// editor's curve when one is defined.
+TEST_F(SeparationOfHugeValues, SeparateAsFullInkWithOrWithoutTheEditorsCurve)
 {
     const struct {
         const char* patch;
-        bool separates;
-    } sets[] = {{"0 0 1e300", false}, {"1e300 0 0", false}, {"0 1e200 5", false}, {"35 40 30", true}};
+        bool huge;
+        std::array<double, 3> limited;
+    } sets[] = {{"0 0 1e300", true, {0, 0, 100}},
+                {"1e300 0 0", true, {100, 0, 0}},
+                {"0 1e200 5", true, {0, 100, 5}},
+                {"35 40 30", false, {35, 40, 30}}};
     const struct {
         const char* name;
         Editor editor;
@@ -404,7 +414,7 @@ TEST_F(SeparationOfHugeValues, AreRefusedWithOrWithoutTheEditorsCurveWhileAnOrdi
             ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorCMY);
             const Colours source = DocumentColours(window->GetDocument());
             ASSERT_EQ(source.size(), 6u);
-            ASSERT_EQ(source[5][2] + source[5][1] + source[5][0] > 1e100, !set.separates);
+            ASSERT_EQ(source[5][2] + source[5][1] + source[5][0] > 1e100, set.huge);
 
             SettingsPtr used;
             const StatusCode status = Separate(window, way.editor, &used);
@@ -414,21 +424,22 @@ TEST_F(SeparationOfHugeValues, AreRefusedWithOrWithoutTheEditorsCurveWhileAnOrdi
                 EXPECT_EQ(GradationBlackCurveOps().pointCount(used->blackCurve), 3);
             }
             EXPECT_EQ(window->GetFilter(), nullptr);
-            if (set.separates)
-                ExpectSeparated(window, status, used.get(), source);
-            else
-                ExpectRefused(window, status, source);
+            ExpectSeparated(window, status, used.get(), source);
+            double expected[4];
+            SepSeparateColor(used.get(), set.limited[0], set.limited[1], set.limited[2], expected);
+            const Colours separated = DocumentColours(window->GetDocument());
+            ASSERT_EQ(separated.size(), 6u);
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(separated[5][c], expected[c]) << c;
         }
     }
 }
 
-// One rule for every ink outside 0 to 100, however far outside and whether
-// or not it is a number at all: the run refuses the set with 20109, as it
-// refuses one whose separation is no number, and the document stays; no set
-// is separated into inks beyond the maxima. Inks at the ends of the range
-// separate. The values no file holds (NaN, infinities) are put into the
+// One rule for every ink: a finite ink outside 0 to 100, however far
+// outside, separates as its nearest end; an ink that is no number (NaN, an
+// infinity) has no separation, and the run refuses the set with 20109, the
+// document staying as it was. The values no file holds are put into the
 // opened document, as a calculation could leave them there.
-TEST_F(SeparationOfHugeValues, AnInkOutsideZeroToHundredIsRefusedHoweverFarOutside)
+TEST_F(SeparationOfHugeValues, FiniteInksAreLimitedToZeroToHundredAndOthersRefused)
 {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -437,10 +448,10 @@ TEST_F(SeparationOfHugeValues, AnInkOutsideZeroToHundredIsRefusedHoweverFarOutsi
         std::array<double, 3> put;  // put into the document when not all 0
         bool separates;
     } sets[] = {
-        {"150 150 150", {}, false},  {"1e300 1e300 1e300", {}, false}, {"100.5 0 0", {}, false},
-        {"-5 20 20", {}, false},     {"0 0 -1e300", {}, false},        {"NaN", {kNaN, 0, 0}, false},
-        {"inf", {30, kInf, 30}, false}, {"-inf", {0, 0, -kInf}, false}, {"100 0 100", {}, true},
-        {"0 100 0", {}, true},
+        {"150 150 150", {}, true},  {"1e300 1e300 1e300", {}, true}, {"100.5 0 0", {}, true},
+        {"-5 20 20", {}, true},     {"0 0 -1e300", {}, true},        {"-8.49 133.72 50", {}, true},
+        {"NaN", {kNaN, 0, 0}, false}, {"inf", {30, kInf, 30}, false}, {"-inf", {0, 0, -kInf}, false},
+        {"100 0 100", {}, true},    {"0 100 0", {}, true},
     };
     int file = 0;
     for (const auto& set : sets) {
@@ -467,6 +478,42 @@ TEST_F(SeparationOfHugeValues, AnInkOutsideZeroToHundredIsRefusedHoweverFarOutsi
         else
             ExpectRefused(window, status, source);
     }
+}
+
+// The program's own CMY: FOGRA39L's measurements through Mode > CMY hold
+// inks from about -8 to 134 %. Saved, opened again and separated, every
+// patch separates with its inks limited to 0..100, as a press takes them.
+TEST_F(SeparationOfHugeValues, TheProgramsOwnCmyOfFogra39Separates)
+{
+    if (!std::filesystem::exists(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    ASSERT_EQ(OpenDocumentFile(kFogra39), kStatusOk);
+    TTestChartDialog* measured = OpenChartWindows().back();
+    ASSERT_EQ(KelSendCommandTo(measured, 1116, kColorCMY), kStatusOk);
+    THandleColor* cmy = measured->GetDocument();
+    ASSERT_EQ(cmy->GetColorDataType(), kColorCMY);
+    const Colours own = DocumentColours(cmy);
+    double lowest = 0, highest = 0;
+    for (const auto& colour : own)
+        for (int c = 0; c < 3; ++c) {
+            lowest = std::min(lowest, colour[c]);
+            highest = std::max(highest, colour[c]);
+        }
+    EXPECT_LT(lowest, -5);
+    EXPECT_GT(highest, 130);
+    const std::string path = folder.File("fogra39-cmy.txt");
+    FileSpec file;
+    ASSERT_EQ(PathSet(&file, path), kStatusOk);
+    ASSERT_EQ(cmy->SaveAs(&file), kStatusOk);
+
+    ASSERT_EQ(OpenDocumentFile(path.c_str()), kStatusOk);
+    TTestChartDialog* window = OpenChartWindows().back();
+    ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorCMY);
+    const Colours source = DocumentColours(window->GetDocument());
+    ASSERT_EQ(source.size(), own.size());
+    SettingsPtr used;
+    const StatusCode status = Separate(window, Editor::None, &used);
+    ASSERT_NE(used, nullptr) << "the dialog was not answered";
+    ExpectSeparated(window, status, used.get(), source);
 }
 
 TReduceCMYKDlg* OpenReduce(TTestChartDialog* window)
@@ -545,6 +592,91 @@ TEST_F(SeparationFilters, ReduceReSeparatesEveryPatchUnderTheTypedLimits)
     EXPECT_EQ(differing, 0);
     // The black is scaled to its limit; the solid black reaches it.
     EXPECT_EQ(blackest, 80);
+}
+
+// The texts of the table typed into MaxK a key at a time with the preview
+// on, each taken by a click on "Enable" (off and on again) while the event
+// loop and the filter's timers run: a number is read whole and limited to
+// 0..100, a text that is no number keeps the limit held, and the field
+// shows the limit the document was reduced with. The solid black of the
+// result reaches that limit, never 1e300, -5 or 150.
+TEST_F(SeparationFilters, ReduceTakesTypedLimitsWholeAndWithinTheirRange)
+{
+    ASSERT_NE(cmyk, nullptr);
+    const Colours source = DocumentColours(cmyk->GetDocument());
+    TReduceCMYKDlg* filter = OpenReduce(cmyk);
+    ASSERT_NE(filter, nullptr);
+    const struct {
+        const char* text;
+        double MaxK;
+    } cases[] = {{"60", 60}, {"1e300", 100}, {"-5", 0}, {"150", 100}, {"abc", 100}, {"50,5", 50.5}};
+    struct Seen {
+        double blackest = -1, shown = -1;
+        int differing = -1;
+    };
+    std::vector<Seen> seen;
+    const auto front = [filter]() -> TDialog* { return filter; };
+    std::vector<PersonStep> steps = {ClickItemStep(front, 4)};
+    for (const auto& c : cases) {
+        AddTypingSteps(&steps, front, 21, c.text);
+        steps.push_back(ClickItemStep(front, 4));
+        steps.push_back(ClickItemStep(front, 4));
+        steps.push_back([&, MaxK = c.MaxK] {
+            Seen now;
+            const Colours reduced = DocumentColours(cmyk->GetDocument());
+            now.differing = 0;
+            for (size_t i = 0; i < source.size() && i < reduced.size(); ++i) {
+                double expected[4];
+                SepReduceCmyk(source[i][0], source[i][1], source[i][2], source[i][3], MaxK, 300, 400, expected);
+                for (int k = 0; k < 4; ++k) now.differing += reduced[i][k] != expected[k];
+                now.blackest = std::max(now.blackest, reduced[i][3]);
+            }
+            StrReadTypedReal(Text(filter, 21).c_str(), &now.shown);
+            seen.push_back(now);
+            return true;
+        });
+    }
+    steps.push_back(ClickItemStep(front, kItemCancel));
+    PersonAtTheScreen person(steps, 125);
+    while (!person.Done()) QTest::qWait(50);
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        EXPECT_EQ(seen[i].differing, 0);
+        EXPECT_EQ(seen[i].blackest, cases[i].MaxK);
+        EXPECT_EQ(seen[i].shown, cases[i].MaxK);
+    }
+    EXPECT_EQ(DocumentColours(cmyk->GetDocument()), source);
+}
+
+// The re-separation takes inks as the separation does: an ink beyond
+// 0..100 (150 % black) counts as its nearest end, so that no ink of the
+// result passes the limits typed (80 % black).
+TEST_F(SeparationFilters, ReduceLimitsInksBeyondTheirRangeAsTheSeparationDoes)
+{
+    const std::string path = folder.Write("beyond.txt",
+                                          "CGATS.17\nNUMBER_OF_FIELDS 5\nBEGIN_DATA_FORMAT\n"
+                                          "SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K\nEND_DATA_FORMAT\n"
+                                          "NUMBER_OF_SETS 3\nBEGIN_DATA\n1 0 0 0 150\n2 -8 134 50 20\n"
+                                          "3 20 30 40 50\nEND_DATA\n");
+    TTestChartDialog* window = Open(path);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorCMYK);
+    const Colours source = DocumentColours(window->GetDocument());
+    TReduceCMYKDlg* filter = OpenReduce(window);
+    ASSERT_NE(filter, nullptr);
+    Type(filter, 21, "80");
+    Click(filter, kItemOk);
+    const Colours reduced = DocumentColours(window->GetDocument());
+    ASSERT_EQ(reduced.size(), 3u);
+    for (size_t i = 0; i < reduced.size(); ++i) {
+        double expected[4];
+        SepReduceCmyk(std::clamp(source[i][0], 0.0, 100.0), std::clamp(source[i][1], 0.0, 100.0),
+                      std::clamp(source[i][2], 0.0, 100.0), std::clamp(source[i][3], 0.0, 100.0), 80, 300, 400,
+                      expected);
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(reduced[i][c], expected[c]) << i << " " << c;
+    }
+    EXPECT_EQ(reduced[0][3], 80);
 }
 
 TEST_F(SeparationFilters, ReduceRefusesAColourDocumentAtTheFirstPatch)

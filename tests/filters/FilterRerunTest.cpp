@@ -76,7 +76,9 @@ TEST_F(FilterRerun, TypingWhileDisabledChangesNothingAndOkAppliesOnce)
     EXPECT_FALSE(document->HasFilter());
 }
 
-TEST_F(FilterRerun, FieldsWithoutANumberReadAsZero)
+// A field without a number is refused: its parameter stays what it was,
+// not 0, and the field shows it again.
+TEST_F(FilterRerun, FieldsWithoutANumberKeepTheirParameters)
 {
     filter->SetParameter(0, 12);
     filter->SetParameter(1, 13);
@@ -84,9 +86,14 @@ TEST_F(FilterRerun, FieldsWithoutANumberReadAsZero)
     filter->SetItemText(14, "abc");
     filter->SetItemText(15, " 7.5");
     EXPECT_EQ(filter->ReadParameters(), kStatusOk);
-    EXPECT_EQ(filter->GetParameter(0), 0);
-    EXPECT_EQ(filter->GetParameter(1), 0);
+    EXPECT_EQ(filter->GetParameter(0), 12);
+    EXPECT_EQ(filter->GetParameter(1), 13);
     EXPECT_EQ(filter->GetParameter(2), 7.5);
+    char text[32];
+    filter->GetItemText(13, text, sizeof text);
+    EXPECT_STREQ(text, "12.00");
+    filter->GetItemText(14, text, sizeof text);
+    EXPECT_STREQ(text, "13.00");
 }
 
 TEST_F(FilterRerun, UntickingEnableRestoresTheSource)

@@ -58,8 +58,12 @@ TEST(FilterSettings, ShowsAndStoresTheMinimumColourCount)
         EXPECT_EQ(PListGetInt(app.GetPrefs(), "MinColors4FilterLink", 0), 250);
         EXPECT_EQ(RunSettings("12ab", 1), kStatusOk);
         EXPECT_EQ(SettingsScript::shown, "250");
-        EXPECT_EQ(PListGetInt(app.GetPrefs(), "MinColors4FilterLink", 0), 12);
+        EXPECT_EQ(PListGetInt(app.GetPrefs(), "MinColors4FilterLink", 0), 250);
         EXPECT_EQ(RunSettings("abc", 1), kStatusOk);
+        EXPECT_EQ(PListGetInt(app.GetPrefs(), "MinColors4FilterLink", -1), 250);
+        EXPECT_EQ(RunSettings("1e300", 1), kStatusOk);
+        EXPECT_EQ(PListGetInt(app.GetPrefs(), "MinColors4FilterLink", -1), 2147483647);
+        EXPECT_EQ(RunSettings("-5", 1), kStatusOk);
         EXPECT_EQ(PListGetInt(app.GetPrefs(), "MinColors4FilterLink", -1), 0);
         // The main object joined the end of the chain before it became its
         // head: with the old head back, leaving unlinks it from there.
@@ -67,14 +71,24 @@ TEST(FilterSettings, ShowsAndStoresTheMinimumColourCount)
     }
 }
 
-TEST(FilterSettings, EntryParsesLeadingDigitsUpTo32Bits)
+// The entry is read whole, as every field is: a text that is no number
+// keeps the preference, a number is limited to 0 and the 32-bit maximum.
+TEST(FilterSettings, EntryIsOneWholeNumberWithin32Bits)
 {
     const struct {
         const char* text;
+        bool read;
         int32_t value;
-    } cases[] = {{"12ab", 12}, {"abc", 0}, {"", 0}, {" 5", 0}, {"-5", 0}, {"2147483647", 2147483647},
-                 {"2147483648", 2147483647}, {"99999999999999999999999", 2147483647}, {"007", 7}};
-    for (const auto& c : cases) EXPECT_EQ(FilterSettingsParseCount(c.text), c.value) << c.text;
+    } cases[] = {{"12ab", false, 0},   {"abc", false, 0},         {"", false, 0},
+                 {" 5", true, 5},      {"-5", true, 0},           {"2147483647", true, 2147483647},
+                 {"2147483648", true, 2147483647}, {"99999999999999999999999", true, 2147483647},
+                 {"007", true, 7},     {"1e300", true, 2147483647}, {"1e3", true, 1000},
+                 {"50,5", true, 51},   {"60", true, 60}};
+    for (const auto& c : cases) {
+        int32_t value = -1;
+        EXPECT_EQ(FilterSettingsParseCount(c.text, &value), c.read) << c.text;
+        EXPECT_EQ(value, c.read ? c.value : -1) << c.text;
+    }
 }
 
 const char kShot302[] = VANTARIS_SOURCE_DIR "/tests/filters/data/302.png";

@@ -35,6 +35,15 @@ enum : int32_t {
     kItemKindEdit = 5, kItemKindTrackbar = 6,
 };
 
+// What a numeric field may hold: a typed value beyond the ends is limited to
+// them (never wrapped or cut), and a whole field takes the nearest whole
+// number. The default takes any finite number.
+struct UiNumberRange {
+    double minimum = -1.7976931348623157e308;
+    double maximum = 1.7976931348623157e308;
+    bool whole = false;
+};
+
 // Per-item colours and fonts exist for items 0 to 99 only.
 inline constexpr int32_t kDlgItemSlots = 100;
 // GetItemText's size -1 reads up to this many bytes.
@@ -178,8 +187,9 @@ public:
     virtual StatusCode SetTitle(const char* text);
     // Copies the title and its NUL, at most size bytes.
     virtual StatusCode GetTitle(char* buffer, size_t size);
-    // Reads count numbers separated by white space from the item's text;
-    // 20002 when they cannot be read.
+    // Reads the item's text as exactly count numbers separated by white
+    // space, as a person types them (StrReadTypedReals); 20002, values
+    // untouched, when the text is anything else.
     virtual StatusCode GetItemNumber(int16_t item, int32_t count, double* values);
     // Writes count numbers with the printf format (null: "%7.2f"), a blank
     // between two that would touch, so that GetItemNumber reads them back.
@@ -253,6 +263,13 @@ public:
     StatusCode EnableItem(int16_t item, bool on);
     StatusCode ShowItem(int16_t item, bool on);
     int32_t GetItemKind(int16_t item);
+    // The one reader of a field that holds one number: the typed number
+    // limited to the range; 20002, value untouched, when the text is no
+    // number (the caller keeps what it held and shows it again).
+    StatusCode ReadItemNumber(int16_t item, const UiNumberRange& range, double* value);
+    // Whether the item's text reads as exactly this number, so that a field
+    // whose value was refused, limited or rounded can be shown again.
+    bool ItemShowsNumber(int16_t item, double value);
     int32_t GetItemValue(int16_t item);
     StatusCode SetItemValue(int16_t item, int32_t value);
     int32_t GetTrackbarMin(int16_t item);

@@ -15,6 +15,7 @@
 #include "ui/Controls/Controls.h"
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -432,25 +433,15 @@ namespace {
 
 enum : int16_t { kItemCountLabel = 3, kItemCount = 4, kItemRowLengthLabel = 5, kItemRowLength = 6 };
 
-// A field's number: digits only, above 0 and within 32 bits.
+// A field's count: the dialog's one reader, a whole number above 0 and
+// within 32 bits; any other text or number is refused.
 bool PositiveField(TDialog* dialog, int16_t item, int32_t* out)
 {
-    char text[64];
-    if (dialog->GetItemText(item, text, sizeof text) != kStatusOk || text[0] == '\0') {
-        return false;
-    }
-    int64_t value = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9') {
-            return false;
-        }
-        value = value * 10 + (*c - '0');
-        if (value > INT32_MAX) {
-            return false;
-        }
-    }
+    double value = 0;
+    if (dialog->GetItemNumber(item, 1, &value) != kStatusOk) return false;
+    if (!(value >= 1 && value <= INT32_MAX) || value != std::floor(value)) return false;
     *out = static_cast<int32_t>(value);
-    return value > 0;
+    return true;
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -224,9 +225,30 @@ StatusCode TDialog::GetTitle(char* buffer, size_t size)
 
 StatusCode TDialog::GetItemNumber(int16_t item, int32_t count, double* values)
 {
+    if (values == nullptr || count < 1 || count > kStrTypedRealsMost) return kStatusCancelled;
     char text[kDlgTextLimit];
     GetItemText(item, text, -1);
-    return StrParseFloats(text, count, values) == kStatusOk ? kStatusOk : kStatusCancelled;
+    double read[kStrTypedRealsMost];
+    if (StrReadTypedReals(text, count, read) != count) return kStatusCancelled;
+    std::copy(read, read + count, values);
+    return kStatusOk;
+}
+
+StatusCode TDialog::ReadItemNumber(int16_t item, const UiNumberRange& range, double* value)
+{
+    double read = 0;
+    if (value == nullptr || GetItemNumber(item, 1, &read) != kStatusOk) return kStatusCancelled;
+    if (range.whole) read = std::round(read);
+    // A range that is no range leaves the value as typed rather than guessing.
+    if (range.minimum <= range.maximum) read = std::clamp(read, range.minimum, range.maximum);
+    *value = read;
+    return kStatusOk;
+}
+
+bool TDialog::ItemShowsNumber(int16_t item, double value)
+{
+    double shown = 0;
+    return GetItemNumber(item, 1, &shown) == kStatusOk && shown == value;
 }
 
 StatusCode TDialog::SetItemNumber(int16_t item, int32_t count, const double* values, const char* format)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/colorimetry/SepTestSupport.h"
+#include "colorimetry/Separation/SepBlackGeneration.h"
 #include "colorimetry/Separation/SepSettings.h"
 
 namespace {
@@ -196,6 +197,35 @@ TEST(SepBlackGeneration, InkLimitReducesNearTheGreyCentre)
     EXPECT_NEAR(free[2], 50.0, 1e-12);
     SepApplyBlack(0, 0, 50, 0, 10, 10, 10, 10, reduced, &capOnly);
     EXPECT_NEAR(reduced[2], 40.0, 1e-12);
+}
+
+// One rule for every ink a separation takes: a finite ink is limited to
+// 0..100, however far outside; an ink that is no number refuses the colour.
+TEST(SepBlackGeneration, InksAreLimitedToZeroToHundredOrRefused)
+{
+    const double nan = std::nan(""), inf = INFINITY;
+    const struct {
+        double in[4];
+        bool taken;
+        double out[4];
+    } cases[] = {
+        {{0, 0, 1e300, 50}, true, {0, 0, 100, 50}},
+        {{-8.49, 133.72, 100.5, -1e300}, true, {0, 100, 100, 0}},
+        {{0, 100, 50, 25}, true, {0, 100, 50, 25}},
+        {{nan, 0, 0, 0}, false, {}},
+        {{0, inf, 0, 0}, false, {}},
+        {{0, 0, 0, -inf}, false, {}},
+    };
+    for (const auto& c : cases) {
+        double out[4] = {-1, -1, -1, -1};
+        EXPECT_EQ(SepLimitInks(4, c.in, out), c.taken) << c.in[0] << " " << c.in[1];
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(out[i], c.taken ? c.out[i] : -1) << i;
+    }
+    // In place, as the filters take them.
+    double inks[3] = {-5, 50, 150};
+    EXPECT_TRUE(SepLimitInks(3, inks, inks));
+    EXPECT_EQ(inks[0], 0);
+    EXPECT_EQ(inks[2], 100);
 }
 
 TEST(SepBlackGeneration, GreyWeight)

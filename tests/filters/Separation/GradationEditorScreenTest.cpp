@@ -33,20 +33,6 @@ constexpr int32_t kBlackInk = 3;
 enum : int16_t { kOk = 1, kCancel = 2, kHoverInput = 6, kHoverOutput = 8, kInputEdit = 10, kOutputEdit = 13 };
 constexpr int16_t kFullGradationDialog = 8889;
 
-// The key filter of the program: keys reach the front dialog as they do on
-// a screen.
-struct ProgramKeys {
-    ProgramKeys() { UiPlatformServices(); }
-    ~ProgramKeys() { UiRemovePlatformServices(); }
-};
-
-std::string TextOf(TDialog* dialog, int16_t item)
-{
-    char text[64] = {};
-    dialog->GetItemText(item, text, sizeof text);
-    return text;
-}
-
 std::vector<double> PointsX(const GradationCurve& curve, int32_t channel)
 {
     return std::vector<double>(curve.controlX[channel], curve.controlX[channel] + curve.pointCount[channel]);

@@ -266,7 +266,7 @@ TEST_F(GradationEditor, TypedCommaValuesAndRgbStepsOfOne255th)
         EXPECT_EQ(curve, &dialog.Curve(2));
         EXPECT_TRUE(ItemWidgetOf(&dialog, 25)->isHidden());  // three channels only
         EXPECT_EQ(pane->AddPoint(50, 50, true, false, false, nullptr, 0), kStatusOk);
-        dialog.SetItemText(10, "25,5xyz");
+        dialog.SetItemText(10, "25,5");
         dialog.SetItemText(13, "300");
         dialog.ItemHit(nullptr, 10);
         char input[32], output[32];
@@ -274,7 +274,7 @@ TEST_F(GradationEditor, TypedCommaValuesAndRgbStepsOfOne255th)
         dialog.GetItemText(13, output, sizeof output);
         // The edits typed in keep their texts, and the point its place,
         // until they are left.
-        EXPECT_STREQ(input, "25,5xyz");
+        EXPECT_STREQ(input, "25,5");
         EXPECT_STREQ(output, "300");
         double x = 0, y = 0;
         EXPECT_TRUE(pane->GetSelectedPoint(&x, &y));

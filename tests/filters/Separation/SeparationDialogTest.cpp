@@ -34,13 +34,6 @@ enum : int16_t {
     kNeutralize = 34, kBlackPoint = 41,
 };
 
-std::vector<double> Maxima(const SepSettings* record)
-{
-    double maxima[4] = {};
-    SepGetSettings(record, nullptr, nullptr, nullptr, maxima, nullptr, nullptr, nullptr);
-    return {maxima[0], maxima[1], maxima[2], maxima[3]};
-}
-
 int16_t MethodOf(const SepSettings* record)
 {
     int16_t method = -1;

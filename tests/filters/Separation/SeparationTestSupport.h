@@ -8,6 +8,7 @@
 #include "filters/Separation/GradationDialog.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "ui/Windows/UiHooks.h"
+#include "ui/Windows/UiStartup.h"
 #include "ui/qt/QtPlatformServices.h"
 #include "ui/qt/WindowRegistry.h"
 
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -74,17 +76,19 @@ private:
 };
 
 // Steps a person takes while the modal dialogs run, one at each tick of a
-// timer a quarter second apart. A step answers false while what it waits
-// for is not there yet, and is tried again at the next tick. A click that
-// opens a modal dialog is made from the event loop (Later), so that the
+// timer a quarter second apart (or the period given: a fast typist's keys
+// come an eighth of a second apart). A step answers false while what it
+// waits for is not there yet, and is tried again at the next tick. A click
+// that opens a modal dialog is made from the event loop (Later), so that the
 // dialog's own loop runs and the ticks go on in it.
 using PersonStep = std::function<bool()>;
 class PersonAtTheScreen {
 public:
-    explicit PersonAtTheScreen(std::vector<PersonStep> steps) : steps_(std::move(steps))
+    explicit PersonAtTheScreen(std::vector<PersonStep> steps, int periodMs = 250)
+        : steps_(std::move(steps)), tickLimit_(60000 / periodMs)
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
-        timer_.start(250);
+        timer_.start(periodMs);
     }
     bool Done() const { return next_ == steps_.size(); }
     static void Later(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
@@ -95,7 +99,7 @@ private:
         if (Done()) return;
         // A script that waits for ever would hold the test: after a minute
         // the dialog in front is cancelled.
-        if (++ticks_ > 240) {
+        if (++ticks_ > tickLimit_) {
             ADD_FAILURE() << "step " << next_ << " never came to pass";
             next_ = steps_.size();
             if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
@@ -104,10 +108,33 @@ private:
         if (steps_[next_]()) ++next_;
     }
     std::vector<PersonStep> steps_;
+    int tickLimit_;
     size_t next_ = 0;
     int ticks_ = 0;
     QTimer timer_;
 };
+
+// The key filter of the program: keys reach the front dialog as they do on
+// a screen.
+struct ProgramKeys {
+    ProgramKeys() { UiPlatformServices(); }
+    ~ProgramKeys() { UiRemovePlatformServices(); }
+};
+
+inline std::string TextOf(TDialog* dialog, int16_t item)
+{
+    char text[64] = {};
+    dialog->GetItemText(item, text, sizeof text);
+    return text;
+}
+
+// C, M, Y and K maxima of a separation setting.
+inline std::vector<double> Maxima(const SepSettings* record)
+{
+    double maxima[4] = {};
+    SepGetSettings(record, nullptr, nullptr, nullptr, maxima, nullptr, nullptr, nullptr);
+    return {maxima[0], maxima[1], maxima[2], maxima[3]};
+}
 
 inline QWidget* DialogItemWidget(TDialog* dialog, int16_t item)
 {

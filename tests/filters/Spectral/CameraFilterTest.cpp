@@ -140,6 +140,29 @@ TEST_F(Camera, SettingsWithoutANumberFailAndKeepTheSource)
     EXPECT_EQ(document->ShownData()->GetColorDataType(), kColorSpkt);
 }
 
+// Gammas typed and, before anything reads them, "Normalize" ticked or a
+// light chosen while the gains are calibrated: the choice takes the gammas
+// as typed, and the field goes on showing them, instead of being written
+// back with the gammas held before. A text that is no three numbers shows
+// the gammas held again.
+TEST_F(Camera, GammasTypedBeforeAChoiceAreTakenAsTheyStand)
+{
+    ASSERT_EQ(Open({Flat(0.5)}), kStatusOk);
+    filter->SetItemText(11, "1 1 1");
+    ASSERT_EQ(filter->ItemHit(nullptr, 13), kStatusOk);
+    char text[64] = "";
+    filter->GetItemText(11, text, sizeof text);
+    EXPECT_STREQ(text, "1 1 1");
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(filter->Model().gammas[c], 1);
+    filter->SetItemText(11, "2,5 2,5 2,5");
+    ASSERT_EQ(Pick(filter->IlluminationChooser(), 5, 2), kStatusOk);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(filter->Model().gammas[c], 2.5);
+    filter->SetItemText(11, "3 x 3");
+    ASSERT_EQ(Pick(filter->IlluminationChooser(), 5, 1), kStatusOk);
+    filter->GetItemText(11, text, sizeof text);
+    EXPECT_STREQ(text, "2.5 2.5 2.5");
+}
+
 TEST_F(Camera, ColoursAreRefused)
 {
     document = MakeDocumentDouble(LabDocument(4, 2));

@@ -385,3 +385,59 @@ TEST(StrNumbers, ScanNumbersIgnoresADecimalCommaLocale)
     EXPECT_DOUBLE_EQ(out[0], 0.85);
     EXPECT_DOUBLE_EQ(out[1], 0.0) << "a comma ends the number as in the C locale";
 }
+
+// What a person types into a field is read whole: one number with its
+// exponent and a decimal point or comma, or none at all; never a prefix
+// (1 for "1e300", 50 for "50,5", 12 for "12ab").
+TEST(StrTypedNumbers, TheWholeTextIsOneNumberOrNone)
+{
+    const struct {
+        const char* text;
+        bool read;
+        double value;
+    } cases[] = {
+        {"60", true, 60},        {"1e300", true, 1e300}, {"-5", true, -5},     {"150", true, 150},
+        {"abc", false, 0},       {"50,5", true, 50.5},   {" 7.5\t", true, 7.5}, {"+5", true, 5},
+        {"1,5e3", true, 1500},   {".5", true, 0.5},      {"5.", true, 5},      {"-.25", true, -0.25},
+        {"1E-3", true, 0.001},   {"12ab", false, 0},     {"1e", false, 0},     {"1e+", false, 0},
+        {"", false, 0},          {"  ", false, 0},       {"-", false, 0},      {"+-5", false, 0},
+        {"--5", false, 0},       {"1.5.5", false, 0},    {"1,5,5", false, 0},  {"1.5,5", false, 0},
+        {"0x10", false, 0},      {"1 2", false, 0},      {"e5", false, 0},     {"5e1.5", false, 0},
+    };
+    for (const auto& c : cases) {
+        double value = -123;
+        EXPECT_EQ(StrReadTypedReal(c.text, &value), c.read) << c.text;
+        EXPECT_EQ(value, c.read ? c.value : -123) << c.text;
+    }
+    // No form of a value that is no finite number is a number typed.
+    for (const std::string& token : NonFiniteNumberTokens()) {
+        double value = -123;
+        EXPECT_FALSE(StrReadTypedReal(token.c_str(), &value)) << token;
+        EXPECT_EQ(value, -123) << token;
+    }
+    // The same in a German desktop's locale.
+    DecimalCommaLocale comma;
+    double value = 0;
+    EXPECT_TRUE(StrReadTypedReal("0.5", &value));
+    EXPECT_EQ(value, 0.5);
+    EXPECT_TRUE(StrReadTypedReal("0,5", &value));
+    EXPECT_EQ(value, 0.5);
+}
+
+TEST(StrTypedNumbers, SeveralNumbersAreCountedAndAnythingElseRefusesThemAll)
+{
+    double out[4] = {-1, -1, -1, -1};
+    EXPECT_EQ(StrReadTypedReals(" 1 2,5\t3e1 ", 4, out), 3);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[1], 2.5);
+    EXPECT_EQ(out[2], 30);
+    EXPECT_EQ(out[3], -1);
+    EXPECT_EQ(StrReadTypedReals("", 4, out), 0);
+    double kept[3] = {7, 8, 9};
+    for (const char* bad : {"1 2 x", "1 2 3 4", "1,2,3", "1 inf 3", "1 1e999"}) {
+        EXPECT_EQ(StrReadTypedReals(bad, 3, kept), -1) << bad;
+        EXPECT_EQ(kept[0], 7) << bad;
+        EXPECT_EQ(kept[2], 9) << bad;
+    }
+    EXPECT_EQ(StrReadTypedReals(nullptr, 3, kept), -1);
+}

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -88,6 +89,45 @@ TEST_F(Items, NumbersReadAndWritten)
     EXPECT_EQ(back[1], 0.1);
     dialog.SetItemText(4, "1.5 x");
     EXPECT_EQ(dialog.GetItemNumber(4, 2, back), kStatusCancelled);
+}
+
+// The one reader of a numeric field: the text read whole, limited to the
+// field's range (and to whole numbers where the field holds them); a text
+// that is no number leaves the value held. A field of several numbers takes
+// exactly that many.
+TEST_F(Items, TypedTextsAreReadWholeAndLimitedToTheFieldsRange)
+{
+    const double kHeld = 42;
+    const struct {
+        const char* text;
+        double real, whole;  // in 0..100; kHeld: refused
+    } cases[] = {{"60", 60, 60},       {"1e300", 100, 100}, {"-5", 0, 0},   {"150", 100, 100},
+                 {"abc", kHeld, kHeld}, {"50,5", 50.5, 51},  {"12ab", kHeld, kHeld}, {"1e-300", 1e-300, 0}};
+    for (const auto& c : cases) {
+        dialog.SetItemText(4, c.text);
+        double real = kHeld, whole = kHeld;
+        EXPECT_EQ(dialog.ReadItemNumber(4, UiNumberRange{0, 100, false}, &real),
+                  c.real == kHeld ? kStatusCancelled : kStatusOk) << c.text;
+        dialog.ReadItemNumber(4, UiNumberRange{0, 100, true}, &whole);
+        EXPECT_EQ(real, c.real) << c.text;
+        EXPECT_EQ(whole, c.whole) << c.text;
+    }
+    // Whether a field shows what its record holds, so that one that does not
+    // is written again.
+    for (const auto& [text, value, shows] : {std::tuple{"50,5", 50.5, true}, {"1e2", 100.0, true},
+                                             {"150", 100.0, false}, {"abc", 42.0, false}}) {
+        dialog.SetItemText(4, text);
+        EXPECT_EQ(dialog.ItemShowsNumber(4, value), shows) << text;
+    }
+    double three[3] = {-1, -1, -1};
+    dialog.SetItemText(4, "50,5 1e2 -5");
+    EXPECT_EQ(dialog.GetItemNumber(4, 3, three), kStatusOk);
+    EXPECT_EQ(three[0], 50.5);
+    EXPECT_EQ(three[1], 100);
+    dialog.SetItemText(4, "1 2 3 4");
+    three[0] = -1;
+    EXPECT_EQ(dialog.GetItemNumber(4, 3, three), kStatusCancelled);
+    EXPECT_EQ(three[0], -1);
 }
 
 TEST_F(Items, SeveralNumbersInOneFieldAreWrittenApartAndReadBack)

@@ -1,0 +1,82 @@
+// The reader of numbers a person types into a field: the whole text is the
+// number, or it is none. Reading a prefix would take "1e300" as 1 and "50,5"
+// as 50, and a value the user never meant would reach the record.
+#include "foundation/Text/StrUtils.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool IsTypedBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// One number filling [first, last): an optional sign, digits with at most
+// one decimal point ("." or ","), at least one digit, an optional exponent.
+// Hexadecimal, "inf" and "nan" are no numbers a person types into a field.
+bool ReadOneTyped(const char* first, const char* last, double* value)
+{
+    std::string plain(first, last);
+    if (!plain.empty() && plain[0] == '+') {
+        plain.erase(0, 1);
+        if (!plain.empty() && (plain[0] == '+' || plain[0] == '-')) return false;
+    }
+    size_t at = !plain.empty() && plain[0] == '-' ? 1 : 0;
+    bool digits = false, point = false;
+    for (; at < plain.size(); ++at) {
+        const char c = plain[at];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if ((c == '.' || c == ',') && !point) {
+            point = true;
+            plain[at] = '.';
+        } else {
+            break;
+        }
+    }
+    if (!digits) return false;
+    if (at < plain.size()) {
+        if (plain[at] != 'e' && plain[at] != 'E') return false;
+        size_t exponent = at + 1;
+        if (exponent < plain.size() && (plain[exponent] == '+' || plain[exponent] == '-')) ++exponent;
+        if (exponent == plain.size()) return false;
+        for (size_t k = exponent; k < plain.size(); ++k)
+            if (plain[k] < '0' || plain[k] > '9') return false;
+    }
+    double read = 0;
+    const char* begin = plain.c_str();
+    const char* end = begin + plain.size();
+    const std::from_chars_result result = StrReadFiniteReal(begin, end, &read);
+    if (result.ec != std::errc() || result.ptr != end) return false;
+    *value = read;
+    return true;
+}
+
+} // namespace
+
+int32_t StrReadTypedReals(const char* text, int32_t most, double* out)
+{
+    if (text == nullptr || most < 0 || (out == nullptr && most > 0)) return -1;
+    double read[kStrTypedRealsMost];
+    if (most > kStrTypedRealsMost) most = kStrTypedRealsMost;
+    int32_t count = 0;
+    const char* at = text;
+    for (;;) {
+        while (IsTypedBlank(*at)) ++at;
+        if (*at == '\0') break;
+        const char* end = at;
+        while (*end != '\0' && !IsTypedBlank(*end)) ++end;
+        if (count == most || !ReadOneTyped(at, end, &read[count])) return -1;
+        ++count;
+        at = end;
+    }
+    std::memcpy(out, read, sizeof(double) * static_cast<size_t>(count));
+    return count;
+}
+
+bool StrReadTypedReal(const char* text, double* value)
+{
+    double read = 0;
+    if (value == nullptr || StrReadTypedReals(text, 1, &read) != 1) return false;
+    *value = read;
+    return true;
+}
