@@ -8,6 +8,7 @@
 #include "colordata/Documents/ColorDocument.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorFormulas.h"
+#include "foundation/Text/StrUtils.h"
 #include "ui/Displays/ColorDialogs.h"
 
 #include <cmath>
@@ -38,9 +39,17 @@ struct SetDeleter {
 using SetPtr = std::unique_ptr<ColorDataSet, SetDeleter>;
 
 // A field as a whole number, read as every typed number is and limited to
-// 32 bits; false for a text that is no number.
+// 32 bits; false for a text that is no number. A blank field is 0: the
+// position fields start blank, and a window accepted as it opens takes the
+// white at the first place, as it always has.
 bool ItemInteger(TDialog* dialog, int16_t item, int32_t* value)
 {
+    char text[kDlgTextLimit] = {};
+    dialog->GetItemText(item, text, sizeof text);
+    if (StrReadTypedReals(text, 0, nullptr) == 0) {
+        *value = 0;
+        return true;
+    }
     double read = 0;
     if (dialog->ReadItemNumber(item, UiNumberRange{INT32_MIN, INT32_MAX, true}, &read) != kStatusOk) return false;
     *value = static_cast<int32_t>(read);

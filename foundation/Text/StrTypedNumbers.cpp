@@ -69,7 +69,8 @@ int32_t StrReadTypedReals(const char* text, int32_t most, double* out)
         ++count;
         at = end;
     }
-    std::memcpy(out, read, sizeof(double) * static_cast<size_t>(count));
+    // A caller asking only whether the text is blank passes no buffer.
+    if (count > 0) std::memcpy(out, read, sizeof(double) * static_cast<size_t>(count));
     return count;
 }
 

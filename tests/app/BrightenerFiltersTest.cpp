@@ -206,6 +206,40 @@ TEST_F(BrightenerFilters, AWrongPositionFailsAndACorrectedOneThenRuns)
     EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorLab);
 }
 
+// A window opened and accepted as it comes, its position fields blank, takes
+// the white at the first place, as typing 0 and 0 does (an empty field is
+// position 0); only a text that is no number names no patch.
+TEST_F(BrightenerFilters, BlankPositionFieldsNameTheFirstPlace)
+{
+    for (int32_t command : {kBrightener, kFluorescence}) {
+        SCOPED_TRACE(command);
+        std::vector<std::vector<double>> results[2];
+        for (bool typed : {false, true}) {
+            OpenChart(BrightenedPaper());
+            auto* filter = Open<TFilterDialog>(command);
+            ASSERT_NE(filter, nullptr);
+            EXPECT_EQ(Text(filter, kColumn), "");
+            EXPECT_EQ(Text(filter, kRow), "");
+            if (typed) TypePosition(filter, {0, 0});
+            EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusOk) << (typed ? "typed 0 0" : "untouched");
+            // The brightener shows Lab, the fluorescence filter relit spectra.
+            const bool lab = window->GetDocument()->GetColorDataType() == kColorLab;
+            for (int32_t i = 0; i < int32_t(spectra.size()); ++i) {
+                const Spectrum shown = lab ? Spectrum{} : ShownSpectrum(i);
+                results[typed].push_back(lab ? Shown(i) : std::vector<double>(shown.begin(), shown.end()));
+            }
+        }
+        EXPECT_TRUE(results[0] == results[1]) << "the untouched window and one with 0 and 0 typed differ";
+    }
+    OpenChart(BrightenedPaper());
+    auto* filter = Open<TBrightenerPI>(kBrightener);
+    ASSERT_NE(filter, nullptr);
+    filter->SetItemText(kColumn, "abc");
+    filter->SetEnabled(true);
+    EXPECT_EQ(filter->Apply(), kStatusColorIllegalArgument);
+    EXPECT_EQ(window->GetDocument()->GetColorDataType(), kColorSpkt);
+}
+
 TEST_F(BrightenerFilters, WindowsLookAsStored)
 {
     OpenChart(BrightenedPaper());

@@ -440,4 +440,7 @@ TEST(StrTypedNumbers, SeveralNumbersAreCountedAndAnythingElseRefusesThemAll)
         EXPECT_EQ(kept[2], 9) << bad;
     }
     EXPECT_EQ(StrReadTypedReals(nullptr, 3, kept), -1);
+    // Asking only whether a field is blank takes no buffer.
+    EXPECT_EQ(StrReadTypedReals(" \t", 0, nullptr), 0);
+    EXPECT_EQ(StrReadTypedReals("5", 0, nullptr), -1);
 }
