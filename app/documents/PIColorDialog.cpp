@@ -189,6 +189,12 @@ StatusCode TVSPIColorDlg::RunFilter()
     // window takes no action meanwhile, so nothing is freed under the run
     // and no change made meanwhile is lost.
     const TDialogLoop run(this, DialogLoopKind::kLoopRefusesActions);
+    // A filter that takes the patches out of a standard chart's form, or
+    // adds patches of its own, finds the device values the chart gave them
+    // beside them, as in any measured chart, and keeps them.
+    if (source_ != nullptr) {
+        if (const StatusCode stored = DocumentStoreChartDeviceValues(source_); stored != kStatusOk) return stored;
+    }
     FilterIORecord record{source_, nullptr};
     FileSpec path;
     document_->GetPath(&path);

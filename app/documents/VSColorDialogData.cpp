@@ -493,6 +493,11 @@ StatusCode TVSColorDialog::InsertDataSets(const ColorDataSet* set, const ColorDa
     SetPtr secondSet(shownSecond != nullptr ? DataSetClone(shownSecond) : nullptr);
     if (main == nullptr || (shownSecond != nullptr && secondSet == nullptr)) return kStatusOutOfMemory;
     StatusCode status = DataSetCheckPatchCount(int64_t(DataSetGetCount(shownMain)) + DataSetGetCount(set));
+    // The patches added take the set out of a standard chart's form: the
+    // device values the chart gave its patches go on as a set of their own.
+    ColorDataSet* chartDevice = nullptr;
+    if (status == kStatusOk && secondSet == nullptr) status = DocumentChartDeviceValues(document_, &chartDevice);
+    if (chartDevice != nullptr) secondSet.reset(chartDevice);
     if (status != kStatusOk) return status;
     // Device values come one row per patch, or the patches would take
     // another patch's.

@@ -192,14 +192,16 @@ void TVSSpotMeasureDlg::SayReadingRefused(TVSColorDialog* target)
     target->GetTitle(title, sizeof title);
     char text[1024];
     std::snprintf(text, sizeof text, LangGetString(kTextReadingWithoutDeviceValues), title);
+    sayingRefusal_ = true;
     UiMessageBox(text, 0, "", GetWindow(), 0, 0);
+    sayingRefusal_ = false;
 }
 
 StatusCode TVSSpotMeasureDlg::OnIdle(TKelEvent* event)
 {
     const uint64_t now = Platform().TickCount();
     TVSColorDialog* refused = nullptr;
-    if (!WithinInterval(g_lastAttempt, now)) {
+    if (!sayingRefusal_ && !WithinInterval(g_lastAttempt, now)) {
         if (device_.Poll() == kStatusInstrumentNotFound) {
             // The instrument went away: the window ends as one whose
             // instrument cannot be opened does not open, and says why.

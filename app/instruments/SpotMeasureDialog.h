@@ -62,6 +62,10 @@ private:
     void SayReadingRefused(TVSColorDialog* target);
 
     StatusCode openStatus_ = kStatusOk;
+    // While the refusal shows, its modal loop runs this window's timer: the
+    // window then reads nothing and says nothing more, and never closes
+    // under its own box.
+    bool sayingRefusal_ = false;
     SpotDevice device_;
     bool spectral_ = false;
     TVSColorDialog* target_ = nullptr;

@@ -298,7 +298,9 @@ StatusCode DocumentExchangeCarried(THandleColor* document, int32_t a, int32_t b)
 // Sample numbers as DocumentCarryPatch carries them: in a standard chart's
 // form each stays with its patch, unless the result holds a filler or a
 // patch twice, which takes the set out of the form (as
-// DocumentLeaveChartForm); elsewhere they number the places 1..n. A second
+// DocumentLeaveChartForm) with the chart's device values of its patches as
+// its second set (DocumentChartDeviceValues); elsewhere they number the
+// places 1..n. A second
 // set of another count than the main set belongs to no patch and is left as
 // it is. rowLength 0 keeps the layout. Nothing changes on failure: 20003 for
 // a null document, 20739 for more than kDataSetMaxPatches patches, 20703 for
@@ -311,6 +313,19 @@ StatusCode DocumentRearrangePatches(THandleColor* document, const std::vector<in
 // its device values itself). A patch added without device values to such a
 // document could not be saved whole.
 bool DocumentHasDeviceValues(const THandleColor* document);
+
+// In a standard chart's form the device values of a set of measurements are
+// the chart's (ChartTableCmyk of each patch's sample number), which the set
+// does not hold. DocumentChartDeviceValues gives them as a new CMYK set, one
+// row per patch (out: null for any other document, a CMYK set in the form and
+// a document with a second set already); DocumentStoreChartDeviceValues makes
+// that set the document's second set. What a save writes stays the same (the
+// form writes the chart's values), but a command that takes the patches out
+// of the form, or adds patches that no sample number names, then finds their
+// device values where it finds any others and keeps them with their patches.
+// 20003 for a null argument, 21002.
+StatusCode DocumentChartDeviceValues(const THandleColor* document, ColorDataSet** out);
+StatusCode DocumentStoreChartDeviceValues(THandleColor* document);
 
 // In a standard chart's form (DataSetStandardChart) the sample number names
 // the patch's device values (the chart's values of that sample), so that it

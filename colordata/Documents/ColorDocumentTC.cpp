@@ -231,10 +231,14 @@ StatusCode THandleTC::LoadFile()
     if (status != kStatusOk) return status;
 
     DocumentSetPtr device;
+    ColorDataSet* deviceSet = nullptr;
     if (DocumentHasDeviceCompanion(main.get())) {
-        ColorDataSet* deviceSet = nullptr;
         if (DataSetLoadDeviceFile(path, 0, true, false, &deviceSet) == kStatusOk) device.reset(deviceSet);
         else DataSetFree(deviceSet);
+    } else if (DataSetLoadDeviceFileBeside(path, main->colorSpace, true, false, &deviceSet) == kStatusOk) {
+        // Colours converted to device values of another kind (a chart shown
+        // as RGB or CMY) keep the device values the chart was printed with.
+        device.reset(deviceSet);
     }
     SetDataSet(main.release());
     // The device values of an earlier file do not belong to this one.

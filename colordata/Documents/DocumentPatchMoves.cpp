@@ -2,6 +2,7 @@
 // chart pairs each measurement with the device values it was printed with,
 // and moving only the colours would pair them with another patch's.
 #include "colordata/Documents/ColorDocument.h"
+#include "colordata/Charts/ChartReferences.h"
 #include "colordata/Documents/ColorDocumentInternal.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 
@@ -47,6 +48,35 @@ bool DocumentHasDeviceValues(const THandleColor* document)
     if (DeviceSetOf(document) != nullptr) return true;
     const ColorDataSet* set = document != nullptr ? document->GetDataSet() : nullptr;
     return set != nullptr && set->colorSpace != kColorCMYK && DataSetSampleNumbersNameDeviceValues(set);
+}
+
+StatusCode DocumentChartDeviceValues(const THandleColor* document, ColorDataSet** out)
+{
+    if (document == nullptr || out == nullptr) return kStatusIllegalArgument;
+    *out = nullptr;
+    const ColorDataSet* set = document->GetDataSet();
+    // A second set of another count belongs to no patch: it is no place for
+    // the patches' values either.
+    if (set == nullptr || document->GetSecondDataSet() != nullptr || !DocumentHasDeviceValues(document))
+        return kStatusOk;
+    const ChartTable chart = DataSetStandardChart(set);
+    DocumentSetPtr device(DataSetCreate(kColorCMYK, set->patchCount, DataSetGetRowLength(set)));
+    if (device == nullptr) return kStatusOutOfMemory;
+    for (int32_t i = 0; i < set->patchCount; ++i) {
+        double cmyk[kColorValueChannels] = {};
+        ChartTableCmyk(chart, set->patches[i].sampleNumber, cmyk);
+        const StatusCode status = DataSetSetColor(device.get(), i, cmyk);
+        if (status != kStatusOk) return status;
+    }
+    *out = device.release();
+    return kStatusOk;
+}
+
+StatusCode DocumentStoreChartDeviceValues(THandleColor* document)
+{
+    ColorDataSet* device = nullptr;
+    const StatusCode status = DocumentChartDeviceValues(document, &device);
+    return status == kStatusOk && device != nullptr ? document->SetSecondDataSet(device) : status;
 }
 
 StatusCode DocumentLeaveChartForm(const THandleColor* source, THandleColor* destination)
@@ -148,8 +178,16 @@ StatusCode DocumentRearrangePatches(THandleColor* document, const std::vector<in
     }
     const bool numbered = DataSetSampleNumbersNameDeviceValues(set);
     const ColorDataSet* device = DeviceSetOf(document);
+    // Out of the form, the chart's values that the sample numbers named go
+    // on as device values of their own.
     ColorDataSet* made = nullptr;
-    StatusCode status = DataSetRearranged(set, origin.data(), count, rowLength, numbered && eachOnce, &made);
+    StatusCode status = numbered && !eachOnce && device == nullptr ? DocumentChartDeviceValues(document, &made)
+                                                                   : StatusCode{kStatusOk};
+    const DocumentSetPtr chartDevice(made);
+    if (chartDevice != nullptr) device = chartDevice.get();
+    made = nullptr;
+    if (status == kStatusOk)
+        status = DataSetRearranged(set, origin.data(), count, rowLength, numbered && eachOnce, &made);
     DocumentSetPtr main(made);
     DocumentSetPtr moved;
     if (status == kStatusOk && device != nullptr) {

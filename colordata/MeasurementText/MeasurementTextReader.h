@@ -107,6 +107,13 @@ StatusCode DataSetLoadAnyFile(const char* path, ColorDataType wanted, bool names
 // key.
 StatusCode DataSetLoadDeviceFile(const char* path, ColorDataType key, bool names, bool scrambled,
                                  ColorDataSet** outSet);
+// The device values a file holds beside colours that are device values of
+// their own kind (own): a chart whose colours were converted to RGB, CMY or
+// inks is written with the device values it was printed with, another
+// group. The first of the device spaces other than own that loads; 20704
+// (and no set) when the file holds none or own is no device space.
+StatusCode DataSetLoadDeviceFileBeside(const char* path, ColorDataType own, bool names, bool scrambled,
+                                       ColorDataSet** outSet);
 
 // The measurement data of ICC profiles. Profiles belong to a higher layer,
 // which installs the reader at start-up (IccInstallDataSetProfileReader);

@@ -27,6 +27,7 @@
 #include "sim/QP4Simulator.h"
 #include "sim/SimPorts.h"
 #include "support/IdlePaints.h"
+#include "ui/Dialogs/Alerts.h"
 #include "ui/Dialogs/WinMessages.h"
 #include "ui/Windows/MainObj.h"
 #include "ui/qt/WindowRegistry.h"
@@ -774,6 +775,60 @@ TEST_F(SpotMeasurement, AnUnpluggedHandHeldIsSaidAndTheWindowCloses)
         if (auto* window = dynamic_cast<TVSSpotMeasureDlg*>(object); window != nullptr && window->IsOpen()) open = true;
     EXPECT_FALSE(open);
     labWindow->SetModified(false);
+}
+
+// The box that says why a chart with device values took no reading runs a
+// modal loop, in which the program's idle broadcast goes on: while it shows,
+// the window neither reads nor says anything more. A press taken meanwhile,
+// and an instrument unplugged meanwhile, are dealt with once the box is
+// closed, one box at a time; the window is never closed under its own box.
+TEST_F(SpotMeasurement, WhileTheRefusalIsShownTheWindowWaitsForIt)
+{
+    Store("DeviceDotrel", kMeasureReflectance, 0, true);
+    TTestChartDialog* chartWindow = Front(kColorLab);
+    THandleColor* document = chartWindow->GetDocument();
+    ASSERT_EQ(document->SetSecondDataSet(DataSetCreate(kColorCMYK, document->GetCount(), 0)), kStatusOk);
+    TVSSpotMeasureDlg* spot = OpenSpotOnTheWhiteReference();
+    ASSERT_NE(spot, nullptr);
+    ASSERT_EQ(spot->GetOpenStatus(), kStatusOk);
+    KelDispatchCommand(nullptr, 400, 0);
+    ASSERT_EQ(spot->GetTarget(), chartWindow);
+    const int32_t before = document->GetCount();
+    const std::vector<float> flat(kSpectrumBands, 0.5f);
+    LumivisSimSetSamples(flat.data(), 1);
+
+    // The person presses again and then unplugs the instrument while the
+    // first refusal shows; its modal loop delivers the window's timer.
+    static InstrumentServices* clock;
+    static std::vector<std::string> said;
+    clock = &services_;
+    said.clear();
+    const UiMessageBoxHook previous = UiSetMessageBoxHook([](const UiMessageBoxRequest& request) {
+        said.push_back(request.text);
+        if (said.size() == 1) {
+            LumivisSimPressButton();
+            clock->now += 1000;
+            KelBroadcastIdle();
+            LumivisSimUnplug(1);
+            clock->now += 1000;
+            KelBroadcastIdle();
+        }
+        return UiButton::Ok;
+    });
+    LumivisSimPressButton();
+    Tick(spot);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "Target has device values for every patch, and a reading has none: the reading was not added.");
+    EXPECT_TRUE(spot->IsOpen());
+    // Closed, the box lets the window go on: the instrument is gone.
+    Tick(spot);
+    UiSetMessageBoxHook(previous);
+    LumivisSimUnplug(0);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[1], "The instrument was not found. (Error 20304)");
+    EXPECT_EQ(document->GetCount(), before);
+    EXPECT_EQ(DataSetGetCount(document->GetSecondDataSet()), before);
+    chartWindow->SetModified(false);
 }
 
 TEST_F(SpotMeasurement, EmissionAndTransmissionWithSpectraGiveLab)

@@ -1255,16 +1255,20 @@ TEST_F(PatchesMovedWhole, SpectraAreRefusedAndTheCommandsGreyed)
 // chart) under "IS12642", FOGRA28L under "ECI2002". In that form a saved row
 // takes its device values from the chart, by the patch's sample number. The
 // ISO chart's layout leaves 60 places of its 38 x 26 rectangle empty; a text
-// of the ECI form holds the whole chart.
+// of the ECI form holds the whole chart. As an instrument writes it, the form
+// holds the measurements only: the device values are the chart's alone.
 struct StandardFormChart {
     const char* name;
     const char* path;
     const char* format;
     bool wholeChartOnly;
+    bool measurementsOnly = false;
 };
 constexpr StandardFormChart kStandardFormCharts[] = {
     {"ISO 12642", "/usr/share/color/icc/TR002.ti3", "IS12642", false},
     {"ECI 2002", "/usr/share/color/icc/FOGRA28L.ti3", "ECI2002", true},
+    {"ISO 12642, measurements only", "/usr/share/color/icc/TR002.ti3", "IS12642", false, true},
+    {"ECI 2002, measurements only", "/usr/share/color/icc/FOGRA28L.ti3", "ECI2002", true, true},
 };
 
 // One row of a measurement file: CMYK device values, then L*, a*, b*.
@@ -1376,12 +1380,42 @@ protected:
             TestChartBindOperation(command, nullptr);
         PatchesMovedWhole::TearDown();
     }
-    // The chart's file with its first line naming the standard chart.
+    // The chart's file with its first line naming the standard chart; for a
+    // chart of measurements only, its sample IDs and L*a*b* alone.
     std::string WriteInForm(const StandardFormChart& chart)
     {
         std::ifstream in(chart.path, std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return folder.Write("chart.ti3", chart.format + text.substr(text.find_first_of("\r\n")));
+        if (!chart.measurementsOnly)
+            return folder.Write("chart.ti3", chart.format + text.substr(text.find_first_of("\r\n")));
+        std::istringstream lines(text);
+        std::string line, form = std::string(chart.format) + "\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\n"
+                                                      "SAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n";
+        std::vector<std::string> fields, rows;
+        enum { kHeader, kFormat, kBetween, kData } at = kHeader;
+        while (std::getline(lines, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            std::istringstream words(line);
+            std::vector<std::string> row{std::istream_iterator<std::string>(words), {}};
+            if (row.empty()) continue;
+            if (row[0] == "BEGIN_DATA_FORMAT") at = kFormat;
+            else if (row[0] == "END_DATA_FORMAT") at = kBetween;
+            else if (row[0] == "BEGIN_DATA") at = kData;
+            else if (row[0] == "END_DATA") break;
+            else if (at == kFormat) fields.insert(fields.end(), row.begin(), row.end());
+            else if (at == kData) {
+                std::string kept;
+                for (const char* field : {"SAMPLE_ID", "LAB_L", "LAB_A", "LAB_B"}) {
+                    const auto found = std::find(fields.begin(), fields.end(), field);
+                    EXPECT_NE(found, fields.end()) << field;
+                    if (found != fields.end()) kept += row.at(size_t(found - fields.begin())) + " ";
+                }
+                rows.push_back(kept);
+            }
+        }
+        form += "NUMBER_OF_SETS " + std::to_string(rows.size()) + "\nBEGIN_DATA\n";
+        for (const std::string& row : rows) form += row + "\n";
+        return folder.Write("chart.ti3", form + "END_DATA\n");
     }
 };
 
@@ -1469,7 +1503,7 @@ TEST_F(StandardChartForms, EverySavedRowPairsTheDeviceValuesWithTheirOwnMeasurem
         if (!std::filesystem::exists(chart.path)) GTEST_SKIP() << "icc-profiles-free is not installed";
         SCOPED_TRACE(chart.name);
         const std::string source = WriteInForm(chart);
-        const std::vector<DeviceAndLab> original = StandardFormLcmsRows(source);
+        const std::vector<DeviceAndLab> original = StandardFormLcmsRows(chart.path);
         ASSERT_GT(original.size(), 900u);
         const auto check = [&](const Case& c) {
             const Outcome outcome = chart.wholeChartOnly ? c.eci : c.iso;

@@ -154,6 +154,54 @@ TEST(ColorDocumentFiles, PublishedFilesOpenSaveAndReadBackInLittleCms)
     }
 }
 
+// A chart whose colours were converted to device values of another kind (its
+// CMYK chart shown as RGB or CMY, an RGB chart separated) keeps the device
+// values it was printed with: the save writes both, and the document read
+// back has both, patch for patch. A file of device values alone opens with
+// none beside them.
+TEST(ColorDocumentFiles, DeviceValuesBesideColoursOfAnotherDeviceKindReadBack)
+{
+    const auto filled = [](ColorDataType space, int32_t n, double offset) {
+        DataSetPtr set = MakeSet(space, n);
+        std::vector<double> values(size_t(set->channelCount));
+        for (int32_t i = 0; i < n; ++i) {
+            for (size_t c = 0; c < values.size(); ++c)
+                values[c] = ColorGetChannelMin(space, int16_t(c)) + offset + 7.25 * double(i) + 3.5 * double(c);
+            DataSetSetValues(set.get(), i, values.data());
+        }
+        return set;
+    };
+    const struct Case {
+        ColorDataType colours, device;
+    } cases[] = {
+        {kColorRGB, kColorCMYK}, {kColorCMY, kColorCMYK}, {kColorCMYK, kColorRGB},
+        {kColor6CLR, kColorCMYK}, {kColorRGB, kColorCMY},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        char names[2][8] = {};
+        ColorTagToText(c.colours, names[0]);
+        ColorTagToText(c.device, names[1]);
+        SCOPED_TRACE(std::string(names[0]) + " beside " + names[1]);
+        const int32_t n = 6;
+        DataSetPtr colours = filled(c.colours, n, 1.5), device = filled(c.device, n, 2.25);
+        DocPtr<THandleTC> document = DocumentOf(DataSetPtr(DataSetClone(colours.get())));
+        document->SetSecondDataSet(DataSetClone(device.get()));
+        const FileSpec target = SpecOf(folder.File("both.txt"));
+        ASSERT_EQ(document->SaveAs(&target), kStatusOk);
+        DocPtr<THandleTC> read(THandleTC::OpenFile(&target));
+        ASSERT_NE(read, nullptr);
+        ExpectSameValues(read->GetDataSet(), colours.get());
+        ExpectSameValues(read->GetSecondDataSet(), device.get());
+    }
+    const FileSpec alone = SpecOf(folder.File("alone.txt"));
+    ASSERT_EQ(DataSetSaveFile(filled(kColorRGB, 4, 1.5).get(), nullptr, alone.Path()), kStatusOk);
+    DocPtr<THandleTC> read(THandleTC::OpenFile(&alone));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetColorDataType(), kColorRGB);
+    EXPECT_EQ(read->GetSecondDataSet(), nullptr);
+}
+
 TEST(ColorDocumentFiles, LoadingKeepsTheCxfModeAndReplacesTheDeviceSet)
 {
     TempFolder folder;
