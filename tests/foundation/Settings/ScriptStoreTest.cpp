@@ -1,12 +1,14 @@
 // Script folders: the user's folder over the shipped one, texts read on
 // first use and written back only into the user's folder, and names that
 // could leave the folder refused.
+#include "foundation/Files/AtomicFile.h"
 #include "foundation/Settings/ScriptStore.h"
 
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -129,4 +131,20 @@ TEST(ScriptStore, ListsRegularFilesOnly)
     EXPECT_STREQ(store.GetName(0), "link");  // a link to a file is a file
     EXPECT_STREQ(store.GetName(1), "script");
     EXPECT_STREQ(store.GetName(2), "shipped.lua");
+}
+
+// A folder that cannot be made is noted with the script's file and the
+// system's reason, as a refused save of the file itself is.
+TEST(ScriptStore, AFolderThatCannotBeMadeIsNotedWithTheScript)
+{
+    TempFolder root;
+    root.Write("file", "not a folder");
+    TScriptStore store;
+    store.SetFolder(root.File("file/Scripts").c_str());
+    store.Scan();
+    store.AddScript("x");
+    AtomicForgetSaveFailure();
+    EXPECT_NE(store.SetText(0, "text"), kStatusOk);
+    EXPECT_EQ(AtomicLastSaveFailure().path, root.File("file/Scripts/x"));
+    EXPECT_EQ(AtomicLastSaveFailure().error, ENOTDIR);
 }
