@@ -83,6 +83,8 @@ TEST(ScriptStore, AddedScriptsAreMadeByTheirFirstWrite)
     EXPECT_EQ(store.SetFolder(nullptr), kStatusIllegalArgument);
 }
 
+// The folder cannot be made: the failure is noted with the script's file and
+// the system's reason, as a refused save of the file itself is.
 TEST(ScriptStore, AFailedWriteIsReportedAndKeepsTheText)
 {
     TempFolder root;
@@ -91,8 +93,11 @@ TEST(ScriptStore, AFailedWriteIsReportedAndKeepsTheText)
     store.SetFolder(root.File("file/Scripts").c_str());
     store.Scan();
     store.AddScript("x");
+    AtomicForgetSaveFailure();
     EXPECT_NE(store.SetText(0, "text"), kStatusOk);
     EXPECT_STREQ(store.GetText(0), "text");
+    EXPECT_EQ(AtomicLastSaveFailure().path, root.File("file/Scripts/x"));
+    EXPECT_EQ(AtomicLastSaveFailure().error, ENOTDIR);
 }
 
 TEST(ScriptStore, ARetryAfterAFailedWriteWrites)
@@ -131,20 +136,4 @@ TEST(ScriptStore, ListsRegularFilesOnly)
     EXPECT_STREQ(store.GetName(0), "link");  // a link to a file is a file
     EXPECT_STREQ(store.GetName(1), "script");
     EXPECT_STREQ(store.GetName(2), "shipped.lua");
-}
-
-// A folder that cannot be made is noted with the script's file and the
-// system's reason, as a refused save of the file itself is.
-TEST(ScriptStore, AFolderThatCannotBeMadeIsNotedWithTheScript)
-{
-    TempFolder root;
-    root.Write("file", "not a folder");
-    TScriptStore store;
-    store.SetFolder(root.File("file/Scripts").c_str());
-    store.Scan();
-    store.AddScript("x");
-    AtomicForgetSaveFailure();
-    EXPECT_NE(store.SetText(0, "text"), kStatusOk);
-    EXPECT_EQ(AtomicLastSaveFailure().path, root.File("file/Scripts/x"));
-    EXPECT_EQ(AtomicLastSaveFailure().error, ENOTDIR);
 }
