@@ -66,12 +66,17 @@ StatusCode SpotDevice::Open(const char* moduleName, int32_t mode, int32_t port)
     TDeviceModuleInterface* module = nullptr;
     StatusCode status = AppCreateDeviceModule(name, &module);
     if (status != kStatusOk) return status;
-    status = AppOpenDevice(module, mode, port, &device, nullptr, nullptr);
-    if (status == kStatusOk && device != nullptr) device->AfterOpen();
-    if (status != kStatusOk && device != nullptr) {
-        device->Release();
-        device = nullptr;
+    // The window polls the instrument only once it is open and calibrated:
+    // the calibration's prompt runs the program's idle work, and a press on
+    // the white tile there is no reading for the chart in front.
+    TDevice* opened = nullptr;
+    status = AppOpenDevice(module, mode, port, &opened, nullptr, nullptr);
+    if (status == kStatusOk && opened != nullptr) opened->AfterOpen();
+    if (status != kStatusOk && opened != nullptr) {
+        opened->Release();
+        opened = nullptr;
     }
+    device = opened;
     kind = mode == kMeasureReflectanceSpectrum ? kColorSpkt : kColorLab;
     module->Release();
     return status;

@@ -136,6 +136,12 @@ const AtomicSaveFailure& AtomicLastSaveFailure() { return t_lastFailure; }
 
 void AtomicForgetSaveFailure() { t_lastFailure = AtomicSaveFailure{}; }
 
+void AtomicNoteSaveFailure(const char* path, int error)
+{
+    t_lastFailure.path = path != nullptr ? path : "";
+    t_lastFailure.error = error != 0 ? error : EIO;
+}
+
 // The stream a writer fills is ours, not the C library's, so that the error of
 // a write that fails deep inside a writer (which answers only "short write")
 // is noted with the save's path before anything else can change errno.

@@ -24,6 +24,9 @@ const AtomicSaveFailure& AtomicLastSaveFailure();
 // Forgets the noted failure, so that an older one is never taken for the
 // reason of a later failure.
 void AtomicForgetSaveFailure();
+// Notes the system's error as the failure of a save of path that could not
+// begin (its folder cannot be made), as a save that fails on the way does.
+void AtomicNoteSaveFailure(const char* path, int error);
 
 class AtomicFile {
 public:

@@ -115,10 +115,15 @@ StatusCode TScriptStore::SetText(int32_t index, const char* text)
     if (item.text && !item.unsaved && *item.text == text) return kStatusOk;
     item.text = std::string(text);
     item.unsaved = true;
+    const std::string target = userFolder_ + "/" + item.name;
     std::error_code error;
     std::filesystem::create_directories(userFolder_, error);
-    if (error) return kStatusFileCannotCreate;
-    const std::string target = userFolder_ + "/" + item.name;
+    if (error) {
+        // The folder refuses the file: noted with the file, so that the user
+        // is told which text could not be written and why.
+        AtomicNoteSaveFailure(target.c_str(), error.value());
+        return kStatusFileCannotCreate;
+    }
     const StatusCode status = AtomicSaveBytes(target.c_str(), item.text->data(), item.text->size());
     if (status == kStatusOk) {
         item.path = target;

@@ -123,6 +123,16 @@ StatusCode EnsureFolder(const std::string& folder)
     return S_ISDIR(info.st_mode) ? StatusCode{kStatusOk} : ErrnoStatus(ENOTDIR);
 }
 
+// The folder of a file about to be saved: one that cannot be made refuses the
+// file, and the failure is noted with the file as a refused save is, so that
+// the user is told which file could not be written and why.
+StatusCode EnsureFolderToSave(const std::string& folder, const std::string& file)
+{
+    const StatusCode status = EnsureFolder(folder);
+    if (status < 0) AtomicNoteSaveFailure(file.c_str(), -status);
+    return status;
+}
+
 // Stores a nested list that the image owns under the key, freeing the
 // nested list it replaces; the new list is freed when it cannot be stored.
 StatusCode ReplaceSubkey(PropertyList* list, const char* key, PropertyList* subkey)
@@ -200,7 +210,7 @@ public:
     // new one first, so that what could not be read is not lost with it.
     StatusCode Save(const StoreLocation& location) const
     {
-        StatusCode status = EnsureFolder(location.folder);
+        StatusCode status = EnsureFolderToSave(location.folder, location.file);
         if (status != kStatusOk) return status;
         if (damaged_) {
             const std::string kept = location.file + kDamagedSuffix;
@@ -307,7 +317,7 @@ StatusCode PrefsSave(int32_t root, const PropertyList* list, const char* applica
     RegKey key;
     StoreLocation location;
     StatusCode status = PrefsKey(root, application, section, &key, &location);
-    if (status == kStatusOk) status = EnsureFolder(location.folder);
+    if (status == kStatusOk) status = EnsureFolderToSave(location.folder, location.file);
     return status != kStatusOk ? status : RegSavePList(list, key, nullptr);
 }
 
@@ -354,6 +364,8 @@ StatusCode RegSavePList(const PropertyList* list, const RegKey& parent, const ch
         return image.Save(location);
     }
     if (status != kStatusOk && status != kStatusFileParse) {
+        // The file whose other keys cannot be read cannot be written either.
+        if (status < 0) AtomicNoteSaveFailure(location.file.c_str(), -status);
         PListFree(typed, true);
         return status;
     }

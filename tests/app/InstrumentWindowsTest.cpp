@@ -738,6 +738,52 @@ TEST_F(SpotMeasurement, SpectraArriveAsLabAsXyzAndUnchanged)
     }
 }
 
+// The button of the hand-held pressed on the white tile while the window's
+// prompt asks for the white reference: the prompt runs the program's menu
+// refresh and idle work, as every prompt does, and the press is no reading
+// for the chart in front. The first press after the window opened is.
+TEST_F(SpotMeasurement, APressOnTheWhiteReferenceAddsNoPatch)
+{
+    Store("DeviceDotrel", kMeasureReflectanceSpectrum, 0, true);
+    TTestChartDialog* labWindow = Front(kColorLab);
+    THandleColor* document = labWindow->GetDocument();
+    const int32_t before = document->GetCount();
+    int prompts = 0;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        ++prompts;
+        const std::vector<float> white(kSpectrumBands, 0.9f);
+        LumivisSimSetSamples(white.data(), 1);
+        LumivisSimPressButton();
+        for (int i = 0; i < 3; ++i) {
+            services_.now += 1000;
+            KelDispatchCommand(nullptr, 400, 0);
+            KelBroadcastIdle();
+        }
+        box->accept();
+    });
+    answer.start();
+    TVSSpotMeasureDlg* spot = OpenSpot();
+    answer.stop();
+    ASSERT_NE(spot, nullptr);
+    ASSERT_EQ(spot->GetOpenStatus(), kStatusOk);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(document->GetCount(), before);
+
+    KelDispatchCommand(nullptr, 400, 0);
+    ASSERT_EQ(spot->GetTarget(), labWindow);
+    const std::vector<float> flat(kSpectrumBands, 0.5f);
+    LumivisSimSetSamples(flat.data(), 1);
+    LumivisSimPressButton();
+    Tick(spot);
+    ASSERT_EQ(document->GetCount(), before + 1);
+    EXPECT_NEAR(ColorOf(document, before)[0], 116.0 * std::cbrt(0.5) - 16.0, 0.06);
+    labWindow->SetModified(false);
+}
+
 // The Lumivis hand-held unplugged while the spot window waits for readings:
 // the window says the instrument is not found and closes, as it would not
 // have opened without it, instead of waiting for a press that cannot come.

@@ -310,6 +310,22 @@ TEST_F(Program, SettingsThatCannotBeSavedAtQuitAreSaid)
     }
 }
 
+// The settings' folder cannot be made (a file stands where it belongs): the
+// quit says which file could not be written and why, as for a read-only file.
+TEST_F(Program, SettingsWhoseFolderCannotBeMadeAreSaidWithTheirFile)
+{
+    const std::string folder = runtime_.File("config") + "/Kelo";
+    std::filesystem::create_directories(runtime_.File("config"));
+    std::ofstream(folder) << "a file";
+    QProcess* run = Launch({}, {"VANTARIS_TEST_QUIT_AFTER_MS=300"});
+    EXPECT_EQ(Finish(run), 0);
+    const std::string errors = run->readAllStandardError().toStdString();
+    EXPECT_NE(errors.find("message: Settings.txt could not be written: Not a directory."), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find(folder + "/Vantaris/Settings.txt"), std::string::npos) << errors;
+    std::filesystem::remove(folder);
+}
+
 TEST_F(Program, TheRunningProgramReadsProfileTargets)
 {
     const std::string target =

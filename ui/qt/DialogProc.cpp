@@ -90,9 +90,15 @@ void TDialog::NoteHandlerStatus(StatusCode status)
     errorDisplay_ = 0;
     const uint32_t inTimer = inTimer_;
     inTimer_ = 0;
+    // The alert runs the event loop, whose dispatches purge the objects
+    // closed on the way: a dialog that closed itself with this failure (a
+    // filter whose OK run was refused) is held until the alert is answered,
+    // and may go with the last reference here.
+    Retain();
     UiShowError(status, window_);
     inTimer_ = inTimer;
     errorDisplay_ = 1;
+    Release();
 }
 
 intptr_t TDialog::DialogProc(uint32_t message, uintptr_t wParam, intptr_t lParam)

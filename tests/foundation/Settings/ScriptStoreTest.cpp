@@ -1,12 +1,14 @@
 // Script folders: the user's folder over the shipped one, texts read on
 // first use and written back only into the user's folder, and names that
 // could leave the folder refused.
+#include "foundation/Files/AtomicFile.h"
 #include "foundation/Settings/ScriptStore.h"
 
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -81,6 +83,8 @@ TEST(ScriptStore, AddedScriptsAreMadeByTheirFirstWrite)
     EXPECT_EQ(store.SetFolder(nullptr), kStatusIllegalArgument);
 }
 
+// The folder cannot be made: the failure is noted with the script's file and
+// the system's reason, as a refused save of the file itself is.
 TEST(ScriptStore, AFailedWriteIsReportedAndKeepsTheText)
 {
     TempFolder root;
@@ -89,8 +93,11 @@ TEST(ScriptStore, AFailedWriteIsReportedAndKeepsTheText)
     store.SetFolder(root.File("file/Scripts").c_str());
     store.Scan();
     store.AddScript("x");
+    AtomicForgetSaveFailure();
     EXPECT_NE(store.SetText(0, "text"), kStatusOk);
     EXPECT_STREQ(store.GetText(0), "text");
+    EXPECT_EQ(AtomicLastSaveFailure().path, root.File("file/Scripts/x"));
+    EXPECT_EQ(AtomicLastSaveFailure().error, ENOTDIR);
 }
 
 TEST(ScriptStore, ARetryAfterAFailedWriteWrites)

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <pwd.h>
 #include <sstream>
@@ -337,4 +338,24 @@ TEST_F(SettingsStore, HomeConfigFolderWithoutXdgConfigHome)
     if (home != nullptr) setenv("HOME", oldHome.c_str(), 1);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(fs::is_regular_file(folder_ / ".config" / "Kelo" / "App" / "Settings.txt"));
+}
+
+// A save whose folder cannot be made notes the system's reason with the
+// settings file it was to write, as a refused save of the file itself does,
+// so that the user can be told which file and why.
+TEST_F(SettingsStore, AFolderThatCannotBeMadeIsNotedWithItsFile)
+{
+    ListPtr list = NewList();
+    PListSetInt(list.get(), "Value", 1);
+    std::ofstream(folder_ / "Kelo") << "a file";
+    for (const auto& save : {std::function<StatusCode()>([&] { return PrefsSaveUser(list.get(), "App", nullptr); }),
+                             std::function<StatusCode()>([&] {
+                                 return RegSavePList(list.get(), RegKey{kRegCurrentUser, "Software\\Kelo\\App"},
+                                                     "Framework");
+                             })}) {
+        AtomicForgetSaveFailure();
+        EXPECT_EQ(save(), -ENOTDIR);
+        EXPECT_EQ(AtomicLastSaveFailure().error, ENOTDIR);
+        EXPECT_EQ(AtomicLastSaveFailure().path, UserFile("App").string());
+    }
 }

@@ -5,6 +5,7 @@
 #include "foundation/Objects/ObjectChain.h"
 #include "ui/qt/DialogWindow.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -339,4 +340,55 @@ TEST(DialogLifecycle, TheRunAnswersAsThePressThatEndedIt)
         EXPECT_EQ(MessageBoxRecorder::shown.size(), c.alerts);
         ProcessEvents();
     }
+}
+
+namespace {
+
+// Closes itself at a press, as a filter's OK does when its run failed, and
+// answers the failure for the framework to show.
+class ClosingWithFailureDialog : public CountingDialog {
+public:
+    using CountingDialog::CountingDialog;
+    StatusCode ItemHit(TKelEvent* event, int16_t item) override
+    {
+        RecordingDialog::ItemHit(event, item);
+        Close();
+        return kStatusFileFormat;
+    }
+};
+
+int* g_destroyedCount = nullptr;
+int g_destroyedWhileShown = -1;
+
+// The real alert runs the event loop, and every dispatch in it purges the
+// objects closed on the way.
+UiButton PurgingAlert(const UiMessageBoxRequest&)
+{
+    KelPurgeObjects();
+    g_destroyedWhileShown = *g_destroyedCount;
+    return UiButton::Ok;
+}
+
+} // namespace
+
+// A modeless dialog closed by its own button with a failure stays whole while
+// the failure is on screen, and goes once it has been said (the sanitized
+// tree catches the writes into a dialog released under its alert).
+TEST(DialogLifecycle, ADialogClosedByAFailingPressOutlivesItsAlert)
+{
+    TKelObject head; // the head of the chain is never purged: the dialog is not it
+    int destroyed = 0;
+    g_destroyedCount = &destroyed;
+    g_destroyedWhileShown = -1;
+    auto* dialog = new ClosingWithFailureDialog(&destroyed);
+    ASSERT_EQ(dialog->Create(kDlgDeleteWhenClosed, nullptr, 0), kStatusOk);
+    auto* ok = qobject_cast<QAbstractButton*>(ItemWidgetOf(dialog, 1));
+    ASSERT_NE(ok, nullptr);
+    const UiMessageBoxHook previous = UiSetMessageBoxHook(PurgingAlert);
+    ok->click();
+    UiSetMessageBoxHook(previous);
+    EXPECT_EQ(g_destroyedWhileShown, 0);
+    KelPurgeObjects();
+    EXPECT_EQ(destroyed, 1);
+    ProcessEvents();
 }
