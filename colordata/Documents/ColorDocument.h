@@ -295,12 +295,12 @@ StatusCode DocumentExchangeCarried(THandleColor* document, int32_t a, int32_t b)
 // patches in place: patch i afterwards is patch origin[i] as it stands, whole
 // (DataSetRearranged over the main set and the device values alike); a
 // negative origin makes a filler of mid-range colour and device values.
-// Sample numbers as DocumentCarryPatch carries them: in a standard chart's
-// form each stays with its patch, unless the result holds a filler or a
-// patch twice, which takes the set out of the form (as
-// DocumentLeaveChartForm) with the chart's device values of its patches as
-// its second set (DocumentChartDeviceValues); elsewhere they number the
-// places 1..n. A second
+// Sample numbers: where each patch stands once (a reordering or a subset),
+// each keeps its own, so that a file's IDs still name its patches. A result
+// that holds a filler or a patch twice numbers its places 1..n, so that no
+// ID stands twice; in a standard chart's form that also takes the set out
+// of the form (as DocumentLeaveChartForm) with the chart's device values of
+// its patches as its second set (DocumentChartDeviceValues). A second
 // set of another count than the main set belongs to no patch and is left as
 // it is. rowLength 0 keeps the layout. Nothing changes on failure: 20003 for
 // a null document, 20739 for more than kDataSetMaxPatches patches, 20703 for

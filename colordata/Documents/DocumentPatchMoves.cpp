@@ -187,7 +187,7 @@ StatusCode DocumentRearrangePatches(THandleColor* document, const std::vector<in
     if (chartDevice != nullptr) device = chartDevice.get();
     made = nullptr;
     if (status == kStatusOk)
-        status = DataSetRearranged(set, origin.data(), count, rowLength, numbered && eachOnce, &made);
+        status = DataSetRearranged(set, origin.data(), count, rowLength, eachOnce, &made);
     DocumentSetPtr main(made);
     DocumentSetPtr moved;
     if (status == kStatusOk && device != nullptr) {

@@ -1633,15 +1633,16 @@ TEST_F(OrdinaryCharts, EverySavedRowIsOnePatchOfTheOriginalWhole)
         Outcome outcome;
         bool reading;  // a reading is offered first
         bool rectangleOnly = false;  // offered for a layout that fills its rectangle
+        bool keepsIds = false;  // each patch stays once: its sample ID goes with it
     } cases[] = {
         {"a reading alone", [](TTestChartDialog*) { return StatusCode{kStatusOk}; }, kSame, true},
-        {"sort", send(1113, 0), kSame, false},
-        {"sort with Alt", send(1113, 1), kSame, false},
+        {"sort", send(1113, 0), kSame, false, false, true},
+        {"sort with Alt", send(1113, 1), kSame, false, false, true},
         {"calculate scope", send(1115, 0), kFewer, false},
         {"calculate 2D scope", send(1115, 1), kFewer, false},
-        {"delete", selectedThen(kDelete), kFewer, false},
-        {"cut", selectedThen(301), kFewer, false},
-        {"last two patches removed", send(1510, -2), kFewer, false},
+        {"delete", selectedThen(kDelete), kFewer, false, false, true},
+        {"cut", selectedThen(301), kFewer, false, false, true},
+        {"last two patches removed", send(1510, -2), kFewer, false, false, true},
         {"chaotify", throughFilterOk(kChaotify, 0), kSame, false},
         {"mirror", send(kMirror), kSame, false, true},
         {"select patches from the chart itself",
@@ -1660,8 +1661,8 @@ TEST_F(OrdinaryCharts, EverySavedRowIsOnePatchOfTheOriginalWhole)
                   window->SetSelected(window->GetDocument()->GetCount() - 1, true);
                   return PatchSend(window, kDelete);
               }),
-         kFewer, true},
-        {"a reading, then one patch deleted", selectedThen(kDelete), kFewer, true},
+         kFewer, true, false, true},
+        {"a reading, then one patch deleted", selectedThen(kDelete), kFewer, true, false, true},
         {"a reading, then chaotify", throughFilterOk(kChaotify, 0), kSame, true},
     };
     const std::string charts[] = {MeasuredChart(), "/usr/share/color/icc/TR002.ti3"};
@@ -1707,7 +1708,7 @@ TEST_F(OrdinaryCharts, EverySavedRowIsOnePatchOfTheOriginalWhole)
             // Each row one patch of the original, none twice.
             std::vector<bool> used(original.size(), false);
             std::set<int32_t> samples;
-            int32_t unpaired = 0, repeated = 0;
+            int32_t unpaired = 0, repeated = 0, renumbered = 0;
             for (const OrdinaryRow& row : rows) {
                 if (!samples.insert(row.sample).second) ++repeated;
                 bool paired = false;
@@ -1717,11 +1718,13 @@ TEST_F(OrdinaryCharts, EverySavedRowIsOnePatchOfTheOriginalWhole)
                     for (size_t k = 0; k < 7 && same; ++k)
                         same = std::fabs(original[o].values[k] - row.values[k]) < 0.006;
                     if (same) used[o] = paired = true;
+                    if (same && c.keepsIds && row.sample != original[o].sample) ++renumbered;
                 }
                 if (!paired) ++unpaired;
             }
             EXPECT_EQ(unpaired, 0) << "rows that are no patch of the original, of " << total;
             EXPECT_EQ(repeated, 0) << "rows whose sample ID an earlier row has, of " << total;
+            EXPECT_EQ(renumbered, 0) << "rows whose patch lost its own sample ID, of " << total;
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
