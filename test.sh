@@ -48,10 +48,10 @@ phase_done "build: plain tree (build)"
 failed=0
 if [ -n "$fuzz_dir" ]; then
   echo "== Unit tests under AddressSanitizer, UBSan and LeakSanitizer (build-fuzz)"
-  (cd "$VANTARIS_ROOT/build-fuzz" && ctest --output-on-failure -j "$(vantaris_jobs)" "$@") || failed=1
+  (cd "$VANTARIS_ROOT/build-fuzz" && ctest --output-on-failure -j "$(vantaris_test_jobs)" "$@") || failed=1
   phase_done "tests: sanitized tree"
 fi
 echo "== Unit tests and fuzz targets (build)"
-(cd "$VANTARIS_ROOT/build" && ctest --output-on-failure -j "$(vantaris_jobs)" "$@") || failed=1
+(cd "$VANTARIS_ROOT/build" && ctest --output-on-failure -j "$(vantaris_test_jobs)" "$@") || failed=1
 phase_done "tests: plain tree and fuzz targets"
 exit $failed

@@ -48,6 +48,13 @@ vantaris_jobs() {
   nproc 2>/dev/null || echo 2
 }
 
+# Most window and instrument suites spend their time waiting (keys typed at a
+# person's pace, instrument time-outs), not computing: two tests more than
+# there are processors keep a small machine busy while they wait.
+vantaris_test_jobs() {
+  echo $(( $(vantaris_jobs) + 2 ))
+}
+
 # vantaris_build <build-dir> [cmake options...]
 vantaris_build() {
   local dir=$1; shift
