@@ -4,17 +4,14 @@
 
 #include "foundation/Files/PathNames.h"
 #include "foundation/Files/PathTail.h"
+#include "foundation/Streams/FileStream.h"
 #include "foundation/Text/StrUtils.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -138,22 +135,14 @@ StatusCode FileTypeDetect(const char* path, int32_t* outCode)
     if (outCode == nullptr) return kStatusIllegalArgument;
     *outCode = FileTypeFromExtension(path);
     if (path == nullptr || path[0] == '\0') return kStatusFileCannotOpen;
-    // Opened without blocking and taken only when it is a regular file: a named
-    // pipe or a device would otherwise hold the caller until someone writes.
-    const int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (descriptor < 0) return kStatusFileCannotOpen;
-    struct stat info {};
-    const bool regular = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+    // Taken only when it is a regular file: a named pipe or a device would
+    // otherwise hold the caller until someone writes.
+    FILE* stream = nullptr;
+    const StatusCode opened = FileOpen(path, kFileModeRead, &stream);
+    if (opened != kStatusOk) return opened;
     unsigned char bytes[kFileTypeSniffSize];
-    size_t count = 0;
-    while (regular && count < sizeof bytes) {
-        const ssize_t got = read(descriptor, bytes + count, sizeof bytes - count);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        count += static_cast<size_t>(got);
-    }
-    close(descriptor);
-    if (!regular) return kStatusFileFormat;
+    const size_t count = std::fread(bytes, 1, sizeof bytes, stream);
+    std::fclose(stream);
     if (count == 0) return kStatusFileReadFailed;
     *outCode = FileTypeFromContent(bytes, count, path);
     return kStatusOk;
