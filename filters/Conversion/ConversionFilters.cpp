@@ -85,7 +85,7 @@ StatusCode TICCEnginePI::Prepare(FilterIORecord* record)
     // A picture is converted with samples of its own size, so a 16-bit one
     // keeps its depth; patches always go through 16 bits.
     const ImageBuffer* image = record->source->GetImage();
-    settings_.dataFormat = image != nullptr ? IccPictureDataFormat(image) : kIccTrafo16Bit;
+    settings_.dataFormat = IccPictureDataFormat(image);
     FreeTrafo();
     status = IccNewTrafoFromSettings(&settings_, &trafo_);
     if (status != kStatusOk) return status;
