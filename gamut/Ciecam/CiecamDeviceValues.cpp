@@ -76,11 +76,17 @@ double Cost(const Problem& p, const double* x, const double* colour)
     return cost;
 }
 
-// Difference quotients of the colour a model prints at x.
-StatusCode Jacobian(const Printer& print, int n, const double* x, double (*jacobian)[kMaxChannels])
+// Difference quotients of the colour a model prints at x; known is that
+// colour when the caller has it already (else null).
+StatusCode Jacobian(const Printer& print, int n, const double* x, const double* known,
+                    double (*jacobian)[kMaxChannels])
 {
     double colour[3];
-    StatusCode status = print(x, colour);
+    StatusCode status = kStatusOk;
+    if (known != nullptr)
+        std::copy(known, known + 3, colour);
+    else
+        status = print(x, colour);
     if (status != kStatusOk) return status;
     for (int c = 0; c < n; ++c) {
         double probe[kMaxChannels];
@@ -162,9 +168,10 @@ bool Step(const Problem& p, const double* x, const double* colour, const double 
 }
 
 // Gauss-Newton from x with a halving line search on the cost, the colour
-// printed by print and its slopes taken from slopes; x and colour (what x
-// prints) are updated in place, the final cost returned in *cost.
-StatusCode Search(const Printer& print, const Printer& slopes, const Problem& p, int rounds, int halvings,
+// printed by print and its slopes taken from slopes (from print itself when
+// null); x and colour (what x prints) are updated in place, the final cost
+// returned in *cost.
+StatusCode Search(const Printer& print, const Printer* slopes, const Problem& p, int rounds, int halvings,
                   double enough, double* x, double* colour, double* cost)
 {
     StatusCode status = print(x, colour);
@@ -172,7 +179,8 @@ StatusCode Search(const Printer& print, const Printer& slopes, const Problem& p,
     *cost = Cost(p, x, colour);
     for (int round = 0; round < rounds && *cost > enough * enough; ++round) {
         double jacobian[3][kMaxChannels] = {};
-        status = Jacobian(slopes, p.n, x, jacobian);
+        status = slopes != nullptr ? Jacobian(*slopes, p.n, x, nullptr, jacobian)
+                                   : Jacobian(print, p.n, x, colour, jacobian);
         if (status != kStatusOk) return status;
         double step[kMaxChannels] = {};
         if (!Step(p, x, colour, jacobian, step)) break;
@@ -255,18 +263,21 @@ StatusCode TCIECAMGamutMapping::PrintThroughGrid(ColorDataSet* deviceSet, const 
         double w = 1.0;
         size_t index = 0;
         size_t stride = 1;
-        double device[kColorValueChannels] = {};
         for (int c = 0; c < n; ++c) {
             const int bit = (corner >> c) & 1;
             w *= bit ? fraction[c] : 1.0 - fraction[c];
-            const int node = base[c] + bit;
-            index += size_t(node) * stride;
+            index += size_t(base[c] + bit) * stride;
             stride *= size_t(g.nodes);
-            const double lo = ColorGetChannelMin(space, int16_t(c));
-            device[c] = lo + (ColorGetChannelMax(space, int16_t(c)) - lo) * node / (g.nodes - 1);
         }
         if (w == 0.0) continue;
         if (!g.known[index]) {
+            // The node's device values, in the set's space.
+            double device[kColorValueChannels] = {};
+            for (int c = 0; c < n; ++c) {
+                const int node = base[c] + ((corner >> c) & 1);
+                const double lo = ColorGetChannelMin(space, int16_t(c));
+                device[c] = lo + (ColorGetChannelMax(space, int16_t(c)) - lo) * node / (g.nodes - 1);
+            }
             const StatusCode status = PrintThroughData(deviceSet, device, &g.values[index * 3]);
             if (status != kStatusOk) return status;
             g.known[index] = 1;
@@ -330,7 +341,8 @@ StatusCode TCIECAMGamutMapping::SearchDeviceValues(const double* lab, ColorDataS
             if (s == 2) std::fill(trial, trial + 3, 0.0);
             double trialColour[3];
             double trialCost = 0.0;
-            status = Search(grid, grid, p, kSearchRounds, kSearchHalvings, kPrintedError, trial, trialColour, &trialCost);
+            status = Search(grid, nullptr, p, kSearchRounds, kSearchHalvings, kPrintedError, trial, trialColour,
+                            &trialCost);
             if (status != kStatusOk) return status;
             if (trialCost < best) {
                 best = trialCost;
@@ -341,9 +353,9 @@ StatusCode TCIECAMGamutMapping::SearchDeviceValues(const double* lab, ColorDataS
         Problem polish = p;
         std::fill(polish.weight, polish.weight + polish.n, 0.0);
         if (fourInks) polish.fixed[3] = true;
-        status = Search(direct, grid, polish, kPolishRounds, kPolishHalvings, kPolishedError, x, colour, &cost);
+        status = Search(direct, &grid, polish, kPolishRounds, kPolishHalvings, kPolishedError, x, colour, &cost);
     } else {
-        status = Search(direct, direct, p, kSearchRounds, kSearchHalvings, kPrintedError, x, colour, &cost);
+        status = Search(direct, nullptr, p, kSearchRounds, kSearchHalvings, kPrintedError, x, colour, &cost);
     }
     if (status != kStatusOk) return status;
     for (int c = 0; c < p.n; ++c) device[c] = lo[c] + x[c] * span[c];

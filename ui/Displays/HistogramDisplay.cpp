@@ -49,13 +49,18 @@ void CountPixels(ImageBuffer* image, int32_t channels, uint32_t* bins, Histogram
     const ColorDataType space = image->colorSpace;
     std::vector<std::vector<HistogramSample>> samples(static_cast<size_t>(channels));
     std::vector<double> values(size_t(std::max<int32_t>(ColorGetChannelCount(space), channels)));
+    std::vector<uint16_t> words(values.size());
+    std::vector<uint8_t> pixel(values.size());
     for (size_t code = 0; code < codes; ++code) {
+        bool held = false;
+        for (int32_t c = 0; c < channels && !held; ++c) held = counts[size_t(c) * codes + code] != 0;
+        if (!held) continue;
         // Every channel at this code, decoded at once.
         if (bytes == 2) {
-            const std::vector<uint16_t> words(values.size(), uint16_t(code));
+            std::fill(words.begin(), words.end(), uint16_t(code));
             ColorDecode16(space, words.data(), values.data());
         } else {
-            const std::vector<uint8_t> pixel(values.size(), uint8_t(code));
+            std::fill(pixel.begin(), pixel.end(), uint8_t(code));
             ColorDecode8(space, pixel.data(), values.data());
         }
         for (int32_t c = 0; c < channels; ++c) {
