@@ -431,14 +431,10 @@ StatusCode TReadDotrelDialog::ItemHit(TKelEvent* event, int16_t item)
         TMeasureDialog::ItemHit(event, item);
         UpdateButtons(current_);
         return kStatusOk;
-    case kMeasureItemRowBack:
-    case kMeasureItemBack:
-    case kMeasureItemForward:
-    case kMeasureItemRowForward:
-        instrumentLost_ = false;
-        if (item == kMeasureItemRowBack || item == kMeasureItemRowForward) MoveStrip(item == kMeasureItemRowForward);
-        else MovePatch(item == kMeasureItemForward);
-        break;
+    case kMeasureItemRowBack: MoveStrip(false); break;
+    case kMeasureItemBack: MovePatch(false); break;
+    case kMeasureItemForward: MovePatch(true); break;
+    case kMeasureItemRowForward: MoveStrip(true); break;
     case kDotrelItemDelay: {
         const int32_t chosen = delayChooser_.GetSelection();
         if (chosen >= 1 && chosen <= kDelayCount) delayIndex_ = static_cast<uint16_t>(chosen);
@@ -458,6 +454,7 @@ StatusCode TReadDotrelDialog::ItemHit(TKelEvent* event, int16_t item)
     default: return TMeasureDialog::ItemHit(event, item);
     }
     if (item >= kMeasureItemRowBack && item <= kMeasureItemRowForward) {
+        instrumentLost_ = false;
         SetDeadlineNever();
         state_ = kMeasureWaiting;
     }
