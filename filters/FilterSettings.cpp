@@ -6,10 +6,8 @@
 
 #include "foundation/Text/StrUtils.h"
 
-#include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -21,7 +19,7 @@ bool FilterSettingsParseCount(const char* text, int32_t* count)
 {
     double value = 0;
     if (count == nullptr || !StrReadTypedReal(text, &value)) return false;
-    *count = static_cast<int32_t>(std::clamp(std::round(value), 0.0, double(std::numeric_limits<int32_t>::max())));
+    *count = static_cast<int32_t>(UiNumberRange{0, INT32_MAX, true}.Limit(value));
     return true;
 }
 

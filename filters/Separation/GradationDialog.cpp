@@ -6,11 +6,10 @@
 #include "ui/Dialogs/Alerts.h"
 #include "ui/Windows/UiHooks.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -200,7 +199,7 @@ StatusCode TGradationDialog::DoCommand(TKelEvent* event, int32_t commandCode)
 
 bool TGradationDialog::Edited(int index)
 {
-    const int16_t edit = index == 0 ? items_.inputEdit : items_.outputEdit;
+    const int16_t edit = EditOf(index);
     if (edit == 0) return false;
     char text[64] = {};
     GetItemText(edit, text, sizeof text);
@@ -210,12 +209,12 @@ bool TGradationDialog::Edited(int index)
 bool TGradationDialog::TypedValue(int index, double* value)
 {
     if (!Edited(index)) return false;
-    const int16_t edit = index == 0 ? items_.inputEdit : items_.outputEdit;
     // The dialog's one reader: a text that is no number moves nothing, a
     // number beyond the axis is limited to it.
     double number = 0;
-    if (ReadItemNumber(edit, UiNumberRange{0, IsRgb() ? 255.0 : 100.0, false}, &number) != kStatusOk) return false;
-    *value = IsRgb() ? std::clamp(number * 100 / 255, 0.0, 100.0) : number;
+    if (ReadItemNumber(EditOf(index), UiNumberRange{0, IsRgb() ? 255.0 : 100.0, false}, &number) != kStatusOk)
+        return false;
+    *value = IsRgb() ? number * 100 / 255 : number;
     return true;
 }
 
@@ -227,7 +226,7 @@ StatusCode TGradationDialog::ApplyTypedValues(int16_t stillTyping)
     if (!pane_->GetSelectedPoint(&point[0], &point[1])) return kStatusIllegalArgument;
     bool typed = false;
     for (int k = 0; k < 2; ++k)
-        if (stillTyping == 0 || stillTyping != (k == 0 ? items_.inputEdit : items_.outputEdit))
+        if (stillTyping == 0 || stillTyping != EditOf(k))
             typed = TypedValue(k, &point[k]) || typed;
     if (!typed) return kStatusOk;
     return pane_->MoveSelectedTo(point[0], point[1]);
@@ -317,8 +316,7 @@ StatusCode TGradationDialog::ItemHit(TKelEvent* event, int16_t item)
         }
     if (item == items_.reset) {
         for (int k = 0; k < 2; ++k) {
-            const int16_t edit = k == 0 ? items_.inputEdit : items_.outputEdit;
-            if (edit != 0) SetItemText(edit, "");
+            if (EditOf(k) != 0) SetItemText(EditOf(k), "");
             written_[k].clear();
         }
         pane_->ResetCurves();

@@ -62,6 +62,8 @@ protected:
     bool CorrectionOn() { return ValueOf(items_.enableBox) != 0; }
     bool IsRgb() const;
     void WriteValue(int16_t item, double value);
+    // The input edit (index 0) or the output edit (1); 0 when absent.
+    int16_t EditOf(int index) const { return index == 0 ? items_.inputEdit : items_.outputEdit; }
     // Whether the edit (0 input, 1 output) holds another text than the one
     // the dialog wrote there.
     bool Edited(int index);

@@ -27,31 +27,35 @@ const SpectralObserver* ObserverOfItem(int16_t item)
     return &kObserver2Degree;
 }
 
-} // namespace
+// Illuminant buttons 9 to 18: the light and the name the button gives it;
+// none for any other item.
+struct ButtonLight {
+    const char* name;
+    const Spectrum* spectrum;
+};
 
-const Spectrum* SpectralSettingsIlluminant(int16_t item)
+ButtonLight LightOfItem(int16_t item)
 {
     switch (item) {
-    case 9: return &kIlluminantD50;
-    case 10: return &kIlluminantD55;
-    case 11: return &kIlluminantD65;
-    case 12: return &kIlluminantD70;
-    case 13: return &kIlluminantD75;
-    case 14: return &kIlluminantA;
-    case 15: return &kIlluminantC;
-    case 16: return &kIlluminantE;
-    case 17: return &IlluminantNormlight();
-    case 18: return &kIlluminantPhosphors;
-    default: return nullptr;
+    case 9: return {"D50", &kIlluminantD50};
+    case 10: return {"D55", &kIlluminantD55};
+    case 11: return {"D65", &kIlluminantD65};
+    case 12: return {"D70", &kIlluminantD70};
+    case 13: return {"D75", &kIlluminantD75};
+    case 14: return {"A", &kIlluminantA};
+    case 15: return {"C", &kIlluminantC};
+    case 16: return {"Ideal", &kIlluminantE};
+    case 17: return {"Normlight", &IlluminantNormlight()};
+    case 18: return {"Phosphors", &kIlluminantPhosphors};
+    default: return {nullptr, nullptr};
     }
 }
 
-const char* SpectralSettingsIlluminantName(int16_t item)
-{
-    static const char* const kNames[] = {"D50", "D55", "D65", "D70", "D75", "A", "C", "Ideal", "Normlight", "Phosphors"};
-    if (item < kSettingsIlluminantFirst || item > kSettingsIlluminantLast) return nullptr;
-    return kNames[item - kSettingsIlluminantFirst];
-}
+} // namespace
+
+const Spectrum* SpectralSettingsIlluminant(int16_t item) { return LightOfItem(item).spectrum; }
+
+const char* SpectralSettingsIlluminantName(int16_t item) { return LightOfItem(item).name; }
 
 TSpectral2CIEDialog::TSpectral2CIEDialog() { SetDialogNumber(kSpectralSettingsDialog); }
 

@@ -3,6 +3,7 @@
 // as 50, and a value the user never meant would reach the record.
 #include "foundation/Text/StrUtils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -12,36 +13,19 @@ bool IsTypedBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\
 
 // One number filling [first, last): an optional sign, digits with at most
 // one decimal point ("." or ","), at least one digit, an optional exponent.
-// Hexadecimal, "inf" and "nan" are no numbers a person types into a field.
+// That is std::from_chars' grammar once a leading '+' is dropped and a comma
+// is a point: it reads no hexadecimal, and its "inf" and "nan" are refused
+// as no finite number.
 bool ReadOneTyped(const char* first, const char* last, double* value)
 {
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && (*first == '+' || *first == '-')) return false;
+    }
+    // A second decimal mark stops the number before its end, so "1,5,5" and
+    // "1.5,5" are refused as "1.5.5" is.
     std::string plain(first, last);
-    if (!plain.empty() && plain[0] == '+') {
-        plain.erase(0, 1);
-        if (!plain.empty() && (plain[0] == '+' || plain[0] == '-')) return false;
-    }
-    size_t at = !plain.empty() && plain[0] == '-' ? 1 : 0;
-    bool digits = false, point = false;
-    for (; at < plain.size(); ++at) {
-        const char c = plain[at];
-        if (c >= '0' && c <= '9') {
-            digits = true;
-        } else if ((c == '.' || c == ',') && !point) {
-            point = true;
-            plain[at] = '.';
-        } else {
-            break;
-        }
-    }
-    if (!digits) return false;
-    if (at < plain.size()) {
-        if (plain[at] != 'e' && plain[at] != 'E') return false;
-        size_t exponent = at + 1;
-        if (exponent < plain.size() && (plain[exponent] == '+' || plain[exponent] == '-')) ++exponent;
-        if (exponent == plain.size()) return false;
-        for (size_t k = exponent; k < plain.size(); ++k)
-            if (plain[k] < '0' || plain[k] > '9') return false;
-    }
+    std::replace(plain.begin(), plain.end(), ',', '.');
     double read = 0;
     const char* begin = plain.c_str();
     const char* end = begin + plain.size();

@@ -42,6 +42,9 @@ struct UiNumberRange {
     double minimum = -1.7976931348623157e308;
     double maximum = 1.7976931348623157e308;
     bool whole = false;
+    // The value as the field takes it: rounded when whole, then limited to
+    // the ends (a range whose minimum is above its maximum limits nothing).
+    double Limit(double value) const;
 };
 
 // Per-item colours and fonts exist for items 0 to 99 only.

@@ -238,11 +238,15 @@ StatusCode TDialog::ReadItemNumber(int16_t item, const UiNumberRange& range, dou
 {
     double read = 0;
     if (value == nullptr || GetItemNumber(item, 1, &read) != kStatusOk) return kStatusCancelled;
-    if (range.whole) read = std::round(read);
-    // A range that is no range leaves the value as typed rather than guessing.
-    if (range.minimum <= range.maximum) read = std::clamp(read, range.minimum, range.maximum);
-    *value = read;
+    *value = range.Limit(read);
     return kStatusOk;
+}
+
+double UiNumberRange::Limit(double value) const
+{
+    if (whole) value = std::round(value);
+    // A range that is no range leaves the value as typed rather than guessing.
+    return minimum <= maximum ? std::clamp(value, minimum, maximum) : value;
 }
 
 bool TDialog::ItemShowsNumber(int16_t item, double value)
