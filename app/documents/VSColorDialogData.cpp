@@ -438,8 +438,7 @@ StatusCode TVSColorDialog::NewDocument()
     StatusCode status = UiSelectRowCol(&count, &rowLength, GetWindow());
     if (status != kStatusOk) return status;
     if (count < 1 || rowLength < 1) return kStatusIllegalArgument;
-    status = DataSetCheckPatchCount(count);
-    if (status != kStatusOk) return status;
+    // Create refuses a count beyond a set's limit, naming it.
     DocumentPtr document(new (std::nothrow) THandleTC);
     if (document == nullptr) return kStatusOutOfMemory;
     status = document->Create((count + rowLength - 1) / rowLength, rowLength, count, kColorRGB);

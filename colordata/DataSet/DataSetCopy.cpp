@@ -9,11 +9,7 @@
 #include "foundation/System/Memory.h"
 #include "foundation/Text/StrUtils.h"
 
-namespace {
-
-// Replaces *slot by a clone of source (null stays null); the old sub-set is
-// freed only once the clone exists.
-StatusCode ReplaceSubset(ColorDataSet** slot, const ColorDataSet* source)
+StatusCode DataSetReplaceSubset(ColorDataSet** slot, const ColorDataSet* source)
 {
     ColorDataSet* clone = nullptr;
     if (source != nullptr) {
@@ -24,6 +20,8 @@ StatusCode ReplaceSubset(ColorDataSet** slot, const ColorDataSet* source)
     *slot = clone;
     return kStatusOk;
 }
+
+namespace {
 
 // The patch records' names, marks and sample numbers of equal-count sets.
 StatusCode CopyPatchRecords(const ColorDataSet* source, ColorDataSet* destination)
@@ -84,8 +82,8 @@ StatusCode DataSetCopyPatchInfo(const ColorDataSet* source, ColorDataSet* destin
     if (source == destination) return kStatusOk;
     StatusCode status = CopyPatchRecords(source, destination);
     if (status == kStatusOk) status = DataSetCopyAttributes(source, destination);
-    if (status == kStatusOk) status = ReplaceSubset(&destination->emission, source->emission);
-    if (status == kStatusOk) status = ReplaceSubset(&destination->reference, source->reference);
+    if (status == kStatusOk) status = DataSetReplaceSubset(&destination->emission, source->emission);
+    if (status == kStatusOk) status = DataSetReplaceSubset(&destination->reference, source->reference);
     if (status == kStatusOk) status = DataSetCopyExtremeCache(source, destination);
     return status;
 }

@@ -27,6 +27,10 @@ inline const double* DataSetPatchValues(const ColorDataSet* set, int32_t index)
 // capacity becomes the patch count. The other set keeps the old block.
 void DataSetTakeValues(ColorDataSet* set, ColorDataSet* converted);
 
+// Replaces *slot (a sub-set) by a clone of source (null stays null); the old
+// sub-set is freed only once the clone exists. 21002 without memory.
+StatusCode DataSetReplaceSubset(ColorDataSet** slot, const ColorDataSet* source);
+
 // Marks every cached extreme as not computed.
 void DataSetClearExtremes(ColorDataSet* set);
 

@@ -27,13 +27,6 @@ void FillMidRange(ColorDataSet* set, int32_t index)
         values[k] = (ColorGetChannelMin(set->colorSpace, k) + ColorGetChannelMax(set->colorSpace, k)) / 2;
 }
 
-StatusCode CopySubset(ColorDataSet** slot, const ColorDataSet* source)
-{
-    if (source == nullptr) return kStatusOk;
-    *slot = DataSetClone(source);
-    return *slot != nullptr ? StatusCode{kStatusOk} : StatusCode{kStatusOutOfMemory};
-}
-
 }  // namespace
 
 StatusCode DataSetRearranged(const ColorDataSet* set, const int32_t* origin, int32_t count, int32_t rowLength,
@@ -49,8 +42,8 @@ StatusCode DataSetRearranged(const ColorDataSet* set, const int32_t* origin, int
     SetPtr made(DataSetCreate(set->colorSpace, count, rowLength > 0 ? rowLength : set->rowLength));
     if (made == nullptr) return kStatusOutOfMemory;
     StatusCode status = DataSetCopyAttributes(set, made.get());
-    if (status == kStatusOk) status = CopySubset(&made->emission, set->emission);
-    if (status == kStatusOk) status = CopySubset(&made->reference, set->reference);
+    if (status == kStatusOk) status = DataSetReplaceSubset(&made->emission, set->emission);
+    if (status == kStatusOk) status = DataSetReplaceSubset(&made->reference, set->reference);
     for (int32_t c = 0; c < set->extraColumnCount && status == kStatusOk; ++c)
         status = DataSetAddExtraColumn(made.get(), set->extraColumns[c].name.c_str());
     if (status != kStatusOk) return status;

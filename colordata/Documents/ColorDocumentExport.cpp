@@ -139,9 +139,8 @@ StatusCode THandleTC::ExportImage(const FileSpec* path)
     // One pixel for every place of the chart's grid, so that a layout of its
     // own (the 928-patch chart) is whole as well; for plain rows that is the
     // row count wide and the row length high.
-    const LayoutSize size = DataSetGetLayoutSize(set_->patchCount, set_->rowLength);
-    const int32_t width = size.width;
-    const int32_t height = size.height;
+    const int32_t width = GetWidth();
+    const int32_t height = GetHeight();
 
     std::unique_ptr<THandleColor, DocumentReleaser> picture(new THandlePict);
     StatusCode status = picture->Create(width, height, 0, pictureSpace);
