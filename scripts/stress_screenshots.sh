@@ -90,9 +90,7 @@ environment_of() {
   local build=$1
   echo "LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen"
   if grep -q '^VANTARIS_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
-    echo "ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1"
-    echo "LSAN_OPTIONS=suppressions=$root/tests/lsan-suppressions.txt:print_suppressions=0"
-    echo "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    grep -E '^[A-Z_]+=' "$root/tests/sanitizer-environment.txt" | sed "s|@TESTS@|$root/tests|g"
   fi
 }
 

@@ -287,13 +287,19 @@ TEST_F(SpotMeasurementProcess, VipdensLabLinesReachAnXyzDocument)
     // One line a second at most: the window takes a reading per tick.
     sim_.SendPaced(lines, B19200, 1500);
     ASSERT_TRUE(WaitFor([&] { return sim_.PacedLeft() == 0; }, 30000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    EXPECT_EQ(HandOver(Script("export.kelo", "export \"" + out + "\"\nquit\n")), 0);
+    // The last line is taken at the window's next tick: the document is
+    // exported until it holds all three readings.
+    const std::string exportScript = Script("export.kelo", "export \"" + out + "\"\n");
+    SpotIt8Ptr xyz;
+    ASSERT_TRUE(WaitFor([&] {
+        if (HandOver(exportScript) != 0) return false;
+        xyz.reset(cmsIT8LoadFromFile(nullptr, out.c_str()));
+        return xyz && cmsIT8GetPropertyDbl(xyz.get(), "NUMBER_OF_SETS") >= 4;
+    }, 30000));
+    EXPECT_EQ(HandOver(Script("quit.kelo", "quit\n")), 0);
     ASSERT_TRUE(first_.waitForFinished(30000));
     EXPECT_EQ(first_.exitCode(), 0) << first_.readAllStandardError().toStdString();
 
-    SpotIt8Ptr xyz(cmsIT8LoadFromFile(nullptr, out.c_str()));
-    ASSERT_TRUE(xyz);
     ASSERT_EQ(cmsIT8GetPropertyDbl(xyz.get(), "NUMBER_OF_SETS"), 4);
     for (int k = 0; k < 3; ++k) {
         const cmsCIELab reading = {lab[k][0], lab[k][1], lab[k][2]};

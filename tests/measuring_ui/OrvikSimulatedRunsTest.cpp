@@ -286,10 +286,13 @@ TEST_F(OrvikSimulatedRuns, OcelloSetupSendsTheConditionsAndShowsWhatTheInstrumen
                   "; 7\n; 0\n"                    // a flush (the key read over), the instrument's
                   "; 22 2 1 3 1\n; 178 5\n"      // D50
                   "; 22 2 1 3 1\n; 178 2\n"      // the polarisation filter
-                  "; 7\n; 0\n"                    // a second later
-                  "; 7\n",                         // the flush at the close
+                  "; 7\n; 0\n",                   // a second later
                   int(illumination), int(observer), int(filter));
-    EXPECT_EQ(CommandsSince(ocello, opened), expected);
+    // The flush at the close queries the key once more, unless the query
+    // before it was cut off by its short wait (a busy machine): then it reads
+    // the rest of that answer and sends nothing.
+    const std::string commands = CommandsSince(ocello, opened);
+    EXPECT_TRUE(commands == expected || commands == std::string(expected) + "; 7\n") << commands;
 }
 
 // Patches passed with ">" keep their pale placeholders until a reading

@@ -209,7 +209,8 @@ namespace {
 
 TStdProgressDlg* g_progress = nullptr;
 // Set when the dialog goes before its run ends (Cancel, its close box, a
-// quit); a new run that opens a new dialog clears it.
+// quit); the end of the outermost run clears it, and so does a new run that
+// opens a new dialog.
 bool g_progressCancelled = false;
 
 // What the dialog showed when a run inside another opened it: given back when
@@ -280,7 +281,8 @@ StatusCode TStdProgressDlg::ItemHit(TKelEvent* event, int16_t item)
 
 StatusCode TStdProgressDlg::Close()
 {
-    if (g_progress == this && IsOpen() && !runEnded_) {
+    // Only a display that a run holds has work to cancel.
+    if (g_progress == this && IsOpen() && !runEnded_ && !g_progressRuns.empty()) {
         g_progressCancelled = true;
     }
     return TDialog::Close();
@@ -421,6 +423,9 @@ void UiCloseProgress()
         return;
     }
     g_progressRuns.clear();
+    // A cancel belongs to the run it ended: the work that comes after it
+    // (a later run, or an update made with no run open) is not cancelled.
+    g_progressCancelled = false;
     if (TStdProgressDlg* dialog = OpenProgress()) {
         dialog->CloseAtRunEnd();
     }

@@ -108,9 +108,10 @@ protected:
     {
         QWidget* widget = ItemWidgetOf(dialog, edit);
         widget->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(widget->window(), 30000));
         QTest::mouseClick(widget, Qt::LeftButton);
         QuarterSecond();
-        ASSERT_EQ(QApplication::focusWidget(), widget);
+        ASSERT_TRUE(QTest::qWaitFor([widget] { return QApplication::focusWidget() == widget; }, 30000));
         QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
         QuarterSecond();
         for (const char* c = text; *c != '\0'; ++c) {

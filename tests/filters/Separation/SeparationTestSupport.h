@@ -178,30 +178,44 @@ inline PersonStep ClickCurveStep(std::function<TGradationDialog*()> of, double x
 }
 
 // A step: a key pressed and let go, sent to the widget that has the focus
-// then (once one has it).
+// then, once one has it and, while a modal window is up, once that window
+// has been made active (a key typed earlier would reach the window behind).
 template <typename Key>
 PersonStep KeyStep(Key key)
 {
     return [key] {
         QWidget* focus = QApplication::focusWidget();
         if (focus == nullptr) return false;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && focus->window() != modal) return false;
         QTest::keyClick(focus, key);
         return true;
     };
 }
 
-// Steps: a click into an edit of the dialog `of` gives and Ctrl+A, then one
-// key a step.
+// Steps: a click into an edit of the dialog `of` gives, once the window
+// system has made its window active; Ctrl+A once the edit has the focus;
+// then one key a step.
 inline void AddTypingSteps(std::vector<PersonStep>* steps, std::function<TDialog*()> of, int16_t item,
                            const char* text)
 {
-    steps->push_back([of, item] {
+    const auto edit = [of, item]() -> QWidget* {
         TDialog* dialog = of();
-        QWidget* widget = dialog != nullptr ? DialogItemWidget(dialog, item) : nullptr;
+        return dialog != nullptr ? DialogItemWidget(dialog, item) : nullptr;
+    };
+    steps->push_back([edit] {
+        QWidget* widget = edit();
         if (widget == nullptr) return false;
-        widget->window()->activateWindow();
+        if (!widget->window()->isActiveWindow()) {
+            widget->window()->activateWindow();
+            return false;
+        }
         QTest::mouseClick(widget, Qt::LeftButton);
-        EXPECT_EQ(QApplication::focusWidget(), widget);
+        return true;
+    });
+    steps->push_back([edit] {
+        QWidget* widget = edit();
+        if (widget == nullptr || QApplication::focusWidget() != widget) return false;
         QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
         return true;
     });

@@ -340,6 +340,39 @@ TEST(StandardDialogs, ProgressStopsOnlyOnCancel)
     }
 }
 
+// A cancel ends the run it was given in and nothing after it: neither an
+// update made when no run is open nor a display that no run holds, closed,
+// leaves a cancel for the work that follows.
+TEST(StandardDialogs, ACancelEndsOnlyItsOwnRun)
+{
+    TKelObject head;  // the head of the chain is never purged: the dialog is not it
+    SteppedClock clock;
+    ASSERT_EQ(UiOpenProgress(false), kStatusOk);
+    clock.now += 100;
+    ASSERT_EQ(UiProgressUpdate(10), kStatusOk);
+    ASSERT_NE(OpenProgressDisplay(), nullptr);
+    QTest::mouseClick(ItemWidgetOf(OpenProgressDisplay(), 2), Qt::LeftButton);
+    EXPECT_EQ(UiProgressUpdate(11), kStatusCancelled);
+    UiCloseProgress();
+    ProcessEvents();
+    KelPurgeObjects();
+    EXPECT_EQ(UiProgressUpdate(1), kStatusOk) << "the cancelled run's cancel outlived it";
+
+    {
+        TStdProgressDlg unheld;
+        ASSERT_EQ(unheld.Create(kDlgHidden, nullptr, 0), kStatusOk);
+        unheld.Close();
+    }
+    ProcessEvents();
+    auto* progress = new TStdProgressDlg;
+    ASSERT_EQ(progress->Create(kDlgHidden | kDlgDeleteWhenClosed, nullptr, 0), kStatusOk);
+    clock.now += 100;
+    EXPECT_EQ(UiProgressUpdate(1), kStatusOk) << "a display no run held cancelled the next";
+    progress->Close();
+    ProcessEvents();
+    KelPurgeObjects();
+}
+
 // A run inside another (a script run while a filter's run pumps, a filter a
 // script applies) shares the display of the run outside. When it ends, the
 // display stays for that run and shows its text, scale and bar again, and

@@ -30,6 +30,7 @@ public:
         dialog.AddListItem(11, "one", false);
         dialog.AddListItem(11, "two", false);
         WindowWidgetOf(&dialog)->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(WindowWidgetOf(&dialog)));
         ProcessEvents();
         dialog.hits.clear();
     }

@@ -113,7 +113,7 @@ TEST(DefaultButton, AFocusedFrameworkButtonIsTheDefaultUntilItLosesTheFocus)
     ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
     QWidget* window = WindowWidgetOf(&dialog);
     window->activateWindow();
-    ProcessEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     auto* ok = static_cast<QPushButton*>(ItemWidgetOf(&dialog, 1));
     // The owner-drawn button is the framework's own widget, not a push button.
     QWidget* own = ItemWidgetOf(&dialog, 3);
