@@ -365,9 +365,17 @@ StatusCode TCIECAMGamutMapping::ClipToHull(const double* mapped, const double* f
     std::copy(mapped, mapped + 3, result);
     HullCell* cell = hull.LocateCell(mapped);
     if (cell != nullptr && hull.outsideFlag == 0) return kStatusOk;
-    double hit[3];
+    // Written only where the line meets the boundary ahead of the colour.
+    double hit[3] = {NAN, NAN, NAN};
     int found = 0;
     hull.IntersectBoundary(mapped, focus, hit, &found);
+    // A focus that lies outside the hull (the hull's top or bottom narrower
+    // than the end of the grey axis it was put on) leaves the segment
+    // without a hit; the line goes on through the focus into the hull, and
+    // its nearest hit there keeps the colour on its own line. The line
+    // toward mid grey would end at the grey axis's end instead, and a grey
+    // ramp would run backwards there.
+    if (!found && Finite3(hit)) found = 1;
     if (!found) hull.IntersectBoundary(mapped, midGrey.values, hit, &found);
     if (found && std::isfinite(hit[0]) && std::isfinite(hit[1]) && std::isfinite(hit[2])) {
         std::copy(hit, hit + 3, result);
