@@ -4,6 +4,7 @@
 
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorPlausible.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Objects/ComponentManager.h"
 #include "foundation/Text/StrUtils.h"
@@ -355,6 +356,12 @@ StatusCode GamutMergeDistinct(const ColorDataSet* first, const ColorDataSet* sec
     }
     DataSetFree(*target);
     *target = merged;
+    return kStatusOk;
+}
+
+StatusCode GamutCheckColour(const ColorValue* colour)
+{
+    if (colour == nullptr || !ColorIsPlausible(colour->type, colour->values)) return kStatusIllegalArgument;
     return kStatusOk;
 }
 

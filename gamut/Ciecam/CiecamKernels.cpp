@@ -408,6 +408,7 @@ StatusCode TCIECAMGamutMapping::MapColorToDeviceSteps(const ColorValue* in, Colo
 {
     const ColorDataType space = in->type;
     if (preparation != kStatusOk) return preparation;
+    if (const StatusCode checked = GamutCheckColour(in); checked != kStatusOk) return checked;
     if (parameters.forceDeviceBlackUse && IsBlackPoint(*in)) {
         if (colourDifference != nullptr) colourDifference[0] = 0.0;
         if (inCopy != nullptr) *inCopy = *in;
@@ -519,6 +520,8 @@ StatusCode TCIECAMGamutMapping::PrecompressColor(void* first, void* second)
 {
     if (first == nullptr || second == nullptr) return kStatusIllegalArgument;
     if (preparation != kStatusOk) return preparation;
+    if (const StatusCode checked = GamutCheckColour(static_cast<const ColorValue*>(first)); checked != kStatusOk)
+        return checked;
     ColorValue jmh{};
     StatusCode status = ColorValueConvertTo(static_cast<const ColorValue*>(first), kColorJMh2, &jmh);
     if (status != kStatusOk) return status;
@@ -590,6 +593,7 @@ StatusCode TChromaPlusGamutMapping2::MapColor(const ColorValue* in, ColorValue* 
     // Without a preparation that succeeded there are no tables to map with.
     if (preparation != kStatusOk) return preparation;
     if (gamutCopy == nullptr) return kStatusIllegalArgument;
+    if (const StatusCode checked = GamutCheckColour(in); checked != kStatusOk) return checked;
     const ColorDataType space = in->type;
     ColorValue lab{};
     StatusCode status = ColorValueConvertTo(in, kColorLab, &lab);
@@ -607,9 +611,10 @@ StatusCode TChromaPlusGamutMapping2::MapColor(const ColorValue* in, ColorValue* 
         ColorValue mapped{};
         ColorValue mappedLab{};
         // A colourfulness scaled far beyond the appearance model's range
-        // has no Lab form; the chroma-plus step then starts from the colour.
+        // has no plausible Lab form; the chroma-plus step then starts from
+        // the colour.
         if (MapColorJMh(jmh, &mapped) && ColorValueConvertTo(&mapped, kColorLab, &mappedLab) == kStatusOk &&
-            Finite3(mappedLab.values))
+            GamutCheckColour(&mappedLab) == kStatusOk)
             start = mappedLab;
     }
     ColorValue copy{};
