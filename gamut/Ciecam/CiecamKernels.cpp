@@ -483,14 +483,14 @@ StatusCode TCIECAMGamutMapping::MapColorToDeviceSteps(const ColorValue* in, Colo
         printedColour = printed;
     }
 
-    // The colour change made: from the mapped colour to the result, or to
-    // what the device values print when there are device values.
+    // The colour change made: from the colour given to the result, or to
+    // what the device values print when there are device values. Measured
+    // from the mapped colour before clipping instead, it would count the
+    // JMh step's moves as well and could exceed the whole change.
     ColorValue resultLab{};
-    ColorValue mappedLab{};
     status = ColorValueConvertTo(&printedColour, kColorLab, &resultLab);
-    if (status == kStatusOk) status = ColorValueConvertTo(&lastMapped, kColorLab, &mappedLab);
     if (status != kStatusOk) return status;
-    lastColorDelta = ColorDeltaE(kDeltaE1976, kColorLab, mappedLab.values, resultLab.values);
+    lastColorDelta = ColorDeltaE(kDeltaE1976, kColorLab, lab.values, resultLab.values);
     if (colourDifference != nullptr) colourDifference[0] = lastColorDelta;
     if (out != nullptr) {
         status = ColorValueConvertTo(&result, space, out);
