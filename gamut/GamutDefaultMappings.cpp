@@ -50,6 +50,7 @@ StatusCode TDefaultGamutMapping::Prepare()
 StatusCode TDefaultGamutMapping::MapColor(const ColorValue* in, ColorValue* out, ColorValue* inCopy)
 {
     if (preparation != kStatusOk) return preparation;
+    if (const StatusCode checked = GamutCheckColour(in); checked != kStatusOk) return checked;
     CopyInput(in, inCopy);
     return GamutMapColor(core, in->type, in->values, out->values);
 }
@@ -59,6 +60,7 @@ StatusCode TDefaultGamutMappingInCIECAM::Prepare() { return PrepareCore(core, th
 StatusCode TMinDeltaEMapping::MapColor(const ColorValue* in, ColorValue* out, ColorValue* inCopy)
 {
     if (preparation != kStatusOk) return preparation;
+    if (const StatusCode checked = GamutCheckColour(in); checked != kStatusOk) return checked;
     CopyInput(in, inCopy);
     return GamutMapColorMinDelta(core, in->type, in->values, out->values);
 }
@@ -137,6 +139,7 @@ StatusCode TChromaPlusGamutMapping::MapColor(const ColorValue* in, ColorValue* o
 {
     if (preparation != kStatusOk) return preparation;
     if (labGamut == nullptr || cuspTable == nullptr) return kStatusIllegalArgument;
+    if (const StatusCode checked = GamutCheckColour(in); checked != kStatusOk) return checked;
     CopyInput(in, inCopy);
     if (!(mappingTolerance > 0.01)) mappingTolerance = 0.01;
     // A colour that is not colorimetric passes unchanged.

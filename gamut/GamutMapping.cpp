@@ -4,6 +4,7 @@
 
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorPlausible.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Objects/ComponentManager.h"
 #include "foundation/Text/StrUtils.h"
@@ -282,8 +283,14 @@ StatusCode TKelGamutMapping::BuildCornerCandidates(ColorDataType type)
             bestSum[u] = sum;
         }
     }
+    // The cusps of a device with more than three inks are those of its
+    // first three: a corner with a further ink on (black over a primary or
+    // a secondary, black alone) is a darker, greyer colour at the same hue,
+    // and taken as a cusp it would pull the target's cusp lightness down
+    // between the hues of its true neighbours.
+    const int32_t chromaticCorners = n > 3 ? 1 << 3 : corners;
     for (int32_t u = 0; u < corners && status == kStatusOk; ++u) {
-        if (best[u] < 0) continue;
+        if (best[u] < 0 || u >= chromaticCorners) continue;
         int k = 0;
         int k3 = 0;
         for (int j = 0; j < n; ++j)
@@ -349,6 +356,12 @@ StatusCode GamutMergeDistinct(const ColorDataSet* first, const ColorDataSet* sec
     }
     DataSetFree(*target);
     *target = merged;
+    return kStatusOk;
+}
+
+StatusCode GamutCheckColour(const ColorValue* colour)
+{
+    if (colour == nullptr || !ColorIsPlausible(colour->type, colour->values)) return kStatusIllegalArgument;
     return kStatusOk;
 }
 

@@ -106,6 +106,13 @@ public:
     StatusCode BuildCornerCandidates(ColorDataType type);
 };
 
+// 0 for a colour a mapping may take; 20003 for none, or for numbers that
+// are no plausible colour (ColorIsPlausible: not finite, or far beyond any
+// colour light or a surface can have). Every mapping refuses such a colour
+// before it writes anything: brought into a gamut, it would come out as some
+// colour of the gamut (a mid grey, a black) and pass for a mapped one.
+StatusCode GamutCheckColour(const ColorValue* colour);
+
 // The cache slots of the six corners in corner order.
 inline constexpr int32_t kGamutCornerSlots[6] = {2, 7, 3, 5, 4, 6};
 

@@ -365,9 +365,17 @@ StatusCode TCIECAMGamutMapping::ClipToHull(const double* mapped, const double* f
     std::copy(mapped, mapped + 3, result);
     HullCell* cell = hull.LocateCell(mapped);
     if (cell != nullptr && hull.outsideFlag == 0) return kStatusOk;
-    double hit[3];
+    // Written only where the line meets the boundary ahead of the colour.
+    double hit[3] = {NAN, NAN, NAN};
     int found = 0;
     hull.IntersectBoundary(mapped, focus, hit, &found);
+    // A focus that lies outside the hull (the hull's top or bottom narrower
+    // than the end of the grey axis it was put on) leaves the segment
+    // without a hit; the line goes on through the focus into the hull, and
+    // its nearest hit there keeps the colour on its own line. The line
+    // toward mid grey would end at the grey axis's end instead, and a grey
+    // ramp would run backwards there.
+    if (!found && Finite3(hit)) found = 1;
     if (!found) hull.IntersectBoundary(mapped, midGrey.values, hit, &found);
     if (found && std::isfinite(hit[0]) && std::isfinite(hit[1]) && std::isfinite(hit[2])) {
         std::copy(hit, hit + 3, result);
@@ -400,6 +408,7 @@ StatusCode TCIECAMGamutMapping::MapColorToDeviceSteps(const ColorValue* in, Colo
 {
     const ColorDataType space = in->type;
     if (preparation != kStatusOk) return preparation;
+    if (const StatusCode checked = GamutCheckColour(in); checked != kStatusOk) return checked;
     if (parameters.forceDeviceBlackUse && IsBlackPoint(*in)) {
         if (colourDifference != nullptr) colourDifference[0] = 0.0;
         if (inCopy != nullptr) *inCopy = *in;
@@ -474,14 +483,14 @@ StatusCode TCIECAMGamutMapping::MapColorToDeviceSteps(const ColorValue* in, Colo
         printedColour = printed;
     }
 
-    // The colour change made: from the mapped colour to the result, or to
-    // what the device values print when there are device values.
+    // The colour change made: from the colour given to the result, or to
+    // what the device values print when there are device values. Measured
+    // from the mapped colour before clipping instead, it would count the
+    // JMh step's moves as well and could exceed the whole change.
     ColorValue resultLab{};
-    ColorValue mappedLab{};
     status = ColorValueConvertTo(&printedColour, kColorLab, &resultLab);
-    if (status == kStatusOk) status = ColorValueConvertTo(&lastMapped, kColorLab, &mappedLab);
     if (status != kStatusOk) return status;
-    lastColorDelta = ColorDeltaE(kDeltaE1976, kColorLab, mappedLab.values, resultLab.values);
+    lastColorDelta = ColorDeltaE(kDeltaE1976, kColorLab, lab.values, resultLab.values);
     if (colourDifference != nullptr) colourDifference[0] = lastColorDelta;
     if (out != nullptr) {
         status = ColorValueConvertTo(&result, space, out);
@@ -511,6 +520,8 @@ StatusCode TCIECAMGamutMapping::PrecompressColor(void* first, void* second)
 {
     if (first == nullptr || second == nullptr) return kStatusIllegalArgument;
     if (preparation != kStatusOk) return preparation;
+    if (const StatusCode checked = GamutCheckColour(static_cast<const ColorValue*>(first)); checked != kStatusOk)
+        return checked;
     ColorValue jmh{};
     StatusCode status = ColorValueConvertTo(static_cast<const ColorValue*>(first), kColorJMh2, &jmh);
     if (status != kStatusOk) return status;
@@ -582,6 +593,7 @@ StatusCode TChromaPlusGamutMapping2::MapColor(const ColorValue* in, ColorValue* 
     // Without a preparation that succeeded there are no tables to map with.
     if (preparation != kStatusOk) return preparation;
     if (gamutCopy == nullptr) return kStatusIllegalArgument;
+    if (const StatusCode checked = GamutCheckColour(in); checked != kStatusOk) return checked;
     const ColorDataType space = in->type;
     ColorValue lab{};
     StatusCode status = ColorValueConvertTo(in, kColorLab, &lab);
@@ -599,9 +611,10 @@ StatusCode TChromaPlusGamutMapping2::MapColor(const ColorValue* in, ColorValue* 
         ColorValue mapped{};
         ColorValue mappedLab{};
         // A colourfulness scaled far beyond the appearance model's range
-        // has no Lab form; the chroma-plus step then starts from the colour.
+        // has no plausible Lab form; the chroma-plus step then starts from
+        // the colour.
         if (MapColorJMh(jmh, &mapped) && ColorValueConvertTo(&mapped, kColorLab, &mappedLab) == kStatusOk &&
-            Finite3(mappedLab.values))
+            GamutCheckColour(&mappedLab) == kStatusOk)
             start = mappedLab;
     }
     ColorValue copy{};

@@ -378,6 +378,122 @@ TEST(GamutMapping, EveryMappingAnswersSuccessOnlyWithFiniteColours)
     }
 }
 
+// Numbers that are no colour (L* 1e30 or 1e6, a* 1e30, L* -1e30, NaN,
+// infinity, XYZ 1e30), handed to a mapping prepared on FOGRA39 with its
+// device values: every mapping refuses them with 20003 and writes nothing
+// (colour, copy, device values, precompressed colour), where the CIECAM02
+// mapping gave mid grey or black with success. A colour of the press maps.
+TEST(GamutMapping, EveryMappingRefusesAColourThatIsNoColour)
+{
+    DataSetPtr fogra = LoadFogra();
+    if (fogra == nullptr) GTEST_SKIP() << kMappingFogra39 << " is not installed";
+    ColorDataSet* loaded = nullptr;
+    ASSERT_EQ(DataSetLoadDeviceFile(kMappingFogra39, kColorCMYK, false, false, &loaded), kStatusOk);
+    DataSetPtr device(loaded);
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const ColorValue absurd[] = {{{1e30, 0, 0}, kColorLab},        {{50, 1e30, 0}, kColorLab},
+                                 {{1e6, 0, 0}, kColorLab},         {{-1e30, 0, 0}, kColorLab},
+                                 {{nan, 0, 0}, kColorLab},         {{50, inf, 0}, kColorLab},
+                                 {{1e30, 1e30, 1e30}, kColorXYZ},  {{50, 1e30, 30}, kColorLCh},
+                                 {{1e30, 0, 0}, kColorJab2}};
+    for (const char* name : {"DefaultGamutMapping", "NewGamutMapping L0.3", "Kelo Classic CIECAM02 mapping",
+                             "CIECAM02 GamutMapping", "Combined GamutMapping", "Min DeltaE Mapping"}) {
+        SCOPED_TRACE(name);
+        MappingPtr mapping(GamutMappingCreate(name));
+        ASSERT_NE(mapping, nullptr);
+        mapping->SetGamut(fogra.get());
+        mapping->SetGamutDeviceData(device.get());
+        ASSERT_EQ(mapping->Prepare(), kStatusOk);
+        const bool precompresses = mapping->GetTypeNumber() >= 5.0;
+        for (const ColorValue& in : absurd) {
+            SCOPED_TRACE(testing::Message() << in.values[0] << " " << in.values[1] << " " << in.values[2]);
+            const ColorValue untouched{{-7, -7, -7}, kColorLab};
+            ColorValue out = untouched, copy = untouched, before = untouched;
+            EXPECT_EQ(mapping->MapColor(&in, &out, &copy), kStatusIllegalArgument);
+            EXPECT_EQ(std::memcmp(&out, &untouched, sizeof out), 0);
+            EXPECT_EQ(std::memcmp(&copy, &untouched, sizeof copy), 0);
+            if (mapping->ProvidesDeviceValues()) {
+                double values[kColorValueChannels];
+                std::fill(values, values + kColorValueChannels, -7.0);
+                double difference = -7;
+                EXPECT_EQ(mapping->MapColorToDevice(&in, &out, &difference, device.get(), values, &before),
+                          kStatusIllegalArgument);
+                EXPECT_EQ(std::memcmp(&out, &untouched, sizeof out), 0);
+                EXPECT_EQ(std::memcmp(&before, &untouched, sizeof before), 0);
+                EXPECT_EQ(values[0], -7.0);
+                EXPECT_EQ(difference, -7.0);
+            }
+            if (precompresses) {
+                ColorValue inverse = untouched;
+                EXPECT_EQ(mapping->PrecompressColor(const_cast<ColorValue*>(&in), &inverse), kStatusIllegalArgument);
+                EXPECT_EQ(std::memcmp(&inverse, &untouched, sizeof inverse), 0);
+            }
+        }
+        const ColorValue colour{{50, 60, 30}, kColorLab};
+        ColorValue out{};
+        EXPECT_EQ(mapping->MapColor(&colour, &out, nullptr), kStatusOk);
+    }
+}
+
+// A press's corner candidates are the corners of its colour inks: with a
+// fourth ink (black) the corners that hold it are left out, for they are
+// darker, greyer colours at the hues of the colours beneath (black alone at
+// no hue at all). A CMYK cube gives the six candidates of its CMY cube, and
+// an RGB cube its six chromatic corners.
+TEST(GamutMapping, CornerCandidatesAreTheCornersOfTheColourInks)
+{
+    struct Case {
+        const char* label;
+        ColorDataType space;
+        int channels;
+        double full;
+    };
+    const Case cases[] = {{"CMYK", kColorCMYK, 4, 100}, {"CMY", kColorCMY, 3, 100}, {"RGB", kColorRGB, 3, 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const int corners = 1 << c.channels;
+        DataSetPtr device = MakeSet(c.space, corners), colours = MakeSet(kColorLab, corners);
+        std::vector<ColorValue> chromatic;  // the corners of the first three channels, in 'JMh2'
+        for (int u = 0; u < corners; ++u) {
+            double values[kColorValueChannels] = {};
+            for (int j = 0; j < c.channels; ++j) values[j] = (u >> j) & 1 ? c.full : 0.0;
+            // Inks subtract from white, black from all three; lights add.
+            const double k = c.channels == 4 && (u & 8) ? 0.0 : 1.0;
+            double rgb[3];
+            for (int j = 0; j < 3; ++j)
+                rgb[j] = c.space == kColorRGB ? values[j] : 255.0 * (1.0 - values[j] / c.full) * k;
+            const ColorValue light{{rgb[0], rgb[1], rgb[2]}, kColorRGB};
+            ColorValue lab{};
+            ASSERT_EQ(ColorValueConvertTo(&light, kColorLab, &lab), kStatusOk);
+            DataSetSetColor(device.get(), u, values);
+            DataSetSetColor(colours.get(), u, lab.values);
+            const int on = (u & 1) + ((u >> 1) & 1) + ((u >> 2) & 1);
+            if (u < 8 && on >= 1 && on <= 2) {
+                ColorValue jmh{};
+                ASSERT_EQ(ColorValueConvertTo(&lab, kColorJMh2, &jmh), kStatusOk);
+                chromatic.push_back(jmh);
+            }
+        }
+        MappingPtr mapping(GamutMappingCreate("CIECAM02 GamutMapping"));
+        auto* kel = As<TKelGamutMapping>(mapping);
+        ASSERT_NE(kel, nullptr);
+        kel->SetGamut(colours.get());
+        kel->SetGamutDeviceData(device.get());
+        ASSERT_EQ(kel->BuildCornerCandidates(kColorJMh2), kStatusOk);
+        ASSERT_NE(kel->cornerCandidates, nullptr);
+        ASSERT_EQ(DataSetGetCount(kel->cornerCandidates), 6);
+        for (int32_t i = 0; i < 6; ++i) {
+            double jmh[kColorValueChannels] = {};
+            DataSetGetColor(kel->cornerCandidates, i, jmh);
+            const auto sameColour = [&](const ColorValue& corner) {
+                return std::fabs(corner.values[0] - jmh[0]) < 1e-6 && std::fabs(corner.values[1] - jmh[1]) < 1e-6;
+            };
+            const bool isChromaticCorner = std::any_of(chromatic.begin(), chromatic.end(), sameColour);
+            EXPECT_TRUE(isChromaticCorner) << "candidate J " << jmh[0] << " M " << jmh[1] << " h " << jmh[2];
+        }
+    }
+}
+
 TEST(GamutMapping, CuspTableInterpolatesByHue)
 {
     TChromaPlusGamutMapping plus;

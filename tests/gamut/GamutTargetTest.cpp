@@ -17,6 +17,7 @@
 #include "colordata/DataSetTestSupport.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorPlausible.h"
 #include "gamut/GamutMapping.h"
 #include "gamut/GamutTarget.h"
 #include "tests/support/QhullPrograms.h"
@@ -190,7 +191,8 @@ TEST(GamutTarget, MidGreyInsideByTheMarginAsQhullSeesIt)
 
 // Measured charts are gamuts; every mapping prepared on one keeps colours
 // from far outside (L* -20 to 120, a* and b* to +-200) finite and within the
-// chart's own lightness and opponent ranges.
+// chart's own lightness and opponent ranges, and refuses those of them that
+// are no plausible colour (negative X or Z far below black, say).
 TEST(GamutTarget, MeasuredChartsAreGamutsAndMappedColoursStayInThem)
 {
     const char* const charts[] = {"FOGRA28L.ti3", "FOGRA29L.ti3", "FOGRA30L.ti3", "FOGRA39L.ti3", "FOGRA40L.ti3",
@@ -230,6 +232,11 @@ TEST(GamutTarget, MeasuredChartsAreGamutsAndMappedColoursStayInThem)
                 for (double b = -200; b <= 200; b += 100) {
                     const ColorValue in{{l, a, b}, kColorLab};
                     ColorValue out{};
+                    if (!ColorIsPlausible(in.type, in.values)) {
+                        EXPECT_EQ(mapping->MapColor(&in, &out, nullptr), kStatusIllegalArgument)
+                            << l << " " << a << " " << b;
+                        continue;
+                    }
                     ASSERT_EQ(mapping->MapColor(&in, &out, nullptr), kStatusOk) << l << " " << a << " " << b;
                     bool within = true;
                     for (int c = 0; c < 3; ++c)

@@ -117,8 +117,8 @@ TEST(CiecamDeviceValues, GreyRampPrintsItsGreysWithSmoothBlack)
 
 // FOGRA39 at L* 50, chroma 60, every 10 degrees of hue: colours inside the
 // gamut stay, the others are clipped onto it; every result's device values
-// print it within 1, and the change reported is that between the mapped
-// colour before clipping and the print (the clip plus the print's miss).
+// print it within 1, and the change reported is the change made: from the
+// colour given to the print.
 TEST(CiecamDeviceValues, HueSweepPrintsItsColours)
 {
     const Chart chart = LoadChart("/usr/share/color/icc/FOGRA39L.ti3", kColorCMYK);
@@ -138,7 +138,7 @@ TEST(CiecamDeviceValues, HueSweepPrintsItsColours)
         ASSERT_EQ(DataSetInterpolate(chart.device.get(), chart.colors.get(), device, printed, nullptr, nullptr),
                   kStatusOk);
         EXPECT_LT(ColorDeltaE(kDeltaE1976, kColorLab, out.values, printed), 1.0) << in.values[1] << " " << in.values[2];
-        EXPECT_NEAR(m->lastColorDelta, ColorDeltaE(kDeltaE1976, kColorLab, before.values, printed), 1e-6);
+        EXPECT_NEAR(m->lastColorDelta, ColorDeltaE(kDeltaE1976, kColorLab, in.values, printed), 1e-6);
     }
 }
 
@@ -188,5 +188,33 @@ TEST(CiecamDeviceValues, ColoursThatAreNoColoursGiveNoAbsurdDeviceValues)
             EXPECT_LE(device[c], 100.0);
         }
         EXPECT_TRUE(std::isfinite(m->lastColorDelta));
+    }
+}
+
+// The colour change the mapping reports is the change it made: from the
+// colour given to what its device values print, and without device values to
+// the result. Measured from the mapped colour before clipping, it exceeded
+// the change made for colours the JMh step moved away from where the clip
+// then brought them (50/-120/0: 98.2 reported, 79.3 made).
+TEST(CiecamDeviceValues, ReportedChangeIsTheChangeMade)
+{
+    const Chart chart = LoadChart("/usr/share/color/icc/FOGRA39L.ti3", kColorCMYK);
+    if (!chart.colors || !chart.device) GTEST_SKIP() << "FOGRA39L.ti3 is not installed";
+    CiecamPtr m = PreparedOn(chart, {{"NormalLightnessVsColorfulnessRate", "0.6"}});
+    ASSERT_NE(m, nullptr);
+    std::vector<ColorValue> colours{ColorValue{{50, -120, 0}, kColorLab}};
+    for (double l = 5; l <= 95; l += 15)
+        for (double a = -120; a <= 120; a += 40)
+            for (double b = -120; b <= 120; b += 40) colours.push_back(ColorValue{{l, a, b}, kColorLab});
+    const std::vector<DeviceResult> results = MapAll(chart, m.get(), colours);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const ColorValue& in = colours[i];
+        SCOPED_TRACE(testing::Message() << in.values[0] << "/" << in.values[1] << "/" << in.values[2]);
+        EXPECT_NEAR(results[i].reported, ColorDeltaE(kDeltaE1976, kColorLab, in.values, results[i].printedLab), 1e-6);
+        ColorValue out{};
+        double difference = -1;
+        ASSERT_EQ(m->MapColorToDevice(&in, &out, &difference, nullptr, nullptr, nullptr), kStatusOk);
+        EXPECT_NEAR(difference, ColorDeltaE(kDeltaE1976, kColorLab, in.values, out.values), 1e-6);
+        EXPECT_EQ(m->lastColorDelta, difference);
     }
 }

@@ -182,12 +182,13 @@ TEST(CiecamKernels, ClippingKeepsColoursInsideTheHullAndMovesTheOthersOntoIt)
             if (cell != nullptr && m->hull.outsideFlag == 0) {
                 ++inside;
                 for (int i = 0; i < 3; ++i) EXPECT_NEAR(out.values[i], before.values[i], 1e-9);
-                EXPECT_EQ(difference, 0);
             } else {
                 ++clipped;
-                EXPECT_NEAR(difference, ColorDeltaE(kDeltaE1976, kColorLab, before.values, out.values), 1e-9);
-                EXPECT_EQ(m->lastColorDelta, difference);
             }
+            // The change reported is the change made, the JMh step's and the
+            // clip's together.
+            EXPECT_NEAR(difference, ColorDeltaE(kDeltaE1976, kColorLab, lab.values, out.values), 1e-9);
+            EXPECT_EQ(m->lastColorDelta, difference);
         }
         EXPECT_GT(inside, 100) << method;
         EXPECT_GT(clipped, 1000) << method;

@@ -1,0 +1,124 @@
+// The CIECAM02 mapping as the gamut-mapping filter runs it, onto measured
+// presses with their device values: hue sweeps at three lightnesses and two
+// chromas whose neighbours must stay neighbours, and grey ramps in quarter
+// steps that must never run backwards.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorDeltaE.h"
+#include "tests/gamut/Ciecam/CiecamTestSupport.h"
+
+namespace {
+
+// The mapping with the parameters the filter's fields hand it by default.
+CiecamPtr PreparedAsTheFilterDoes(const Chart& chart)
+{
+    return PreparedOn(chart, {{"HueCorrectionWidth", "8"},
+                              {"LightnessStrictness", "0.5"},
+                              {"NormalLightnessVsColorfulnessRate", "0.6"},
+                              {"HueCorrection", "1"},
+                              {"ColorfOflightCorrectionThreshold", "0.25"},
+                              {"MappingTolerance", "1"},
+                              {"ICCProfileVersion", "2"},
+                              {"MaxLightnessCorrection", "40"},
+                              {"ControlHueShifts", "0"},
+                              {"MinLightnessCorrection", "-40"},
+                              {"canChangeAnyColor", "1"},
+                              {"MaxHueShift", "20"},
+                              {"MappingMethod", "3"},
+                              {"MaxLightnessCorrectionRate", "0.7"},
+                              {"DoesTheMapping", "1"}});
+}
+
+std::string PressPath(const char* name) { return std::string("/usr/share/color/icc/") + name; }
+
+}  // namespace
+
+// TR002 (newsprint) and FOGRA39: along every sweep a 2-degree step of hue
+// (2.8 at chroma 80) moves the result by at most 6. A press's corners with
+// black ink over its colours are no cusps of its gamut; taken as cusps they
+// dropped the clipping focus between neighbouring hues (TR002 at L* 50,
+// C* 80: 12.9 between hues 32 and 34). ArgyllCMS's clipping on the same
+// data steps by at most 4.6.
+TEST(CiecamPressSweeps, NeighbouringHuesStayNeighbours)
+{
+    int pressesRun = 0;
+    for (const char* press : {"TR002.ti3", "FOGRA39L.ti3"}) {
+        const Chart chart = LoadChart(PressPath(press).c_str(), kColorCMYK);
+        if (!chart.colors || !chart.device) continue;
+        ++pressesRun;
+        CiecamPtr m = PreparedAsTheFilterDoes(chart);
+        ASSERT_NE(m, nullptr);
+        for (const double lightness : {30.0, 50.0, 70.0}) {
+            for (const double chroma : {40.0, 80.0}) {
+                double largest = 0;
+                int atHue = 0;
+                ColorValue previous{};
+                for (int hue = 0; hue <= 360; hue += 2) {
+                    const double angle = hue * M_PI / 180;
+                    const ColorValue in{{lightness, chroma * std::cos(angle), chroma * std::sin(angle)}, kColorLab};
+                    ColorValue out{};
+                    double device[kColorValueChannels] = {};
+                    ASSERT_EQ(m->MapColorToDevice(&in, &out, nullptr, chart.device.get(), device, nullptr), kStatusOk)
+                        << press << " h " << hue;
+                    const double step = hue == 0 ? 0 : ColorDeltaE(kDeltaE1976, kColorLab, previous.values, out.values);
+                    if (step > largest) {
+                        largest = step;
+                        atHue = hue;
+                    }
+                    previous = out;
+                }
+                std::printf("%s L* %g C* %g: largest step %.2f (hue %d)\n", press, lightness, chroma, largest, atHue);
+                EXPECT_LE(largest, 6.0) << press << " L* " << lightness << " C* " << chroma << " at hue " << atHue;
+            }
+        }
+    }
+    if (pressesRun == 0) GTEST_SKIP() << "icc-profiles-free is not installed";
+}
+
+// Greys from L* 0 to 100 in quarter steps: the result's lightness never
+// falls as the grey rises, and greys the press can print come back as they
+// are. TR002's grey axis leaves its gamut below the paper (L* 76.8): there
+// the only boundary crossing of a grey's line lay just beyond its clipping
+// focus, and L* 81.25 to 82.5 fell back to the axis's end, below the result
+// of L* 81.
+TEST(CiecamPressSweeps, GreyRampsNeverRunBackwards)
+{
+    int pressesRun = 0;
+    for (const char* press : {"TR002.ti3", "FOGRA28L.ti3", "FOGRA39L.ti3", "FOGRA40L.ti3", "TR003.ti3", "TR006.ti3"}) {
+        const Chart chart = LoadChart(PressPath(press).c_str(), kColorCMYK);
+        if (!chart.colors || !chart.device) continue;
+        ++pressesRun;
+        CiecamPtr m = PreparedAsTheFilterDoes(chart);
+        ASSERT_NE(m, nullptr);
+        std::vector<ColorValue> greys, results;
+        for (int step = 0; step <= 400; ++step) {
+            const ColorValue in{{step * 0.25, 0, 0}, kColorLab};
+            ColorValue out{};
+            double device[kColorValueChannels] = {};
+            ASSERT_EQ(m->MapColorToDevice(&in, &out, nullptr, chart.device.get(), device, nullptr), kStatusOk)
+                << press << " L* " << in.values[0];
+            greys.push_back(in);
+            results.push_back(out);
+        }
+        int kept = 0;
+        for (size_t i = 0; i < greys.size(); ++i) {
+            const double lightness = results[i].values[0];
+            if (i > 0) EXPECT_GE(lightness, results[i - 1].values[0] - 1e-9) << press << " L* " << greys[i].values[0];
+            ColorValue jab{};
+            ASSERT_EQ(ColorValueConvertTo(&greys[i], kColorJab2, &jab), kStatusOk);
+            HullCell* cell = m->hull.LocateCell(jab.values);
+            if (cell == nullptr || m->hull.outsideFlag != 0) continue;
+            ++kept;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(results[i].values[c], greys[i].values[c], 1e-9) << press << " L* " << greys[i].values[0];
+        }
+        EXPECT_GT(kept, 100) << press;
+    }
+    if (pressesRun == 0) GTEST_SKIP() << "icc-profiles-free is not installed";
+}
