@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const StatusCode status = m->Prepare();
         if (auto* ciecam = dynamic_cast<TCIECAMGamutMapping*>(m)) {
             for (const HueTable* t : {&ciecam->gamutTable, &ciecam->referenceCornerTable,
-                                      &ciecam->cornerCandidateTable, &ciecam->targetTable}) {
+                                      &ciecam->cornerCandidateTable, &ciecam->greyCornerTable, &ciecam->targetTable}) {
                 if (status == kStatusOk && (!Finite(t->base) || !Finite(t->lightness) || !Finite(t->colourfulness)))
                     std::abort();
                 for (const double h : hues) {

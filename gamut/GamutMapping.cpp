@@ -244,7 +244,7 @@ StatusCode TKelGamutMapping::FindReferenceCorners(ColorDataType type)
     return ReadCorners(referenceColors, referenceColors, type, referenceCorners);
 }
 
-StatusCode TKelGamutMapping::BuildCornerCandidates(ColorDataType type)
+StatusCode TKelGamutMapping::BuildCornerCandidates(ColorDataType type, bool colourInksOnly)
 {
     if (gamutDeviceData == nullptr || gamut == nullptr) return kStatusIllegalArgument;
     const ColorDataType deviceSpace = DataSetGetColorSpace(gamutDeviceData);
@@ -288,7 +288,7 @@ StatusCode TKelGamutMapping::BuildCornerCandidates(ColorDataType type)
     // a secondary, black alone) is a darker, greyer colour at the same hue,
     // and taken as a cusp it would pull the target's cusp lightness down
     // between the hues of its true neighbours.
-    const int32_t chromaticCorners = n > 3 ? 1 << 3 : corners;
+    const int32_t chromaticCorners = n > 3 && colourInksOnly ? 1 << 3 : corners;
     for (int32_t u = 0; u < corners && status == kStatusOk; ++u) {
         if (best[u] < 0 || u >= chromaticCorners) continue;
         int k = 0;

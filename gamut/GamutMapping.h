@@ -103,7 +103,9 @@ public:
                                         ColorValue* out);
     virtual StatusCode FindReferenceCorners(ColorDataType type);
 
-    StatusCode BuildCornerCandidates(ColorDataType type);
+    // colourInksOnly: a device with more than three inks gives the corners of
+    // its first three only (see the comment at the definition).
+    StatusCode BuildCornerCandidates(ColorDataType type, bool colourInksOnly = true);
 };
 
 // 0 for a colour a mapping may take; 20003 for none, or for numbers that

@@ -291,9 +291,9 @@ void TCIECAMGamutMapping::ClippingFocusSecond(const ColorValue& in, ColorValue* 
     const double jb = gamutBlackJab.values[0];
     const double jtAdjusted = neutralTopAdjusted.values[0];
     const double jbAdjusted = neutralBottomAdjusted.values[0];
-    const double jc = AtHueOfColour(cornerCandidateTable.lightness, cornerCandidateTable.Lightness(h), m, AtLeast25);
-    const double mc =
-        AtHueOfColour(cornerCandidateTable.colourfulness, cornerCandidateTable.Colourfulness(h), m, Plain);
+    // Toward the greys the cusp fades into the mean over every corner.
+    const double jc = AtHueOfColour(greyCornerTable.lightness, cornerCandidateTable.Lightness(h), m, AtLeast25);
+    const double mc = AtHueOfColour(greyCornerTable.colourfulness, cornerCandidateTable.Colourfulness(h), m, Plain);
 
     const double quarter = 0.75 * jb + 0.25 * jw;
     const double threeQuarters = 0.25 * jb + 0.75 * jw;

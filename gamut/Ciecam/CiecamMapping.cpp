@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "colordata/DataSet/DataSetPoints.h"
 #include "colordata/DataSet/DataSetUtilities.h"
@@ -270,7 +271,7 @@ StatusCode TCIECAMGamutMapping::CopyGamut()
 
 bool TCIECAMGamutMapping::TablesFinite() const
 {
-    for (const HueTable* t : {&gamutTable, &referenceCornerTable, &cornerCandidateTable, &targetTable}) {
+    for (const HueTable* t : {&gamutTable, &referenceCornerTable, &cornerCandidateTable, &greyCornerTable, &targetTable}) {
         if (!PointValuesUsable(t->base, kHueTableEntries) || !PointValuesUsable(t->lightness, kHueTableEntries) ||
             !PointValuesUsable(t->colourfulness, kHueTableEntries) || !std::isfinite(t->meanColourfulness))
             return false;
@@ -294,7 +295,7 @@ void TCIECAMGamutMapping::DropPreparation()
     hull.Reset();
     hullBuilt = 0;
     deviceGrid.Reset();
-    for (HueTable* t : {&gamutTable, &referenceCornerTable, &cornerCandidateTable, &targetTable}) t->Init();
+    for (HueTable* t : {&gamutTable, &referenceCornerTable, &cornerCandidateTable, &greyCornerTable, &targetTable}) t->Init();
     for (splineLookupTable1D* spline : {&inverseHueMap, &smoothedGamutColourfulness, &targetColourfulnessCurve})
         *spline = splineLookupTable1D();
 }
@@ -358,13 +359,17 @@ StatusCode TCIECAMGamutMapping::PrepareSteps()
         }
     }
 
-    StatusCode remembered = BuildCornerCandidates(kColorJMh2);
+    StatusCode remembered = BuildCornerCandidates(kColorJMh2, false);
+    ColorDataSet* everyInkCorners = std::exchange(cornerCandidates, nullptr);
+    const StatusCode colourInkStatus = BuildCornerCandidates(kColorJMh2);
+    if (remembered == kStatusOk) remembered = colourInkStatus;
     const StatusCode cornerStatus = FindCornerColors(kColorJMh2, gamutDeviceData, gamut, gamutCorners);
     if (remembered == kStatusOk) remembered = cornerStatus;
     if (gamutDeviceData == nullptr) {
         gamutCornersFromDevice = 0;
         DataSetFree(cornerCandidates);
         cornerCandidates = nullptr;
+        DataSetFree(std::exchange(everyInkCorners, nullptr));
     }
     if (parameters.alwaysUseMulticolorGamutMapping) gamutCornersFromDevice = 0;
 
@@ -373,6 +378,7 @@ StatusCode TCIECAMGamutMapping::PrepareSteps()
     gamutTable.Init();
     referenceCornerTable.Init();
     cornerCandidateTable.Init();
+    greyCornerTable.Init();
     targetTable.Init();
     double corners[6][3];
     for (int i = 0; i < 6; ++i) {
@@ -384,6 +390,9 @@ StatusCode TCIECAMGamutMapping::PrepareSteps()
     status = referenceCornerTable.FillFromCorners(corners, referenceHalfWidths);
     if (status == kStatusOk && cornerCandidates != nullptr)
         status = FillHueTableFromDataSet(&cornerCandidateTable, cornerCandidates, kColorJMh2);
+    if (status == kStatusOk && everyInkCorners != nullptr)
+        status = FillHueTableFromDataSet(&greyCornerTable, everyInkCorners, kColorJMh2);
+    DataSetFree(everyInkCorners);
     if (status == kStatusOk) status = BuildWorkingGamut();
     if (status == kStatusOk) status = FillHueTableFromDataSet(&gamutTable, workingGamut, mappingSpace);
     if (status == kStatusOk) status = MeasureCornerPeaks(gamutTable);

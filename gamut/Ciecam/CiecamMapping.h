@@ -90,6 +90,9 @@ public:
     HueTable gamutTable;
     HueTable referenceCornerTable;
     HueTable cornerCandidateTable;
+    // The corners of every ink, black among them: greys have no hue, and
+    // their clipping focus is the mean over all that the press prints.
+    HueTable greyCornerTable;
     HueTable targetTable;
     splineLookupTable1D inverseHueMap;  // periodic: inverse hue minus hue
     splineLookupTable1D smoothedGamutColourfulness;

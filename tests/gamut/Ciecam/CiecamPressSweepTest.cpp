@@ -122,3 +122,36 @@ TEST(CiecamPressSweeps, GreyRampsNeverRunBackwards)
     }
     if (pressesRun == 0) GTEST_SKIP() << "icc-profiles-free is not installed";
 }
+
+// Greys beyond a press's gamut keep the results they always had: only the
+// colours' cusps are the colour inks' corners; a grey's clipping focus is
+// the mean over every corner the press prints, its black among them.
+TEST(CiecamPressSweeps, GreysBeyondTheGamutKeepTheirResults)
+{
+    const struct {
+        const char* press;
+        double lightness;
+        double expected[3];
+    } cases[] = {
+        {"FOGRA28L.ti3", 1.5, {12.948689796278039, 0, 0}},
+        {"FOGRA28L.ti3", 93, {91.069432876151097, -0.19767629435873957, 0.42716255399939396}},
+        {"FOGRA39L.ti3", 96.5, {94.658530909374079, -0.00046526752034425911, -0.10891810239206379}},
+        {"FOGRA40L.ti3", 2.5, {13.698598916028061, 0, 0}},
+        {"FOGRA40L.ti3", 88, {85.563464366397284, -0.018106134727247092, 1.6050010024070582}},
+        {"TR006.ti3", 96.5, {94.680434806356132, -0.00083178074794520995, -0.057385166035417434}},
+    };
+    int casesRun = 0;
+    for (const auto& c : cases) {
+        const Chart chart = LoadChart(PressPath(c.press).c_str(), kColorCMYK);
+        if (!chart.colors || !chart.device) continue;
+        ++casesRun;
+        CiecamPtr m = PreparedAsTheFilterDoes(chart);
+        ASSERT_NE(m, nullptr);
+        const ColorValue in{{c.lightness, 0, 0}, kColorLab};
+        ColorValue out{};
+        double device[kColorValueChannels] = {};
+        ASSERT_EQ(m->MapColorToDevice(&in, &out, nullptr, chart.device.get(), device, nullptr), kStatusOk);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(out.values[k], c.expected[k], 1e-9) << c.press << " L* " << c.lightness;
+    }
+    if (casesRun == 0) GTEST_SKIP() << "icc-profiles-free is not installed";
+}

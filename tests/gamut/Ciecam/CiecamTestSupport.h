@@ -79,7 +79,7 @@ inline bool RowFinite(const double* row)
 
 inline bool TablesFinite(const TCIECAMGamutMapping& m)
 {
-    for (const HueTable* t : {&m.gamutTable, &m.referenceCornerTable, &m.cornerCandidateTable, &m.targetTable})
+    for (const HueTable* t : {&m.gamutTable, &m.referenceCornerTable, &m.cornerCandidateTable, &m.greyCornerTable, &m.targetTable})
         if (!RowFinite(t->base) || !RowFinite(t->lightness) || !RowFinite(t->colourfulness)) return false;
     return true;
 }
