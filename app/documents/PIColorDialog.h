@@ -57,8 +57,8 @@ public:
 
     // Runs a change made in place on the shown content (a data tool, an edit
     // command). When the change kept the content first and then fails, or
-    // leaves a value that is not a finite number or a colour that is not
-    // plausible where the content held none, it is taken back whole: content, title, mark and kept source are
+    // leaves a value that is not a finite number where the content held
+    // none, it is taken back whole: content, title, mark and kept source are
     // as before it, and its status is the result. A cancel keeps what the
     // change did. Within one change only its first keep counts, so that undo
     // goes back to the content from before the whole change.
@@ -71,10 +71,13 @@ protected:
     // Sends 404 to the attached filter and forgets it.
     void CloseFilter();
     std::string WindowTitle();
-    // 20109 when a result holds a value that is not a finite number, or a
-    // colour that is not a plausible colour, while the kept source held none
-    // (a filter or a tool overflowed, or was given absurd points); else 0.
+    // 20109 when a result holds a value that is not a finite number while the
+    // kept source held none (a filter or a tool overflowed); else 0.
     StatusCode CheckResultValues(const THandleColor* result) const;
+    // 20109 when a filter's result holds a colour that is not a plausible
+    // colour (DocumentValuesPlausible) while the kept source held none (a
+    // filter given absurd points or whites); else 0.
+    StatusCode CheckResultColours(const THandleColor* result) const;
 
     THandleColor* source_ = nullptr;
     std::string sourceTitle_; // the window's title while source_ was shown
