@@ -73,7 +73,12 @@ enum : int32_t {
 // Answers the document choice with the window of a title; any other modal
 // dialog is confirmed with OK.
 struct ChosenDocument {
-    explicit ChosenDocument(std::string wanted) : previous(UiSetRunModalHook(Answer)) { title = std::move(wanted); }
+    // Each choice counts its own runs, whichever test chose before.
+    explicit ChosenDocument(std::string wanted) : previous(UiSetRunModalHook(Answer))
+    {
+        title = std::move(wanted);
+        runs = 0;
+    }
     ~ChosenDocument() { UiSetRunModalHook(previous); }
     static int32_t Answer(TDialog* dialog)
     {
