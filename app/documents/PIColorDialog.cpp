@@ -232,9 +232,8 @@ StatusCode TVSPIColorDlg::UndoFilter() { return SwapWithFilterSource(); }
 
 StatusCode TVSPIColorDlg::CheckResultValues(const THandleColor* result) const
 {
-    // A source that held such values already (a NaN the file had, colours
-    // on a scale of their own such as absolute luminances) does not make
-    // every later change fail.
+    // A source that held such values already (a NaN the file had) does not
+    // make every later change fail.
     if (DocumentValuesFinite(result) || !DocumentValuesFinite(source_)) return kStatusOk;
     return kStatusMathOutOfRange;
 }
