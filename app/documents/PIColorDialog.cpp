@@ -203,6 +203,7 @@ StatusCode TVSPIColorDlg::RunFilter()
     StatusCode status = KelSendCommandTo(filter, cmdFilterPrepare, reinterpret_cast<intptr_t>(&record));
     if (status == kStatusOk) status = KelSendCommandTo(filter, cmdFilterRun, reinterpret_cast<intptr_t>(&record));
     if (status == kStatusOk && record.destination != nullptr) status = CheckResultValues(record.destination);
+    if (status == kStatusOk && record.destination != nullptr) status = CheckResultColours(record.destination);
     if (status == kStatusOk && record.destination != nullptr) {
         THandleColor* result = record.destination;
         record.destination = nullptr;
@@ -234,6 +235,13 @@ StatusCode TVSPIColorDlg::CheckResultValues(const THandleColor* result) const
     // A source that held such values already (a NaN the file had) does not
     // make every later change fail.
     if (DocumentValuesFinite(result) || !DocumentValuesFinite(source_)) return kStatusOk;
+    return kStatusMathOutOfRange;
+}
+
+StatusCode TVSPIColorDlg::CheckResultColours(const THandleColor* result) const
+{
+    // A source on a scale of its own (absolute luminances) keeps its scale.
+    if (DocumentValuesPlausible(result) || !DocumentValuesPlausible(source_)) return kStatusOk;
     return kStatusMathOutOfRange;
 }
 

@@ -74,6 +74,10 @@ protected:
     // 20109 when a result holds a value that is not a finite number while the
     // kept source held none (a filter or a tool overflowed); else 0.
     StatusCode CheckResultValues(const THandleColor* result) const;
+    // 20109 when a filter's result holds a colour that is not a plausible
+    // colour (DocumentValuesPlausible) while the kept source held none (a
+    // filter given absurd points or whites); else 0.
+    StatusCode CheckResultColours(const THandleColor* result) const;
 
     THandleColor* source_ = nullptr;
     std::string sourceTitle_; // the window's title while source_ was shown

@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+#include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorPlausible.h"
+#include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Numerics/Matrices/NumVector.h"
 
 bool PointValuesUsable(const double* values, size_t count, double limit)
@@ -35,4 +38,39 @@ bool DataSetHoldsFiniteValues(const ColorDataSet* set)
         if (!NumVecAllFinite(static_cast<int>(column.size()), column.data())) return false;
     }
     return DataSetHoldsFiniteValues(set->emission) && DataSetHoldsFiniteValues(set->reference);
+}
+
+namespace {
+
+// Whether colours of the code read back as CIELAB: a mid grey taken there
+// and back.
+bool ReadsBackAsLab(ColorDataType code)
+{
+    ColorValue grey{};
+    grey.type = kColorLab;
+    grey.values[0] = 50.0;
+    ColorValue there{};
+    there.type = code;
+    double back[kColorValueChannels] = {};
+    return ColorConvert(kColorLab, grey, code, there.values) == kStatusOk &&
+           ColorConvert(code, there, kColorLab, back) == kStatusOk;
+}
+
+bool HoldsPlausibleColours(const ColorDataSet* set)
+{
+    if (set == nullptr) return true;
+    if (ColorIsColorimetric(set->colorSpace) && set->channelCount >= 3 && ReadsBackAsLab(set->colorSpace)) {
+        for (int32_t i = 0; i < set->patchCount; ++i) {
+            const double* values = set->values + static_cast<size_t>(i) * static_cast<size_t>(set->channelCount);
+            if (!ColorIsPlausible(set->colorSpace, values)) return false;
+        }
+    }
+    return HoldsPlausibleColours(set->reference);
+}
+
+}  // namespace
+
+bool DataSetHoldsPlausibleColours(const ColorDataSet* set)
+{
+    return DataSetHoldsFiniteValues(set) && HoldsPlausibleColours(set);
 }

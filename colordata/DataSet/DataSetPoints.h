@@ -32,3 +32,9 @@ StatusCode DataSetCheckPointPair(const ColorDataSet* first, const ColorDataSet* 
 // extra columns and its emission and reference sub-sets. A null set holds
 // none.
 bool DataSetHoldsFiniteValues(const ColorDataSet* set);
+// True when the set holds finite values only (DataSetHoldsFiniteValues) and
+// every patch of a colorimetric code, in its reference sub-set too, is a
+// plausible colour (ColorIsPlausible). A code the colour kernel converts
+// only one way (no colour of it reads back as CIELAB) is held to finite
+// values alone. A null set holds none.
+bool DataSetHoldsPlausibleColours(const ColorDataSet* set);

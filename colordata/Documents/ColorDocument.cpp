@@ -57,6 +57,12 @@ bool DocumentValuesFinite(const THandleColor* document)
            (DataSetHoldsFiniteValues(document->GetDataSet()) && DataSetHoldsFiniteValues(document->GetSecondDataSet()));
 }
 
+bool DocumentValuesPlausible(const THandleColor* document)
+{
+    return document == nullptr || (DataSetHoldsPlausibleColours(document->GetDataSet()) &&
+                                   DataSetHoldsPlausibleColours(document->GetSecondDataSet()));
+}
+
 void THandleColor::Release() { delete this; }
 
 THandleColor* THandleColor::Clone() const { return nullptr; }

@@ -347,6 +347,9 @@ StatusCode DocumentLeaveChartForm(const THandleColor* source, THandleColor* dest
 // Every value of the document's data sets (main and reference) a finite
 // number; true for null and for a picture, whose samples are integers.
 bool DocumentValuesFinite(const THandleColor* document);
+// The same, and every colour of its data sets a plausible colour
+// (DataSetHoldsPlausibleColours); true for null and for a picture.
+bool DocumentValuesPlausible(const THandleColor* document);
 
 // True while the document exists: scripts hold documents as bare pointers and
 // check them here before use. Null is never live. User-interface thread only.

@@ -32,14 +32,14 @@ const char* const kPointKeys[4] = {"SrcWhite", "SrcBlack", "DstWhite", "DstBlack
 constexpr LTStatus kPointOutOfRange = LTMakeStatus(kLTModuleColorTrafo, kStatusMathOutOfRange);
 constexpr LTStatus kPointsSingular = LTMakeStatus(kLTModuleColorTrafo, kStatusMathSingular);
 
-// The XYZ of a point when it is a plausible colour in its own code (a point
-// without code is XYZ already).
-LTStatus PlausibleXYZ(const LTColor& point, double* xyz)
+// The XYZ of a point when it is a plausible colour in its own code, a white
+// a plausible white (a point without code is XYZ already).
+LTStatus PlausibleXYZ(const LTColor& point, bool white, double* xyz)
 {
     double values[kColorValueChannels] = {};
     const ColorDataType code = point.GetColorSpace() != kColorNone ? point.GetColorSpace() : kColorXYZ;
-    if (point.GetCount() < 3 || point.GetColorValue(values) != 0 || !ColorIsPlausible(code, values))
-        return kPointOutOfRange;
+    if (point.GetCount() < 3 || point.GetColorValue(values) != 0) return kPointOutOfRange;
+    if (white ? !ColorIsPlausibleWhite(code, values) : !ColorIsPlausible(code, values)) return kPointOutOfRange;
     LTStatus status = 0;
     ToXYZ(point, xyz, &status);
     return status;
@@ -53,7 +53,7 @@ LTStatus LTCIEBlackWhiteTrafo::CheckPoints(const LTColor& srcBlack, const LTColo
     double xyz[4][3];
     const LTColor* const points[4] = {&srcBlack, &srcWhite, &dstBlack, &dstWhite};
     for (int k = 0; k < 4; ++k) {
-        const LTStatus status = PlausibleXYZ(*points[k], xyz[k]);
+        const LTStatus status = PlausibleXYZ(*points[k], k % 2 == 1, xyz[k]);
         if (status != 0) return status;
     }
     // The mapping's line on an axis runs through the source black and white:

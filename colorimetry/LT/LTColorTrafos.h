@@ -47,8 +47,9 @@ public:
     // that CheckPoints refuses map nothing and give its status.
     LTStatus ApplyColor(const LTColor& in, LTColor& out) override;
 
-    // 0 when the four points can define the mapping: each a plausible colour
-    // (else 20109 of the colour-transform module) and the source white apart
+    // 0 when the four points can define the mapping: each a plausible colour,
+    // the whites plausible whites (ColorIsPlausibleWhite) (else 20109 of the
+    // colour-transform module) and the source white apart
     // from the source black on every XYZ axis (else 20104).
     static LTStatus CheckPoints(const LTColor& srcBlack, const LTColor& srcWhite, const LTColor& dstBlack,
                                 const LTColor& dstWhite);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "colorimetry/Spaces/ColorConvert.h"
+#include "colorimetry/Spaces/ColorConvertTables.h"
 #include "colorimetry/Spaces/ColorTags.h"
 
 bool ColorIsPlausible(ColorDataType code, const double* values)
@@ -31,4 +32,21 @@ bool ColorIsPlausible(ColorDataType code, const double* values)
         if (!(xyz[c] >= kPlausibleXYZMin) || !std::isfinite(xyz[c])) return false;
     return lab[0] >= kPlausibleLightnessMin && lab[0] <= kPlausibleLightnessMax &&
            std::fabs(lab[1]) <= kPlausibleOpponentLimit && std::fabs(lab[2]) <= kPlausibleOpponentLimit;
+}
+
+bool ColorIsPlausibleWhite(ColorDataType code, const double* values)
+{
+    if (!ColorIsColorimetric(code) || !ColorIsPlausible(code, values)) return false;
+    ColorValue colour{};
+    std::memcpy(colour.values, values, 3 * sizeof(double));
+    colour.type = code;
+    double xyz[kColorValueChannels] = {};
+    if (ColorConvert(code, colour, kColorXYZ, xyz) != kStatusOk) return false;
+    double diffuser[kColorValueChannels] = {};
+    for (int c = 0; c < 3; ++c) {
+        if (!(xyz[c] > 0.0)) return false;
+        const double d50 = WhitePointTable[kWhiteD50][c];
+        diffuser[c] = d50 * (d50 / xyz[c]);
+    }
+    return ColorIsPlausible(kColorXYZ, diffuser);
 }

@@ -19,3 +19,13 @@ inline constexpr double kPlausibleXYZMin = -10.0;
 // a*, b* within +-kPlausibleOpponentLimit, and to XYZ with no component below
 // kPlausibleXYZMin. A code that is not colorimetric only needs finite values.
 bool ColorIsPlausible(ColorDataType code, const double* values);
+
+// True when the colour can be a white point, the colour other colours are
+// measured against: a plausible colour (ColorIsPlausible) with every XYZ
+// component above 0 whose own reference, the perfect diffuser (D50, Y 100),
+// measured against it channel by channel (D50 times D50 over the white) is a
+// plausible colour as well. That keeps a white on the scale of the colours
+// it serves: one a thousand times too dark (Y 0.1, or 1e-300) would make
+// every colour relative to it a thousand times too light, or, in models that
+// take its absolute level, turn every colour black. Not colorimetric: false.
+bool ColorIsPlausibleWhite(ColorDataType code, const double* values);

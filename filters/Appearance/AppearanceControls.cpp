@@ -2,6 +2,8 @@
 #include "filters/Appearance/AppearanceControls.h"
 
 #include "colorimetry/Spaces/ColorConvertTables.h"
+#include "colorimetry/Spaces/ColorPlausible.h"
+#include "colorimetry/Spaces/ColorTags.h"
 #include "ui/Controls/Controls.h"
 
 #include <cmath>
@@ -56,9 +58,8 @@ int32_t AppearanceMediumOfEntry(int32_t entry)
 
 bool AppearanceWhiteUsable(const double* white)
 {
-    for (int c = 0; c < 3; ++c)
-        if (!std::isfinite(white[c]) || white[c] <= 0) return false;
-    return true;
+    double xyz[kColorValueChannels] = {white[0], white[1], white[2]};
+    return ColorIsPlausibleWhite(kColorXYZ, xyz);
 }
 
 bool AppearanceConditionsUsable(const ViewingConditions& conditions)

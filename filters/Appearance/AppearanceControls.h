@@ -25,8 +25,10 @@ StatusCode AppearanceChosenWhite(int32_t entry, double* white);
 // the entry is mapped by meaning; anything else is reflective.
 int32_t AppearanceMediumOfEntry(int32_t entry);
 
-// True when every component of the white is finite and above 0: the models
-// divide by them.
+// True when the white (XYZ, Y 100 for the perfect diffuser) is a plausible
+// white (ColorIsPlausibleWhite): its components above 0, as the models
+// divide by them, and on the scale of the colours, as the models take its
+// level (one of 1e-300 turns every colour black).
 bool AppearanceWhiteUsable(const double* white);
 // True when the conditions' white is usable and the adapting luminance and
 // the background are finite and above 0.

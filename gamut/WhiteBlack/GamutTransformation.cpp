@@ -8,6 +8,7 @@
 #include <new>
 
 #include "colordata/DataSet/DataSetPoints.h"
+#include "gamut/WhiteBlack/RealColours.h"
 #include "gamut/WhiteBlack/WhiteBlackInternal.h"
 
 using whiteblack::ConvertedTo;
@@ -19,6 +20,9 @@ constexpr double kZeroXYZ[3] = {0.0, 0.0, 0.0};
 // Black and white channels closer than this count as one point: the line
 // through them is undefined and the channel is left as it is.
 constexpr double kSameChannel = 1.2e-7;
+// A result that moves further than this (XYZ, white Y 100) to become a real
+// colour counts as clipped, as a colour darker than the black by as much.
+constexpr double kClipMargin = 0.1;
 
 }  // namespace
 
@@ -43,6 +47,13 @@ static StatusCode StorePoint(const ColorValue& colour, ColorValue& lab, ColorVal
     xyz = newXYZ;
     lab = ConvertedTo(colour, kColorLab);
     return kStatusOk;
+}
+
+void gamutTransformation::FinishInRealColours(const ColorValue& result, ColorDataType code, ColorValue& out)
+{
+    ColorValue xyz = ConvertedTo(result, kColorXYZ);
+    if (WhiteBlackBringOntoRealColours(xyz.values) > kClipMargin) clipped = 1;
+    out = ConvertedTo(xyz, code);
 }
 
 StatusCode gamutTransformation::SetWhitePoint(const ColorValue& colour)
@@ -127,9 +138,10 @@ void relativeColorimetricTrans::Apply(const ColorValue& in, ColorValue& out)
         out = source;
         return;
     }
+    clipped = 0;
     ColorValue xyz = ConvertedTo(source, kColorXYZ);
     for (int c = 0; c < 3; ++c) xyz.values[c] *= scale[c];
-    out = ConvertedTo(xyz, source.type);
+    FinishInRealColours(xyz, source.type, out);
 }
 
 StatusCode relativeColorimetricTrans::Ready()
@@ -190,13 +202,14 @@ void blackWhiteTrans::Apply(const ColorValue& in, ColorValue& out)
         out = source;
         return;
     }
+    clipped = 0;
     ColorValue xyz = ConvertedTo(source, kColorXYZ);
     for (int c = 0; c < 3; ++c) {
         double v = slope[c] * xyz.values[c] + offset[c];
         if (clipAtZero != 0 && !(v > 0.0)) v = 0.0;
         xyz.values[c] = v;
     }
-    out = ConvertedTo(xyz, source.type);
+    FinishInRealColours(xyz, source.type, out);
 }
 
 StatusCode ICCv2ToICCv4Trans::Prepare()

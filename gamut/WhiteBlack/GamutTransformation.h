@@ -9,7 +9,10 @@
 // Every class takes a ColorValue in any colorimetric code, works in the space
 // it needs and hands the result back in the input's code. Conversion statuses
 // are not looked at inside Apply: a failed conversion leaves the record as the
-// conversion left it.
+// conversion left it. The classes work on X, Y and Z apart, which can give
+// colours no light has (a negative component, or X and Z without Y): every
+// result is brought onto the real colours, and one that had to move far is
+// reported as clipped.
 //
 // Points that leave a transformation undefined (a point not finite or beyond
 // kPointSetLimit in size as 'Lab ' or 'XYZ ', a white with a zero XYZ channel,
@@ -83,6 +86,11 @@ protected:
     bool PointsUsable() const;
     // Stores both copies of a point given as XYZ.
     static void StoreXYZPoint(const double* xyz, ColorValue& lab, ColorValue& xyzOut);
+    // The last step of every Apply: the result (a colour of any code) brought
+    // onto the real colours (WhiteBlackBringOntoRealColours) and handed out
+    // in the code. A result that had to move by more than 0.1 in X, Y or Z
+    // (the margin of the clipping tests) sets clipped.
+    void FinishInRealColours(const ColorValue& result, ColorDataType code, ColorValue& out);
 };
 
 // Relative colorimetric: XYZ scaled per channel by D50 / white.

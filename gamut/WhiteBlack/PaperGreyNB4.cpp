@@ -101,7 +101,7 @@ void paperGreyPerceptualNB4Trans::Apply(const ColorValue& in, ColorValue& out)
         result.values[0] = ColorYToLightness(y);
     }
     if (mode != 0) ApplyBlackScaling(result);
-    out = ConvertedTo(result, source.type);
+    FinishInRealColours(result, source.type, out);
 }
 
 StatusCode neutralGreyPerceptualNB4Trans::Prepare()
@@ -131,6 +131,7 @@ void neutralGreyPerceptualNB4Trans::Apply(const ColorValue& in, ColorValue& out)
         out = source;
         return;
     }
+    clipped = 0;
     const ColorValue lab1 = ConvertedTo(source, kColorLab);
     const ColorValue xyz = ConvertedTo(source, kColorXYZ);
     ColorValue relative = xyz;
@@ -157,5 +158,5 @@ void neutralGreyPerceptualNB4Trans::Apply(const ColorValue& in, ColorValue& out)
     const double relativeWeight = (1.0 - u) * e;
     for (int c = 1; c < 3; ++c) result.values[c] = absoluteWeight * lab1.values[c] + relativeWeight * lab2.values[c];
     if (mode != 0) inner.Apply(result, result);
-    out = ConvertedTo(result, source.type);
+    FinishInRealColours(result, source.type, out);
 }

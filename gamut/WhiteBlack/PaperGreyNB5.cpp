@@ -70,16 +70,22 @@ void paperGreyPerceptualNB5Trans::Apply(const ColorValue& in, ColorValue& out)
     clipped = 0;
     const double L = ConvertedTo(source, kColorLab).values[0];
     ColorValue result = ConvertedTo(source, kColorXYZ);
+    // The scaling part hands back a real colour: one darker than the black
+    // comes back clipped.
     scaling.Apply(result, result);
-    if (result.values[1] < -0.1) clipped = 1;
-    for (int c = 0; c < 3; ++c) result.values[c] = std::max(result.values[c], 0.0);
+    if (scaling.WasClipped()) clipped = 1;
 
     result = ConvertedTo(result, kColorLab);
     result.values[0] = PaperGreyLightnessMap(L, blackLab.values[0], whiteLab.values[0],
                                              kIccV4PerceptualBlackLightness, kLightnessTop, kBendFromRange);
     if (result.values[0] < -0.001) clipped = 1;
-    if (version4 == 0) version.Apply(result, result);
-    out = ConvertedTo(result, source.type);
+    // The version-4 black taken away after the lightness is set, so that
+    // what lies below it is clipped too.
+    if (version4 == 0) {
+        version.Apply(result, result);
+        if (version.WasClipped()) clipped = 1;
+    }
+    FinishInRealColours(result, source.type, out);
 }
 
 void neutralGreyPerceptualNB5Trans::Apply(const ColorValue& in, ColorValue& out)
@@ -123,5 +129,5 @@ void neutralGreyPerceptualNB5Trans::Apply(const ColorValue& in, ColorValue& out)
     for (int c = 1; c < 3; ++c) result.values[c] = absoluteWeight * jab1.values[c] + relativeWeight * jab2.values[c];
     result = ConvertedTo(result, kColorLab);
     result.values[0] = ColorYToLightness(Y);
-    out = ConvertedTo(result, source.type);
+    FinishInRealColours(result, source.type, out);
 }

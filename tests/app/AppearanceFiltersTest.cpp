@@ -200,8 +200,11 @@ TEST_F(AppearanceFilters, UnusableConditionsAreRefusedAndTheSourceKept)
     auto* ciecam = Open<TCIECAM97PI>(kCIECAM97Command);
     ASSERT_NE(ciecam, nullptr);
     ciecam->SetEnabled(true);
+    // Whites off the scale of the colours (Y 1e-300 turned every colour into
+    // Lab 0/0/0, Y 1 into a near-black grey) are no whites either.
     const struct { int16_t item; const char* text; } cases[] = {
         {21, "0"}, {29, "-318"}, {25, "0"}, {23, "0"}, {31, "-1"},
+        {22, "1e-300"}, {23, "1e-300"}, {24, "1e-300"}, {30, "1e300"}, {31, "1"},
     };
     for (const auto& c : cases) {
         const std::string before = Text(ciecam, c.item);
@@ -227,7 +230,9 @@ TEST_F(AppearanceFilters, UnusableConditionsAreRefusedAndTheSourceKept)
     auto* appearance = Open<TColorAppearanceDialog>(kColorAppearanceCommand);
     ASSERT_NE(appearance, nullptr);
     appearance->SetEnabled(true);
-    for (const auto& c : {std::pair<int16_t, const char*>{15, "0"}, {28, "0"}, {5, "100 0 100"}, {13, "96.42 100 0"}}) {
+    for (const auto& c : {std::pair<int16_t, const char*>{15, "0"}, {28, "0"}, {5, "100 0 100"}, {13, "96.42 100 0"},
+                          {13, "1e-300 1e-300 1e-300"}, {13, "1e300 1e300 1e300"}, {24, "0.9642 1 0.8249"},
+                          {5, "1e-300 1e-300 1e-300"}}) {
         const std::string before = Text(appearance, c.first);
         appearance->SetItemText(c.first, c.second);
         EXPECT_EQ(appearance->Apply(), kStatusIllegalArgument) << c.first;

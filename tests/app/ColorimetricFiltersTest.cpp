@@ -336,8 +336,11 @@ TEST_F(ColorimetricFilters, BlackWhiteRefusesPointsThatAreNoColours)
     } cases[] = {
         {10, "-1e300 0 0", kStatusMathOutOfRange}, {12, "1e300 0 0", kStatusMathOutOfRange},
         {9, "0 -1e4 0", kStatusMathOutOfRange},    {11, "0 0 1e30", kStatusMathOutOfRange},
-        {9, "0 nan 0", kStatusIllegalArgument},    {10, "0 0 0", kStatusMathSingular},
-        {9, "95 0 2", kStatusMathSingular},
+        {9, "0 nan 0", kStatusIllegalArgument},    {9, "95 0 2", kStatusMathSingular},
+        // Whites too dark to be whites (the old one on the old black too):
+        // every colour measured against them would be far too light.
+        {10, "0 0 0", kStatusMathOutOfRange},      {10, "0.0001 0 0", kStatusMathOutOfRange},
+        {12, "0.0001 0 0", kStatusMathOutOfRange},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -359,6 +362,29 @@ TEST_F(ColorimetricFilters, BlackWhiteRefusesPointsThatAreNoColours)
         filter->Close();
         QCoreApplication::processEvents();
     }
+}
+
+// Points that are colours but take the chart's colours beyond any colour
+// (an old white just above the old black: L up to about 1300): the run
+// refuses with 20109 and the chart stays as it was.
+TEST_F(ColorimetricFilters, BlackWhiteRefusesResultsThatAreNoColours)
+{
+    auto* filter = Open<TCIEBlackWhiteTrafo>(kBlackWhite);
+    ASSERT_NE(filter, nullptr);
+    filter->SetEnabled(true);
+    filter->SetItemText(10, "50 0 0");
+    filter->SetItemText(9, "49 0 0");
+    EXPECT_EQ(filter->Apply(), kStatusMathOutOfRange);
+    EXPECT_FALSE(window->ShowsFilterResult());
+    EXPECT_TRUE(Unchanged());
+    // Points that keep the colours colours run.
+    filter->SetItemText(10, "95 0 0");
+    filter->SetItemText(9, "5 0 0");
+    EXPECT_EQ(filter->Apply(), kStatusOk);
+    EXPECT_TRUE(window->ShowsFilterResult());
+    filter->Cancel();
+    filter->Close();
+    QCoreApplication::processEvents();
 }
 
 // The fields are written and read in the C locale under a decimal comma.

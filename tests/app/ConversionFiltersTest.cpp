@@ -73,7 +73,12 @@ enum : int32_t {
 // Answers the document choice with the window of a title; any other modal
 // dialog is confirmed with OK.
 struct ChosenDocument {
-    explicit ChosenDocument(std::string wanted) : previous(UiSetRunModalHook(Answer)) { title = std::move(wanted); }
+    // Each choice counts its own runs, whichever test chose before.
+    explicit ChosenDocument(std::string wanted) : previous(UiSetRunModalHook(Answer))
+    {
+        title = std::move(wanted);
+        runs = 0;
+    }
     ~ChosenDocument() { UiSetRunModalHook(previous); }
     static int32_t Answer(TDialog* dialog)
     {
@@ -1371,7 +1376,12 @@ TEST_F(ConversionFilters, RescanCorrectsWithTheChosenReference)
 {
     if (!Available(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
     TempFolder folder;
-    // The chart's CMYK as reference file; the measured colours the FOGRA39 Lab.
+    // The chart's CMYK as reference file; the measured colours the FOGRA39
+    // colours as XYZ on a scale of their own (absolute, paper Y about 900),
+    // which the correction keeps. (On the relative scale it takes 33 of the
+    // patches beyond any colour, up to Y 3657, and in Lab it divides by a*
+    // and b* of the black alone, giving a* of 3.4e38: such a run is refused,
+    // see RescanBeyondAnyColourIsRefused.)
     TTestChartDialog* window = OpenFogra();
     ASSERT_NE(window->GetDocument()->GetSecondDataSet(), nullptr);
     const std::string path = folder.File("reference.txt");
@@ -1380,6 +1390,15 @@ TEST_F(ConversionFilters, RescanCorrectsWithTheChosenReference)
     ASSERT_EQ(DataSetLoadAnyFile(path.c_str(), 0, false, false, &reread), kStatusOk);
     DataSetPtr reference(reread);
     ASSERT_EQ(reference->colorSpace, kColorCMYK);
+    ColorDataSet* scan = window->GetDocument()->GetDataSet();
+    ASSERT_EQ(DataSetConvertWith(scan, kColorXYZ, ColorConvert), kStatusOk);
+    ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorXYZ);
+    for (int32_t i = 0; i < scan->patchCount; ++i) {
+        double xyz[kColorValueChannels] = {};
+        ASSERT_EQ(DataSetGetColor(scan, i, xyz), kStatusOk);
+        for (int c = 0; c < 3; ++c) xyz[c] *= 10.0;
+        ASSERT_EQ(DataSetSetColor(scan, i, xyz), kStatusOk);
+    }
     DataSetPtr expected(DataSetClone(window->GetDocument()->GetDataSet()));
     ASSERT_EQ(ApplyRescanCorrection(reference.get(), expected.get()), kStatusOk);
 
@@ -1401,6 +1420,29 @@ TEST_F(ConversionFilters, RescanCorrectsWithTheChosenReference)
     }
     // The chart has black in most of its patches: the correction did work.
     EXPECT_GT(changed, 100);
+}
+
+// Colours of the usual scale that the correction takes beyond any colour
+// (FOGRA39 in XYZ: 33 patches up to Y 3657; in Lab a* of 3.4e38): the run is
+// refused with 20109 and the chart stays as it was.
+TEST_F(ConversionFilters, RescanBeyondAnyColourIsRefused)
+{
+    if (!Available(kFogra39)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    TempFolder folder;
+    for (bool xyz : {false, true}) {
+        SCOPED_TRACE(xyz ? "XYZ" : "Lab");
+        TTestChartDialog* window = OpenFogra();
+        ASSERT_NE(window->GetDocument()->GetSecondDataSet(), nullptr);
+        const std::string path = folder.File(xyz ? "reference-xyz.txt" : "reference-lab.txt");
+        ASSERT_EQ(DataSetSaveFile(window->GetDocument()->GetSecondDataSet(), nullptr, path.c_str()), kStatusOk);
+        if (xyz) ASSERT_EQ(DataSetConvertWith(window->GetDocument()->GetDataSet(), kColorXYZ, ColorConvert), kStatusOk);
+        const auto before = ColoursOf(window->GetDocument(), 3);
+        ChosenFile chosen(path);
+        EXPECT_EQ(Attach(window, kRescan), kStatusMathOutOfRange);
+        EXPECT_FALSE(window->ShowsFilterResult());
+        EXPECT_EQ(ColoursOf(window->GetDocument(), 3), before);
+        CloseAllDocumentWindows();
+    }
 }
 
 TEST_F(ConversionFilters, RescanWithoutBlackOrWithAnUnreadableReference)

@@ -241,8 +241,8 @@ TEST_F(DocumentViewsAfterChange, TheThreeDViewIsFittedToEveryNewColourSpace)
 }
 
 // A patch typed anew (a double click, the text, Enter) that holds no number,
-// or too few, is refused with its error on the screen and the patch as it
-// was; the entry's close box is its Cancel. The entry runs its own modal
+// too few, or numbers that are no colour, is refused with its error on the
+// screen and the patch as it was; the entry's close box is its Cancel. The entry runs its own modal
 // loop and is answered by keys and clicks from a timer.
 TEST_F(DocumentViewsAfterChange, ATypedPatchTheWindowCannotTakeIsRefusedAloud)
 {
@@ -255,6 +255,10 @@ TEST_F(DocumentViewsAfterChange, ATypedPatchTheWindowCannotTakeIsRefusedAloud)
     } cases[] = {
         {"abc", false, "20003", {}},
         {"50 -60", false, "20003", {}},
+        // Numbers, but no colour: the chart could be neither shown nor saved.
+        {"1e300 1e300 1e300", false, "20109", {}},
+        {"50 900 0", false, "20109", {}},
+        {"-1e30 0 0", false, "20109", {}},
         {"50 -60 60", true, nullptr, {}},
         {"50 -60 60", false, nullptr, {50, -60, 60}},
     };

@@ -44,3 +44,32 @@ TEST(DataSetCheckPoints, OneValueThatIsNotFiniteOrTooLargeRefusesTheSet)
     EXPECT_EQ(DataSetCheckPoints(MakeSet(kColorLab, 0).get()), kStatusOk);
     EXPECT_EQ(DataSetCheckPointPair(nullptr, lab.get()), kStatusOk);
 }
+
+// A set of colours holds plausible colours only when every patch of a
+// colorimetric code is one, in its reference sub-set too; device values and
+// codes that do not read back as CIELAB need finite values alone.
+TEST(DataSetHoldsPlausibleColours, EveryColourOfAColorimetricCode)
+{
+    EXPECT_TRUE(DataSetHoldsPlausibleColours(nullptr));
+    EXPECT_TRUE(DataSetHoldsPlausibleColours(MakeSet(kColorLab, 0).get()));
+    const struct {
+        ColorDataType space;
+        std::vector<double> colour;
+        bool plausible;
+    } cases[] = {
+        {kColorLab, {50, 20, -30}, true},     {kColorLab, {1e300, 1e300, 1e300}, false},
+        {kColorLab, {250, 0, 0}, false},      {kColorLab, {50, 0, NAN}, false},
+        {kColorXYZ, {96.42, 100, 82.49}, true}, {kColorXYZ, {1e300, 1e300, 1e300}, false},
+        {kColorLCh, {50, 900, 10}, false},    {kColorCMYK, {1e300, 0, 0, 0}, true},
+        {kColorCMYK, {0, INFINITY, 0, 0}, false}, {kColorLabm, {500, 900, 10}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.space << std::dec << " " << c.colour[0]);
+        DataSetPtr set = MakeSetOf(c.space, {c.colour, c.colour});
+        EXPECT_EQ(DataSetHoldsPlausibleColours(set.get()), c.plausible);
+        // The same colour in the reference sub-set of a plausible set.
+        DataSetPtr outer = MakeSetOf(kColorLab, {{50, 0, 0}});
+        outer->reference = DataSetClone(set.get());
+        EXPECT_EQ(DataSetHoldsPlausibleColours(outer.get()), c.plausible);
+    }
+}

@@ -347,7 +347,13 @@ TEST(LTCIEBlackWhiteTrafo, RefusesPointsThatAreNoColours)
         {"old white a 1e4", &LTCIEBlackWhiteTrafo::SetSrcWhite, Colour(kColorLab, {95, 1e4, 0}), outOfRange},
         {"new white L -300", &LTCIEBlackWhiteTrafo::SetDstWhite, Colour(kColorLab, {-300, 0, 0}), outOfRange},
         {"new white XYZ Y 1e6", &LTCIEBlackWhiteTrafo::SetDstWhite, Colour(kColorXYZ, {96.42, 1e6, 82.49}), outOfRange},
-        {"old white on the old black", &LTCIEBlackWhiteTrafo::SetSrcWhite, Colour(kColorLab, {0, 0, 0}), singular},
+        // Whites too dark to be whites: every colour measured against them
+        // would be thousands of times too light.
+        {"old white black", &LTCIEBlackWhiteTrafo::SetSrcWhite, Colour(kColorLab, {0, 0, 0}), outOfRange},
+        {"old white L 0.0001", &LTCIEBlackWhiteTrafo::SetSrcWhite, Colour(kColorLab, {0.0001, 0, 0}), outOfRange},
+        {"new white XYZ 1e-300", &LTCIEBlackWhiteTrafo::SetDstWhite, Colour(kColorXYZ, {1e-300, 1e-300, 1e-300}),
+         outOfRange},
+        {"old white without Z", &LTCIEBlackWhiteTrafo::SetSrcWhite, Colour(kColorXYZ, {96.42, 100, 0}), outOfRange},
         {"old black on the old white", &LTCIEBlackWhiteTrafo::SetSrcBlack, Colour(kColorLab, {100, 0, 0}), singular},
     };
     for (const auto& c : cases) {

@@ -40,6 +40,36 @@ TEST(ColorPlausible, BoundsInEachCode)
     EXPECT_FALSE(ColorIsPlausible(kColorLab, nullptr));
 }
 
+// A white must be a plausible colour on the scale of the colours measured
+// against it: the perfect diffuser relative to it (D50 times D50 over the
+// white) plausible too, which puts its Y between about 15.5 and 645.
+TEST(ColorPlausible, WhitesOnTheScaleOfTheirColours)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        ColorDataType code;
+        std::vector<double> values;
+        bool white;
+    } cases[] = {
+        {kColorXYZ, {96.42, 100, 82.49}, true},     {kColorXYZ, {95.04, 100, 108.89}, true},
+        {kColorXYZ, {109.85, 100, 35.58}, true},    {kColorXYZ, {100, 100, 100}, true},
+        {kColorLab, {95, 0.5, -3}, true},           {kColorLab, {50, 0, 0}, true},
+        {kColorXYZ, {15.0, 15.6, 12.9}, true},      {kColorXYZ, {14.9, 15.4, 12.8}, false},
+        {kColorXYZ, {600, 640, 530}, true},         {kColorXYZ, {620, 650, 540}, false},
+        {kColorXYZ, {1e-300, 1e-300, 1e-300}, false}, {kColorXYZ, {1e300, 1e300, 1e300}, false},
+        {kColorLab, {0.0001, 0, 0}, false},         {kColorLab, {0, 0, 0}, false},
+        {kColorXYZ, {96.42, 100, 0}, false},        {kColorXYZ, {-1, 100, 82.49}, false},
+        {kColorXYZ, {96.42, nan, 82.49}, false},    {kColorRGB, {255, 255, 255}, false},
+    };
+    for (const auto& c : cases) {
+        double values[kColorValueChannels] = {};
+        std::copy(c.values.begin(), c.values.end(), values);
+        EXPECT_EQ(ColorIsPlausibleWhite(c.code, values), c.white)
+            << std::hex << c.code << std::dec << " " << c.values[0] << " " << c.values[1] << " " << c.values[2];
+    }
+    EXPECT_FALSE(ColorIsPlausibleWhite(kColorXYZ, nullptr));
+}
+
 TEST(ColorPlausible, EveryMeasuredColourIsPlausible)
 {
     int checked = 0;
@@ -58,6 +88,8 @@ TEST(ColorPlausible, EveryMeasuredColourIsPlausible)
                                                      cmsIT8GetDataRowColDbl(it8, i, cmsIT8FindDataFormat(it8, "XYZ_Z"))};
             EXPECT_TRUE(ColorIsPlausible(kColorLab, lab)) << chart << " row " << i;
             EXPECT_TRUE(ColorIsPlausible(kColorXYZ, xyz)) << chart << " row " << i;
+            // Any patch from mid grey up could be taken as a white.
+            if (lab[0] >= 50) EXPECT_TRUE(ColorIsPlausibleWhite(kColorLab, lab)) << chart << " row " << i;
         }
         cmsIT8Free(it8);
     }

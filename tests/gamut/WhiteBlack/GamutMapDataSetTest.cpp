@@ -251,3 +251,80 @@ TEST(GamutMapDataSet, PaperGreyOnMeasuredPaperSpansTheLightnessScale)
 }
 
 }  // namespace
+
+namespace {
+
+// Whether XYZ (white Y 100) is a colour light can have as far as its numbers
+// show: no component below 0 (beyond rounding) and no X or Z without Y.
+bool LooksReal(const ColorValue& xyz)
+{
+    const double X = xyz.values[0], Y = xyz.values[1], Z = xyz.values[2];
+    if (X < -1e-9 || Y < -1e-9 || Z < -1e-9) return false;
+    return Y > 1e-9 || (X <= 1e-9 && Z <= 1e-9);
+}
+
+// Every kind, both connection-space blacks, on two measured papers: every
+// result is a colour light can have, the set's own black is black where the
+// kind takes it to XYZ 0, and a composite kind marks what it had to move.
+TEST(GamutMapDataSet, EveryKindGivesRealColoursOnMeasuredPaper)
+{
+    for (const char* path : {kMapSetFogra39, kTr002}) {
+        DataSetPtr measured = Load(path);
+        if (measured == nullptr) GTEST_SKIP() << path << " is missing";
+        const int32_t darkest = DataSetGetExtremeIndex(measured.get(), kExtremeDarkest);
+        for (int kind : {0, 1, 2, 4, 5, 6, 7, 9, 11, 14, 15, 16, 19}) {
+            for (uint8_t flag : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << path << " kind " << kind << " flag " << int(flag));
+                DataSetPtr set(DataSetClone(measured.get()));
+                ASSERT_EQ(GamutMapDataSet(set.get(), kind, 0, nullptr, nullptr, flag), 0);
+                int unreal = 0;
+                for (int32_t i = 0; i < set->patchCount; ++i) {
+                    const ColorValue xyz = In(Patch(set.get(), i), kColorXYZ);
+                    if (!LooksReal(xyz) && ++unreal <= 3)
+                        ADD_FAILURE() << "patch " << i << ": XYZ " << xyz.values[0] << " " << xyz.values[1] << " "
+                                      << xyz.values[2];
+                }
+                EXPECT_EQ(unreal, 0);
+                const bool blackToZero = (kind >= 4 && kind <= 7) || kind == 9 ||
+                                         (flag == 0 && (kind == 11 || kind == 15 || kind == 16 || kind == 19));
+                // The version-4 black's lightness is taken as 3.1373: on the
+                // version-2 scale the black keeps up to 7e-4.
+                if (blackToZero)
+                    EXPECT_LT(MaxDifference(Patch(set.get(), darkest), Colour(kColorLab, 0.0, 0.0, 0.0)), 1e-3);
+            }
+        }
+    }
+}
+
+// The colours the paper-grey kinds made of TR002 before: its darkest patch
+// (30.48/3.00/-4.77, darker than the set's black in Y only) became L 0 with
+// a/b 4.55/-23.35; patch 19 (38.95/-0.41/14.30) XYZ 3.68/3.89/-1.09; the
+// set's own black 30.86/0.49/0.29 under kind 15 L 0 with a/b 3.72/2.36.
+TEST(GamutMapDataSet, PaperGreyOnTr002KeepsBlackBlackAndMarksWhatItMoved)
+{
+    DataSetPtr measured = Load(kTr002);
+    if (measured == nullptr) GTEST_SKIP() << kTr002 << " is missing";
+    const int32_t black = DataSetGetExtremeIndex(measured.get(), kExtremeDarkest);
+    ASSERT_LT(MaxDifference(Patch(measured.get(), black), Colour(kColorLab, 30.86, 0.49, 0.29)), 0.01);
+    ASSERT_LT(MaxDifference(Patch(measured.get(), 20), Colour(kColorLab, 30.48, 3.00, -4.77)), 0.01);
+    ASSERT_LT(MaxDifference(Patch(measured.get(), 19), Colour(kColorLab, 38.95, -0.41, 14.30)), 0.01);
+    for (int kind : {4, 6, 15, 16}) {
+        SCOPED_TRACE(kind);
+        DataSetPtr set(DataSetClone(measured.get()));
+        ASSERT_EQ(GamutMapDataSet(set.get(), kind, 0, nullptr, nullptr, 0), 0);
+        EXPECT_LT(MaxDifference(Patch(set.get(), 20), Colour(kColorLab, 0.0, 0.0, 0.0)), 1e-3);
+        EXPECT_LT(MaxDifference(Patch(set.get(), black), Colour(kColorLab, 0.0, 0.0, 0.0)), 1e-3);
+        const ColorValue nineteen = In(Patch(set.get(), 19), kColorXYZ);
+        EXPECT_TRUE(LooksReal(nineteen)) << nineteen.values[2];
+        if (kind >= 15) {
+            // Composite kinds record it: patch 19 had to move. Kind 16 keeps
+            // the black's own tint and maps it exactly; kind 15 maps a
+            // neutral black, so the measured one keeps X and Z without Y
+            // and is brought onto black, far enough to count.
+            EXPECT_EQ(Mark(set.get(), 19), -1);
+            EXPECT_EQ(Mark(set.get(), black), kind == 16 ? 0 : -1);
+        }
+    }
+}
+
+}  // namespace

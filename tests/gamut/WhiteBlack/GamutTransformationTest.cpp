@@ -128,9 +128,23 @@ TEST(WhiteBlackLinear, IdentityRelativeLightnessScalingAndBlackOffset)
         const ColorValue lightness = Mapped(*Make(1, black, white), x);
         const double f = 100.0 / 85.0;
         EXPECT_LT(MaxDifference(lightness, Colour(kColorXYZ, v[0] * f, v[1] * f, v[2] * f)), 1e-12);
-        // Kind 9 subtracts the black and never goes below 0.
-        const ColorValue offset = Mapped(*Make(9, black, white), x);
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(offset.values[c], std::fmax(v[c] - black.values[c], 0.0), 1e-12);
+        // Kind 9 subtracts the black and never goes below 0. Where only Y
+        // is left (2, 3, 1 minus 3, 2.5, 4 is 0, 0.5, 0, which no light
+        // has) the result keeps that Y and gains the least X and Z a real
+        // colour of it has: a small move, not reported as clipping.
+        auto nine = Make(9, black, white);
+        const ColorValue offset = Mapped(*nine, x);
+        const bool onlyY = v[0] < black.values[0] && v[2] < black.values[2] && v[1] > black.values[1];
+        for (int c = 0; c < 3; ++c) {
+            const double subtracted = std::fmax(v[c] - black.values[c], 0.0);
+            if (onlyY && c != 1) {
+                EXPECT_GT(offset.values[c], 0.0);
+                EXPECT_LT(offset.values[c], 0.1);
+            } else {
+                EXPECT_NEAR(offset.values[c], subtracted, 1e-12);
+            }
+        }
+        EXPECT_FALSE(nine->WasClipped());
     }
     EXPECT_EQ(MaxDifference(Mapped(*Make(9, black, white), black), kZero), 0.0);
 }
@@ -248,17 +262,21 @@ TEST(WhiteBlackPaperGrey, ClippingIsReportedForColoursDarkerThanTheBlackOnly)
     }
 }
 
-TEST(WhiteBlackPaperGrey, NB4ClippingLooksAtYAlone)
+TEST(WhiteBlackPaperGrey, NB4ClippingLooksAtYAndAtRealColours)
 {
     // The paper black is about XYZ (1.3, 1.4, 1.2): a colour may lie below
-    // it in Y and not in X, or the other way round. Only Y decides, also in
-    // variant 1 (kind 4), which has no lightness curve of its own.
+    // it in Y and not in X, or the other way round. Below it in Y the colour
+    // is clipped, also in variant 1 (kind 4), which has no lightness curve of
+    // its own. Below it in X alone, the curves leave a result without X, a
+    // colour no light has: it is brought onto the real colours, far enough
+    // to count as clipped.
     const struct {
         ColorValue colour;
         bool clipped;
     } cases[] = {
         {Colour(kColorXYZ, 3.0, 0.3, 1.0), true},
-        {Colour(kColorXYZ, 0.3, 3.0, 1.0), false},
+        {Colour(kColorXYZ, 0.3, 3.0, 1.0), true},
+        {Colour(kColorXYZ, 3.0, 3.0, 2.5), false},
     };
     for (int kind : {4, 6}) {
         for (const auto& c : cases) {
