@@ -7,12 +7,14 @@
 #include "filters/Charts/StripSettings.h"
 #include "foundation/Files/AtomicFile.h"
 #include "foundation/Files/FileTypes.h"
+#include "foundation/Numerics/Arithmetic/NumCheckedInt.h"
 #include "foundation/Streams/FileStream.h"
 #include "foundation/Text/CLocaleScope.h"
 #include "ui/Dialogs/Alerts.h"
 #include "ui/Displays/ColorDialogs.h"
 #include "ui/Files/FileDialogs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -63,17 +65,24 @@ TDefineStripsPI::AxisItems TDefineStripsPI::ItemsOf(Axis axis)
 double TDefineStripsPI::SnapLength(double x) const
 {
     if (!(resolution_ > 0)) return 0;
-    int64_t n = static_cast<int64_t>(x * resolution_ / 25.4 + 0.5);
-    if (n <= 0) n = x > 0 ? 1 : 0;
+    // A length of more pixels than an integer counts lies beyond any
+    // picture, and a double that large has no fraction of a pixel left to
+    // snap: it stays as it is, for the layout to refuse.
+    const std::optional<int64_t> pixels = NumCheckedInt<int64_t>(x * resolution_ / 25.4 + 0.5);
+    if (!pixels) return x;
+    const int64_t n = *pixels > 0 ? *pixels : x > 0 ? 1 : 0;
     return double(n) * 25.4 / resolution_;
 }
 
 bool TDefineStripsPI::MmToPixels(int32_t* out, double x) const
 {
     if (!(resolution_ > 0)) return false;
-    const double pixels = resolution_ * x / 25.4 + 0.5;
     // Beyond any picture: kept inside the integer range for the clipping.
-    *out = pixels >= 1e9 ? 1000000000 : pixels <= -1e9 ? -1000000000 : static_cast<int32_t>(pixels);
+    constexpr int32_t kFar = 1000000000;
+    const std::optional<int32_t> pixels =
+        NumCheckedInt<int32_t>(std::clamp(resolution_ * x / 25.4 + 0.5, double(-kFar), double(kFar)), -kFar, kFar);
+    if (!pixels) return false;
+    *out = *pixels;
     return true;
 }
 

@@ -342,6 +342,50 @@ TEST_F(StripCharts, APictureBeyondSixteenBitPositionsIsRefusedBeforeAnythingIsMa
     EXPECT_EQ(OpenChartWindows().size(), 1u);
 }
 
+// A patch width of 1e19 mm (the field takes lengths below 1e20) typed, Tab,
+// then Accurate: no picture holds such a length, and at that size there is
+// no grid of pixels left to snap to, so Accurate leaves it as typed. With the
+// count free no column fits and the layout is refused at once; with the
+// count fixed the chart grows with it, and OK refuses the picture before
+// anything is made.
+TEST_F(StripCharts, APatchWidthBeyondAnyPictureIsKeptAsTypedAndRefused)
+{
+    const auto typeWidth = [](TDefineStripsPI* filter) {
+        Type(filter, kStripItemPatchWidth, "1e19");
+        QTest::keyClick(ItemWidget(filter, kStripItemPatchWidth), Qt::Key_Tab);
+    };
+    const auto width = [](TDefineStripsPI* filter, int16_t item) {
+        double value = 0;
+        EXPECT_TRUE(filter->ReadRealItem(&value, item)) << Text(filter, item);
+        return value;
+    };
+    TTestChartDialog* window = nullptr;
+    TDefineStripsPI* filter = Define(MakeLabDocument(24, 6), &window);
+    ASSERT_NE(filter, nullptr);
+    typeWidth(filter);
+    EXPECT_EQ(Text(filter, kStripItemColumns), "0");
+    MessageBoxes::shown.clear();
+    Click(filter, kStripItemAccurate);
+    ASSERT_EQ(MessageBoxes::shown.size(), 1u);
+    EXPECT_EQ(MessageBoxes::shown[0].text, "Invalid Value");
+    EXPECT_EQ(width(filter, kStripItemPatchWidth), 1e19);
+    EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusIllegalArgument);
+
+    Choose(filter, kStripItemDevice, 5);
+    filter->ItemHit(nullptr, kStripItemFixedColumns);
+    const std::string columns = Text(filter, kStripItemColumns);
+    typeWidth(filter);
+    MessageBoxes::shown.clear();
+    Click(filter, kStripItemAccurate);
+    EXPECT_TRUE(MessageBoxes::shown.empty());
+    EXPECT_EQ(Text(filter, kStripItemColumns), columns);
+    EXPECT_EQ(width(filter, kStripItemPatchWidth), 1e19);
+    EXPECT_GT(width(filter, kStripItemChartWidth), 1e19);
+    EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusTooManyPatches);
+    EXPECT_EQ(window->GetDocument()->GetImage(), nullptr);
+    EXPECT_EQ(OpenChartWindows().size(), 1u);
+}
+
 // ---- calibration ring ------------------------------------------------------------
 
 TEST_F(StripCharts, TheCalibrationRingRunsCyanMagentaYellowBlackGreyAndComesOffAgain)
