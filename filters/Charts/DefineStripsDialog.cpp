@@ -523,13 +523,18 @@ StatusCode TDefineStripsPI::LoadSettings()
     return status == kStatusCancelled ? StatusCode{kStatusOk} : status;
 }
 
-ChartDefinitionValues TDefineStripsPI::DefinitionValues()
+std::optional<ChartDefinitionValues> TDefineStripsPI::DefinitionValues()
 {
     const double L = SnapLength(0.5);
     const double I = SnapLength(5), G = SnapLength(1.5), S = SnapLength(5), T = SnapLength(7);
     const double Wa = areaWidth_, Ha = areaHeight_, pw = patchWidth_, ph = patchHeight_;
     const double B = Wa - 2 * I;
-    auto tenths = [](double mm) { return ChartDefinitionTenths(mm); };
+    bool fits = true;
+    auto tenths = [&fits](double mm) {
+        const std::optional<int32_t> value = ChartDefinitionTenths(mm);
+        fits = fits && value.has_value();
+        return value.value_or(0);
+    };
     ChartDefinitionValues v;
     v.chartSize[0] = tenths(2 * L + left_ + right_ + Wa);
     v.chartSize[1] = tenths(2 * L + top_ + bottom_ + Ha);
@@ -555,15 +560,18 @@ ChartDefinitionValues TDefineStripsPI::DefinitionValues()
         if (index >= 0) DataSetGetPatchLabel(layoutList_->GetDataSet(), index, label, sizeof label);
         v.lastValidPatch = label;
     }
+    if (!fits) return std::nullopt;
     return v;
 }
 
 StatusCode TDefineStripsPI::WriteChartDefinition()
 {
+    const std::optional<ChartDefinitionValues> values = DefinitionValues();
+    if (!values) return kStatusIllegalArgument;
     char path[1024] = "";
     const StatusCode status = UiGetSaveFileName(path, "CSV-File", kFileTypeCsv, GetWindow(), nullptr);
     if (status != kStatusOk) return status;
-    const std::string text = ChartDefinitionText(DefinitionValues(), false);
+    const std::string text = ChartDefinitionText(*values, false);
     return AtomicSaveBytes(path, text.data(), text.size());
 }
 

@@ -624,6 +624,28 @@ TEST_F(StripCharts, TheStripReaderChartWritesItsDefinitionFile)
     EXPECT_TRUE(SameColour(picture, Pixel(64.6, 76.2), Pixel(140.5, 76.2), black.data(), 0.6));
 }
 
+// At a millionth of a dot per inch a pixel is 25.4 km, so 18 patches of one
+// pixel make a chart of more tenths of a millimetre than the definition's
+// integers count: no definition is asked for or written (the chart itself is
+// refused as wider than its limit).
+TEST_F(StripCharts, ADefinitionItsIntegersCannotStateIsNotWritten)
+{
+    TDefineStripsPI* filter = Define(MakeLabDocument(216, 12));
+    ASSERT_NE(filter, nullptr);
+    Choose(filter, kStripItemDevice, 4);
+    filter->ItemHit(nullptr, kStripItemFixedColumns);
+    filter->ItemHit(nullptr, kStripItemFixedRows);
+    Type(filter, kStripItemResolution, "0.000001");
+    Type(filter, kStripItemPatchWidth, "25400000");
+    Type(filter, kStripItemPatchHeight, "25400000");
+    Type(filter, kStripItemGap, "0");
+    FileAnswers files;
+    FileAnswers::paths = {folder.File("chart.csv")};
+    EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusIllegalArgument);
+    EXPECT_TRUE(FileAnswers::titles.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder.File("chart.csv")));
+}
+
 TEST_F(StripCharts, ACancelledDefinitionSaveDoesNotFailTheRun)
 {
     TTestChartDialog* window = nullptr;
