@@ -370,7 +370,8 @@ TEST_F(FunctionPlotterWindow, TheFirstFailureFreezesTheRemainingPoints)
 // A range as wide as numbers go, typed and plotted with New: its width
 // overflows a double, yet every point lies in the range, from its first
 // number to its last, and the open plot follows the curve and draws the
-// line x = y from corner to corner.
+// line x = y from corner to corner. Points beyond the doubles are left out
+// of the range the plot follows.
 TEST_F(FunctionPlotterWindow, ARangeAsWideAsNumbersGoIsPlottedAcrossThePlot)
 {
     TGraphicDialog* graph = TGraphicDialog::CreateNew();
@@ -414,6 +415,15 @@ TEST_F(FunctionPlotterWindow, ARangeAsWideAsNumbersGoIsPlottedAcrossThePlot)
             }
         EXPECT_TRUE(black) << f;
     }
+    // Squared, every point lies beyond the doubles: the plot has none to
+    // draw, and its y-range stays as it was rather than following them.
+    QTest::keyClick(formula, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(formula, "x x *");
+    Click(plotter, 2);
+    EXPECT_TRUE(std::isinf(curve->GetY(0)));
+    EXPECT_EQ(Text(graph, 3), "-1.7e+308");
+    EXPECT_EQ(Text(graph, 6), "-1.7e+308");
+    EXPECT_EQ(Text(graph, 7), "1.7e+308");
 }
 
 } // namespace

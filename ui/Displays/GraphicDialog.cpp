@@ -317,21 +317,21 @@ void TGraphicDialog::FollowCurves()
     double low[2] = {}, high[2] = {};
     CurveExtent(true, &low[0], &high[0]);
     CurveExtent(false, &low[1], &high[1]);
-    if (low[0] > high[0]) return;  // no curve has a point yet
+    double* const minimum[2] = {&xMin_, &yMin_};
+    double* const maximum[2] = {&xMax_, &yMax_};
+    double* const tick[2] = {&xTick_, &yTick_};
     for (int axis = 0; axis < 2; ++axis) {
+        // An axis on which no curve has a point yet (none that can be
+        // drawn) keeps its range.
+        if (low[axis] > high[axis]) continue;
         // A single value gets room around it rather than an empty range.
         if (low[axis] == high[axis]) {
             low[axis] -= 0.5;
             high[axis] += 0.5;
         }
-    }
-    xMin_ = low[0];
-    xMax_ = high[0];
-    yMin_ = low[1];
-    yMax_ = high[1];
-    if (ticksFollowCurves_) {
-        xTick_ = AutoTickStep(xMax_ - xMin_);
-        yTick_ = AutoTickStep(yMax_ - yMin_);
+        *minimum[axis] = low[axis];
+        *maximum[axis] = high[axis];
+        if (ticksFollowCurves_) *tick[axis] = AutoTickStep(high[axis] - low[axis]);
     }
 }
 
