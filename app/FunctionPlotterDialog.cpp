@@ -5,6 +5,7 @@
 #include "foundation/Numerics/Calculator/UPNCalculator.h"
 #include "ui/Displays/CurveObject.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -86,7 +87,9 @@ StatusCode TFunctionPlotterDialog::Plot(bool newCurve)
     // A point that fails before any value was computed lies at y = 0.
     double y = 0;
     for (int i = 0; i < n; ++i) {
-        const double x = (x1 - x0) * i / (n - 1) + x0;
+        // Interpolated so that no step leaves the range: its width may not
+        // fit a double (-1.7e308 to 1.7e308), its points always do.
+        const double x = std::lerp(x0, x1, double(i) / (n - 1));
         if (status == kStatusOk) {
             char expression[kFormulaSize];
             std::memcpy(expression, formula, sizeof expression);

@@ -12,12 +12,14 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Files/AtomicFile.h"
 #include "foundation/Files/FileUtils.h"
+#include "foundation/Numerics/Arithmetic/NumCheckedInt.h"
 #include "foundation/Numerics/Matrices/NumVector.h"
 #include "foundation/Streams/TKelByteBuffer.h"
 #include "foundation/System/SysUtils.h"
@@ -359,6 +361,13 @@ StatusCode TDcsPaintCanvas::Open(const char* path)
         for (size_t c = 0; c < inkLabs.size(); ++c)
             finite = finite && NumVecAllFinite(3, inkLabs[c].data()) && NumVecAllFinite(4, inkCmyks[c].data());
         if (!finite) return kStatusIllegalArgument;
+        // The bounding box states whole points as integers and the
+        // resolution resource holds whole dots per inch in 16 bits: a page or
+        // a resolution beyond them has no form in the file either.
+        const std::optional<int> boxWide = NumCheckedInt<int>(pointsWide), boxHigh = NumCheckedInt<int>(pointsHigh);
+        if (!boxWide || !boxHigh || !NumCheckedInt<uint16_t>(std::floor(xResolution_)) ||
+            !NumCheckedInt<uint16_t>(std::floor(yResolution_)))
+            return kStatusIllegalArgument;
 
         DateTimeRecord now;
         SysGetDateTime(&now);
@@ -366,8 +375,7 @@ StatusCode TDcsPaintCanvas::Open(const char* path)
         SysFormatDateTime(&now, date, sizeof date);
 
         // Master items 1 to 8.
-        const std::string bbox = Format("%%%%BoundingBox: 0 0 %d %d\r", static_cast<int>(pointsWide),
-                                        static_cast<int>(pointsHigh));
+        const std::string bbox = Format("%%%%BoundingBox: 0 0 %d %d\r", *boxWide, *boxHigh);
         const std::string hiresBox = Format("%%%%HiResBoundingBox: 0 0 %f %f\r", pointsWide, pointsHigh);
         std::string master = std::string(kMasterCreator) + title + "\r%%CreationDate: " + date + "\r" + bbox +
                              hiresBox + "%%SuppressDotGainCompensation\r";

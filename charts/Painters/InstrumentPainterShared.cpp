@@ -12,6 +12,7 @@
 #include "filters/Charts/ChartDefinitionText.h"
 #include "colordata/Colorants/ColorantList.h"
 #include "colordata/Colorants/ColorantMix.h"
+#include "foundation/Numerics/Arithmetic/NumCheckedInt.h"
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorTags.h"
@@ -237,5 +238,6 @@ std::string PainterCut(const char* text, size_t length)
 
 int16_t PainterFloorCount(double value)
 {
-    return static_cast<int16_t>(std::clamp(std::floor(value + 1e-9), -32768.0, 32767.0));
+    // A count of no number (0/0 from a patch and gap that cancel) is none.
+    return NumCheckedInt<int16_t>(std::clamp(std::floor(value + 1e-9), -32768.0, 32767.0)).value_or(0);
 }

@@ -1,5 +1,7 @@
 #include "filters/Charts/ChartDefinitionText.h"
 
+#include "foundation/Numerics/Arithmetic/NumCheckedInt.h"
+
 #include <cstdio>
 
 namespace {
@@ -24,7 +26,10 @@ std::string LabelLine(const std::string& label)
 
 } // namespace
 
-int32_t ChartDefinitionTenths(double millimetres) { return static_cast<int32_t>(millimetres * 10 + 0.5); }
+std::optional<int32_t> ChartDefinitionTenths(double millimetres)
+{
+    return NumCheckedInt<int32_t>(millimetres * 10 + 0.5);
+}
 
 std::string ChartDefinitionText(const ChartDefinitionValues& v, bool attributeForm)
 {

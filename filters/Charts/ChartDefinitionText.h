@@ -5,6 +5,7 @@
 // one attribute line (the same lines joined by "|").
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct ChartDefinitionValues {
@@ -20,8 +21,9 @@ struct ChartDefinitionValues {
     int32_t patchSize[2] = {};
 };
 
-// A length in millimetres as tenths, rounded half up (lengths are positive).
-int32_t ChartDefinitionTenths(double millimetres);
+// A length in millimetres as tenths, rounded half up (lengths are positive);
+// nothing for a length of more tenths than the integers count.
+std::optional<int32_t> ChartDefinitionTenths(double millimetres);
 
 // The 24 lines, each ended by CR LF (file form) or joined by "|" with no
 // separator after the last (attribute form). The label is cut to 99

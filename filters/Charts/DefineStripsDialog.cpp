@@ -7,12 +7,14 @@
 #include "filters/Charts/StripSettings.h"
 #include "foundation/Files/AtomicFile.h"
 #include "foundation/Files/FileTypes.h"
+#include "foundation/Numerics/Arithmetic/NumCheckedInt.h"
 #include "foundation/Streams/FileStream.h"
 #include "foundation/Text/CLocaleScope.h"
 #include "ui/Dialogs/Alerts.h"
 #include "ui/Displays/ColorDialogs.h"
 #include "ui/Files/FileDialogs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -63,17 +65,24 @@ TDefineStripsPI::AxisItems TDefineStripsPI::ItemsOf(Axis axis)
 double TDefineStripsPI::SnapLength(double x) const
 {
     if (!(resolution_ > 0)) return 0;
-    int64_t n = static_cast<int64_t>(x * resolution_ / 25.4 + 0.5);
-    if (n <= 0) n = x > 0 ? 1 : 0;
+    // A length of more pixels than an integer counts lies beyond any
+    // picture, and a double that large has no fraction of a pixel left to
+    // snap: it stays as it is, for the layout to refuse.
+    const std::optional<int64_t> pixels = NumCheckedInt<int64_t>(x * resolution_ / 25.4 + 0.5);
+    if (!pixels) return x;
+    const int64_t n = *pixels > 0 ? *pixels : x > 0 ? 1 : 0;
     return double(n) * 25.4 / resolution_;
 }
 
 bool TDefineStripsPI::MmToPixels(int32_t* out, double x) const
 {
     if (!(resolution_ > 0)) return false;
-    const double pixels = resolution_ * x / 25.4 + 0.5;
     // Beyond any picture: kept inside the integer range for the clipping.
-    *out = pixels >= 1e9 ? 1000000000 : pixels <= -1e9 ? -1000000000 : static_cast<int32_t>(pixels);
+    constexpr int32_t kFar = 1000000000;
+    const std::optional<int32_t> pixels =
+        NumCheckedInt<int32_t>(std::clamp(resolution_ * x / 25.4 + 0.5, double(-kFar), double(kFar)), -kFar, kFar);
+    if (!pixels) return false;
+    *out = *pixels;
     return true;
 }
 
@@ -514,13 +523,18 @@ StatusCode TDefineStripsPI::LoadSettings()
     return status == kStatusCancelled ? StatusCode{kStatusOk} : status;
 }
 
-ChartDefinitionValues TDefineStripsPI::DefinitionValues()
+std::optional<ChartDefinitionValues> TDefineStripsPI::DefinitionValues()
 {
     const double L = SnapLength(0.5);
     const double I = SnapLength(5), G = SnapLength(1.5), S = SnapLength(5), T = SnapLength(7);
     const double Wa = areaWidth_, Ha = areaHeight_, pw = patchWidth_, ph = patchHeight_;
     const double B = Wa - 2 * I;
-    auto tenths = [](double mm) { return ChartDefinitionTenths(mm); };
+    bool fits = true;
+    auto tenths = [&fits](double mm) {
+        const std::optional<int32_t> value = ChartDefinitionTenths(mm);
+        fits = fits && value.has_value();
+        return value.value_or(0);
+    };
     ChartDefinitionValues v;
     v.chartSize[0] = tenths(2 * L + left_ + right_ + Wa);
     v.chartSize[1] = tenths(2 * L + top_ + bottom_ + Ha);
@@ -546,15 +560,18 @@ ChartDefinitionValues TDefineStripsPI::DefinitionValues()
         if (index >= 0) DataSetGetPatchLabel(layoutList_->GetDataSet(), index, label, sizeof label);
         v.lastValidPatch = label;
     }
+    if (!fits) return std::nullopt;
     return v;
 }
 
 StatusCode TDefineStripsPI::WriteChartDefinition()
 {
+    const std::optional<ChartDefinitionValues> values = DefinitionValues();
+    if (!values) return kStatusIllegalArgument;
     char path[1024] = "";
     const StatusCode status = UiGetSaveFileName(path, "CSV-File", kFileTypeCsv, GetWindow(), nullptr);
     if (status != kStatusOk) return status;
-    const std::string text = ChartDefinitionText(DefinitionValues(), false);
+    const std::string text = ChartDefinitionText(*values, false);
     return AtomicSaveBytes(path, text.data(), text.size());
 }
 

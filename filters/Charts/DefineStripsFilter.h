@@ -100,10 +100,12 @@ public:
     bool IsChecked(int16_t item);
 
     // The chart definition file through the "CSV-File" save dialog; the
-    // dialog's status when cancelled, else that of the write.
+    // dialog's status when cancelled, else that of the write. A geometry
+    // the file cannot state is refused (20003) before the dialog.
     StatusCode WriteChartDefinition();
-    // The definition values of the current geometry, in tenths of a mm.
-    ChartDefinitionValues DefinitionValues();
+    // The definition values of the current geometry, in tenths of a mm;
+    // nothing when a length has more tenths than the integers count.
+    std::optional<ChartDefinitionValues> DefinitionValues();
     StatusCode SaveSettings();
     StatusCode LoadSettings();
     // Applies a settings text to the items, then recomputes ("Update").

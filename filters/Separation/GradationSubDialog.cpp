@@ -2,6 +2,7 @@
 
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "foundation/Numerics/Arithmetic/NumCheckedInt.h"
 #include "foundation/System/SysUtils.h"
 #include "ui/Windows/Gfx.h"
 
@@ -610,8 +611,15 @@ GfxPoint TGradationSubDialog::ValueToPoint(double x, double y)
 {
     const GfxRect chart = ChartRect();
     const double left = chart.left + 1, right = chart.right - 2, bottom = chart.bottom - 2, top = chart.top + 1;
-    const int32_t h = std::clamp<int32_t>(int32_t(left + (right - left) * x / 100), chart.left, chart.right - 1);
-    const int32_t v = std::clamp<int32_t>(int32_t(bottom + (top - bottom) * y / 100), chart.top, chart.bottom - 1);
+    // Held inside the chart before it becomes a pixel: a control point read
+    // from a file may lie anywhere, and one that is no number lies at the
+    // chart's corner.
+    const int32_t h = NumCheckedInt<int32_t>(std::clamp(left + (right - left) * x / 100, double(chart.left),
+                                                        double(chart.right - 1)))
+                          .value_or(chart.left);
+    const int32_t v = NumCheckedInt<int32_t>(std::clamp(bottom + (top - bottom) * y / 100, double(chart.top),
+                                                        double(chart.bottom - 1)))
+                          .value_or(chart.bottom - 1);
     return GfxMakePoint(h, v);
 }
 

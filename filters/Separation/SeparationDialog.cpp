@@ -6,6 +6,7 @@
 #include "colorimetry/Spaces/ColorTags.h"
 #include "filters/Separation/SeparationGradationDlg.h"
 #include "foundation/Files/FileTypes.h"
+#include "foundation/Numerics/Arithmetic/NumCheckedInt.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/Resources/Languages.h"
 #include "foundation/System/PlatformServices.h"
@@ -205,7 +206,13 @@ GfxPoint TShowSeparationDlg::ValueToPoint(const GfxRect& rect, double x, double 
 {
     const double left = rect.left + 1, right = rect.right - 2;
     const double bottom = rect.bottom - 1, top = rect.top + 1;
-    return GfxMakePoint(int32_t(left + (right - left) * x / 100), int32_t(bottom + (top - bottom) * y / 100));
+    // Ink values lie within 0..100 %; settings that make one no number put
+    // it at the axis rather than past the integers.
+    const auto pixel = [](double at, double none) {
+        return NumCheckedInt<int32_t>(std::clamp(at, -30000.0, 30000.0)).value_or(int32_t(none));
+    };
+    return GfxMakePoint(pixel(left + (right - left) * x / 100, left),
+                        pixel(bottom + (top - bottom) * y / 100, bottom));
 }
 
 void TShowSeparationDlg::DrawPreview(bool withFrame)

@@ -11,6 +11,7 @@
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colordata/Models/DataSetInterpolate.h"
 #include "colorimetry/Spaces/ColorConvert.h"
+#include "foundation/Numerics/Arithmetic/NumCheckedInt.h"
 #include "foundation/Numerics/Splines/NumTableLookup.h"
 #include "gamut/GamutTarget.h"
 #include "icc/Engine/IccMatch.h"
@@ -24,6 +25,13 @@ constexpr double kBuiltInHalfWidths[6] = {4, 3, 5, 3, 5.1, 5};
 constexpr double kReadHalfWidth = 0.01;
 
 bool Switch(double value, double threshold) { return value > threshold; }
+
+// A setting that names a version or a method, typed as any number: one beyond
+// the integers names none that exists, as any other unknown number does.
+int32_t Choice(double value)
+{
+    return NumCheckedInt<int32_t>(std::clamp(value, double(INT32_MIN), double(INT32_MAX))).value_or(INT32_MIN);
+}
 
 }  // namespace
 
@@ -156,7 +164,7 @@ void TCIECAMGamutMapping::ReadParameters()
     p.handleConcaveGamuts = GetParameter("handleConcaveGamuts", 1.0) >= 1.0 ? 1 : 0;
     handleConcaveGamuts = p.handleConcaveGamuts;
     lightnessStrictness = lightnessStrictnessSetting * 0.6;
-    p.iccProfileVersion = static_cast<int32_t>(GetParameter("ICCProfileVersion", 2.0));
+    p.iccProfileVersion = Choice(GetParameter("ICCProfileVersion", 2.0));
     p.colorfOflightCorrectionThreshold = GetParameter("ColorfOflightCorrectionThreshold", 0.25);
     p.canChangeAnyColor = GetParameter("canChangeAnyColor", 1.0);
     p.maxLightnessCorrection = GetParameter("MaxLightnessCorrection", 40.0);
@@ -173,7 +181,7 @@ void TCIECAMGamutMapping::ReadParameters()
     p.applyHueShift = Switch(GetParameter("ApplyHueShift", 1.0), 0.5);
     p.applyHueFlattening = Switch(GetParameter("ApplyHueFlattening", 1.0), 0.5);
     p.rgbHueShiftFactor = GetParameter("RGBHueShiftFactor", 0.5);
-    p.mappingMethod = static_cast<int32_t>(GetParameter("MappingMethod", 3.0));
+    p.mappingMethod = Choice(GetParameter("MappingMethod", 3.0));
     p.controlHueShifts = Switch(GetParameter("ControlHueShifts", 1.0), 0.1);
     p.doesTheMapping = Switch(GetParameter("DoesTheMapping", 1.0), 0.1);
     p.cuspPivot = GetParameter("CuspPivot", 0.5);
@@ -183,7 +191,7 @@ void TCIECAMGamutMapping::ReadParameters()
     const double reduction = GetParameter("MaxChromaReduction", 2.5);
     p.maxChromaReduction = reduction > 0.0 ? reduction : 0.0;
     p.interpolateSmooth = Switch(GetParameter("InterpolateSmooth", 0.0), 0.5);
-    p.clippingMethod = static_cast<int32_t>(GetParameter("ClippingMethod", 1.01));
+    p.clippingMethod = Choice(GetParameter("ClippingMethod", 1.01));
     p.controlLightnessCorrection = Switch(GetParameter("ControlLightnessCorrection", 0.0), 0.5);
     p.forceDeviceBlackUse = Switch(GetParameter("ForceDeviceBlackUse", 0.0), 0.5);
     p.alwaysUseMulticolorGamutMapping = Switch(GetParameter("AlwaysUseMulticolorGamutMapping", 0.0), 0.5);

@@ -19,6 +19,8 @@
 #include "ui/Windows/Menus.h"
 #include "ui/Windows/UiWindows.h"
 #include "ui/Displays/HistogramDisplay.h"
+#include "ui/Windows/Gfx.h"
+#include "ui/qt/ItemWidgets.h"
 #include "ui/qt/WindowRegistry.h"
 #include "support/HoverMouse.h"
 
@@ -31,6 +33,7 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QTest>
+#include <QToolButton>
 
 #include <cmath>
 #include <filesystem>
@@ -368,6 +371,82 @@ TEST_F(MenuEnabling, HistogramReadoutsGoWhenModeChangesTheChart)
     EXPECT_EQ(histogram->GetChannelCount(), 3);
     EXPECT_EQ(shown(), "|||");
     hover_test::MoveAway();
+    histogram->Close();
+}
+
+// FOGRA39L's histogram zoomed with its arrows as the user clicks them. The up
+// arrow enlarges the bars until a bin of one count reaches the top of the
+// plot and stops there, however often it is clicked: after 80 clicks every
+// bar of the shown channel stands full height (none lost to a height beyond
+// the integers), and one click down brings the lowest ones below the top at
+// once. The down arrow stops while the tallest bar is still drawn.
+TEST_F(MenuEnabling, HistogramZoomStopsAtItsLimits)
+{
+    if (!std::filesystem::exists(kMenuFogra39)) GTEST_SKIP() << "test data not installed";
+    TTestChartDialog* window = nullptr;
+    THistogramDisplay* histogram = ShowFogra39Histogram(&window);
+    ASSERT_NE(histogram, nullptr);
+    auto* arrows = dynamic_cast<UpDownWidget*>(UiWidgetOfHandle(histogram->GetItemWindow(2)));
+    ASSERT_NE(arrows, nullptr);
+    uint32_t largest = 0;
+    for (int32_t c = 0; c < histogram->GetChannelCount(); ++c)
+        for (int32_t i = 0; i < kHistogramBins; ++i) largest = std::max(largest, histogram->GetBins(c)[i]);
+    ASSERT_GT(largest, 1u);
+    const uint32_t* bins = histogram->GetBins(0);
+    int32_t filled = 0, single = 0;
+    for (int32_t i = 0; i < kHistogramBins; ++i) {
+        filled += bins[i] != 0;
+        single += bins[i] == 1;
+    }
+    ASSERT_GT(single, 0);
+    GfxRect plot{};
+    histogram->GetItemRect(1, &plot);
+    const int32_t h = plot.bottom - plot.top;
+    // The bars as the window shows them: the black run up from the bottom
+    // of each column of the plot.
+    const auto heights = [&] {
+        std::vector<int32_t> shown(kHistogramBins, 0);
+        for (int32_t i = 0; i < kHistogramBins; ++i) {
+            GfxColor pixel{};
+            while (shown[size_t(i)] <= h &&
+                   GfxGetPixelOf(histogram->GetWindow(), plot.left + i, plot.bottom - shown[size_t(i)], &pixel) &&
+                   pixel == GfxColor{})
+                ++shown[size_t(i)];
+        }
+        return shown;
+    };
+    const auto click = [&](QToolButton* arrow, int times) {
+        for (int k = 0; k < times; ++k) QTest::mouseClick(arrow, Qt::LeftButton);
+        MenuPump();
+    };
+
+    click(arrows->UpButton(), 80);
+    EXPECT_EQ(histogram->GetScale(), double(largest));
+    EXPECT_EQ(histogram->BarsDrawn(), filled);
+    std::vector<int32_t> shown = heights();
+    for (int32_t i = 0; i < kHistogramBins; ++i) {
+        if (bins[i] != 0) {
+            EXPECT_GE(shown[size_t(i)], h) << "column " << i;
+        } else {
+            EXPECT_EQ(shown[size_t(i)], 0) << "column " << i;
+        }
+    }
+
+    click(arrows->DownButton(), 1);
+    EXPECT_EQ(histogram->GetScale(), largest * 0.8);
+    shown = heights();
+    int32_t lowered = 0;
+    for (int32_t i = 0; i < kHistogramBins; ++i) lowered += bins[i] == 1 && shown[size_t(i)] < h;
+    EXPECT_EQ(lowered, single);
+
+    click(arrows->DownButton(), 300);
+    const double smallest = histogram->GetScale();
+    EXPECT_GT(smallest, 0.0);
+    EXPECT_GE(histogram->BarsDrawn(), 1);
+    click(arrows->DownButton(), 1);
+    EXPECT_EQ(histogram->GetScale(), smallest);
+    click(arrows->UpButton(), 1);
+    EXPECT_EQ(histogram->GetScale(), smallest * 1.25);
     histogram->Close();
 }
 

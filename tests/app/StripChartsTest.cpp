@@ -342,6 +342,50 @@ TEST_F(StripCharts, APictureBeyondSixteenBitPositionsIsRefusedBeforeAnythingIsMa
     EXPECT_EQ(OpenChartWindows().size(), 1u);
 }
 
+// A patch width of 1e19 mm (the field takes lengths below 1e20) typed, Tab,
+// then Accurate: no picture holds such a length, and at that size there is
+// no grid of pixels left to snap to, so Accurate leaves it as typed. With the
+// count free no column fits and the layout is refused at once; with the
+// count fixed the chart grows with it, and OK refuses the picture before
+// anything is made.
+TEST_F(StripCharts, APatchWidthBeyondAnyPictureIsKeptAsTypedAndRefused)
+{
+    const auto typeWidth = [](TDefineStripsPI* filter) {
+        Type(filter, kStripItemPatchWidth, "1e19");
+        QTest::keyClick(ItemWidget(filter, kStripItemPatchWidth), Qt::Key_Tab);
+    };
+    const auto width = [](TDefineStripsPI* filter, int16_t item) {
+        double value = 0;
+        EXPECT_TRUE(filter->ReadRealItem(&value, item)) << Text(filter, item);
+        return value;
+    };
+    TTestChartDialog* window = nullptr;
+    TDefineStripsPI* filter = Define(MakeLabDocument(24, 6), &window);
+    ASSERT_NE(filter, nullptr);
+    typeWidth(filter);
+    EXPECT_EQ(Text(filter, kStripItemColumns), "0");
+    MessageBoxes::shown.clear();
+    Click(filter, kStripItemAccurate);
+    ASSERT_EQ(MessageBoxes::shown.size(), 1u);
+    EXPECT_EQ(MessageBoxes::shown[0].text, "Invalid Value");
+    EXPECT_EQ(width(filter, kStripItemPatchWidth), 1e19);
+    EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusIllegalArgument);
+
+    Choose(filter, kStripItemDevice, 5);
+    filter->ItemHit(nullptr, kStripItemFixedColumns);
+    const std::string columns = Text(filter, kStripItemColumns);
+    typeWidth(filter);
+    MessageBoxes::shown.clear();
+    Click(filter, kStripItemAccurate);
+    EXPECT_TRUE(MessageBoxes::shown.empty());
+    EXPECT_EQ(Text(filter, kStripItemColumns), columns);
+    EXPECT_EQ(width(filter, kStripItemPatchWidth), 1e19);
+    EXPECT_GT(width(filter, kStripItemChartWidth), 1e19);
+    EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusTooManyPatches);
+    EXPECT_EQ(window->GetDocument()->GetImage(), nullptr);
+    EXPECT_EQ(OpenChartWindows().size(), 1u);
+}
+
 // ---- calibration ring ------------------------------------------------------------
 
 TEST_F(StripCharts, TheCalibrationRingRunsCyanMagentaYellowBlackGreyAndComesOffAgain)
@@ -578,6 +622,28 @@ TEST_F(StripCharts, TheStripReaderChartWritesItsDefinitionFile)
     const auto black = StripFromCmyk(0, 0, 0, 100, kColorLab);
     EXPECT_TRUE(SameColour(picture, Pixel(64.6, 76.2), Pixel(35.2, 76.2), black.data(), 0.6));
     EXPECT_TRUE(SameColour(picture, Pixel(64.6, 76.2), Pixel(140.5, 76.2), black.data(), 0.6));
+}
+
+// At a millionth of a dot per inch a pixel is 25.4 km, so 18 patches of one
+// pixel make a chart of more tenths of a millimetre than the definition's
+// integers count: no definition is asked for or written (the chart itself is
+// refused as wider than its limit).
+TEST_F(StripCharts, ADefinitionItsIntegersCannotStateIsNotWritten)
+{
+    TDefineStripsPI* filter = Define(MakeLabDocument(216, 12));
+    ASSERT_NE(filter, nullptr);
+    Choose(filter, kStripItemDevice, 4);
+    filter->ItemHit(nullptr, kStripItemFixedColumns);
+    filter->ItemHit(nullptr, kStripItemFixedRows);
+    Type(filter, kStripItemResolution, "0.000001");
+    Type(filter, kStripItemPatchWidth, "25400000");
+    Type(filter, kStripItemPatchHeight, "25400000");
+    Type(filter, kStripItemGap, "0");
+    FileAnswers files;
+    FileAnswers::paths = {folder.File("chart.csv")};
+    EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusIllegalArgument);
+    EXPECT_TRUE(FileAnswers::titles.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder.File("chart.csv")));
 }
 
 TEST_F(StripCharts, ACancelledDefinitionSaveDoesNotFailTheRun)

@@ -20,9 +20,12 @@
 #include "ui/Dialogs/BuildProfileDlg.h"
 #include "ui/Windows/MainObj.h"
 #include "ui/Displays/CurveObject.h"
+#include "ui/Displays/GraphicDialog.h"
 #include "ui/Windows/Gfx.h"
 
 #include <lcms2.h>
+
+#include <QPlainTextEdit>
 
 #include <array>
 #include <cmath>
@@ -362,6 +365,65 @@ TEST_F(FunctionPlotterWindow, TheFirstFailureFreezesTheRemainingPoints)
     EXPECT_DOUBLE_EQ(curve->GetY(4), std::sqrt(0.5 - 4 / 9.0));
     for (int i = 5; i < 10; ++i) EXPECT_EQ(curve->GetY(i), curve->GetY(4)) << i;
     EXPECT_DOUBLE_EQ(curve->GetX(9), 1.0);
+}
+
+// A range as wide as numbers go, typed and plotted with New: its width
+// overflows a double, yet every point lies in the range, from its first
+// number to its last, and the open plot follows the curve and draws the
+// line x = y from corner to corner. Points beyond the doubles are left out
+// of the range the plot follows.
+TEST_F(FunctionPlotterWindow, ARangeAsWideAsNumbersGoIsPlottedAcrossThePlot)
+{
+    TGraphicDialog* graph = TGraphicDialog::CreateNew();
+    ASSERT_NE(graph, nullptr);
+    auto* formula = qobject_cast<QPlainTextEdit*>(ItemWidget(plotter, 1));
+    ASSERT_NE(formula, nullptr);
+    QTest::keyClicks(formula, "x");
+    Type(plotter, 5, "-1.7e308");
+    Type(plotter, 6, "1.7e308");
+    Click(plotter, 3);
+    TCurveObject* curve = plotter->GetCurve();
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->GetCount(), 10);
+    EXPECT_EQ(curve->GetX(0), -1.7e308);
+    EXPECT_EQ(curve->GetX(9), 1.7e308);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(std::isfinite(curve->GetX(i))) << i;
+        if (i > 0) {
+            EXPECT_GT(curve->GetX(i), curve->GetX(i - 1)) << i;
+        }
+        EXPECT_EQ(curve->GetY(i), curve->GetX(i)) << i;
+    }
+    EXPECT_DOUBLE_EQ(curve->GetX(3), -1.7e308 / 3);
+    EXPECT_EQ(Text(graph, 3), "-1.7e+308");
+    EXPECT_EQ(Text(graph, 4), "1.7e+308");
+    EXPECT_EQ(Text(graph, 6), "-1.7e+308");
+    EXPECT_EQ(Text(graph, 7), "1.7e+308");
+    // Black within two pixels of the diagonal at a quarter, half and three
+    // quarters of the plot.
+    GfxRect plot{};
+    graph->GetItemRect(1, &plot);
+    const int32_t w = plot.right - plot.left, h = plot.bottom - plot.top;
+    for (const double f : {0.25, 0.5, 0.75}) {
+        bool black = false;
+        for (int dy = -2; dy <= 2 && !black; ++dy)
+            for (int dx = -2; dx <= 2 && !black; ++dx) {
+                GfxColor pixel{255, 255, 255};
+                GfxGetPixelOf(graph->GetWindow(), plot.left + int32_t(f * w) + dx, plot.bottom - int32_t(f * h) + dy,
+                              &pixel);
+                black = pixel == GfxColor{};
+            }
+        EXPECT_TRUE(black) << f;
+    }
+    // Squared, every point lies beyond the doubles: the plot has none to
+    // draw, and its y-range stays as it was rather than following them.
+    QTest::keyClick(formula, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(formula, "x x *");
+    Click(plotter, 2);
+    EXPECT_TRUE(std::isinf(curve->GetY(0)));
+    EXPECT_EQ(Text(graph, 3), "-1.7e+308");
+    EXPECT_EQ(Text(graph, 6), "-1.7e+308");
+    EXPECT_EQ(Text(graph, 7), "1.7e+308");
 }
 
 } // namespace

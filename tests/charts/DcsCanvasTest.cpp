@@ -456,6 +456,38 @@ TEST(DcsCanvas, NumbersThatAreNotFiniteWriteNoFile)
     }
 }
 
+// Finite numbers the file cannot state either: a page of more points than
+// the bounding box's integers count (ten pixels at 1e-7 dpi are 7.2e9
+// points), a resolution above the 16 bits of whole dots per inch that its
+// resource holds. 20003, and the file there keeps its bytes.
+TEST(DcsCanvas, APageOrResolutionBeyondWhatTheFileStatesWritesNoFile)
+{
+    const DataSetPtr cmyk = MakeFilledSet(kColorCMYK, 2, 0, [](int32_t i, double* v) { v[3] = 50.0 * i; });
+    const struct {
+        const char* what;
+        double width, height, dpi;
+    } cases[] = {
+        {"page beyond the bounding box", 2.54e8, 2.54e8, 1e-7},
+        {"resolution beyond 16 bits", 0.01, 0.01, 65536},
+        {"resolution beyond the integers", 1e-9, 1e-9, 3e9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string path = folder.Write("Chart.eps", "the chart written yesterday");
+        const TTCPatchList list(cmyk.get(), nullptr);
+        TDcsPaintCanvas canvas;
+        EXPECT_EQ(WriteFullInkPage(path, c.width, c.height, c.dpi, 0, &canvas, list), kStatusIllegalArgument);
+        EXPECT_EQ(ReadBytes(path), "the chart written yesterday");
+        EXPECT_EQ(folder.EntryCount(), 1u);
+    }
+    // The largest resolution the resource holds is written.
+    TempFolder folder;
+    const TTCPatchList list(cmyk.get(), nullptr);
+    TDcsPaintCanvas canvas;
+    EXPECT_EQ(WriteFullInkPage(folder.File("Chart.eps"), 0.01, 0.01, 65535, 0, &canvas, list), kStatusOk);
+}
+
 TEST(DcsCanvas, NumbersIgnoreTheDesktopLocale)
 {
     DecimalCommaLocale comma;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -91,6 +92,22 @@ TEST(InstrumentPainters, SharedHelpers)
 
     EXPECT_TRUE(DataSetIsNColor(MakeSet(ColorNColorTag(6), 1).get()));
     EXPECT_FALSE(DataSetIsNColor(set.get()));
+}
+
+// Counts of patches: a binary rounding just below a whole number keeps its
+// patch; counts beyond 16 bits are held at their ends; a count of no number
+// (a patch and gap that cancel, 0/0) is none.
+TEST(InstrumentPainters, FloorCountsStayInSixteenBits)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int16_t count;
+    } cases[] = {
+        {2.9999999999, 3}, {2.5, 2}, {-0.5, -1}, {1e300, 32767}, {inf, 32767}, {-inf, -32768},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PainterFloorCount(c.value), c.count) << c.value;
 }
 
 TEST(Dtp41_51Painter, StripsOnA4DoNotDependOnThePaperWidth)

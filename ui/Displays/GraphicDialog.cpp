@@ -2,6 +2,7 @@
 // curve list with its appearance choosers, and the plot primitives.
 #include "ui/Displays/GraphicDialog.h"
 
+#include "foundation/Numerics/Arithmetic/NumCheckedInt.h"
 #include "ui/Displays/CurvePairsReader.h"
 #include "ui/Windows/Gfx.h"
 
@@ -93,12 +94,31 @@ bool FieldEdited(TDialog* dialog, int16_t item, double written)
     return std::strcmp(text, shown) != 0;
 }
 
+// How far x lies from lo toward hi (0 at lo, 1 at hi). A range wider than a
+// double holds (-1.7e308 to 1.7e308) is measured in halves, which fit.
+double FractionOfRange(double x, double lo, double hi)
+{
+    const double span = hi - lo;
+    if (std::isfinite(span)) return (x - lo) / span;
+    return (x / 2 - lo / 2) / (hi / 2 - lo / 2);
+}
+
+// A screen coordinate of the plot: far-off points stay far off without
+// wrapping the 16-bit coordinates; NaN has none.
+std::optional<int32_t> PlotCoordinate(double pixels)
+{
+    constexpr int32_t kFarOff = 30000;
+    return NumCheckedInt<int32_t>(std::clamp(pixels, double(-kFarOff), double(kFarOff)), -kFarOff, kFarOff);
+}
+
 GfxPoint Offset(GfxPoint point, int32_t dh, int32_t dv)
 {
     return GfxMakePoint(GfxPointH(point) + dh, GfxPointV(point) + dv);
 }
 
 // The minimum and maximum of one coordinate over all registered curves.
+// Points that are no finite numbers are never drawn, so they give the range
+// nothing: a range reaching infinity could not be drawn either.
 void CurveExtent(bool useX, double* low, double* high)
 {
     *low = 1e100;
@@ -107,6 +127,7 @@ void CurveExtent(bool useX, double* low, double* high)
         TCurveObject* curve = TCurveObject::Registered(position);
         for (int32_t i = 0; i < curve->GetCount(); ++i) {
             const double value = useX ? curve->GetX(i) : curve->GetY(i);
+            if (!std::isfinite(value)) continue;
             *low = std::min(*low, value);
             *high = std::max(*high, value);
         }
@@ -296,21 +317,21 @@ void TGraphicDialog::FollowCurves()
     double low[2] = {}, high[2] = {};
     CurveExtent(true, &low[0], &high[0]);
     CurveExtent(false, &low[1], &high[1]);
-    if (low[0] > high[0]) return;  // no curve has a point yet
+    double* const minimum[2] = {&xMin_, &yMin_};
+    double* const maximum[2] = {&xMax_, &yMax_};
+    double* const tick[2] = {&xTick_, &yTick_};
     for (int axis = 0; axis < 2; ++axis) {
+        // An axis on which no curve has a point yet (none that can be
+        // drawn) keeps its range.
+        if (low[axis] > high[axis]) continue;
         // A single value gets room around it rather than an empty range.
         if (low[axis] == high[axis]) {
             low[axis] -= 0.5;
             high[axis] += 0.5;
         }
-    }
-    xMin_ = low[0];
-    xMax_ = high[0];
-    yMin_ = low[1];
-    yMax_ = high[1];
-    if (ticksFollowCurves_) {
-        xTick_ = AutoTickStep(xMax_ - xMin_);
-        yTick_ = AutoTickStep(yMax_ - yMin_);
+        *minimum[axis] = low[axis];
+        *maximum[axis] = high[axis];
+        if (ticksFollowCurves_) *tick[axis] = AutoTickStep(high[axis] - low[axis]);
     }
 }
 
@@ -328,11 +349,11 @@ bool TGraphicDialog::BeginDrawing()
 bool TGraphicDialog::ToScreen(double x, double y, GfxPoint* out)
 {
     if (xMax_ == xMin_ || yMax_ == yMin_) return false;
-    const double h = std::trunc(plot_.left + (x - xMin_) / (xMax_ - xMin_) * (plot_.right - plot_.left));
-    const double v = std::trunc(plot_.bottom - (y - yMin_) / (yMax_ - yMin_) * (plot_.bottom - plot_.top));
-    // Far-off points stay far off without wrapping the 16-bit coordinates.
-    *out = GfxMakePoint(static_cast<int32_t>(std::clamp(h, -30000.0, 30000.0)),
-                        static_cast<int32_t>(std::clamp(v, -30000.0, 30000.0)));
+    const double h = plot_.left + FractionOfRange(x, xMin_, xMax_) * (plot_.right - plot_.left);
+    const double v = plot_.bottom - FractionOfRange(y, yMin_, yMax_) * (plot_.bottom - plot_.top);
+    const std::optional<int32_t> screenH = PlotCoordinate(h), screenV = PlotCoordinate(v);
+    if (!screenH || !screenV) return false;
+    *out = GfxMakePoint(*screenH, *screenV);
     return std::isfinite(h) && std::isfinite(v);
 }
 

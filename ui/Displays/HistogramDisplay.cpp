@@ -3,6 +3,7 @@
 
 #include "colorimetry/Spaces/ColorTags.h"
 #include "colorimetry/Pixels/PixelEncoding.h"
+#include "foundation/Numerics/Arithmetic/NumCheckedInt.h"
 #include "imageio/ImageBuffer.h"
 #include "ui/Windows/Gfx.h"
 
@@ -92,6 +93,14 @@ void CountPatches(const THandleColor* document, ColorDataType space, int32_t cha
         }
     }
     for (int32_t c = 0; c < channels; ++c) statistics[c] = HistogramCompute(std::move(samples[size_t(c)]));
+}
+
+// The height of the bar of a count at a scale, in a plot of height h: never
+// above the plot, however far it is zoomed.
+int32_t BarHeight(double scale, uint32_t count, uint32_t largest, int32_t h)
+{
+    const double height = std::trunc(scale * count / largest * h);
+    return NumCheckedInt<int32_t>(std::min(height, double(h))).value_or(0);
 }
 
 } // namespace
@@ -266,7 +275,7 @@ void THistogramDisplay::Draw()
     const GfxColor black{};
     GfxSetForeColor(&black);
     for (int32_t i = 0; i < kHistogramBins; ++i) {
-        const int32_t height = std::min<int32_t>(h, static_cast<int32_t>(std::trunc(scale_ * bins[i] / largest * h)));
+        const int32_t height = BarHeight(scale_, bins[i], largest, h);
         if (height <= 0) continue;
         GfxLine(GfxMakePoint(plot.left + i, plot.bottom), GfxMakePoint(plot.left + i, plot.bottom - height));
         ++barsDrawn_;
@@ -304,11 +313,43 @@ StatusCode THistogramDisplay::ItemHit(TKelEvent* event, int16_t item)
         return kStatusOk;
     }
     case kItemUpDown:
-        scale_ *= event != nullptr && event->GetNotifyCode() == kKelNotifySpinUp ? 0.8 : 1.25;
+        Zoom(event != nullptr && event->GetNotifyCode() == kKelNotifySpinUp ? 0.8 : 1.25);
         Redraw();
         return kStatusOk;
     default: return TDialog::ItemHit(event, item);
     }
+}
+
+int32_t THistogramDisplay::PlotHeight()
+{
+    if (!IsOpen()) return 0;
+    GfxRect plot{};
+    GetItemRect(kItemPlot, &plot);
+    return plot.bottom - plot.top;
+}
+
+void THistogramDisplay::Zoom(double factor)
+{
+    const uint32_t largest = bins_.empty() ? 0 : *std::max_element(bins_.begin(), bins_.end());
+    // Without counts nothing is drawn, and nothing limits the zoom.
+    if (largest == 0) {
+        scale_ *= factor;
+        return;
+    }
+    // The zoom stops where it would no longer change the picture: enlarged
+    // up to the scale at which a bin of one count reaches the top of the
+    // plot, made smaller while the shown channel's tallest bar still shows.
+    const double from = std::min(scale_, double(largest));
+    const double zoomed = from * factor;
+    const uint32_t* bins = GetBins(shown_);
+    const uint32_t tallest = bins != nullptr ? *std::max_element(bins, bins + kHistogramBins) : 0;
+    const int32_t h = PlotHeight();
+    if (factor > 1)
+        scale_ = std::min(zoomed, double(largest));
+    else if (h <= 0 || BarHeight(zoomed, tallest != 0 ? tallest : largest, largest, h) >= 1)
+        scale_ = zoomed;
+    else
+        scale_ = from;
 }
 
 StatusCode THistogramDisplay::OnMouseMove(TKelEvent* event)

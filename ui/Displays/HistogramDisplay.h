@@ -68,6 +68,9 @@ private:
     // The value of the shown channel that a bin stands for: the value its
     // byte decodes to.
     double BinValue(int32_t bin) const;
+    // Multiplies the scale by the factor within the zoom's limits.
+    void Zoom(double factor);
+    int32_t PlotHeight();
 
     std::vector<uint32_t> bins_;
     // Every channel's statistics, from the document's values.

@@ -2,6 +2,7 @@
 #include "ui/Displays/SpectralColorDisplay.h"
 
 #include "colorimetry/Pixels/PixelEncoding.h"
+#include "foundation/Numerics/Arithmetic/NumCheckedInt.h"
 #include "ui/Windows/Gfx.h"
 
 #include <algorithm>
@@ -88,13 +89,17 @@ void TSpectralColorDisplay::Draw()
     for (int32_t i = 0; i < kSpectrumBands; ++i) {
         const GfxColor color = SpectralBandColor(i);
         const double f = plot.bottom - scale_ * h * spectrum_[size_t(i)] * 0.9;
-        if (f > plot.top) fitsBelowTop_ = 1;
+        // Only a bar that a larger scale makes taller lets the zoom grow: a
+        // spectrum of zeros would otherwise be enlarged until the scale is
+        // no number.
+        if (f > plot.top && spectrum_[size_t(i)] > 0) fitsBelowTop_ = 1;
         const double top = std::max(f, double(plot.top));
         if (top < plot.bottom - 1) barVisible_ = 1;
         GfxRect bar{};
         bar.left = int16_t(plot.left + std::trunc(w * i / 36));
         bar.right = int16_t(plot.left + std::trunc(w * (i + 1) / 36));
-        bar.top = int16_t(std::clamp(top, -30000.0, double(plot.bottom)));
+        // A band that is no number has no bar.
+        bar.top = NumCheckedInt<int16_t>(std::clamp(top, -30000.0, double(plot.bottom))).value_or(plot.bottom);
         bar.bottom = plot.bottom;
         GfxSetForeColor(&color);
         if (bar.top < bar.bottom) GfxFillRect(&bar);

@@ -5,6 +5,7 @@
 #include "filters/Charts/ChartDefinitionText.h"
 #include "filters/Charts/StripSettings.h"
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,6 +79,11 @@ TEST(ChartDefinitionText, LengthsAreTenthsRoundedHalfUp)
     EXPECT_EQ(ChartDefinitionTenths(0.05), 1);
     EXPECT_EQ(ChartDefinitionTenths(129.3333), 1293);
     EXPECT_EQ(ChartDefinitionTenths(176.6667), 1767);
+    // The largest length the integers count, and beyond it none.
+    EXPECT_EQ(ChartDefinitionTenths(214748364.7), 2147483647);
+    EXPECT_EQ(ChartDefinitionTenths(214748364.8), std::nullopt);
+    EXPECT_EQ(ChartDefinitionTenths(4.572e8), std::nullopt);
+    EXPECT_EQ(ChartDefinitionTenths(std::numeric_limits<double>::quiet_NaN()), std::nullopt);
 }
 
 // What a settings text sets, key by key (last value wins).

@@ -238,6 +238,24 @@ TEST(CiecamKernels, DeviceValuesOfGamutColoursPrintThem)
     EXPECT_EQ(m->MapColorToDevice(&lab, &out, nullptr, shorter.get(), values, nullptr), kStatusIllegalArgument);
 }
 
+// The version and the methods are typed as numbers: one beyond the integers
+// names no version or method that exists, as any other unknown number does,
+// and the mapping prepares and maps as it does with those.
+TEST(CiecamKernels, VersionAndMethodsBeyondTheIntegersNameNone)
+{
+    const Chart gamut = SmallGamut();
+    const ColorValue lab{{50, 20, -10}, kColorLab};
+    for (const char* typed : {"1e300", "-1e300", "4294967296"}) {
+        SCOPED_TRACE(typed);
+        CiecamPtr m =
+            PreparedOn(gamut, {{"MappingMethod", typed}, {"ICCProfileVersion", typed}, {"ClippingMethod", typed}});
+        ASSERT_NE(m, nullptr);
+        ColorValue out{};
+        ASSERT_EQ(m->MapColor(&lab, &out, nullptr), kStatusOk);
+        for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isfinite(out.values[c])) << c;
+    }
+}
+
 TEST(CiecamKernels, ForcedDeviceBlackAnswersTheBlackPoint)
 {
     ASSERT_TRUE(Fogra39().colors && Fogra39().device);

@@ -15,9 +15,12 @@
 #include "ui/Displays/SpectralColorDisplay.h"
 #include "ui/Windows/Gfx.h"
 #include "ui/Windows/UiStartup.h"
+#include "ui/qt/ItemWidgets.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QTest>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -266,6 +269,42 @@ TEST(SpectralColorDisplay, AllOnesFillNinetyPercentThenClipAndReadOut)
     EXPECT_EQ(DocumentText(display, 4), "730nm: 100.0%");
     display.ShowReadout(GfxMakePoint(plot.left, plot.top + 10));
     EXPECT_EQ(DocumentText(display, 4), "380nm: 100.0%");
+    display.Close();
+    ProcessEvents();
+}
+
+// The up arrow enlarges only while a bar would grow: a spectrum of zeros has
+// none, so its scale stays (it was enlarged until it was no number). A band
+// that is no number has no bar, and the bands beside it stand as drawn.
+TEST(SpectralColorDisplay, TheZoomStopsWhereNoBarGrowsAndABandOfNoNumberHasNoBar)
+{
+    TSpectralColorDisplay display;
+    ASSERT_EQ(display.Create(0, nullptr, 0), kStatusOk);
+    display.Show();
+    auto* arrows = dynamic_cast<UpDownWidget*>(ItemWidgetOf(&display, 2));
+    ASSERT_NE(arrows, nullptr);
+    std::array<double, kSpectrumBands> spectrum{};
+    display.SetSpectrum(spectrum.data());
+    display.Draw();
+    for (int k = 0; k < 10; ++k) QTest::mouseClick(arrows->UpButton(), Qt::LeftButton);
+    EXPECT_EQ(display.GetScale(), 1.0);
+    EXPECT_EQ(DocumentText(display, 3), "1.0");
+
+    spectrum.fill(0.5);
+    spectrum[18] = std::numeric_limits<double>::quiet_NaN();
+    display.SetSpectrum(spectrum.data());
+    display.Draw();
+    GfxRect inner{};
+    display.GetItemRect(1, &inner);
+    GfxInsetRect(&inner, 2, 2);
+    const int w = inner.right - inner.left, h = inner.bottom - inner.top;
+    const int y = inner.bottom - h / 4;
+    EXPECT_NE(DocumentPixel(display, inner.left + w * 18 / 36 + w / 72, y), SpectralBandColor(18));
+    EXPECT_EQ(DocumentPixel(display, inner.left + w * 17 / 36 + w / 72, y), SpectralBandColor(17));
+    EXPECT_EQ(DocumentPixel(display, inner.left + w * 19 / 36 + w / 72, y), SpectralBandColor(19));
+    // Half of full scale: the up arrow enlarges it.
+    QTest::mouseClick(arrows->UpButton(), Qt::LeftButton);
+    EXPECT_EQ(display.GetScale(), 1.25);
     display.Close();
     ProcessEvents();
 }
