@@ -108,8 +108,13 @@ StatusCode TMonitorSimulatorSettingsDialog::Changed()
 
 StatusCode TMonitorSimulatorSettingsDialog::ItemHit(TKelEvent* event, int16_t item)
 {
-    (void)event;
     if (simulator_ == nullptr) return kStatusOk;
+    // A field whose typing is done (left, Return, its slider pressed) is
+    // taken now: the slider moves from it, and the colour follows.
+    if (UiIsTypingDone(event)) {
+        ReadControls();
+        return Changed();
+    }
     if (item >= kItemFirstSlider && item <= kItemLastSlider) {
         const int control = item - kItemFirstSlider;
         const int32_t value = GetItemValue(item);

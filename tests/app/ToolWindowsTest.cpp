@@ -12,6 +12,7 @@
 #include "colorimetry/Pixels/PixelEncoding.h"
 #include "filters/Tools/ColorDepDialog.h"
 #include "filters/Tools/GammaCurveDialog.h"
+#include "filters/Separation/SeparationTestSupport.h"
 #include "filters/Tools/UPNCalculatorDialog.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/PropertyLists/PropertyList.h"
@@ -623,6 +624,48 @@ TEST_F(MonitorSimulatorWindow, ASliderSetsItsFieldAndRecalculates)
     ASSERT_EQ(Calculate("0 0 0"), kStatusOk);
     EXPECT_EQ(simulator->Simulator().brightness, 0);
     EXPECT_DOUBLE_EQ(simulator->Simulator().luminance, 50);
+}
+
+// Brightness 80 typed over 50, and at once a click into the brightness
+// slider's own groove right or left of its thumb: the typed 80 is taken
+// before the slider moves, so it pages from 80 to 90 or 70 (never from the
+// 50 it showed before the typing), and the field shows where it went.
+TEST_F(MonitorSimulatorWindow, ASliderClickedRightAfterTypingOnItsOwnRowPagesFromTheTypedValue)
+{
+    using separation_test::AddTypingSteps;
+    using separation_test::PersonAtTheScreen;
+    using separation_test::PersonStep;
+    Tick(1);
+    const struct {
+        bool right;
+        int brightness;
+    } cases[] = {{true, 90}, {false, 70}};
+    struct Seen {
+        int brightness = -1;
+        int slider = -1;
+        std::string shown;
+    };
+    std::vector<Seen> seen;
+    TMonitorSimulatorSettingsDialog* settings = panel;
+    const auto front = [settings]() -> TDialog* { return settings; };
+    std::vector<PersonStep> steps;
+    // The person looks at the window once it is the active one.
+    steps.push_back([this] { return UiWidgetOfHandle(simulator->GetWindow())->isActiveWindow(); });
+    for (const auto& c : cases) {
+        AddTypingSteps(&steps, front, 3, "80");
+        steps.push_back(ClickSliderEndStep(panel, 3, 12, c.right, [&] {
+            seen.push_back({simulator->Simulator().brightness, panel->GetItemValue(12), Text(panel, 3)});
+        }));
+    }
+    PersonAtTheScreen person(steps);
+    while (!person.Done()) QTest::qWait(50);
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].right ? "right of the thumb" : "left of the thumb");
+        EXPECT_EQ(seen[i].brightness, cases[i].brightness);
+        EXPECT_EQ(seen[i].slider, cases[i].brightness);
+        EXPECT_EQ(seen[i].shown, std::to_string(cases[i].brightness));
+    }
 }
 
 TEST_F(MonitorSimulatorWindow, SettingsSurviveClosingAndReopening)
