@@ -96,7 +96,10 @@ void TMonitorSimulatorSettingsDialog::ReadControls()
         if (ReadItemNumber(FieldOf(control), UiNumberRange{0, 100, true}, &value) == kStatusOk)
             *ControlValue(simulator_, control) = static_cast<int32_t>(value);
     }
-    ReadItemNumber(kItemLuminance, UiNumberRange{}, &simulator_->luminance);
+    // The white's luminance is no negative light: below 0 it is 0.
+    UiNumberRange luminance;
+    luminance.minimum = 0;
+    ReadItemNumber(kItemLuminance, luminance, &simulator_->luminance);
     ShowValues();
 }
 

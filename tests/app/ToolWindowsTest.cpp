@@ -668,6 +668,30 @@ TEST_F(MonitorSimulatorWindow, ASliderClickedRightAfterTypingOnItsOwnRowPagesFro
     }
 }
 
+// What the window takes it shows: an RGB beyond 0..255 is limited to it
+// (1e300 is 255) and the field then shows the RGB taken, while one within it
+// stays as typed; a luminance below 0, which would make negative XYZ, is 0
+// and its field shows 0.
+TEST_F(MonitorSimulatorWindow, FieldsShowTheValuesTaken)
+{
+    Tick(1);
+    const struct {
+        const char* typed;
+        const char* shown;
+        double red;
+    } cases[] = {{"1e300 0 0", "255 0 0", 255}, {"-5 128 300", "0 128 255", 0}, {"12.5 0 0", "12.5 0 0", 12.5}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(Calculate(c.typed), kStatusOk) << c.typed;
+        EXPECT_EQ(Text(simulator, 3), c.shown) << c.typed;
+        EXPECT_DOUBLE_EQ(simulator->CurrentRgb()[0], c.red) << c.typed;
+    }
+    panel->SetItemText(18, "-5");
+    ASSERT_EQ(Calculate("255 255 255"), kStatusOk);
+    EXPECT_DOUBLE_EQ(simulator->Simulator().luminance, 0);
+    EXPECT_EQ(Text(panel, 18), "0.00");
+    EXPECT_EQ(Text(simulator, 5), "0.00 0.00 0.00");
+}
+
 TEST_F(MonitorSimulatorWindow, SettingsSurviveClosingAndReopening)
 {
     Tick(1);
