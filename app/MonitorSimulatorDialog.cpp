@@ -136,6 +136,16 @@ StatusCode TMonitorSimulatorDialog::Calculate()
     ReadSettings();
     double rgb[3] = {};
     if (GetItemNumber(kItemRgb, 3, rgb) != kStatusOk) return kStatusIllegalArgument;
+    // Drive values run from 0 to 255: one beyond them is limited to them,
+    // and the field then shows the values taken.
+    const UiNumberRange drive{0, 255, false};
+    bool limited = false;
+    for (double& value : rgb) {
+        const double taken = drive.Limit(value);
+        limited = limited || taken != value;
+        value = taken;
+    }
+    if (limited) SetItemNumber(kItemRgb, 3, rgb, "%g");
     std::copy_n(rgb, 3, rgb_);
     InvalidateItem(kItemSwatch);
     double xyz[3];

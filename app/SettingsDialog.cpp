@@ -1,6 +1,6 @@
 // The settings dialog: reads the two preferences into its fields and writes
 // them back on OK. A width that does not read as a number keeps the stored
-// one; any number is stored as entered.
+// one; a number is stored as the nearest whole width of at least one pixel.
 #include "app/SettingsDialog.h"
 
 #include "foundation/PropertyLists/PropertyList.h"
@@ -36,10 +36,11 @@ StatusCode TVSSettingsDialog::ItemHit(TKelEvent* event, int16_t item)
         return kStatusOk;
     case kItemOk: {
         if (PropertyList* prefs = UiMainPrefs()) {
-            // A whole number within 32 bits (never wrapped or cut); a text
-            // that is no number leaves the preference as it was.
+            // A whole number of pixels, at least one (nothing below it may
+            // stand for "no limit"), within 32 bits (never wrapped or cut);
+            // a text that is no number leaves the preference as it was.
             double width = 0;
-            if (ReadItemNumber(kItemWidth, UiNumberRange{INT32_MIN, INT32_MAX, true}, &width) == kStatusOk)
+            if (ReadItemNumber(kItemWidth, UiNumberRange{1, INT32_MAX, true}, &width) == kStatusOk)
                 PListSetInt(prefs, kPrefImageMaxWidth, static_cast<int32_t>(width));
             PListSetBool(prefs, kPrefAskBeforeClose, GetItemValue(kItemAskBeforeClose) == 1);
         }

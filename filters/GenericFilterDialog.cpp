@@ -38,6 +38,10 @@ StatusCode TCGenericFilterDialog::OnInitDialog()
 StatusCode TCGenericFilterDialog::ItemHit(TKelEvent* event, int16_t item)
 {
     if (item >= firstItem_ && item <= lastItem_) {
+        // The typing done (the field left, Return, a control pressed): the
+        // fields are taken and show what was taken, a slider beside one
+        // moving from it; the re-run a key asked for stays due.
+        if (UiIsTypingDone(event)) return ReadParameters();
         // Only the user's typing gets here: the framework mutes the change
         // notices of texts the program sets.
         ScheduleApply();

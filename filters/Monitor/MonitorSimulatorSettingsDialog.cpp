@@ -96,7 +96,10 @@ void TMonitorSimulatorSettingsDialog::ReadControls()
         if (ReadItemNumber(FieldOf(control), UiNumberRange{0, 100, true}, &value) == kStatusOk)
             *ControlValue(simulator_, control) = static_cast<int32_t>(value);
     }
-    ReadItemNumber(kItemLuminance, UiNumberRange{}, &simulator_->luminance);
+    // The white's luminance is no negative light: below 0 it is 0.
+    UiNumberRange luminance;
+    luminance.minimum = 0;
+    ReadItemNumber(kItemLuminance, luminance, &simulator_->luminance);
     ShowValues();
 }
 
@@ -108,8 +111,13 @@ StatusCode TMonitorSimulatorSettingsDialog::Changed()
 
 StatusCode TMonitorSimulatorSettingsDialog::ItemHit(TKelEvent* event, int16_t item)
 {
-    (void)event;
     if (simulator_ == nullptr) return kStatusOk;
+    // A field whose typing is done (left, Return, its slider pressed) is
+    // taken now: the slider moves from it, and the colour follows.
+    if (UiIsTypingDone(event)) {
+        ReadControls();
+        return Changed();
+    }
     if (item >= kItemFirstSlider && item <= kItemLastSlider) {
         const int control = item - kItemFirstSlider;
         const int32_t value = GetItemValue(item);

@@ -323,6 +323,12 @@ StatusCode TGradationDialog::ItemHit(TKelEvent* event, int16_t item)
         if (items_.apply != 0) EnableItem(items_.apply, true);
         return kStatusOk;
     }
+    if (isEdit && UiIsTypingDone(event)) {
+        // The edit left (or Return, or a control pressed): what is typed
+        // applies whole, and the edits show the point again.
+        if (AnyTyped()) LeaveTyping();
+        return kStatusOk;
+    }
     if (isEdit) {
         // A key makes a value on its way and moves nothing: what is typed
         // applies whole when the edit is left. Typing on in the other edit

@@ -643,8 +643,9 @@ StatusCode TSeparationDialog::ItemHit(TKelEvent* event, int16_t item)
     case kItemStart:
     case kItemWidth:
         // A value typed a moment ago, before its apply was due, is taken
-        // first; the trackbar then moves from there (its position is its
-        // own: taking the fields writes the edits only).
+        // first (its own trackbar moved from it already: the typing ended
+        // when the trackbar was pressed); the trackbar's position then
+        // counts.
         ReadFields();
         TrackbarChanged(item);
         UpdateControls();
@@ -678,6 +679,12 @@ StatusCode TSeparationDialog::ItemHit(TKelEvent* event, int16_t item)
     case kItemMaxK:
     case kItemWidthEdit:
     case kItemTotalEdit:
+        // The typing done (the field left, Return, a trackbar pressed): the
+        // value applies now, so that a trackbar moves from it.
+        if (UiIsTypingDone(event)) {
+            ApplySettings();
+            return kStatusOk;
+        }
         applyDeadline_ = Platform().TickCount() + kApplyDelayMs;
         applyPending_ = true;
         return kStatusOk;

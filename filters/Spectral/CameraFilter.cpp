@@ -295,6 +295,15 @@ StatusCode TCameraPI::ItemHit(TKelEvent* event, int16_t item)
         CalibrateIfNormalizing();
         break;
     }
+    case kItemGains:
+    case kItemGammas:
+        // The factors and gammas are read when their typing is done (the
+        // field left, Return, a control pressed), and the filter runs with
+        // them then: a key on the way ("1" of "1.8", a lone "-") is no
+        // setting, and the field is never written back under the keys.
+        if (!UiIsTypingDone(event)) return kStatusOk;
+        ReadTypedFields();
+        break;
     case kItemNormalize:
         normalize_ = normalize_ != 0 ? 0 : 1;
         SetItemValue(kItemNormalize, normalize_);

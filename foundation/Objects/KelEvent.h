@@ -37,6 +37,7 @@ enum : uint32_t {
     kKelNotifyRightClick = 1,
     kKelNotifySpinDown = 2, // spin button stepped with a delta not above 0
     kKelNotifySpinUp = 3,   // spin button stepped with a positive delta
+    kKelNotifyTypingDone = 4, // the user's typing in an edit is done: read the field now
 };
 
 // List notifications.

@@ -12,13 +12,16 @@
 #include "ui/qt/WindowRegistry.h"
 #include "support/Screenshots.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSlider>
 #include <QTest>
 
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,22 @@ inline std::string Text(TDialog* dialog, int16_t item)
     char text[1024] = {};
     dialog->GetItemText(item, text, sizeof text);
     return text;
+}
+
+// A step of a person at the screen: once the field has the focus (the keys
+// typed went there; false until then), a click into the groove of the
+// horizontal slider near its right or left end, then `seen`.
+inline std::function<bool()> ClickSliderEndStep(TDialog* dialog, int16_t field, int16_t slider, bool right,
+                                                std::function<void()> seen)
+{
+    return [=] {
+        if (QApplication::focusWidget() != ItemWidget(dialog, field)) return false;
+        auto* bar = qobject_cast<QSlider*>(ItemWidget(dialog, slider));
+        if (bar == nullptr) return false;
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(right ? bar->width() - 3 : 3, bar->height() / 2));
+        seen();
+        return true;
+    };
 }
 
 // Numbers of a field as the C locale writes them, whatever the locale.

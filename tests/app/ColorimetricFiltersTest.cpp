@@ -667,6 +667,54 @@ TEST_F(ColorimetricFilters, EditColorsSliderClickedRightAfterTypingKeepsTheTyped
     EXPECT_LT(worst, 1e-4);
 }
 
+// Lightness 60 typed, and at once a click into the lightness slider's own
+// groove right or left of its thumb: the typed 60 is taken before the slider
+// moves, so it pages from 60 to 70 or 50 (never from the 0 it showed before
+// the typing), the field shows where it went and the document shows it.
+TEST_F(ColorimetricFilters, EditColorsSliderClickedRightAfterTypingOnItsOwnRowPagesFromTheTypedValue)
+{
+    auto* filter = Open<TEditColorPI>(kEditColors);
+    ASSERT_NE(filter, nullptr);
+    const auto front = [filter]() -> TDialog* { return filter; };
+    const struct {
+        bool right;
+        double lightness;
+        const char* shown;
+    } cases[] = {{true, 70, "  70"}, {false, 50, "  50"}};
+    struct Seen {
+        double parameter = -1;
+        int slider = -1;
+        std::string shown;
+    };
+    std::vector<Seen> seen;
+    std::vector<PersonStep> steps;
+    // The person looks at the window once it is the active one.
+    steps.push_back([filter] { return UiWidgetOfHandle(filter->GetWindow())->isActiveWindow(); });
+    for (const auto& c : cases) {
+        AddTypingSteps(&steps, front, 8, "60");
+        steps.push_back(ClickSliderEndStep(filter, 8, 11, c.right, [&] {
+            seen.push_back({filter->GetParameter(0), filter->GetItemValue(11), Text(filter, 8)});
+        }));
+    }
+    PersonAtTheScreen person(steps);
+    while (!person.Done()) QTest::qWait(50);
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].right ? "right of the thumb" : "left of the thumb");
+        EXPECT_EQ(seen[i].parameter, cases[i].lightness);
+        EXPECT_EQ(seen[i].slider, cases[i].lightness);
+        EXPECT_EQ(seen[i].shown, cases[i].shown);
+    }
+    // The slider's run shows the last lightness.
+    double worst = 0;
+    for (int32_t i = 0; i < count; i += 7) {
+        double L = lab[i][0], C = 0, h = 0;
+        EditColorLCh(&L, &C, &h, 50, 0, 0);
+        worst = std::max(worst, std::fabs(Colour(i)[0] - L));
+    }
+    EXPECT_LT(worst, 1e-4);
+}
+
 // ---- the windows ------------------------------------------------------------------
 
 TEST_F(ColorimetricFilters, WindowsLookAsStored)

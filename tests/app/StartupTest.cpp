@@ -104,8 +104,10 @@ TEST_F(Settings, WidthAsEnteredAndTheCloseQuestion)
         StatusCode result;
         int32_t stored;
     } cases[] = {
-        {"1200", 1, kStatusOk, 1200}, {"letters", 1, kStatusOk, 1200}, {"0", 1, kStatusOk, 0},
-        {"-5", 1, kStatusOk, -5},     {"77", 2, kStatusCancelled, -5},
+        {"1200", 1, kStatusOk, 1200}, {"letters", 1, kStatusOk, 1200},
+        // A limit is at least one pixel: nothing below it means "no limit".
+        {"0", 1, kStatusOk, 1},       {"-5", 1, kStatusOk, 1}, {"640,4", 1, kStatusOk, 640},
+        {"77", 2, kStatusCancelled, 640},
     };
     for (const auto& c : cases) {
         SettingsEntry::width = c.text;

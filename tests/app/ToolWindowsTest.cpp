@@ -12,6 +12,7 @@
 #include "colorimetry/Pixels/PixelEncoding.h"
 #include "filters/Tools/ColorDepDialog.h"
 #include "filters/Tools/GammaCurveDialog.h"
+#include "filters/Separation/SeparationTestSupport.h"
 #include "filters/Tools/UPNCalculatorDialog.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/PropertyLists/PropertyList.h"
@@ -685,6 +686,72 @@ TEST_F(MonitorSimulatorWindow, ASliderSetsItsFieldAndRecalculates)
     ASSERT_EQ(Calculate("0 0 0"), kStatusOk);
     EXPECT_EQ(simulator->Simulator().brightness, 0);
     EXPECT_DOUBLE_EQ(simulator->Simulator().luminance, 50);
+}
+
+// Brightness 80 typed over 50, and at once a click into the brightness
+// slider's own groove right or left of its thumb: the typed 80 is taken
+// before the slider moves, so it pages from 80 to 90 or 70 (never from the
+// 50 it showed before the typing), and the field shows where it went.
+TEST_F(MonitorSimulatorWindow, ASliderClickedRightAfterTypingOnItsOwnRowPagesFromTheTypedValue)
+{
+    using separation_test::AddTypingSteps;
+    using separation_test::PersonAtTheScreen;
+    using separation_test::PersonStep;
+    Tick(1);
+    const struct {
+        bool right;
+        int brightness;
+    } cases[] = {{true, 90}, {false, 70}};
+    struct Seen {
+        int brightness = -1;
+        int slider = -1;
+        std::string shown;
+    };
+    std::vector<Seen> seen;
+    TMonitorSimulatorSettingsDialog* settings = panel;
+    const auto front = [settings]() -> TDialog* { return settings; };
+    std::vector<PersonStep> steps;
+    // The person looks at the window once it is the active one.
+    steps.push_back([this] { return UiWidgetOfHandle(simulator->GetWindow())->isActiveWindow(); });
+    for (const auto& c : cases) {
+        AddTypingSteps(&steps, front, 3, "80");
+        steps.push_back(ClickSliderEndStep(panel, 3, 12, c.right, [&] {
+            seen.push_back({simulator->Simulator().brightness, panel->GetItemValue(12), Text(panel, 3)});
+        }));
+    }
+    PersonAtTheScreen person(steps);
+    while (!person.Done()) QTest::qWait(50);
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].right ? "right of the thumb" : "left of the thumb");
+        EXPECT_EQ(seen[i].brightness, cases[i].brightness);
+        EXPECT_EQ(seen[i].slider, cases[i].brightness);
+        EXPECT_EQ(seen[i].shown, std::to_string(cases[i].brightness));
+    }
+}
+
+// What the window takes it shows: an RGB beyond 0..255 is limited to it
+// (1e300 is 255) and the field then shows the RGB taken, while one within it
+// stays as typed; a luminance below 0, which would make negative XYZ, is 0
+// and its field shows 0.
+TEST_F(MonitorSimulatorWindow, FieldsShowTheValuesTaken)
+{
+    Tick(1);
+    const struct {
+        const char* typed;
+        const char* shown;
+        double red;
+    } cases[] = {{"1e300 0 0", "255 0 0", 255}, {"-5 128 300", "0 128 255", 0}, {"12.5 0 0", "12.5 0 0", 12.5}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(Calculate(c.typed), kStatusOk) << c.typed;
+        EXPECT_EQ(Text(simulator, 3), c.shown) << c.typed;
+        EXPECT_DOUBLE_EQ(simulator->CurrentRgb()[0], c.red) << c.typed;
+    }
+    panel->SetItemText(18, "-5");
+    ASSERT_EQ(Calculate("255 255 255"), kStatusOk);
+    EXPECT_DOUBLE_EQ(simulator->Simulator().luminance, 0);
+    EXPECT_EQ(Text(panel, 18), "0.00");
+    EXPECT_EQ(Text(simulator, 5), "0.00 0.00 0.00");
 }
 
 TEST_F(MonitorSimulatorWindow, SettingsSurviveClosingAndReopening)

@@ -401,6 +401,12 @@ Dialog* DialogIfOpen(Dialog* dialog)
     return dialog->IsOpen() ? dialog : nullptr;
 }
 
+// Whether an edit's item hit says that the user's typing there is done (the
+// edit left, Return, or another control of its window used): the dialog
+// reads the field now, and shows what it took. Every other item hit of an
+// edit is a change on the way.
+bool UiIsTypingDone(const TKelEvent* event);
+
 // The front dialog (activated last), null when none.
 TDialog* UiGetFrontDialog();
 bool UiIsModalRunning();

@@ -91,7 +91,11 @@ StatusCode TEnterGradientDialog::ReadFields()
     const bool grid = GetItemValue(kItemGrid) == 1;
     const int32_t largest = LargestCount(channels, grid);
     const bool read = GetItemNumber(kItemCount, 1, &count) == kStatusOk;
-    const double steps = std::trunc(count + 0.1);
+    // The nearest whole number, as every whole-number field takes it; a
+    // count beyond the range is said rather than limited.
+    UiNumberRange whole;
+    whole.whole = true;
+    const double steps = whole.Limit(count);
     if (!read || !(steps >= 2 && steps <= largest)) {
         std::string why = FieldText(kItemCount, kTextCountRange, largest);
         if (grid && channels > 1) {

@@ -24,6 +24,9 @@ enum : uint32_t { kWmDrawItem = 0x002B };
 enum : uint32_t {
     kBnClicked = 0, kLbnSelChange = 1, kCbnSelChange = 1, kLbnDblClk = 2, kCbnSetFocus = 3, kCbnSelEndOk = 9,
     kBnSetFocus = 6, kBnKillFocus = 7, kEnChange = 0x0300,
+    // The user's typing in an edit is done (the edit's kill-focus, sent only
+    // when the user typed into it since its text was last taken).
+    kEnTypingDone = 0x0200,
 };
 
 // WM_NOTIFY codes.

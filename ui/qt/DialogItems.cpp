@@ -77,6 +77,10 @@ std::string ItemBytes(QWidget* widget)
 
 void SetItemBytes(QWidget* widget, const char* text)
 {
+    // What the user is typing stays as typed: the dialog reads the field
+    // when the typing is done and shows then what it took.
+    if (UiHoldsTyping(widget)) return;
+    const UiProgramText programText;
     const std::string bytes = text != nullptr ? text : "";
     const QString qtext = UiTextToQt(bytes);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))

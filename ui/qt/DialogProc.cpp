@@ -82,6 +82,11 @@ bool ActsOnWindow(uint32_t message, uintptr_t wParam, intptr_t lParam)
 
 bool UiMouseDownFlag() { return (g_mouseDownFlag & 1) != 0; }
 
+bool UiIsTypingDone(const TKelEvent* event)
+{
+    return event != nullptr && event->GetNotifyCode() == kKelNotifyTypingDone;
+}
+
 void TDialog::NoteHandlerStatus(StatusCode status)
 {
     if (status == kStatusOk || status == kStatusHandled) return;
@@ -270,6 +275,10 @@ intptr_t TDialog::HandleCommandMessage(uintptr_t wParam, intptr_t lParam)
     }
     case kEnChange:
         NoteHandlerStatus(ItemHit(nullptr, item));
+        break;
+    case kEnTypingDone:
+        event.SetNotifyCode(kKelNotifyTypingDone);
+        NoteHandlerStatus(ItemHit(&event, item));
         break;
     default:
         break;

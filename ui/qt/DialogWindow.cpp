@@ -153,7 +153,56 @@ PlatformMouseEvent MouseEventScope(const QMouseEvent* event)
     return PlatformMouseEvent(screen.x(), screen.y());
 }
 
+// The edit the user has typed into since its text was last taken; null
+// when none.
+QPointer<QWidget> g_typedEdit;
+// How many program texts are being set now.
+int g_programTexts = 0;
+
 } // namespace
+
+UiProgramText::UiProgramText() { ++g_programTexts; }
+UiProgramText::~UiProgramText() { --g_programTexts; }
+bool UiProgramText::Active() { return g_programTexts > 0; }
+
+void UiNoteTyping(QWidget* edit)
+{
+    // A key or a press in another edit has ended the typing in the one
+    // before already (the item watcher sees them first); a change that comes
+    // without either (keys the program itself sends) hands it over as it is.
+    if (edit != nullptr) g_typedEdit = edit;
+}
+
+bool UiHoldsTyping(const QWidget* widget)
+{
+    return widget != nullptr && widget == g_typedEdit && widget->hasFocus();
+}
+
+void UiTypingDone(QWidget* edit)
+{
+    if (edit == nullptr || edit != g_typedEdit) return;
+    // Cleared first: what the dialog does with the field (an alert, a focus
+    // it moves) finds no typing left to end.
+    g_typedEdit = nullptr;
+    auto* window = dynamic_cast<DialogWindow*>(edit->parentWidget());
+    if (window == nullptr || !edit->isVisible()) return;
+    window->SendCommand(window->ItemNumberOf(edit), kEnTypingDone);
+}
+
+bool UiDropsTyping(const QWidget* control)
+{
+    // Item 2 is Cancel, which Escape presses too.
+    return qobject_cast<const QAbstractButton*>(control) != nullptr && control->property("vtItem").toInt() == 2 &&
+           dynamic_cast<const DialogWindow*>(control->parentWidget()) != nullptr;
+}
+
+void UiTypingInterrupted(const QWidget* control)
+{
+    QWidget* edit = g_typedEdit;
+    if (edit == nullptr || control == nullptr || control == edit || control->window() != edit->window()) return;
+    if (UiDropsTyping(control)) return;
+    UiTypingDone(edit);
+}
 
 int32_t UiDluToPixelsX(int32_t units) { return MulDiv(units, g_baseX, 4); }
 int32_t UiDluToPixelsY(int32_t units) { return MulDiv(units, g_baseY, 8); }
@@ -413,6 +462,8 @@ void DialogWindow::closeEvent(QCloseEvent* event)
 void DialogWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return;
+    // A press on what the dialog draws (a curve, a swatch) uses the window.
+    UiTypingInterrupted(this);
     const QPoint p = event->position().toPoint();
     const PlatformMouseEvent mouse = MouseEventScope(event);
     Send(kWmLButtonDown, 1, static_cast<intptr_t>(UiMakeLParamPoint(p.x(), p.y())));
@@ -495,6 +546,7 @@ void DialogWindow::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
+    UiTypingInterrupted(this);
     Send(kWmDropFiles, reinterpret_cast<uintptr_t>(drop), 0);
 }
 
@@ -715,8 +767,12 @@ void DialogWindow::ConnectItem(QWidget* widget, const DialogItemTemplate& item)
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         connect(edit, &QLineEdit::textChanged, this, [this, edit, id] {
             edit->setProperty("vtBytes", QVariant());
+            // Noted before the dialog hears of the key, so that what it
+            // writes meanwhile does not replace the text being typed.
+            if (!UiProgramText::Active()) UiNoteTyping(edit);
             SendCommand(id, kEnChange);
         });
+        connect(edit, &QLineEdit::returnPressed, this, [edit] { UiTypingDone(edit); });
         return;
     }
     if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
@@ -789,6 +845,9 @@ void DialogWindow::ConnectItem(QWidget* widget, const DialogItemTemplate& item)
         return;
     }
     if (auto* upDown = dynamic_cast<UpDownWidget*>(widget)) {
-        upDown->onStep = [this, id](int delta) { SendNotify(id, kUdnDeltaPos, delta); };
+        upDown->onStep = [this, id, upDown](int delta) {
+            UiTypingInterrupted(upDown);
+            SendNotify(id, kUdnDeltaPos, delta);
+        };
     }
 }

@@ -131,3 +131,37 @@ private:
 
 // The dialog window of a handle, null for other widgets or gone ones.
 DialogWindow* UiDialogWindowOf(UiWindow window);
+
+// The text the user types into an edit is the user's until the typing is
+// done: the edit left for another control of its window (not for another
+// window, a popup or the menus, after which the typing goes on), Return
+// pressed in it, or another control of its window used (pressed, its wheel
+// turned, a spin stepped, a file dropped). Cancel ends no typing: it drops
+// what was typed with everything else. The edit's dialog is then told
+// (kEnTypingDone, an item hit whose event has the notify code
+// kKelNotifyTypingDone) and reads the field: a value typed beside a slider
+// is taken before the slider moves. Until then the program's own texts do
+// not replace what the user is typing.
+//
+// Notes a change of an edit's text made by the user (not by the program).
+void UiNoteTyping(QWidget* edit);
+// Whether the widget is the edit the user is typing into now (typed and
+// holding the keyboard focus).
+bool UiHoldsTyping(const QWidget* widget);
+// The typing in this edit is done.
+void UiTypingDone(QWidget* edit);
+// A control of a window was used: the typing in another edit of the same
+// window is done first.
+void UiTypingInterrupted(const QWidget* control);
+// Whether the control drops the typing rather than ending it: Cancel, which
+// leaves the dialog as if nothing had been typed.
+bool UiDropsTyping(const QWidget* control);
+// The program sets an item's text while one lives: not the user's typing.
+class UiProgramText {
+public:
+    UiProgramText();
+    ~UiProgramText();
+    UiProgramText(const UiProgramText&) = delete;
+    UiProgramText& operator=(const UiProgramText&) = delete;
+    static bool Active();
+};

@@ -7,7 +7,9 @@
 #include "ui/qt/QtText.h"
 #include "ui/qt/WindowRegistry.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QToolButton>
 #include <QToolTip>
@@ -44,6 +46,28 @@ ItemWatcher::ItemWatcher(DialogWindow* dialog, int32_t item) : QObject(dialog), 
 
 bool ItemWatcher::eventFilter(QObject* watched, QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::FocusOut: {
+        // An edit left for another control of its window: the typing there
+        // is done. Left for another window, a popup or the menus, the user
+        // comes back to go on typing.
+        // The focus has moved already: what takes it is known.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            reason != Qt::MenuBarFocusReason && !UiDropsTyping(QApplication::focusWidget()))
+            UiTypingDone(qobject_cast<QWidget*>(watched));
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+        // Before the control moves (or another edit changes): a value typed
+        // beside it is taken first.
+        UiTypingInterrupted(qobject_cast<QWidget*>(watched));
+        break;
+    default: break;
+    }
     if (event->type() == QEvent::FocusIn && qobject_cast<QComboBox*>(watched) != nullptr) {
         dialog_->SendCommand(item_, kCbnSetFocus);
     } else if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&

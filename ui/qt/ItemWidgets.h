@@ -28,8 +28,9 @@ private:
     QToolButton* down_;
 };
 
-// Installed on every item: focus-in of a combo box (CBN_SETFOCUS) and
-// tooltip requests (the dialog's GetItemHelpText).
+// Installed on every item: focus-in of a combo box (CBN_SETFOCUS), tooltip
+// requests (the dialog's GetItemHelpText), and the end of the user's typing
+// (an edit left, another item pressed or its wheel turned).
 class ItemWatcher : public QObject {
 public:
     ItemWatcher(DialogWindow* dialog, int32_t item);

@@ -100,9 +100,12 @@ TEST_F(SeparationFieldsOnScreen, TypedTextsAreReadWholeAndLimitedToTheBlackMaxim
     }
 }
 
-// Black width typed, a second's pause for the apply, then the field and the
-// record: 29 is 0.29 and shows 29; a text that is no number keeps 0.29 and
-// shows it again; 1e300 is the whole width.
+// Black width typed, a second's pause for the apply, then the record and
+// the field, and the field again once it is left (Tab): 29 is 0.29 and
+// shows 29; a text that is no number keeps 0.29 and, once the field is left,
+// shows it again; 1e300 is the whole width and shows 100. While the person
+// is still in the field, it shows what was typed: the apply never writes
+// over the keys.
 TEST_F(SeparationFieldsOnScreen, BlackWidthShowsTheValueTheRecordHolds)
 {
     const struct {
@@ -111,14 +114,19 @@ TEST_F(SeparationFieldsOnScreen, BlackWidthShowsTheValueTheRecordHolds)
         double width;
     } cases[] = {{"29", "29", 0.29}, {"abc", "29", 0.29}, {"1e300", "100", 1}};
     std::vector<PersonStep> steps;
-    std::vector<std::string> shown;
+    std::vector<std::string> typed, shown;
     std::vector<double> held;
     for (const auto& c : cases) {
         Type(&steps, kWidthEdit, c.text);
         steps.push_back(Applied());
         steps.push_back([&] {
-            shown.push_back(TextOf(Front(), kWidthEdit));
+            typed.push_back(TextOf(Front(), kWidthEdit));
             held.push_back(WidthOf(Front()->Record()));
+            return true;
+        });
+        steps.push_back(KeyStep(Qt::Key_Tab));
+        steps.push_back([&] {
+            shown.push_back(TextOf(Front(), kWidthEdit));
             return true;
         });
     }
@@ -126,6 +134,7 @@ TEST_F(SeparationFieldsOnScreen, BlackWidthShowsTheValueTheRecordHolds)
     Run(steps, kFastTypist);
     ASSERT_EQ(shown.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(typed[i], cases[i].text) << cases[i].text;
         EXPECT_EQ(shown[i], cases[i].shown) << cases[i].text;
         EXPECT_NEAR(held[i], cases[i].width, 1e-12) << cases[i].text;
     }
@@ -216,6 +225,46 @@ TEST_F(SeparationFieldsOnScreen, ATrackbarClickedRightAfterTypingKeepsTheTypedVa
     EXPECT_EQ(maxima[2], 65);
     EXPECT_NEAR(maxima[3], clickedTo, 1e-9);
     EXPECT_EQ(shownC, "60");
+}
+
+// K 60 typed over 95, and at once a click into the black maximum's own
+// trackbar groove, below or above its thumb: the typed 60 is taken before
+// the trackbar moves, so it pages from 60 (to 50 or 70), never from the 95
+// it showed before the typing (85 or 100), and the field shows where it went.
+TEST_F(SeparationFieldsOnScreen, ATrackbarClickedRightAfterTypingOnItsOwnRowPagesFromTheTypedValue)
+{
+    const struct {
+        const char* name;
+        bool below;
+        int K;
+    } cases[] = {{"below the thumb", true, 50}, {"above the thumb", false, 70}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PersonStep> steps;
+        // The person looks at the dialog once it is the active window.
+        steps.push_back([] { return Front() != nullptr && UiWidgetOfHandle(Front()->GetWindow())->isActiveWindow(); });
+        Type(&steps, kMaxK, "60");
+        int clickedTo = -1;
+        std::string shownK;
+        steps.push_back([&] {
+            // Still typing: the keys went to K, which has the focus.
+            if (QApplication::focusWidget() != DialogItemWidget(Front(), kMaxK)) return false;
+            auto* slider = qobject_cast<QSlider*>(DialogItemWidget(Front(), kBlackMax));
+            if (slider == nullptr) return false;
+            // The trackbar stands upright, its minimum at the top: a click
+            // below the thumb lowers K, one above raises it, by a page.
+            const QPoint at(slider->width() / 2, c.below ? slider->height() - 3 : 3);
+            QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, at);
+            clickedTo = Front()->GetItemValue(kBlackMax);
+            shownK = TextOf(Front(), kMaxK);
+            return true;
+        });
+        steps.push_back(ClickItemStep([] { return Front(); }, kOk));
+        const SettingsPtr record = Run(steps);
+        EXPECT_EQ(clickedTo, c.K);
+        EXPECT_EQ(shownK, std::to_string(c.K));
+        EXPECT_EQ(Maxima(record.get())[3], c.K);
+    }
 }
 
 // The black-curve editor from Define Black Point: a point clicked onto the

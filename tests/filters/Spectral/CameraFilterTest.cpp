@@ -2,11 +2,17 @@
 // every light and sensitivity, the default grey, the lists read from data
 // files, the "Normalize" switch, and settings that cannot give numbers.
 #include "filters/FilterTestData.h"
+#include "filters/Separation/SeparationTestSupport.h"
 #include "filters/Spectral/CameraFilter.h"
 #include "filters/Spectral/SpectralDataFiles.h"
 #include "filters/Spectral/SpectralFilterTestSupport.h"
 
+#include <QApplication>
+#include <QTest>
+
 #include <cmath>
+#include <string>
+#include <vector>
 
 using namespace filter_test;
 using namespace spectral_test;
@@ -161,6 +167,78 @@ TEST_F(Camera, GammasTypedBeforeAChoiceAreTakenAsTheyStand)
     ASSERT_EQ(Pick(filter->IlluminationChooser(), 5, 1), kStatusOk);
     filter->GetItemText(11, text, sizeof text);
     EXPECT_STREQ(text, "2.5 2.5 2.5");
+}
+
+// Gammas typed a key at a time over "2 2 25", the field selected first, as
+// a person types them at the screen: after every key the field shows what
+// was typed so far, never the held gammas written back under the keys (which
+// made "1.8 1.8 1.8" end as "1 2 25.888" and an emptied field fill again).
+// Once the field is left (Tab) the gammas are taken: three numbers as typed,
+// an empty field keeps the held ones and shows them again; the document
+// shows what was taken.
+TEST_F(Camera, GammasTypedKeyByKeyStayAsTypedUntilTheFieldIsLeft)
+{
+    using separation_test::AddTypingSteps;
+    using separation_test::KeyStep;
+    using separation_test::PersonAtTheScreen;
+    using separation_test::PersonStep;
+    using separation_test::TextOf;
+    constexpr int16_t kGammas = 11;
+    const struct {
+        const char* typed;  // empty: the selection erased
+        bool leave;
+        const char* shown;  // after leaving
+        double gammas[3];
+    } cases[] = {
+        {"1.8 1.8 1.8", true, "1.8 1.8 1.8", {1.8, 1.8, 1.8}},
+        {"", true, "2 2 25", {2, 2, 25}},
+        {"-5 2 2", false, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+        ASSERT_EQ(Open({Flat(0.5)}), kStatusOk);
+        filter->SetItemText(kGammas, "2 2 25");
+        ASSERT_EQ(filter->ItemHit(nullptr, 12), kStatusOk);
+        std::vector<std::string> seen, expected;
+        const auto record = [&] {
+            seen.push_back(TextOf(filter, kGammas));
+            return true;
+        };
+        const auto front = [this]() -> TDialog* { return filter; };
+        std::vector<PersonStep> steps = {
+            [this] { return UiWidgetOfHandle(filter->GetWindow())->isActiveWindow(); }};
+        AddTypingSteps(&steps, front, kGammas, "");
+        const std::string typed = c.typed;
+        if (typed.empty()) {
+            steps.push_back(KeyStep(Qt::Key_Backspace));
+            steps.push_back(record);
+            expected.push_back("");
+        }
+        for (size_t i = 0; i < typed.size(); ++i) {
+            steps.push_back(KeyStep(typed[i]));
+            steps.push_back(record);
+            expected.push_back(typed.substr(0, i + 1));
+        }
+        if (c.leave) {
+            steps.push_back(KeyStep(Qt::Key_Tab));
+            steps.push_back(record);
+            expected.push_back(c.shown);
+        }
+        PersonAtTheScreen person(steps, 125);
+        while (!person.Done()) QTest::qWait(20);
+        EXPECT_EQ(seen, expected);
+        if (c.leave) {
+            CameraModel model = filter->Model();
+            for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(model.gammas[k], c.gammas[k]) << k;
+            double rgb[kColorValueChannels] = {};
+            ASSERT_EQ(CameraResponse(model, Flat(0.5), rgb), kStatusOk);
+            EXPECT_EQ(RGB(0), std::vector<double>(rgb, rgb + 3));
+        }
+        filter->Close();
+        document.reset();
+        KelPurgeObjects();
+        filter = nullptr;
+    }
 }
 
 TEST_F(Camera, ColoursAreRefused)

@@ -28,6 +28,11 @@ TEST(EnterGradientDialog, OkReadsEveryFieldOrStaysOpen)
     const Case cases[] = {
         {kColorRGB, "0 0 0", "100 100 100", "11", kStatusOk, 11},
         {kColorRGB, "0 0 0", "100 100 100", "2.95", kStatusOk, 3},
+        // A count is a whole number taken as every whole-number field takes
+        // one: the nearest, halves away from zero.
+        {kColorRGB, "0 0 0", "100 100 100", "12,5", kStatusOk, 13},
+        {kColorRGB, "0 0 0", "100 100 100", "12.4", kStatusOk, 12},
+        {kColorRGB, "0 0 0", "100 100 100", "1.5", kStatusOk, 2},
         {kColorCMYK, "0 0 0 0", "100 100 100 100", "5", kStatusOk, 5},
         {kColorRGB, "0 0 0", "100 100 100", "1", kStatusCancelled, 0},  // said in a message box
         {kColorRGB, "0 0 0", "100 100 100", "-4", kStatusCancelled, 0},

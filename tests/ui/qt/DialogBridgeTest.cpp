@@ -5,6 +5,7 @@
 #include "ui/Dialogs/WinMessages.h"
 #include "ui/qt/ItemWidgets.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -14,8 +15,11 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -65,8 +69,6 @@ TEST_F(Bridge, UserActionsReachItemHit)
          false, 0, 0, false},
         {"radio click", [](Bridge* b) { QTest::mouseClick(ItemWidgetOf(&b->dialog, 8), Qt::LeftButton); }, 8, false,
          0, 0, false},
-        {"typing into an edit",
-         [](Bridge* b) { QTest::keyClick(ItemWidgetOf(&b->dialog, 4), Qt::Key_X); }, 4, false, 0, 0, false},
         {"list box selection",
          [](Bridge* b) {
              auto* list = static_cast<QListWidget*>(ItemWidgetOf(&b->dialog, 10));
@@ -102,6 +104,10 @@ TEST_F(Bridge, UserActionsReachItemHit)
         {"hidden item still found under the point",
          [](Bridge* b) { QTest::mousePress(WindowWidgetOf(&b->dialog), Qt::LeftButton, {}, b->Centre(18)); }, 18,
          true, kKelEventMouseDown, 0, false},
+        // Typing goes on until another control is used (Bridge.TypingIs...):
+        // the actions after it use none.
+        {"typing into an edit",
+         [](Bridge* b) { QTest::keyClick(ItemWidgetOf(&b->dialog, 4), Qt::Key_X); }, 4, false, 0, 0, false},
         {"Enter presses the default button",
          [](Bridge* b) { QTest::keyClick(WindowWidgetOf(&b->dialog), Qt::Key_Return); }, 1, false, 0, 0, false},
         {"Escape is item 2", [](Bridge* b) { QTest::keyClick(WindowWidgetOf(&b->dialog), Qt::Key_Escape); }, 2,
@@ -122,6 +128,99 @@ TEST_F(Bridge, UserActionsReachItemHit)
             EXPECT_EQ(hit.doubleClick, c.doubleClick) << c.action;
         }
     }
+}
+
+// A key typed into the edit, then the typing ended or dropped as a person
+// does it: leaving the edit by Tab or a click elsewhere, Return, using
+// another control (its slider pressed or wheeled, a spin stepped, the
+// dialog's own area pressed) tells the dialog first that the typing is done
+// (an item hit of the edit, notify code kKelNotifyTypingDone), before that
+// control's own hit; Cancel and Escape drop it and say nothing.
+TEST_F(Bridge, TypingIsDoneBeforeAnotherControlActsAndDroppedByCancel)
+{
+    QWidget* window = WindowWidgetOf(&dialog);
+    QTRY_VERIFY(window->isActiveWindow());
+    auto* slider = static_cast<QSlider*>(ItemWidgetOf(&dialog, 13));
+    const struct {
+        const char* action;
+        std::function<void()> act;
+        bool done;
+        int16_t then;  // the item hit after it; 0: none
+    } cases[] = {
+        {"Tab", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }, true, 0},
+        {"Return", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }, true, 1},
+        {"slider pressed", [slider] { QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() - 2, 4)); },
+         true, 13},
+        {"slider wheeled",
+         [slider] {
+             QWheelEvent wheel(QPointF(4, 4), slider->mapToGlobal(QPointF(4, 4)), QPoint(), QPoint(0, 120),
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(slider, &wheel);
+         },
+         true, 13},
+        {"spin stepped",
+         [this] {
+             QTest::mouseClick(static_cast<UpDownWidget*>(ItemWidgetOf(&dialog, 15))->UpButton(), Qt::LeftButton);
+         },
+         true, 15},
+        {"dialog pressed", [this, window] { QTest::mousePress(window, Qt::LeftButton, {}, Centre(3)); }, true, 3},
+        {"Cancel clicked", [this] { QTest::mouseClick(ItemWidgetOf(&dialog, 2), Qt::LeftButton); }, false, 2},
+        {"Escape", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        QWidget* edit = ItemWidgetOf(&dialog, 4);
+        edit->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), edit);
+        QTest::keyClick(edit, Qt::Key_X);
+        ProcessEvents();
+        dialog.hits.clear();
+        c.act();
+        ProcessEvents();
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(1, 1));
+        std::vector<std::pair<int16_t, uint32_t>> hits;
+        for (const ItemHitRecord& hit : dialog.hits) hits.emplace_back(hit.item, hit.notifyCode);
+        std::vector<std::pair<int16_t, uint32_t>> expected;
+        if (c.done) expected.emplace_back(4, kKelNotifyTypingDone);
+        if (c.then != 0) {
+            ASSERT_FALSE(hits.empty());
+            expected.emplace_back(c.then, hits.back().second);
+        }
+        EXPECT_EQ(hits, expected);
+        // Done once: a second action ends nothing more.
+        dialog.hits.clear();
+        QTest::mouseClick(ItemWidgetOf(&dialog, 5), Qt::LeftButton);
+        ASSERT_FALSE(dialog.hits.empty());
+        EXPECT_EQ(dialog.hits.front().item, c.done ? 5 : 4);
+        QTest::mouseClick(ItemWidgetOf(&dialog, 5), Qt::LeftButton);
+    }
+}
+
+// While the user types, the program's texts leave the edit as typed; once
+// the typing is done, the dialog's text shows. Texts of other items, and
+// of the edit when it is not being typed into, are set at once.
+TEST_F(Bridge, TheProgramWritesNoTextOverTheKeys)
+{
+    QTRY_VERIFY(WindowWidgetOf(&dialog)->isActiveWindow());
+    auto* edit = static_cast<QLineEdit*>(ItemWidgetOf(&dialog, 4));
+    dialog.SetItemText(4, "12");
+    EXPECT_EQ(edit->text(), "12");
+    edit->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+    edit->selectAll();
+    QTest::keyClicks(edit, "1e");
+    dialog.SetItemText(4, "34");
+    dialog.SetItemText(17, "beside");
+    EXPECT_EQ(edit->text(), "1e");
+    char beside[32] = "";
+    dialog.GetItemText(17, beside, sizeof beside);
+    EXPECT_STREQ(beside, "beside");
+    QTest::keyClick(edit, Qt::Key_3);
+    EXPECT_EQ(edit->text(), "1e3");
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ProcessEvents();
+    dialog.SetItemText(4, "1000");
+    EXPECT_EQ(edit->text(), "1000");
 }
 
 TEST_F(Bridge, ProgramChangesRaiseNoNotifications)
