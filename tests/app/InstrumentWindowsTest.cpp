@@ -823,6 +823,43 @@ TEST_F(SpotMeasurement, AnUnpluggedHandHeldIsSaidAndTheWindowCloses)
     labWindow->SetModified(false);
 }
 
+// The hand-held Ocello on its serial line unplugged while the spot window
+// waits for readings: its line refuses the poll, and the window says the
+// instrument is not found and closes, as it does for the Lumivis, instead of
+// saying nothing.
+TEST_F(SpotMeasurement, AnUnpluggedSerialHandHeldIsSaidAndTheWindowCloses)
+{
+    OrvikSimulator& ocello = Ocello();
+    TTestChartDialog* labWindow = Front(kColorLab);
+    TVSSpotMeasureDlg* spot = OpenSpot();
+    ASSERT_NE(spot, nullptr);
+    ASSERT_EQ(spot->GetOpenStatus(), kStatusOk);
+    KelDispatchCommand(nullptr, 400, 0);
+    ASSERT_EQ(spot->GetTarget(), labWindow);
+    THandleColor* document = labWindow->GetDocument();
+    const int32_t before = document->GetCount();
+    ocello.PressKey(1);
+    Tick(spot);
+    ASSERT_EQ(document->GetCount(), before + 1);
+
+    static std::vector<std::string> said;
+    said.clear();
+    const UiMessageBoxHook previous = UiSetMessageBoxHook([](const UiMessageBoxRequest& request) {
+        said.push_back(request.text);
+        return UiButton::Ok;
+    });
+    sim_.Unplug();
+    for (int i = 0; i < 3 && said.empty(); ++i) Tick(spot);
+    UiSetMessageBoxHook(previous);
+    EXPECT_EQ(said, std::vector<std::string>{"The instrument was not found. (Error 20304)"});
+    EXPECT_EQ(document->GetCount(), before + 1);
+    bool open = false;
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object))
+        if (auto* window = dynamic_cast<TVSSpotMeasureDlg*>(object); window != nullptr && window->IsOpen()) open = true;
+    EXPECT_FALSE(open);
+    labWindow->SetModified(false);
+}
+
 // The box that says why a chart with device values took no reading runs a
 // modal loop, in which the program's idle broadcast goes on: while it shows,
 // the window neither reads nor says anything more. A press taken meanwhile,
