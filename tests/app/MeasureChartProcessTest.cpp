@@ -106,6 +106,24 @@ std::string MeasureChartText(const std::string& fields, const std::vector<std::s
 }
 
 
+// Measure... run on the chart with a VIPDENS 2000 on COM2 whose readings,
+// as the user takes them on the instrument, are the Lab given, each sent
+// once the driver has read the one before.
+ProgramRun MeasureWithVipdens(MeasuringProgramFolder& program, PtySimulator& sim, const std::string& chart,
+                              const std::vector<cmsCIELab>& labs)
+{
+    std::vector<SimReply> readings;
+    for (const cmsCIELab& lab : labs) {
+        char line[96];
+        std::snprintf(line, sizeof line, "L %.4f a %.4f b %.4f\r\n", lab.L, lab.a, lab.b);
+        readings.push_back(SimReply{line});
+    }
+    sim.SendPaced(readings, B19200, 400);
+    program.MapPort(2, sim.SlavePath());
+    program.ChooseDevice("DeviceVD2000", 0, 2);
+    return program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+}
+
 // A VIPDENS 2000 reads a ColorChecker row as the user measures it patch by
 // patch on the instrument: each reading is the Lab (D50) of the chart's
 // published XYZ, sent only once the driver has read the one before.
@@ -121,7 +139,6 @@ TEST(MeasureChartProcess, AVipdensReadsAColorCheckerRow)
 
     PtySimulator sim;
     ASSERT_TRUE(sim.Ready());
-    std::vector<SimReply> readings;
     std::vector<cmsCIELab> expected;
     for (int row = 0; row < 6; ++row) {
         const cmsCIEXYZ xyz = {MeasureValue(source.get(), row, "XYZ_X") / 100, MeasureValue(source.get(), row, "XYZ_Y") / 100,
@@ -129,15 +146,8 @@ TEST(MeasureChartProcess, AVipdensReadsAColorCheckerRow)
         cmsCIELab lab;
         cmsXYZ2Lab(cmsD50_XYZ(), &lab, &xyz);
         expected.push_back(lab);
-        char line[96];
-        std::snprintf(line, sizeof line, "L %.4f a %.4f b %.4f\r\n", lab.L, lab.a, lab.b);
-        readings.push_back(SimReply{line});
     }
-    sim.SendPaced(readings, B19200, 400);
-    program.MapPort(2, sim.SlavePath());
-    program.ChooseDevice("DeviceVD2000", 0, 2);
-
-    const ProgramRun run = program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+    const ProgramRun run = MeasureWithVipdens(program, sim, chart, expected);
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError;
     EXPECT_EQ(sim.PacedLeft(), 0u);
@@ -163,17 +173,7 @@ TEST(MeasureChartProcess, AChartsDeviceValuesStayBesideTheNewReadings)
     const std::vector<cmsCIELab> expected = {{94.1, 0.5, 1.5}, {54.2, -36.5, -49.25}, {68.75, 31.0, 71.5}};
     PtySimulator sim;
     ASSERT_TRUE(sim.Ready());
-    std::vector<SimReply> readings;
-    for (const cmsCIELab& lab : expected) {
-        char line[96];
-        std::snprintf(line, sizeof line, "L %.4f a %.4f b %.4f\r\n", lab.L, lab.a, lab.b);
-        readings.push_back(SimReply{line});
-    }
-    sim.SendPaced(readings, B19200, 400);
-    program.MapPort(2, sim.SlavePath());
-    program.ChooseDevice("DeviceVD2000", 0, 2);
-
-    const ProgramRun run = program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+    const ProgramRun run = MeasureWithVipdens(program, sim, chart, expected);
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError;
     MeasureIt8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
