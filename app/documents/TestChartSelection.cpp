@@ -371,13 +371,30 @@ StatusCode TTestChartDialog::FinishBlockMove()
     else
         newF0 = f0;
     if (newF0 == f0 && newS0 == s0) return kStatusOk;
-    KeepFilterSource();
 
     // One step at a time: the patch beside the block goes round to its other
-    // side.
+    // side. A place beyond the patches (in a short last row or column) has no
+    // patch to exchange with: the block stops before a step that would take
+    // any of its patches there, so that it never tears (the patches beside
+    // the short row moved on, the others left behind).
     auto at = [this](int32_t f, int32_t s) { return document_->IndexFromPosition(f, s); };
+    const int32_t count = int32_t(marks_.size());
+    auto holdsPatches = [&](int32_t fa, int32_t sa, int32_t fb, int32_t sb) {
+        for (int32_t f = fa; f <= fb; ++f)
+            for (int32_t s = sa; s <= sb; ++s)
+                if (const int32_t index = at(f, s); index < 0 || index >= count) return false;
+        return true;
+    };
+    bool kept = false;
+    auto keepOnce = [&] {
+        if (!kept) KeepFilterSource();
+        kept = true;
+    };
     while (f0 != newF0) {
         const int32_t step = newF0 > f0 ? 1 : -1;
+        const int32_t edge = step > 0 ? f1 + 1 : f0 - 1;
+        if (!holdsPatches(edge, s0, edge, s1)) break;
+        keepOnce();
         for (int32_t s = s0; s <= s1; ++s) {
             if (step > 0)
                 for (int32_t f = f1; f >= f0; --f) ExchangePatches(at(f, s), at(f + 1, s));
@@ -388,6 +405,9 @@ StatusCode TTestChartDialog::FinishBlockMove()
     }
     while (s0 != newS0) {
         const int32_t step = newS0 > s0 ? 1 : -1;
+        const int32_t edge = step > 0 ? s1 + 1 : s0 - 1;
+        if (!holdsPatches(f0, edge, f1, edge)) break;
+        keepOnce();
         for (int32_t f = f0; f <= f1; ++f) {
             if (step > 0)
                 for (int32_t s = s1; s >= s0; --s) ExchangePatches(at(f, s), at(f, s + 1));
@@ -396,6 +416,7 @@ StatusCode TTestChartDialog::FinishBlockMove()
         }
         s0 += step, s1 += step;
     }
+    if (!kept) return kStatusOk;
     SyncModified();
     if (IsOpen()) Invalidate();
     return kStatusOk;

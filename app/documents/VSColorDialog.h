@@ -63,10 +63,12 @@ public:
     // n > 0 adds n patches, n < 0 removes the last -n.
     virtual StatusCode AddRemovePatches(int32_t n);
     // Appends the sets (the window's clones; the caller keeps them) to the
-    // shown document, or shows them as a new untitled document.
+    // shown document, or shows them as a new untitled document; 20737 while
+    // a picture is shown.
     virtual StatusCode InsertDataSets(const ColorDataSet* set, const ColorDataSet* second);
     // Appends one patch of count values in the space (a 36-band spectrum for
-    // 'spkt'); 20704 for a space other than the document's.
+    // 'spkt'); 20704 for a space other than the document's, 20737 for a
+    // picture.
     virtual StatusCode AddColor(ColorDataType space, const double* values, int32_t count);
     // Command 1128, through the operation the statistics windows install.
     virtual StatusCode CompareWithDocument();
@@ -104,6 +106,9 @@ protected:
 
     // Shows the patch's spectrum in the open spectral display.
     void ShowSpectrum(int32_t index);
+    // A picture is shown, whose pixels are no patches that colours could be
+    // appended to.
+    bool ShowsPicture() const;
 
     // Save as for a picture: the picture formats offered, the name given the
     // chosen format's extension; target receives the path written to (or

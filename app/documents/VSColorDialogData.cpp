@@ -398,12 +398,19 @@ StatusCode TVSColorDialog::CopyAndClear()
     return status != kStatusOk ? status : ClearDocument();
 }
 
+bool TVSColorDialog::ShowsPicture() const
+{
+    return document_ != nullptr && document_->GetCount() >= 1 && document_->GetDataSet() == nullptr;
+}
+
 StatusCode TVSColorDialog::PasteFromClipboard()
 {
     ColorDataSet* second = nullptr;
     SetPtr main(DataSetPasteFromClipboard(&second));
     SetPtr secondSet(second);
     if (main == nullptr) return kStatusCancelled;
+    // Refused before the picture is kept for Undo, which it would replace.
+    if (ShowsPicture()) return kStatusPictureTakesNoPatches;
     const StatusCode status = KeepFilterSource();
     if (status != kStatusOk) return status;
     return InsertDataSets(main.get(), secondSet.get());
@@ -482,8 +489,10 @@ StatusCode TVSColorDialog::InsertDataSets(const ColorDataSet* set, const ColorDa
         if (main == nullptr || (second != nullptr && secondSet == nullptr)) return kStatusOutOfMemory;
         return ShowUntitled(main.release(), secondSet.release());
     }
+    // Patches pasted or added into a picture would go nowhere: a success
+    // that changes nothing lets a script go on as if they were there.
+    if (ShowsPicture()) return kStatusPictureTakesNoPatches;
     const ColorDataSet* shownMain = document_->GetDataSet();
-    if (shownMain == nullptr) return kStatusOk;
     const ColorDataSet* shownSecond = document_->GetSecondDataSet();
 
     // The result is built on clones, so that a failure leaves the document as
@@ -520,8 +529,8 @@ StatusCode TVSColorDialog::AddColor(ColorDataType space, const double* values, i
 {
     if (values == nullptr || count < ColorGetChannelCount(space)) return kStatusIllegalArgument;
     if (document_ != nullptr && document_->GetCount() >= 1) {
+        if (ShowsPicture()) return kStatusPictureTakesNoPatches;
         ColorDataSet* set = document_->GetDataSet();
-        if (set == nullptr) return kStatusOk;
         if (DataSetGetColorSpace(set) != space) return kStatusIllegalColorType;
         // A colour measured on its own has no device values: in a chart
         // whose patches have them (a set of its own, or in a standard chart's

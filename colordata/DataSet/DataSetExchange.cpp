@@ -5,6 +5,7 @@
 
 #include "colordata/Colorants/ColorantList.h"
 #include "colordata/DataSet/DataSetUtilities.h"
+#include "colordata/Documents/ColorDocument.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "colorimetry/Spaces/ColorTags.h"
@@ -50,8 +51,16 @@ ColorDataSet* DataSetPasteFromClipboard(ColorDataSet** second)
     const size_t length = std::strlen(text.get());
     ColorDataSet* set = nullptr;
     if (DataSetParseTextAs(text.get(), length, 0, true, false, &set) != kStatusOk) return nullptr;
-    if (second != nullptr && DataSetParseDeviceText(text.get(), length, 0, true, false, second) != kStatusOk)
-        *second = nullptr;
+    if (second == nullptr) return set;
+    // The device values are those the text holds beside the colours, found
+    // as a file's are: colours that are device values themselves (a
+    // picture's RGB) have none of their own kind, which would be a copy of
+    // them that a save asks about as if it could not write it.
+    const StatusCode status =
+        DocumentHasDeviceCompanion(set)
+            ? DataSetParseDeviceText(text.get(), length, 0, true, false, second)
+            : DataSetParseDeviceTextBeside(text.get(), length, set->colorSpace, true, false, second);
+    if (status != kStatusOk) *second = nullptr;
     return set;
 }
 

@@ -74,7 +74,8 @@ StatusCode DataSetConvexHull2DTraced(ColorDataSet* set, int32_t channelX, int32_
                                      std::vector<int32_t>* traced);
 
 // The measurement text of the set (and second set) on the clipboard; the set
-// (and, when asked, the device set) from the clipboard's text.
+// (and, when asked, the device values the text holds beside it, read as a
+// file's are) from the clipboard's text.
 StatusCode DataSetCopyToClipboard(const ColorDataSet* set, const ColorDataSet* second);
 ColorDataSet* DataSetPasteFromClipboard(ColorDataSet** second);
 

@@ -42,24 +42,8 @@ StatusCode DataSetLoadDeviceFileBeside(const char* path, ColorDataType own, bool
                                        ColorDataSet** outSet)
 {
     if (outSet == nullptr) return kStatusIllegalArgument;
-    *outSet = nullptr;
-    const ColorDataType* spaces = kMeasurementDeviceSpaces;
-    if (std::find(spaces, spaces + kMeasurementDeviceSpaceCount, own) == spaces + kMeasurementDeviceSpaceCount)
-        return kStatusIllegalColorType;
     const CxfModeScope deviceMode(1);
-    StatusCode status = kStatusIllegalColorType;
-    for (ColorDataType space : kMeasurementDeviceSpaces) {
-        if (space == own) continue;
-        ColorDataSet* set = nullptr;
-        status = DataSetLoadAnyFile(path, space, names, scrambled, &set);
-        // A space the file holds no group of loads nothing; the set's own
-        // group read again (CMYK without black read as CMY) is no other.
-        if (status == kStatusOk && set != nullptr && set->colorSpace != own) {
-            *outSet = set;
-            return kStatusOk;
-        }
-        DataSetFree(set);
-        if (status == kStatusOk) status = kStatusIllegalColorType;
-    }
-    return status;
+    return MeasurementTryDeviceSpacesBeside(own, outSet, [&](ColorDataType space, ColorDataSet** set) {
+        return DataSetLoadAnyFile(path, space, names, scrambled, set);
+    });
 }

@@ -85,3 +85,12 @@ StatusCode DataSetParseDeviceText(const char* text, size_t length, ColorDataType
         return DataSetParseTextAs(text, length, space, names, scrambled, set);
     });
 }
+
+StatusCode DataSetParseDeviceTextBeside(const char* text, size_t length, ColorDataType own, bool names,
+                                        bool scrambled, ColorDataSet** outSet)
+{
+    if (outSet == nullptr) return kStatusIllegalArgument;
+    return MeasurementTryDeviceSpacesBeside(own, outSet, [&](ColorDataType space, ColorDataSet** set) {
+        return DataSetParseTextAs(text, length, space, names, scrambled, set);
+    });
+}

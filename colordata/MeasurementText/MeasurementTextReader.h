@@ -83,6 +83,12 @@ StatusCode DataSetNormalizeAfterRead(ColorDataSet* set, ColorDataType wanted);
 // when key is not 0, equals key (another space counts as 20704).
 StatusCode DataSetParseDeviceText(const char* text, size_t length, ColorDataType key, bool names, bool scrambled,
                                   ColorDataSet** outSet);
+// The device values a text holds beside colours of the device space own
+// (RGB converted from the CMYK the chart was printed with): a group of
+// another device space, as DataSetLoadDeviceFileBeside reads a file's. 20704
+// when the text has none.
+StatusCode DataSetParseDeviceTextBeside(const char* text, size_t length, ColorDataType own, bool names,
+                                        bool scrambled, ColorDataSet** outSet);
 
 // Converters of the post-read rules (DataSetColorConverter contract): 'CMYK'
 // to 'CMY ' keeping C, M, Y, and 'CMYK' to 'GRAY' keeping K. Any other pair

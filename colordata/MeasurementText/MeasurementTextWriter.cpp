@@ -2,6 +2,7 @@
 // block, the field list, one row per patch and the emission block, with CR
 // line ends, all in one growable buffer (the field count is known before it
 // is written, and no line has a length limit).
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -706,7 +707,10 @@ bool DataSetTextLeavesOutDeviceValues(const ColorDataSet* set, const ColorDataSe
 {
     if (set == nullptr || second == nullptr || second->patchCount != set->patchCount) return false;
     TextForm form;
-    return ChooseForm(set, second, &form) && form.device == nullptr && form.chart == kChartTableNone;
+    if (!ChooseForm(set, second, &form) || form.device != nullptr || form.chart != kChartTableNone) return false;
+    // Device values equal to the colours written are in the file all the same.
+    const size_t count = size_t(set->patchCount) * size_t(set->channelCount);
+    return second->colorSpace != set->colorSpace || !std::equal(set->values, set->values + count, second->values);
 }
 
 std::vector<std::string> DataSetNamesChangedInText(const ColorDataSet* set)

@@ -42,7 +42,8 @@ std::vector<std::string> DataSetNamesChangedInText(const ColorDataSet* set);
 // every one of its patches: the text has one group of columns per kind of
 // values, so device values of the colours' own kind (CMYK beside CMYK made by
 // a conversion) have no columns of their own, and reading the file back
-// gives the colours without them.
+// gives the colours without them. Device values equal to the colours lose
+// nothing.
 bool DataSetTextLeavesOutDeviceValues(const ColorDataSet* set, const ColorDataSet* second);
 // The standard chart whose form the set is written in (FORMAT "IS12642" or
 // "ECI2002"), none for every other set. A set of a standard chart that is not

@@ -434,6 +434,10 @@ StatusCode TMeasureDialog::OnIdle(TKelEvent* event)
         state_ = kMeasureWaiting;
     }
     if (!RunStarted()) return kStatusOk;
+    // An instrument that went away has been said: the window waits for the
+    // user (Start, the arrows) without asking the instrument at every tick,
+    // whose answer would only be read, fail and be drawn again.
+    if (state_ == kMeasureWaiting && instrumentLost_) return kStatusOk;
     if (state_ == kMeasureWaiting) {
         if (current_ >= chartCount_) {
             // A patch passed with ">" still holds its placeholder: the user

@@ -192,7 +192,21 @@ StatusCode TOrvikDevice::Calibrate()
 
 bool TOrvikDevice::IsEventPending()
 {
-    return moduleName_ != nullptr && port_ != nullptr && OrvikPollKey(moduleName_, port_, cutOffKeyAnswer_) != 0;
+    if (moduleName_ == nullptr || port_ == nullptr) return false;
+    StatusCode status = kStatusOk;
+    const int32_t key = OrvikPollKey(moduleName_, port_, cutOffKeyAnswer_, &status);
+    // A line that refuses the query (the instrument unplugged) is news as
+    // well: the read that follows says the instrument went away, where the
+    // window would otherwise wait without a word for a press that cannot
+    // come. A query that only went unanswered (a busy instrument) is none.
+    lostEvent_ = key == 0 && status == kStatusSerialError;
+    return key != 0 || lostEvent_;
+}
+
+StatusCode TOrvikDevice::LostInstrument()
+{
+    lostEvent_ = false;
+    return kStatusInstrumentNotFound;
 }
 
 StatusCode TOrvikDevice::SendCommand(const char* command)
@@ -208,16 +222,21 @@ StatusCode TOrvikDevice::ReadReply(char* buffer, int32_t size)
 
 StatusCode TOrvikDevice::Trigger()
 {
-    return OrvikTrigger(link_);
+    lostEvent_ = false;
+    // A line that refuses the trigger has no instrument at its end.
+    const StatusCode status = OrvikTrigger(link_);
+    return status == kStatusSerialError ? StatusCode{kStatusInstrumentNotFound} : status;
 }
 
 StatusCode TOrvikDevice::GetColor(ColorDataType space, ColorValue* color)
 {
+    if (lostEvent_) return LostInstrument();
     return OrvikGetColor(link_, moduleName_, mode_, beep_ != 0, space, color);
 }
 
 StatusCode TOrvikDevice::GetSpectrum(Spectrum* spectrum)
 {
+    if (lostEvent_) return LostInstrument();
     return OrvikGetSpectrum(link_, beep_ != 0, 1000, spectrum);
 }
 

@@ -52,9 +52,14 @@ private:
         TOrvikDevice& device_;
     };
     StatusCode OpenSequence(int32_t mode, int16_t portNumber);
+    // The read after a poll that found the line gone: 20304.
+    StatusCode LostInstrument();
     Link link_{*this};
     // The start of a key answer the last poll's wait cut off.
     std::string cutOffKeyAnswer_;
+    // The last poll found the line refusing the query: the instrument went
+    // away (unplugged), which the next read says.
+    bool lostEvent_ = false;
 };
 
 class TOrvikBaseDevice : public TSerialDevice {

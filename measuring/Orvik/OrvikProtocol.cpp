@@ -175,13 +175,15 @@ int32_t OrvikReadKey(const char* module, SerialPort* port)
     return OrvikPollKey(module, port, ignored);
 }
 
-int32_t OrvikPollKey(const char* module, SerialPort* port, std::string& cutOff)
+int32_t OrvikPollKey(const char* module, SerialPort* port, std::string& cutOff, StatusCode* outStatus)
 {
+    if (outStatus != nullptr) *outStatus = kStatusOk;
     const uint32_t probe = OrvikLibrarySettings().probeTimeout;
     if (const int32_t key = OrvikFinishCutOffKeyAnswer(port, probe, cutOff); key != 0) return key;
     OrvikReplyTimeoutScope timeout(probe);
     char answer[1024] = {};
     const StatusCode status = Exchange(module, port, "; 7\r\n", answer, sizeof answer, 18);
+    if (outStatus != nullptr) *outStatus = status;
     if (status != kStatusOk) {
         OrvikKeepCutOffKeyAnswer(status, answer, cutOff);
         return 0;

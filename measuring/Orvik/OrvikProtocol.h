@@ -59,8 +59,9 @@ int32_t OrvikReadKey(const char* module, SerialPort* port);
 // The key query of a poll. Its short wait can cut an answer off after its
 // first bytes (a busy line, a busy machine); that start is kept in `cutOff`
 // and the next poll reads the rest of it first, so that a press it reports
-// is taken then rather than lost.
-int32_t OrvikPollKey(const char* module, SerialPort* port, std::string& cutOff);
+// is taken then rather than lost. outStatus (when given) receives the
+// query's status: 0, or why no key could be read.
+int32_t OrvikPollKey(const char* module, SerialPort* port, std::string& cutOff, StatusCode* outStatus = nullptr);
 // The two halves of that for a key query of its own: keeps the start of an
 // answer whose wait ran out (nothing for any other outcome), and reads the
 // rest of a kept start, answering its key (0 when it reports none or its

@@ -784,43 +784,87 @@ TEST_F(SpotMeasurement, APressOnTheWhiteReferenceAddsNoPatch)
     labWindow->SetModified(false);
 }
 
-// The Lumivis hand-held unplugged while the spot window waits for readings:
-// the window says the instrument is not found and closes, as it would not
-// have opened without it, instead of waiting for a press that cannot come.
-TEST_F(SpotMeasurement, AnUnpluggedHandHeldIsSaidAndTheWindowCloses)
-{
-    Store("DeviceDotrel", kMeasureReflectance, 0, true);
-    TTestChartDialog* labWindow = Front(kColorLab);
-    TVSSpotMeasureDlg* spot = OpenSpotOnTheWhiteReference();
-    ASSERT_NE(spot, nullptr);
-    ASSERT_EQ(spot->GetOpenStatus(), kStatusOk);
-    KelDispatchCommand(nullptr, 400, 0);
-    ASSERT_EQ(spot->GetTarget(), labWindow);
-    THandleColor* document = labWindow->GetDocument();
-    const int32_t before = document->GetCount();
-    const std::vector<float> flat(kSpectrumBands, 0.5f);
-    LumivisSimSetSamples(flat.data(), 1);
-    LumivisSimPressButton();
-    Tick(spot);
-    ASSERT_EQ(document->GetCount(), before + 1);
+namespace {
 
+// The texts of the message boxes shown while act runs, each answered OK.
+std::vector<std::string> SaidWhile(const std::function<void()>& act)
+{
     static std::vector<std::string> said;
     said.clear();
     const UiMessageBoxHook previous = UiSetMessageBoxHook([](const UiMessageBoxRequest& request) {
         said.push_back(request.text);
         return UiButton::Ok;
     });
-    LumivisSimUnplug(1);
-    Tick(spot);
+    act();
     UiSetMessageBoxHook(previous);
-    LumivisSimUnplug(0);
-    EXPECT_EQ(said, std::vector<std::string>{"The instrument was not found. (Error 20304)"});
-    EXPECT_EQ(document->GetCount(), before + 1);
-    bool open = false;
+    return said;
+}
+
+bool AnySpotWindowOpen()
+{
     for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object))
-        if (auto* window = dynamic_cast<TVSSpotMeasureDlg*>(object); window != nullptr && window->IsOpen()) open = true;
-    EXPECT_FALSE(open);
-    labWindow->SetModified(false);
+        if (auto* window = dynamic_cast<TVSSpotMeasureDlg*>(object); window != nullptr && window->IsOpen())
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A hand-held unplugged while the spot window waits for readings, the
+// Lumivis and the Ocello on its serial line (whose line then refuses the
+// poll): the window says the instrument is not found and closes, as it would
+// not have opened without it, instead of waiting without a word for a press
+// that cannot come.
+TEST_F(SpotMeasurement, AnUnpluggedHandHeldIsSaidAndTheWindowCloses)
+{
+    const std::vector<float> flat(kSpectrumBands, 0.5f);
+    const struct {
+        const char* name;
+        std::function<TVSSpotMeasureDlg*()> open;
+        std::function<void()> press, unplug, plugIn;
+    } cases[] = {
+        {"Lumivis",
+         [&] {
+             Store("DeviceDotrel", kMeasureReflectance, 0, true);
+             return OpenSpotOnTheWhiteReference();
+         },
+         [&] {
+             LumivisSimSetSamples(flat.data(), 1);
+             LumivisSimPressButton();
+         },
+         [] { LumivisSimUnplug(1); }, [] { LumivisSimUnplug(0); }},
+        // Last: its line is not plugged in again.
+        {"Ocello",
+         [&] {
+             Ocello();
+             return OpenSpot();
+         },
+         [&] { ocello_->PressKey(1); }, [&] { sim_.Unplug(); }, [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVSSpotMeasureDlg* spot = c.open();
+        TTestChartDialog* labWindow = Front(kColorLab);
+        ASSERT_NE(spot, nullptr);
+        ASSERT_EQ(spot->GetOpenStatus(), kStatusOk);
+        KelDispatchCommand(nullptr, 400, 0);
+        ASSERT_EQ(spot->GetTarget(), labWindow);
+        THandleColor* document = labWindow->GetDocument();
+        const int32_t before = document->GetCount();
+        c.press();
+        Tick(spot);
+        ASSERT_EQ(document->GetCount(), before + 1);
+
+        const std::vector<std::string> said = SaidWhile([&] {
+            c.unplug();
+            for (int i = 0; i < 3 && AnySpotWindowOpen(); ++i) Tick(spot);
+        });
+        c.plugIn();
+        EXPECT_EQ(said, std::vector<std::string>{"The instrument was not found. (Error 20304)"});
+        EXPECT_EQ(document->GetCount(), before + 1);
+        EXPECT_FALSE(AnySpotWindowOpen());
+        labWindow->SetModified(false);
+    }
 }
 
 // The box that says why a chart with device values took no reading runs a

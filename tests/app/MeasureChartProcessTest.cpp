@@ -83,6 +83,18 @@ std::string FirstRows(const char* path, int rows)
 
 std::string MeasureQuoted(const std::string& path) { return "\"" + path + "\""; }
 
+// The measured chart holds the chart's device values beside each reading:
+// rows[i] in the columns named, written with two decimals.
+void ExpectDeviceRows(cmsHANDLE it8, const std::vector<const char*>& columns,
+                      const std::vector<std::vector<double>>& rows)
+{
+    for (const char* column : columns) ASSERT_GE(cmsIT8FindDataFormat(it8, column), 0) << column;
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row)
+        for (size_t c = 0; c < columns.size(); ++c)
+            EXPECT_NEAR(MeasureValue(it8, row, columns[c]), rows[size_t(row)][c], kMeasureWritten)
+                << row << " " << columns[c];
+}
+
 // A chart of device values or spectra as CGATS text: one line per patch.
 std::string MeasureChartText(const std::string& fields, const std::vector<std::string>& rows)
 {
@@ -93,6 +105,24 @@ std::string MeasureChartText(const std::string& fields, const std::vector<std::s
     return text + "END_DATA\n";
 }
 
+
+// Measure... run on the chart with a VIPDENS 2000 on COM2 whose readings,
+// as the user takes them on the instrument, are the Lab given, each sent
+// once the driver has read the one before.
+ProgramRun MeasureWithVipdens(MeasuringProgramFolder& program, PtySimulator& sim, const std::string& chart,
+                              const std::vector<cmsCIELab>& labs)
+{
+    std::vector<SimReply> readings;
+    for (const cmsCIELab& lab : labs) {
+        char line[96];
+        std::snprintf(line, sizeof line, "L %.4f a %.4f b %.4f\r\n", lab.L, lab.a, lab.b);
+        readings.push_back(SimReply{line});
+    }
+    sim.SendPaced(readings, B19200, 400);
+    program.MapPort(2, sim.SlavePath());
+    program.ChooseDevice("DeviceVD2000", 0, 2);
+    return program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+}
 
 // A VIPDENS 2000 reads a ColorChecker row as the user measures it patch by
 // patch on the instrument: each reading is the Lab (D50) of the chart's
@@ -109,7 +139,6 @@ TEST(MeasureChartProcess, AVipdensReadsAColorCheckerRow)
 
     PtySimulator sim;
     ASSERT_TRUE(sim.Ready());
-    std::vector<SimReply> readings;
     std::vector<cmsCIELab> expected;
     for (int row = 0; row < 6; ++row) {
         const cmsCIEXYZ xyz = {MeasureValue(source.get(), row, "XYZ_X") / 100, MeasureValue(source.get(), row, "XYZ_Y") / 100,
@@ -117,15 +146,8 @@ TEST(MeasureChartProcess, AVipdensReadsAColorCheckerRow)
         cmsCIELab lab;
         cmsXYZ2Lab(cmsD50_XYZ(), &lab, &xyz);
         expected.push_back(lab);
-        char line[96];
-        std::snprintf(line, sizeof line, "L %.4f a %.4f b %.4f\r\n", lab.L, lab.a, lab.b);
-        readings.push_back(SimReply{line});
     }
-    sim.SendPaced(readings, B19200, 400);
-    program.MapPort(2, sim.SlavePath());
-    program.ChooseDevice("DeviceVD2000", 0, 2);
-
-    const ProgramRun run = program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+    const ProgramRun run = MeasureWithVipdens(program, sim, chart, expected);
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError;
     EXPECT_EQ(sim.PacedLeft(), 0u);
@@ -135,6 +157,29 @@ TEST(MeasureChartProcess, AVipdensReadsAColorCheckerRow)
     ExpectLabRows(measured.get(), expected);
     EXPECT_EQ(MeasureProperty(measured.get(), "INSTRUMENTATION"), "VIPDENS 2000");
     EXPECT_EQ(MeasureProperty(measured.get(), "MEASUREMENT_SOURCE"), "Illumination=D50\tObserverAngle=2\xB0\tWhiteBase=Abs");
+}
+
+// A printed chart measured before, its CMY device values beside its Lab,
+// measured again with a VIPDENS 2000: the new readings replace the Lab, and
+// the CMY values stay beside them.
+TEST(MeasureChartProcess, AChartsDeviceValuesStayBesideTheNewReadings)
+{
+    MeasuringProgramFolder program;
+    ASSERT_TRUE(program.Ready());
+    const std::vector<std::vector<double>> cmy = {{0, 0, 0}, {100, 0, 0}, {0, 50, 100}};
+    const std::string chart = program.Write(
+        "printed.txt", MeasureChartText("CMY_C CMY_M CMY_Y LAB_L LAB_A LAB_B",
+                                        {"0 0 0 95 0 2", "100 0 0 55 -37 -50", "0 50 100 70 30 70"}));
+    const std::vector<cmsCIELab> expected = {{94.1, 0.5, 1.5}, {54.2, -36.5, -49.25}, {68.75, 31.0, 71.5}};
+    PtySimulator sim;
+    ASSERT_TRUE(sim.Ready());
+    const ProgramRun run = MeasureWithVipdens(program, sim, chart, expected);
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError;
+    MeasureIt8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    ASSERT_TRUE(measured) << run.standardError;
+    ExpectLabRows(measured.get(), expected);
+    ExpectDeviceRows(measured.get(), {"CMY_C", "CMY_M", "CMY_Y"}, cmy);
 }
 
 // The serial DTP92 in the monitor dialog: its first reading is taken on the
@@ -182,6 +227,9 @@ TEST(MeasureChartProcess, ADtp92MeasuresADisplayInTheMonitorDialog)
     MeasureIt8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
     ASSERT_TRUE(measured) << run.standardError;
     ExpectLabRows(measured.get(), expected);
+    // The display's RGB stay beside the readings, so that a profile can be made of them.
+    ExpectDeviceRows(measured.get(), {"RGB_R", "RGB_G", "RGB_B"},
+                     {{255, 255, 255}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}});
     EXPECT_EQ(MeasureProperty(measured.get(), "INSTRUMENTATION"), "X-Rite Monitor Optimizer Serial");
     // The emission conditions come in double quotes, which a quoted keyword
     // value cannot hold: the chart keeps them as single quotes.

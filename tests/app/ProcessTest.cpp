@@ -270,15 +270,20 @@ TEST_F(Program, SettingsThatCannotBeSavedAtQuitAreSaid)
     QProcess* first = Launch({}, {"VANTARIS_TEST_QUIT_AFTER_MS=300"});
     ASSERT_EQ(Finish(first), 0);
     ASSERT_TRUE(std::filesystem::exists(settings));
+    // A file-size limit fails the write as a full disk does: 64 bytes fail
+    // the settings and leave the machine settings' short file, 1 byte fails
+    // both, and the file named is still the one whose change was lost.
     const struct {
         const char* what;
         bool readOnly;
-        bool full;  // a file-size limit fails the write as a full disk does
+        int full;  // the file-size limit in bytes, 0 for none
         const char* said;
     } cases[] = {
-        {"read-only", true, false, "message: Settings.txt could not be written: Permission denied."},
-        {"full", false, true, "message: Settings.txt could not be written: File too large."},
-        {"writable", false, false, nullptr},
+        {"read-only", true, 0, "message: Settings.txt could not be written: Permission denied."},
+        {"full", false, 64, "message: Settings.txt could not be written: File too large."},
+        {"full for the machine settings too", false, 1,
+         "message: Settings.txt could not be written: File too large."},
+        {"writable", false, 0, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -288,7 +293,7 @@ TEST_F(Program, SettingsThatCannotBeSavedAtQuitAreSaid)
         std::filesystem::permissions(settings, c.readOnly ? std::filesystem::perms(0444) : std::filesystem::perms(0644));
         QProcess* run = nullptr;
         {
-            std::unique_ptr<FileSizeLimit> limit(c.full ? new FileSizeLimit(64) : nullptr);
+            std::unique_ptr<FileSizeLimit> limit(c.full > 0 ? new FileSizeLimit(c.full) : nullptr);
             run = Launch({}, {"VANTARIS_TEST_QUIT_AFTER_MS=300"});
             EXPECT_EQ(Finish(run), 0);
         }
@@ -303,6 +308,7 @@ TEST_F(Program, SettingsThatCannotBeSavedAtQuitAreSaid)
         EXPECT_EQ(said, 1u) << errors;
         EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
         EXPECT_NE(errors.find(settings), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("/Machine/"), std::string::npos) << errors;
         std::ifstream after(settings);
         std::stringstream now;
         now << after.rdbuf();

@@ -906,6 +906,88 @@ TEST_F(TestChartWindow, ABlockMovesAlongItsLargerDisplacement)
     EXPECT_EQ(ColorOf(ragged->GetDocument(), 4), r1);
 }
 
+// A chart of 10 patches in rows of 3 shows its rows as columns, the last
+// of them short (patch 9 alone). A block Ctrl-dragged out and then dragged
+// by a plain press, as a person does it through the event loop, moves whole
+// or stops before a step that would take any of its patches beyond the
+// patches: it never tears, its marks stay on its patches, and every patch
+// keeps its name and device values.
+TEST_F(TestChartWindow, ABlockNeverTearsAtAShortLastColumn)
+{
+    const struct {
+        const char* name;
+        std::vector<int32_t> block;
+        int32_t from, to;
+        std::vector<int32_t> landed;  // where the block's patches are then
+    } cases[] = {
+        {"one column right into the short column", {6, 7}, 6, 9, {6, 7}},
+        {"two columns right, the second into the short column", {3, 4}, 3, 9, {6, 7}},
+        {"along full columns", {0, 1}, 0, 3, {3, 4}},
+        {"along the last row, to the left", {8, 5}, 8, 2, {5, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        THandleTC* chart = MakeLabDocument(10, 3);
+        ColorDataSet* device = DataSetCreate(kColorCMYK, 10, 3);
+        for (int32_t i = 0; i < 10; ++i) {
+            const double cmyk[4] = {double(i), 0, 0, 0};
+            ASSERT_EQ(DataSetSetValues(device, i, cmyk), kStatusOk);
+        }
+        ASSERT_EQ(chart->SetSecondDataSet(device), kStatusOk);
+        TTestChartDialog* window = OpenWindowOn(chart, c.name);
+        ASSERT_NE(window, nullptr);
+        QWidget* widget = UiWidgetOfHandle(window->GetWindow());
+        const auto at = [&](int32_t index) {
+            const GfxPoint local = PatchCentre(window, index);
+            return QPoint(GfxPointH(local), GfxPointV(local));
+        };
+        // The patch that came from place i (L* 10 + i) holds its name P<i>
+        // and its cyan i wherever it is.
+        const auto origin = [&](int32_t place) {
+            const int32_t from = int32_t(std::lround(ColorOf(window->GetDocument(), place)[0])) - 10;
+            char name[32] = "";
+            window->GetDocument()->GetPatchName(place, name, sizeof name);
+            double cmyk[10] = {};
+            EXPECT_EQ(DataSetGetColor(window->GetDocument()->GetSecondDataSet(), place, cmyk), kStatusOk);
+            EXPECT_EQ(name, "P" + std::to_string(from)) << place;
+            EXPECT_EQ(cmyk[0], from) << place;
+            return from;
+        };
+
+        services.ctrl = true;
+        QTest::mousePress(widget, Qt::LeftButton, Qt::ControlModifier, at(c.block.front()));
+        ProcessChartWindowEvents();
+        QTest::mouseMove(widget, at(c.block.back()));
+        ProcessChartWindowEvents();
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::ControlModifier, at(c.block.back()));
+        services.ctrl = false;
+        ProcessChartWindowEvents();
+        ASSERT_EQ(window->SelectedCount(), int32_t(c.block.size()));
+
+        QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at(c.from));
+        ProcessChartWindowEvents();
+        QTest::mouseMove(widget, at(c.to));
+        ProcessChartWindowEvents();
+        QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at(c.to));
+        ProcessChartWindowEvents();
+
+        std::vector<int32_t> origins;
+        for (int32_t place = 0; place < 10; ++place) origins.push_back(origin(place));
+        std::vector<int32_t> sorted = origins;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9})) << "a patch lost or doubled";
+        std::vector<bool> marked(10, false);
+        for (size_t k = 0; k < c.block.size(); ++k) {
+            EXPECT_EQ(origins[size_t(c.landed[k])], c.block[k]) << "block patch " << c.block[k];
+            marked[size_t(c.landed[k])] = true;
+        }
+        EXPECT_TRUE(DragMarksOf(window) == marked);
+        EXPECT_EQ(window->SelectedCount(), int32_t(c.block.size()));
+        EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
+        CloseAllDocumentWindows();
+    }
+}
+
 // A picture's pixels are no patches of a data set that a block move could
 // exchange: a marked block dragged by a plain press inside it leaves the
 // picture, its marks and what Undo would restore as they were (keeping the
@@ -944,6 +1026,83 @@ TEST_F(TestChartWindow, ABlockDraggedInAPictureLeavesItAndItsUndoAsTheyWere)
     EXPECT_EQ(document->IsModified(), 0);
     EXPECT_EQ(window->GetFilterSource(), nullptr);
     EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
+}
+
+// A picture's block copied, File > New, Paste: the pixels' RGB are the
+// colours, and no device values come with them (they would be a copy of the
+// colours): the export as measurement text asks nothing and writes the
+// file. The question stays where device values would be lost.
+TEST_F(TestChartWindow, APastedPictureBlockIsExportedWithoutAQuestion)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeDragPatternPicture(20, 10), "picture");
+    ASSERT_NE(window, nullptr);
+    window->FitSelection();
+    for (int32_t f = 2; f < 5; ++f)
+        for (int32_t s = 3; s < 5; ++s)
+            ASSERT_EQ(window->SetSelected(window->GetDocument()->IndexFromPosition(f, s), true), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(window, 302), kStatusOk);
+    ASSERT_EQ(NewUntitledDocument(), kStatusOk);
+    TTestChartDialog* pasted = OpenChartWindows().back();
+    ASSERT_NE(pasted, window);
+    ASSERT_EQ(ChartWindowSend(pasted, 303), kStatusOk);
+    THandleColor* document = pasted->GetDocument();
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(document->GetCount(), 6);
+    EXPECT_EQ(document->GetSecondDataSet(), nullptr);
+
+    const std::string path = folder.File("block.txt");
+    boxes.shown.clear();
+    boxes.answer = UiButton::No;
+    EXPECT_EQ(pasted->SaveDocumentAs(path.c_str()), kStatusOk);
+    for (const auto& box : boxes.shown) ADD_FAILURE() << box.text;
+    FileSpec spec;
+    ASSERT_EQ(PathSet(&spec, path.c_str()), kStatusOk);
+    THandleTC* read = THandleTC::OpenFile(&spec);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetColorDataType(), kColorRGB);
+    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(ColorOf(read, i), ColorOf(document, i)) << i;
+    read->Release();
+    boxes.answer = UiButton::Ok;
+    CloseAllDocumentWindows();
+}
+
+// Patches pasted or added into a picture's window have nowhere to go: the
+// paste, New Patches and an added colour are refused with the status whose
+// words say so (a script sees the failure, the menu shows the words), and
+// the picture and what Undo restores stay as they were.
+TEST_F(TestChartWindow, PatchesPastedIntoAPictureAreRefused)
+{
+    EXPECT_NE(UiStatusMessage(kStatusPictureTakesNoPatches).find("A picture takes no patches"), std::string::npos)
+        << UiStatusMessage(kStatusPictureTakesNoPatches);
+    TTestChartDialog* chart = OpenWindowOn(MakeLabDocument(12, 4), "chart");
+    chart->FitSelection();
+    for (int32_t i : {1, 2, 5, 6}) ASSERT_EQ(chart->SetSelected(i, true), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(chart, 302), kStatusOk);
+
+    TTestChartDialog* picture = OpenWindowOn(MakeDragPatternPicture(30, 20), "picture");
+    THandleColor* shown = picture->GetDocument();
+    const std::vector<double> first = ColorOf(shown, 0), last = ColorOf(shown, 599);
+    const double lab[10] = {50, 0, 0};
+    const double rgb[10] = {10, 20, 30};
+    const struct {
+        const char* name;
+        std::function<StatusCode()> act;
+    } steps[] = {
+        {"Paste", [&] { return ChartWindowSend(picture, 303); }},
+        {"New Patches", [&] { return ChartWindowSend(picture, 1510, 3); }},
+        {"a Lab colour added", [&] { return picture->AddColor(kColorLab, lab, 10); }},
+        {"an RGB colour added", [&] { return picture->AddColor(kColorRGB, rgb, 10); }},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(step.act(), kStatusPictureTakesNoPatches) << step.name;
+        EXPECT_EQ(picture->GetDocument(), shown) << step.name;
+        EXPECT_EQ(shown->GetCount(), 600) << step.name;
+        EXPECT_EQ(ColorOf(shown, 0), first) << step.name;
+        EXPECT_EQ(ColorOf(shown, 599), last) << step.name;
+        EXPECT_EQ(shown->IsModified(), 0) << step.name;
+        EXPECT_EQ(picture->GetFilterSource(), nullptr) << step.name;
+    }
+    CloseAllDocumentWindows();
 }
 
 TEST_F(TestChartWindow, AMovedPatchTakesItsStoredNameAndOnlyThat)

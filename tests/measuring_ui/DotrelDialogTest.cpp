@@ -563,10 +563,21 @@ protected:
         return at == std::string::npos ? "" : log.substr(at + key.size(), log.find('\n', at) - at - key.size());
     }
 
-    TDotrelDevice device{"DeviceDotrel"};
+    // The hand-held of the SDK, its polls for a press counted.
+    class CountingDotrel : public TDotrelDevice {
+    public:
+        CountingDotrel() : TDotrelDevice("DeviceDotrel") {}
+        bool IsEventPending() override
+        {
+            ++polls;
+            return TDotrelDevice::IsEventPending();
+        }
+        int polls = 0;
+    };
+    CountingDotrel device;
     SetPtr reference = LabChart(12, 4, nullptr);
     SetPtr chart{DataSetClone(reference.get())};
-    TReadDotrelDialog dialog;
+    PreviewRecorder dialog;
 };
 
 } // namespace
@@ -726,47 +737,69 @@ TEST_F(DotrelDialogRun, APressBeforeTheRunStartsStoresNothing)
 
 // The hand-held unplugged during a run, in patch mode and in strips: the
 // window says the instrument is not found (once, not with every tick), stores
-// nothing and keeps the patch or strip it waits for; Start says it again.
-// Plugged in again, the next press is stored where the run waited.
-TEST_F(SimulatedLumivisRun, AnUnpluggedHandHeldIsSaidAndTheRunWaitsWhereItWas)
+// nothing and keeps the patch or strip it waits for. Then it waits quietly
+// for the user, plugged in again or not: no poll of the instrument, no read,
+// no strip preview or patch drawn anew, until Start tries the instrument
+// again (and says it again while it is gone). Plugged in again just after
+// the poll that found it gone, the read of that poll stores nothing (the
+// SDK's samples are an older reading); Start then measures the patch the
+// run waited for.
+TEST_F(SimulatedLumivisRun, AnUnpluggedHandHeldIsSaidAndTheRunWaitsQuietlyWhereItWas)
 {
     const std::string lost = LangGetString(kStatusInstrumentNotFound);
     g_script = [&](TMeasureDialog* d) {
         auto* dotrel = static_cast<TReadDotrelDialog*>(d);
+        QWidget* window = WindowTitled("Measurement");
+        EXPECT_NE(window, nullptr);
         EXPECT_EQ(dotrel->GetScanMode(), kDotrelScanPatch);
         TakeFlatReading(0.2f);
         Tick(d, 2);
         EXPECT_TRUE(d->IsMeasured(0));
         const int32_t waiting = d->GetCurrent();
         LumivisSimUnplug(1);
+        for (int i = 0; i < 3 && d->GetState() != kMeasurePending; ++i) Tick(d, 1);
+        EXPECT_EQ(d->GetState(), kMeasurePending);
+        LumivisSimUnplug(0);
         Tick(d, 2);
         EXPECT_EQ(ItemText(d, 2), lost);
         EXPECT_TRUE(d->InstrumentLost());
         EXPECT_EQ(d->GetCurrent(), waiting);
         EXPECT_FALSE(d->IsMeasured(waiting));
-        // Said once: later ticks leave the window as it is.
-        d->SetItemText(2, "");
-        Tick(d, 6);
-        EXPECT_EQ(ItemText(d, 2), "");
-        EXPECT_EQ(d->FirstUnmeasured(), 1);
+
+        // Said once, and quiet from then on.
+        const auto quietFor = [&](int ticks, const char* step) {
+            d->SetItemText(2, "");
+            IdlePaintCounter::Settle();
+            IdlePaintCounter paints;
+            const int polls = device.polls;
+            dialog.cells.clear();
+            const std::string sdk = LumivisSimLog();
+            Tick(d, ticks);
+            if (window != nullptr) EXPECT_EQ(paints.IdleFor(100)[window], 0) << step;
+            EXPECT_EQ(device.polls, polls) << step;
+            EXPECT_TRUE(dialog.cells.empty()) << step;
+            EXPECT_EQ(std::string(LumivisSimLog()), sdk) << step;
+            EXPECT_EQ(ItemText(d, 2), "") << step;
+            EXPECT_EQ(d->FirstUnmeasured(), 1) << step;
+        };
+        quietFor(6, "plugged in again");
         // Start tries the instrument again and says it is still gone.
+        LumivisSimUnplug(1);
         d->ItemHit(nullptr, kMeasureItemStart);
         Tick(d, 2);
         EXPECT_EQ(ItemText(d, 2), lost);
         d->ItemHit(nullptr, kMeasureItemStop);
-        // Plugged in again just after a poll found it gone: the read of
-        // that poll stores nothing (the SDK's samples are an older reading).
-        for (int i = 0; i < 3 && d->GetState() != kMeasurePending; ++i) Tick(d, 1);
-        EXPECT_EQ(d->GetState(), kMeasurePending);
+        quietFor(6, "still unplugged after Stop");
+        // Plugged in, Start measures the patch the run waited for.
         LumivisSimUnplug(0);
-        Tick(d, 3);
-        EXPECT_FALSE(d->IsMeasured(waiting));
-        // The next press is the patch the run waited for.
-        TakeFlatReading(0.3f);
+        const std::vector<float> flat(36, 0.3f);
+        LumivisSimSetSamples(flat.data(), 1);
+        d->ItemHit(nullptr, kMeasureItemStart);
         Tick(d, 2);
         EXPECT_TRUE(d->IsMeasured(waiting));
         EXPECT_FALSE(d->InstrumentLost());
         EXPECT_NE(ItemText(d, 2), lost);
+        d->ItemHit(nullptr, kMeasureItemStop);
 
         // Strips: a scan asked for while the instrument is gone.
         Choose(d, kDotrelItemMode, kDotrelScanGap);

@@ -14,6 +14,7 @@
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "colorimetry/Spaces/ColorConvert.h"
+#include "foundation/Resources/Languages.h"
 #include "measuring/Clock/MeasuringClock.h"
 #include "sim/OrvikSimulator.h"
 #include "sim/SimPorts.h"
@@ -368,4 +369,54 @@ TEST_F(OrvikSimulatedRuns, PatchesSkippedWithTheArrowAreAskedForBeforeTheRunEnds
                 EXPECT_NEAR(stored[b], presses[size_t(k)].spectrum[b], 0.005) << order[k] << " " << b;
         }
     }
+}
+
+// The Ocello unplugged in the middle of a chart run: the next poll finds its
+// line gone and the window says the instrument is not found, without waiting
+// for Start; it stores nothing more and keeps the patch it waits for. Start
+// then says the same, not a serial-line fault.
+TEST_F(OrvikSimulatedRuns, AnOcelloUnpluggedMidRunIsSaidWithoutStart)
+{
+    OrvikSimConfig config;
+    config.name = "Ocello 2";
+    config.wantsWakeUp = true;
+    std::vector<OrvikSimPatch> presses(2);
+    for (size_t p = 0; p < presses.size(); ++p) presses[p].spectrum.fill(0.2 + 0.3 * double(p));
+    config.presses = presses;
+    OrvikSimulator ocello(sim, config);
+    device = new TOrvikDevice(kOrvikOcello);
+    ASSERT_EQ(device->Open(kMeasureReflectanceSpectrum, 2), kStatusOk);
+    RunSetPtr chart(DataSetCreate(kColorSpkt, 6, 6));
+    RunSetPtr reference(DataSetCreate(kColorLab, 6, 6));
+    const std::string lost = LangGetString(kStatusInstrumentNotFound);
+    const auto infoText = [](TDialog* d) {
+        char text[512] = {};
+        d->GetItemText(kMeasureItemInfo, text, sizeof text);
+        return std::string(text);
+    };
+    auto* dialog = new TReadOrvikDevDialog();
+    g_runScript = [&](TDialog* d) {
+        auto* run = static_cast<TReadOrvikDevDialog*>(d);
+        run->DelayChooser().SetSelection(4);
+        d->ItemHit(nullptr, 11);
+        const auto runUntil = [&](const std::function<bool()>& done) {
+            for (int i = 0; i < 400 && d->IsOpen() && !done(); ++i) d->OnIdle(nullptr);
+            return done();
+        };
+        ASSERT_TRUE(runUntil([&] { return run->GetCurrent() == 2; }));
+        sim.Unplug();
+        ASSERT_TRUE(runUntil([&] { return run->InstrumentLost(); }));
+        EXPECT_EQ(infoText(d), lost);
+        EXPECT_EQ(run->GetCurrent(), 2);
+        EXPECT_EQ(run->FirstUnmeasured(), 2);
+        d->SetItemText(kMeasureItemInfo, "");
+        d->ItemHit(nullptr, kMeasureItemStart);
+        ASSERT_TRUE(runUntil([&] { return !infoText(d).empty(); }));
+        EXPECT_EQ(infoText(d), lost);
+        EXPECT_EQ(run->FirstUnmeasured(), 2);
+        d->Close();
+    };
+    EXPECT_EQ(DeviceMeasureChart(dialog, device, "Ocello", nullptr, reference.get(), chart.get(), nullptr, nullptr),
+              kStatusCancelled);
+    dialog->Release();
 }

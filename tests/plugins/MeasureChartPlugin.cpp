@@ -4,7 +4,8 @@
 // preferences name ("DeviceName", "DeviceMode", "SerialPortSelection"),
 // and runs the instrument library's DoMeasureChart with the document's set as
 // reference and a clone of it as the chart. The chart is saved to the path in
-// VANTARIS_TEST_MEASURED_CHART, and "measure: <status>" goes to stderr.
+// VANTARIS_TEST_MEASURED_CHART with the document's device values beside the
+// readings, and "measure: <status>" goes to stderr.
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/Documents/ColorDocument.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
@@ -44,13 +45,30 @@ Type* HostObjectOf(const void* target, const TKelObject* self)
     return nullptr;
 }
 
-// The data set of the colour document whose window is the target.
-ColorDataSet* DocumentSetOf(const void* target, const TKelObject* self)
+// The colour document whose window is the target.
+THandleColor* DocumentOf(const void* target, const TKelObject* self)
 {
     if (target == nullptr) return nullptr;
     TBasicColorDlg* window = HostObjectOf<TBasicColorDlg>(target, self);
-    THandleColor* document = window != nullptr ? window->GetDocument() : nullptr;
+    return window != nullptr ? window->GetDocument() : nullptr;
+}
+
+// The data set of the colour document whose window is the target.
+ColorDataSet* DocumentSetOf(const void* target, const TKelObject* self)
+{
+    THandleColor* document = DocumentOf(target, self);
     return document != nullptr ? document->GetDataSet() : nullptr;
+}
+
+// The device values of the document's patches: its own set when its colours
+// are device values (a display chart's RGB), else the device values beside
+// its colours; null when it has none.
+const ColorDataSet* DeviceValuesOf(THandleColor* document)
+{
+    if (document == nullptr) return nullptr;
+    if (const ColorDataSet* second = document->GetSecondDataSet()) return second;
+    const ColorDataSet* set = document->GetDataSet();
+    return set != nullptr && !DocumentHasDeviceCompanion(set) ? set : nullptr;
 }
 
 struct DeviceChoice {
@@ -72,7 +90,7 @@ DeviceChoice ChosenDevice(const TKelObject* self)
     return choice;
 }
 
-StatusCode MeasureChart(ColorDataSet* reference, UiWindow owner, const TKelObject* self)
+StatusCode MeasureChart(ColorDataSet* reference, const ColorDataSet* device, UiWindow owner, const TKelObject* self)
 {
     void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_NOLOAD);
     if (library == nullptr) return kStatusFileNotFound;
@@ -90,9 +108,12 @@ StatusCode MeasureChart(ColorDataSet* reference, UiWindow owner, const TKelObjec
     }
     const StatusCode status = measure(module, choice.mode, choice.port, nullptr, reference, chart, nullptr, owner);
     module->Release();
+    // The measuring window turns the chart into readings in place: the
+    // device values each reading was made of go beside them, or a display
+    // or printer could not be characterised from the result.
     const char* path = std::getenv("VANTARIS_TEST_MEASURED_CHART");
     StatusCode saved = kStatusOk;
-    if (path != nullptr && path[0] != '\0') saved = DataSetSaveFile(chart, nullptr, path);
+    if (path != nullptr && path[0] != '\0') saved = DataSetSaveFile(chart, device, path);
     DataSetFree(chart);
     return status != kStatusOk ? status : saved;
 }
@@ -126,11 +147,12 @@ public:
     StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override
     {
         if (event == nullptr || event->target == nullptr || commandCode != kMeasureCommand) return kStatusOk;
-        ColorDataSet* reference = DocumentSetOf(event->target, this);
+        THandleColor* document = DocumentOf(event->target, this);
+        ColorDataSet* reference = document != nullptr ? document->GetDataSet() : nullptr;
         if (reference == nullptr) return kStatusOk;
         const auto owner = static_cast<UiWindow>(const_cast<void*>(event->target));
         g_measuring = true;
-        const StatusCode status = MeasureChart(reference, owner, this);
+        const StatusCode status = MeasureChart(reference, DeviceValuesOf(document), owner, this);
         g_measuring = false;
         std::fprintf(stderr, "measure: %d\n", static_cast<int>(status));
         std::fflush(stderr);

@@ -2,6 +2,8 @@
 // About text and the files of the command line.
 #include "ui/Windows/MainObj.h"
 
+#include "foundation/Files/AtomicFile.h"
+
 #include "foundation/Files/FileUtils.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/System/Memory.h"
@@ -160,16 +162,27 @@ StatusCode TMainObj::SavePrefs()
     // A list that could not be read is saved only when its tree does not
     // exist: saving it would replace the stored settings with an empty list.
     StatusCode first = kStatusOk;
+    AtomicSaveFailure firstFailure;
     if (userPrefs_ != nullptr) {
         if (userLoaded_ || TreeMissing(kRegCurrentUser, name, nullptr))
             first = PrefsSaveUser(userPrefs_, name, nullptr);
+        if (first != kStatusOk) firstFailure = AtomicLastSaveFailure();
         PListFree(userPrefs_, true);
         userPrefs_ = nullptr;
     }
     if (machinePrefs_ != nullptr) {
         if (machineLoaded_ || TreeMissing(kRegLocalMachine, name, "MchPrefs")) {
             const StatusCode status = PrefsSaveMachine(machinePrefs_, name, "MchPrefs");
-            if (first == kStatusOk) first = status;
+            if (first == kStatusOk) {
+                first = status;
+            } else if (firstFailure.error != 0) {
+                // The failure answered is the first one: so is the file it
+                // names (the settings whose change was lost, not the machine
+                // settings saved after them on the same full disk).
+                AtomicNoteSaveFailure(firstFailure.path.c_str(), firstFailure.error);
+            } else {
+                AtomicForgetSaveFailure();
+            }
         }
         PListFree(machinePrefs_, true);
         machinePrefs_ = nullptr;

@@ -17,6 +17,7 @@
 #include "colordata/DataSetTestSupport.h"
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colorimetry/Spaces/ColorFormulas.h"
+#include "colorimetry/Spaces/ColorTags.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -218,6 +219,44 @@ TEST(DataSetClipboard, RoundTripOfSetAndDeviceSet)
     DataSetGetColor(device.get(), 0, c);
     EXPECT_EQ(c[3], 40);
     EXPECT_EQ(DataSetCopyToClipboard(nullptr, nullptr), kStatusCancelled);
+}
+
+// The device values pasted are those the text holds beside its colours, as
+// a file's are read: colours that are device values themselves (a picture's
+// RGB, a chart's CMYK) bring none of their own kind, which would only copy
+// them; a group of another kind beside them is theirs.
+TEST(DataSetClipboard, DeviceValuesAreTheGroupBesideTheColours)
+{
+    const struct {
+        const char* name;
+        ColorDataType colours, device;  // device kNone: none copied
+        ColorDataType pastedDevice;      // kNone: none pasted
+    } cases[] = {
+        {"picture RGB", kColorRGB, kColorNone, kColorNone},
+        {"CMYK chart", kColorCMYK, kColorNone, kColorNone},
+        {"Lab alone", kColorLab, kColorNone, kColorNone},
+        {"Lab beside CMYK", kColorLab, kColorCMYK, kColorCMYK},
+        {"Lab beside RGB", kColorLab, kColorRGB, kColorRGB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int channels = ColorGetChannelCount(c.colours);
+        std::vector<double> first(size_t(channels), 20.0), second(size_t(channels), 40.0);
+        if (c.colours == kColorLab) first = {50, 1, 2}, second = {60, -3, 4};
+        DataSetPtr colours = MakeSetOf(c.colours, {first, second});
+        DataSetPtr device = c.device != kColorNone ? MakeSetOf(c.device, {{10, 20, 30, 40}, {0, 0, 0, 100}})
+                                                   : DataSetPtr();
+        ASSERT_EQ(DataSetCopyToClipboard(colours.get(), device.get()), kStatusOk);
+        ColorDataSet* pastedSecond = nullptr;
+        DataSetPtr pasted(DataSetPasteFromClipboard(&pastedSecond));
+        DataSetPtr pastedDevice(pastedSecond);
+        ASSERT_NE(pasted, nullptr);
+        EXPECT_EQ(pasted->colorSpace, c.colours);
+        EXPECT_EQ(DataSetGetColorSpace(pastedDevice.get()), c.pastedDevice);
+        double value[kColorValueChannels] = {};
+        ASSERT_EQ(DataSetGetColor(pasted.get(), 1, value), kStatusOk);
+        EXPECT_EQ(std::vector<double>(value, value + channels), second);
+    }
 }
 
 TEST(DataSetSpectral, ColoursOfSpectraAndAdaptation)

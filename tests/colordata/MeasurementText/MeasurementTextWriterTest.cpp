@@ -299,6 +299,30 @@ TEST(MeasurementTextWriter, DeviceColumnsOfASecondSet)
     EXPECT_EQ(LineStarting(text, "NUMBER_OF_FIELDS"), "NUMBER_OF_FIELDS\t12");
 }
 
+// Device values are left out of the text only where they have no columns
+// and differ from the colours written: device values of another kind get
+// columns; the colours' own kind that equals them is in the file as the
+// colours (a pasted picture block's RGB, which a save must not ask about).
+TEST(MeasurementTextWriter, DeviceValuesLeftOutOnlyWhereTheyDiffer)
+{
+    const struct {
+        const char* name;
+        DataSetPtr colours, device;
+        bool leftOut;
+    } cases[] = {
+        {"converted CMYK beside printed CMYK", MakeSetOf(kColorCMYK, {{1, 2, 3, 4}, {5, 6, 7, 9}}),
+         MakeSetOf(kColorCMYK, {{1, 2, 3, 4}, {5, 6, 7, 8}}), true},
+        {"the same CMYK twice", MakeSetOf(kColorCMYK, {{1, 2, 3, 4}, {5, 6, 7, 8}}),
+         MakeSetOf(kColorCMYK, {{1, 2, 3, 4}, {5, 6, 7, 8}}), false},
+        {"the same RGB twice", MakeSetOf(kColorRGB, {{255, 0, 9}}), MakeSetOf(kColorRGB, {{255, 0, 9}}), false},
+        {"Lab beside CMYK", MakeSetOf(kColorLab, {{50, 0, 0}, {60, 1, 2}}),
+         MakeSetOf(kColorCMYK, {{1, 2, 3, 4}, {5, 6, 7, 8}}), false},
+        {"no device values", MakeSetOf(kColorRGB, {{255, 0, 9}}), DataSetPtr(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DataSetTextLeavesOutDeviceValues(c.colours.get(), c.device.get()), c.leftOut) << c.name;
+}
+
 TEST(MeasurementTextWriter, ASecondSetWithFewerPatchesIsRefusedNotOverread)
 {
     DataSetPtr lab = MakeSetOf(kColorLab, {{50, 0, 0}, {60, 1, 2}, {70, 0, 0}});
