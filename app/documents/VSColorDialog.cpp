@@ -377,6 +377,20 @@ StatusCode TVSColorDialog::RefreshInfoWindow()
     return kStatusOk;
 }
 
+StatusCode TVSColorDialog::UpdateFromDocument()
+{
+    const StatusCode status = TVSPIColorDlg::UpdateFromDocument();
+    DocumentNoteContentChanged(this);
+    return status;
+}
+
+StatusCode TVSColorDialog::FollowContentChange()
+{
+    SyncModified();
+    Rebuild();
+    return kStatusOk;
+}
+
 void TVSColorDialog::Rebuild()
 {
     EraseGrid();

@@ -128,7 +128,7 @@ protected:
             break;
         case Way::FileClose:
             window->Activate();
-            QTRY_VERIFY_WITH_TIMEOUT(UiGetFrontWindow() == window->GetWindow(), 10000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return UiGetFrontWindow() == window->GetWindow(); }, 10000));
             EXPECT_EQ(RouteMenuCommand(kFileCloseItem), kStatusOk);
             break;
         case Way::Quit:
