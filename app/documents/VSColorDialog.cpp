@@ -239,7 +239,10 @@ StatusCode TVSColorDialog::EditPatch(bool doubleClick)
     status = document_->SetColor(index, colour);
     if (status != kStatusOk) return status;
     SetModified(true);
-    return InvalidatePatch(index);
+    InvalidatePatch(index);
+    // The views that follow the whole content (the histogram, the
+    // comparisons) take the typed values as they take a filter's.
+    return FollowContentChange();
 }
 
 int32_t TVSColorDialog::AskSaveBeforeClose(TDialog* owner)

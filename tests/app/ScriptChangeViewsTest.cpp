@@ -1,10 +1,10 @@
 // A script's change to a document reaches every window that shows it, as a
 // filter's change does: FOGRA39L with its histogram (Tools > Show Histogram)
 // and compared with FOGRA40L (Special > Comparing...), changed by Lua texts
-// run from the script window (setcolor, setname, replacedoc) and by a command
-// script (revert). After each change the histogram and the comparison show
-// what fresh ones would, computed here on their own, and the window's mark
-// says that the content holds changes.
+// run from the script window (setcolor, setname, replacedoc), by a command
+// script (revert) and by a patch typed in the window. After each change the
+// histogram and the comparison show what fresh ones would, computed here on
+// their own, and the window's mark says that the content holds changes.
 #include "DocumentTestSupport.h"
 
 #include "app/AppReceivers.h"
@@ -17,6 +17,7 @@
 #include "colordata/DataSet/DataSet.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/Streams/Streams.h"
+#include "support/ModalEntryAnswer.h"
 #include "support/TempFolder.h"
 #include "ui/Displays/HistogramDisplay.h"
 #include "ui/Windows/MainObj.h"
@@ -240,6 +241,24 @@ TEST_F(ScriptChangeViews, TheHistogramAndTheComparisonFollowEveryChange)
     viewsFollow("setname");
     EXPECT_EQ(fogra39->GetDocument()->IsModified(), 1);
     EXPECT_EQ(fogra39->GetUserValue(), 1u);
+
+    // Not a script's change, but one through the same views: a patch typed
+    // anew in the window (a double click, the values, Enter).
+    {
+        const UiRunModalHook cancelling = UiSetRunModalHook([](TDialog*) { return kUiRunModalAsUsual; });
+        constexpr int32_t kTyped = 1000;
+        bool answered = false;
+        AnswerNextModalEntry("0 0 0", EntryEnd::Enter, &answered);
+        MouseAt(services, fogra39, kTyped);
+        const GfxPoint centre = PatchCentre(fogra39, kTyped);
+        QTest::mouseDClick(UiWidgetOfHandle(fogra39->GetWindow()), Qt::LeftButton, Qt::NoModifier,
+                           QPoint(GfxPointH(centre), GfxPointV(centre)));
+        Settle();
+        UiSetRunModalHook(cancelling);
+        ASSERT_TRUE(answered);
+        ASSERT_EQ(ColorOf(fogra39->GetDocument(), kTyped), std::vector<double>({0, 0, 0}));
+        viewsFollow("a patch typed");
+    }
 
     // Another document in the window: six patches, no comparison.
     Execute(script, "n = newdoc('Lab', 6, 3)\n"
