@@ -465,12 +465,24 @@ StatusCode TStatistics2Dlg::OnInitDialog()
 StatusCode TStatistics2Dlg::OnActivate(TKelEvent* event)
 {
     const StatusCode status = TStatisticsDlg::OnActivate(event);
+    FollowDocumentWindows();
+    return status;
+}
+
+void TStatistics2Dlg::FollowDocumentWindows()
+{
     const int32_t reference = referenceChooser_.GetSelection(), sample = sampleChooser_.GetSelection();
     FillChoosers();
     referenceChooser_.SetSelection(reference);
     sampleChooser_.SetSelection(sample);
     ApplyChoice();
-    return status;
+}
+
+bool TStatistics2Dlg::Compares(const TBasicColorDlg* window)
+{
+    for (const int32_t entry : {referenceChooser_.GetSelection(), sampleChooser_.GetSelection()})
+        if (entry >= 1 && entry <= static_cast<int32_t>(windows_.size()) && windows_[entry - 1] == window) return true;
+    return false;
 }
 
 StatusCode TStatistics2Dlg::ItemHit(TKelEvent* event, int16_t item)
@@ -596,6 +608,18 @@ namespace {
 
 StatusCode CompareColorDocument(TVSColorDialog* window) { return CompareWindowWithDocument(window); }
 
+// A document window's content changed: every comparing window that shows its
+// set compares anew at once, as a filter's change or an activation makes it.
+void FollowChangedDocument(TVSColorDialog* window)
+{
+    std::vector<TStatistics2Dlg*> following;
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object))
+        if (auto* comparing = dynamic_cast<TStatistics2Dlg*>(object);
+            comparing != nullptr && comparing->IsOpen() && comparing->Compares(window))
+            following.push_back(comparing);
+    for (TStatistics2Dlg* comparing : following) comparing->FollowDocumentWindows();
+}
+
 } // namespace
 
 bool AnyColorDocumentWindow()
@@ -612,5 +636,6 @@ void InstallStatisticsWindows()
     AppSetToolReceiver(AppTool::Comparing, OpenComparingWindow);
     AppSetColorDocumentQuery(AnyColorDocumentWindow);
     DocumentSetCompareHandler(CompareColorDocument);
+    DocumentSetChangeFollower(FollowChangedDocument);
     IccSetStatisticsWindowOpener(OpenStatisticsWindow);
 }

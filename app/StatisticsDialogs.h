@@ -97,6 +97,11 @@ public:
     const std::vector<TBasicColorDlg*>& GetListedWindows() const { return windows_; }
     int32_t GetReferenceEntry() { return referenceChooser_.GetSelection(); }
     int32_t GetSampleEntry() { return sampleChooser_.GetSelection(); }
+    // Lists the document windows again, keeps both choices (by position) and
+    // compares anew, as on activation.
+    void FollowDocumentWindows();
+    // Whether the reference or the sample chosen is the window's set.
+    bool Compares(const TBasicColorDlg* window);
 
 protected:
     // Empties both choosers and lists the document windows again.

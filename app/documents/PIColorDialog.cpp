@@ -26,6 +26,16 @@ void TVSPIColorDlg::CloseFilter()
     SetFilter(nullptr);
 }
 
+void TVSPIColorDlg::EndFilter()
+{
+    if (TFilterDialog* filter = GetFilter()) {
+        filter->Retain();
+        filter->Cancel();
+        filter->Release();
+    }
+    CloseFilter();
+}
+
 StatusCode TVSPIColorDlg::DoCommand(TKelEvent* event, int32_t commandCode)
 {
     const intptr_t parameter = event != nullptr ? event->GetParameter() : 0;
@@ -75,7 +85,7 @@ bool TVSPIColorDlg::IsCommandEnabled(TKelEvent* event)
 
 StatusCode TVSPIColorDlg::Close()
 {
-    CloseFilter();
+    EndFilter();
     return TViewColorDlg::Close();
 }
 

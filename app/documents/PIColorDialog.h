@@ -70,6 +70,10 @@ public:
 protected:
     // Sends 404 to the attached filter and forgets it.
     void CloseFilter();
+    // Ends the attached filter as its Cancel does: a preview nobody accepted
+    // goes (the content from before the filter is shown again), then the
+    // filter closes. A closing window ends its filter so.
+    void EndFilter();
     std::string WindowTitle();
     // 20109 when a result holds a value that is not a finite number while the
     // kept source held none (a filter or a tool overflowed); else 0.

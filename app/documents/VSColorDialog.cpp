@@ -245,7 +245,10 @@ StatusCode TVSColorDialog::EditPatch(bool doubleClick)
     status = document_->SetColor(index, colour);
     if (status != kStatusOk) return status;
     SetModified(true);
-    return InvalidatePatch(index);
+    InvalidatePatch(index);
+    // The views that follow the whole content (the histogram, the
+    // comparisons) take the typed values as they take a filter's.
+    return FollowContentChange();
 }
 
 int32_t TVSColorDialog::AskSaveBeforeClose(TDialog* owner)
@@ -254,8 +257,11 @@ int32_t TVSColorDialog::AskSaveBeforeClose(TDialog* owner)
     if (discardOnClose_) return 1;
     if (PListGetInt(UiMainPrefs(), kPrefAskBeforeClose, 1) == 0) return 1;
     // A cleared window still holds the content it cleared, for Undo: its
-    // changes are lost with the window as well.
-    const THandleColor* content = document_ != nullptr ? document_ : GetFilterSource();
+    // changes are lost with the window as well. A filter's preview is no
+    // change of the document until its OK: the question is about the content
+    // from before the filter, which closing gets back.
+    const bool previewing = GetFilter() != nullptr;
+    const THandleColor* content = document_ != nullptr && !previewing ? document_ : GetFilterSource();
     if (content == nullptr || content->IsModified() == 0) return 1;
     // With several documents open the question must say which one it means.
     char title[kDlgTextLimit] = {};
@@ -273,7 +279,8 @@ int32_t TVSColorDialog::AskSaveBeforeClose(TDialog* owner)
     }
     if (answer == kStatusCancelled) return 0;
     // What is saved is the content with the changes: a cleared one is shown
-    // again first.
+    // again first, and a preview ends as its Cancel ends it.
+    if (previewing) EndFilter();
     if (document_ == nullptr) UndoFilter();
     std::string target;
     // The save's reason for a refusal reaches the alert through the scope.
@@ -376,6 +383,20 @@ StatusCode TVSColorDialog::DetachDocument(bool release)
 StatusCode TVSColorDialog::RefreshInfoWindow()
 {
     if (THandleColorInfoDlg* info = ColorInfoFindOpen()) info->Refresh();
+    return kStatusOk;
+}
+
+StatusCode TVSColorDialog::UpdateFromDocument()
+{
+    const StatusCode status = TVSPIColorDlg::UpdateFromDocument();
+    DocumentNoteContentChanged(this);
+    return status;
+}
+
+StatusCode TVSColorDialog::FollowContentChange()
+{
+    SyncModified();
+    Rebuild();
     return kStatusOk;
 }
 

@@ -77,6 +77,12 @@ public:
     virtual StatusCode RefreshInfoWindow();
     // Redraws the patch; an open spectral display follows it.
     StatusCode InvalidatePatch(int32_t index) override;
+    // After the base, the comparisons that show this window's set follow it.
+    StatusCode UpdateFromDocument() override;
+    // The content was changed in place from outside the window (a script):
+    // the grid, every view that follows the window and its mark are brought
+    // up to date as after a filter's run.
+    virtual StatusCode FollowContentChange();
     // The open spectral display of this window, null when it has gone.
     TSpectralColorDisplay* SpectralDisplay() const;
 

@@ -325,7 +325,17 @@ int SetName(lua_State* state)
     THandleColor* document = ToDocument(state, 1, kUsage);
     const int32_t index = Index(ToNumber(state, 2, kUsage), false);
     const char* name = ToText(state, 3, kUsage);
-    if (document != nullptr) document->SetPatchName(index, name);
+    if (document == nullptr) return 0;
+    char before[256] = "", after[256] = "";
+    document->GetPatchName(index, before, sizeof before);
+    document->SetPatchName(index, name);
+    document->GetPatchName(index, after, sizeof after);
+    // A patch renamed is a change to keep, as a renaming in the window is (a
+    // picture's pixels have no names to change).
+    if (std::strncmp(before, after, sizeof before) != 0) {
+        document->SetModified(1);
+        Bridge().InvalidatePatch(document, index);
+    }
     return 0;
 }
 

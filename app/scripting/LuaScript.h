@@ -28,7 +28,8 @@ public:
     virtual bool HasWindow(THandleColor* document) = 0;
     virtual StatusCode GetTitle(THandleColor* document, std::string* title) = 0;
     virtual StatusCode SetTitle(THandleColor* document, const char* title) = 0;
-    // The window redraws one patch after a script changed it.
+    // The window redraws one patch after a script changed its values or its
+    // name; the views that follow the whole content follow when the run ends.
     virtual void InvalidatePatch(THandleColor* document, int32_t index) = 0;
     virtual StatusCode GetSelection(THandleColor* document, int32_t index, bool* on) = 0;
     virtual StatusCode SetSelection(THandleColor* document, int32_t index, bool on) = 0;
@@ -54,7 +55,8 @@ public:
         (void)elapsedMs;
         return kStatusOk;
     }
-    // The run has ended: what RunProgress showed goes.
+    // The run has ended: what RunProgress showed goes, and every window whose
+    // content the run changed is brought up to date as after a filter's run.
     virtual void RunEnded() {}
 };
 

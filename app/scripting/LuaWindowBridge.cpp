@@ -13,7 +13,9 @@
 #include "ui/Dialogs/StandardDialogs.h"
 #include "ui/Windows/MainObj.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -66,11 +68,16 @@ public:
     StatusCode SetTitle(THandleColor* document, const char* title) override
     {
         TVSColorDialog* window = FindWindow(document);
-        return window != nullptr ? window->SetTitle(title) : StatusCode{kStatusGeneralError};
+        if (window == nullptr) return kStatusGeneralError;
+        NoteChanged(window);
+        return window->SetTitle(title);
     }
     void InvalidatePatch(THandleColor* document, int32_t index) override
     {
-        if (TVSColorDialog* window = FindWindow(document)) window->InvalidatePatch(index);
+        TVSColorDialog* window = FindWindow(document);
+        if (window == nullptr) return;
+        window->InvalidatePatch(index);
+        NoteChanged(window);
     }
     StatusCode GetSelection(THandleColor* document, int32_t index, bool* on) override
     {
@@ -143,11 +150,27 @@ public:
     {
         if (progressOpen_) UiCloseProgress();
         progressOpen_ = false;
+        // Every window whose content the run changed is brought up to date
+        // once, with all that follows it, as after a filter's run.
+        std::vector<TVSColorDialog*> changed;
+        changed.swap(changed_);
+        for (TVSColorDialog* window : changed)
+            if (KelFindObject(window) == window && window->IsOpen()) window->FollowContentChange();
     }
 
 private:
+    // A patch redraws at once; the views that follow the whole content (the
+    // histogram, the comparisons, the grid's layout) follow when the run
+    // ends, so that a run changing every patch costs one update, not one for
+    // each patch.
+    void NoteChanged(TVSColorDialog* window)
+    {
+        if (std::find(changed_.begin(), changed_.end(), window) == changed_.end()) changed_.push_back(window);
+    }
+
     static constexpr uint64_t kBarHalfFullMs = 30000;
     bool progressOpen_ = false;
+    std::vector<TVSColorDialog*> changed_;
 };
 
 } // namespace

@@ -106,22 +106,6 @@ struct FileChoice {
     UiFileDialogHook previous;
 };
 
-THandlePict* MakePicture()
-{
-    auto* picture = new THandlePict;
-    EXPECT_EQ(picture->Create(8, 6, 0, kColorRGB), kStatusOk);
-    for (int32_t i = 0; i < 48; ++i) {
-        ColorValue value{};
-        value.type = kColorRGB;
-        value.values[0] = (i * 5) % 256;
-        value.values[1] = (i * 11) % 256;
-        value.values[2] = 255 - (i * 3) % 256;
-        picture->SetColor(i, value);
-    }
-    picture->SetModified(0);
-    return picture;
-}
-
 // The user's own change: one patch edited.
 void EditOnePatch(TVSColorDialog* window)
 {
@@ -176,56 +160,35 @@ TEST_P(DocumentChangedMarkCancel, KeepsTheContentAndItsMark)
         THandleColor* (*make)();
     };
     const Document documents[] = {
-        {"picture", [] { return static_cast<THandleColor*>(MakePicture()); }},
+        {"picture", [] { return static_cast<THandleColor*>(MakeSmallPicture()); }},
         {"data set", [] { return static_cast<THandleColor*>(MakeLabDocument(20, 5)); }},
     };
-    // The arguments of the filter commands whose menu items pass one.
-    const std::vector<std::pair<int32_t, intptr_t>> argumentsOf = {{1417, 1}, {1417, 2}};
-    int32_t count = 0;
-    const FilterRegistryRow* rows = FilterRegistryRows(&count);
     std::vector<std::string> covered;
     for (const Document& kind : documents) {
-        for (int32_t r = 0; r < count; ++r) {
-            const FilterRegistryRow& row = rows[r];
-            if (FilterRegistryConstructor(row.command) == nullptr) continue;
-            std::vector<intptr_t> arguments;
-            for (const auto& [command, argument] : argumentsOf)
-                if (command == row.command) arguments.push_back(argument);
-            if (arguments.empty()) arguments.push_back(0);
-            for (const intptr_t argument : arguments) {
-                const std::string what = std::string(kind.name) + ", " + row.className + " " +
-                                         std::to_string(row.command) + "/" + std::to_string(argument);
-                SCOPED_TRACE(what);
-                TTestChartDialog* window = OpenWindowOn(kind.make(), kind.name);
-                ASSERT_NE(window, nullptr);
-                EditOnePatch(window);
-                const std::vector<double> before = Content(window->GetDocument());
-                TFilterDialog* filter = nullptr;
-                if (Enabled(window, row.command)) {
-                    Send(window, row.command, argument);
-                    ProcessEvents();
-                    filter = window->GetFilter();
-                }
-                if (filter == nullptr || filter->GetWindow() == nullptr) {
-                    // Not for this document, no dialog (it ran once), or a
-                    // dialog whose opening was cancelled.
-                    if (filter != nullptr) filter->Close();
-                    CloseAllDocumentWindows();
-                    continue;
-                }
-                // The preview, where the filter waits for "Enable".
-                auto* generic = dynamic_cast<TCGenericFilterDialog*>(filter);
-                if (generic != nullptr && !generic->IsEnabled()) generic->ItemHit(nullptr, 4);
-                ProcessEvents();
-                DismissFilter(filter, GetParam());
-                EXPECT_EQ(window->GetFilter(), nullptr);
-                ASSERT_NE(window->GetDocument(), nullptr);
-                EXPECT_EQ(Content(window->GetDocument()), before);
-                EXPECT_EQ(window->GetDocument()->IsModified(), 1);
-                EXPECT_TRUE(CloseAsks(window));
+        for (const RegistryFilterCommand& command : RegistryFilterCommands()) {
+            const std::string what = std::string(kind.name) + ", " + command.name;
+            SCOPED_TRACE(what);
+            TTestChartDialog* window = OpenWindowOn(kind.make(), kind.name);
+            ASSERT_NE(window, nullptr);
+            EditOnePatch(window);
+            const std::vector<double> before = Content(window->GetDocument());
+            TFilterDialog* filter = OpenRegistryFilter(window, command);
+            if (filter == nullptr) {
                 CloseAllDocumentWindows();
-                covered.push_back(what);
+                continue;
             }
+            // The preview, where the filter waits for "Enable".
+            auto* generic = dynamic_cast<TCGenericFilterDialog*>(filter);
+            if (generic != nullptr && !generic->IsEnabled()) generic->ItemHit(nullptr, 4);
+            ProcessEvents();
+            DismissFilter(filter, GetParam());
+            EXPECT_EQ(window->GetFilter(), nullptr);
+            ASSERT_NE(window->GetDocument(), nullptr);
+            EXPECT_EQ(Content(window->GetDocument()), before);
+            EXPECT_EQ(window->GetDocument()->IsModified(), 1);
+            EXPECT_TRUE(CloseAsks(window));
+            CloseAllDocumentWindows();
+            covered.push_back(what);
         }
     }
     // The table reaches the dialogs the faults were seen with.
@@ -296,7 +259,7 @@ protected:
     // A window over a data set or a picture opened from a file of its own.
     TTestChartDialog* OpenFromFile(bool picture)
     {
-        THandleColor* made = picture ? static_cast<THandleColor*>(MakePicture()) : MakeLabDocument(20, 5);
+        THandleColor* made = picture ? static_cast<THandleColor*>(MakeSmallPicture()) : MakeLabDocument(20, 5);
         const std::string path = folder.File(picture ? "picture.tif" : "chart.txt");
         FileSpec file;
         EXPECT_EQ(PathSet(&file, path), kStatusOk);

@@ -4,7 +4,9 @@
 #include "app/AppReceivers.h"
 #include "app/documents/DocumentFromFile.h"
 #include "app/documents/DocumentFunctions.h"
+#include "app/documents/FilterRegistry.h"
 #include "app/shell/ProgramServices.h"
+#include "filters/FilterDialog.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/Files/PathTail.h"
@@ -99,6 +101,41 @@ void CloseAllDocumentWindows()
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
+std::vector<RegistryFilterCommand> RegistryFilterCommands()
+{
+    // The arguments of the filter commands whose menu items pass one.
+    const std::vector<std::pair<int32_t, intptr_t>> argumentsOf = {{1417, 1}, {1417, 2}};
+    int32_t count = 0;
+    const FilterRegistryRow* rows = FilterRegistryRows(&count);
+    std::vector<RegistryFilterCommand> commands;
+    for (int32_t r = 0; r < count; ++r) {
+        const FilterRegistryRow& row = rows[r];
+        if (FilterRegistryConstructor(row.command) == nullptr) continue;
+        std::vector<intptr_t> arguments;
+        for (const auto& [command, argument] : argumentsOf)
+            if (command == row.command) arguments.push_back(argument);
+        if (arguments.empty()) arguments.push_back(0);
+        for (const intptr_t argument : arguments)
+            commands.push_back({row.command, argument,
+                                std::string(row.className) + " " + std::to_string(row.command) + "/" +
+                                    std::to_string(argument)});
+    }
+    return commands;
+}
+
+TFilterDialog* OpenRegistryFilter(TTestChartDialog* window, const RegistryFilterCommand& filter)
+{
+    TKelEvent event;
+    event.SetCommandCode(static_cast<int16_t>(filter.command));
+    if (!window->IsCommandEnabled(&event)) return nullptr;
+    KelSendCommandTo(window, static_cast<int16_t>(filter.command), filter.argument);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    TFilterDialog* opened = window->GetFilter();
+    if (opened != nullptr && opened->GetWindow() != nullptr) return opened;
+    if (opened != nullptr) opened->Close();
+    return nullptr;
+}
+
 std::string TitleOf(TDialog* dialog)
 {
     char title[1024] = "";
@@ -148,6 +185,22 @@ std::vector<double> ColorOf(THandleColor* document, int32_t index, int32_t chann
     double values[10] = {};
     document->GetColor(index, values);
     return std::vector<double>(values, values + channels);
+}
+
+THandlePict* MakeSmallPicture()
+{
+    auto* picture = new THandlePict;
+    EXPECT_EQ(picture->Create(8, 6, 0, kColorRGB), kStatusOk);
+    for (int32_t i = 0; i < 48; ++i) {
+        ColorValue value{};
+        value.type = kColorRGB;
+        value.values[0] = (i * 5) % 256;
+        value.values[1] = (i * 11) % 256;
+        value.values[2] = 255 - (i * 3) % 256;
+        picture->SetColor(i, value);
+    }
+    picture->SetModified(0);
+    return picture;
 }
 
 TTestChartDialog* OpenWindowOn(THandleColor* document, const char* title)

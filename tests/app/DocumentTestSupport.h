@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class TFilterDialog;
+
 // Qt's services with keys, a mouse position and, when it holds one, a clock
 // the test holds.
 class DocumentTestServices : public QtPlatformServices {
@@ -92,6 +94,8 @@ THandleTC* MakeLabDocument(int32_t count, int32_t rowLength, ColorDataType space
 // travelled with it. L* is scrambled so that a sort moves patches.
 THandleTC* MakeChartWithDeviceValues();
 std::vector<double> ColorOf(THandleColor* document, int32_t index, int32_t channels = 3);
+// An RGB picture of 8 x 6 pixels of differing colours, marked unchanged.
+THandlePict* MakeSmallPicture();
 
 // A window of its own over the document (taken over), open and shown.
 TTestChartDialog* OpenWindowOn(THandleColor* document, const char* title = "Test");
@@ -106,6 +110,22 @@ void MouseAt(DocumentTestServices& services, TTestChartDialog* window, int32_t i
 void MousePress(DocumentTestServices& services, TTestChartDialog* window, int32_t index);
 void MouseMove(DocumentTestServices& services, TTestChartDialog* window, int32_t index);
 void MouseRelease(DocumentTestServices& services, TTestChartDialog* window, int32_t index);
+
+// A filter command of the registry with an argument its menu items pass, and
+// its name for traces ("<class> <command>/<argument>").
+struct RegistryFilterCommand {
+    int32_t command = 0;
+    intptr_t argument = 0;
+    std::string name;
+};
+// Every filter command the registry can create, once for each argument its
+// menu items pass (0 for those that pass none).
+std::vector<RegistryFilterCommand> RegistryFilterCommands();
+// The command sent to the window as its menu item sends it, where the window
+// enables it: the filter attached with a window of its own; null when the
+// command opens none (not for this document, a filter without a window that
+// ran once, or an opening cancelled), any filter it left closed again.
+TFilterDialog* OpenRegistryFilter(TTestChartDialog* window, const RegistryFilterCommand& filter);
 
 // Fixture: the application object, image operations and profile reader,
 // test services; every window closed at the end.
