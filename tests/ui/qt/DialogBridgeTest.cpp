@@ -139,7 +139,7 @@ TEST_F(Bridge, UserActionsReachItemHit)
 TEST_F(Bridge, TypingIsDoneBeforeAnotherControlActsAndDroppedByCancel)
 {
     QWidget* window = WindowWidgetOf(&dialog);
-    QTRY_VERIFY(window->isActiveWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     auto* slider = static_cast<QSlider*>(ItemWidgetOf(&dialog, 13));
     const struct {
         const char* action;
@@ -171,7 +171,7 @@ TEST_F(Bridge, TypingIsDoneBeforeAnotherControlActsAndDroppedByCancel)
         SCOPED_TRACE(c.action);
         QWidget* edit = ItemWidgetOf(&dialog, 4);
         edit->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), edit);
+        ASSERT_TRUE(QTest::qWaitFor([edit] { return QApplication::focusWidget() == edit; }));
         QTest::keyClick(edit, Qt::Key_X);
         ProcessEvents();
         dialog.hits.clear();
@@ -201,12 +201,12 @@ TEST_F(Bridge, TypingIsDoneBeforeAnotherControlActsAndDroppedByCancel)
 // of the edit when it is not being typed into, are set at once.
 TEST_F(Bridge, TheProgramWritesNoTextOverTheKeys)
 {
-    QTRY_VERIFY(WindowWidgetOf(&dialog)->isActiveWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(WindowWidgetOf(&dialog)));
     auto* edit = static_cast<QLineEdit*>(ItemWidgetOf(&dialog, 4));
     dialog.SetItemText(4, "12");
     EXPECT_EQ(edit->text(), "12");
     edit->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+    ASSERT_TRUE(QTest::qWaitFor([edit] { return QApplication::focusWidget() == edit; }));
     edit->selectAll();
     QTest::keyClicks(edit, "1e");
     dialog.SetItemText(4, "34");
