@@ -28,7 +28,8 @@
 // header that says so, or the emission block) as the energy of each band
 // (SpectrumFromEmissionSamples); columns that make no spectrum are 20203. What the set does not keep of the
 // text's spectra is noted on it (DataSetSpectraReducedOnRead,
-// DataSetSpectraNotRead).
+// DataSetSpectraNotRead). RGB values of an ArgyllCMS text (identifier CTI1,
+// CTI2 or CTI3), which are percent, are read on the program's scale of 255.
 StatusCode DataSetParseText(const char* text, size_t length, ColorDataType wanted, bool names, bool scrambled,
                             ColorDataSet** outSet);
 // The spectra of a light source chosen as illumination: the text's spectra

@@ -1,5 +1,5 @@
-// One decoder for names stored as 16-bit units: UTF-8 when valid, else
-// Windows-1252.
+// One decoder for names stored as 16-bit units or written as UTF-8: UTF-8
+// when valid, else Windows-1252.
 #include "foundation/Text/Utf16Text.h"
 
 namespace {
@@ -46,6 +46,25 @@ bool DecodeUtf8(const unsigned char* text, size_t length, std::vector<uint16_t>&
     return true;
 }
 
+uint32_t Windows1252Code(unsigned char byte)
+{
+    return byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte;
+}
+
+void AppendUtf8(uint32_t code, std::string& out)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
 } // namespace
 
 std::vector<uint16_t> StrToUtf16Units(const char* text, size_t length)
@@ -56,8 +75,21 @@ std::vector<uint16_t> StrToUtf16Units(const char* text, size_t length)
     units.clear();
     for (size_t i = 0; i < length; ++i) {
         const unsigned char byte = bytes[i];
-        units.push_back(byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte);
+        units.push_back(uint16_t(Windows1252Code(byte)));
     }
     return units;
+}
+
+void StrAppendAsUtf8(std::string& out, std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    bool ascii = true;
+    for (size_t i = 0; i < text.size() && ascii; ++i) ascii = bytes[i] < 0x80;
+    std::vector<uint16_t> units;
+    if (ascii || DecodeUtf8(bytes, text.size(), units)) {
+        out += text;
+        return;
+    }
+    for (size_t i = 0; i < text.size(); ++i) AppendUtf8(Windows1252Code(bytes[i]), out);
 }
 
