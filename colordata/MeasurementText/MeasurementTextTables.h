@@ -56,7 +56,9 @@ inline constexpr double kMeasurementPercentMaximum = 100.0;
 // Attributes that keep how the text read named its sample IDs, so that a
 // saved set names them the same way (the blanks keep them apart from
 // keywords): the sample ID column's name when it was "SAMPLE_ID", and "1"
-// when the sample IDs were text, which the patch names then carry.
+// when the sample IDs were text, which the patch names then carry (empty
+// once a patch stands twice: the names are then names only, and the IDs
+// number the places).
 inline constexpr const char* kMeasurementSampleFieldAttribute = "SAMPLE ID FIELD";
 inline constexpr const char* kMeasurementTextIdsAttribute = "SAMPLE ID TEXT";
 

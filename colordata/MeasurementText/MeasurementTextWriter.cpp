@@ -689,12 +689,16 @@ bool AppendPatchValues(std::string& out, const ColorDataSet* set, int32_t index,
     return AppendChannelValues(out, values, set, form);
 }
 
-// Sample IDs that were text are written as text (AppendTextId); others, and
-// a text ID that would read back as another sample number ("7" on a patch
-// numbered 2), as the numbers.
+// Sample IDs that were text are written as text (AppendTextId), each the
+// patch's own wherever the patch now stands (the reader numbers it by its
+// row); others, and a text ID that would read back as another sample number
+// ("7" on a patch numbered 2), as the numbers. A set whose patches no longer
+// carry their IDs in their names (one that holds a patch twice) has the mark
+// emptied.
 bool AppendRows(std::string& out, const ColorDataSet* set, const TextForm& form)
 {
-    const bool textIds = !form.standard && Attribute(set, kMeasurementTextIdsAttribute) != nullptr;
+    const char* marked = Attribute(set, kMeasurementTextIdsAttribute);
+    const bool textIds = !form.standard && marked != nullptr && marked[0] != '\0';
     std::string label;
     std::string token;
     std::string id;
@@ -707,8 +711,8 @@ bool AppendRows(std::string& out, const ColorDataSet* set, const TextForm& form)
         // The reader numbers a sample ID that is a whole number so, any
         // other by its row.
         int32_t number = 0;
-        if (textIds && !MeasurementParseInteger(IdText(id), &number)) number = i + 1;
-        if (textIds && number == set->patches[i].sampleNumber) {
+        const bool numeric = textIds && MeasurementParseInteger(IdText(id), &number);
+        if (textIds && (!numeric || number == set->patches[i].sampleNumber)) {
             out += id;
         } else {
             AppendInt(out, set->patches[i].sampleNumber);

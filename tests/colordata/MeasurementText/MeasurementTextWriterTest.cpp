@@ -22,6 +22,7 @@
 #include "tests/colordata/DataSetTestSupport.h"
 #include "tests/colordata/MeasurementReaderTestSupport.h"
 #include "tests/colordata/MeasurementTextTestSupport.h"
+#include "colordata/MeasurementText/MeasurementTextTables.h"
 #include "foundation/Streams/FileStream.h"
 
 namespace {
@@ -737,3 +738,44 @@ TEST(MeasurementTextWriter, StreamsAndFiles)
 }
 
 }  // namespace
+
+// Text sample IDs (carried by the patch names) are each the patch's own
+// wherever the patch stands: a subset or a new order of the patches writes
+// them as they were read, a numeric-looking one only on its own number. A set
+// whose text-ID mark was emptied (it holds a patch twice) writes its places'
+// numbers, and keeps the names as names.
+TEST(MeasurementTextWriter, TextIdsStayWithTheirPatches)
+{
+    const std::string text = "CGATS.17\r\nBEGIN_DATA_FORMAT\r\nSAMPLE_ID LAB_L LAB_A LAB_B\r\nEND_DATA_FORMAT\r\n"
+                             "BEGIN_DATA\r\nD01 10 0 0\r\nD02 20 0 0\r\n3 30 0 0\r\nD04 40 0 0\r\nEND_DATA\r\n";
+    const measurement_reader_test::ParseResult read = measurement_reader_test::Parse(text);
+    ASSERT_EQ(read.status, kStatusOk);
+    const struct {
+        const char* what;
+        std::vector<int32_t> origin;
+        bool keepNumbers;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {"as read", {0, 1, 2, 3}, true, {"D01", "D02", "\"3\"", "D04"}},
+        {"a subset", {1, 3}, true, {"D02", "D04"}},
+        {"a new order", {3, 2, 0, 1}, true, {"D04", "\"3\"", "D01", "D02"}},
+        {"the numeric one elsewhere, renumbered", {2, 0}, false, {"1", "D01"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ColorDataSet* made = nullptr;
+        ASSERT_EQ(DataSetRearranged(read.set.get(), c.origin.data(), int32_t(c.origin.size()), 0, c.keepNumbers, &made),
+                  kStatusOk);
+        const DataSetPtr set(made);
+        const std::string written = *WrittenText(set.get());
+        for (size_t i = 0; i < c.ids.size(); ++i) {
+            const std::string row = DataRow(written, i);
+            EXPECT_EQ(row.substr(0, row.find('\t')), c.ids[i]) << row;
+        }
+    }
+    DataSetPtr twice(DataSetClone(read.set.get()));
+    ASSERT_EQ(DataSetSetAttribute(twice.get(), kMeasurementTextIdsAttribute, ""), kStatusOk);
+    const std::string written = *WrittenText(twice.get());
+    EXPECT_PRED2(StartsWith, DataRow(written, 0), "1\tD01\t");
+    EXPECT_PRED2(StartsWith, DataRow(written, 3), "4\tD04\t");
+}
