@@ -1527,6 +1527,8 @@ TEST_F(StandardChartForms, EverySavedRowPairsTheDeviceValuesWithTheirOwnMeasurem
             const bool inForm =
                 outcome == kKept || outcome == kRefused || (outcome == kReduced && !chart.wholeChartOnly);
             EXPECT_EQ(firstLine.rfind(chart.format, 0) == 0, inForm) << firstLine;
+            // Out of the form, the text still begins with a file identifier.
+            if (!inForm) EXPECT_EQ(firstLine, "CGATS.17\r");
 
             const std::vector<DeviceAndLab> read = StandardFormReadRows(saved), peer = StandardFormLcmsRows(saved);
             EXPECT_EQ(peer.size(), read.size());
