@@ -26,6 +26,7 @@
 #include "foundation/Resources/Descrambler.h"
 #include "foundation/System/Memory.h"
 #include "foundation/Text/StrUtils.h"
+#include "foundation/Text/Utf16Text.h"
 
 namespace {
 
@@ -929,7 +930,9 @@ StatusCode ParseTextAtDepth(const char* text, size_t length, ColorDataType wante
     if (text == nullptr || outSet == nullptr) return kStatusIllegalArgument;
     *outSet = nullptr;
     std::unique_ptr<char, MemBlockDeleter> plain;
-    if (!StrLooksLikeText(int32_t(std::min(length, kTextTestLength)), text)) {
+    // Text in UTF-8 is text too, however few of its bytes are ASCII (the
+    // writer writes names beyond ASCII so).
+    if (!StrLooksLikeText(int32_t(std::min(length, kTextTestLength)), text) && !StrLooksLikeUtf8Text(text, length)) {
         if (!scrambled) return kStatusFileFormat;
         plain.reset(static_cast<char*>(MemAllocFixed(length)));
         if (plain == nullptr) return kStatusOutOfMemory;

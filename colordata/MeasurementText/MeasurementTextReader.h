@@ -15,7 +15,8 @@
 // Parses length bytes of measurement text into a new set (*outSet, owned by
 // the caller; null on any failure). wanted picks the colour group (0: Lab or
 // the file's own); names stores patch names from the name field; scrambled
-// lets a text that is not plain be unscrambled (on a copy) first. 20003 for
+// lets a text that is not plain be unscrambled (on a copy) first (text in
+// UTF-8 counts as plain, whatever share of its bytes lie beyond ASCII). 20003 for
 // null arguments or more than 20 classified fields; 20203 for a format error;
 // 20704 when a device space was wanted that the text does not hold; 20719
 // ("The count of color patches in this test chart file is wrong.") for more

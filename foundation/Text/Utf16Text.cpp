@@ -2,6 +2,8 @@
 // when valid, else Windows-1252.
 #include "foundation/Text/Utf16Text.h"
 
+#include <algorithm>
+
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F; the rest of the range equals Unicode.
@@ -93,3 +95,27 @@ void StrAppendAsUtf8(std::string& out, std::string_view text)
     for (size_t i = 0; i < text.size(); ++i) AppendUtf8(Windows1252Code(bytes[i]), out);
 }
 
+
+bool StrLooksLikeUtf8Text(const char* text, size_t length)
+{
+    constexpr size_t kSampleLength = 1000;
+    if (text == nullptr || length == 0) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    size_t sample = std::min(length, kSampleLength);
+    // A character cut by the end of the sample is left out.
+    if (sample < length) {
+        size_t lead = sample;
+        while (lead > 0 && lead > sample - 4 && (bytes[lead - 1] & 0xC0) == 0x80) --lead;
+        if (lead > 0 && bytes[lead - 1] >= 0xC0) sample = lead - 1;
+    }
+    std::vector<uint16_t> units;
+    if (sample == 0 || !DecodeUtf8(bytes, sample, units)) return false;
+    size_t characters = 0, textCharacters = 0;
+    for (const uint16_t unit : units) {
+        if (unit >= 0xDC00 && unit <= 0xDFFF) continue;  // the second half of a pair
+        ++characters;
+        if ((unit >= ' ' && unit <= 'z') || unit == '\r' || unit == '\n' || unit == '\t' || unit >= 0xA0)
+            ++textCharacters;
+    }
+    return textCharacters * 2 > characters;
+}

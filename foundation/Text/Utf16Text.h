@@ -17,3 +17,9 @@ std::vector<uint16_t> StrToUtf16Units(const char* text, size_t length);
 // Appends text to out as UTF-8: unchanged when it is valid UTF-8 (ASCII
 // included), else each byte as its Windows-1252 character.
 void StrAppendAsUtf8(std::string& out, std::string_view text);
+
+// True when the first min(length, 1000) bytes are UTF-8 (a character cut by
+// the end of that stretch aside) and more than half of their characters are
+// blank to "z", CR, LF, TAB or beyond ASCII: a text whose letters are not
+// ASCII, which StrLooksLikeText, counting bytes, takes for binary data.
+bool StrLooksLikeUtf8Text(const char* text, size_t length);

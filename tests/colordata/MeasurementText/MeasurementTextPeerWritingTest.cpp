@@ -311,6 +311,15 @@ TEST(MeasurementTextPeerWriting, EveryTextBeginsWithAnIdentifierAndIsUtf8)
             EXPECT_EQ(report.find("No CGATS file identifier"), std::string::npos) << report;
         }
     }
+    // Names beyond ASCII that make most of a text's bytes (twice as many in
+    // UTF-8) still make a text: read back, not refused as binary data.
+    DataSetPtr crowded = MakeSet(kColorLab, 40);
+    for (int32_t i = 0; i < 40; ++i)
+        DataSetSetPatchName(crowded.get(), i, (std::string(300, '\xe9') + std::to_string(i)).c_str());
+    const ParseResult crowdedBack = measurement_reader_test::Parse(SavedText(crowded.get()));
+    ASSERT_EQ(crowdedBack.status, kStatusOk);
+    EXPECT_EQ(PatchName(crowdedBack.set.get(), 39), InUtf8(std::string(300, '\xe9') + "39"));
+
     // The texts read back with the same characters.
     const ParseResult back = measurement_reader_test::Parse(SavedText(latin));
     ASSERT_EQ(back.status, kStatusOk);

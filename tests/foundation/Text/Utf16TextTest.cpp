@@ -41,3 +41,32 @@ TEST(Utf16Text, TextsAsUtf8AndAsUtf16)
         EXPECT_EQ(again, c.utf8);
     }
 }
+
+// Text in UTF-8 whose letters are mostly beyond ASCII is text, which a count
+// of ASCII bytes misses; bytes that are no UTF-8, or mostly controls, are not.
+TEST(Utf16Text, Utf8TextWhateverItsScript)
+{
+    std::string greek;
+    for (int i = 0; i < 400; ++i) greek += "\xCE\xB1";  // alpha, 800 bytes
+    std::string cut = std::string(999, 'a') + "\xC3\xA9" + "rest";  // a character cut at byte 1000
+    std::string latin1(1200, '\xE9');
+    std::string controls;
+    for (int i = 0; i < 100; ++i) controls += "\x01\x02\xC3\xA9";
+    const struct {
+        const char* what;
+        std::string text;
+        bool utf8Text;
+    } cases[] = {
+        {"ASCII", "SAMPLE_ID LAB_L\r\n1 50\r\n", true},
+        {"Greek letters", "CGATS.17\r\n" + greek, true},
+        {"a character cut by the sample's end", cut, true},
+        {"Windows-1252", latin1, false},
+        {"mostly controls", controls, false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(StrLooksLikeUtf8Text(c.text.data(), c.text.size()), c.utf8Text);
+    }
+    EXPECT_FALSE(StrLooksLikeUtf8Text(nullptr, 10));
+}
