@@ -1,17 +1,19 @@
 // Fuzz target for the measurement text writer: whatever set the reader makes
 // of arbitrary bytes holds only finite values and is written and read back,
-// and must come back with the same colour space, patch count, sample numbers,
-// names and emission block. The writer gives no text exactly when a value to
+// and must come back with the same colour space, patch count, sample numbers
+// (those of text sample IDs: their rows'), names and emission block. The writer gives no text exactly when a value to
 // be written is no finite number (a huge Lab whose XYZ overflows).
 // Set through a script or an import, names and header values hold any bytes,
 // as they do here.
 // A name or header value that breaks the written text's tokens shows here.
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colordata/MeasurementText/MeasurementTextTables.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/System/Memory.h"
+#include "foundation/Text/Utf16Text.h"
 
 #include <cmath>
 #include <cstdint>
@@ -33,11 +35,14 @@ std::string Label(const ColorDataSet* set, int32_t index)
     label.resize(std::strlen(label.c_str()));
     // A token holds no line end: line ends come back as blanks, and a label
     // has no trailing blanks; a double quote comes back as a single one, the
-    // form every reader of the format takes. Everything else comes back as it
-    // was.
+    // form every reader of the format takes; a label that is no UTF-8 comes
+    // back in UTF-8 (each byte its Windows-1252 character). Everything else
+    // comes back as it was.
     for (char& c : label) c = (c == '\r' || c == '\n') ? ' ' : c == '"' ? '\'' : c;
     while (!label.empty() && label.back() == ' ') label.pop_back();
-    return label;
+    std::string utf8;
+    StrAppendAsUtf8(utf8, label);
+    return utf8;
 }
 
 bool AllFinite(const double* values, int32_t count)
@@ -82,8 +87,12 @@ void CheckSame(const ColorDataSet* original, const ColorDataSet* read)
         Check(read->colorSpace == original->colorSpace);
     }
     Check(read->patchCount == original->patchCount);
+    // A text sample ID is written as the patch's own wherever the patch
+    // stands: read back, such a patch is numbered by its row.
+    const bool textIds = DataSetGetAttribute(original, kMeasurementTextIdsAttribute, "")[0] != '\0';
     for (int32_t i = 0; i < original->patchCount; ++i) {
-        Check(read->patches[i].sampleNumber == original->patches[i].sampleNumber);
+        const int32_t number = read->patches[i].sampleNumber;
+        Check(number == original->patches[i].sampleNumber || (textIds && number == i + 1));
         Check(Label(read, i) == Label(original, i));
     }
     Check((read->emission != nullptr) == (original->emission != nullptr));

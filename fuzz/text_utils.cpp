@@ -1,7 +1,9 @@
 // Fuzz target for the text functions that take outside text: command lines,
-// tokens, numbers, the text test, character translation and numbered names.
+// tokens, numbers, the text tests, character translation, UTF-8 made of any
+// bytes and numbered names.
 #include "foundation/System/Memory.h"
 #include "foundation/Text/StrUtils.h"
+#include "foundation/Text/Utf16Text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StrFormatReals(4, values, "%7.2f", formatted, sizeof formatted);
 
     StrLooksLikeText(static_cast<int32_t>(size), data);
+    StrLooksLikeUtf8Text(text.data(), text.size());
+    // Any bytes made UTF-8 are UTF-8, which stays as it is.
+    std::string utf8, again;
+    StrAppendAsUtf8(utf8, text);
+    StrAppendAsUtf8(again, utf8);
+    if (again != utf8) __builtin_trap();
     StrMapCharset(input, kCharsetMacToWindows);
     StrMapCharset(input, kCharsetWindowsToMac);
 

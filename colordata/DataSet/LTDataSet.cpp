@@ -5,12 +5,28 @@
 
 #include "colordata/DataSet/DataSetInternal.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "colorimetry/Spectra/Spectrum.h"
 
 namespace {
 
 struct ResultsFree {
     void operator()(ColorDataSet* set) const { DataSetFree(set); }
 };
+
+// A light's spectrum (an emission set) goes into a transform that makes
+// colours of it as the light's own colour, its absolute XYZ with the 2-degree
+// observer, as CIE Colors computes it: taken as a reflectance under D50, as
+// spectra are otherwise, it would give another colour on another scale.
+LTStatus TransformInput(const ColorDataSet* set, int32_t index, bool lightsColour, LTColor& out)
+{
+    if (!lightsColour) return LTColorFromPatch(set, index, out);
+    Spectrum spectrum{};
+    StatusCode status = DataSetGetValues(set, index, spectrum.data());
+    double xyz[kColorValueChannels] = {};
+    if (status == kStatusOk) status = SpectrumToColorAbsolute(&spectrum, nullptr, kColorXYZ, xyz);
+    if (status != kStatusOk) return status;
+    return out.SetColor(kColorXYZ, xyz);
+}
 
 }  // namespace
 
@@ -56,9 +72,10 @@ LTStatus LTApplyToDataSet(LTColorTrafo* trafo, const ColorDataSet* source, Color
     std::unique_ptr<ColorDataSet, ResultsFree> results(
         DataSetCreate(code, source->patchCount, destination->rowLength));
     if (results == nullptr) return kStatusOutOfMemory;
+    const bool lightsColour = DataSetIsEmission(source) != 0 && code != kColorSpkt;
     LTColor colour;
     for (int32_t i = 0; i < source->patchCount; ++i) {
-        LTStatus status = LTColorFromPatch(source, i, colour);
+        LTStatus status = TransformInput(source, i, lightsColour, colour);
         if (status == 0) status = trafo->ApplyColor(colour, colour);
         if (status == 0) status = LTColorToPatch(results.get(), i, colour);
         if (status != 0) return status;

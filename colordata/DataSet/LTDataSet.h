@@ -18,5 +18,8 @@ LTStatus LTColorToPatch(ColorDataSet* set, int32_t index, const LTColor& colour)
 // success the destination holds the results in the transform's destination
 // code with every channel of it, also where that code has more or fewer
 // channels than the set had; a transform without one keeps the set's code.
-// Patch records, attributes, sub-sets and extra columns stay.
+// Patch records, attributes, sub-sets and extra columns stay. The spectra of
+// an emission set (DataSetIsEmission) go into a transform that makes colours
+// of them as the lights' own colours (absolute XYZ, 2-degree observer, as
+// DataSetSpectraAsColors computes them), not as reflectances under D50.
 LTStatus LTApplyToDataSet(LTColorTrafo* trafo, const ColorDataSet* source, ColorDataSet* destination);

@@ -300,9 +300,10 @@ StatusCode DocumentExchangeCarried(THandleColor* document, int32_t a, int32_t b)
 // that holds a filler or a patch twice numbers its places 1..n, so that no
 // ID stands twice; in a standard chart's form that also takes the set out
 // of the form (as DocumentLeaveChartForm) with the chart's device values of
-// its patches as its second set (DocumentChartDeviceValues). A second
-// set of another count than the main set belongs to no patch and is left as
-// it is. rowLength 0 keeps the layout. Nothing changes on failure: 20003 for
+// its patches as its second set (DocumentChartDeviceValues); text sample
+// IDs, which the patch names carry, become names only (as
+// DocumentPatchesRepeated). A second set of another count than the main set
+// belongs to no patch and is left as it is. rowLength 0 keeps the layout. Nothing changes on failure: 20003 for
 // a null document, 20739 for more than kDataSetMaxPatches patches, 20703 for
 // an origin beyond the document, 21002. Pictures: nothing.
 StatusCode DocumentRearrangePatches(THandleColor* document, const std::vector<int32_t>& origin, int32_t rowLength = 0);
@@ -343,6 +344,15 @@ bool DataSetSampleNumbersNameDeviceValues(const ColorDataSet* set);
 // second set's from then on. Nothing when the source is in no such form.
 // 20003 for null documents, 21002.
 StatusCode DocumentLeaveChartForm(const THandleColor* source, THandleColor* destination);
+// A destination that holds a patch of source more than once (a chart
+// resampled to more places) numbers its places 1..n, so that no sample ID
+// stands twice: in a standard chart's form it keeps the chart's device values
+// that its patches' sample numbers named as its second set
+// (DocumentStoreChartDeviceValues) and then leaves the form
+// (DocumentLeaveChartForm); where the source's sample IDs were text, carried
+// by the patch names, the names stay names only. 20003 for null documents,
+// 21002.
+StatusCode DocumentPatchesRepeated(const THandleColor* source, THandleColor* destination);
 
 // Every value of the document's data sets (main and reference) a finite
 // number; true for null and for a picture, whose samples are integers.

@@ -4,6 +4,7 @@
 #include "colordata/Documents/ColorDocument.h"
 #include "colordata/Charts/ChartReferences.h"
 #include "colordata/Documents/ColorDocumentInternal.h"
+#include "colordata/MeasurementText/MeasurementTextTables.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 
 #include <algorithm>
@@ -34,6 +35,15 @@ StatusCode CarrySampleNumber(const ColorDataSet* fromSet, int32_t from, ColorDat
     toSet->patches[to].sampleNumber = fromSet->patches[from].sampleNumber;
     if (toSet == fromSet || DataSetGetAttribute(toSet, kFormatKey, nullptr) != nullptr) return kStatusOk;
     return DataSetSetAttribute(toSet, kFormatKey, DataSetGetAttribute(fromSet, kFormatKey, ""));
+}
+
+// A set that holds a patch twice has text sample IDs no more: the patch
+// names stay names, and the IDs number the places. Nothing for a set whose
+// IDs were never text.
+StatusCode NamesAreNoIds(const ColorDataSet* source, ColorDataSet* set)
+{
+    const char* marked = DataSetGetAttribute(source, kMeasurementTextIdsAttribute, "");
+    return marked[0] != '\0' ? DataSetSetAttribute(set, kMeasurementTextIdsAttribute, "") : StatusCode{kStatusOk};
 }
 
 } // namespace
@@ -86,6 +96,19 @@ StatusCode DocumentLeaveChartForm(const THandleColor* source, THandleColor* dest
     if (set == nullptr || !DataSetSampleNumbersNameDeviceValues(source->GetDataSet())) return kStatusOk;
     for (int32_t i = 0; i < set->patchCount; ++i) set->patches[i].sampleNumber = i + 1;
     return DataSetSetAttribute(set, kFormatKey, "");
+}
+
+StatusCode DocumentPatchesRepeated(const THandleColor* source, THandleColor* destination)
+{
+    if (source == nullptr || destination == nullptr) return kStatusIllegalArgument;
+    ColorDataSet* set = destination->GetDataSet();
+    if (set == nullptr || source->GetDataSet() == nullptr) return kStatusOk;
+    // The chart's values that the carried sample numbers name go on as
+    // device values of their own before the numbers number the places.
+    StatusCode status = DataSetSampleNumbersNameDeviceValues(set) ? DocumentStoreChartDeviceValues(destination)
+                                                                  : StatusCode{kStatusOk};
+    if (status == kStatusOk) status = DocumentLeaveChartForm(source, destination);
+    return status == kStatusOk ? NamesAreNoIds(source->GetDataSet(), set) : status;
 }
 
 StatusCode DocumentPrepareMovedPatches(const THandleColor* source, THandleColor* destination)
@@ -195,6 +218,7 @@ StatusCode DocumentRearrangePatches(THandleColor* document, const std::vector<in
         moved.reset(made);
     }
     if (status == kStatusOk && numbered && !eachOnce) status = DataSetSetAttribute(main.get(), kFormatKey, "");
+    if (status == kStatusOk && !eachOnce) status = NamesAreNoIds(set, main.get());
     if (status != kStatusOk) return status;
     status = document->SetDataSet(main.release());
     if (status == kStatusOk && moved != nullptr) status = document->SetSecondDataSet(moved.release());

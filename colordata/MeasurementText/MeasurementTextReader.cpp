@@ -26,6 +26,7 @@
 #include "foundation/Resources/Descrambler.h"
 #include "foundation/System/Memory.h"
 #include "foundation/Text/StrUtils.h"
+#include "foundation/Text/Utf16Text.h"
 
 namespace {
 
@@ -145,6 +146,12 @@ struct SpectralBand {
     int32_t wavelength;  // nm
 };
 
+// A spectral column whose name gives no wavelength.
+struct UnplacedBand {
+    int32_t field;   // position in the field list
+    int32_t prefix;  // of its name
+};
+
 class MeasurementReader {
 public:
     MeasurementReader(const char* begin, const char* end, ColorDataType wanted, bool names, int depth,
@@ -179,7 +186,9 @@ private:
     {
         MeasurementTextTokenizer raw(begin_, end_);
         std::string_view first;
-        if (raw.NextRaw(&first)) chart_ = ChartOfFirstToken(first);
+        if (!raw.NextRaw(&first)) return;
+        chart_ = ChartOfFirstToken(first);
+        rgbInPercent_ = MeasurementIsArgyllIdentifier(first);
     }
 
     bool NamesStandardChart() const { return chart_ == NamedChart::Eci || chart_ == NamedChart::Iso; }
@@ -187,6 +196,7 @@ private:
     StatusCode RunPass(int pass)
     {
         pass_ = pass;
+        grid_ = {};
         state_ = State::Header;
         firstToken_ = true;
         unknownKey_.clear();
@@ -219,7 +229,9 @@ private:
             // The value of an unknown keyword shares its line; a token on a
             // new line is a keyword of its own.
             state_ = State::Header;
-            return tokens.StartsLine() ? OnHeaderToken(tokens, token) : KeepUnknownKeyword(token);
+            if (tokens.StartsLine()) return OnHeaderToken(tokens, token);
+            grid_.Note(unknownKey_, token);
+            return KeepUnknownKeyword(token);
         case State::SpectralNorm:
             state_ = State::Header;
             // A norm that is no positive number leaves the values as they are.
@@ -343,6 +355,7 @@ private:
         classified_.clear();
         fieldCount_ = 0;
         bands_.clear();
+        unplaced_.clear();
         spectralPrefix_ = -1;
         sampleField_.clear();
     }
@@ -360,6 +373,9 @@ private:
             if (name == "Sample_Name") positional_ = true;
         } else if (MeasurementSpectralFieldOf(name, &spectral)) {
             return AddSpectralBand(field.index, spectral);
+        } else if (MeasurementUnplacedSpectralField(name, &spectral.prefix)) {
+            unplaced_.push_back({field.index, spectral.prefix});
+            return kStatusOk;
         } else if ((field.colorSpace = GroupOfField(name)) != 0) {
             field.kind = ClassifiedField::Group;
         } else {
@@ -386,10 +402,31 @@ private:
         return kStatusOk;
     }
 
+    // Spectral columns whose names give no wavelength (SPEC_300000, nm1)
+    // take theirs from the header's grid, where that has one band for each
+    // of them and the names give no spectra of their own; else they are not
+    // read, as any other unknown column.
+    StatusCode PlaceByGrid()
+    {
+        if (!bands_.empty() || unplaced_.empty()) return kStatusOk;
+        const int32_t count = int32_t(std::min<size_t>(unplaced_.size(), INT32_MAX));
+        std::vector<int32_t> wavelengths(unplaced_.size());
+        for (int32_t k = 0; k < count; ++k)
+            if (unplaced_[size_t(k)].prefix != unplaced_[0].prefix || !grid_.Wavelength(k, count, &wavelengths[size_t(k)]))
+                return kStatusOk;
+        for (int32_t k = 0; k < count; ++k) {
+            const StatusCode status =
+                AddSpectralBand(unplaced_[size_t(k)].field, {unplaced_[size_t(k)].prefix, wavelengths[size_t(k)]});
+            if (status != kStatusOk) return status;
+        }
+        return kStatusOk;
+    }
+
     // Chooses the colour group and the device group and sets up the role of
     // every field for the data block.
     StatusCode BeginData()
     {
+        if (const StatusCode placed = PlaceByGrid(); placed != kStatusOk) return placed;
         const ClassifiedField* chosen = nullptr;
         const ClassifiedField* device = nullptr;
         const ClassifiedField* lastColorimetric = nullptr;
@@ -660,6 +697,9 @@ private:
         const int32_t index = pendingIndex_ >= 0 ? pendingIndex_ : row_;
         pendingIndex_ = -1;
         if (index >= set_->patchCount) return kStatusFileFormat;
+        if (rgbInPercent_ && groupSpace_ == kColorRGB)
+            for (int32_t c = 0; c < groupChannels_; ++c)
+                rowValues_[c] = rowValues_[c] * kMeasurementRgbMaximum / kMeasurementPercentMaximum;
         const StatusCode status = DataSetSetValues(set_.get(), index, rowValues_);
         if (status == kStatusOk && !hasSampleField_) set_->patches[index].sampleNumber = row_ + 1;
         return status;
@@ -829,6 +869,7 @@ private:
 
     // Learned in the first pass.
     NamedChart chart_ = NamedChart::None;
+    bool rgbInPercent_ = false;  // an ArgyllCMS text: RGB from 0 to 100
     bool positional_ = false;
     int32_t rowLength_ = 0;
     int32_t declaredSets_ = -1;
@@ -851,6 +892,8 @@ private:
     int32_t fieldCount_ = 0;
     std::vector<FieldRole> roles_;
     std::vector<SpectralBand> bands_;
+    std::vector<UnplacedBand> unplaced_;
+    MeasurementSpectralGrid grid_;
     int32_t spectralPrefix_ = -1;
     std::string sampleField_;
     std::vector<double> wavelengths_;
@@ -887,7 +930,9 @@ StatusCode ParseTextAtDepth(const char* text, size_t length, ColorDataType wante
     if (text == nullptr || outSet == nullptr) return kStatusIllegalArgument;
     *outSet = nullptr;
     std::unique_ptr<char, MemBlockDeleter> plain;
-    if (!StrLooksLikeText(int32_t(std::min(length, kTextTestLength)), text)) {
+    // Text in UTF-8 is text too, however few of its bytes are ASCII (the
+    // writer writes names beyond ASCII so).
+    if (!StrLooksLikeText(int32_t(std::min(length, kTextTestLength)), text) && !StrLooksLikeUtf8Text(text, length)) {
         if (!scrambled) return kStatusFileFormat;
         plain.reset(static_cast<char*>(MemAllocFixed(length)));
         if (plain == nullptr) return kStatusOutOfMemory;

@@ -15,7 +15,8 @@
 // Parses length bytes of measurement text into a new set (*outSet, owned by
 // the caller; null on any failure). wanted picks the colour group (0: Lab or
 // the file's own); names stores patch names from the name field; scrambled
-// lets a text that is not plain be unscrambled (on a copy) first. 20003 for
+// lets a text that is not plain be unscrambled (on a copy) first (text in
+// UTF-8 counts as plain, whatever share of its bytes lie beyond ASCII). 20003 for
 // null arguments or more than 20 classified fields; 20203 for a format error;
 // 20704 when a device space was wanted that the text does not hold; 20719
 // ("The count of color patches in this test chart file is wrong.") for more
@@ -28,7 +29,8 @@
 // header that says so, or the emission block) as the energy of each band
 // (SpectrumFromEmissionSamples); columns that make no spectrum are 20203. What the set does not keep of the
 // text's spectra is noted on it (DataSetSpectraReducedOnRead,
-// DataSetSpectraNotRead).
+// DataSetSpectraNotRead). RGB values of an ArgyllCMS text (identifier CTI1,
+// CTI2 or CTI3), which are percent, are read on the program's scale of 255.
 StatusCode DataSetParseText(const char* text, size_t length, ColorDataType wanted, bool names, bool scrambled,
                             ColorDataSet** outSet);
 // The spectra of a light source chosen as illumination: the text's spectra

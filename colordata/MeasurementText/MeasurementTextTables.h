@@ -3,6 +3,7 @@
 // after the multicolour keys, in the order the writer puts them.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "colorimetry/Spaces/ColorTypes.h"
 
@@ -37,11 +38,27 @@ extern const char* const kMeasurementTrailingKeys[kMeasurementTrailingKeyCount];
 // token alone on the first line), written back as the first line when the
 // set names no chart format. The blank keeps it apart from every keyword.
 inline constexpr const char* kMeasurementIdentifierAttribute = "FILE IDENTIFIER";
+// The identifier written where a set has neither a chart format nor an
+// identifier of its own: every reader of the format wants one first.
+inline constexpr const char* kMeasurementDefaultIdentifier = "CGATS.17";
+
+// ArgyllCMS's chart and measurement files (identifier CTI1, CTI2 or CTI3)
+// hold RGB device values in percent, 100 being full signal, where the
+// program's RGB runs to 255: read from such a text they are scaled up, and
+// written to a text that keeps its identifier they are scaled back.
+inline constexpr bool MeasurementIsArgyllIdentifier(std::string_view identifier)
+{
+    return identifier == "CTI1" || identifier == "CTI2" || identifier == "CTI3";
+}
+inline constexpr double kMeasurementRgbMaximum = 255.0;
+inline constexpr double kMeasurementPercentMaximum = 100.0;
 
 // Attributes that keep how the text read named its sample IDs, so that a
 // saved set names them the same way (the blanks keep them apart from
 // keywords): the sample ID column's name when it was "SAMPLE_ID", and "1"
-// when the sample IDs were text, which the patch names then carry.
+// when the sample IDs were text, which the patch names then carry (empty
+// once a patch stands twice: the names are then names only, and the IDs
+// number the places).
 inline constexpr const char* kMeasurementSampleFieldAttribute = "SAMPLE ID FIELD";
 inline constexpr const char* kMeasurementTextIdsAttribute = "SAMPLE ID TEXT";
 

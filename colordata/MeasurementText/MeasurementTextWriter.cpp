@@ -23,6 +23,7 @@
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Text/StrUtils.h"
+#include "foundation/Text/Utf16Text.h"
 #include "foundation/System/SysUtils.h"
 
 namespace {
@@ -46,6 +47,8 @@ struct TextForm {
     ChartTable chart = kChartTableNone;   // reference CMYK columns from this table
     const ColorDataSet* device = nullptr; // the second set whose values are written
     bool chartPart = false;               // a part of a chart whose form holds the whole chart
+    std::string identifier;               // the first line; empty for an emission block without one
+    bool rgbInPercent = false;            // an ArgyllCMS text: RGB written from 0 to 100
 };
 
 const char* Attribute(const ColorDataSet* set, const char* key)
@@ -59,14 +62,16 @@ void AppendInt(std::string& out, int32_t value)
     out.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
 }
 
-// The value shifted by the decimals and rounded to a whole number of units,
-// when that is certain: the product is within half an ulp of the exact shift
-// and the halves are doubles, so a product clearly off a half rounds as the
-// exact value does. Products on or next to a half (true ties, and values just
-// beside one), very large values, infinities and NaN answer false.
+// The value shifted by the decimals (0 to 4) and rounded to a whole number of
+// units, when that is certain: the product is within half an ulp of the exact
+// shift and the halves are doubles, so a product clearly off a half rounds as
+// the exact value does. Products on or next to a half (true ties, and values
+// just beside one), very large values, more decimals, infinities and NaN
+// answer false.
 bool ShiftedUnits(double magnitude, int decimals, uint64_t* units)
 {
     static constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+    if (decimals < 0 || decimals > 4) return false;
     const double shifted = magnitude * kScale[decimals];
     if (!(shifted < 4.0e15)) return false;
     const double whole = std::floor(shifted);
@@ -76,15 +81,17 @@ bool ShiftedUnits(double magnitude, int decimals, uint64_t* units)
     return true;
 }
 
-// TAB and the value with the given decimals (0 to 4), rounded as printf's
-// "%.*f" does in the C locale, "-0.00" included. Most values take the fast
-// integer path; the rest go through std::to_chars. A NaN or an infinity has
-// no number to write ("nan" and "inf" are no value any reader takes): false,
-// nothing appended.
+// TAB and the value with the given decimals, rounded as printf's "%.*f" does
+// in the C locale, "-0.00" included. Most values take the fast integer path;
+// the rest go through std::to_chars. A NaN or an infinity has no number to
+// write ("nan" and "inf" are no value any reader takes): false, nothing
+// appended.
 bool AppendNumber(std::string& out, double value, int decimals)
 {
     if (!std::isfinite(value)) return false;
-    char digits[400];  // the widest double in fixed notation with four decimals
+    // The widest double in fixed notation with four decimals, and the
+    // smallest with the decimals SpectralDecimals gives it.
+    char digits[400];
     out += '\t';
     uint64_t units = 0;
     if (!ShiftedUnits(std::fabs(value), decimals, &units)) {
@@ -115,16 +122,16 @@ bool IsTokenBreak(char c)
 // a single quote and a line end as a blank.
 void AppendQuotedValue(std::string& out, const char* value)
 {
+    std::string text;
+    StrAppendAsUtf8(text, value);
     out += '"';
-    for (const char* c = value; *c != '\0'; ++c) {
-        out += *c == '"' ? '\'' : (*c == '\r' || *c == '\n') ? ' ' : *c;
-    }
+    for (char c : text) out += c == '"' ? '\'' : (c == '\r' || c == '\n') ? ' ' : c;
     out += '"';
 }
 
 void AppendKeyLine(std::string& out, const char* key, char separator, const char* value)
 {
-    out += key;
+    StrAppendAsUtf8(out, key);
     out += separator;
     AppendQuotedValue(out, value);
     out += '\r';
@@ -145,6 +152,25 @@ bool ChartHoldsEverySample(const ColorDataSet* set, ChartTable chart)
     return true;
 }
 
+// The chart format names the text; without one, the identifier line of the
+// text the set was read from, which other tools may require. Any other text
+// gets the format's own identifier: LittleCMS and Argyll refuse a text whose
+// first line is a keyword. So does a media wedge, whose name as the first
+// line would make the reader take the text for the wedge's fixed layout, and
+// a part of the ECI 2002 chart, whose format name would promise the whole
+// chart. The emission block inside a text has its own identifier only when
+// it was read with one.
+std::string FileIdentifier(const ColorDataSet* set, const TextForm& form, bool emission)
+{
+    const char* format = DataSetGetAttribute(set, "FORMAT", "");
+    if (std::strcmp(format, kFormatMediaWedge) == 0 || form.chartPart) format = "";
+    if (format[0] == '\0') format = DataSetGetAttribute(set, kMeasurementIdentifierAttribute, "");
+    if (format[0] == '\0' && !emission) format = kMeasurementDefaultIdentifier;
+    std::string identifier;
+    StrAppendAsUtf8(identifier, format);
+    return identifier;
+}
+
 // The standard form needs the chart's CMYK values of every patch; a set with
 // a patch the chart does not have is written in the own form instead, which
 // keeps all its data and claims no device values. The ECI 2002 form holds the
@@ -153,7 +179,7 @@ bool ChartHoldsEverySample(const ColorDataSet* set, ChartTable chart)
 // patches as the device values. False when the second set's values are wanted
 // but it has another count than the set: its rows would be written beside
 // other patches' measurements.
-bool ChooseForm(const ColorDataSet* set, const ColorDataSet* second, TextForm* form)
+bool ChooseForm(const ColorDataSet* set, const ColorDataSet* second, bool emission, TextForm* form)
 {
     const ChartTable chart = DataSetStandardChart(set);
     form->standard = chart != kChartTableNone;
@@ -173,6 +199,8 @@ bool ChooseForm(const ColorDataSet* set, const ColorDataSet* second, TextForm* f
         if (second->patchCount != set->patchCount) return false;
         form->device = second;
     }
+    form->identifier = FileIdentifier(set, *form, emission);
+    form->rgbInPercent = MeasurementIsArgyllIdentifier(form->identifier);
     return true;
 }
 
@@ -183,21 +211,10 @@ bool WritesStandardHeader(const ColorDataSet* set, const TextForm& form)
     return form.standard || (set->patchCount == 928 && set->rowLength == 38);
 }
 
-// The chart format names the text; without one, the identifier line of the
-// text the set was read from, which other tools may require. A text that
-// would begin with the standard header lines gets the format's own
-// identifier instead: LittleCMS and Argyll refuse a text whose first line is
-// a keyword. So does a part of the ECI 2002 chart, whose format name would
-// promise the whole chart.
-void AppendFormatLine(std::string& out, const ColorDataSet* set, const TextForm& form, bool standardHeader)
+void AppendFormatLine(std::string& out, const TextForm& form)
 {
-    const char* format = DataSetGetAttribute(set, "FORMAT", "");
-    if (std::strcmp(format, kFormatMediaWedge) == 0) return;
-    if (form.chartPart) format = "";
-    if (format[0] == '\0') format = DataSetGetAttribute(set, kMeasurementIdentifierAttribute, "");
-    if (format[0] == '\0' && (standardHeader || form.chartPart)) format = "CGATS.17";
-    if (format[0] == '\0') return;
-    out += format;
+    if (form.identifier.empty()) return;
+    out += form.identifier;
     out += '\r';
 }
 
@@ -328,6 +345,16 @@ const char* ColorRepName(ColorDataType space)
     return nullptr;
 }
 
+// The name of a space as COLOR_REP spelt it: ArgyllCMS marks device values
+// that run the other way with a leading 'i' ("iRGB" for a printer's RGB),
+// which stays while the space does.
+std::string RepSpelling(std::string_view original, const char* name)
+{
+    if (name[0] != '\0' && original.size() > 1 && original[0] == 'i' && original.substr(1) == name)
+        return std::string(original);
+    return name;
+}
+
 // COLOR_REP names the device values and the colours a file holds
 // ("CMYK_LAB"); a set whose data changed keeps the keyword with the names of
 // what is written now. Colours are written as XYZ and Lab, so the original's
@@ -344,12 +371,12 @@ std::string ColorRepOf(const ColorDataSet* set, const TextForm& form, std::strin
     const char* values = ColorRepName(set->colorSpace);
     const char* deviceName = device != kColorNone ? ColorRepName(device) : "";
     if (set->extraColumnCount > 0 || values == nullptr || deviceName == nullptr) return std::string(original);
-    std::string rep = deviceName;
+    std::string rep = RepSpelling(first, deviceName);
     if (!rep.empty()) rep += '_';
     if (ColorIsColorimetric(set->colorSpace) || set->colorSpace == kColorSpkt) {
         rep += last == "XYZ" ? "XYZ" : "LAB";
     } else if (device == kColorNone) {
-        rep = values;
+        rep = RepSpelling(first, values);
     } else {
         rep += values;
     }
@@ -413,7 +440,9 @@ void AppendStripsLine(std::string& out, const ColorDataSet* set)
 void AppendColumnName(std::string& out, const std::string& name)
 {
     out += '\t';
-    for (char c : name) out += IsTokenBreak(c) ? '_' : c;
+    std::string text;
+    StrAppendAsUtf8(text, name);
+    for (char c : text) out += IsTokenBreak(c) ? '_' : c;
 }
 
 int32_t AppendDeviceFields(std::string& fields, const TextForm& form)
@@ -510,7 +539,7 @@ char NameCharAsWritten(char c)
 // The patch's label as the reader takes it back: a label with no trailing
 // blanks (DataSetGetPatchLabel) or, for the sample IDs of a set whose IDs
 // are text, the stored name whole (its trailing blanks are part of the ID);
-// every character as it is written (NameCharAsWritten).
+// every character as it is written (NameCharAsWritten), in UTF-8.
 void PatchLabel(const ColorDataSet* set, int32_t index, bool wholeName, std::string& label)
 {
     const char* name = set->patches[index].name;
@@ -522,6 +551,11 @@ void PatchLabel(const ColorDataSet* set, int32_t index, bool wholeName, std::str
         label.resize(std::strlen(label.c_str()));
     }
     for (char& c : label) c = NameCharAsWritten(c);
+    if (std::any_of(label.begin(), label.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        std::string text;
+        StrAppendAsUtf8(text, label);
+        label = std::move(text);
+    }
 }
 
 // Appends the label (which holds no double quote) as one token that reads
@@ -579,6 +613,50 @@ bool AppendValues(std::string& out, const double* values, int32_t count, int dec
     return true;
 }
 
+// Spectra are written with four decimals, which hold a reflectance to a
+// ten-thousandth; a value below 0.05 (a light's absolute radiance, a dark
+// band) gets the decimals it needs to read back within a thousandth of
+// itself, so that a dim emission is not rounded away. Zero needs none more.
+int SpectralDecimals(double value)
+{
+    constexpr double kRelativeError = 1e-3;
+    // Enough for the smallest double to keep three digits.
+    constexpr int kMostDecimals = 330;
+    const double magnitude = std::fabs(value);
+    int decimals = 4;
+    // Rounding to d decimals errs by at most half of 10^-d.
+    if (magnitude > 0 && std::isfinite(magnitude))
+        while (decimals < kMostDecimals && 0.5 * std::pow(10.0, -decimals) > kRelativeError * magnitude) ++decimals;
+    return decimals;
+}
+
+bool AppendSpectralValues(std::string& out, const double* values, int32_t count)
+{
+    for (int32_t c = 0; c < count; ++c)
+        if (!AppendNumber(out, values[c], SpectralDecimals(values[c]))) return false;
+    return true;
+}
+
+// RGB values on the program's scale of 255, written in percent to an
+// ArgyllCMS text, with the four decimals ArgyllCMS gives them (two would
+// round a 16-bit device value by several steps).
+bool AppendRgbPercent(std::string& out, const double* values, int32_t count)
+{
+    for (int32_t c = 0; c < count; ++c)
+        if (!AppendNumber(out, values[c] * kMeasurementPercentMaximum / kMeasurementRgbMaximum, 4)) return false;
+    return true;
+}
+
+// The channel values of a set in the text's terms: spectra with the decimals
+// they need, RGB in percent for an ArgyllCMS text, everything else with two
+// decimals.
+bool AppendChannelValues(std::string& out, const double* values, const ColorDataSet* owner, const TextForm& form)
+{
+    if (owner->colorSpace == kColorSpkt) return AppendSpectralValues(out, values, owner->channelCount);
+    if (owner->colorSpace == kColorRGB && form.rgbInPercent) return AppendRgbPercent(out, values, owner->channelCount);
+    return AppendValues(out, values, owner->channelCount, 2);
+}
+
 bool AppendDeviceValues(std::string& out, const ColorDataSet* set, int32_t index, const TextForm& form)
 {
     if (form.chart != kChartTableNone) {
@@ -586,17 +664,13 @@ bool AppendDeviceValues(std::string& out, const ColorDataSet* set, int32_t index
         ChartTableCmyk(form.chart, set->patches[index].sampleNumber, cmyk);  // every sample is in the chart
         return AppendValues(out, cmyk, 4, 2);
     }
-    if (form.device != nullptr) {
-        const ColorDataSet* device = form.device;
-        return AppendValues(out, DataSetPatchValues(device, index), device->channelCount,
-                            device->colorSpace == kColorSpkt ? 4 : 2);
-    }
+    if (form.device != nullptr) return AppendChannelValues(out, DataSetPatchValues(form.device, index), form.device, form);
     return true;
 }
 
 // A value that is no finite number, also one that only the conversion to XYZ
 // or Lab makes so, leaves the row unwritten: false.
-bool AppendPatchValues(std::string& out, const ColorDataSet* set, int32_t index)
+bool AppendPatchValues(std::string& out, const ColorDataSet* set, int32_t index, const TextForm& form)
 {
     if (set->extraColumnCount > 0) {
         for (int32_t c = 0; c < set->extraColumnCount; ++c)
@@ -612,15 +686,19 @@ bool AppendPatchValues(std::string& out, const ColorDataSet* set, int32_t index)
         }
         return AppendValues(out, xyz, 3, 2) && AppendValues(out, lab, 3, 2);
     }
-    return AppendValues(out, values, set->channelCount, set->colorSpace == kColorSpkt ? 4 : 2);
+    return AppendChannelValues(out, values, set, form);
 }
 
-// Sample IDs that were text are written as text (AppendTextId); others, and
-// a text ID that would read back as another sample number ("7" on a patch
-// numbered 2), as the numbers.
+// Sample IDs that were text are written as text (AppendTextId), each the
+// patch's own wherever the patch now stands (the reader numbers it by its
+// row); others, and a text ID that would read back as another sample number
+// ("7" on a patch numbered 2), as the numbers. A set whose patches no longer
+// carry their IDs in their names (one that holds a patch twice) has the mark
+// emptied.
 bool AppendRows(std::string& out, const ColorDataSet* set, const TextForm& form)
 {
-    const bool textIds = !form.standard && Attribute(set, kMeasurementTextIdsAttribute) != nullptr;
+    const char* marked = Attribute(set, kMeasurementTextIdsAttribute);
+    const bool textIds = !form.standard && marked != nullptr && marked[0] != '\0';
     std::string label;
     std::string token;
     std::string id;
@@ -633,15 +711,15 @@ bool AppendRows(std::string& out, const ColorDataSet* set, const TextForm& form)
         // The reader numbers a sample ID that is a whole number so, any
         // other by its row.
         int32_t number = 0;
-        if (textIds && !MeasurementParseInteger(IdText(id), &number)) number = i + 1;
-        if (textIds && number == set->patches[i].sampleNumber) {
+        const bool numeric = textIds && MeasurementParseInteger(IdText(id), &number);
+        if (textIds && (!numeric || number == set->patches[i].sampleNumber)) {
             out += id;
         } else {
             AppendInt(out, set->patches[i].sampleNumber);
         }
         out += '\t';
         out += token;
-        if (!AppendDeviceValues(out, set, i, form) || !AppendPatchValues(out, set, i)) return false;
+        if (!AppendDeviceValues(out, set, i, form) || !AppendPatchValues(out, set, i, form)) return false;
     }
     return true;
 }
@@ -672,13 +750,13 @@ size_t EstimatedSize(const ColorDataSet* set, int32_t fieldCount)
 bool MeasurementTextCompose(const ColorDataSet* set, const ColorDataSet* second, bool emission, std::string& out)
 {
     TextForm form;
-    if (!ChooseForm(set, second, &form)) return false;
+    if (!ChooseForm(set, second, emission, &form)) return false;
     const char* sampleField = SampleFieldName(set, form);
     std::string fields = std::string(sampleField) + "\tSAMPLE_NAME";
     const int32_t fieldCount = 2 + AppendDeviceFields(fields, form) + AppendValueFields(fields, set, form);
     out.reserve(out.size() + EstimatedSize(set, fieldCount));
 
-    AppendFormatLine(out, set, form, !emission && WritesStandardHeader(set, form));
+    AppendFormatLine(out, form);
     const size_t headerStart = out.size();
     if (!emission) AppendHeaderBlock(out, set, form);
     if (!form.standard) AppendStripsLine(out, set);
@@ -707,7 +785,7 @@ bool DataSetTextLeavesOutDeviceValues(const ColorDataSet* set, const ColorDataSe
 {
     if (set == nullptr || second == nullptr || second->patchCount != set->patchCount) return false;
     TextForm form;
-    if (!ChooseForm(set, second, &form) || form.device != nullptr || form.chart != kChartTableNone) return false;
+    if (!ChooseForm(set, second, false, &form) || form.device != nullptr || form.chart != kChartTableNone) return false;
     // Device values equal to the colours written are in the file all the same.
     const size_t count = size_t(set->patchCount) * size_t(set->channelCount);
     return second->colorSpace != set->colorSpace || !std::equal(set->values, set->values + count, second->values);

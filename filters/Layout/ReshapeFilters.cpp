@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -100,6 +101,9 @@ StatusCode TChangeTypePI::Run(FilterIORecord* record)
     if (width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return kStatusOk;
     const int32_t count = destination->GetCount();
     bool empty = false;
+    // A source patch placed more than once (a chart resampled to more places).
+    std::vector<bool> placed(size_t(std::max(source->GetCount(), 0)), false);
+    bool twice = false;
     for (int32_t i = 0; i < count; ++i) {
         const LayoutPosition at = destination->PositionFromIndex(i);
         // The centre of the destination patch's share of the source.
@@ -111,6 +115,10 @@ StatusCode TChangeTypePI::Run(FilterIORecord* record)
             empty = true;
             continue;
         }
+        if (size_t(from) < placed.size()) {
+            twice = twice || placed[size_t(from)];
+            placed[size_t(from)] = true;
+        }
         currentIndex_ = i;
         currentPosition_ = at;
         ColorValue value{};
@@ -121,7 +129,9 @@ StatusCode TChangeTypePI::Run(FilterIORecord* record)
             status = DocumentCarryPatch(source, from, destination, i);
         if (status != kStatusOk) return status;
     }
-    // A patch taken from a hole of the source's layout is no chart patch.
+    // A patch that stands twice leaves its sample ID to the places; a patch
+    // taken from a hole of the source's layout is no chart patch.
+    if (twice && destination->GetImage() == nullptr) return DocumentPatchesRepeated(source, destination);
     return empty ? DocumentLeaveChartForm(source, destination) : StatusCode{kStatusOk};
 }
 

@@ -1,6 +1,8 @@
-// One decoder for names stored as 16-bit units: UTF-8 when valid, else
-// Windows-1252.
+// One decoder for names stored as 16-bit units or written as UTF-8: UTF-8
+// when valid, else Windows-1252.
 #include "foundation/Text/Utf16Text.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -46,6 +48,25 @@ bool DecodeUtf8(const unsigned char* text, size_t length, std::vector<uint16_t>&
     return true;
 }
 
+uint32_t Windows1252Code(unsigned char byte)
+{
+    return byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte;
+}
+
+void AppendUtf8(uint32_t code, std::string& out)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
 } // namespace
 
 std::vector<uint16_t> StrToUtf16Units(const char* text, size_t length)
@@ -56,8 +77,45 @@ std::vector<uint16_t> StrToUtf16Units(const char* text, size_t length)
     units.clear();
     for (size_t i = 0; i < length; ++i) {
         const unsigned char byte = bytes[i];
-        units.push_back(byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte);
+        units.push_back(uint16_t(Windows1252Code(byte)));
     }
     return units;
 }
 
+void StrAppendAsUtf8(std::string& out, std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    bool ascii = true;
+    for (size_t i = 0; i < text.size() && ascii; ++i) ascii = bytes[i] < 0x80;
+    std::vector<uint16_t> units;
+    if (ascii || DecodeUtf8(bytes, text.size(), units)) {
+        out += text;
+        return;
+    }
+    for (size_t i = 0; i < text.size(); ++i) AppendUtf8(Windows1252Code(bytes[i]), out);
+}
+
+
+bool StrLooksLikeUtf8Text(const char* text, size_t length)
+{
+    constexpr size_t kSampleLength = 1000;
+    if (text == nullptr || length == 0) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    size_t sample = std::min(length, kSampleLength);
+    // A character cut by the end of the sample is left out.
+    if (sample < length) {
+        size_t lead = sample;
+        while (lead > 0 && lead > sample - 4 && (bytes[lead - 1] & 0xC0) == 0x80) --lead;
+        if (lead > 0 && bytes[lead - 1] >= 0xC0) sample = lead - 1;
+    }
+    std::vector<uint16_t> units;
+    if (sample == 0 || !DecodeUtf8(bytes, sample, units)) return false;
+    size_t characters = 0, textCharacters = 0;
+    for (const uint16_t unit : units) {
+        if (unit >= 0xDC00 && unit <= 0xDFFF) continue;  // the second half of a pair
+        ++characters;
+        if ((unit >= ' ' && unit <= 'z') || unit == '\r' || unit == '\n' || unit == '\t' || unit >= 0xA0)
+            ++textCharacters;
+    }
+    return textCharacters * 2 > characters;
+}

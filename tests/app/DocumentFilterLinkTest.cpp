@@ -9,6 +9,7 @@
 #include "colorimetry/LT/LTColorTrafos.h"
 #include "colorimetry/LT/LTConvertColor.h"
 #include "colorimetry/LT/LTTrafoRegistry.h"
+#include "colorimetry/Spaces/ColorConvert.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/PropertyLists/PropertyList.h"
@@ -270,6 +271,32 @@ TEST_F(DocumentFilterLink, SavedFilterWithOneSpectralSideMakesANewSet)
     EXPECT_EQ(DataSetGetRowLength(set), 2);
     // Lighter spectra give lighter colours.
     EXPECT_LT(ColorOf(spectralWindow->GetDocument(), 0)[0], ColorOf(spectralWindow->GetDocument(), 3)[0]);
+}
+
+// A lamp's emission through a saved spectral-to-Lab transform gives the
+// colour CIE Colors documents for it (a flat lamp of 50: XYZ 3649.44,
+// 3649.16, 3650.37, absolute), not the colour of a reflectance of 50 under
+// D50 (L 411).
+TEST_F(DocumentFilterLink, SavedFilterGivesALampItsOwnColour)
+{
+    auto* lamps = new THandleTC;
+    ASSERT_EQ(lamps->Create(0, 1, 1, kColorSpkt), kStatusOk);
+    double flat[36];
+    for (double& band : flat) band = 50.0;
+    ASSERT_EQ(lamps->SetSpectrum(0, flat), kStatusOk);
+    ASSERT_EQ(DataSetSetAttribute(lamps->GetDataSet(), "ILLUMINATION_NAME", "Emission"), kStatusOk);
+    TTestChartDialog* lampWindow = OpenWindowOn(lamps, "lamp");
+    LTDefaultColorTrafo toLab;
+    toLab.SetSrcSpace(kColorSpkt);
+    toLab.SetDstSpace(kColorLab);
+    const std::string text = SavedFilterText(&toLab);
+    ASSERT_EQ(LinkSend(lampWindow, 1449, reinterpret_cast<intptr_t>(text.c_str())), kStatusOk);
+    ASSERT_EQ(lampWindow->GetDocument()->GetColorDataType(), kColorLab);
+    const double documented[3] = {3649.44, 3649.16, 3650.37};
+    double lab[3] = {};
+    ASSERT_EQ(ColorConvertCIE(kColorXYZ, documented, kColorLab, lab), kStatusOk);
+    const std::vector<double> got = ColorOf(lampWindow->GetDocument(), 0);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], lab[c], 0.01) << c;
 }
 
 // Spectra made into colours by a saved filter, and colours into spectra,

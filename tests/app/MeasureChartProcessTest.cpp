@@ -156,7 +156,8 @@ TEST(MeasureChartProcess, AVipdensReadsAColorCheckerRow)
     ASSERT_TRUE(measured) << run.standardError;
     ExpectLabRows(measured.get(), expected);
     EXPECT_EQ(MeasureProperty(measured.get(), "INSTRUMENTATION"), "VIPDENS 2000");
-    EXPECT_EQ(MeasureProperty(measured.get(), "MEASUREMENT_SOURCE"), "Illumination=D50\tObserverAngle=2\xB0\tWhiteBase=Abs");
+    // The instrument's degree sign (Windows-1252) is saved in UTF-8.
+    EXPECT_EQ(MeasureProperty(measured.get(), "MEASUREMENT_SOURCE"), "Illumination=D50\tObserverAngle=2\xC2\xB0\tWhiteBase=Abs");
 }
 
 // A printed chart measured before, its CMY device values beside its Lab,
@@ -234,7 +235,7 @@ TEST(MeasureChartProcess, ADtp92MeasuresADisplayInTheMonitorDialog)
     // The emission conditions come in double quotes, which a quoted keyword
     // value cannot hold: the chart keeps them as single quotes.
     EXPECT_EQ(MeasureProperty(measured.get(), "MEASUREMENT_SOURCE"),
-              "'Illumination=Emission\tObserverAngle=2\xB0\tFilter=None'");
+              "'Illumination=Emission\tObserverAngle=2\xC2\xB0\tFilter=None'");
 }
 
 // The simulated Lumivis display colorimeter's file: the head lines, then one

@@ -30,8 +30,9 @@ namespace {
 constexpr const char* kOrvikColorChecker = "/usr/share/color/argyll/ref/ColorChecker.ti2";
 // The chart's values are written with this precision at most.
 constexpr double kOrvikWritten = 0.005;
-// What the simulator's status answer reports with observer 0: D50, 2 degrees, no filter.
-constexpr const char* kConditions = "Illumination=D50\tObserverAngle=2\xB0\tWhiteBase=Abs\tFilter=No";
+// What the simulator's status answer reports with observer 0: D50, 2 degrees,
+// no filter, as the saved chart holds it (the degree sign in UTF-8).
+constexpr const char* kConditions = "Illumination=D50\tObserverAngle=2\xC2\xB0\tWhiteBase=Abs\tFilter=No";
 
 struct OrvikIt8Free {
     void operator()(void* it8) const { cmsIT8Free(it8); }

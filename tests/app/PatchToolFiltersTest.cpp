@@ -1527,6 +1527,8 @@ TEST_F(StandardChartForms, EverySavedRowPairsTheDeviceValuesWithTheirOwnMeasurem
             const bool inForm =
                 outcome == kKept || outcome == kRefused || (outcome == kReduced && !chart.wholeChartOnly);
             EXPECT_EQ(firstLine.rfind(chart.format, 0) == 0, inForm) << firstLine;
+            // Out of the form, the text still begins with a file identifier.
+            if (!inForm) EXPECT_EQ(firstLine, "CGATS.17\r");
 
             const std::vector<DeviceAndLab> read = StandardFormReadRows(saved), peer = StandardFormLcmsRows(saved);
             EXPECT_EQ(peer.size(), read.size());
@@ -1550,6 +1552,136 @@ TEST_F(StandardChartForms, EverySavedRowPairsTheDeviceValuesWithTheirOwnMeasurem
             check(c);
             CloseAllDocumentWindows();
         }
+    }
+}
+
+
+// The sample IDs of a saved file as LittleCMS reads them, row by row, with
+// each row's values of the fields; empty when it refuses the file.
+struct SavedIdRow {
+    std::string id;
+    std::vector<double> values;
+};
+std::vector<SavedIdRow> SavedIdRows(const std::string& path, const std::vector<const char*>& fields)
+{
+    std::vector<SavedIdRow> rows;
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path.c_str());
+    if (it8 == nullptr) return rows;
+    const int idColumn = cmsIT8FindDataFormat(it8, "SAMPLE_ID") >= 0 ? cmsIT8FindDataFormat(it8, "SAMPLE_ID")
+                                                                      : cmsIT8FindDataFormat(it8, "SampleID");
+    const int count = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+    for (int row = 0; row < count && idColumn >= 0; ++row) {
+        SavedIdRow saved{cmsIT8GetDataRowCol(it8, row, idColumn), {}};
+        for (const char* field : fields)
+            saved.values.push_back(cmsIT8GetDataRowColDbl(it8, row, cmsIT8FindDataFormat(it8, field)));
+        rows.push_back(saved);
+    }
+    cmsIT8Free(it8);
+    return rows;
+}
+
+bool IdsUnique(const std::vector<SavedIdRow>& rows)
+{
+    std::set<std::string> seen;
+    for (const SavedIdRow& row : rows)
+        if (!seen.insert(row.id).second) return false;
+    return true;
+}
+
+// Spot Colors on the ECI 2002 form's 45 x 33 chart at 90 x 66 holds each
+// patch four times: the result numbers its 5 940 places once each, leaves
+// the form and keeps with every place the device values and measurement of
+// the patch it took. Calculate Scope and 2D Scope on files whose sample IDs
+// are text (colord's CIE test colours, ArgyllCMS's ColorChecker) keep each
+// remaining patch's own ID with its own values; Spot Colors that repeat such
+// patches number the places and keep the IDs as names.
+TEST_F(StandardChartForms, SampleIdsOfEveryResultAreUnique)
+{
+    const StandardFormChart& eci = kStandardFormCharts[1];
+    if (!std::filesystem::exists(eci.path)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    {
+        SCOPED_TRACE("spot colours on the ECI 2002 form");
+        TTestChartDialog* window = OpenFileInWindow(WriteInForm(eci));
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(window->GetDocument()->GetCount(), 1485);
+        ASSERT_EQ(PatchSend(window, kChangeType, kChangeTypeChart), kStatusCancelled);
+        TFilterDialog* filter = window->GetFilter();
+        ASSERT_NE(filter, nullptr);
+        filter->SetItemText(7, "66");
+        filter->SetItemText(8, "90");
+        ASSERT_EQ(filter->ItemHit(nullptr, 1), kStatusOk);
+        ASSERT_EQ(window->GetDocument()->GetCount(), 5940);
+        const std::string saved = folder.File("spot.ti3");
+        ASSERT_EQ(window->SaveDocumentAs(saved.c_str()), kStatusOk);
+        const std::vector<SavedIdRow> ids = SavedIdRows(saved, {});
+        ASSERT_EQ(ids.size(), 5940u);
+        EXPECT_TRUE(IdsUnique(ids));
+        const std::vector<DeviceAndLab> original = StandardFormLcmsRows(eci.path);
+        const std::vector<DeviceAndLab> read = StandardFormReadRows(saved), peer = StandardFormLcmsRows(saved);
+        ASSERT_EQ(read.size(), 5940u);
+        ASSERT_EQ(peer.size(), 5940u);
+        EXPECT_EQ(UnpairedRows(read, original), 0);
+        EXPECT_EQ(UnpairedRows(peer, original), 0);
+        CloseAllDocumentWindows();
+    }
+
+    // The text IDs' files as Lab (the scopes are of colours, not of spectra).
+    const auto openAsLab = [](const char* path) {
+        TTestChartDialog* window = OpenFileInWindow(path);
+        EXPECT_NE(window, nullptr);
+        if (window != nullptr) {
+            EXPECT_EQ(window->GetDocument()->SetColorDataType(kColorLab), kStatusOk);
+        }
+        return window;
+    };
+    const std::vector<const char*> lab = {"LAB_L", "LAB_A", "LAB_B"};
+    for (const char* path : {"/usr/share/colord/ref/CIE-TCS.sp", "/usr/share/color/argyll/ref/ColorChecker.cie"}) {
+        if (!std::filesystem::exists(path)) continue;
+        SCOPED_TRACE(path);
+        // The original's rows by ID, as the program saves the file unchanged.
+        TTestChartDialog* window = openAsLab(path);
+        ASSERT_NE(window, nullptr);
+        const std::string whole = folder.File("whole.txt");
+        ASSERT_EQ(window->SaveDocumentAs(whole.c_str()), kStatusOk);
+        std::map<std::string, std::vector<double>> byId;
+        for (const SavedIdRow& row : SavedIdRows(whole, lab)) byId[row.id] = row.values;
+        ASSERT_GT(byId.size(), 10u);
+        CloseAllDocumentWindows();
+        for (const intptr_t kind : {0, 1}) {
+            SCOPED_TRACE(kind == 0 ? "scope" : "2D scope");
+            window = openAsLab(path);
+            ASSERT_NE(window, nullptr);
+            ASSERT_EQ(PatchSend(window, 1115, kind), kStatusOk);
+            const int32_t kept = window->GetDocument()->GetCount();
+            const std::string saved = folder.File("scope.txt");
+            ASSERT_EQ(window->SaveDocumentAs(saved.c_str()), kStatusOk);
+            const std::vector<SavedIdRow> rows = SavedIdRows(saved, lab);
+            ASSERT_EQ(int32_t(rows.size()), kept);
+            EXPECT_LT(kept, int32_t(byId.size()));
+            EXPECT_TRUE(IdsUnique(rows));
+            for (const SavedIdRow& row : rows) {
+                const auto original = byId.find(row.id);
+                ASSERT_NE(original, byId.end()) << row.id;
+                for (size_t k = 0; k < row.values.size(); ++k) EXPECT_EQ(row.values[k], original->second[k]) << row.id;
+            }
+            CloseAllDocumentWindows();
+        }
+        // Spot Colors at twice the size: each patch four times.
+        window = openAsLab(path);
+        ASSERT_NE(window, nullptr);
+        const int32_t width = window->GetDocument()->GetWidth(), height = window->GetDocument()->GetHeight();
+        ASSERT_EQ(PatchSend(window, kChangeType, kChangeTypeChart), kStatusCancelled);
+        TFilterDialog* filter = window->GetFilter();
+        ASSERT_NE(filter, nullptr);
+        filter->SetItemText(7, std::to_string(2 * height).c_str());
+        filter->SetItemText(8, std::to_string(2 * width).c_str());
+        ASSERT_EQ(filter->ItemHit(nullptr, 1), kStatusOk);
+        const std::string saved = folder.File("spot.txt");
+        ASSERT_EQ(window->SaveDocumentAs(saved.c_str()), kStatusOk);
+        const std::vector<SavedIdRow> rows = SavedIdRows(saved, {});
+        ASSERT_EQ(rows.size(), size_t(4 * width * height));
+        EXPECT_TRUE(IdsUnique(rows));
+        CloseAllDocumentWindows();
     }
 }
 

@@ -206,7 +206,9 @@ TEST_F(SpectralFilterFiles, EveryResultReadsBackAsWritten)
 
 // CIE Colors... under a light and observer the user picks, saved as XYZ: the
 // file's measurement source names them; the brightener's Lab names its
-// settings' light and observer. What else the source said stays.
+// settings' light and observer. What else the source said stays. The degree
+// sign, which the program keeps in Windows-1252, is saved in UTF-8: every
+// byte of the files is ASCII or UTF-8.
 TEST_F(SpectralFilterFiles, ColoursNameTheLightAndObserverTheyWereComputedUnder)
 {
     const std::vector<Spectrum> chart = ChartSpectra();
@@ -223,7 +225,7 @@ TEST_F(SpectralFilterFiles, ColoursNameTheLightAndObserverTheyWereComputedUnder)
     ASSERT_EQ(filter->ItemHit(nullptr, 1), kStatusOk);
     ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorXYZ);
     const std::string xyz = SaveAndReopen(window, "cie.txt");
-    EXPECT_NE(xyz.find("MEASUREMENT_SOURCE\t\"Illumination=Fluorescent F8 (5000K)\tObserverAngle=10\xB0\tWhiteBase=Abs\t"
+    EXPECT_NE(xyz.find("MEASUREMENT_SOURCE\t\"Illumination=Fluorescent F8 (5000K)\tObserverAngle=10\xC2\xB0\tWhiteBase=Abs\t"
                        "Filter=UV-cut\""),
               std::string::npos)
         << xyz.substr(0, 400);
@@ -234,7 +236,7 @@ TEST_F(SpectralFilterFiles, ColoursNameTheLightAndObserverTheyWereComputedUnder)
     KelSendCommandTo(window, kCIEColors, 0);
     ASSERT_EQ(window->GetFilter()->ItemHit(nullptr, 1), kStatusOk);
     EXPECT_NE(SaveAndReopen(window, "d50.txt")
-                  .find("MEASUREMENT_SOURCE\t\"Illumination=D50\tObserverAngle=2\xB0\tWhiteBase=Abs\tFilter=Unknown\""),
+                  .find("MEASUREMENT_SOURCE\t\"Illumination=D50\tObserverAngle=2\xC2\xB0\tWhiteBase=Abs\tFilter=Unknown\""),
               std::string::npos);
     CloseAllDocumentWindows();
 
@@ -250,7 +252,7 @@ TEST_F(SpectralFilterFiles, ColoursNameTheLightAndObserverTheyWereComputedUnder)
     brightener->SetItemText(kRow, std::to_string(paper.y).c_str());
     ASSERT_EQ(brightener->ItemHit(nullptr, 1), kStatusOk);
     ASSERT_EQ(window->GetDocument()->GetColorDataType(), kColorLab);
-    EXPECT_NE(SaveAndReopen(window, "lab.txt").find("\"Illumination=A\tObserverAngle=10\xB0\t"), std::string::npos);
+    EXPECT_NE(SaveAndReopen(window, "lab.txt").find("\"Illumination=A\tObserverAngle=10\xC2\xB0\t"), std::string::npos);
 }
 
 } // namespace

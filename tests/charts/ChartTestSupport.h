@@ -13,6 +13,7 @@
 
 #include "charts/Painters/TCPainter.h"
 #include "colordata/DataSetTestSupport.h"
+#include "support/ToolRun.h"
 
 namespace chart_test {
 
@@ -35,29 +36,9 @@ inline std::string ReadBytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
-
-// Runs a shell command (arguments the test made itself) and collects stdout.
-inline CommandResult RunTool(const std::string& command)
-{
-    CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return result;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
-}
-
-inline bool HaveTool(const char* name)
-{
-    return RunTool(std::string("command -v ") + name + " >/dev/null").status == 0;
-}
+using test_tools::CommandResult;
+using test_tools::HaveTool;
+using test_tools::RunTool;
 
 // The value of a "Key:   value" line of pdfinfo; "" when absent.
 inline std::string InfoField(const std::string& output, const std::string& key)

@@ -11,6 +11,7 @@
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/System/Memory.h"
+#include "foundation/Text/Utf16Text.h"
 #include "tests/colordata/DataSetTestSupport.h"
 
 // DataSetToText as a string; nothing when the writer gives no text.
@@ -20,6 +21,17 @@ inline std::optional<std::string> WrittenText(const ColorDataSet* set, const Col
     char* block = DataSetToText(set, second, emission);
     if (block == nullptr) return std::nullopt;
     std::string text(block);
+    MemDispose(block);
+    return text;
+}
+
+// DataSetToTextCRLF as a string, as the program saves the set; empty when
+// the writer gives no text.
+inline std::string SavedText(const ColorDataSet* set, const ColorDataSet* second = nullptr)
+{
+    char* block = DataSetToTextCRLF(set, second);
+    if (block == nullptr) return {};
+    const std::string text = block;
     MemDispose(block);
     return text;
 }
@@ -34,6 +46,15 @@ inline std::vector<std::string> TextLines(const std::string& text)
     }
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
+}
+
+// A name or value as the writer saves it: in UTF-8, a text in Windows-1252
+// transcoded.
+inline std::string InUtf8(const std::string& text)
+{
+    std::string utf8;
+    StrAppendAsUtf8(utf8, text);
+    return utf8;
 }
 
 // The first line that begins with prefix, or "(none)".
@@ -67,7 +88,8 @@ inline std::string DataRow(const std::string& text, size_t index)
 
 // Patch names that a bare token cannot carry, and what each is saved as: a
 // double quote, which no form carries to every reader, becomes a single
-// quote; every other name is saved as itself (saved is null).
+// quote; a name in Windows-1252 is saved in UTF-8; every other name is saved
+// as itself (saved is null).
 struct AwkwardPatchName {
     const char* name;
     const char* saved;
@@ -80,7 +102,7 @@ inline constexpr AwkwardPatchName kAwkwardPatchNames[] = {
     {"007", nullptr}, {"3", nullptr}, {"12.5", nullptr}, {"-4", nullptr}, {"+5", nullptr},      // numbers, or
     {"1e3", nullptr}, {"0", nullptr},                                                           // look-alikes
     {"END_DATA", nullptr}, {"end data", nullptr}, {"BEGIN_DATA", nullptr}, {"KEYWORD", nullptr},  // keywords
-    {"", nullptr}, {"#1", nullptr}, {"a#b", nullptr}, {"Gr\xfcn", nullptr}, {"A", nullptr}, {"B", nullptr},
+    {"", nullptr}, {"#1", nullptr}, {"a#b", nullptr}, {"Gr\xfcn", "Gr\xc3\xbcn"}, {"A", nullptr}, {"B", nullptr},
 };
 inline constexpr int32_t kAwkwardPatchNameCount = int32_t(std::size(kAwkwardPatchNames));
 

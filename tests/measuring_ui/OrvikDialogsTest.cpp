@@ -21,6 +21,7 @@
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/Resources/Languages.h"
 #include "foundation/Resources/Resources.h"
+#include "foundation/Text/Utf16Text.h"
 #include "measuring/Clock/MeasuringClock.h"
 #include "ui/Dialogs/GuiSettings.h"
 #include "ui/Windows/MainObj.h"
@@ -1267,7 +1268,10 @@ TEST_F(OrvikDialogs, TableRunOverTheColorCheckerSavesAChartLittleCmsReadsBack)
     run.device.GetConditionsText(conditions, sizeof conditions);
     const char* source = cmsIT8GetProperty(it8, "MEASUREMENT_SOURCE");
     ASSERT_NE(source, nullptr);
-    EXPECT_EQ(std::string(source), conditions);
+    // The instrument's conditions (a degree sign in Windows-1252) saved in UTF-8.
+    std::string saved;
+    StrAppendAsUtf8(saved, conditions);
+    EXPECT_EQ(std::string(source), saved);
     const char* fields[3] = {"LAB_L", "LAB_A", "LAB_B"};
     for (int c = 0; c < 3; ++c) {
         const std::vector<double> values = Cms(it8, 24, fields[c]);

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/colordata/DataSetTestSupport.h"
+#include "colordata/DataSet/DataSetUtilities.h"
 #include "colordata/DataSet/LTDataSet.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "colorimetry/LT/LTColorTrafos.h"
@@ -177,4 +179,49 @@ TEST(LTDataSet, PublishedFileConvertsLikeTheDataSet)
     ASSERT_EQ(applied->colorSpace, kColorXYZ);
     ASSERT_EQ(applied->patchCount, converted->patchCount);
     for (int32_t i = 0; i < 3 * applied->patchCount; ++i) ASSERT_EQ(applied->values[i], converted->values[i]) << i;
+}
+
+// An emission (a lamp's spectrum) through a transform that makes colours of
+// it gives the light's own colour, as CIE Colors computes it: a flat lamp of
+// 50 is XYZ 3649.44/3649.16/3650.37, not a reflectance of 50 under D50 (XYZ
+// 4820.81/5000/4128.39, L 411). A reflectance set is taken under D50 as ever,
+// and a transform that keeps spectra keeps the lamp's.
+TEST(LTDataSet, AnEmissionGivesTheLightsOwnColour)
+{
+    DataSetPtr lamps = MakeSet(kColorSpkt, 2);
+    std::vector<double> flat(kSpectrumBands, 50.0), ramp(kSpectrumBands);
+    for (int b = 0; b < kSpectrumBands; ++b) ramp[size_t(b)] = 0.0004 + 0.0001 * b;
+    DataSetSetValues(lamps.get(), 0, flat.data());
+    DataSetSetValues(lamps.get(), 1, ramp.data());
+    DataSetPtr reflectances(DataSetClone(lamps.get()));
+    ASSERT_EQ(DataSetSetAttribute(lamps.get(), "ILLUMINATION_NAME", "Emission"), kStatusOk);
+
+    for (const ColorDataType code : {kColorXYZ, kColorLab, kColorLCh}) {
+        SCOPED_TRACE(int(code));
+        LTDefaultColorTrafo trafo;
+        ASSERT_EQ(trafo.SetDstSpace(code), 0);
+        for (const ColorDataSet* source : std::vector<const ColorDataSet*>{lamps.get(), reflectances.get()}) {
+            DataSetPtr result(DataSetClone(source));
+            ASSERT_EQ(LTApplyToDataSet(&trafo, source, result.get()), 0);
+            ASSERT_EQ(result->colorSpace, code);
+            ColorDataSet* computed = nullptr;
+            ASSERT_EQ(DataSetSpectraAsColors(source, nullptr, nullptr, code, &computed), kStatusOk);
+            const DataSetPtr expected(computed);
+            for (int32_t i = 0; i < 6; ++i) EXPECT_NEAR(result->values[i], expected->values[i], 1e-9) << i;
+        }
+    }
+    LTDefaultColorTrafo toXYZ;
+    toXYZ.SetDstSpace(kColorXYZ);
+    DataSetPtr xyz(DataSetClone(lamps.get()));
+    ASSERT_EQ(LTApplyToDataSet(&toXYZ, lamps.get(), xyz.get()), 0);
+    EXPECT_NEAR(xyz->values[0], 3649.44, 0.01);
+    EXPECT_NEAR(xyz->values[1], 3649.16, 0.01);
+    EXPECT_NEAR(xyz->values[2], 3650.37, 0.01);
+
+    LTDefaultColorTrafo toSpectra;
+    toSpectra.SetDstSpace(kColorSpkt);
+    DataSetPtr spectra(DataSetClone(lamps.get()));
+    ASSERT_EQ(LTApplyToDataSet(&toSpectra, lamps.get(), spectra.get()), 0);
+    EXPECT_EQ(spectra->colorSpace, kColorSpkt);
+    for (int32_t i = 0; i < 2 * kSpectrumBands; ++i) EXPECT_EQ(spectra->values[i], lamps->values[i]) << i;
 }

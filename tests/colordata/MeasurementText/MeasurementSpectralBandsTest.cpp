@@ -254,6 +254,97 @@ TEST(MeasurementSpectralBands, ArgyllF8GivesTheBuiltInF8)
     EXPECT_NEAR(kIlluminantF8[2], 5.3875, 1e-9);
 }
 
+// Spectral columns whose names give no wavelength in nm (colord writes
+// SPEC_300000 for 300 nm; nm1 ... nm36) take the grid of the header's
+// SPECTRAL_START_NM, SPECTRAL_END_NM and SPECTRAL_BANDS, when it has one band
+// for each of them on whole nm; without such a grid they stay unread, as
+// before. Names that give wavelengths win over a header that disagrees.
+TEST(MeasurementSpectralBands, ColumnsWithoutWavelengthsTakeTheHeadersGrid)
+{
+    const auto gridded = [](const std::string& header, const std::string& prefix, const std::vector<int>& wavelengths,
+                            const std::vector<std::string>& names) {
+        std::string text = "SPECT\r\n" + header + "BEGIN_DATA_FORMAT\r\nSAMPLE_ID";
+        for (const std::string& name : names) text += " " + prefix + name;
+        text += "\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n1";
+        for (int nm : wavelengths) text += " " + std::to_string(Ramp(nm));
+        return text + "\r\nEND_DATA\r\n";
+    };
+    const auto grid = [](int start, int end, int bands) {
+        return "SPECTRAL_START_NM\t" + std::to_string(start) + ".0\r\nSPECTRAL_END_NM\t" + std::to_string(end) +
+               ".0\r\nSPECTRAL_BANDS\t" + std::to_string(bands) + "\r\n";
+    };
+    const auto thousandths = [](const std::vector<int>& wavelengths) {
+        std::vector<std::string> names;
+        for (int nm : wavelengths) names.push_back(std::to_string(nm * 1000));
+        return names;
+    };
+    const auto counted = [](size_t count) {
+        std::vector<std::string> names;
+        for (size_t k = 1; k <= count; ++k) names.push_back(std::to_string(k));
+        return names;
+    };
+    const std::vector<int> fine = Steps(300, 830, 1), bands = Steps(380, 730, 10);
+    const struct {
+        const char* what;
+        std::string text;
+        StatusCode status;
+    } cases[] = {
+        {"colord's 1 nm from 300", gridded(grid(300, 830, 531), "SPEC_", fine, thousandths(fine)), kStatusOk},
+        {"counted columns", gridded(grid(380, 730, 36), "nm", bands, counted(36)), kStatusOk},
+        {"keywords declared", gridded("KEYWORD \"SPECTRAL_BANDS\"\r\n" + grid(380, 730, 36), "SPECTRAL_", bands,
+                                      counted(36)), kStatusOk},
+        {"a grid of another count", gridded(grid(380, 730, 35), "nm", bands, counted(36)), kStatusFileFormat},
+        {"a grid of fractions of a nm", gridded(grid(380, 731, 36), "nm", bands, counted(36)), kStatusFileFormat},
+        {"no grid", gridded("", "SPEC_", fine, thousandths(fine)), kStatusFileFormat},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParseResult result = Parse(c.text);
+        ASSERT_EQ(result.status, c.status);
+        if (c.status != kStatusOk) continue;
+        ASSERT_EQ(result.set->colorSpace, kColorSpkt);
+        const std::vector<double> values = ValuesOf(result.set.get(), 0);
+        for (int band = 0; band < kSpectrumBands; ++band)
+            EXPECT_NEAR(values[size_t(band)], Ramp(380 + 10 * band), 1e-6) << 380 + 10 * band << " nm";
+    }
+    // Named wavelengths stand whatever the header's grid says.
+    std::vector<std::string> named;
+    for (int nm : bands) named.push_back(std::to_string(nm));
+    const ParseResult byName = Parse(gridded(grid(400, 750, 36), "SPEC_", bands, named));
+    ASSERT_EQ(byName.status, kStatusOk);
+    EXPECT_NEAR(ValuesOf(byName.set.get(), 0)[0], Ramp(380), 1e-6);
+}
+
+// colord's illuminants: CIE A at 1 nm from 300 nm with a header grid, read as
+// a light, gives the CIE's A at the bands (the mean of each 10 nm, which for
+// so smooth a spectrum is its value there), noted as reduced from 531 bands;
+// CIE D93 (relative power up to 1.556, no emission mark) read as a
+// reflectance is refused as beyond any reflectance, and read as a light is
+// taken as it is.
+TEST(MeasurementSpectralBands, ColordIlluminantsAreRead)
+{
+    const std::string a = FileBytes("/usr/share/colord/illuminant/CIE-A.sp");
+    const std::string d93 = FileBytes("/usr/share/colord/illuminant/CIE-D93.sp");
+    if (a.empty() || d93.empty()) GTEST_SKIP() << "colord-data is not installed";
+    ColorDataSet* read = nullptr;
+    ASSERT_EQ(DataSetParseEmissionText(a.data(), a.size(), &read), kStatusOk);
+    const DataSetPtr light(read);
+    const std::vector<double> bands = ValuesOf(light.get(), 0);
+    const double scale = kIlluminantA[18] / bands[18];  // 560 nm
+    for (int band = 0; band < kSpectrumBands; ++band)
+        EXPECT_NEAR(scale * bands[size_t(band)], kIlluminantA[size_t(band)], 2e-3 * kIlluminantA[size_t(band)])
+            << 380 + 10 * band << " nm";
+    MeasurementSpectralSampling sampling;
+    ASSERT_TRUE(DataSetSpectraReducedOnRead(light.get(), &sampling));
+    ExpectSampling(sampling, {300, 830, 531, 1});
+    EXPECT_EQ(Parse(a).status, kStatusSpectraInPercent);  // up to 2.4 as a reflectance
+
+    EXPECT_EQ(Parse(d93).status, kStatusSpectraInPercent);
+    ASSERT_EQ(DataSetParseEmissionText(d93.data(), d93.size(), &read), kStatusOk);
+    const DataSetPtr d93Light(read);
+    EXPECT_NEAR(ValuesOf(d93Light.get(), 0)[0], (0.9242 + 0.9269) / 2, 1e-6);  // the mean of 380 to 385 nm
+}
+
 // Spectra beside the colours a set is read with are not in the set: the set
 // notes their sampling (and, for percent values, why they would not read),
 // whatever its colours, so that whoever opens it can say so; spectra read as

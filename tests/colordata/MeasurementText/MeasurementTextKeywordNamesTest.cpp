@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/colordata/MeasurementReaderTestSupport.h"
+#include "tests/colordata/MeasurementTextTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 
@@ -46,11 +47,12 @@ TEST(MeasurementTextKeywordNames, RenamedPatchesSurviveASaveAndAreReadByLittleCm
     const std::string saved = folder.File("renamed.ti3");
     ASSERT_EQ(DataSetSaveFile(source.set.get(), nullptr, saved.c_str()), kStatusOk);
 
-    // A double quote is saved as a single one, which every reader takes.
+    // A double quote is saved as a single one, which every reader takes, and
+    // a name in Windows-1252 in UTF-8.
     const auto savedName = [&names](int32_t i) {
         std::string name = names[size_t(i) % std::size(names)];
         for (char& c : name) c = c == '"' ? '\'' : c;
-        return name;
+        return InUtf8(name);
     };
     // Our reader: every name comes back as it was saved.
     const ParseResult back = Parse(FileBytes(saved), kColorLab);

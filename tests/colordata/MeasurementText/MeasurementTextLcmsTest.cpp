@@ -68,7 +68,7 @@ std::string WrittenLabel(const ColorDataSet* set, int32_t index)
                                     [](char c) { return static_cast<unsigned char>(c) > 126; });
     if (!quoted)
         for (char& c : text) c = c == ' ' ? '_' : c;
-    return text;
+    return InUtf8(text);
 }
 
 // Checks the table LittleCMS has selected against the set's sample numbers

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/colordata/MeasurementReaderTestSupport.h"
+#include "tests/colordata/MeasurementTextTestSupport.h"
 #include "colordata/Charts/ChartReferences.h"
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/MeasurementText/MeasurementReaderTables.h"
@@ -91,6 +92,7 @@ public:
         return text != nullptr ? text : "";
     }
     const char* Property(const char* key) const { return cmsIT8GetProperty(it8_.get(), key); }
+    std::string SheetType() const { return cmsIT8GetSheetType(it8_.get()); }
     cmsHANDLE Handle() const { return it8_.get(); }
 
 private:
@@ -106,6 +108,12 @@ void CompareGroup(const PeerFile& peer, const Group& group, const std::string& p
     for (const char* field : group.fields) columns.push_back(peer.Column(field));
     if (std::find(columns.begin(), columns.end(), -1) != columns.end()) return;
     SCOPED_TRACE(path + " as " + group.fields[0]);
+    // ArgyllCMS's files hold RGB in percent, which the program reads on its
+    // scale of 255.
+    std::string sheet = peer.SheetType();
+    sheet.erase(sheet.find_last_not_of(" \t") + 1);  // LittleCMS keeps the blanks after it
+    const bool percent = group.space == kColorRGB && (sheet == "CTI1" || sheet == "CTI2" || sheet == "CTI3");
+    const double scale = percent ? 255.0 / 100.0 : 1.0;
     const ParseResult ours = Parse(peer.Bytes(), group.space);
     ASSERT_EQ(ours.status, kStatusOk);
     ASSERT_EQ(ours.set->colorSpace, group.space);
@@ -113,7 +121,7 @@ void CompareGroup(const PeerFile& peer, const Group& group, const std::string& p
     for (int row = 0; row < peer.Sets(); ++row) {
         const std::vector<double> values = ValuesOf(ours.set.get(), row);
         for (size_t c = 0; c < columns.size(); ++c) {
-            const double theirs = peer.Value(row, columns[c]);
+            const double theirs = peer.Value(row, columns[c]) * scale;
             ASSERT_NEAR(values[c], theirs, 1e-9 * std::max(1.0, std::fabs(theirs))) << "row " << row;
         }
     }
@@ -217,16 +225,6 @@ TEST(MeasurementTextPeerFiles, RecognisesTheEci2002RandomChart)
     ASSERT_EQ(unrecognised.status, kStatusOk);
     EXPECT_EQ(Attribute(unrecognised.set.get(), "FORMAT"), "(absent)");
     EXPECT_EQ(unrecognised.set->patches[0].sampleNumber, 810);
-}
-
-// The set as the program saves it; empty when the writer gives no text.
-std::string SavedText(const ColorDataSet* set, const ColorDataSet* second = nullptr)
-{
-    char* block = DataSetToTextCRLF(set, second);
-    if (block == nullptr) return {};
-    const std::string text = block;
-    MemDispose(block);
-    return text;
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ void ExpectSameSet(const ColorDataSet* original, const ColorDataSet* read, doubl
     EXPECT_EQ(read->rowLength, original->rowLength);
     for (int32_t i = 0; i < original->patchCount; ++i) {
         ASSERT_EQ(read->patches[i].sampleNumber, original->patches[i].sampleNumber) << "patch " << i;
-        ASSERT_EQ(Label(read, i), Label(original, i)) << "patch " << i;
+        ASSERT_EQ(Label(read, i), InUtf8(Label(original, i))) << "patch " << i;
         const std::vector<double> expected = ValuesOf(original, i), got = ValuesOf(read, i);
         for (size_t c = 0; c < expected.size(); ++c) {
             ASSERT_NEAR(got[c], expected[c], tolerance) << "patch " << i << " channel " << c;

@@ -22,6 +22,7 @@
 #include "tests/colordata/DataSetTestSupport.h"
 #include "tests/colordata/MeasurementReaderTestSupport.h"
 #include "tests/colordata/MeasurementTextTestSupport.h"
+#include "colordata/MeasurementText/MeasurementTextTables.h"
 #include "foundation/Streams/FileStream.h"
 
 namespace {
@@ -78,11 +79,12 @@ TEST(MeasurementTextWriter, LabSetInTheOwnFormLineByLine)
     }
     std::string text = std::regex_replace(crlf, std::regex("\r\n"), "\r");
     const std::vector<std::string> lines = TextLines(text);
-    ASSERT_EQ(lines.size(), 16u) << text;
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(kCreatedPattern))) << lines[1];
+    ASSERT_EQ(lines.size(), 17u) << text;
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(kCreatedPattern))) << lines[2];
     const std::vector<std::string> expected = {
+        "CGATS.17",
         "KELROWLENGTH\t3",
-        lines[1],
+        lines[2],
         "INSTRUMENTATION\t\"Unknown\"",
         "MEASUREMENT_SOURCE\t\"Illumination=Unknown\tObserverAngle=Unknown\tWhiteBase=Abs\tFilter=Unknown\"",
         "KEYWORD\t\"SampleID\"",
@@ -162,11 +164,14 @@ TEST(MeasurementTextWriter, StandardFormsAndWhenTheyApply)
 
 TEST(MeasurementTextWriter, MediaWedgeAndTheIsoLayoutWithoutFormat)
 {
+    // A media wedge, and a set with no format, begin with the format's own
+    // identifier: no reader of the format takes a text without one.
     DataSetPtr wedge = MakeSetOf(kColorLab, {{50, 0, 0}});
     DataSetSetAttribute(wedge.get(), "FORMAT", "FOGRA_MEDIA_WEDGE");
-    EXPECT_EQ(TextLines(*WrittenText(wedge.get()))[0], "KELROWLENGTH\t1");
+    EXPECT_EQ(TextLines(*WrittenText(wedge.get()))[0], "CGATS.17");
+    EXPECT_EQ(TextLines(*WrittenText(wedge.get()))[1], "KELROWLENGTH\t1");
     DataSetSetAttribute(wedge.get(), "FORMAT", "");
-    EXPECT_EQ(TextLines(*WrittenText(wedge.get()))[0], "KELROWLENGTH\t1");
+    EXPECT_EQ(TextLines(*WrittenText(wedge.get()))[0], "CGATS.17");
 
     // 928 patches of row length 38: standard header, otherwise the own form;
     // the format's identifier comes first, as other readers want one.
@@ -192,7 +197,9 @@ TEST(MeasurementTextWriter, SpectralSets)
     EXPECT_EQ(LineStarting(text, "NUMBER_OF_FIELDS"), "NUMBER_OF_FIELDS\t38");
     EXPECT_EQ(LineStarting(text, "ILLUMINATION_NAME"), "ILLUMINATION_NAME\t\"D50\"");
     EXPECT_EQ(LineStarting(text, "OBSERVER_ANGLE"), "OBSERVER_ANGLE\t\"2\"");
-    EXPECT_PRED2(StartsWith, DataRow(text, 1), "2\tB1\t0.0200\t0.0201\t0.0202\t");
+    // Values below 0.05 carry a fifth decimal, to read back within a
+    // thousandth of themselves.
+    EXPECT_PRED2(StartsWith, DataRow(text, 1), "2\tB1\t0.02000\t0.02010\t0.02020\t");
 
     DataSetSetAttribute(set.get(), "ILLUMINATION_NAME", "Emission");
     DataSetSetAttribute(set.get(), "FORMAT", "IS12642");
@@ -285,11 +292,11 @@ TEST(MeasurementTextWriter, DeviceColumnsOfASecondSet)
     EXPECT_PRED2(StartsWith, DataRow(text, 1), "2\tB1\t5.55\t6.00\t7.00\t8.00\t");
     EXPECT_EQ(LineStarting(text, "NUMBER_OF_SETS"), "NUMBER_OF_SETS\t2");
 
-    // A spectral second set: nm columns with four decimals.
+    // A spectral second set: nm columns with the decimals spectra need.
     DataSetPtr spectra = MakeSpectralSet(2);
     text = *WrittenText(lab.get(), spectra.get());
     EXPECT_EQ(LineStarting(text, "NUMBER_OF_FIELDS"), "NUMBER_OF_FIELDS\t44");
-    EXPECT_PRED2(StartsWith, DataRow(text, 0), "1\tA1\t0.0100\t0.0101\t");
+    EXPECT_PRED2(StartsWith, DataRow(text, 0), "1\tA1\t0.01000\t0.01010\t");
 
     // The same space, or the standard form: no device columns.
     DataSetPtr other = MakeSetOf(kColorLab, {{1, 1, 1}});
@@ -382,6 +389,7 @@ TEST(MeasurementTextWriter, HeaderKeysInTheirOrder)
     DataSetSetAttribute(set.get(), "NumberOfStrips", "4");
     const std::vector<std::string> lines = TextLines(*WrittenText(set.get()));
     const std::vector<std::string> expected = {
+        "CGATS.17",
         "KELROWLENGTH\t1",
         "KELMCSEPARATION \"Black generation 'heavy'\"",
         "DCTC-ID\t\"v DCTC-ID\"",
@@ -397,7 +405,7 @@ TEST(MeasurementTextWriter, HeaderKeysInTheirOrder)
         "DENSITY_FILTER_STANDARD\t\"v DENSITY_FILTER_STANDARD\"",
         "DENSITY_WHITE_REFERENCE\t\"v DENSITY_WHITE_REFERENCE\"",
         "DENSITY_OFFSET_DATA\t\"v DENSITY_OFFSET_DATA\"",
-        lines.size() > 15 ? lines[15] : "",
+        lines.size() > 16 ? lines[16] : "",
         "INSTRUMENTATION\t\"v INSTRUMENTATION\"",
         "MEASUREMENT_SOURCE\t\"Illumination=D65  WhiteBase=Abs\"",
         "NumberOfStrips\t4",
@@ -408,7 +416,7 @@ TEST(MeasurementTextWriter, HeaderKeysInTheirOrder)
     };
     ASSERT_GT(lines.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + long(expected.size())), expected);
-    EXPECT_TRUE(std::regex_match(lines[15], std::regex(kCreatedPattern))) << lines[15];
+    EXPECT_TRUE(std::regex_match(lines[16], std::regex(kCreatedPattern))) << lines[16];
 }
 
 TEST(MeasurementTextWriter, HeaderKeysThatAreLeftOut)
@@ -493,7 +501,8 @@ TEST(MeasurementTextWriter, LabelsStayOneTokenEach)
         {"1A1", "\"1A1\""},              // LittleCMS 2.14 glues digit-led names to the token before
         {"-5", "\"-5\""},
         {"A#2", "\"A#2\""},              // a comment to LittleCMS
-        {"Gr\xfcn", "\"Gr\xfcn\""},      // bytes beyond ASCII
+        {"Gr\xfcn", "\"Gr\xc3\xbcn\""},  // beyond ASCII: Windows-1252 is written in UTF-8,
+        {"Gr\xc3\xbcn", "\"Gr\xc3\xbcn\""},  // UTF-8 as it is
         {"it's", "\"it's\""},
         {"say \"hi\"", "\"say 'hi'\""},   // no reader of the format takes every form of a
         {"it's \"hi\"", "\"it's 'hi'\""},  // double quote in a name: a single one stands in
@@ -579,7 +588,7 @@ TEST(MeasurementTextWriter, EmissionBlockWithoutHeader)
     const std::string tail = "\rEND_DATA\rEND_DATA_EMISSION\r";
     EXPECT_PRED2(EndsWith, block, tail);
     EXPECT_PRED2(StartsWith, block, "KEYWORD\t\"SampleID\"\rKEYWORD\t\"SAMPLE_NAME\"\rNUMBER_OF_FIELDS\t38\r");
-    EXPECT_PRED2(StartsWith, DataRow(block, 0), "1\tLamp\t0.0100\t0.0101\t");
+    EXPECT_PRED2(StartsWith, DataRow(block, 0), "1\tLamp\t0.01000\t0.01010\t");
     EXPECT_EQ(block.find("INSTRUMENTATION"), std::string::npos);
     // Asked for directly, the emission flag leaves the header out too.
     const std::string direct = *WrittenText(emission, nullptr, 1);
@@ -663,10 +672,21 @@ TEST(MeasurementTextWriter, NumbersIgnoreTheDesktopLocale)
     EXPECT_EQ(DataRow(*text, 0), "1\tA1\t0.50\t1234.57\t-2.25");
 }
 
+// The decimals a spectral value is written with: four, or as many more as
+// it needs to read back within a thousandth of itself (zero needs none).
+int SpectralDecimalsOf(double value)
+{
+    int decimals = 4;
+    if (value == 0) return decimals;
+    while (decimals < 330 && 0.5 * std::pow(10.0, -decimals) > 1e-3 * std::fabs(value)) ++decimals;
+    return decimals;
+}
+
 TEST(MeasurementTextWriter, NumbersAreRoundedAsPrintfRoundsThem)
 {
     // Ties in binary and in decimal, signs, zeros, huge and tiny values, and
-    // random values over many magnitudes, with two and with four decimals.
+    // random values over many magnitudes, with two decimals, and with four or
+    // the more that a small spectral value needs.
     std::vector<double> values = {0.125,   0.375,    0.005,     1.005,     2.675,   -2.675,     0.00005,
                                   0.00015, -0.0,     -0.001,    -0.00004,  1e15,    -4.5e15,    1e20,
                                   1e300,   5e-324,   123456.785, 0.995,    99.995,  -99.99999, 0.45,
@@ -691,13 +711,17 @@ TEST(MeasurementTextWriter, NumbersAreRoundedAsPrintfRoundsThem)
     const size_t spectraFirst =
         size_t(std::find(spectraLines.begin(), spectraLines.end(), "BEGIN_DATA") - spectraLines.begin()) + 1;
     for (size_t i = 0; i < values.size(); ++i) {
-        char two[400], four[400];
+        char two[400], spectral[400];
         std::snprintf(two, sizeof(two), "%.2f", values[i]);
-        std::snprintf(four, sizeof(four), "%.4f", values[i]);
+        std::snprintf(spectral, sizeof(spectral), "%.*f", SpectralDecimalsOf(values[i]), values[i]);
         const std::string& rgbRow = rgbLines[rgbFirst + i];
         const std::string& spectraRow = spectraLines[spectraFirst + i];
         EXPECT_EQ(rgbRow.substr(rgbRow.rfind('\t') + 1), two) << values[i];
-        EXPECT_EQ(spectraRow.substr(spectraRow.rfind('\t') + 1), four) << values[i];
+        const std::string written = spectraRow.substr(spectraRow.rfind('\t') + 1);
+        EXPECT_EQ(written, spectral) << values[i];
+        EXPECT_LE(std::fabs(std::strtod(written.c_str(), nullptr) - values[i]),
+                  std::max(1e-3 * std::fabs(values[i]), 0.5e-4))
+            << values[i];
     }
 }
 
@@ -738,3 +762,44 @@ TEST(MeasurementTextWriter, StreamsAndFiles)
 }
 
 }  // namespace
+
+// Text sample IDs (carried by the patch names) are each the patch's own
+// wherever the patch stands: a subset or a new order of the patches writes
+// them as they were read, a numeric-looking one only on its own number. A set
+// whose text-ID mark was emptied (it holds a patch twice) writes its places'
+// numbers, and keeps the names as names.
+TEST(MeasurementTextWriter, TextIdsStayWithTheirPatches)
+{
+    const std::string text = "CGATS.17\r\nBEGIN_DATA_FORMAT\r\nSAMPLE_ID LAB_L LAB_A LAB_B\r\nEND_DATA_FORMAT\r\n"
+                             "BEGIN_DATA\r\nD01 10 0 0\r\nD02 20 0 0\r\n3 30 0 0\r\nD04 40 0 0\r\nEND_DATA\r\n";
+    const measurement_reader_test::ParseResult read = measurement_reader_test::Parse(text);
+    ASSERT_EQ(read.status, kStatusOk);
+    const struct {
+        const char* what;
+        std::vector<int32_t> origin;
+        bool keepNumbers;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {"as read", {0, 1, 2, 3}, true, {"D01", "D02", "\"3\"", "D04"}},
+        {"a subset", {1, 3}, true, {"D02", "D04"}},
+        {"a new order", {3, 2, 0, 1}, true, {"D04", "\"3\"", "D01", "D02"}},
+        {"the numeric one elsewhere, renumbered", {2, 0}, false, {"1", "D01"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ColorDataSet* made = nullptr;
+        ASSERT_EQ(DataSetRearranged(read.set.get(), c.origin.data(), int32_t(c.origin.size()), 0, c.keepNumbers, &made),
+                  kStatusOk);
+        const DataSetPtr set(made);
+        const std::string written = *WrittenText(set.get());
+        for (size_t i = 0; i < c.ids.size(); ++i) {
+            const std::string row = DataRow(written, i);
+            EXPECT_EQ(row.substr(0, row.find('\t')), c.ids[i]) << row;
+        }
+    }
+    DataSetPtr twice(DataSetClone(read.set.get()));
+    ASSERT_EQ(DataSetSetAttribute(twice.get(), kMeasurementTextIdsAttribute, ""), kStatusOk);
+    const std::string written = *WrittenText(twice.get());
+    EXPECT_PRED2(StartsWith, DataRow(written, 0), "1\tD01\t");
+    EXPECT_PRED2(StartsWith, DataRow(written, 3), "4\tD04\t");
+}

@@ -217,6 +217,31 @@ TEST(LightSourceChooser, FolderEntriesFollowSorted)
     EXPECT_EQ(Items(chooser), expected);
 }
 
+// colord's illuminants in a light-source folder: CIE A (columns SPEC_300000
+// ... at 1 nm, placed by the header's grid) and CIE D93 (relative power up
+// to 1.556, no emission mark) are both listed, A with the CIE's A.
+TEST(LightSourceChooser, ColordIlluminantsInAFolderAreListed)
+{
+    const std::string colord = "/usr/share/colord/illuminant/";
+    if (!std::filesystem::exists(colord + "CIE-A.sp")) GTEST_SKIP() << "colord-data is not installed";
+    DataHome home;
+    std::filesystem::create_directories(home.LightSources());
+    std::filesystem::copy_file(colord + "CIE-A.sp", home.LightSources() + "/CIE-A.sp");
+    std::filesystem::copy_file(colord + "CIE-D93.sp", home.LightSources() + "/CIE-D93.sp");
+    ChooserDialog open;
+    TIlluminationChooser chooser(true);
+    ASSERT_EQ(chooser.Attach(&open.dialog, kLightSource), kStatusOk);
+    const std::vector<std::string> items = Items(chooser);
+    ASSERT_EQ(items.size(), kBuiltIns.size() + 5) << items.back();
+    chooser.SetSelection(int32_t(kBuiltIns.size()) + 4);
+    Spectrum a{};
+    ASSERT_EQ(chooser.GetSelectedSpectrum(&a), kStatusOk);
+    for (int band = 0; band < kSpectrumBands; ++band)
+        EXPECT_NEAR(a[size_t(band)] * kIlluminantA[18] / a[18], kIlluminantA[size_t(band)],
+                    2e-3 * kIlluminantA[size_t(band)])
+            << 380 + 10 * band << " nm";
+}
+
 TEST(LightSourceChooser, OpenedFileIsAddedAndRemembered)
 {
     DataHome home;
