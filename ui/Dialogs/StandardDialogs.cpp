@@ -331,8 +331,10 @@ StatusCode TStdProgressDlg::DrawBar(uint32_t value)
 
 StatusCode TStdProgressDlg::Update(uint32_t value)
 {
+    // It opens as the active window, as a dialog does when it is shown, so
+    // that Escape reaches its Cancel without a click first.
     if (value != 0 && window_ != nullptr && !IsShown()) {
-        Show();
+        Activate();
     }
     const uint64_t now = Platform().TickCount();
     if (updated_ && now - lastUpdate_ < kProgressPumpIntervalMs) {
