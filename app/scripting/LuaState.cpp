@@ -245,7 +245,7 @@ int SetUpState(lua_State* state)
         // string.dump makes precompiled chunks, and the collector is the
         // state's own.
         for (const char* name : {"io", "os", "debug"}) RemoveLibrary(state, name);
-        for (const char* name : {"loadlib", "dofile", "loadfile", "newproxy", "collectgarbage"})
+        for (const char* name : {"loadlib", "dofile", "loadfile", "collectgarbage"})
             RemoveGlobal(state, nullptr, name);
         RemoveGlobal(state, "package", "loadlib");
         RemoveGlobal(state, "string", "dump");
