@@ -689,12 +689,18 @@ TEST(StandardDialogs, TheLogAddsEachLineAtItsEndAlone)
     ProcessEvents();
 }
 
-// A progress window opens as the active window with the focus, so that
-// Escape reaches it at once; Escape is its Cancel.
+// A progress window that holds the program (a script's run lets only its
+// messages through) opens as the active window with the focus, taking it
+// from the window that started the run, so that Escape reaches it at once;
+// Escape is its Cancel.
 TEST(StandardDialogs, AProgressWindowTakesTheFocusAndEscapeCancels)
 {
     TKelObject head;  // the head of the chain is never purged: the dialog is not it
     SteppedClock clock;
+    TLogDialog starter;
+    ASSERT_EQ(starter.Create(0, nullptr, 0), kStatusOk);
+    starter.Activate();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), WindowWidgetOf(&starter), 10000);
     ASSERT_EQ(UiOpenProgress(true), kStatusOk);
     clock.now += 100;
     EXPECT_EQ(UiProgressUpdate(10), kStatusOk);
@@ -708,6 +714,7 @@ TEST(StandardDialogs, AProgressWindowTakesTheFocusAndEscapeCancels)
     clock.now += 100;
     EXPECT_EQ(UiProgressUpdate(11), kStatusCancelled);
     UiCloseProgress();
+    starter.Close();
     ProcessEvents();
     KelPurgeObjects();
 }
