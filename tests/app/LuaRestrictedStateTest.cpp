@@ -27,11 +27,25 @@ std::string PrecompiledChunk()
     return bytes;
 }
 
-// The text that a chunk returns, or "failed: " and its error.
-std::string Evaluate(lua_State* state, const char* chunk)
+// The start of the chunks that compare with Lua's own functions: show(...)
+// notes values with their types, try(f, ...) what a protected call gives;
+// the chunk returns the notes, a line each.
+constexpr const char* kNotes = R"LUA(
+local out = {}
+local function show(...)
+  local parts = {}
+  for i = 1, select('#', ...) do local v = select(i, ...) parts[#parts + 1] = type(v) .. ':' .. tostring(v) end
+  out[#out + 1] = table.concat(parts, ' ')
+end
+local function try(f, ...) show(pcall(f, ...)) end
+)LUA";
+
+// The text that a chunk (after kNotes) returns, or "failed: " and its error.
+std::string Evaluate(lua_State* state, const char* cases)
 {
+    const std::string chunk = std::string(kNotes) + cases;
     std::string result;
-    if (luaL_loadstring(state, chunk) == 0 && lua_pcall(state, 0, 1, 0) == 0) {
+    if (luaL_loadstring(state, chunk.c_str()) == 0 && lua_pcall(state, 0, 1, 0) == 0) {
         size_t length = 0;
         const char* text = lua_tolstring(state, -1, &length);
         result.assign(text, length);
@@ -239,13 +253,6 @@ TEST_F(LuaRestrictedState, CountedLibraryWorkCountsAgainstTheLimit)
 TEST_F(LuaRestrictedState, CountedLibraryFunctionsAnswerAsLuasOwn)
 {
     const char* const cases = R"LUA(
-local out = {}
-local function show(...)
-  local parts = {}
-  for i = 1, select('#', ...) do local v = select(i, ...) parts[#parts + 1] = type(v) .. ':' .. tostring(v) end
-  out[#out + 1] = table.concat(parts, ' ')
-end
-local function try(f, ...) show(pcall(f, ...)) end
 local function list(t) local parts = {} for k, v in pairs(t) do parts[#parts + 1] = tostring(k) .. '=' .. tostring(v) end table.sort(parts) return table.concat(parts, ',') end
 local t3 = {10, 20, 30, x = 'y'}
 try(unpack, t3) try(unpack, t3, 2) try(unpack, t3, 2, 5) try(unpack, t3, -1, 1) try(unpack, t3, 3, 1) try(unpack, t3, 1.9, 2.9)
@@ -295,13 +302,6 @@ return table.concat(out, '\n')
 TEST_F(LuaRestrictedState, PatternFunctionsMatchAsLuasOwn)
 {
     const char* const cases = R"LUA(
-local out = {}
-local function show(...)
-  local parts = {}
-  for i = 1, select('#', ...) do local v = select(i, ...) parts[#parts + 1] = type(v) .. ':' .. tostring(v) end
-  out[#out + 1] = table.concat(parts, ' ')
-end
-local function try(f, ...) show(pcall(f, ...)) end
 local function all(s, p) local got = {} for a, b in string.gmatch(s, p) do got[#got + 1] = tostring(a) .. '/' .. tostring(b) end return table.concat(got, ',') end
 local finds = {
   {'hello world', 'o w'}, {'hello', 'l+'}, {'hello', '^h(.-)o$'}, {'a.b', '.', 1, true}, {'a.b', '%.'},
