@@ -717,4 +717,9 @@ TEST(StandardDialogs, AProgressWindowTakesTheFocusAndEscapeCancels)
     starter.Close();
     ProcessEvents();
     KelPurgeObjects();
+    // A new display starts uncancelled: the cancel stays with this test.
+    ASSERT_EQ(UiOpenProgress(false), kStatusOk);
+    UiCloseProgress();
+    ProcessEvents();
+    KelPurgeObjects();
 }
