@@ -8,6 +8,7 @@
 #include "app/RecentFiles.h"
 #include "app/SettingsDialog.h"
 #include "app/documents/VSColorDialog.h"
+#include "app/scripting/ScriptRuns.h"
 #include "colorimetry/LT/LTTrafoRegistry.h"
 #include "foundation/Objects/ComponentManager.h"
 #include "foundation/Objects/KelEvent.h"
@@ -126,6 +127,8 @@ StatusCode TKVSMainObj::DoCommand(TKelEvent* event, int32_t commandCode)
     case 308:
         return AppRunTool(AppTool::DocumentInfo);
     case 210: {
+        // A script's quit waits until the script and its window are done.
+        if (ScriptIsRunning()) return ScriptQuitAfterRun();
         // Every document answers before any window closes, so that a refusal
         // leaves all windows (the log window too) open and as they were.
         if (!ForEachDocumentWindow([](TVSColorDialog* window) { return window->AgreeToQuit(); })) {

@@ -5,6 +5,7 @@
 
 #include "app/KVSMenus.h"
 #include "app/scripting/ScriptPaths.h"
+#include "app/scripting/ScriptRuns.h"
 #include "foundation/Files/PathLimits.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/System/LogChannels.h"
@@ -212,6 +213,7 @@ StatusCode RunScript(SpecialFile* stream, const char* name, int32_t firstLine)
 {
     if (TooDeep("(text)")) return kStatusMiscError;
     const DepthScope depth;
+    const ScriptRunScope running;
     return RunStatements(stream, name, firstLine);
 }
 

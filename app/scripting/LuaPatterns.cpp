@@ -23,12 +23,6 @@ constexpr ptrdiff_t kCapturePosition = -2;
 // Pattern items that recurse (captures, repetitions, optional items) may
 // nest this deep.
 constexpr int kMaxMatchDepth = 200;
-// Steps are handed to the run in batches.
-constexpr int64_t kChargeBatch = 1024;
-// Bytes scanned or copied in bulk (memchr, memcpy) cost one step per this
-// many.
-constexpr int64_t kBulkBytesPerStep = 16;
-
 unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 
 struct MatchState {
@@ -37,26 +31,16 @@ struct MatchState {
     lua_State* state;
     int level;
     int depth;
-    int64_t steps;
+    ScriptWorkMeter meter;
     struct {
         const char* init;
         ptrdiff_t length;
     } capture[kMaxCaptures];
 };
 
-// One step of work; every kChargeBatch steps the run is charged (and may
-// stop the script there). A count is never negative: it would pay back work
-// done before.
-void Step(MatchState* ms, int64_t count = 1)
-{
-    if (count < 0) count = 0;
-    ms->steps += count;
-    if (ms->steps >= kChargeBatch) {
-        const int64_t steps = ms->steps;
-        ms->steps = 0;
-        ScriptChargeWork(ms->state, steps);
-    }
-}
+// One step of work, or count steps; every batch the run is charged (and may
+// stop the script there).
+void Step(MatchState* ms, int64_t count = 1) { ms->meter.Add(count); }
 
 int CheckCapture(MatchState* ms, int l)
 {
@@ -312,16 +296,11 @@ void StartMatch(MatchState* ms, lua_State* state, const char* source, size_t len
     ms->sourceEnd = source + length;
     ms->level = 0;
     ms->depth = 0;
-    ms->steps = 0;
+    ms->meter = ScriptWorkMeter(state);
 }
 
 // Charges what a match left uncharged.
-void FinishMatch(MatchState* ms)
-{
-    const int64_t steps = ms->steps;
-    ms->steps = 0;
-    if (steps > 0) ScriptChargeWork(ms->state, steps);
-}
+void FinishMatch(MatchState* ms) { ms->meter.Finish(); }
 
 void PushOneCapture(MatchState* ms, int i, const char* s, const char* e)
 {
@@ -364,7 +343,7 @@ const char* FindPlain(MatchState* ms, const char* s1, size_t l1, const char* s2,
     l1 = l1 - l2;
     const char* init;
     while (l1 > 0 && (init = static_cast<const char*>(std::memchr(s1, *s2, l1))) != nullptr) {
-        Step(ms, (init - s1) / kBulkBytesPerStep + 1 + static_cast<int64_t>(l2));
+        Step(ms, (init - s1) / kScriptBulkBytesPerStep + 1 + static_cast<int64_t>(l2));
         init++;
         if (std::memcmp(init, s2 + 1, l2) == 0) return init - 1;
         l1 -= static_cast<size_t>(init - s1);
@@ -462,7 +441,7 @@ int Gmatch(lua_State* state)
 void AddCopiedText(MatchState* ms, luaL_Buffer* b, const char* text, size_t length)
 {
     luaL_addlstring(b, text, length);
-    Step(ms, static_cast<int64_t>(length) / kBulkBytesPerStep);
+    Step(ms, static_cast<int64_t>(length) / kScriptBulkBytesPerStep);
 }
 
 // As AddCopiedText, for the value at the top of the stack (a text or a
@@ -472,7 +451,7 @@ void AddCopiedValue(MatchState* ms, luaL_Buffer* b)
     size_t length = 0;
     lua_tolstring(ms->state, -1, &length);
     luaL_addvalue(b);
-    Step(ms, static_cast<int64_t>(length) / kBulkBytesPerStep);
+    Step(ms, static_cast<int64_t>(length) / kScriptBulkBytesPerStep);
 }
 
 void AddString(MatchState* ms, luaL_Buffer* b, const char* s, const char* e)

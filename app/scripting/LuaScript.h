@@ -78,9 +78,10 @@ struct ScriptStateOptions {
     // pattern functions; 0: no limit.
     int32_t instructionLimit = 0;
     // Leaves out io, os, debug, string.dump, dynamic loading, the loading of
-    // files by name (also through require), newproxy and collectgarbage
-    // (finalizers run where no limit reaches them), and refuses precompiled
-    // chunks in loadstring, load, run and the texts it runs.
+    // files by name (also through require) and collectgarbage, and refuses
+    // precompiled chunks in loadstring, load, run and the texts it runs.
+    // (Every state leaves out newproxy and a script's hooks: finalizers and
+    // hook functions run where neither a limit nor the cancel reaches.)
     bool withoutSystemAccess = false;
     // When set, run opens only files below this folder.
     std::string fileFolder;

@@ -20,6 +20,29 @@ bool ScriptRunWasCancelled();
 // instructions: past the limit, or once the user cancelled, it raises the
 // run's error, as the instruction hook does. Outside a run it does nothing.
 void ScriptChargeWork(lua_State* state, int64_t instructions);
+// Work done in C is charged in batches of this many steps; bytes scanned or
+// copied in bulk (memchr, memcpy) cost one step per kScriptBulkBytesPerStep.
+inline constexpr int64_t kScriptChargeBatch = 1024;
+inline constexpr int64_t kScriptBulkBytesPerStep = 16;
+// Counts the steps of a function's work in C and charges them to the run in
+// batches, so that the cancel and the limit stop it as they stop Lua code.
+class ScriptWorkMeter {
+public:
+    explicit ScriptWorkMeter(lua_State* state = nullptr) : state_(state) {}
+    // A count below 0 counts as none: it would pay back work done before.
+    void Add(int64_t steps);
+    // Charges the steps not charged yet.
+    void Finish();
+
+private:
+    lua_State* state_;
+    int64_t pending_ = 0;
+};
+// Replaces the library functions whose work a count sets (unpack,
+// string.rep, the table functions) by ones that check the count and charge
+// their work, and takes away every way to give a userdata a finalizer or to
+// set a hook: Lua runs both with the hook off, where no cancel reaches.
+void ScriptGuardLibraries(lua_State* state);
 // Makes the functions of Lua's libraries that take a file's name (io.open,
 // os.remove, dofile ...) take a relative name as the script's (ScriptPathOf).
 void ScriptTakePathsInScriptFolders(lua_State* state);

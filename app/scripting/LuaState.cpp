@@ -6,6 +6,7 @@
 #include "app/scripting/LuaScript.h"
 #include "app/scripting/LuaScriptInternal.h"
 #include "app/scripting/ScriptPaths.h"
+#include "app/scripting/ScriptRuns.h"
 
 #include "filters/FilterScriptHook.h"
 #include "foundation/Files/FileUtils.h"
@@ -237,14 +238,14 @@ int SetUpState(lua_State* state)
     lua_pop(state, 1);
     ScriptRegisterBindings(state);
     ScriptRegisterPatterns(state);
+    ScriptGuardLibraries(state);
     ChargeCoroutines(state);
     if (gOptions.withoutSystemAccess) {
-        // io and os reach files and the shell, debug clears the instruction
-        // limit and reads any value, string.dump makes precompiled chunks.
-        // Finalizers (newproxy's __gc, run by the collector) run with the
-        // hook switched off, so nothing could stop one that never ends.
+        // io and os reach files and the shell, debug reads any value,
+        // string.dump makes precompiled chunks, and the collector is the
+        // state's own.
         for (const char* name : {"io", "os", "debug"}) RemoveLibrary(state, name);
-        for (const char* name : {"loadlib", "dofile", "loadfile", "newproxy", "collectgarbage"})
+        for (const char* name : {"loadlib", "dofile", "loadfile", "collectgarbage"})
             RemoveGlobal(state, nullptr, name);
         RemoveGlobal(state, "package", "loadlib");
         RemoveGlobal(state, "string", "dump");
@@ -333,6 +334,7 @@ StatusCode ScriptResetState()
 
 int ScriptCallProtected(lua_State* state, int arguments)
 {
+    const ScriptRunScope running;
     // A run is the outermost chunk; files that it runs share it.
     const bool outermost = gRunning++ == 0;
     if (outermost) {
@@ -362,6 +364,19 @@ void ScriptChargeWork(lua_State* state, int64_t instructions)
     if (gRunning == 0) return;
     gRun.used += instructions;
     StopIfDue(state);
+}
+
+void ScriptWorkMeter::Add(int64_t steps)
+{
+    if (steps > 0) pending_ += steps;
+    if (pending_ >= kScriptChargeBatch) Finish();
+}
+
+void ScriptWorkMeter::Finish()
+{
+    const int64_t steps = pending_;
+    pending_ = 0;
+    if (steps > 0) ScriptChargeWork(state_, steps);
 }
 
 StatusCode ScriptRunChunk(lua_State* state, int loaded)

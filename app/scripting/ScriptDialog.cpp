@@ -51,9 +51,7 @@ TScriptStore& ScriptDialogStore()
 {
     static TScriptStore* store = [] {
         auto* made = new TScriptStore;
-        const std::string user = UiUserDataFolder();
-        made->SetFolder(user.empty() ? kScriptsFolder : (user + "/" + kScriptsFolder).c_str(), kScriptsFolder);
-        made->Scan();
+        UiUseScriptFolders(made, kScriptsFolder);
         return made;
     }();
     return *store;

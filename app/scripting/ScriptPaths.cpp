@@ -5,9 +5,6 @@
 #include "foundation/Files/PathLimits.h"
 #include "foundation/System/SysUtils.h"
 
-#include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,17 +22,6 @@ std::string ScriptFolderPart(const std::string& path)
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) return "/";
     return path.substr(0, slash);
-}
-
-// The user's home folder; empty when neither the environment nor the user
-// database names an absolute one.
-std::string ScriptHomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return home;
-    const passwd* user = getpwuid(geteuid());
-    if (user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/') return user->pw_dir;
-    return {};
 }
 
 std::string JoinedScriptPath(const std::string& folder, const char* path)
@@ -63,7 +49,7 @@ ScriptFileScope::~ScriptFileScope() { RunningScriptFolders().pop_back(); }
 std::string ScriptFolder()
 {
     const std::vector<std::string>& folders = RunningScriptFolders();
-    return folders.empty() ? ScriptHomeFolder() : folders.back();
+    return folders.empty() ? SysGetHomeFolder() : folders.back();
 }
 
 std::string ScriptPathOf(const char* path)

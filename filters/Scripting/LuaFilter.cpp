@@ -40,10 +40,7 @@ TScriptStore& FilterScriptStore()
 {
     static TScriptStore* store = [] {
         auto* made = new TScriptStore;
-        const std::string user = UiUserDataFolder();
-        made->SetFolder(user.empty() ? kFilterScriptsFolder : (user + "/" + kFilterScriptsFolder).c_str(),
-                        kFilterScriptsFolder);
-        made->Scan();
+        UiUseScriptFolders(made, kFilterScriptsFolder);
         return made;
     }();
     return *store;

@@ -41,9 +41,11 @@ StatusCode ListFolder(const std::string& folder, std::vector<std::pair<std::stri
 StatusCode TScriptStore::SetFolder(const char* userFolder, const char* shippedFolder)
 {
     items_.clear();
-    if (userFolder == nullptr || userFolder[0] == '\0') return kStatusIllegalArgument;
-    userFolder_ = userFolder;
     shippedFolder_ = shippedFolder != nullptr ? shippedFolder : "";
+    userFolder_.clear();
+    // A relative folder would be taken in the current folder, the program's.
+    if (userFolder == nullptr || userFolder[0] != '/') return kStatusIllegalArgument;
+    userFolder_ = userFolder;
     return kStatusOk;
 }
 
@@ -93,7 +95,7 @@ const char* TScriptStore::GetText(int32_t index)
     if (index < 0 || index >= GetCount()) return nullptr;
     Item& item = items_[static_cast<size_t>(index)];
     if (!item.text) {
-        if (item.inUser && !FileExists(item.path.c_str())) {
+        if (item.inUser && (item.path.empty() || !FileExists(item.path.c_str()))) {
             item.text = std::string();  // added, not yet written
         } else {
             MemHandle block = nullptr;
@@ -115,6 +117,7 @@ StatusCode TScriptStore::SetText(int32_t index, const char* text)
     if (item.text && !item.unsaved && *item.text == text) return kStatusOk;
     item.text = std::string(text);
     item.unsaved = true;
+    if (userFolder_.empty()) return kStatusFileCannotCreate;
     const std::string target = userFolder_ + "/" + item.name;
     std::error_code error;
     std::filesystem::create_directories(userFolder_, error);
@@ -139,6 +142,6 @@ StatusCode TScriptStore::AddScript(const char* name)
         std::strchr(name, '/') != nullptr)
         return kStatusIllegalArgument;
     if (FindByName(name) >= 0) return kStatusOk;
-    items_.push_back(Item{name, userFolder_ + "/" + name, true, std::string()});
+    items_.push_back(Item{name, userFolder_.empty() ? std::string() : userFolder_ + "/" + name, true, std::string()});
     return kStatusOk;
 }

@@ -19,7 +19,8 @@ public:
 
     // Takes the user's folder (created on the first write) and the shipped
     // folder (may be null or missing) and forgets every listed script.
-    // 20003 for a null or empty user folder.
+    // 20003 for a user folder that is null, empty or relative: the store then
+    // lists the shipped folder alone and writes nothing (SetText 20209).
     StatusCode SetFolder(const char* userFolder, const char* shippedFolder = nullptr);
     // Lists the regular files of both folders anew (hidden files and
     // leftover temporary files of a save excluded), names sorted by their

@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <pwd.h>
 #include <thread>
 #include <unistd.h>
 
@@ -86,6 +88,15 @@ StatusCode SysOleInit()
 StatusCode SysOleExit()
 {
     return kStatusOk;
+}
+
+std::string SysGetHomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    const passwd* user = getpwuid(geteuid());
+    if (user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/') return user->pw_dir;
+    return {};
 }
 
 StatusCode SysGetExeFolder(char* buffer, size_t size)

@@ -71,6 +71,11 @@ StatusCode SysOleExit();
 // bytes (1024 by convention). 20215 when it does not fit (the buffer then
 // holds an empty text), minus errno when the program file cannot be found.
 StatusCode SysGetExeFolder(char* buffer, size_t size);
+// The user's home folder: $HOME when it is an absolute path, else the home
+// that the user database gives the effective user; empty when neither names
+// an absolute folder. A relative one would be taken in the current folder,
+// which is the program's.
+std::string SysGetHomeFolder();
 // The program's product name (see ProductNameForProgramFile), computed once.
 const char* SysGetProductName();
 // The product name for a program file name: without a final ".exe" (any

@@ -27,6 +27,45 @@ std::string PrecompiledChunk()
     return bytes;
 }
 
+// The start of the chunks that compare with Lua's own functions: show(...)
+// notes values with their types, try(f, ...) what a protected call gives;
+// the chunk returns the notes, a line each.
+constexpr const char* kNotes = R"LUA(
+local out = {}
+local function show(...)
+  local parts = {}
+  for i = 1, select('#', ...) do local v = select(i, ...) parts[#parts + 1] = type(v) .. ':' .. tostring(v) end
+  out[#out + 1] = table.concat(parts, ' ')
+end
+local function try(f, ...) show(pcall(f, ...)) end
+)LUA";
+
+// The text that a chunk (after kNotes) returns, or "failed: " and its error.
+std::string Evaluate(lua_State* state, const char* cases)
+{
+    const std::string chunk = std::string(kNotes) + cases;
+    std::string result;
+    if (luaL_loadstring(state, chunk.c_str()) == 0 && lua_pcall(state, 0, 1, 0) == 0) {
+        size_t length = 0;
+        const char* text = lua_tolstring(state, -1, &length);
+        result.assign(text, length);
+    } else {
+        result = std::string("failed: ") + lua_tostring(state, -1);
+    }
+    lua_pop(state, 1);
+    return result;
+}
+
+// The same in a state of Lua's own libraries, as Lua ships them.
+std::string EvaluateInPlainLua(const char* chunk)
+{
+    lua_State* plain = luaL_newstate();
+    luaL_openlibs(plain);
+    const std::string result = Evaluate(plain, chunk);
+    lua_close(plain);
+    return result;
+}
+
 class LuaRestrictedState : public ::testing::Test {
 protected:
     void SetUp() override
@@ -176,18 +215,93 @@ TEST_F(LuaRestrictedState, PatternWorkCountsAgainstTheLimit)
     EXPECT_EQ(Run("print(string.find(string.rep('a', 150), string.rep('a?', 150)))"), "1\t150\n");
 }
 
+// The library functions that loop in C as often as a count or a table's
+// length says charge their work too: each of these would run for minutes or
+// hours unseen by the instruction hook; counted, they stop at the limit's
+// hundred thousand steps as a loop does.
+TEST_F(LuaRestrictedState, CountedLibraryWorkCountsAgainstTheLimit)
+{
+    const char* const runs[] = {
+        "local s = string.rep('x', 2^31 - 1)",
+        "local s = string.rep(string.rep('x', 1000), 2^20)",
+        "table.insert({}, -2^31, 1)",
+        "local t = {string.byte(string.rep('a', 7000), 1, -1)} local s = table.concat(t, string.rep('y', 100000))",
+    };
+    for (const char* text : runs) {
+        const std::string log = Run(std::string(text) + " print('done')");
+        EXPECT_NE(log.find("instruction limit reached"), std::string::npos) << text << ": " << log;
+        EXPECT_EQ(log.find("done"), std::string::npos) << text;
+    }
+    // A loop around a function that works through 7000 elements in C: a few
+    // rounds use up the limit (uncounted, some ten thousand would run).
+    const char* const rounds[] = {
+        "table.concat(t, ',')", "table.sort(t, math.randomseed)", "table.sort(t)",  "table.foreachi(t, math.randomseed)",
+        "table.foreach(t, math.randomseed)", "table.maxn(t)", "table.remove(t, 1) t[7000] = 1", "table.insert(t, 1, 1) t[7001] = nil",
+    };
+    for (const char* round : rounds) {
+        const std::string text =
+            std::string("t = {string.byte(string.rep('a', 7000), 1, -1)} n = 0 while true do n = n + 1 ") + round + " end";
+        EXPECT_NE(Run(text).find("instruction limit reached"), std::string::npos) << round;
+        const std::string done = Run("print(n)");
+        EXPECT_LT(std::stoi(done), 100) << round;
+    }
+}
+
+// The replaced library functions answer exactly as Lua's own do for every
+// count a table or text can have: the same calls in a plain state of Lua
+// give the same results and errors.
+TEST_F(LuaRestrictedState, CountedLibraryFunctionsAnswerAsLuasOwn)
+{
+    const char* const cases = R"LUA(
+local function list(t) local parts = {} for k, v in pairs(t) do parts[#parts + 1] = tostring(k) .. '=' .. tostring(v) end table.sort(parts) return table.concat(parts, ',') end
+local t3 = {10, 20, 30, x = 'y'}
+try(unpack, t3) try(unpack, t3, 2) try(unpack, t3, 2, 5) try(unpack, t3, -1, 1) try(unpack, t3, 3, 1) try(unpack, t3, 1.9, 2.9)
+try(unpack, t3, -1.5, 0) try(unpack, {}) try(unpack, nil) try(unpack, t3, 'a') try(unpack, t3, '2', '3') try(unpack, t3, nil, 2)
+try(unpack, {}, 1, 8000)
+try(string.rep, 'ab', 3) try(string.rep, 'ab', 0) try(string.rep, 'ab', -1) try(string.rep, '', 5) try(string.rep, 'x', 2.9)
+try(string.rep, 'ab', '2') try(string.rep, 12, 2) try(string.rep, 'ab') try(string.rep, {}, 1) show(('xy'):rep(2))
+try(table.concat, {1, 2, 'c'}) try(table.concat, {1, 2, 3}, ', ') try(table.concat, {1, 2, 3}, '-', 2) try(table.concat, {1, 2, 3}, '-', 2, 2)
+try(table.concat, {1, 2, 3}, '-', 3, 2) try(table.concat, {1, {}, 3}) try(table.concat, {1, 2}, '-', 0) try(table.concat, {})
+try(table.concat, nil) try(table.concat, {1, 2}, {}) try(table.concat, {1.5, 2}, 3)
+for _, args in ipairs({{'v'}, {1, 'v'}, {2, 'v'}, {4, 'v'}, {7, 'v'}, {0, 'v'}, {-1, 'v'}, {2.7, 'v'}, {}, {1, 2, 3}}) do
+  local t = {'a', 'b', 'c'}
+  show(pcall(table.insert, t, unpack(args, 1, table.maxn(args))))
+  show(list(t))
+end
+try(table.insert, nil, 1) try(table.insert, {}, 'x', 1)
+for _, pos in ipairs({1, 2, 3, 4, 0, -1, 2.5}) do
+  local t = {'a', 'b', 'c'}
+  try(table.remove, t, pos) show(list(t))
+end
+local e = {} try(table.remove, e) show(list(e)) try(table.remove, {'a'}) try(table.remove, nil)
+try(table.maxn, {}) try(table.maxn, {1, 2, [10] = 3, [2.5] = 4, x = 5, [-3] = 6}) try(table.maxn, nil)
+local seen = {}
+try(table.foreachi, {'a', 'b', 'c'}, function(i, v) seen[#seen + 1] = i .. v end) show(table.concat(seen, ' '))
+try(table.foreachi, {'a', 'b', 'c'}, function(i, v) if v == 'b' then return 'stop', i end end)
+try(table.foreachi, {'a'}, 1) try(table.foreachi, nil, print)
+seen = {}
+try(table.foreach, {'a', 'b'}, function(k, v) seen[#seen + 1] = k .. v end) show(table.concat(seen, ' '))
+try(table.foreach, {x = 1}, function(k, v) return k, v end) try(table.foreach, {x = 1}, 'f')
+for _, t in ipairs({{3, 1, 2}, {'b', 'a', 'c'}, {5, 4, 3, 2, 1, 0, -1, 9, 8, 7, 6, 5, 4}, {}, {1}}) do
+  try(table.sort, t) show(table.concat(t, ','))
+  try(table.sort, t, function(a, b) return a > b end) show(table.concat(t, ','))
+end
+try(table.sort, {3, 'a', 1}) try(table.sort, {1, 2}, 'x') try(table.sort, nil) try(table.sort, {1, 2, 3}, nil)
+try(table.sort, {3, 2, 1}, function(a, b) error('no order') end)
+try(table.sort, {5, 4, 3, 2, 1, 0, 9, 8, 7, 6, 5}, function(a, b) return true end)
+return table.concat(out, '\n')
+)LUA";
+    const std::string expected = EvaluateInPlainLua(cases);
+    const std::string got = Evaluate(ScriptGetState(), cases);
+    ASSERT_EQ(got.rfind("failed", 0), std::string::npos) << got;
+    EXPECT_EQ(got, expected);
+}
+
 // The counted pattern functions answer exactly as Lua's own library does:
 // the same calls in a plain state of Lua give the same results and errors.
 TEST_F(LuaRestrictedState, PatternFunctionsMatchAsLuasOwn)
 {
     const char* const cases = R"LUA(
-local out = {}
-local function show(...)
-  local parts = {}
-  for i = 1, select('#', ...) do local v = select(i, ...) parts[#parts + 1] = type(v) .. ':' .. tostring(v) end
-  out[#out + 1] = table.concat(parts, ' ')
-end
-local function try(f, ...) show(pcall(f, ...)) end
 local function all(s, p) local got = {} for a, b in string.gmatch(s, p) do got[#got + 1] = tostring(a) .. '/' .. tostring(b) end return table.concat(got, ',') end
 local finds = {
   {'hello world', 'o w'}, {'hello', 'l+'}, {'hello', '^h(.-)o$'}, {'a.b', '.', 1, true}, {'a.b', '%.'},
@@ -234,23 +348,8 @@ show(("x-y"):find('-', 1, true))
 show(("x-y"):match('(%w)-(%w)'))
 return table.concat(out, '\n')
 )LUA";
-    const auto evaluate = [cases](lua_State* state) {
-        std::string result;
-        if (luaL_loadstring(state, cases) == 0 && lua_pcall(state, 0, 1, 0) == 0) {
-            size_t length = 0;
-            const char* text = lua_tolstring(state, -1, &length);
-            result.assign(text, length);
-        } else {
-            result = std::string("failed: ") + lua_tostring(state, -1);
-        }
-        lua_pop(state, 1);
-        return result;
-    };
-    lua_State* plain = luaL_newstate();
-    luaL_openlibs(plain);
-    const std::string expected = evaluate(plain);
-    lua_close(plain);
-    const std::string got = evaluate(ScriptGetState());
+    const std::string expected = EvaluateInPlainLua(cases);
+    const std::string got = Evaluate(ScriptGetState(), cases);
     ASSERT_EQ(got.rfind("failed", 0), std::string::npos) << got;
     size_t at = 0, line = 0;
     while (at < expected.size() || at < got.size()) {
@@ -274,6 +373,42 @@ TEST_F(LuaRestrictedState, PlainTextsStillLoad)
     folder.Write("plain.lua", "PLAIN = 7");
     EXPECT_EQ(Run("run('" + folder.File("plain.lua") + "') print(PLAIN, math.max(1, 2), string.format('%d', 3))"),
               "7\t2\t3\n");
+}
+
+// Lua runs finalizers and hook functions with the hook off, where neither
+// the cancel nor a limit reaches: the program's own state offers no way to
+// give a userdata a finalizer or to set a hook either, and keeps the rest of
+// its libraries (Lua 5.0's debug functions among them).
+TEST(LuaNormalState, OffersNoFinalizerAndNoHook)
+{
+    ScriptSetStateOptions(ScriptStateOptions{});
+    ASSERT_EQ(ScriptResetState(), kStatusOk);
+    lua_State* state = ScriptGetState();
+    const char* const refused[] = {
+        "newproxy(true)",
+        "getmetatable(io.stdout).__gc = print",
+        "setmetatable(io.stdout, {})",
+        "debug.setmetatable(io.stdout, {__gc = print})",
+        "debug.getmetatable(io.stdout).__gc = print",
+        "debug.getregistry()['FILE*'].__gc = print",
+        "debug.getfenv(io.stdout).__close = print",
+        "debug.setfenv(io.stdout, {})",
+        "debug.sethook()",
+        "debug.sethook(print, 'l')",
+        "require('debug').sethook()",
+    };
+    for (const char* text : refused) {
+        const std::string chunk = std::string("return pcall(function() ") + text + " end)";
+        ASSERT_EQ(luaL_dostring(state, chunk.c_str()), 0) << text;
+        EXPECT_FALSE(lua_toboolean(state, -2)) << text;
+        lua_pop(state, lua_gettop(state));
+    }
+    ASSERT_EQ(luaL_dostring(state, "return getmetatable(io.stdout), type(debug.traceback), type(debug.getinfo), "
+                                   "type(debug.getlocal), type(debug.gethook), type(collectgarbage)"),
+              0);
+    EXPECT_STREQ(lua_tostring(state, -6), "FILE*");
+    for (int i = -5; i < 0; ++i) EXPECT_STREQ(lua_tostring(state, i), "function") << i;
+    lua_pop(state, 6);
 }
 
 TEST(LuaNormalState, KeepsItsLibraries)

@@ -3,6 +3,10 @@
 // and reopening keep every edit, Reset gives a fresh state, a "#" text runs
 // as a command script (an unknown word failing it), a typed script's relative
 // paths are of the home folder, and a Lua session on FOGRA39 exports a copy.
+// Scripts run from Execute neither crash the program nor escape the cancel of
+// their progress window, a quit they ask for waits until they and the window
+// have returned, and without a home variable they are kept in the user's own
+// folder, never in the program's.
 #include "app/scripting/ScriptDialog.h"
 
 #include "AppTestSupport.h"
@@ -11,15 +15,23 @@
 #include "app/documents/DocumentFunctions.h"
 #include "app/scripting/CmdScript.h"
 #include "app/scripting/LuaScript.h"
+#include "filters/Scripting/LuaFilter.h"
+#include "foundation/Settings/ScriptStore.h"
+#include "foundation/System/SysUtils.h"
 #include "foundation/System/LogChannels.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "support/FileSizeLimit.h"
 #include "support/HomeFolderScope.h"
 #include "support/TempFolder.h"
+#include "ui/Choosers/LightSourceChooser.h"
+#include "ui/Dialogs/StandardDialogs.h"
 #include "ui/Windows/MainObj.h"
+#include "ui/qt/QtPlatformServices.h"
 #include "ui/qt/WindowRegistry.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -27,7 +39,9 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <pwd.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +62,52 @@ bool IsScriptDialog(TKelObject* object)
 {
     return dynamic_cast<TVantarisScriptDialog*>(object) != nullptr;
 }
+
+// The progress window that is open now, null when none.
+TStdProgressDlg* OpenProgressWindow()
+{
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object)) {
+        auto* progress = dynamic_cast<TStdProgressDlg*>(object);
+        if (progress != nullptr && progress->IsOpen() && !progress->IsMarkedForDeletion()) return progress;
+    }
+    return nullptr;
+}
+
+// A person in front of a script that runs too long. Every look at the clock
+// (the run looks at it while it goes) lets 50 ms pass; once the run's
+// progress window is open, active and holds the focus, the person presses
+// Escape, as a key of the keyboard reaches the window with the focus. A
+// window that never takes the focus is cancelled with its button after ten
+// minutes of the run's time, so that the test ends, and noted.
+class PersonAtTheKeyboard : public QtPlatformServices {
+public:
+    PersonAtTheKeyboard() { PlatformInstall(this); }
+    ~PersonAtTheKeyboard() override { PlatformInstall(nullptr); }
+    uint64_t TickCount() override
+    {
+        now += 50;
+        TStdProgressDlg* progress = OpenProgressWindow();
+        if (progress == nullptr || acted) return now;
+        QWidget* window = UiWidgetOfHandle(progress->GetWindow());
+        QWidget* focus = QApplication::focusWidget();
+        if (window != nullptr && QApplication::activeWindow() == window && focus != nullptr &&
+            window->isAncestorOf(focus)) {
+            acted = pressedEscape = true;
+            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+        } else if (shownAt == 0) {
+            shownAt = now;
+        } else if (now - shownAt > 600000) {
+            acted = true;
+            QTest::mouseClick(UiWidgetOfHandle(progress->GetItemWindow(2)), Qt::LeftButton);
+        }
+        return now;
+    }
+    uint64_t now = 100000;
+    uint64_t shownAt = 0;
+    bool acted = false;
+    bool pressedEscape = false;
+};
 
 class ScriptDialog : public AppFixture {
 protected:
@@ -89,6 +149,22 @@ protected:
     {
         dialog->SetItemText(2, text);
         QTest::mouseClick(UiWidgetOfHandle(dialog->GetItemWindow(1)), Qt::LeftButton);
+    }
+    // A text and what its run writes to the log.
+    struct Logged {
+        const char* text;
+        const char* logged;
+    };
+    // Executes each text in the dialog and compares the log it leaves.
+    template <size_t N>
+    void ExpectLogs(TVantarisScriptDialog* dialog, const Logged (&runs)[N])
+    {
+        for (const Logged& run : runs) {
+            SCOPED_TRACE(run.text);
+            log.clear();
+            Execute(dialog, run.text);
+            EXPECT_EQ(log, run.logged);
+        }
     }
     std::string Field(TVantarisScriptDialog* dialog)
     {
@@ -365,6 +441,166 @@ TEST_F(ScriptDialog, FailuresOnFilesNameTheFileAndTheLine)
         EXPECT_EQ(log, c.logged);
         CloseAllDocumentWindows();
     }
+}
+
+// Lua's library functions with a count, fed counts no table or string has,
+// answer or fail as a script's error; none of them writes past the stack or
+// runs for ever. The library's own unpack wrote far beyond the stack for the
+// first of these.
+TEST_F(ScriptDialog, CountsOutOfRangeAreAnsweredOrRefused)
+{
+    TVantarisScriptDialog* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    const Logged cases[] = {
+        {"print(pcall(unpack, {}, -2^31, 2^31-1))", "false\ttoo many results to unpack\n"},
+        {"print(pcall(unpack, {}, -2^31, 0))", "false\ttoo many results to unpack\n"},
+        {"print(pcall(unpack, {}, 1, 1e300))", "false\ttoo many results to unpack\n"},
+        {"print(unpack({1, 2, 3}, 0, 2))", "nil\t1\t2\n"},
+        {"print(unpack({1, 2, 3}, 2^31-1, -2^31))", "\n"},
+        {"print(#string.rep('ab', -2^31), string.rep('ab', 2.9))", "0\tabab\n"},
+        {"print(table.concat({1, 2, 3}, ',', 2^31-1, -2^31), table.concat({1, 2, 3}, ',', 2))", "\t2,3\n"},
+        {"print(pcall(table.concat, {1, 2, 3}, ',', 1, 2^31-1))",
+         "false\tinvalid value (nil) at index 4 in table for 'concat'\n"},
+        {"local t = {1, 2} print(table.remove(t, -2^31), table.remove(t, 2^31-1), #t)", "nil\tnil\t2\n"},
+        {"print(string.byte('abc', -2^31, 2^31-1))", "97\t98\t99\n"},
+        {"print(#string.format('%99.99f', 1e308), pcall(string.format, '%100d', 1))",
+         "409\tfalse\tinvalid format (width or precision too long)\n"},
+        {"print(pcall(select, -2^31, 1))", "false\tbad argument #1 to '?' (index out of range)\n"},
+    };
+    ExpectLogs(dialog, cases);
+    dialog->Close();
+}
+
+// A script that runs on and on is stopped from its progress window: the
+// window takes the focus as it opens, and Escape cancels the run, whether
+// the script loops, first tried to take the program's hook away, or keeps a
+// library function busy with a count no table or text has. Ways to run code
+// where no cancel reaches (a finalizer, a hook of the script's) are not
+// offered at all: the script fails at once with an error.
+TEST_F(ScriptDialog, ARunIsCancelledFromItsProgressWindowWithEscape)
+{
+    TVantarisScriptDialog* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    const char* const endless[] = {
+        "while true do end",
+        "pcall(debug.sethook) while true do end",
+        "pcall(debug.sethook, function() while true do end end, '', 1) while true do end",
+        "local s = string.rep('x', 2^31 - 1)",
+        "table.insert({}, -2^31, 1)",
+        "local t = {} for i = 1, 1000 do t[i] = 'x' end local s = table.concat(t, string.rep('y', 1e7))",
+        "local t = {string.byte(string.rep('a', 7000), 1, -1)} while true do table.sort(t, math.randomseed) end",
+    };
+    for (const char* text : endless) {
+        SCOPED_TRACE(text);
+        PersonAtTheKeyboard person;
+        log.clear();
+        Execute(dialog, text);
+        EXPECT_TRUE(person.pressedEscape) << "the progress window never took the focus";
+        EXPECT_EQ(OpenProgressWindow(), nullptr);
+        EXPECT_EQ(log, "") << "a cancelled run is no error";
+        Execute(dialog, "print('next')");
+        EXPECT_EQ(log, "next\n");
+    }
+    const Logged refused[] = {
+        {"local p = newproxy(true) getmetatable(p).__gc = function() while true do end end p = nil collectgarbage()",
+         "[string \"Text\"]:1: attempt to call global 'newproxy' (a nil value)\n"},
+        {"local f = io.tmpfile() getmetatable(f).__gc = function() while true do end end f = nil collectgarbage()",
+         "[string \"Text\"]:1: attempt to index a string value\n"},
+        {"debug.setmetatable(io.tmpfile(), {__gc = function() while true do end end}) collectgarbage()",
+         "[string \"Text\"]:1: attempt to call field 'setmetatable' (a nil value)\n"},
+        {"debug.getregistry()['FILE*'].__gc = function() while true do end end",
+         "[string \"Text\"]:1: attempt to call field 'getregistry' (a nil value)\n"},
+        {"debug.sethook() while true do end",
+         "[string \"Text\"]:1: debug.sethook is not available: the program's hook stops scripts\n"},
+    };
+    ExpectLogs(dialog, refused);
+    dialog->Close();
+}
+
+// The script that asks for the quit, and the window whose Execute ran it,
+// return first: the statements after the quit still find their windows, and
+// the quit then closes them all. A command that closes every window, the
+// script window among them, leaves that window's handler a live object.
+TEST_F(ScriptDialog, AQuitAskedByAScriptWaitsForTheScriptAndItsWindow)
+{
+    DocumentInstallReceivers();
+    const std::string chart = std::string(VANTARIS_TEST_DATA_DIR) + "/six-patches.ti3";
+    const struct {
+        std::string text;
+        std::string logged;
+    } cases[] = {
+        {"#\nopen \"" + chart + "\"\nquit\necho \"after the quit\"", "after the quit\n"},
+        {"open('" + chart + "') keloscript('quit') print(gettitle(currentdoc()))", "six-patches.ti3\n"},
+        {"#\nopen \"" + chart + "\"\nsendcmd 404 0 0\necho \"still running\"", "still running\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TVantarisScriptDialog* dialog = Open();
+        ASSERT_NE(dialog, nullptr);
+        log.clear();
+        Execute(dialog, c.text.c_str());
+        EXPECT_EQ(log, c.logged);
+        // Every window has gone once the event loop ran.
+        QTRY_VERIFY_WITH_TIMEOUT(KelFindNextObject(IsScriptDialog, nullptr) == nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(KelFindNextObject(
+                                     [](TKelObject* o) { return dynamic_cast<TVSColorDialog*>(o) != nullptr; },
+                                     nullptr) == nullptr,
+                                 10000);
+    }
+}
+
+// Without HOME and XDG_DATA_HOME the scripts of the script window and of the
+// scripted filter are kept in the user's own data folder (the home the user
+// database gives), never in the program's folder, the current one.
+TEST_F(ScriptDialog, WithoutAHomeVariableScriptsGoToTheUsersOwnFolder)
+{
+    const passwd* user = getpwuid(geteuid());
+    if (user == nullptr || user->pw_dir == nullptr || user->pw_dir[0] != '/') GTEST_SKIP() << "no home in passwd";
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(user->pw_dir) / ".local" / "share";
+    const fs::path ours = data / "Kelo" / SysGetProductName();
+    // Folders that this test makes are removed again, nothing else.
+    fs::path firstMade;
+    for (fs::path p = ours; !p.empty() && p != p.root_path(); p = p.parent_path())
+        if (!fs::exists(p)) firstMade = p;
+    const std::string scripts = (ours / "Scripts").string(), filterScripts = (ours / "FilterScripts").string();
+    ASSERT_FALSE(fs::exists(scripts + "/Default")) << "left by someone else";
+    const fs::path program = folder.File("program");
+    const fs::path before = fs::current_path();
+    const char* home = std::getenv("HOME");
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const std::string savedHome = home != nullptr ? home : "", savedData = dataHome != nullptr ? dataHome : "";
+    unsetenv("HOME");
+    unsetenv("XDG_DATA_HOME");
+    fs::current_path(program);
+    UiUseScriptFolders(&ScriptDialogStore(), "Scripts");
+    UiUseScriptFolders(&FilterScriptStore(), kFilterScriptsFolder);
+    TVantarisScriptDialog* dialog = Open();
+    if (dialog != nullptr) {
+        Execute(dialog, "print('kept')");
+        dialog->Close();
+    }
+    FilterScriptStore().AddScript("mine");
+    const StatusCode filterSaved = FilterScriptStore().SetText(FilterScriptStore().FindByName("mine"), "x = 1");
+    fs::current_path(before);
+    if (home != nullptr) setenv("HOME", savedHome.c_str(), 1);
+    if (dataHome != nullptr) setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    const bool scriptKept = fs::is_regular_file(scripts + "/Default");
+    const bool filterKept = fs::is_regular_file(filterScripts + "/mine");
+    std::error_code ignored;
+    fs::remove(scripts + "/Default", ignored);
+    fs::remove(filterScripts + "/mine", ignored);
+    fs::remove(scripts, ignored);  // only when empty
+    fs::remove(filterScripts, ignored);
+    if (!firstMade.empty()) fs::remove_all(firstMade, ignored);
+
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(log, "kept\n");
+    EXPECT_TRUE(scriptKept) << scripts;
+    EXPECT_EQ(filterSaved, kStatusOk);
+    EXPECT_TRUE(filterKept) << filterScripts;
+    EXPECT_EQ(std::distance(fs::directory_iterator(program), fs::directory_iterator()), 0)
+        << "the program folder was written into";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "foundation/Files/FileSpec.h"
 #include "foundation/Resources/Languages.h"
 #include "foundation/Files/Shortcuts.h"
+#include "foundation/Settings/ScriptStore.h"
 #include "foundation/System/SysUtils.h"
 #include "ui/Files/FileDialogs.h"
 #include "ui/Windows/MainObj.h"
@@ -79,13 +80,28 @@ std::string UiUserDataFolder()
 {
     std::string data;
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (xdg != nullptr && xdg[0] == '/')
+    if (xdg != nullptr && xdg[0] == '/') {
         data = xdg;
-    else if (home != nullptr && home[0] != '\0')
-        data = std::string(home) + "/.local/share";
+    } else {
+        const std::string home = SysGetHomeFolder();
+        if (!home.empty()) data = home + "/.local/share";
+    }
     if (data.empty()) return data;
     return data + "/Kelo/" + SysGetProductName();
+}
+
+std::string UiUserDataSubfolder(const char* name)
+{
+    const std::string user = UiUserDataFolder();
+    return user.empty() ? user : user + "/" + name;
+}
+
+void UiUseScriptFolders(TScriptStore* store, const char* name)
+{
+    // The shipped folder is named relative to the current folder, which is
+    // the program's; it is only read.
+    store->SetFolder(UiUserDataSubfolder(name).c_str(), name);
+    store->Scan();
 }
 
 // ---- TIlluminationChooser ----------------------------------------------------

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+class TScriptStore;
 class TSelectDstSrcFileDialog;
 
 // A chooser holds at most this many entries.
@@ -29,8 +30,16 @@ inline constexpr const char* kLightSourceFolders[] = {
     "Datos de medida/Fuentes de Luz", "Dati misurati/Fonti di Luce",
 };
 // The per-user data folder: $XDG_DATA_HOME/Kelo/<product> (~/.local/share when
-// XDG_DATA_HOME is not an absolute path); empty without a home folder.
+// XDG_DATA_HOME is not an absolute path, the home being SysGetHomeFolder);
+// empty without a home folder. Everything the program writes for the user
+// goes below it, never into the program's folder.
 std::string UiUserDataFolder();
+// A folder of that name in the per-user data folder; empty without one.
+std::string UiUserDataSubfolder(const char* name);
+// Points a script store at the folder of that name in the per-user data
+// folder (where its scripts are written; without a home folder nowhere) and
+// at the program's shipped folder of that name, and lists them.
+void UiUseScriptFolders(TScriptStore* store, const char* name);
 
 class TIlluminationChooser : public TChooser {
 public:

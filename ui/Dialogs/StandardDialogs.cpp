@@ -333,8 +333,17 @@ StatusCode TStdProgressDlg::DrawBar(uint32_t value)
 
 StatusCode TStdProgressDlg::Update(uint32_t value)
 {
+    // A run that lets only this window's messages through (a script's)
+    // leaves the user no other window: the display opens as the active
+    // window, so that Escape reaches its Cancel without a click first. Any
+    // other run leaves the focus where the user works (typing in a dialog
+    // whose preview runs).
     if (value != 0 && window_ != nullptr && !IsShown()) {
-        Show();
+        if (ownWindowOnly_ != 0) {
+            Activate();
+        } else {
+            Show();
+        }
     }
     const uint64_t now = Platform().TickCount();
     if (updated_ && now - lastUpdate_ < kProgressPumpIntervalMs) {

@@ -181,8 +181,8 @@ std::string StartFolder(const std::string& folder, int32_t kind)
         for (const char* profiles : {"/usr/share/color/icc/", "/usr/local/share/color/icc/"})
             if (IsFolder(profiles)) return profiles;
     }
-    const char* home = std::getenv("HOME");
-    return home != nullptr && home[0] == '/' ? std::string(home) + "/" : std::string();
+    const std::string home = SysGetHomeFolder();
+    return home.empty() ? home : home + "/";
 }
 
 StatusCode SingleTypeDialog(char* path, const char* title, int32_t code, UiWindow owner, bool save, char* folder)

@@ -6,6 +6,7 @@
 #include "foundation/System/StatusCode.h"
 #include "ui/Windows/UiTypes.h"
 
+#include <functional>
 #include <string>
 
 void UiSetMenuWindow(UiWindow window);
@@ -33,6 +34,9 @@ StatusCode UiRestoreWindowRect(UiWindow window, const PropertyList* list, const 
 StatusCode UiGrowWindow(UiWindow window, int32_t dw, int32_t dh);
 // Gives the window the icon of a number; 21201 when there is none.
 StatusCode UiSetWindowIcon(UiWindow window, int32_t iconNumber);
+// Runs the task from the event loop after the milliseconds, once every
+// handler now running has returned; at once when there is no event loop.
+void UiRunLater(std::function<void()> task, int milliseconds = 0);
 // Handles one waiting event when it is a paint or belongs to the window;
 // other windows' input and timer ticks are dropped. True when one was taken.
 bool UiPumpMessageFor(UiWindow window);

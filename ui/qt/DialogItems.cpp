@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -42,6 +44,9 @@
 namespace {
 
 constexpr const char* kBytesProperty = "vtBytes";
+// Set on a multi-line field once a line was added to it (an empty first line
+// leaves its document empty).
+constexpr const char* kHoldsLinesProperty = "vtHoldsLines";
 
 bool InSlots(int16_t item) { return item >= 0 && item < kDlgItemSlots; }
 
@@ -597,6 +602,17 @@ StatusCode TDialog::AddListItem(int16_t item, const char* text, bool scroll)
         row->setData(Qt::UserRole + 1, QByteArray(text != nullptr ? text : ""));
         list->addItem(row);
         if (scroll) list->scrollToBottom();
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
+        // A multi-line field takes lines at its end, the text before them
+        // untouched: only the new line is laid out, so a long log costs no
+        // more per line than a short one (a list lays out every row again).
+        const bool holdsLines = edit->property(kHoldsLinesProperty).toBool() || !edit->document()->isEmpty();
+        QTextCursor end(edit->document());
+        end.movePosition(QTextCursor::End);
+        if (holdsLines) end.insertBlock();
+        end.insertText(qtext);
+        edit->setProperty(kHoldsLinesProperty, true);
+        if (scroll) edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         // Adding an entry chooses none.
         const int selected = combo->currentIndex();
@@ -612,10 +628,14 @@ StatusCode TDialog::ClearList(int16_t item)
     QWidget* widget = ItemOf(window_, item);
     if (widget == nullptr) return kStatusOk;
     QSignalBlocker blocker(widget);
-    if (auto* list = qobject_cast<QListWidget*>(widget))
+    if (auto* list = qobject_cast<QListWidget*>(widget)) {
         list->clear();
-    else if (auto* combo = qobject_cast<QComboBox*>(widget))
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
+        edit->clear();
+        edit->setProperty(kHoldsLinesProperty, false);
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         combo->clear();
+    }
     return kStatusOk;
 }
 

@@ -304,6 +304,17 @@ intptr_t DialogWindow::Send(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     TDialog* dialog = UiDialogOfWindow(handle_);
     if (dialog == nullptr) return 0;
+    // A handler may close its own window (a command that closes every
+    // window, sent by a script the window runs): the purge that follows
+    // releases the dialog, which must outlive the handler still using it.
+    dialog->Retain();
+    const intptr_t result = Deliver(dialog, message, wParam, lParam);
+    dialog->Release();
+    return result;
+}
+
+intptr_t DialogWindow::Deliver(TDialog* dialog, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
     switch (message) {
     case kWmMove:
     case kWmActivate:
@@ -694,6 +705,12 @@ QWidget* DialogWindow::MakeItem(const DialogItemTemplate& item, QButtonGroup** r
             auto* edit = new QPlainTextEdit(text, this);
             edit->setReadOnly(item.style & kEsReadOnly);
             edit->setTabChangesFocus(true);
+            // A field the user cannot edit keeps no history of what the
+            // program wrote into it (a log would keep every line twice).
+            if (item.style & kEsReadOnly) edit->setUndoRedoEnabled(false);
+            // As on Windows: a multi-line field that scrolls sideways does
+            // not wrap its lines.
+            if (item.style & kEsAutoHScroll) edit->setLineWrapMode(QPlainTextEdit::NoWrap);
             return edit;
         }
         auto* edit = new QLineEdit(text, this);

@@ -110,6 +110,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Hands a message to the procedure in front or to the dialog's own.
+    static intptr_t Deliver(TDialog* dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
     // Runs the dialog's paint on the erased area and keeps the image outside
     // it as it was.
     void PaintDialog(const QRegion& area);

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -219,6 +220,15 @@ StatusCode UiSetWindowIcon(UiWindow window, int32_t iconNumber)
     if (pixmap.isNull()) return kStatusSystemCallFailed;
     widget->setWindowIcon(QIcon(pixmap));
     return kStatusOk;
+}
+
+void UiRunLater(std::function<void()> task, int milliseconds)
+{
+    if (qApp == nullptr) {
+        task();
+        return;
+    }
+    QTimer::singleShot(milliseconds, qApp, std::move(task));
 }
 
 bool UiPumpMessageFor(UiWindow window)

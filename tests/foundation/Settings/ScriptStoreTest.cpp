@@ -137,3 +137,35 @@ TEST(ScriptStore, ListsRegularFilesOnly)
     EXPECT_STREQ(store.GetName(1), "script");
     EXPECT_STREQ(store.GetName(2), "shipped.lua");
 }
+
+// Scripts are written only into a user's folder named whole: a relative one
+// (or none, without a home folder) would be the current folder, which is the
+// program's. The store then lists the shipped scripts and writes nothing.
+TEST(ScriptStore, WithoutAnAbsoluteUserFolderNothingIsWritten)
+{
+    TempFolder root;
+    std::filesystem::create_directories(root.File("program/Scripts"));
+    root.Write("program/Scripts/shipped", "print(1)");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(root.File("program"));
+    for (const char* user : {"Scripts", "", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(user != nullptr ? user : "(null)");
+        TScriptStore store;
+        EXPECT_EQ(store.SetFolder(user, "Scripts"), kStatusIllegalArgument);
+        ASSERT_EQ(store.Scan(), kStatusOk);
+        ASSERT_EQ(store.GetCount(), 1);
+        EXPECT_STREQ(store.GetText(0), "print(1)");
+        EXPECT_EQ(store.SetText(0, "print(2)"), kStatusFileCannotCreate);
+        EXPECT_EQ(store.AddScript("Default"), kStatusOk);
+        EXPECT_STREQ(store.GetText(store.FindByName("Default")), "");
+        EXPECT_EQ(store.SetText(store.FindByName("Default"), "x"), kStatusFileCannotCreate);
+    }
+    std::filesystem::current_path(before);
+    EXPECT_EQ(root.Read("program/Scripts/shipped"), "print(1)");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.File("program/Scripts")),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.File("program")),
+                            std::filesystem::directory_iterator()),
+              1);
+}

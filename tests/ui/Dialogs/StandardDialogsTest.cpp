@@ -12,9 +12,15 @@
 #include "ui/qt/WindowRegistry.h"
 #include "foundation/System/PlatformServices.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cstring>
@@ -63,6 +69,12 @@ std::vector<std::string> Rows(TDialog* dialog)
         for (int i = 0; i < list->count(); ++i) {
             rows.push_back(list->item(i)->text().toStdString());
         }
+    } else if (auto* lines = qobject_cast<QPlainTextEdit*>(ItemWidgetOf(dialog, 1))) {
+        // A field of lines holds none while it is empty and no line was
+        // added (an empty first line leaves it empty too).
+        if (lines->document()->isEmpty() && !lines->property("vtHoldsLines").toBool()) return rows;
+        for (QTextBlock block = lines->document()->begin(); block.isValid(); block = block.next())
+            rows.push_back(block.text().toStdString());
     }
     return rows;
 }
@@ -661,6 +673,85 @@ TEST(StandardDialogs, ProgressBarReachesTheScreenAsTheWorkGoesOn)
         EXPECT_EQ(screen.pixel(end - 4, middle), highlight);
         EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(window), 0);
     }
+    UiCloseProgress();
+    ProcessEvents();
+    KelPurgeObjects();
+}
+
+// A long log costs no more per line than a short one: a line is added at the
+// end of the log's text, what stands before it is neither rewritten nor laid
+// out again, and only the lines in view are ever laid out. (A list laid out
+// all its rows for every line added: a chatty script slowed with the log.)
+TEST(StandardDialogs, TheLogAddsEachLineAtItsEndAlone)
+{
+    TLogDialog log;
+    ASSERT_EQ(log.Create(0, nullptr, 0), kStatusOk);
+    log.Show();
+    auto* lines = qobject_cast<QPlainTextEdit*>(ItemWidgetOf(&log, 1));
+    ASSERT_NE(lines, nullptr) << "the log's lines are no field that adds at its end";
+    for (int i = 0; i < 20000; ++i) log.Print("line %d\n", i);
+    ProcessEvents();
+    struct Change {
+        int position, removed, added;
+    };
+    std::vector<Change> changes;
+    QObject::connect(lines->document(), &QTextDocument::contentsChange,
+                     [&changes](int position, int removed, int added) { changes.push_back({position, removed, added}); });
+    int end = lines->document()->characterCount() - 1;
+    for (int i = 0; i < 100; ++i) {
+        const std::string line = "and one more, " + std::to_string(i);
+        log.Print("%s\n", line.c_str());
+        ASSERT_FALSE(changes.empty());
+        for (const Change& change : changes) {
+            EXPECT_EQ(change.removed, 0) << "line " << i;
+            EXPECT_GE(change.position, end) << "line " << i;
+        }
+        changes.clear();
+        end = lines->document()->characterCount() - 1;
+    }
+    ProcessEvents();
+    EXPECT_EQ(Rows(&log).size(), 20100u);
+    EXPECT_EQ(Rows(&log).back(), "and one more, 99");
+    // The view follows the last line.
+    EXPECT_EQ(lines->verticalScrollBar()->value(), lines->verticalScrollBar()->maximum());
+    int laidOut = 0;
+    for (QTextBlock block = lines->document()->begin(); block.isValid(); block = block.next())
+        if (block.layout() != nullptr && block.layout()->lineCount() > 0) ++laidOut;
+    EXPECT_LT(laidOut, 200) << "of 20100 lines";
+    log.Close();
+    ProcessEvents();
+}
+
+// A progress window that holds the program (a script's run lets only its
+// messages through) opens as the active window with the focus, taking it
+// from the window that started the run, so that Escape reaches it at once;
+// Escape is its Cancel.
+TEST(StandardDialogs, AProgressWindowTakesTheFocusAndEscapeCancels)
+{
+    TKelObject head;  // the head of the chain is never purged: the dialog is not it
+    SteppedClock clock;
+    TLogDialog starter;
+    ASSERT_EQ(starter.Create(0, nullptr, 0), kStatusOk);
+    starter.Activate();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), WindowWidgetOf(&starter), 10000);
+    ASSERT_EQ(UiOpenProgress(true), kStatusOk);
+    clock.now += 100;
+    EXPECT_EQ(UiProgressUpdate(10), kStatusOk);
+    TStdProgressDlg* dialog = OpenProgressDisplay();
+    ASSERT_NE(dialog, nullptr);
+    QWidget* window = WindowWidgetOf(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), window, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != nullptr && window->isAncestorOf(QApplication::focusWidget()),
+                             10000);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    clock.now += 100;
+    EXPECT_EQ(UiProgressUpdate(11), kStatusCancelled);
+    UiCloseProgress();
+    starter.Close();
+    ProcessEvents();
+    KelPurgeObjects();
+    // A new display starts uncancelled: the cancel stays with this test.
+    ASSERT_EQ(UiOpenProgress(false), kStatusOk);
     UiCloseProgress();
     ProcessEvents();
     KelPurgeObjects();
