@@ -1,6 +1,7 @@
 // The process-wide screen list and the screen handlers.
 #include "ui/Windows/Screens.h"
 
+#include "foundation/System/PlatformServices.h"
 #include "foundation/System/SysMonitors.h"
 #include "ui/Windows/MainObj.h"
 
@@ -9,6 +10,11 @@
 namespace {
 
 std::unique_ptr<std::vector<ScreenRecord>> g_screens;
+// The services the list was read from. Services installed since (the
+// program's own at start, over the headless default) have screens of their
+// own: the list read before them would place windows on screens that are not
+// there.
+const PlatformServices* g_screensOf = nullptr;
 
 bool AddScreen(SysMonitorHandle monitor, void* data)
 {
@@ -31,8 +37,9 @@ bool AddScreen(SysMonitorHandle monitor, void* data)
 
 TMultiScreenHandler::TMultiScreenHandler()
 {
-    if (g_screens == nullptr) {
+    if (g_screens == nullptr || g_screensOf != &Platform()) {
         g_screens = std::make_unique<std::vector<ScreenRecord>>();
+        g_screensOf = &Platform();
         SysEnumDisplayMonitors(AddScreen, g_screens.get());
     }
 }

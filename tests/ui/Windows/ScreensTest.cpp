@@ -79,3 +79,30 @@ TEST_F(Screens, AStoredScreenOutsideTheListIsReset)
         EXPECT_EQ(second.GetChosenScreen(), 1);
     }
 }
+
+// The list is the installed services' screens: services installed after it
+// was read (the program's own over the headless default) list their own, so
+// a window laid out on "the screen" lies on a screen that is there.
+TEST_F(Screens, ServicesInstalledLaterListTheirOwnScreens)
+{
+    EXPECT_EQ(TMultiScreenHandler().GetScreenCount(), 2);
+    class OneSmallScreen : public PlatformServices {
+    public:
+        std::vector<PlatformMonitor> Monitors() override
+        {
+            PlatformMonitor only;
+            only.right = 800;
+            only.bottom = 600;
+            only.primary = true;
+            only.name = "offscreen";
+            return {only};
+        }
+    } small;
+    PlatformInstall(&small);
+    EXPECT_EQ(TMultiScreenHandler().GetScreenCount(), 1);
+    GfxRect rect{};
+    GfxGetScreenRect(&rect);
+    EXPECT_EQ(rect, (GfxRect{0, 0, 600, 800}));
+    PlatformInstall(&services);
+    EXPECT_EQ(TMultiScreenHandler().GetScreenCount(), 2);
+}
