@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
 
 #include <fcntl.h>
@@ -42,10 +43,17 @@ inline void SteadyCarets()
 inline void Settle()
 {
     SteadyCarets();
-    // Far outside every window: the move leaves the window under the mouse,
-    // which takes back any hover look, and no window shown later is entered.
+    // Far outside every window: no window shown later is entered.
     const QPoint away(-30000, -30000);
     if (QCursor::pos() != away) QCursor::setPos(away);
+    // A window shown where an earlier test left the cursor gives the control
+    // there the hover look, and moving the cursor sends no event on this
+    // platform: the window is told that the mouse left it.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || !top->underMouse() || top->windowHandle() == nullptr) continue;
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(top->windowHandle(), &leave);
+    }
     // Delivered events may post more (layouts, updates, activations).
     for (int i = 0; i < 4; ++i) {
         QCoreApplication::sendPostedEvents();
