@@ -19,9 +19,10 @@
 // hook.
 #include "app/scripting/LuaScriptInternal.h"
 
+#include "foundation/Numerics/Arithmetic/NumCheckedInt.h"
+
 #include <lua.hpp>
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -31,10 +32,9 @@ namespace {
 // kept within the 32-bit range that its counts and positions have; NaN is 0.
 int64_t WholeArgument(lua_State* state, int index)
 {
-    const double value = std::trunc(luaL_checknumber(state, index));
-    if (!(value == value)) return 0;
-    constexpr double kLow = std::numeric_limits<int32_t>::min(), kHigh = std::numeric_limits<int32_t>::max();
-    return static_cast<int64_t>(value < kLow ? kLow : value > kHigh ? kHigh : value);
+    return NumClampedInt<int32_t>(luaL_checknumber(state, index), std::numeric_limits<int32_t>::min(),
+                                  std::numeric_limits<int32_t>::max())
+        .value_or(0);
 }
 
 int64_t OptionalWhole(lua_State* state, int index, int64_t fallback)

@@ -239,5 +239,5 @@ std::string PainterCut(const char* text, size_t length)
 int16_t PainterFloorCount(double value)
 {
     // A count of no number (0/0 from a patch and gap that cancel) is none.
-    return NumCheckedInt<int16_t>(std::clamp(std::floor(value + 1e-9), -32768.0, 32767.0)).value_or(0);
+    return NumClampedInt<int16_t>(std::floor(value + 1e-9), INT16_MIN, INT16_MAX).value_or(0);
 }

@@ -79,8 +79,7 @@ bool TDefineStripsPI::MmToPixels(int32_t* out, double x) const
     if (!(resolution_ > 0)) return false;
     // Beyond any picture: kept inside the integer range for the clipping.
     constexpr int32_t kFar = 1000000000;
-    const std::optional<int32_t> pixels =
-        NumCheckedInt<int32_t>(std::clamp(resolution_ * x / 25.4 + 0.5, double(-kFar), double(kFar)), -kFar, kFar);
+    const std::optional<int32_t> pixels = NumClampedInt<int32_t>(resolution_ * x / 25.4 + 0.5, -kFar, kFar);
     if (!pixels) return false;
     *out = *pixels;
     return true;

@@ -614,12 +614,10 @@ GfxPoint TGradationSubDialog::ValueToPoint(double x, double y)
     // Held inside the chart before it becomes a pixel: a control point read
     // from a file may lie anywhere, and one that is no number lies at the
     // chart's corner.
-    const int32_t h = NumCheckedInt<int32_t>(std::clamp(left + (right - left) * x / 100, double(chart.left),
-                                                        double(chart.right - 1)))
-                          .value_or(chart.left);
-    const int32_t v = NumCheckedInt<int32_t>(std::clamp(bottom + (top - bottom) * y / 100, double(chart.top),
-                                                        double(chart.bottom - 1)))
-                          .value_or(chart.bottom - 1);
+    const int32_t h =
+        NumClampedInt<int32_t>(left + (right - left) * x / 100, chart.left, chart.right - 1).value_or(chart.left);
+    const int32_t v =
+        NumClampedInt<int32_t>(bottom + (top - bottom) * y / 100, chart.top, chart.bottom - 1).value_or(chart.bottom - 1);
     return GfxMakePoint(h, v);
 }
 

@@ -209,7 +209,7 @@ GfxPoint TShowSeparationDlg::ValueToPoint(const GfxRect& rect, double x, double 
     // Ink values lie within 0..100 %; settings that make one no number put
     // it at the axis rather than past the integers.
     const auto pixel = [](double at, double none) {
-        return NumCheckedInt<int32_t>(std::clamp(at, -30000.0, 30000.0)).value_or(int32_t(none));
+        return NumClampedInt<int32_t>(at, -30000, 30000).value_or(int32_t(none));
     };
     return GfxMakePoint(pixel(left + (right - left) * x / 100, left),
                         pixel(bottom + (top - bottom) * y / 100, bottom));

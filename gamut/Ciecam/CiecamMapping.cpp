@@ -30,7 +30,7 @@ bool Switch(double value, double threshold) { return value > threshold; }
 // the integers names none that exists, as any other unknown number does.
 int32_t Choice(double value)
 {
-    return NumCheckedInt<int32_t>(std::clamp(value, double(INT32_MIN), double(INT32_MAX))).value_or(INT32_MIN);
+    return NumClampedInt<int32_t>(value, INT32_MIN, INT32_MAX).value_or(INT32_MIN);
 }
 
 }  // namespace

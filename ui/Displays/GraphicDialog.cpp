@@ -108,7 +108,7 @@ double FractionOfRange(double x, double lo, double hi)
 std::optional<int32_t> PlotCoordinate(double pixels)
 {
     constexpr int32_t kFarOff = 30000;
-    return NumCheckedInt<int32_t>(std::clamp(pixels, double(-kFarOff), double(kFarOff)), -kFarOff, kFarOff);
+    return NumClampedInt<int32_t>(pixels, -kFarOff, kFarOff);
 }
 
 GfxPoint Offset(GfxPoint point, int32_t dh, int32_t dv)

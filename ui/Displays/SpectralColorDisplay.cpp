@@ -99,7 +99,7 @@ void TSpectralColorDisplay::Draw()
         bar.left = int16_t(plot.left + std::trunc(w * i / 36));
         bar.right = int16_t(plot.left + std::trunc(w * (i + 1) / 36));
         // A band that is no number has no bar.
-        bar.top = NumCheckedInt<int16_t>(std::clamp(top, -30000.0, double(plot.bottom))).value_or(plot.bottom);
+        bar.top = NumClampedInt<int16_t>(top, -30000, plot.bottom).value_or(plot.bottom);
         bar.bottom = plot.bottom;
         GfxSetForeColor(&color);
         if (bar.top < bar.bottom) GfxFillRect(&bar);

@@ -3,7 +3,6 @@
 #include "ui/Windows/MainObj.h"
 
 #include "foundation/Files/AtomicFile.h"
-
 #include "foundation/Files/FileUtils.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/System/Memory.h"

@@ -3,6 +3,7 @@
 // lies beyond the integer type (or NaN, or an infinity) is undefined
 // behaviour, so the value is checked in double before it is converted.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <concepts>
 #include <limits>
@@ -10,10 +11,9 @@
 
 // x truncated toward zero, when that lies within lo..hi (by default the
 // type's whole range); nothing for NaN, an infinity or a value outside.
-// Callers round first where they want another rounding, and clamp first
-// (std::clamp keeps NaN, which is then refused) where a value is limited
-// rather than refused. Bounds other than the type's own must be exact in a
-// double, as every integer below 2^53 in magnitude is.
+// Callers round first where they want another rounding; where a value is
+// limited rather than refused, NumClampedInt. Bounds other than the type's
+// own must be exact in a double, as every integer below 2^53 in magnitude is.
 template <std::integral T>
 std::optional<T> NumCheckedInt(double x, T lo = std::numeric_limits<T>::lowest(),
                                T hi = std::numeric_limits<T>::max())
@@ -25,4 +25,13 @@ std::optional<T> NumCheckedInt(double x, T lo = std::numeric_limits<T>::lowest()
     const double above = static_cast<double>(hi) + 1.0;
     if (!(whole >= static_cast<double>(lo) && whole < above)) return std::nullopt;
     return static_cast<T>(whole);
+}
+
+// x truncated toward zero and limited to lo..hi (an infinity to the bound it
+// points at); nothing for NaN alone. Both bounds must be exact in a double.
+template <std::integral T>
+std::optional<T> NumClampedInt(double x, T lo, T hi)
+{
+    // std::clamp keeps NaN, which the check then refuses.
+    return NumCheckedInt<T>(std::clamp(x, static_cast<double>(lo), static_cast<double>(hi)), lo, hi);
 }

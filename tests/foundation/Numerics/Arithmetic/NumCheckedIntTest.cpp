@@ -90,9 +90,9 @@ TEST(NumCheckedInt, TheCallersBoundsAreIncludedAndAClampedValueFitsButNaNDoesNot
     for (const auto& c : cases) EXPECT_EQ(NumCheckedInt<int32_t>(c.x, -30000, 30000), c.expected) << c.x;
     // Clamped first, every number fits the bounds; NaN stays NaN and is refused.
     for (const double x : {kInf, -kInf, 1e300, -1e300, 3e4, -3e4}) {
-        const std::optional<int32_t> got = NumCheckedInt<int32_t>(std::clamp(x, -30000.0, 30000.0), -30000, 30000);
+        const std::optional<int32_t> got = NumClampedInt<int32_t>(x, -30000, 30000);
         ASSERT_TRUE(got.has_value()) << x;
         EXPECT_EQ(*got, x > 0 ? 30000 : -30000) << x;
     }
-    EXPECT_FALSE(NumCheckedInt<int32_t>(std::clamp(kNaN, -30000.0, 30000.0), -30000, 30000).has_value());
+    EXPECT_FALSE(NumClampedInt<int32_t>(kNaN, -30000, 30000).has_value());
 }
