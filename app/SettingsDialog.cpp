@@ -1,6 +1,7 @@
 // The settings dialog: reads the two preferences into its fields and writes
 // them back on OK. A width that does not read as a number keeps the stored
-// one; a number is stored as the nearest whole width of at least one pixel.
+// one; a number is stored as the nearest whole width, 0 and below meaning
+// that pictures open at their full size.
 #include "app/SettingsDialog.h"
 
 #include "foundation/PropertyLists/PropertyList.h"
@@ -36,11 +37,13 @@ StatusCode TVSSettingsDialog::ItemHit(TKelEvent* event, int16_t item)
         return kStatusOk;
     case kItemOk: {
         if (PropertyList* prefs = UiMainPrefs()) {
-            // A whole number of pixels, at least one (nothing below it may
-            // stand for "no limit"), within 32 bits (never wrapped or cut);
-            // a text that is no number leaves the preference as it was.
+            // A whole number of pixels within 32 bits (never wrapped or cut);
+            // a text that is no number leaves the preference as it was. A
+            // width below one pixel is no limit, as pictures are opened with
+            // it (and as settings of earlier versions hold it): never a limit
+            // of one pixel, which reduces every picture to a dot.
             double width = 0;
-            if (ReadItemNumber(kItemWidth, UiNumberRange{1, INT32_MAX, true}, &width) == kStatusOk)
+            if (ReadItemNumber(kItemWidth, UiNumberRange{INT32_MIN, INT32_MAX, true}, &width) == kStatusOk)
                 PListSetInt(prefs, kPrefImageMaxWidth, static_cast<int32_t>(width));
             PListSetBool(prefs, kPrefAskBeforeClose, GetItemValue(kItemAskBeforeClose) == 1);
         }

@@ -67,7 +67,7 @@ StatusCode TImageWriter::WriteHeader(ImageFileInfo* info)
     if (info == nullptr) return kStatusIllegalArgument;
     info_ = info;
     info->orientationFlags = 0;
-    return kStatusOk;
+    return ImageSizeWritable(info->width, info->height);
 }
 
 namespace {
@@ -107,6 +107,11 @@ StatusCode ImageWriterCreate(int32_t fileType, TImageWriter** outWriter)
     case kImageFileScitexCT: return Make<TImageWriter, TScitexCTWriter>(outWriter);
     default: return kStatusUnknownFileFormat;
     }
+}
+
+StatusCode ImageSizeWritable(uint64_t width, uint64_t height)
+{
+    return width > 0 && height > 0 ? kStatusOk : kStatusIllegalImageSize;
 }
 
 StatusCode ImageStreamWriteAll(TFile* stream, const void* data, uint32_t count)

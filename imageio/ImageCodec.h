@@ -110,6 +110,9 @@ protected:
 // 21002 when the object cannot be allocated; *out is then null.
 StatusCode ImageReaderCreate(int32_t fileType, TImageReader** outReader);
 StatusCode ImageWriterCreate(int32_t fileType, TImageWriter** outWriter);
+// 20506 for a picture without pixels (a side of 0): no format stores one that
+// its readers take back, and writing it would replace a file with nothing.
+StatusCode ImageSizeWritable(uint64_t width, uint64_t height);
 // Writes all count bytes; 3004 when the stream takes fewer.
 StatusCode ImageStreamWriteAll(TFile* stream, const void* data, uint32_t count);
 // Release when the object is not null.

@@ -9,14 +9,19 @@ ImageSampleGeometry ImageSampleGeometryFor(uint32_t fileWidth, uint32_t fileHeig
                                            double verticalMargin, int32_t wantedWidth, int32_t wantedHeight)
 {
     ImageSampleGeometry g;
-    g.outHeight = uint32_t(std::min<int64_t>(int64_t((1 - 2 * verticalMargin) * fileHeight),
-                                             std::max<int32_t>(wantedHeight, 0)));
-    g.outWidth = uint32_t(std::min<int64_t>(int64_t((1 - 2 * horizontalMargin) * fileWidth),
-                                            std::max<int32_t>(wantedWidth, 0)));
     g.top = uint32_t(fileHeight * verticalMargin);
     g.left = uint32_t(fileWidth * horizontalMargin);
     g.croppedHeight = fileHeight - 2 * g.top;
     g.croppedWidth = fileWidth - 2 * g.left;
+    // A side that has pixels keeps at least one: a reduction to nothing (a
+    // 60 x 40 picture fitted to a width of 1 is 1 x 0 by the aspect ratio)
+    // would be a picture no writer can store and no reader can open.
+    const auto side = [](uint32_t file, double margin, uint32_t cropped, int32_t wanted) {
+        const int64_t kept = std::min<int64_t>(int64_t((1 - 2 * margin) * file), std::max<int32_t>(wanted, 0));
+        return uint32_t(cropped > 0 ? std::max<int64_t>(kept, 1) : kept);
+    };
+    g.outHeight = side(fileHeight, verticalMargin, g.croppedHeight, wantedHeight);
+    g.outWidth = side(fileWidth, horizontalMargin, g.croppedWidth, wantedWidth);
     return g;
 }
 

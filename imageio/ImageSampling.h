@@ -26,7 +26,8 @@ inline bool ImageSampleMarginUsable(double margin)
 }
 
 // Margins are fractions (0 to below 0.5) cut away on each side; the output is
-// never larger than the cropped file nor than the wanted size.
+// never larger than the cropped file nor than the wanted size, and never
+// smaller than one pixel a side where the cropped file has one.
 ImageSampleGeometry ImageSampleGeometryFor(uint32_t fileWidth, uint32_t fileHeight, double horizontalMargin,
                                            double verticalMargin, int32_t wantedWidth, int32_t wantedHeight);
 

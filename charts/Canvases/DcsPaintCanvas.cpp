@@ -26,6 +26,7 @@
 #include "foundation/Text/CLocaleScope.h"
 #include "foundation/Text/StrUtils.h"
 #include "foundation/Text/Utf16Text.h"
+#include "imageio/ImageCodec.h"
 
 namespace {
 
@@ -368,6 +369,9 @@ StatusCode TDcsPaintCanvas::Open(const char* path)
         if (!boxWide || !boxHigh || !NumCheckedInt<uint16_t>(std::floor(xResolution_)) ||
             !NumCheckedInt<uint16_t>(std::floor(yResolution_)))
             return kStatusIllegalArgument;
+        // A page narrower or lower than a pixel has plates of no pixels,
+        // which the file's readers refuse.
+        if (const StatusCode sized = ImageSizeWritable(w, h); sized != kStatusOk) return sized;
 
         DateTimeRecord now;
         SysGetDateTime(&now);

@@ -154,7 +154,8 @@ void JpegReadFinish(JpegDecodeContext* context);
 void JpegReaderFree(JpegDecodeContext* context);
 
 // Encoding. Create: allocates the context and the row buffer (21002 without
-// memory); 21401 for a colour space libjpeg does not take.
+// memory); 21401 for a colour space libjpeg does not take, 20506 for a
+// picture without pixels.
 StatusCode JpegWriterCreate(JpegEncodeContext** outContext, JpegByteWriter writer, intptr_t writerUser,
                             JpegAllocProc alloc, JpegReleaseProc release, intptr_t allocUser,
                             ImageMessageProc messages, intptr_t messageUser, uint32_t width, uint32_t height,

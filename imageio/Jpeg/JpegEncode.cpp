@@ -125,6 +125,7 @@ StatusCode JpegWriterCreate(JpegEncodeContext** outContext, JpegByteWriter write
     *outContext = nullptr;
     const int code = JpegColorSpaceCode(colorSpace);
     if (code == 0) return kStatusJpegColorSpace;
+    if (const StatusCode sized = ImageSizeWritable(width, height); sized != kStatusOk) return sized;
     // libjpeg refuses larger images when compression starts; refusing them
     // here keeps a huge width from sizing the row buffer.
     if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) return kStatusDecodeError;

@@ -5,6 +5,7 @@
 
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Streams/ByteOrder.h"
+#include "imageio/ImageCodec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -130,6 +131,8 @@ StatusCode TiffWriteHeader(TiffStream* ts, uint32_t width, uint32_t height, uint
                            ColorDataType colorSpace, uint32_t extraChannels, uint16_t resolutionUnit,
                            uint32_t bitsPerSample, TiffDirectory* directory)
 {
+    // A side of 0 would state RowsPerStrip 0, which TIFF readers refuse.
+    if (const StatusCode sized = ImageSizeWritable(width, height); sized != kStatusOk) return sized;
     const int32_t photometric = PhotometricOf(colorSpace);
     if (photometric < 0) return kStatusTiffDataType;
     const uint64_t samples = uint64_t(ColorGetChannelCount(colorSpace)) + extraChannels;

@@ -216,7 +216,8 @@ void TiffDirFree(TiffDirectory* directory);
 uint32_t TiffDirDataOffset(const TiffDirectory* directory);
 // Builds the standard tags into directory (or a temporary one) and writes
 // it; the pixel data follows directly. 20505 for a colour space TIFF cannot
-// take, 20506 for an image whose pixel bytes do not fit a 32-bit offset.
+// take, 20506 for an image without pixels or whose pixel bytes do not fit a
+// 32-bit offset.
 StatusCode TiffWriteHeader(TiffStream* ts, uint32_t width, uint32_t height, uint32_t xNumerator,
                            uint32_t xDenominator, uint32_t yNumerator, uint32_t yDenominator,
                            ColorDataType colorSpace, uint32_t extraChannels, uint16_t resolutionUnit,

@@ -22,7 +22,17 @@
 #include "ui/Dialogs/StandardDialogs.h"
 #include "ui/Files/FileDialogs.h"
 #include "ui/Windows/MainObj.h"
+#include "ui/qt/WindowRegistry.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -218,6 +228,99 @@ TEST_F(PictureSave, ASixteenBitPictureIsRefusedInWords)
     EXPECT_TRUE(window->IsOpen());
     EXPECT_FALSE(std::filesystem::exists(folder.File("closing.tif")));
     window->GetDocument()->SetModified(0);
+}
+
+// The settings dialog answered as its user answers it while its modal loop
+// runs: the width typed into its field, then OK clicked.
+void AnswerSettings(const std::string& width, bool* answered, int tries = 400)
+{
+    QTimer::singleShot(5, [width, answered, tries] {
+        TDialog* dialog = UiDialogOfWindow(UiHandleOfWidget(QApplication::activeModalWidget()));
+        auto* field = dialog != nullptr && dialog->GetId() == kSettingsDialog
+                          ? qobject_cast<QLineEdit*>(UiWidgetOfHandle(dialog->GetItemWindow(4)))
+                          : nullptr;
+        if (field == nullptr) {
+            if (tries > 0) AnswerSettings(width, answered, tries - 1);
+            return;
+        }
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QString::fromStdString(width));
+        QTest::mouseClick(UiWidgetOfHandle(dialog->GetItemWindow(1)), Qt::LeftButton);
+        *answered = true;
+    });
+}
+
+// How libtiff reads a file: its size, and whether every row decodes.
+struct LibtiffRead {
+    bool opened = false;
+    uint32_t width = 0, height = 0;
+    bool rowsRead = false;
+};
+
+LibtiffRead ReadWithLibtiff(const std::string& path)
+{
+    LibtiffRead read;
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (tiff == nullptr) return read;
+    read.opened = true;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &read.width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &read.height);
+    std::vector<uint8_t> row(size_t(std::max<tsize_t>(TIFFScanlineSize(tiff), 1)));
+    read.rowsRead = read.width > 0 && read.height > 0;
+    for (uint32_t y = 0; y < read.height && read.rowsRead; ++y) read.rowsRead = TIFFReadScanline(tiff, row.data(), y) >= 0;
+    TIFFClose(tiff);
+    return read;
+}
+
+// A picture width limit typed into Settings (Ctrl+Y) and taken with OK,
+// then a 60 x 40 TIFF opened, and saved over its own file with Yes to the
+// question: 0 and -5 are kept as typed and mean no limit (the picture opens
+// whole, as a -5 stored by an earlier version opens it), 1 reduces the
+// picture to 1 x 1, never to a side of 0. The file written back is a TIFF
+// that libtiff (and tiffinfo, where it is installed) reads.
+TEST_F(PictureSave, AWidthLimitOfZeroOrBelowOpensWholeAndNothingSavesASideOfZero)
+{
+    const struct {
+        const char* typed;
+        int32_t stored;
+        int32_t width, height;
+    } cases[] = {{"0", 0, 60, 40}, {"-5", -5, 60, 40}, {"1", 1, 1, 1}, {"64", 64, 60, 40}};
+    ImageBuffer* picture = nullptr;
+    ASSERT_EQ(ImageBufferAllocate(&picture, 40, 60, 0, kColorRGB, 8), kStatusOk);
+    const bool tiffinfo = std::system("command -v tiffinfo >/dev/null 2>&1") == 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string path = folder.File(std::string("w") + c.typed + ".tif");
+        ASSERT_EQ(ImageFileWrite(path.c_str(), picture, 0, nullptr, 0), kStatusOk);
+        bool answered = false;
+        AnswerSettings(c.typed, &answered);
+        EXPECT_EQ(RunSettingsDialog(), kStatusOk);
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(PListGetInt(UiMainPrefs(), kPrefImageMaxWidth, 800), c.stored);
+
+        TTestChartDialog* window = Open(path);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->GetDocument()->GetWidth(), c.width);
+        EXPECT_EQ(window->GetDocument()->GetHeight(), c.height);
+        window->GetDocument()->SetModified(1);
+        MessageBoxes::answer = UiButton::Yes;
+        {
+            PictureFileAnswer answer(path, 0);
+            EXPECT_EQ(window->SaveDocument(), kStatusOk);
+        }
+        const LibtiffRead read = ReadWithLibtiff(path);
+        EXPECT_TRUE(read.opened);
+        EXPECT_TRUE(read.rowsRead);
+        EXPECT_EQ(read.width, uint32_t(c.width));
+        EXPECT_EQ(read.height, uint32_t(c.height));
+        if (tiffinfo) EXPECT_EQ(std::system(("tiffinfo -D '" + path + "' >/dev/null 2>&1").c_str()), 0);
+        window->Close();
+    }
+    ImageBufferFree(picture);
 }
 
 } // namespace

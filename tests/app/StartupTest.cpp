@@ -105,8 +105,8 @@ TEST_F(Settings, WidthAsEnteredAndTheCloseQuestion)
         int32_t stored;
     } cases[] = {
         {"1200", 1, kStatusOk, 1200}, {"letters", 1, kStatusOk, 1200},
-        // A limit is at least one pixel: nothing below it means "no limit".
-        {"0", 1, kStatusOk, 1},       {"-5", 1, kStatusOk, 1}, {"640,4", 1, kStatusOk, 640},
+        // 0 and below are kept as typed: pictures then open at full size.
+        {"0", 1, kStatusOk, 0},       {"-5", 1, kStatusOk, -5}, {"640,4", 1, kStatusOk, 640},
         {"77", 2, kStatusCancelled, 640},
     };
     for (const auto& c : cases) {

@@ -488,6 +488,28 @@ TEST(DcsCanvas, APageOrResolutionBeyondWhatTheFileStatesWritesNoFile)
     EXPECT_EQ(WriteFullInkPage(folder.File("Chart.eps"), 0.01, 0.01, 65535, 0, &canvas, list), kStatusOk);
 }
 
+// A page lower or narrower than a pixel at its resolution has plates of no
+// pixels, which no reader takes: refused as an illegal image size (20506),
+// with or without the preview, and the file there keeps its bytes.
+TEST(DcsCanvas, APageOfNoPixelsWritesNoFile)
+{
+    const DataSetPtr cmyk = MakeFilledSet(kColorCMYK, 2, 0, [](int32_t i, double* v) { v[3] = 50.0 * i; });
+    const struct {
+        double width, height;
+        int32_t preview;
+    } cases[] = {{1, 0.01, 0}, {0.01, 1, 0}, {1, 0.01, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        TempFolder folder;
+        const std::string path = folder.Write("Chart.eps", "the chart written yesterday");
+        const TTCPatchList list(cmyk.get(), nullptr);
+        TDcsPaintCanvas canvas;
+        EXPECT_EQ(WriteFullInkPage(path, c.width, c.height, 72, c.preview, &canvas, list), kStatusIllegalImageSize);
+        EXPECT_EQ(ReadBytes(path), "the chart written yesterday");
+        EXPECT_EQ(folder.EntryCount(), 1u);
+    }
+}
+
 TEST(DcsCanvas, NumbersIgnoreTheDesktopLocale)
 {
     DecimalCommaLocale comma;

@@ -152,6 +152,36 @@ TEST(ImageWriterCanvas, AFailedRewriteKeepsTheOldPage)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()), {}), 1);
 }
 
+// A page narrower or lower than a pixel at its resolution: every picture
+// canvas refuses it as an illegal image size (20506), since its file would
+// hold no pixels and no reader would open it, and the file there stays.
+template <class Canvas>
+void ExpectNoPixelsWritesNothing(const char* name)
+{
+    SCOPED_TRACE(name);
+    const DataSetPtr set = MakeFilledSet(kColorRGB, 2, 0, [](int32_t i, double* v) { v[0] = 100.0 * i; });
+    const TTCPatchList list(set.get(), nullptr);
+    for (const auto& [width, height] : {std::pair{1.0, 0.01}, std::pair{0.01, 1.0}}) {
+        TempFolder folder;
+        const std::string path = folder.Write(name, "the chart printed last week");
+        Canvas canvas;
+        ASSERT_EQ(canvas.Setup(width, height, 72, 72, &list), kStatusOk);
+        ASSERT_EQ(canvas.AllocPage(), kStatusOk);
+        EXPECT_TRUE(canvas.GetPixelWidth() == 0 || canvas.GetPixelHeight() == 0);
+        EXPECT_EQ(canvas.WriteDocument(path.c_str()), kStatusIllegalImageSize);
+        EXPECT_EQ(ReadBytes(path), "the chart printed last week");
+        EXPECT_EQ(folder.EntryCount(), 1u);
+    }
+}
+
+TEST(ImageWriterCanvas, APageOfNoPixelsIsRefusedAndTheOldFileKept)
+{
+    ExpectNoPixelsWritesNothing<TTiffPaintCanvas>("page.tif");
+    ExpectNoPixelsWritesNothing<TPngPaintCanvas>("page.png");
+    ExpectNoPixelsWritesNothing<TBmpPaintCanvas>("page.bmp");
+    ExpectNoPixelsWritesNothing<TScitexCTPaintCanvas>("page.sct");
+}
+
 // Where the coloured pixels lie; (0, 0, 0, 0) for none.
 struct Box {
     uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;

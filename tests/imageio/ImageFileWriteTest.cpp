@@ -31,3 +31,46 @@ TEST(ImageFileWrite, EveryRouteRefusesPicturesThatAreNot8Bit)
         }
     }
 }
+
+// A picture with a side of 0 holds no pixels: a TIFF of it states
+// RowsPerStrip 0, which libtiff refuses, and saving it over a file would
+// replace the file with nothing anyone can open. Every route refuses it as
+// an illegal image size (20506) and the file at the path stays as it was;
+// the writer objects of every format refuse its header.
+TEST(ImageFileWrite, APictureWithASideOfZeroIsRefusedByEveryWriter)
+{
+    using Route = StatusCode (*)(const char*, ImageBuffer*);
+    const struct {
+        const char* name;
+        Route write;
+    } routes[] = {
+        {"front end, TIFF", [](const char* p, ImageBuffer* b) { return ImageFileWrite(p, b, kImageWriteTiff, nullptr, 0); }},
+        {"front end, JPEG", [](const char* p, ImageBuffer* b) { return ImageFileWrite(p, b, kImageWriteJpeg, nullptr, 0); }},
+        {"TIFF route", [](const char* p, ImageBuffer* b) { return TiffFileWrite(p, b, nullptr, 0); }},
+        {"JPEG route", [](const char* p, ImageBuffer* b) { return JpegFileWrite(p, b, nullptr, 0); }},
+    };
+    const struct {
+        int32_t width, height;
+    } sizes[] = {{1, 0}, {0, 40}, {0, 0}};
+    TempFolder folder, objects;
+    const std::string path = folder.Write("old.tif", "previous content");
+    for (const auto& size : sizes) {
+        const std::string label = std::to_string(size.width) + " x " + std::to_string(size.height);
+        ImageBuffer* raw = nullptr;
+        ASSERT_EQ(ImageBufferAllocate(&raw, size.height, size.width, 0, kColorRGB, 8), kStatusOk) << label;
+        BufferPtr picture(raw);
+        for (const auto& route : routes) {
+            SCOPED_TRACE(std::string(route.name) + ", " + label);
+            EXPECT_EQ(route.write(path.c_str(), picture.get()), kStatusIllegalImageSize);
+            EXPECT_EQ(folder.Read("old.tif"), "previous content");
+            EXPECT_EQ(folder.EntryCount(), 1u);
+        }
+        for (const int32_t type : {kImageFileTiff, kImageFileJpeg, kImageFilePng, kImageFileBmp, kImageFileScitexCT}) {
+            SCOPED_TRACE("writer object " + std::to_string(type) + ", " + label);
+            const Raster raster{uint32_t(size.width), uint32_t(size.height), 3, 8, {}};
+            ImageFileInfo info = InfoFor(raster, kColorRGB, kImageUnitPerInch, 72);
+            const uint8_t row[3] = {};
+            EXPECT_EQ(WriteWithCodec(type, objects.File("object.img"), &info, row), kStatusIllegalImageSize);
+        }
+    }
+}

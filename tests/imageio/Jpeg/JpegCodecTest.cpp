@@ -578,7 +578,9 @@ TEST(JpegRoutes, ScaledReadsFitTheMaximum)
     TempFolder folder;
     const struct {
         int32_t width, height, maxWidth, maxHeight, outWidth, outHeight;
-    } cases[] = {{4000, 3000, 800, 800, 800, 600}, {3000, 4000, 800, 800, 600, 800}, {500, 300, 800, 800, 500, 300}};
+    } cases[] = {{4000, 3000, 800, 800, 800, 600}, {3000, 4000, 800, 800, 600, 800}, {500, 300, 800, 800, 500, 300},
+                 // Never a side of 0, which no picture can have.
+                 {60, 40, 1, 1, 1, 1}, {600, 2, 100, 100, 100, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
         const Raster raster = MakeRaster(uint32_t(c.width), uint32_t(c.height), 1, 8,

@@ -72,6 +72,12 @@ TEST(TiffSampledRead, SizesFitTheMaximumAndAreNeverEnlarged)
         {300, 400, 80, 80, 60, 80},
         {500, 300, 800, 800, 500, 300},
         {400, 300, 1000, 150, 200, 150},
+        // A side the aspect ratio makes less than a pixel keeps one pixel:
+        // a picture of no pixels can be neither shown nor saved.
+        {60, 40, 1, 1, 1, 1},
+        {600, 2, 100, 100, 100, 1},
+        {2, 600, 100, 100, 1, 100},
+        {60, 40, 0, 0, 1, 1},
     };
     for (const auto& c : cases) {
         const FileSpec spec = SpecOf(WriteCoordinates(folder, c.width, c.height));
