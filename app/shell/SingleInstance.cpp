@@ -4,6 +4,7 @@
 #include "app/shell/SingleInstance.h"
 
 #include "app/HandOverMessage.h"
+#include "foundation/System/SysUtils.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,9 +50,15 @@ QString SingleInstance::SocketPath()
         name = QFile::decodeName(configured);
         if (name.contains(QLatin1Char('/'))) return name;
     }
-    QString folder = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
-    // Qt's runtime location is a private folder of this user as well.
-    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString folder = QFile::decodeName(SysGetUserFolder("XDG_RUNTIME_DIR", nullptr).c_str());
+    if (folder.isEmpty()) {
+        // A relative runtime folder would be one of whatever folder is
+        // current, and Qt takes it as it stands: no socket, each start on its
+        // own. Unset, Qt's runtime location is a private folder of this user.
+        const char* set = std::getenv("XDG_RUNTIME_DIR");
+        if (set != nullptr && set[0] != '\0') return QString();
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    }
     return folder + QLatin1Char('/') + name;
 }
 

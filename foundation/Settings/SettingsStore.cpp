@@ -6,6 +6,7 @@
 
 #include "foundation/Files/AtomicFile.h"
 #include "foundation/System/LogChannels.h"
+#include "foundation/System/SysUtils.h"
 #include "foundation/Text/StrUtils.h"
 
 #include <algorithm>
@@ -59,7 +60,8 @@ bool IsFolderName(const std::string& name)
 std::string OwnHome()
 {
     const passwd* user = getpwuid(geteuid());
-    return user != nullptr && user->pw_dir != nullptr ? std::string(user->pw_dir) : std::string();
+    return user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/' ? std::string(user->pw_dir)
+                                                                                : std::string();
 }
 
 // True when the folder, or the nearest of its parents that exists, belongs to
@@ -75,17 +77,14 @@ bool OwnedByEffectiveUser(std::string folder)
     }
 }
 
-// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config; empty when
-// there is no home folder. A configuration home that belongs to another user
-// (root whose HOME still names the user who called sudo) is never written
-// into: the effective user's own home stands in for it.
+// $XDG_CONFIG_HOME when it is an absolute path, else .config in the home
+// folder ($HOME when it is an absolute path, else the user database's);
+// empty when there is no home folder. A configuration home that belongs to
+// another user (root whose HOME still names the user who called sudo) is
+// never written into: the effective user's own home stands in for it.
 std::string ConfigHome()
 {
-    std::string config;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    if (xdg != nullptr && xdg[0] == '/') config = xdg;
-    else if (home != nullptr && home[0] != '\0') config = std::string(home) + "/.config";
+    const std::string config = SysGetUserFolder("XDG_CONFIG_HOME", ".config");
     if (!config.empty() && OwnedByEffectiveUser(config)) return config;
     const std::string own = OwnHome();
     return own.empty() ? std::string() : own + "/.config";

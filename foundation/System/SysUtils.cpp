@@ -99,6 +99,15 @@ std::string SysGetHomeFolder()
     return {};
 }
 
+std::string SysGetUserFolder(const char* variable, const char* underHome)
+{
+    const char* set = variable != nullptr ? std::getenv(variable) : nullptr;
+    if (set != nullptr && set[0] == '/') return set;
+    if (underHome == nullptr) return {};
+    const std::string home = SysGetHomeFolder();
+    return home.empty() ? home : home + "/" + underHome;
+}
+
 StatusCode SysGetExeFolder(char* buffer, size_t size)
 {
     if (buffer == nullptr) return kStatusIllegalArgument;

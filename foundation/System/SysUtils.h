@@ -76,6 +76,12 @@ StatusCode SysGetExeFolder(char* buffer, size_t size);
 // an absolute folder. A relative one would be taken in the current folder,
 // which is the program's.
 std::string SysGetHomeFolder();
+// A per-user base folder: the environment variable when it names an absolute
+// path, else the folder underHome within SysGetHomeFolder (none when
+// underHome is null); empty when neither gives an absolute folder. A relative
+// value counts as unset, as the base-directory convention has it, so that no
+// per-user file lands in the current folder (the program's).
+std::string SysGetUserFolder(const char* variable, const char* underHome);
 // The program's product name (see ProductNameForProgramFile), computed once.
 const char* SysGetProductName();
 // The product name for a program file name: without a final ".exe" (any

@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -142,6 +143,36 @@ TEST(SingleInstanceServer, AFileThatIsNoSocketOfThisUserIsNeverRemoved)
     EXPECT_EQ(folder.Read("notes.txt"), "keep me");
     EXPECT_EQ(folder.Read("target.txt"), "keep me too");
     unsetenv("VANTARIS_INSTANCE");
+}
+
+// The socket lies in the runtime folder when XDG_RUNTIME_DIR names an
+// absolute one. A relative one would be a folder of whatever is current
+// (Qt takes it as it stands and even makes it there): the check is off
+// rather than put a socket into the program's folder; an unset one leaves
+// the choice to Qt's private runtime folder, an absolute path.
+TEST(SingleInstanceServer, TheSocketIsNeverInARelativeRuntimeFolder)
+{
+    TempFolder runtime, current;
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old != nullptr ? old : "";
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(current.Path());
+    unsetenv("VANTARIS_INSTANCE");
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    const QString absolute = SingleInstance::SocketPath();
+    setenv("XDG_RUNTIME_DIR", "run", 1);
+    const QString relative = SingleInstance::SocketPath();
+    setenv("XDG_RUNTIME_DIR", "run", 1);
+    setenv("VANTARIS_INSTANCE", "own-name", 1);
+    const QString relativeNamed = SingleInstance::SocketPath();
+    unsetenv("VANTARIS_INSTANCE");
+    std::filesystem::current_path(before);
+    if (old != nullptr) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(absolute.toStdString().rfind(runtime.Path() + "/", 0), 0u) << absolute.toStdString();
+    EXPECT_TRUE(relative.isEmpty()) << relative.toStdString();
+    EXPECT_TRUE(relativeNamed.isEmpty()) << relativeNamed.toStdString();
+    EXPECT_EQ(current.EntryCount(), 0u);
 }
 
 TEST(SingleInstanceServer, ASilentOrSlowPeerIsDroppedAfterADeadline)

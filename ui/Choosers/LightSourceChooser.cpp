@@ -14,7 +14,6 @@
 #include "ui/Windows/MainObj.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -78,14 +77,7 @@ bool PatchSpectrum(const ColorDataSet* set, int32_t index, Spectrum* out)
 
 std::string UiUserDataFolder()
 {
-    std::string data;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && xdg[0] == '/') {
-        data = xdg;
-    } else {
-        const std::string home = SysGetHomeFolder();
-        if (!home.empty()) data = home + "/.local/share";
-    }
+    const std::string data = SysGetUserFolder("XDG_DATA_HOME", ".local/share");
     if (data.empty()) return data;
     return data + "/Kelo/" + SysGetProductName();
 }

@@ -2,6 +2,7 @@
 #include "ui/qt/QtPlatformServices.h"
 
 #include "foundation/Files/AtomicFile.h"
+#include "foundation/System/SysUtils.h"
 #include "ui/Dialogs/Dialog.h"
 #include "ui/Windows/UiStartup.h"
 #include "ui/Dialogs/WinMessages.h"
@@ -16,7 +17,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
 
@@ -299,8 +299,12 @@ StatusCode QtPlatformServices::DisplayProfile(int screen, std::string* path)
     const QByteArray name = index == 0 ? QByteArray("_ICC_PROFILE") : "_ICC_PROFILE_" + QByteArray::number(index);
     const QByteArray profile = RootProperty(name);
     if (profile.isEmpty()) return kStatusFileNotFound;
-    // The profile is kept in the user's cache, one file per screen.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/Kelo";
+    // The profile is kept in the user's cache, one file per screen; without
+    // an absolute cache folder there is nowhere to keep it (a relative one
+    // would be a folder of the program's).
+    const std::string cache = SysGetUserFolder("XDG_CACHE_HOME", ".cache");
+    if (cache.empty()) return kStatusFileCannotCreate;
+    const QString folder = QFile::decodeName(cache.c_str()) + "/Kelo";
     if (!QDir().mkpath(folder)) return kStatusFileCannotCreate;
     const std::string file = QFile::encodeName(folder + "/DisplayProfile" + QString::number(index) + ".icc")
                                  .toStdString();

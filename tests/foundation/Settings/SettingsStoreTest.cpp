@@ -359,3 +359,68 @@ TEST_F(SettingsStore, AFolderThatCannotBeMadeIsNotedWithItsFile)
         EXPECT_EQ(AtomicLastSaveFailure().path, UserFile("App").string());
     }
 }
+
+// A relative HOME or XDG_CONFIG_HOME would be taken in whatever folder is
+// current, the program's, so the settings would be written there and not be
+// found from any other folder at the next start. A relative value counts as
+// unset: the home comes from the user database (or an absolute HOME), the
+// user's and the machine's files are written there, and they read back with
+// another folder current.
+TEST_F(SettingsStore, ARelativeHomeIsNeverTakenInTheCurrentFolder)
+{
+    const passwd* user = getpwuid(geteuid());
+    ASSERT_NE(user, nullptr);
+    const fs::path databaseConfig = fs::path(user->pw_dir) / ".config";
+    const fs::path absoluteHome = folder_ / "home";
+    fs::create_directories(absoluteHome);
+    const struct {
+        const char* home;          // null: the absolute home above
+        const char* configHome;    // null: unset
+        const char* relativeMade;  // what the program folder must not get
+        fs::path config;           // where the settings belong
+    } cases[] = {
+        {".", nullptr, ".config", databaseConfig},
+        {"Scripts", nullptr, "Scripts/.config", databaseConfig},
+        {"", nullptr, ".config", databaseConfig},
+        {nullptr, "cfg", "cfg", absoluteHome / ".config"},
+    };
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome != nullptr ? oldHome : "";
+    const fs::path before = fs::current_path();
+    const fs::path program = folder_ / "program", elsewhere = folder_ / "elsewhere";
+    fs::create_directories(program / "Scripts");
+    fs::create_directories(elsewhere);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("HOME=") + (c.home != nullptr ? c.home : absoluteHome.c_str()) +
+                     (c.configHome != nullptr ? std::string(" XDG_CONFIG_HOME=") + c.configHome : ""));
+        const std::string app = "SettingsStoreTest-" + std::to_string(getpid());
+        const bool hadConfig = fs::exists(c.config), hadKelo = fs::exists(c.config / "Kelo");
+        setenv("HOME", c.home != nullptr ? c.home : absoluteHome.c_str(), 1);
+        if (c.configHome != nullptr) setenv("XDG_CONFIG_HOME", c.configHome, 1);
+        else unsetenv("XDG_CONFIG_HOME");
+
+        fs::current_path(program);
+        ListPtr list = NewList();
+        PListSetInt(list.get(), "ImageMaxWidth", 640);
+        EXPECT_EQ(PrefsSaveUser(list.get(), app.c_str(), nullptr), 0);
+        EXPECT_EQ(PrefsSaveMachine(list.get(), app.c_str(), nullptr), 0);
+        fs::current_path(elsewhere);
+        ListPtr user = NewList(), machine = NewList();
+        EXPECT_EQ(PrefsLoadUser(user.get(), app.c_str(), nullptr), 0);
+        EXPECT_EQ(PrefsLoadMachine(machine.get(), app.c_str(), nullptr), 0);
+        fs::current_path(before);
+        if (oldHome != nullptr) setenv("HOME", savedHome.c_str(), 1);
+        else unsetenv("HOME");
+        setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
+
+        EXPECT_EQ(PListGetInt(user.get(), "ImageMaxWidth", 0), 640);
+        EXPECT_EQ(PListGetInt(machine.get(), "ImageMaxWidth", 0), 640);
+        EXPECT_FALSE(fs::exists(program / c.relativeMade)) << "written into the current folder";
+        EXPECT_TRUE(fs::is_regular_file(c.config / "Kelo" / app / "Settings.txt"));
+        EXPECT_TRUE(fs::is_regular_file(c.config / "Kelo" / app / "Machine" / "Settings.txt"));
+        std::error_code ignored;
+        fs::remove_all(c.config / "Kelo" / app, ignored);
+        if (!hadKelo) fs::remove_all(c.config / "Kelo", ignored);
+        if (!hadConfig) fs::remove_all(c.config, ignored);
+    }
+}

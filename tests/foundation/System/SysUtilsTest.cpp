@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -63,6 +64,48 @@ TEST(SysUtils, ExeFolderIsTheFolderOfTheProgramAndIsBounded)
     EXPECT_EQ(tooSmall[0], '\0');
     EXPECT_EQ(tooSmall[length], 'x') << "nothing written beyond the size";
     EXPECT_EQ(SysGetExeFolder(nullptr, 1024), 20003);
+}
+
+// A per-user folder comes from its variable only when that names an
+// absolute path; a relative or empty one counts as unset, and the folder is
+// then the one within the home (an absolute HOME, else the user
+// database's), or none without a place in the home.
+TEST(SysUtils, UserFoldersAreAbsoluteOrNone)
+{
+    const passwd* user = getpwuid(geteuid());
+    ASSERT_NE(user, nullptr);
+    const std::string database = user->pw_dir;
+    const struct {
+        const char* variable;  // null: unset
+        const char* home;      // null: unset
+        const char* underHome;
+        std::string expected;
+    } cases[] = {
+        {"/run/user/0", "/home/ann", ".cache", "/run/user/0"},
+        {"cache", "/home/ann", ".cache", "/home/ann/.cache"},
+        {"", "/home/ann", ".cache", "/home/ann/.cache"},
+        {nullptr, "/home/ann", ".local/share", "/home/ann/.local/share"},
+        {nullptr, ".", ".config", database + "/.config"},
+        {"./cfg", "Scripts", ".config", database + "/.config"},
+        {nullptr, nullptr, ".cache", database + "/.cache"},
+        {"run", "/home/ann", nullptr, ""},
+        {"/tmp/run", "/home/ann", nullptr, "/tmp/run"},
+    };
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome != nullptr ? oldHome : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.variable != nullptr ? c.variable : "(unset)") + ", HOME " +
+                     (c.home != nullptr ? c.home : "(unset)"));
+        if (c.variable != nullptr) setenv("VANTARIS_TEST_USER_FOLDER", c.variable, 1);
+        else unsetenv("VANTARIS_TEST_USER_FOLDER");
+        if (c.home != nullptr) setenv("HOME", c.home, 1);
+        else unsetenv("HOME");
+        const std::string folder = SysGetUserFolder("VANTARIS_TEST_USER_FOLDER", c.underHome);
+        if (oldHome != nullptr) setenv("HOME", savedHome.c_str(), 1);
+        else unsetenv("HOME");
+        EXPECT_EQ(folder, c.expected);
+    }
+    unsetenv("VANTARIS_TEST_USER_FOLDER");
 }
 
 TEST(SysUtils, ProductNameFollowsTheListIgnoringCase)

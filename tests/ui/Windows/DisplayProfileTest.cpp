@@ -3,6 +3,7 @@
 // other window systems).
 #include "tests/ui/UiTestSupport.h"
 
+#include "support/TempFolder.h"
 #include "ui/qt/QtPlatformServices.h"
 
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -56,4 +58,36 @@ TEST(DisplayProfile, X11ProfileReadsBackByteForByte)
     EXPECT_EQ(ReadAll(path), profile);
     ASSERT_EQ(services.DisplayProfile(1, &path), kStatusOk);
     EXPECT_EQ(ReadAll(path), profile.substr(0, 128));
+}
+
+// The profile is kept in the user's cache. A relative XDG_CACHE_HOME, or a
+// relative HOME, would put it into whatever folder is current (the
+// program's): it counts as unset, and the profile goes to the cache in the
+// home folder.
+TEST(DisplayProfile, KeptInTheHomesCacheNeverInTheCurrentFolder)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X server";
+    const std::string profile = ReadAll(kProfile);
+    if (profile.empty()) GTEST_SKIP() << kProfile << " is not installed";
+    TempFolder home, program;
+    const char* oldHome = std::getenv("HOME");
+    const char* oldCache = std::getenv("XDG_CACHE_HOME");
+    const std::string savedHome = oldHome != nullptr ? oldHome : "", savedCache = oldCache != nullptr ? oldCache : "";
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(program.Path());
+    setenv("HOME", home.Path().c_str(), 1);
+    setenv("XDG_CACHE_HOME", "cache", 1);
+    QtPlatformServices services;
+    std::string path;
+    SetRootProperty("_ICC_PROFILE", profile);
+    const StatusCode status = services.DisplayProfile(0, &path);
+    std::filesystem::current_path(before);
+    if (oldHome != nullptr) setenv("HOME", savedHome.c_str(), 1);
+    else unsetenv("HOME");
+    if (oldCache != nullptr) setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+    else unsetenv("XDG_CACHE_HOME");
+    ASSERT_EQ(status, kStatusOk);
+    EXPECT_EQ(path, home.Path() + "/.cache/Kelo/DisplayProfile0.icc");
+    EXPECT_EQ(ReadAll(path), profile);
+    EXPECT_EQ(program.EntryCount(), 0u);
 }
