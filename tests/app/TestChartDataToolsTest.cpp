@@ -19,8 +19,13 @@
 #include "ui/Windows/UiHooks.h"
 #include "ui/qt/DialogWindow.h"
 
+#include "support/ArgyllSpec2cie.h"
+#include "ui/qt/WindowRegistry.h"
+
 #include <QLineEdit>
 #include <QTest>
+
+#include <lcms2.h>
 
 #include <algorithm>
 #include <array>
@@ -28,6 +33,7 @@
 #include <numeric>
 #include <filesystem>
 #include <map>
+#include <set>
 #include "icc/Profile/DotGain.h"
 #include "ui/Controls/SettingsViewer.h"
 
@@ -566,6 +572,75 @@ TEST_F(TestChartDataTools, GamutAndHistogramOpenAsChildWindows)
     TTestChartDialog* empty = OpenWindowOn(nullptr, "empty");
     EXPECT_EQ(DataToolsSend(empty, 1131), kStatusIllegalArgument);
     EXPECT_EQ(DataToolsSend(empty, 1130), kStatusIllegalArgument);
+}
+
+// Tools > Show Gamut of a spectral document: each of 24 coloured spectra is
+// drawn at its colour (D50, 2 degrees), as ArgyllCMS's spec2cie computes it,
+// on the u'v' diagram the display opens with and on the ab diagram; before,
+// every patch lay at one point (the diagram's zero). The display painted on
+// the screen shows a frame at each patch's point.
+TEST_F(TestChartDataTools, ShowGamutOfSpectraDrawsEachPatchAtItsColour)
+{
+    auto* document = new THandleTC;
+    ASSERT_EQ(document->Create(6, 4, 24, kColorSpkt), kStatusOk);
+    std::vector<Spectrum> spectra(24);
+    for (int32_t i = 0; i < 24; ++i) {
+        for (int band = 0; band < kSpectrumBands; ++band) {
+            const double offset = (380 + 10 * band - (400 + 13 * i)) / 60.0;
+            spectra[size_t(i)][size_t(band)] = 0.05 + 0.85 * std::exp(-offset * offset);
+        }
+        ASSERT_EQ(DataSetSetValues(document->GetDataSet(), i, spectra[size_t(i)].data()), kStatusOk);
+    }
+    TTestChartDialog* window = OpenWindowOn(document, "spectra");
+    ASSERT_EQ(DataToolsSend(window, 1130), kStatusOk);
+    TICCGamutDisplay* gamut = nullptr;
+    for (TKelObject* object = KelGetFirstObject(); object != nullptr; object = KelGetNextObject(object))
+        if (auto* found = dynamic_cast<TICCGamutDisplay*>(object)) gamut = found;
+    ASSERT_NE(gamut, nullptr);
+    const ColorDataSet* shown = gamut->GetGamut(0);
+    ASSERT_EQ(DataSetGetCount(shown), 24);
+
+    if (HaveSpec2cie()) {
+        const auto theirs = Spec2cie(spectra, kIlluminantD50, "", "1931_2");
+        ASSERT_EQ(theirs.size(), spectra.size());
+        for (size_t i = 0; i < spectra.size(); ++i) {
+            ColorValue ours{};
+            ASSERT_EQ(DataSetGetColorValue(shown, int32_t(i), &ours), kStatusOk);
+            double lab[3] = {};
+            ASSERT_EQ(ColorValueConvertTo(&ours, kColorLab, &ours), kStatusOk);
+            std::copy(ours.values, ours.values + 3, lab);
+            const cmsCIEXYZ xyz{theirs[i][0] / 100, theirs[i][1] / 100, theirs[i][2] / 100};
+            cmsCIELab peer{};
+            cmsXYZ2Lab(cmsD50_XYZ(), &peer, &xyz);
+            // spec2cie resamples the 10 nm bands onto its own tables: these
+            // saturated spectra differ by up to 0.013.
+            EXPECT_NEAR(lab[0], peer.L, 0.02) << i;
+            EXPECT_NEAR(lab[1], peer.a, 0.02) << i;
+            EXPECT_NEAR(lab[2], peer.b, 0.02) << i;
+        }
+    }
+
+    // The display on the screen, as it paints: a frame around each patch's
+    // point, the points far apart.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gamut->PaintedGamuts() == 1; }, 10000));
+    QWidget* screen = UiWidgetOfHandle(gamut->GetWindow());
+    ASSERT_NE(screen, nullptr);
+    for (const ColorDataType diagram : {kColorLuv, kColorLab}) {
+        SCOPED_TRACE(diagram == kColorLab ? "ab" : "u'v'");
+        gamut->SetDiagram(diagram);
+        gamut->Paint();
+        const QImage image = screen->grab().toImage();
+        std::set<std::pair<int, int>> points;
+        for (int32_t i = 0; i < 24; ++i) {
+            ColorValue value{};
+            DataSetGetColorValue(shown, i, &value);
+            const GfxPoint at = gamut->ColorToPoint(value);
+            points.insert({GfxPointH(at), GfxPointV(at)});
+            EXPECT_EQ(image.pixelColor(GfxPointH(at) - 1, GfxPointV(at) - 1), QColor(Qt::black)) << i;
+        }
+        EXPECT_GE(points.size(), 20u);
+    }
+    gamut->Close();
 }
 
 // The file dialog answers with the chosen profile (or cancels); the

@@ -2,6 +2,7 @@
 // outline drawing and the legend.
 #include "ui/Displays/GamutDisplay.h"
 
+#include "colordata/DataSet/DataSetUtilities.h"
 #include "colorimetry/Spaces/ColorTypes.h"
 #include "foundation/Resources/Languages.h"
 #include "foundation/Numerics/Splines/NumTableLookup.h"
@@ -118,7 +119,17 @@ StatusCode TGamutDisplay::AddGamut(const ColorDataSet* set, const char* name, co
     if (set == nullptr) return kStatusCancelled;
     for (int32_t i = 0; i < count_; ++i)
         if (gamuts_[i].key == key) return kStatusCancelled;
-    ColorDataSet* copy = DataSetClone(set);
+    // Spectra are drawn at the colours they stand for (a reflectance under
+    // D50, an emission as its absolute colour), as their colour differences
+    // are taken: a patch's colour alone carries no spectrum, and would put
+    // every patch at the diagram's zero.
+    ColorDataSet* copy = nullptr;
+    if (DataSetGetColorSpace(set) == kColorSpkt) {
+        const StatusCode status = DataSetSpectraAsColors(set, nullptr, nullptr, kColorLab, &copy);
+        if (status != kStatusOk) return status;
+    } else {
+        copy = DataSetClone(set);
+    }
     if (copy == nullptr) return kStatusOutOfMemory;
     Gamut& gamut = gamuts_[count_++];
     gamut.key = key;

@@ -34,7 +34,7 @@ public:
     // Keeps a copy of a set as one more gamut: 21002 when ten are held or no
     // copy can be made, 20002 for a null set or a key already shown. A name
     // of 32 characters or more shows as its first 28 and "...". mark (XYZ,
-    // may be null) is drawn as a cross.
+    // may be null) is drawn as a cross. A spectral set is kept as its colours.
     virtual StatusCode AddGamut(const ColorDataSet* set, const char* name, const void* key, const double* mark);
     virtual void SetOutlineMode(int32_t mode);
     virtual void Refresh();
