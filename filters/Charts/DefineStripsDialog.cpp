@@ -8,6 +8,7 @@
 #include "foundation/Files/AtomicFile.h"
 #include "foundation/Files/FileTypes.h"
 #include "foundation/Numerics/Arithmetic/NumCheckedInt.h"
+#include "foundation/Resources/Languages.h"
 #include "foundation/Streams/FileStream.h"
 #include "foundation/Text/CLocaleScope.h"
 #include "ui/Dialogs/Alerts.h"
@@ -354,6 +355,9 @@ StatusCode TDefineStripsPI::ItemHit(TKelEvent* event, int16_t item)
             UiMessageBox(kInvalidValue, 0, "", GetWindow(), 0, 0);
             return kStatusIllegalArgument;
         }
+        // A layout the run would refuse is refused here, before the dialog
+        // closes, so that the values can be corrected.
+        if (const StatusCode refused = RefuseLayout(); refused != kStatusOk) return refused;
         return AcceptAndClose();
     case kStripItemDevice:
         SetDevice(static_cast<uint32_t>(deviceChooser_.GetSelection()));
@@ -426,6 +430,12 @@ StatusCode TDefineStripsPI::ItemHit(TKelEvent* event, int16_t item)
 
 StatusCode TDefineStripsPI::Prepare(FilterIORecord* record)
 {
+    SetMargins();
+    return TCGenericFilterDialog::Prepare(record);
+}
+
+void TDefineStripsPI::SetMargins()
+{
     switch (kind_) {
     case kStripDeviceDTP41:
         left_ = right_ = 0;
@@ -445,7 +455,31 @@ StatusCode TDefineStripsPI::Prepare(FilterIORecord* record)
         top_ = bottom_ = 2 * patchHeight_;
         break;
     }
-    return TCGenericFilterDialog::Prepare(record);
+}
+
+StatusCode TDefineStripsPI::RefuseLayout()
+{
+    SetMargins();
+    MeasurePicture();
+    std::string why;
+    double width = 0, height = 0;
+    char text[1024] = "";
+    if (PicturePixels(&width, &height) == kStatusTooManyPatches) {
+        const bool across = !(width <= kStripMaxPixels);
+        std::snprintf(text, sizeof text, LangGetString(across ? kTextStripPictureWide : kTextStripPictureHigh),
+                      across ? width : height, resolution_);
+        why = text;
+    } else if (const StatusCode patches = CheckLayoutPatches(); patches != kStatusOk) {
+        UiStatusWords(patches, &why);
+    } else if (charts_ > kStripMaxCharts) {
+        std::snprintf(text, sizeof text, LangGetString(kTextStripTooManyCharts), int(charts_), int(kStripMaxCharts));
+        why = text;
+    }
+    if (why.empty()) return kStatusOk;
+    // Said here, with the dialog and its values still up to be corrected;
+    // the 20002 keeps the refusal from being shown a second time.
+    UiMessageBox(why.c_str(), 1, nullptr, GetWindow(), 0, 0);
+    return kStatusCancelled;
 }
 
 // Settings and definition files.

@@ -57,6 +57,10 @@ enum : int16_t {
     kStripItemDocumentRows = 48,
 };
 
+// The words of a layout refused on OK: the picture's side (pixels, then the
+// resolution) and the number of charts (the count, then the most).
+enum : int32_t { kTextStripPictureWide = 8731, kTextStripPictureHigh = 8732, kTextStripTooManyCharts = 8733 };
+
 // More charts than this are not made in one run.
 inline constexpr int32_t kStripMaxCharts = 99;
 // Layout positions are 16-bit: no picture side may exceed this many pixels.
@@ -161,6 +165,18 @@ private:
     void PatchAction(Axis axis);
     void ChartAction(Axis axis);
     void ReleaseLists();
+    // The device's margins, then the patch area and picture size in mm.
+    void SetMargins();
+    void MeasurePicture();
+    // The picture's size in pixels (0 without a resolution): 20739 when a
+    // side is beyond 16-bit layout positions, 20003 when it is negative.
+    StatusCode PicturePixels(double* width, double* height) const;
+    // 20739 when the layout list would hold more patches than a set can.
+    StatusCode CheckLayoutPatches() const;
+    // A geometry that reads but that a run would refuse (a picture side,
+    // the patches, the number of charts): an error box in words that name
+    // what is too large, and 20002 with the dialog left open; 0 otherwise.
+    StatusCode RefuseLayout();
     StatusCode FillCells(THandleColor* source);
     StatusCode PaintChart(THandleColor* picture, int32_t k);
 

@@ -44,9 +44,8 @@ void TDefineStripsPI::ReleaseLists()
     chartLists_.clear();
 }
 
-StatusCode TDefineStripsPI::CreateDestination(FilterIORecord* record)
+void TDefineStripsPI::MeasurePicture()
 {
-    ReleaseLists();
     const double L = SnapLength(0.5);
     double Wa = chartWidth_, Ha = chartHeight_;
     if (kind_ == kStripDeviceDTP41) Ha += 2 * (gap_ + patchHeight_);
@@ -58,24 +57,39 @@ StatusCode TDefineStripsPI::CreateDestination(FilterIORecord* record)
     areaHeight_ = Ha;
     imageWidth_ = 2 * L + left_ + right_ + Wa;
     imageHeight_ = 2 * L + top_ + bottom_ + Ha;
-    if (record == nullptr || record->source == nullptr) return kStatusIllegalArgument;
+}
 
-    int32_t width = 0, height = 0;
-    if (resolution_ > 0) {
-        const double w = std::trunc(resolution_ * imageWidth_ / 25.4 + 0.5);
-        const double h = std::trunc(resolution_ * imageHeight_ / 25.4 + 0.5);
-        // Every pixel must stay reachable through 16-bit layout positions;
-        // refused before anything is allocated.
-        if (!(w <= kStripMaxPixels) || !(h <= kStripMaxPixels) || w < 0 || h < 0)
-            return w < 0 || h < 0 ? StatusCode{kStatusIllegalArgument} : StatusCode{kStatusTooManyPatches};
-        width = static_cast<int32_t>(w);
-        height = static_cast<int32_t>(h);
-    }
+StatusCode TDefineStripsPI::PicturePixels(double* width, double* height) const
+{
+    *width = *height = 0;
+    if (!(resolution_ > 0)) return kStatusOk;
+    *width = std::trunc(resolution_ * imageWidth_ / 25.4 + 0.5);
+    *height = std::trunc(resolution_ * imageHeight_ / 25.4 + 0.5);
+    // Every pixel must stay reachable through 16-bit layout positions.
+    if (*width < 0 || *height < 0) return kStatusIllegalArgument;
+    return *width <= kStripMaxPixels && *height <= kStripMaxPixels ? kStatusOk : kStatusTooManyPatches;
+}
+
+StatusCode TDefineStripsPI::CheckLayoutPatches() const
+{
     // Counts beyond the 16-bit patch counts of a chart document cannot be
     // laid out.
-    const int64_t perChart = int64_t(columns_) * rows_;
     if (columns_ <= 0 || rows_ <= 0 || charts_ <= 0) return kStatusIllegalArgument;
-    if (const StatusCode status = DataSetCheckPatchCount(perChart * charts_); status != kStatusOk) return status;
+    return DataSetCheckPatchCount(int64_t(columns_) * rows_ * charts_);
+}
+
+StatusCode TDefineStripsPI::CreateDestination(FilterIORecord* record)
+{
+    ReleaseLists();
+    MeasurePicture();
+    if (record == nullptr || record->source == nullptr) return kStatusIllegalArgument;
+
+    // Refused before anything is allocated.
+    double w = 0, h = 0;
+    if (const StatusCode status = PicturePixels(&w, &h); status != kStatusOk) return status;
+    const auto width = static_cast<int32_t>(w), height = static_cast<int32_t>(h);
+    if (const StatusCode status = CheckLayoutPatches(); status != kStatusOk) return status;
+    const int64_t perChart = int64_t(columns_) * rows_;
 
     if (record->destination == nullptr) {
         record->destination = new (std::nothrow) THandlePict;

@@ -17,6 +17,7 @@
 #include "filters/DocumentWindowOps.h"
 #include "foundation/Objects/KelEvent.h"
 #include "support/TempFolder.h"
+#include "ui/Dialogs/Alerts.h"
 #include "ui/Files/FileDialogs.h"
 
 #include <QCoreApplication>
@@ -100,6 +101,18 @@ protected:
         return filter;
     }
     static void SetText(TDefineStripsPI* filter, int16_t item, const char* text) { filter->SetItemText(item, text); }
+    // OK pressed on a layout a run cannot make: one error box in the words
+    // given (any words for none), no alert of the framework's behind it,
+    // and the dialog still open to correct the values.
+    static void ExpectRefusedOnOk(TDefineStripsPI* filter, const std::string& words)
+    {
+        MessageBoxes::shown.clear();
+        EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusCancelled);
+        ASSERT_EQ(MessageBoxes::shown.size(), 1u);
+        EXPECT_EQ(MessageBoxes::shown[0].kind, 1);
+        if (!words.empty()) EXPECT_EQ(MessageBoxes::shown[0].text, words);
+        EXPECT_TRUE(filter->IsOpen());
+    }
     TempFolder folder;
 };
 
@@ -297,7 +310,8 @@ TEST_F(StripCharts, TooManyChartsAndSpectraFailAndTheDocumentKeepsItsSource)
         Type(filter, kStripItemColumns, "1");
         Type(filter, kStripItemRows, "1");
         EXPECT_EQ(Text(filter, kStripItemCharts), "100");
-        EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusIllegalArgument);
+        ExpectRefusedOnOk(filter, "This layout makes 100 charts, and at most 99 are made in one run: more patches "
+                                  "per chart make fewer charts.");
         EXPECT_EQ(window->GetDocument()->GetImage(), nullptr);
         EXPECT_EQ(window->GetDocument()->GetCount(), 100);
         EXPECT_EQ(TitleOf(window), "Source");
@@ -324,22 +338,65 @@ TEST_F(StripCharts, APictureBeyondSixteenBitPositionsIsRefusedBeforeAnythingIsMa
     ASSERT_NE(filter, nullptr);
     Choose(filter, kStripItemDevice, 5);
     // About 45 mm at 20000 dpi: beyond 32767 pixels. The refusal names the
-    // limit (not "Internal error").
+    // limit (not "Internal error") and the side beyond it, and the dialog
+    // stays with the resolution typed.
     SetText(filter, kStripItemResolution, "20000");
-    EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusTooManyPatches);
+    ExpectRefusedOnOk(filter, "The chart picture would be 35040 pixels wide at 20000.00 dpi, and a picture has at "
+                              "most 32767 pixels in each direction: a smaller patch width, gap or resolution, or "
+                              "fewer columns, make it fit.");
+    EXPECT_EQ(Text(filter, kStripItemResolution), "20000");
     EXPECT_EQ(window->GetDocument()->GetImage(), nullptr);
     EXPECT_EQ(OpenChartWindows().size(), 1u);
     CloseAllDocumentWindows();
 
-    // Strips of more patches than a chart list holds: the same refusal.
+    // Strips of more patches than a chart list holds: the limit of a set.
     filter = Define(MakeLabDocument(40, 10), &window);
     ASSERT_NE(filter, nullptr);
     Choose(filter, kStripItemDevice, 5);
     Type(filter, kStripItemColumns, "200");
     Type(filter, kStripItemRows, "200");
-    EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusTooManyPatches);
+    std::string words;
+    ASSERT_TRUE(UiStatusWords(kStatusTooManyPatches, &words));
+    ExpectRefusedOnOk(filter, words);
     EXPECT_EQ(window->GetDocument()->GetImage(), nullptr);
     EXPECT_EQ(OpenChartWindows().size(), 1u);
+}
+
+// The X-Rite preset over 24 patches with the columns fixed and a patch width
+// of 3000 mm typed: four columns make a picture of some 36 000 pixels at
+// 76.2 dpi.
+// OK clicked says so in one error box that names the width (no alert of
+// 20739 behind it) and leaves the dialog with the width typed; the width
+// corrected, OK makes the chart.
+TEST_F(StripCharts, AWidthBeyondAnyPictureIsSaidOnOkAndCanBeCorrected)
+{
+    TTestChartDialog* window = nullptr;
+    TDefineStripsPI* filter = Define(MakeLabDocument(24, 6), &window);
+    ASSERT_NE(filter, nullptr);
+    Click(filter, kStripItemFixedColumns);
+    Type(filter, kStripItemPatchWidth, "3000");
+    QTest::keyClick(ItemWidget(filter, kStripItemPatchWidth), Qt::Key_Tab);
+    EXPECT_EQ(Text(filter, kStripItemChartWidth), "12003.00");
+    MessageBoxes::shown.clear();
+    Click(filter, 1);
+    ASSERT_EQ(MessageBoxes::shown.size(), 1u);
+    EXPECT_EQ(MessageBoxes::shown[0].kind, 1);
+    EXPECT_EQ(MessageBoxes::shown[0].text,
+              "The chart picture would be 36013 pixels wide at 76.20 dpi, and a picture has at most 32767 pixels in "
+              "each direction: a smaller patch width, gap or resolution, or fewer columns, make it fit.");
+    ASSERT_TRUE(filter->IsOpen());
+    EXPECT_EQ(Text(filter, kStripItemPatchWidth), "3000");
+    EXPECT_EQ(window->GetDocument()->GetImage(), nullptr);
+    EXPECT_EQ(window->GetDocument()->GetCount(), 24);
+
+    Type(filter, kStripItemPatchWidth, "13");
+    QTest::keyClick(ItemWidget(filter, kStripItemPatchWidth), Qt::Key_Tab);
+    MessageBoxes::shown.clear();
+    Click(filter, 1);
+    EXPECT_TRUE(MessageBoxes::shown.empty());
+    EXPECT_FALSE(filter->IsOpen());
+    ASSERT_NE(window->GetDocument()->GetImage(), nullptr);
+    EXPECT_LE(window->GetDocument()->GetWidth(), 32767);
 }
 
 // A patch width of 1e19 mm (the field takes lengths below 1e20) typed, Tab,
@@ -381,7 +438,9 @@ TEST_F(StripCharts, APatchWidthBeyondAnyPictureIsKeptAsTypedAndRefused)
     EXPECT_EQ(Text(filter, kStripItemColumns), columns);
     EXPECT_EQ(width(filter, kStripItemPatchWidth), 1e19);
     EXPECT_GT(width(filter, kStripItemChartWidth), 1e19);
-    EXPECT_EQ(filter->ItemHit(nullptr, 1), kStatusTooManyPatches);
+    ExpectRefusedOnOk(filter, "");
+    EXPECT_NE(MessageBoxes::shown[0].text.find(" pixels wide at 76.20 dpi"), std::string::npos);
+    EXPECT_EQ(width(filter, kStripItemPatchWidth), 1e19);
     EXPECT_EQ(window->GetDocument()->GetImage(), nullptr);
     EXPECT_EQ(OpenChartWindows().size(), 1u);
 }
