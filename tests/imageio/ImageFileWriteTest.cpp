@@ -1,25 +1,31 @@
 // The picture write routes take pictures of 8 bits per sample only: every
 // route refuses any other depth with "Function not defined" (20005) before
 // a file is begun, so an existing file is kept and no temporary file is left.
+// Nor does any writer take a picture without pixels.
 #include "ImageTestSupport.h"
 
 #include <string>
 
+namespace {
+
+// Every way a picture buffer is written as a file.
+const struct {
+    const char* name;
+    StatusCode (*write)(const char* path, ImageBuffer* buffer);
+} kImageWriteRoutes[] = {
+    {"front end, TIFF", [](const char* p, ImageBuffer* b) { return ImageFileWrite(p, b, kImageWriteTiff, nullptr, 0); }},
+    {"front end, JPEG", [](const char* p, ImageBuffer* b) { return ImageFileWrite(p, b, kImageWriteJpeg, nullptr, 0); }},
+    {"TIFF route", [](const char* p, ImageBuffer* b) { return TiffFileWrite(p, b, nullptr, 0); }},
+    {"JPEG route", [](const char* p, ImageBuffer* b) { return JpegFileWrite(p, b, nullptr, 0); }},
+};
+
+}  // namespace
+
 TEST(ImageFileWrite, EveryRouteRefusesPicturesThatAreNot8Bit)
 {
-    using Route = StatusCode (*)(const char*, ImageBuffer*);
-    const struct {
-        const char* name;
-        Route write;
-    } routes[] = {
-        {"front end, TIFF", [](const char* p, ImageBuffer* b) { return ImageFileWrite(p, b, kImageWriteTiff, nullptr, 0); }},
-        {"front end, JPEG", [](const char* p, ImageBuffer* b) { return ImageFileWrite(p, b, kImageWriteJpeg, nullptr, 0); }},
-        {"TIFF route", [](const char* p, ImageBuffer* b) { return TiffFileWrite(p, b, nullptr, 0); }},
-        {"JPEG route", [](const char* p, ImageBuffer* b) { return JpegFileWrite(p, b, nullptr, 0); }},
-    };
     TempFolder folder;
     const std::string path = folder.Write("old.tif", "previous content");
-    for (const auto& route : routes) {
+    for (const auto& route : kImageWriteRoutes) {
         for (int32_t bits : {16, 12, 4}) {
             SCOPED_TRACE(std::string(route.name) + ", " + std::to_string(bits) + " bits");
             ImageBuffer* raw = nullptr;
@@ -39,16 +45,6 @@ TEST(ImageFileWrite, EveryRouteRefusesPicturesThatAreNot8Bit)
 // the writer objects of every format refuse its header.
 TEST(ImageFileWrite, APictureWithASideOfZeroIsRefusedByEveryWriter)
 {
-    using Route = StatusCode (*)(const char*, ImageBuffer*);
-    const struct {
-        const char* name;
-        Route write;
-    } routes[] = {
-        {"front end, TIFF", [](const char* p, ImageBuffer* b) { return ImageFileWrite(p, b, kImageWriteTiff, nullptr, 0); }},
-        {"front end, JPEG", [](const char* p, ImageBuffer* b) { return ImageFileWrite(p, b, kImageWriteJpeg, nullptr, 0); }},
-        {"TIFF route", [](const char* p, ImageBuffer* b) { return TiffFileWrite(p, b, nullptr, 0); }},
-        {"JPEG route", [](const char* p, ImageBuffer* b) { return JpegFileWrite(p, b, nullptr, 0); }},
-    };
     const struct {
         int32_t width, height;
     } sizes[] = {{1, 0}, {0, 40}, {0, 0}};
@@ -59,7 +55,7 @@ TEST(ImageFileWrite, APictureWithASideOfZeroIsRefusedByEveryWriter)
         ImageBuffer* raw = nullptr;
         ASSERT_EQ(ImageBufferAllocate(&raw, size.height, size.width, 0, kColorRGB, 8), kStatusOk) << label;
         BufferPtr picture(raw);
-        for (const auto& route : routes) {
+        for (const auto& route : kImageWriteRoutes) {
             SCOPED_TRACE(std::string(route.name) + ", " + label);
             EXPECT_EQ(route.write(path.c_str(), picture.get()), kStatusIllegalImageSize);
             EXPECT_EQ(folder.Read("old.tif"), "previous content");
