@@ -21,6 +21,7 @@
 #include "ui/Files/FileDialogs.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <lcms2.h>
 
@@ -378,7 +379,11 @@ TEST_F(StripCharts, AWidthBeyondAnyPictureIsSaidOnOkAndCanBeCorrected)
     QTest::keyClick(ItemWidget(filter, kStripItemPatchWidth), Qt::Key_Tab);
     EXPECT_EQ(Text(filter, kStripItemChartWidth), "12003.00");
     MessageBoxes::shown.clear();
+    // A dialog that closed would be gone: only its window is looked at first.
+    const QPointer<QWidget> dialog = UiWidgetOfHandle(filter->GetWindow());
     Click(filter, 1);
+    ASSERT_FALSE(dialog.isNull());
+    ASSERT_TRUE(dialog->isVisible());
     ASSERT_EQ(MessageBoxes::shown.size(), 1u);
     EXPECT_EQ(MessageBoxes::shown[0].kind, 1);
     EXPECT_EQ(MessageBoxes::shown[0].text,
@@ -392,9 +397,10 @@ TEST_F(StripCharts, AWidthBeyondAnyPictureIsSaidOnOkAndCanBeCorrected)
     Type(filter, kStripItemPatchWidth, "13");
     QTest::keyClick(ItemWidget(filter, kStripItemPatchWidth), Qt::Key_Tab);
     MessageBoxes::shown.clear();
+    // The dialog goes once it has run: only its window is looked at then.
     Click(filter, 1);
     EXPECT_TRUE(MessageBoxes::shown.empty());
-    EXPECT_FALSE(filter->IsOpen());
+    EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
     ASSERT_NE(window->GetDocument()->GetImage(), nullptr);
     EXPECT_LE(window->GetDocument()->GetWidth(), 32767);
 }
