@@ -316,7 +316,7 @@ TEST_F(LuaEscapes, TheFiltersLookupOfDofilterIsPartOfItsRun)
                   "nil\tnil\n")
             << c.text;
     }
-    double lab[3] = {};
+    double lab[kColorValueChannels] = {};
     ASSERT_EQ(destination->GetColor(0, lab), kStatusOk);
     EXPECT_EQ(lab[0], 50);
     source->Release();
