@@ -4,14 +4,9 @@
 // the undumping of a precompiled chunk, a lookup of the program's outside any
 // run), none reads the terminal or pipe that started the program, and
 // os.exit asks for the program's own quit instead of ending the process.
-#include "app/scripting/LuaScript.h"
-
 #include "LuaTestSupport.h"
 
 #include "colordata/Documents/ColorDocument.h"
-#include "foundation/System/LogChannels.h"
-#include "support/HeadlessScriptBridge.h"
-#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -22,39 +17,8 @@
 
 namespace {
 
-// Values that print as their address (functions, tables, files) are at other
-// addresses in each state: the text without the addresses.
-std::string WithoutAddresses(std::string text)
-{
-    for (size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 1))
-        text.erase(at + 2, text.find_first_not_of("0123456789abcdef", at + 2) - at - 2);
-    return text;
-}
-
-class LuaEscapes : public ::testing::Test {
+class LuaEscapes : public LuaStateTest {
 protected:
-    void SetUp() override
-    {
-        LogSetChannel(0, [](void* log, const char* text) { *static_cast<std::string*>(log) += text; }, &log);
-        ScriptSetStartupFolder(folder.File("").c_str());
-        ScriptSetStateOptions(ScriptStateOptions{});
-        ASSERT_EQ(ScriptResetState(), kStatusOk);
-    }
-    void TearDown() override
-    {
-        ScriptSetStateOptions(ScriptStateOptions{});
-        ScriptResetState();
-        LogSetChannel(0, nullptr, nullptr);
-        ScriptSetStartupFolder(nullptr);
-    }
-
-    // Runs the text and answers what it logged.
-    std::string Run(const std::string& text)
-    {
-        log.clear();
-        EXPECT_EQ(ScriptRunText(text.c_str()), kStatusOk) << text;
-        return log;
-    }
     void SetGlobal(const char* name, const std::string& bytes)
     {
         lua_State* state = ScriptGetState();
@@ -63,9 +27,6 @@ protected:
     }
 
     ScriptExitGuard exitGuard;
-    TempFolder folder;
-    HeadlessScriptBridge bridge;
-    std::string log;
 };
 
 // The file handles' methods are reached through their metatable's __index,
@@ -112,10 +73,7 @@ show(tostring(g), io.type(io.stdout), io.type(42), type(io.stdout.write), io.std
 show(getmetatable(''), getmetatable('').__index == string, ('x'):rep(3))
 return table.concat(out, '\n')
 )";
-    const std::string expected = LuaEvaluateInPlainLua(cases.c_str());
-    const std::string got = LuaEvaluate(ScriptGetState(), cases.c_str());
-    ASSERT_EQ(got.rfind("failed", 0), std::string::npos) << got;
-    EXPECT_EQ(WithoutAddresses(got), WithoutAddresses(expected));
+    ExpectAnswersAsPlainLua(ScriptGetState(), cases);
 }
 
 // A traceback walks as many levels as it is asked for, in C: Lua takes a
@@ -145,10 +103,7 @@ show(debug.traceback(co)) show(debug.traceback(co, 'x')) show(debug.traceback(co
 show(select(2, xpcall(function() error('failed') end, debug.traceback)))
 return table.concat(out, '\n')
 )LUA";
-    const std::string expected = LuaEvaluateInPlainLua(cases);
-    const std::string got = LuaEvaluate(ScriptGetState(), cases);
-    ASSERT_EQ(got.rfind("failed", 0), std::string::npos) << got;
-    EXPECT_EQ(got, expected);
+    ExpectAnswersAsPlainLua(ScriptGetState(), cases);
 }
 
 // Lua undumps a precompiled chunk unchecked: a damaged one (here one whose
@@ -222,10 +177,7 @@ local mod = require('mod') show(mod.name, mod.loaded, package.loaded.mod == mod,
 try(require, 'missing')
 return table.concat(out, '\n')
 )";
-    const std::string expected = LuaEvaluateInPlainLua(cases.c_str());
-    const std::string got = LuaEvaluate(ScriptGetState(), cases.c_str());
-    ASSERT_EQ(got.rfind("failed", 0), std::string::npos) << got;
-    EXPECT_EQ(WithoutAddresses(got), WithoutAddresses(expected));
+    ExpectAnswersAsPlainLua(ScriptGetState(), cases);
 }
 
 // os.exit ended the process at once, and every change of a document with it.

@@ -17,18 +17,19 @@
 
 namespace {
 
-class LuaRestrictedState : public ::testing::Test {
+class LuaRestrictedState : public LuaStateTest {
 protected:
-    void SetUp() override
+    ScriptStateOptions Options() override
     {
-        LogSetChannel(0, [](void* log, const char* text) { *static_cast<std::string*>(log) += text; }, &log);
-        ScriptSetStartupFolder(folder.File("").c_str());
         ScriptStateOptions options;
         options.instructionLimit = 100000;
         options.withoutSystemAccess = true;
         options.fileFolder = folder.File("").substr(0, folder.File("").size() - 1);
-        ScriptSetStateOptions(options);
-        ASSERT_EQ(ScriptResetState(), kStatusOk);
+        return options;
+    }
+    void SetUp() override
+    {
+        LuaStateTest::SetUp();
         bytecode = LuaPrecompiledChunk();
         ASSERT_FALSE(bytecode.empty());
         lua_State* state = ScriptGetState();
@@ -37,25 +38,8 @@ protected:
         lua_pushstring(state, folder.Write("compiled.luac", bytecode).c_str());
         lua_setglobal(state, "COMPILED");
     }
-    void TearDown() override
-    {
-        ScriptSetStateOptions(ScriptStateOptions{});
-        ScriptResetState();
-        LogSetChannel(0, nullptr, nullptr);
-        ScriptSetStartupFolder(nullptr);
-    }
 
-    std::string Run(const std::string& text)
-    {
-        log.clear();
-        EXPECT_EQ(ScriptRunText(text.c_str()), kStatusOk);
-        return log;
-    }
-
-    TempFolder folder;
-    HeadlessScriptBridge bridge;
     std::string bytecode;
-    std::string log;
 };
 
 TEST_F(LuaRestrictedState, EveryEscapeFailsWithALuaError)
@@ -242,10 +226,7 @@ try(table.sort, {3, 2, 1}, function(a, b) error('no order') end)
 try(table.sort, {5, 4, 3, 2, 1, 0, 9, 8, 7, 6, 5}, function(a, b) return true end)
 return table.concat(out, '\n')
 )LUA";
-    const std::string expected = LuaEvaluateInPlainLua(cases);
-    const std::string got = LuaEvaluate(ScriptGetState(), cases);
-    ASSERT_EQ(got.rfind("failed", 0), std::string::npos) << got;
-    EXPECT_EQ(got, expected);
+    ExpectAnswersAsPlainLua(ScriptGetState(), cases);
 }
 
 // The counted pattern functions answer exactly as Lua's own library does:

@@ -1,8 +1,15 @@
 // Chunks run in a Lua state of the program and in a plain state of Lua's own
 // libraries, so that a test can hold the program's answers against Lua's; a
-// precompiled chunk that a state must not load; and a guard that fails the
-// test program when a script ends the process.
+// precompiled chunk that a state must not load; a guard that fails the test
+// program when a script ends the process; and a fixture over the shared
+// state.
 #pragma once
+#include "app/scripting/LuaScript.h"
+#include "foundation/System/LogChannels.h"
+#include "support/HeadlessScriptBridge.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
 #include <lua.hpp>
 
 #include <cstdio>
@@ -48,6 +55,25 @@ inline std::string LuaEvaluateInPlainLua(const char* chunk)
     return result;
 }
 
+// The text without the addresses that values print as (functions, tables,
+// files), which differ between states.
+inline std::string LuaWithoutAddresses(std::string text)
+{
+    for (size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 1))
+        text.erase(at + 2, text.find_first_not_of("0123456789abcdef", at + 2) - at - 2);
+    return text;
+}
+
+// Expects the chunk (after kLuaNotes) to give in the state what it gives in
+// a plain state of Lua, addresses aside.
+inline void ExpectAnswersAsPlainLua(lua_State* state, const std::string& cases)
+{
+    const std::string expected = LuaEvaluateInPlainLua(cases.c_str());
+    const std::string got = LuaEvaluate(state, cases.c_str());
+    ASSERT_EQ(got.rfind("failed", 0), std::string::npos) << got;
+    EXPECT_EQ(LuaWithoutAddresses(got), LuaWithoutAddresses(expected));
+}
+
 // A precompiled chunk that sets the global ESCAPED, made in a state of its own.
 inline std::string LuaPrecompiledChunk()
 {
@@ -86,4 +112,38 @@ private:
         std::fputs("A script ended the process.\n", stderr);
         std::_Exit(1);
     }
+};
+
+// The shared state built with the fixture's options, its start-up script
+// looked for in the test's folder, log channel 0 kept in `log`, documents
+// without windows.
+class LuaStateTest : public ::testing::Test {
+protected:
+    virtual ScriptStateOptions Options() { return {}; }
+    void SetUp() override
+    {
+        LogSetChannel(0, [](void* log, const char* text) { *static_cast<std::string*>(log) += text; }, &log);
+        ScriptSetStartupFolder(folder.File("").c_str());
+        ScriptSetStateOptions(Options());
+        ASSERT_EQ(ScriptResetState(), kStatusOk);
+    }
+    void TearDown() override
+    {
+        ScriptSetStateOptions(ScriptStateOptions{});
+        ScriptResetState();
+        LogSetChannel(0, nullptr, nullptr);
+        ScriptSetStartupFolder(nullptr);
+    }
+
+    // Runs the text and answers what it logged.
+    std::string Run(const std::string& text)
+    {
+        log.clear();
+        EXPECT_EQ(ScriptRunText(text.c_str()), kStatusOk) << text;
+        return log;
+    }
+
+    TempFolder folder;
+    HeadlessScriptBridge bridge;
+    std::string log;
 };

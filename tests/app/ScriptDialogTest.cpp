@@ -448,10 +448,11 @@ TEST_F(ScriptDialog, FailuresOnFilesNameTheFileAndTheLine)
     }
 }
 
-// Lua's library functions with a count, fed counts no table or string has,
-// answer or fail as a script's error; none of them writes past the stack or
-// runs for ever. The library's own unpack wrote far beyond the stack for the
-// first of these.
+// Lua's library functions with a count or a level, fed counts no table or
+// string has and levels no stack has, answer or fail as a script's error;
+// none of them writes past the stack or runs for ever. The library's own
+// unpack wrote far beyond the stack for the first of these, and its traceback
+// wrote a line for each of two thousand million levels for the last.
 TEST_F(ScriptDialog, CountsOutOfRangeAreAnsweredOrRefused)
 {
     TVantarisScriptDialog* dialog = Open();
@@ -471,6 +472,8 @@ TEST_F(ScriptDialog, CountsOutOfRangeAreAnsweredOrRefused)
         {"print(#string.format('%99.99f', 1e308), pcall(string.format, '%100d', 1))",
          "409\tfalse\tinvalid format (width or precision too long)\n"},
         {"print(pcall(select, -2^31, 1))", "false\tbad argument #1 to '?' (index out of range)\n"},
+        {"print(debug.traceback('x', -300000))", "x\nstack traceback:\n"},
+        {"print(debug.traceback('x', 2^31))", "x\nstack traceback:\n"},
     };
     ExpectLogs(dialog, cases);
     dialog->Close();
@@ -480,8 +483,11 @@ TEST_F(ScriptDialog, CountsOutOfRangeAreAnsweredOrRefused)
 // window takes the focus as it opens, and Escape cancels the run, whether
 // the script loops, first tried to take the program's hook away, or keeps a
 // library function busy with a count no table or text has. Ways to run code
-// where no cancel reaches (a finalizer, a hook of the script's) are not
-// offered at all: the script fails at once with an error.
+// where no cancel reaches (a finalizer, also one put through the file
+// handles' __index, a hook of the script's, a precompiled chunk, which Lua
+// undumps unchecked: a damaged one, whose first text claims 2^64 - 1 bytes,
+// asked for that much) are not offered at all: the script fails at once
+// with an error.
 TEST_F(ScriptDialog, ARunIsCancelledFromItsProgressWindowWithEscape)
 {
     TVantarisScriptDialog* dialog = Open();
@@ -517,6 +523,10 @@ TEST_F(ScriptDialog, ARunIsCancelledFromItsProgressWindowWithEscape)
          "[string \"Text\"]:1: attempt to call field 'getregistry' (a nil value)\n"},
         {"io.stdout.__index.__gc = function() while true do end end io.open('/dev/null') collectgarbage()",
          "[string \"Text\"]:1: attempt to index field '__index' (a nil value)\n"},
+        {"print(loadstring(string.dump(function() print('loaded') end)))", "nil\tbinary chunks are not accepted\n"},
+        {"local d = string.dump(function() end)\n"
+         "print(loadstring(d:sub(1, 12) .. string.rep('\\255', 8) .. d:sub(21)))",
+         "nil\tbinary chunks are not accepted\n"},
         {"debug.sethook() while true do end",
          "[string \"Text\"]:1: debug.sethook is not available: the program's hook stops scripts\n"},
     };
@@ -539,26 +549,6 @@ TEST_F(ScriptDialog, ResetRunsNoFinalizerOfAScript)
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(log, "");
     ASSERT_EQ(KelFindNextObject(IsScriptDialog, nullptr), dialog) << "the program quit";
-    dialog->Close();
-}
-
-// Library calls that would work in C for minutes or without end, where the
-// cancel does not reach, answer at once: a traceback over an absurd number of
-// levels, and a precompiled chunk, intact or damaged (here its first text
-// claims 2^64 - 1 bytes), which is not loaded at all.
-TEST_F(ScriptDialog, CallsThatWouldRunOutOfReachAnswerAtOnce)
-{
-    TVantarisScriptDialog* dialog = Open();
-    ASSERT_NE(dialog, nullptr);
-    const Logged cases[] = {
-        {"print(debug.traceback('x', 2^31))", "x\nstack traceback:\n"},
-        {"print(debug.traceback('x', -300000))", "x\nstack traceback:\n"},
-        {"print(loadstring(string.dump(function() print('loaded') end)))", "nil\tbinary chunks are not accepted\n"},
-        {"local d = string.dump(function() end)\n"
-         "print(loadstring(d:sub(1, 12) .. string.rep('\\255', 8) .. d:sub(21)))",
-         "nil\tbinary chunks are not accepted\n"},
-    };
-    ExpectLogs(dialog, cases);
     dialog->Close();
 }
 
