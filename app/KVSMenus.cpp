@@ -7,6 +7,7 @@
 #include "app/AppReceivers.h"
 #include "app/PluginComponents.h"
 #include "app/RecentFiles.h"
+#include "app/scripting/ScriptRuns.h"
 #include "foundation/Objects/ComponentManager.h"
 #include "foundation/Files/DirScan.h"
 #include "foundation/Files/FileUtils.h"
@@ -39,7 +40,8 @@ const void* TargetOf(int32_t kind)
 {
     switch (kind) {
     case kMenuTargetFront: {
-        const UiWindow front = UiGetFrontWindow();
+        // A script's commands mean the front document, not the script window.
+        const UiWindow front = ScriptCommandFrontWindow(UiGetFrontWindow());
         return front != nullptr ? static_cast<const void*>(front) : &kNoFrontWindow;
     }
     case kMenuTargetApp: return UiGetMainObject();
@@ -383,7 +385,15 @@ StatusCode TKVSEditMenu::Build()
 StatusCode TKVSEditMenu::MakeItemEvent(int32_t item, TKelEvent* event)
 {
     if (event == nullptr) return kStatusIllegalArgument;
-    if (item <= 7) return TEditMenu::MakeItemEvent(item, event);
+    if (item <= 7) {
+        const StatusCode status = TEditMenu::MakeItemEvent(item, event);
+        // Invoked by a script, the items act where its other commands for
+        // the front window do.
+        const UiWindow front = UiGetFrontWindow();
+        if (event->target != nullptr && event->target == front && ScriptCommandFrontWindow(front) != front)
+            event->target = TargetOf(kMenuTargetFront);
+        return status;
+    }
     const KVSMenuTable table = KVSEditMenuTable();
     const int32_t index = item - 7;
     TableItemEvent(table, index, index >= 1 && index <= table.count ? table.items[index - 1].argument : 0, event);

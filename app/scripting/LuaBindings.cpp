@@ -347,7 +347,7 @@ int Run(lua_State* state)
     bool opened = false;
     const int ran = ScriptRunFile(state, ScriptPathOf(path).c_str(), &opened);
     if (!opened) luaL_error(state, "can't open %s", path);
-    if (ran < 0) luaL_error(state, "%s: precompiled chunks are not loaded", path);
+    if (ran < 0) luaL_error(state, "%s: %s", path, kScriptBinaryChunkRefused);
     return 0;
 }
 

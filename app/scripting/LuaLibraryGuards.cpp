@@ -14,9 +14,14 @@
 // Lua runs finalizers (a userdata's __gc) and hook functions with the hook
 // switched off: a loop in one would run for ever with the program frozen.
 // Scripts therefore get no way to give a userdata a finalizer (newproxy, the
-// metatable of file handles, and the debug functions Lua 5.1 added that reach
-// metatables, environments and the registry) and no way to set or clear a
-// hook.
+// metatable of file handles, reached through getmetatable or as the handles'
+// __index, and the debug functions Lua 5.1 added that reach metatables,
+// environments and the registry) and no way to set or clear a hook.
+//
+// debug.traceback walks as many levels as it is asked for, and os.exit ends
+// the process with every unsaved document: the one answers at once for a
+// level that names no frame, the other asks for the program's own quit.
+#include "app/scripting/LuaScript.h"
 #include "app/scripting/LuaScriptInternal.h"
 
 #include "foundation/Numerics/Arithmetic/NumCheckedInt.h"
@@ -24,6 +29,8 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -270,6 +277,101 @@ int Sort(lua_State* state)
     return 0;
 }
 
+// debug.traceback([thread,] [message [, level]]), as Lua's own writes it.
+// Lua takes a negative level for that many lost tail calls, and a level of
+// 2^31 as -2^31, and writes a line for each, in C; here a level is taken
+// whole, and one that names no frame (below 0, or beyond the stack) gives the
+// header alone, at once.
+constexpr int kTracebackFirstLevels = 12;
+constexpr int kTracebackLastLevels = 10;
+
+// The deepest level of the thread's stack, at least `known`, which exists.
+int DeepestLevel(lua_State* thread, int known)
+{
+    lua_Debug frame;
+    int beyond = known + 1;
+    while (lua_getstack(thread, beyond, &frame)) {
+        known = beyond;
+        beyond = known * 2 + 1;
+    }
+    while (beyond - known > 1) {
+        const int middle = known + (beyond - known) / 2;
+        if (lua_getstack(thread, middle, &frame))
+            known = middle;
+        else
+            beyond = middle;
+    }
+    return known;
+}
+
+int Traceback(lua_State* state)
+{
+    int arg = 0;
+    lua_State* thread = state;
+    if (lua_isthread(state, 1)) {
+        arg = 1;
+        thread = lua_tothread(state, 1);
+    }
+    int64_t level = thread == state ? 1 : 0;
+    if (lua_isnumber(state, arg + 2)) {
+        level = WholeArgument(state, arg + 2);
+        lua_pop(state, 1);
+    }
+    if (lua_gettop(state) == arg)
+        lua_pushliteral(state, "");
+    else if (!lua_isstring(state, arg + 1))
+        return 1;  // a message that is no text is the answer
+    else
+        lua_pushliteral(state, "\n");
+    lua_pushliteral(state, "stack traceback:");
+    lua_Debug frame;
+    int at = static_cast<int>(level);
+    if (level < 0 || !lua_getstack(thread, at, &frame)) {
+        lua_concat(state, lua_gettop(state) - arg);
+        return 1;
+    }
+    // The levels up to the twelfth, "..." and the last ten, where more follow.
+    const int deepest = DeepestLevel(thread, at);
+    bool firstPart = true;
+    for (; at <= deepest; ++at) {
+        if (firstPart && at >= kTracebackFirstLevels) {
+            firstPart = false;
+            if (deepest - at > kTracebackLastLevels) {
+                lua_pushliteral(state, "\n\t...");
+                at = deepest - kTracebackLastLevels;
+                continue;
+            }
+        }
+        lua_getstack(thread, at, &frame);
+        lua_getinfo(thread, "Snl", &frame);
+        lua_pushliteral(state, "\n\t");
+        lua_pushfstring(state, "%s:", frame.short_src);
+        if (frame.currentline > 0) lua_pushfstring(state, "%d:", frame.currentline);
+        if (*frame.namewhat != '\0')
+            lua_pushfstring(state, " in function '%s'", frame.name);
+        else if (*frame.what == 'm')
+            lua_pushliteral(state, " in main chunk");
+        else if (*frame.what == 'C' || *frame.what == 't')
+            lua_pushliteral(state, " ?");
+        else
+            lua_pushfstring(state, " in function <%s:%d>", frame.short_src, frame.linedefined);
+        lua_concat(state, lua_gettop(state) - arg);
+    }
+    lua_concat(state, lua_gettop(state) - arg);
+    return 1;
+}
+
+// os.exit([code]): the program's own quit, as a script's quit asks for it,
+// which asks about unsaved documents once the run is over; the script ends
+// here. The code is checked as Lua checks it; the program ends with its own.
+int Exit(lua_State* state)
+{
+    luaL_optint(state, 1, EXIT_SUCCESS);
+    ScriptCurrentBridge().RunCommandScript("quit\n");
+    ScriptEndRun(state);
+    return 0;
+}
+
 // debug.sethook: the run's hook is how the cancel and the instruction limit
 // reach a script; a hook function of the script would run where neither
 // does.
@@ -322,17 +424,33 @@ void ScriptGuardLibraries(lua_State* state)
     Replace(state, "table", "sort", Sort, true);
 
     // No finalizers: newproxy is the only way to make a userdata in Lua; the
-    // file handles' metatable is shown as a name, not as the table.
+    // file handles' metatable is shown as a name, not as the table, and their
+    // methods are a table of their own rather than the metatable itself.
     lua_pushnil(state);
     lua_setglobal(state, "newproxy");
     luaL_getmetatable(state, LUA_FILEHANDLE);
     if (lua_istable(state, -1)) {
         lua_pushliteral(state, LUA_FILEHANDLE);
         lua_setfield(state, -2, "__metatable");
+        lua_newtable(state);
+        lua_pushnil(state);
+        while (lua_next(state, -3) != 0) {
+            const bool method = lua_type(state, -2) == LUA_TSTRING && std::strncmp(lua_tostring(state, -2), "__", 2) != 0;
+            if (!method) {
+                lua_pop(state, 1);
+                continue;
+            }
+            lua_pushvalue(state, -2);
+            lua_insert(state, -2);
+            lua_rawset(state, -4);
+        }
+        lua_setfield(state, -2, "__index");
     }
     lua_pop(state, 1);
+    Replace(state, "os", "exit", Exit);
     // The debug library as Lua 5.0 had it, without a hook of the script's.
     for (const char* name : {"getregistry", "getmetatable", "setmetatable", "getfenv", "setfenv"})
         ClearField(state, "debug", name);
     Replace(state, "debug", "sethook", RefusedSetHook);
+    Replace(state, "debug", "traceback", Traceback);
 }

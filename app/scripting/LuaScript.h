@@ -78,10 +78,11 @@ struct ScriptStateOptions {
     // pattern functions; 0: no limit.
     int32_t instructionLimit = 0;
     // Leaves out io, os, debug, string.dump, dynamic loading, the loading of
-    // files by name (also through require) and collectgarbage, and refuses
-    // precompiled chunks in loadstring, load, run and the texts it runs.
-    // (Every state leaves out newproxy and a script's hooks: finalizers and
-    // hook functions run where neither a limit nor the cancel reaches.)
+    // files by name (also through require) and collectgarbage. (Every state
+    // leaves out newproxy, a script's hooks and the file handles' metatable,
+    // since finalizers and hook functions run where neither a limit nor the
+    // cancel reaches, and refuses precompiled chunks, which Lua undumps
+    // unchecked.)
     bool withoutSystemAccess = false;
     // When set, run opens only files below this folder.
     std::string fileFolder;
@@ -99,19 +100,22 @@ lua_State* ScriptGetState();
 // state under it; 21002 when no state can be built (logged).
 StatusCode ScriptResetState();
 // Runs the text as a chunk named "Text"; errors go to log channel 0. 0 also
-// when the chunk fails; 20002 when the user cancelled it from its progress
-// display; 21002 when no state can be built.
+// when the chunk fails or ends the program (os.exit); 20002 when the user
+// cancelled it from its progress display; 21002 when no state can be built.
 StatusCode ScriptRunText(const char* text);
 // As ScriptRunText, but a chunk that fails to compile or raises answers
-// 20004 (logged), a cancelled one 20002: the scripted filter's run-text
-// operation, which must not go on with a text that did not run.
+// 20004 (logged), a cancelled one or one that ends the program 20002: the
+// scripted filter's run-text operation, which must not go on with a text
+// that did not run.
 StatusCode ScriptRunFilterText(const char* text);
 // Registers the 21 document functions as globals of the state.
 void ScriptRegisterBindings(lua_State* state);
 
-// Calls the global dofilter(source, destination) and clears it: the scripted
-// filter's step after its text ran. 20202 without dofilter, 20004 (logged)
-// when it failed, 20002 when the user cancelled it, 21002 without a state.
+// Calls the global dofilter(source, destination) and clears it, in a run of
+// its own (a lookup may run a script's __index): the scripted filter's step
+// after its text ran. 20202 without dofilter, 20004 (logged) when it failed,
+// 20002 when the user cancelled it or it ended the program, 21002 without a
+// state.
 StatusCode ScriptCallFilter(THandleColor* source, THandleColor* destination);
 // Gives the filters the shared state (run a text, call dofilter).
 void ScriptInstallFilterHooks();

@@ -2,9 +2,11 @@
 #pragma once
 #include "foundation/System/StatusCode.h"
 
+#include <lua.hpp>
+
+#include <cstddef>
 #include <cstdint>
 
-struct lua_State;
 class ScriptBridge;
 
 // The replacement print: its arguments on log channel 0, tab-separated.
@@ -16,6 +18,10 @@ int ScriptPrint(lua_State* state);
 int ScriptCallProtected(lua_State* state, int arguments);
 // True when the last run was stopped by the user's cancel.
 bool ScriptRunWasCancelled();
+// Ends the run that calls it (os.exit, once it has asked for the program's
+// quit): from here on the run stops as a cancelled one does, and its end is
+// no error. Raises; outside a run it does nothing.
+void ScriptEndRun(lua_State* state);
 // Charges work done in C (pattern matching) to the run as that many
 // instructions: past the limit, or once the user cancelled, it raises the
 // run's error, as the instruction hook does. Outside a run it does nothing.
@@ -43,6 +49,17 @@ private:
 // their work, and takes away every way to give a userdata a finalizer or to
 // set a hook: Lua runs both with the hook off, where no cancel reaches.
 void ScriptGuardLibraries(lua_State* state);
+// The error of a chunk refused for being precompiled.
+inline constexpr const char* kScriptBinaryChunkRefused = "binary chunks are not accepted";
+// lua_load of texts only: a chunk whose first byte marks precompiled code is
+// refused with the error "binary chunks are not accepted" (binary, when
+// given, tells so) before Lua reads it. The load's status.
+int ScriptLoad(lua_State* state, lua_Reader reader, void* data, const char* name, bool* binary = nullptr);
+// ScriptLoad of a text in memory.
+int ScriptLoadBuffer(lua_State* state, const char* text, size_t size, const char* name);
+// Puts loadstring, load, loadfile, dofile and require's search of Lua files
+// that load through ScriptLoad in place of Lua's own.
+void ScriptLoadOnlyTexts(lua_State* state);
 // Makes the functions of Lua's libraries that take a file's name (io.open,
 // os.remove, dofile ...) take a relative name as the script's (ScriptPathOf).
 void ScriptTakePathsInScriptFolders(lua_State* state);
@@ -58,8 +75,8 @@ ScriptBridge& ScriptCurrentBridge();
 StatusCode ScriptRunChunk(lua_State* state, int loaded);
 // Loads and runs a Lua file, chunk name "@" and the path; opened tells
 // whether the file could be opened (nothing ran when not). 0; -1 (nothing
-// ran) for a precompiled file in a state without system access. While it
-// runs, relative paths are taken in its folder.
+// ran) for a precompiled file. While it runs, relative paths are taken in its
+// folder.
 int ScriptRunFile(lua_State* state, const char* path, bool* opened);
 // Frees the documents that newdoc made without a window and that no window
 // took over; their handles die with the state that held them.

@@ -21,7 +21,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <stdio_ext.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -58,7 +61,8 @@ void* LimitedAlloc(void* userData, void* block, size_t oldSize, size_t newSize)
 // coroutine, so the hook fires every `period` instructions in each and adds
 // them up here; a coroutine is charged one period when it is made, for the
 // instructions it may run before its first hook.
-enum class RunStop { None, Limit, Cancelled };
+// Ended: the script itself ended it (os.exit), which is no error.
+enum class RunStop { None, Limit, Cancelled, Ended };
 struct ChunkRun {
     int64_t limit = 0;  // 0: none
     int64_t used = 0;
@@ -67,7 +71,7 @@ struct ChunkRun {
     RunStop stop = RunStop::None;
 };
 ChunkRun gRun;
-bool gLastRunCancelled = false;
+RunStop gLastRunStop = RunStop::None;
 
 // With a limit the hook fires often, so that no coroutine runs far past it
 // unseen; without one it fires only to look at the clock.
@@ -77,8 +81,9 @@ constexpr int kHookPeriod = 1000;
 void RunHook(lua_State* state, lua_Debug*);
 
 // Raises the run's error once it must stop. From then on every instruction
-// of this coroutine raises (so that pcall cannot catch it and go on), and
-// every other one raises at its next hook.
+// of this coroutine and of the state's main one raises (so that pcall cannot
+// catch it and go on, nor a resume that returns it), and every other one
+// raises at its next hook.
 void StopIfDue(lua_State* state)
 {
     if (gRun.stop == RunStop::None && gRun.limit > 0 && gRun.used >= gRun.limit) gRun.stop = RunStop::Limit;
@@ -87,7 +92,9 @@ void StopIfDue(lua_State* state)
         gRun.stop = RunStop::Cancelled;
     if (gRun.stop == RunStop::None) return;
     lua_sethook(state, RunHook, LUA_MASKCOUNT, 1);
+    if (gState != nullptr && gState != state) lua_sethook(gState, RunHook, LUA_MASKCOUNT, 1);
     if (gRun.stop == RunStop::Limit) luaL_error(state, "instruction limit reached");
+    if (gRun.stop == RunStop::Ended) luaL_error(state, "the script ended the program");
     luaL_error(state, "%s", LangGetString(kStatusCancelled));
 }
 
@@ -140,71 +147,45 @@ void RemoveGlobal(lua_State* state, const char* table, const char* name)
     lua_pop(state, 1);
 }
 
-// Lua takes a chunk whose first byte is ESC for precompiled code and runs it
-// unchecked: a crafted one reads and writes outside the state.
-bool IsPrecompiled(const char* data, size_t size)
-{
-    return size > 0 && data[0] == LUA_SIGNATURE[0];
-}
+// The scripted filter's step in its run: looks up the global dofilter,
+// clears it and calls it with the two documents (arguments 1 and 2). Kept in
+// the registry under the key's address, so that nothing is allocated outside
+// the run to call it.
+bool gFilterFunctionFound = false;
+char gFilterCallKey;
 
-constexpr const char* kPrecompiledRefused = "precompiled chunks are not loaded";
-
-// luaL_loadbuffer that refuses precompiled chunks in a state without system
-// access.
-int LoadText(lua_State* state, const char* text, size_t size, const char* name)
+int CallFilterFunction(lua_State* state)
 {
-    if (gOptions.withoutSystemAccess && IsPrecompiled(text, size)) {
-        lua_pushstring(state, kPrecompiledRefused);
-        return LUA_ERRSYNTAX;
-    }
-    return luaL_loadbuffer(state, text, size, name);
-}
-
-// Answers a load: the function, or nil and the message.
-int LoadAnswer(lua_State* state, int loaded)
-{
-    if (loaded == 0) return 1;
+    lua_getglobal(state, "dofilter");
+    gFilterFunctionFound = lua_isfunction(state, -1);
+    if (!gFilterFunctionFound) return 0;
+    // Cleared before the call, so that a later text that defines none never
+    // runs this one again.
     lua_pushnil(state);
-    lua_insert(state, -2);
-    return 2;
+    lua_setglobal(state, "dofilter");
+    lua_insert(state, 1);
+    lua_call(state, 2, 0);
+    return 0;
 }
 
-// loadstring(text [, chunkname]) of a state without system access.
-int CheckedLoadString(lua_State* state)
+// The program reads nothing from its standard input, but a script could
+// (io.read, io.lines, loadfile without a name, /dev/stdin, a command that
+// reads): started from a terminal, or from a pipe that stays open, such a
+// read would hold the program where no cancel reaches. Scripts find it
+// empty, as it is for a program started from the desktop.
+void EmptyStandardInput()
 {
-    size_t size = 0;
-    const char* text = luaL_checklstring(state, 1, &size);
-    const char* name = luaL_optstring(state, 2, text);
-    return LoadAnswer(state, LoadText(state, text, size, name));
-}
-
-// load(function [, chunkname]) of a state without system access: the pieces
-// are joined first, so that the first byte can be checked.
-int CheckedLoad(lua_State* state)
-{
-    luaL_checktype(state, 1, LUA_TFUNCTION);
-    const char* name = luaL_optstring(state, 2, "=(load)");
-    lua_settop(state, 2);
-    luaL_Buffer joined;
-    luaL_buffinit(state, &joined);
-    for (;;) {
-        lua_pushvalue(state, 1);
-        lua_call(state, 0, 1);
-        if (lua_isnil(state, -1)) {
-            lua_pop(state, 1);
-            break;
-        }
-        if (!lua_isstring(state, -1)) luaL_error(state, "reader function must return a string");
-        if (lua_objlen(state, -1) == 0) {
-            lua_pop(state, 1);
-            break;
-        }
-        luaL_addvalue(&joined);
+    const int empty = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (empty < 0) return;
+    if (empty == STDIN_FILENO) {
+        fcntl(STDIN_FILENO, F_SETFD, 0);
+    } else {
+        dup2(empty, STDIN_FILENO);
+        close(empty);
     }
-    luaL_pushresult(&joined);
-    size_t size = 0;
-    const char* text = lua_tolstring(state, -1, &size);
-    return LoadAnswer(state, LoadText(state, text, size, name));
+    // Nothing read from the old input before is handed out either.
+    __fpurge(stdin);
+    std::clearerr(stdin);
 }
 
 // Removes a library from the globals and from package.loaded, so that
@@ -228,6 +209,10 @@ void RemoveLibrary(lua_State* state, const char* name)
 int SetUpState(lua_State* state)
 {
     luaL_openlibs(state);
+    ScriptLoadOnlyTexts(state);
+    lua_pushlightuserdata(state, &gFilterCallKey);
+    lua_pushcfunction(state, CallFilterFunction);
+    lua_rawset(state, LUA_REGISTRYINDEX);
     lua_register(state, "print", ScriptPrint);
     ScriptTakePathsInScriptFolders(state);
     ScriptRunCommandsInScriptFolders(state);
@@ -242,15 +227,13 @@ int SetUpState(lua_State* state)
     ChargeCoroutines(state);
     if (gOptions.withoutSystemAccess) {
         // io and os reach files and the shell, debug reads any value,
-        // string.dump makes precompiled chunks, and the collector is the
-        // state's own.
+        // string.dump makes precompiled chunks (which no state loads), and
+        // the collector is the state's own.
         for (const char* name : {"io", "os", "debug"}) RemoveLibrary(state, name);
         for (const char* name : {"loadlib", "dofile", "loadfile", "collectgarbage"})
             RemoveGlobal(state, nullptr, name);
         RemoveGlobal(state, "package", "loadlib");
         RemoveGlobal(state, "string", "dump");
-        lua_register(state, "loadstring", CheckedLoadString);
-        lua_register(state, "load", CheckedLoad);
         // Only the loader of preloaded modules stays.
         lua_getglobal(state, "package");
         lua_newtable(state);
@@ -275,11 +258,21 @@ void LogError(lua_State* state)
     lua_pop(state, 1);
 }
 
+// Whether the error of a chunk that failed is no error to tell: the user's
+// cancel, once the run is over (the user knows of it), or the script's own
+// end of its run, in every chunk that it runs.
+bool StoppedQuietly()
+{
+    if (gRunning > 0) return gRun.stop == RunStop::Ended;
+    return gLastRunStop == RunStop::Cancelled || gLastRunStop == RunStop::Ended;
+}
+
 // The status of a run that raised (its error at the top of the stack, which
-// goes): 20002 when the user cancelled it, else 20004 with the error logged.
+// goes): 20002 when the user cancelled it or the script ended it, else 20004
+// with the error logged.
 StatusCode FailedRun(lua_State* state)
 {
-    if (gRunning == 0 && gLastRunCancelled) {
+    if (StoppedQuietly()) {
         lua_pop(state, 1);
         return kStatusCancelled;
     }
@@ -313,6 +306,7 @@ StatusCode ScriptResetState()
     }
     if (gState != nullptr) lua_close(gState);
     ScriptReleaseWindowless();
+    EmptyStandardInput();
     gAllocation = Allocation{0, gOptions.memoryLimit};
     gState = lua_newstate(LimitedAlloc, &gAllocation);
     if (gState != nullptr && lua_cpcall(gState, SetUpState, nullptr) != 0) {
@@ -328,7 +322,8 @@ StatusCode ScriptResetState()
     const std::string folder = gStartupFolder.empty() ? std::string(".") : gStartupFolder;
     const std::string startup = FileFindInFolder(folder, kStartupScript);
     // A missing start-up script or an error in it leaves the state usable.
-    if (!startup.empty()) ScriptRunFile(gState, startup.c_str(), nullptr);
+    if (!startup.empty() && ScriptRunFile(gState, startup.c_str(), nullptr) < 0)
+        LogPrintf(0, "%s: %s\n", startup.c_str(), kScriptBinaryChunkRefused);
     return kStatusOk;
 }
 
@@ -348,7 +343,7 @@ int ScriptCallProtected(lua_State* state, int arguments)
     if (outermost) {
         lua_sethook(state, nullptr, 0, 0);
         ScriptCurrentBridge().RunEnded();
-        gLastRunCancelled = gRun.stop == RunStop::Cancelled;
+        gLastRunStop = gRun.stop;
     }
     --gRunning;
     return called;
@@ -356,7 +351,14 @@ int ScriptCallProtected(lua_State* state, int arguments)
 
 bool ScriptRunWasCancelled()
 {
-    return gLastRunCancelled;
+    return gLastRunStop == RunStop::Cancelled;
+}
+
+void ScriptEndRun(lua_State* state)
+{
+    if (gRunning == 0) return;
+    if (gRun.stop == RunStop::None) gRun.stop = RunStop::Ended;
+    StopIfDue(state);
 }
 
 void ScriptChargeWork(lua_State* state, int64_t instructions)
@@ -382,10 +384,9 @@ void ScriptWorkMeter::Finish()
 StatusCode ScriptRunChunk(lua_State* state, int loaded)
 {
     if (loaded == 0) loaded = ScriptCallProtected(state, 0);
-    // The user knows that the run was cancelled: that is no error.
-    if (loaded != 0 && gRunning == 0 && gLastRunCancelled) {
+    if (loaded != 0 && StoppedQuietly()) {
         lua_pop(state, 1);
-        return kStatusCancelled;
+        return gRunning == 0 && gLastRunStop == RunStop::Cancelled ? kStatusCancelled : kStatusOk;
     }
     if (loaded != 0) LogError(state);
     return kStatusOk;
@@ -396,7 +397,7 @@ StatusCode ScriptRunText(const char* text)
     lua_State* state = ScriptGetState();
     if (state == nullptr) return kStatusOutOfMemory;
     if (text == nullptr) return kStatusIllegalArgument;
-    return ScriptRunChunk(state, LoadText(state, text, std::strlen(text), "Text"));
+    return ScriptRunChunk(state, ScriptLoadBuffer(state, text, std::strlen(text), "Text"));
 }
 
 StatusCode ScriptRunFilterText(const char* text)
@@ -404,7 +405,7 @@ StatusCode ScriptRunFilterText(const char* text)
     lua_State* state = ScriptGetState();
     if (state == nullptr) return kStatusOutOfMemory;
     if (text == nullptr) return kStatusIllegalArgument;
-    int loaded = LoadText(state, text, std::strlen(text), "Text");
+    int loaded = ScriptLoadBuffer(state, text, std::strlen(text), "Text");
     if (loaded == 0) loaded = ScriptCallProtected(state, 0);
     if (loaded == 0) return kStatusOk;
     return FailedRun(state);
@@ -420,14 +421,6 @@ int ScriptRunFile(lua_State* state, const char* path, bool* opened)
     if (allowed && FileOpen(path, kFileModeRead, &file) != kStatusOk) file = nullptr;
     if (opened != nullptr) *opened = file != nullptr;
     if (file == nullptr) return 0;
-    if (gOptions.withoutSystemAccess) {
-        const int first = std::getc(file);
-        if (first == static_cast<unsigned char>(LUA_SIGNATURE[0])) {
-            std::fclose(file);
-            return -1;
-        }
-        if (first != EOF) std::ungetc(first, file);
-    }
     struct Reader {
         FILE* file;
         char buffer[4096];
@@ -438,8 +431,13 @@ int ScriptRunFile(lua_State* state, const char* path, bool* opened)
         return *size > 0 ? r->buffer : nullptr;
     };
     const std::string chunk = std::string("@") + path;
-    const int loaded = lua_load(state, read, &reader, chunk.c_str());
+    bool binary = false;
+    const int loaded = ScriptLoad(state, read, &reader, chunk.c_str(), &binary);
     std::fclose(file);
+    if (binary) {
+        lua_pop(state, 1);
+        return -1;
+    }
     const ScriptFileScope inItsFolder(path);
     ScriptRunChunk(state, loaded);
     return 0;
@@ -449,18 +447,15 @@ StatusCode ScriptCallFilter(THandleColor* source, THandleColor* destination)
 {
     lua_State* state = ScriptGetState();
     if (state == nullptr) return kStatusOutOfMemory;
-    lua_getglobal(state, "dofilter");
-    if (!lua_isfunction(state, -1)) {
-        lua_pop(state, 1);
-        return kStatusKeywordNotFound;
-    }
-    // Cleared before the call, so that a later text that defines none never
-    // runs this one again.
-    lua_pushnil(state);
-    lua_setglobal(state, "dofilter");
+    // The lookup runs a script's code where the globals have an __index or
+    // __newindex: it belongs to the run, with its limit and its cancel.
+    lua_pushlightuserdata(state, &gFilterCallKey);
+    lua_rawget(state, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(state, source);
     lua_pushlightuserdata(state, destination);
-    return ScriptCallProtected(state, 2) == 0 ? StatusCode{kStatusOk} : FailedRun(state);
+    gFilterFunctionFound = false;
+    if (ScriptCallProtected(state, 2) != 0) return FailedRun(state);
+    return gFilterFunctionFound ? StatusCode{kStatusOk} : StatusCode{kStatusKeywordNotFound};
 }
 
 void ScriptInstallFilterHooks()

@@ -1,7 +1,11 @@
-// The count of running scripts and the quit that waits for them.
+// The count of running scripts, the window the outermost one started from,
+// and the quit that waits for them.
 #include "app/scripting/ScriptRuns.h"
 
+#include "app/KVSMainObj.h"
+#include "app/documents/VSColorDialog.h"
 #include "foundation/Objects/ObjectChain.h"
+#include "ui/Dialogs/Dialog.h"
 #include "ui/Dialogs/DialogLoop.h"
 #include "ui/Windows/MainObj.h"
 #include "ui/Windows/UiWindows.h"
@@ -17,6 +21,8 @@ constexpr int kQuitRetryMs = 100;
 
 int32_t gScriptsRunning = 0;
 bool gQuitWaiting = false;
+// The window in front when the outermost script started.
+UiWindow gStartedFrom = nullptr;
 
 void QuitOnceScriptsEnd()
 {
@@ -34,7 +40,10 @@ void QuitOnceScriptsEnd()
 
 } // namespace
 
-ScriptRunScope::ScriptRunScope() { ++gScriptsRunning; }
+ScriptRunScope::ScriptRunScope()
+{
+    if (gScriptsRunning++ == 0) gStartedFrom = UiGetFrontWindow();
+}
 
 ScriptRunScope::~ScriptRunScope()
 {
@@ -44,6 +53,14 @@ ScriptRunScope::~ScriptRunScope()
 }
 
 bool ScriptIsRunning() { return gScriptsRunning > 0; }
+
+UiWindow ScriptCommandFrontWindow(UiWindow front)
+{
+    if (gScriptsRunning == 0 || front == nullptr || front != gStartedFrom) return front;
+    if (dynamic_cast<TVSColorDialog*>(UiDialogOfWindow(front)) != nullptr) return front;
+    TDialog* document = GetFrontColorDialog();
+    return document != nullptr ? document->GetWindow() : nullptr;
+}
 
 StatusCode ScriptQuitAfterRun()
 {

@@ -4,6 +4,8 @@
 // libraries.
 #include "app/scripting/LuaScript.h"
 
+#include "LuaTestSupport.h"
+
 #include "foundation/System/LogChannels.h"
 #include "support/HeadlessScriptBridge.h"
 #include "support/TempFolder.h"
@@ -15,70 +17,20 @@
 
 namespace {
 
-// A precompiled chunk that sets the global ESCAPED, made in a state of its own.
-std::string PrecompiledChunk()
-{
-    lua_State* maker = luaL_newstate();
-    luaL_openlibs(maker);
-    std::string bytes;
-    if (luaL_dostring(maker, "return string.dump(function() ESCAPED = true end)") == 0)
-        bytes.assign(lua_tostring(maker, -1), lua_objlen(maker, -1));
-    lua_close(maker);
-    return bytes;
-}
-
-// The start of the chunks that compare with Lua's own functions: show(...)
-// notes values with their types, try(f, ...) what a protected call gives;
-// the chunk returns the notes, a line each.
-constexpr const char* kNotes = R"LUA(
-local out = {}
-local function show(...)
-  local parts = {}
-  for i = 1, select('#', ...) do local v = select(i, ...) parts[#parts + 1] = type(v) .. ':' .. tostring(v) end
-  out[#out + 1] = table.concat(parts, ' ')
-end
-local function try(f, ...) show(pcall(f, ...)) end
-)LUA";
-
-// The text that a chunk (after kNotes) returns, or "failed: " and its error.
-std::string Evaluate(lua_State* state, const char* cases)
-{
-    const std::string chunk = std::string(kNotes) + cases;
-    std::string result;
-    if (luaL_loadstring(state, chunk.c_str()) == 0 && lua_pcall(state, 0, 1, 0) == 0) {
-        size_t length = 0;
-        const char* text = lua_tolstring(state, -1, &length);
-        result.assign(text, length);
-    } else {
-        result = std::string("failed: ") + lua_tostring(state, -1);
-    }
-    lua_pop(state, 1);
-    return result;
-}
-
-// The same in a state of Lua's own libraries, as Lua ships them.
-std::string EvaluateInPlainLua(const char* chunk)
-{
-    lua_State* plain = luaL_newstate();
-    luaL_openlibs(plain);
-    const std::string result = Evaluate(plain, chunk);
-    lua_close(plain);
-    return result;
-}
-
-class LuaRestrictedState : public ::testing::Test {
+class LuaRestrictedState : public LuaStateTest {
 protected:
-    void SetUp() override
+    ScriptStateOptions Options() override
     {
-        LogSetChannel(0, [](void* log, const char* text) { *static_cast<std::string*>(log) += text; }, &log);
-        ScriptSetStartupFolder(folder.File("").c_str());
         ScriptStateOptions options;
         options.instructionLimit = 100000;
         options.withoutSystemAccess = true;
         options.fileFolder = folder.File("").substr(0, folder.File("").size() - 1);
-        ScriptSetStateOptions(options);
-        ASSERT_EQ(ScriptResetState(), kStatusOk);
-        bytecode = PrecompiledChunk();
+        return options;
+    }
+    void SetUp() override
+    {
+        LuaStateTest::SetUp();
+        bytecode = LuaPrecompiledChunk();
         ASSERT_FALSE(bytecode.empty());
         lua_State* state = ScriptGetState();
         lua_pushlstring(state, bytecode.data(), bytecode.size());
@@ -86,25 +38,8 @@ protected:
         lua_pushstring(state, folder.Write("compiled.luac", bytecode).c_str());
         lua_setglobal(state, "COMPILED");
     }
-    void TearDown() override
-    {
-        ScriptSetStateOptions(ScriptStateOptions{});
-        ScriptResetState();
-        LogSetChannel(0, nullptr, nullptr);
-        ScriptSetStartupFolder(nullptr);
-    }
 
-    std::string Run(const std::string& text)
-    {
-        log.clear();
-        EXPECT_EQ(ScriptRunText(text.c_str()), kStatusOk);
-        return log;
-    }
-
-    TempFolder folder;
-    HeadlessScriptBridge bridge;
     std::string bytecode;
-    std::string log;
 };
 
 TEST_F(LuaRestrictedState, EveryEscapeFailsWithALuaError)
@@ -142,7 +77,7 @@ TEST_F(LuaRestrictedState, EveryEscapeFailsWithALuaError)
     EXPECT_EQ(Run("print(ESCAPED)"), "nil\n");
 
     // The precompiled chunk as the text itself is refused too.
-    EXPECT_EQ(Run(bytecode), "precompiled chunks are not loaded\n");
+    EXPECT_EQ(Run(bytecode), "binary chunks are not accepted\n");
     EXPECT_EQ(Run("print(ESCAPED)"), "nil\n");
 
     // Without debug the instruction limit holds.
@@ -291,10 +226,7 @@ try(table.sort, {3, 2, 1}, function(a, b) error('no order') end)
 try(table.sort, {5, 4, 3, 2, 1, 0, 9, 8, 7, 6, 5}, function(a, b) return true end)
 return table.concat(out, '\n')
 )LUA";
-    const std::string expected = EvaluateInPlainLua(cases);
-    const std::string got = Evaluate(ScriptGetState(), cases);
-    ASSERT_EQ(got.rfind("failed", 0), std::string::npos) << got;
-    EXPECT_EQ(got, expected);
+    ExpectAnswersAsPlainLua(ScriptGetState(), cases);
 }
 
 // The counted pattern functions answer exactly as Lua's own library does:
@@ -348,8 +280,8 @@ show(("x-y"):find('-', 1, true))
 show(("x-y"):match('(%w)-(%w)'))
 return table.concat(out, '\n')
 )LUA";
-    const std::string expected = EvaluateInPlainLua(cases);
-    const std::string got = Evaluate(ScriptGetState(), cases);
+    const std::string expected = LuaEvaluateInPlainLua(cases);
+    const std::string got = LuaEvaluate(ScriptGetState(), cases);
     ASSERT_EQ(got.rfind("failed", 0), std::string::npos) << got;
     size_t at = 0, line = 0;
     while (at < expected.size() || at < got.size()) {
@@ -369,7 +301,8 @@ TEST_F(LuaRestrictedState, PlainTextsStillLoad)
                   "print(load(function() i = i + 1 return parts[i] end, 'pieces')())"),
               "20\n");
     EXPECT_EQ(Run("print(loadstring('x = = 1'))"), "nil\t[string \"x = = 1\"]:1: unexpected symbol near '='\n");
-    EXPECT_EQ(Run("print(pcall(load, function() return {} end))"), "false\treader function must return a string\n");
+    // A reader that fails fails the load, as Lua's own load does.
+    EXPECT_EQ(Run("print(pcall(load, function() return {} end))"), "true\tnil\treader function must return a string\n");
     folder.Write("plain.lua", "PLAIN = 7");
     EXPECT_EQ(Run("run('" + folder.File("plain.lua") + "') print(PLAIN, math.max(1, 2), string.format('%d', 3))"),
               "7\t2\t3\n");

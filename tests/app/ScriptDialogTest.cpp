@@ -4,17 +4,22 @@
 // as a command script (an unknown word failing it), a typed script's relative
 // paths are of the home folder, and a Lua session on FOGRA39 exports a copy.
 // Scripts run from Execute neither crash the program nor escape the cancel of
-// their progress window, a quit they ask for waits until they and the window
-// have returned, and without a home variable they are kept in the user's own
-// folder, never in the program's.
+// their progress window, a quit they ask for (os.exit too) waits until they
+// and the window have returned and asks about unsaved documents, the commands
+// they send mean the front document rather than the script window, closing
+// every window leaves the log, and without a home variable they are kept in
+// the user's own folder, never in the program's.
 #include "app/scripting/ScriptDialog.h"
 
 #include "AppTestSupport.h"
 #include "DocumentTestSupport.h"
+#include "LuaTestSupport.h"
 #include "app/AppReceivers.h"
 #include "app/documents/DocumentFunctions.h"
+#include "app/documents/TestChartDataTools.h"
 #include "app/scripting/CmdScript.h"
 #include "app/scripting/LuaScript.h"
+#include "app/shell/MainFrame.h"
 #include "filters/Scripting/LuaFilter.h"
 #include "foundation/Settings/ScriptStore.h"
 #include "foundation/System/SysUtils.h"
@@ -443,10 +448,11 @@ TEST_F(ScriptDialog, FailuresOnFilesNameTheFileAndTheLine)
     }
 }
 
-// Lua's library functions with a count, fed counts no table or string has,
-// answer or fail as a script's error; none of them writes past the stack or
-// runs for ever. The library's own unpack wrote far beyond the stack for the
-// first of these.
+// Lua's library functions with a count or a level, fed counts no table or
+// string has and levels no stack has, answer or fail as a script's error;
+// none of them writes past the stack or runs for ever. The library's own
+// unpack wrote far beyond the stack for the first of these, and its traceback
+// wrote a line for each of two thousand million levels for the last.
 TEST_F(ScriptDialog, CountsOutOfRangeAreAnsweredOrRefused)
 {
     TVantarisScriptDialog* dialog = Open();
@@ -466,6 +472,8 @@ TEST_F(ScriptDialog, CountsOutOfRangeAreAnsweredOrRefused)
         {"print(#string.format('%99.99f', 1e308), pcall(string.format, '%100d', 1))",
          "409\tfalse\tinvalid format (width or precision too long)\n"},
         {"print(pcall(select, -2^31, 1))", "false\tbad argument #1 to '?' (index out of range)\n"},
+        {"print(debug.traceback('x', -300000))", "x\nstack traceback:\n"},
+        {"print(debug.traceback('x', 2^31))", "x\nstack traceback:\n"},
     };
     ExpectLogs(dialog, cases);
     dialog->Close();
@@ -475,8 +483,11 @@ TEST_F(ScriptDialog, CountsOutOfRangeAreAnsweredOrRefused)
 // window takes the focus as it opens, and Escape cancels the run, whether
 // the script loops, first tried to take the program's hook away, or keeps a
 // library function busy with a count no table or text has. Ways to run code
-// where no cancel reaches (a finalizer, a hook of the script's) are not
-// offered at all: the script fails at once with an error.
+// where no cancel reaches (a finalizer, also one put through the file
+// handles' __index, a hook of the script's, a precompiled chunk, which Lua
+// undumps unchecked: a damaged one, whose first text claims 2^64 - 1 bytes,
+// asked for that much) are not offered at all: the script fails at once
+// with an error.
 TEST_F(ScriptDialog, ARunIsCancelledFromItsProgressWindowWithEscape)
 {
     TVantarisScriptDialog* dialog = Open();
@@ -510,11 +521,179 @@ TEST_F(ScriptDialog, ARunIsCancelledFromItsProgressWindowWithEscape)
          "[string \"Text\"]:1: attempt to call field 'setmetatable' (a nil value)\n"},
         {"debug.getregistry()['FILE*'].__gc = function() while true do end end",
          "[string \"Text\"]:1: attempt to call field 'getregistry' (a nil value)\n"},
+        {"io.stdout.__index.__gc = function() while true do end end io.open('/dev/null') collectgarbage()",
+         "[string \"Text\"]:1: attempt to index field '__index' (a nil value)\n"},
+        {"print(loadstring(string.dump(function() print('loaded') end)))", "nil\tbinary chunks are not accepted\n"},
+        {"local d = string.dump(function() end)\n"
+         "print(loadstring(d:sub(1, 12) .. string.rep('\\255', 8) .. d:sub(21)))",
+         "nil\tbinary chunks are not accepted\n"},
         {"debug.sethook() while true do end",
          "[string \"Text\"]:1: debug.sethook is not available: the program's hook stops scripts\n"},
     };
     ExpectLogs(dialog, refused);
     dialog->Close();
+}
+
+// A finalizer runs also when Reset closes the state, outside any run: no
+// script can leave one behind, so Reset neither runs a script's code nor
+// quits the program for it.
+TEST_F(ScriptDialog, ResetRunsNoFinalizerOfAScript)
+{
+    TVantarisScriptDialog* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    Execute(dialog, "for _, f in ipairs({io.stdout, io.open('/dev/null')}) do\n"
+                    "  pcall(function() f.__index.__gc = function() print('finalized') keloscript('quit') end end)\n"
+                    "end");
+    EXPECT_EQ(log, "");
+    QTest::mouseClick(UiWidgetOfHandle(dialog->GetItemWindow(6)), Qt::LeftButton);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(log, "");
+    ASSERT_EQ(KelFindNextObject(IsScriptDialog, nullptr), dialog) << "the program quit";
+    dialog->Close();
+}
+
+// The program's standard input is the terminal, or a pipe, it was started
+// from: a script that read it held the program. It reads nothing there.
+TEST_F(ScriptDialog, AScriptReadsNothingFromTheProgramsStandardInput)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    ASSERT_EQ(write(pipeEnds[1], "typed\n", 6), 6);
+    const int kept = dup(STDIN_FILENO);
+    ASSERT_GE(kept, 0);
+    dup2(pipeEnds[0], STDIN_FILENO);
+    close(pipeEnds[0]);
+    TVantarisScriptDialog* dialog = Open();
+    if (dialog != nullptr) {
+        // The state the program builds at its start, as Reset builds it.
+        QTest::mouseClick(UiWidgetOfHandle(dialog->GetItemWindow(6)), Qt::LeftButton);
+        log.clear();
+        Execute(dialog, "print(io.read())");
+        dialog->Close();
+    }
+    close(pipeEnds[1]);
+    dup2(kept, STDIN_FILENO);
+    close(kept);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(log, "nil\n");
+}
+
+// os.exit ended the program at once, and a change of a document with it. It
+// asks for the program's quit as the script's quit does: once the script and
+// its window have returned, the unsaved document is asked about, once; Cancel
+// keeps the program and the change, No quits.
+TEST_F(ScriptDialog, OsExitQuitsThroughTheProgramsQuit)
+{
+    DocumentInstallReceivers();
+    const std::string chart = std::string(VANTARIS_TEST_DATA_DIR) + "/six-patches.ti3";
+    const std::string text =
+        "open('" + chart + "') setcolor(currentdoc(), 0, {[0] = 50, 10, 10}) os.exit(0) print('after the exit')";
+    const auto openWindows = [] {
+        return KelFindNextObject([](TKelObject* o) { return dynamic_cast<TVSColorDialog*>(o) != nullptr; }, nullptr);
+    };
+    const ScriptExitGuard exitGuard;
+    for (const UiButton answer : {UiButton::Cancel, UiButton::No}) {
+        SCOPED_TRACE(answer == UiButton::Cancel ? "Cancel" : "No");
+        MessageBoxes boxes;
+        MessageBoxes::answer = answer;
+        TVantarisScriptDialog* dialog = Open();
+        ASSERT_NE(dialog, nullptr);
+        log.clear();
+        Execute(dialog, text.c_str());
+        EXPECT_EQ(log, "");
+        QTRY_VERIFY_WITH_TIMEOUT(!MessageBoxes::shown.empty(), 10000);
+        if (answer == UiButton::Cancel) {
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            auto* window = dynamic_cast<TVSColorDialog*>(openWindows());
+            ASSERT_NE(window, nullptr);
+            EXPECT_NE(window->GetDocument()->IsModified(), 0);
+            EXPECT_NE(KelFindNextObject(IsScriptDialog, nullptr), nullptr);
+            dialog->Close();
+            CloseAllDocumentWindows();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(KelFindNextObject(IsScriptDialog, nullptr) == nullptr, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(openWindows() == nullptr, 10000);
+        }
+        EXPECT_EQ(MessageBoxes::shown.size(), 1u);
+    }
+}
+
+// The script window is in front while its Execute runs: the commands a
+// script sends to the front window, and the menu items it invokes, mean the
+// front document, as currentdoc() does, never the script window itself.
+TEST_F(ScriptDialog, AScriptsCommandsActOnTheFrontDocument)
+{
+    DocumentInstallReceivers();
+    InstallTestChartDataTools();
+    THandleTC* document = MakeLabDocument(6, 3);
+    ColorValue first{{90, 0, 0}, kColorLab};
+    ASSERT_EQ(document->SetColor(0, first), kStatusOk);
+    TTestChartDialog* chart = OpenWindowOn(document, "chart");
+    ASSERT_NE(chart, nullptr);
+    TVantarisScriptDialog* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    dialog->Activate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return UiGetFrontWindow() == dialog->GetWindow(); }, 10000));
+    const struct {
+        const char* text;
+        double firstL;
+    } sorts[] = {
+        {"#\nmenucmd \"Sort\"\n", 11},
+        {"setcolor(currentdoc(), 0, {[0] = 95, 0, 0}) menucmd('Sort')", 12},
+    };
+    for (const auto& sort : sorts) {
+        SCOPED_TRACE(sort.text);
+        log.clear();
+        MessageBoxes boxes;
+        Execute(dialog, sort.text);
+        EXPECT_EQ(log, "");
+        EXPECT_TRUE(MessageBoxes::shown.empty());
+        EXPECT_EQ(ColorOf(document, 0)[0], sort.firstL);
+    }
+    document->SetModified(0);
+    Execute(dialog, "#\nclose\n");
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(OpenChartWindows().empty());
+    ASSERT_EQ(KelFindNextObject(IsScriptDialog, nullptr), dialog);
+    EXPECT_TRUE(dialog->IsOpen());
+    dialog->Close();
+}
+
+// A script that closes every window (sendcmd 404 to the whole chain) closed
+// the main window's log pane too, which nothing opens again, also when the
+// user then kept an unsaved document. The log stays; the quit alone ends it.
+TEST_F(ScriptDialog, ClosingEveryWindowLeavesTheLog)
+{
+    DocumentInstallReceivers();
+    CMainFrame* frame = CreateMainFrame(nullptr, true, main_->GetFlags(), nullptr);
+    AppSetDialogHost(HostDialogInView);
+    auto* logWindow = new TLogDialog;
+    ASSERT_EQ(HostDialogInView(logWindow, 1, true), kStatusOk);
+    const auto logOpen = [logWindow] { return KelFindObject(logWindow) == logWindow && logWindow->IsOpen(); };
+    for (const UiButton answer : {UiButton::Cancel, UiButton::No}) {
+        SCOPED_TRACE(answer == UiButton::Cancel ? "Cancel" : "No");
+        THandleTC* document = MakeLabDocument(6, 3);
+        document->SetModified(1);
+        ASSERT_NE(OpenWindowOn(document, "changed"), nullptr);
+        TVantarisScriptDialog* dialog = Open();
+        ASSERT_NE(dialog, nullptr);
+        MessageBoxes boxes;
+        MessageBoxes::answer = answer;
+        Execute(dialog, "#\nsendcmd 404 0 0\n");
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(MessageBoxes::shown.size(), 1u);
+        EXPECT_EQ(OpenChartWindows().empty(), answer == UiButton::No);
+        EXPECT_TRUE(logOpen());
+        if (KelFindNextObject(IsScriptDialog, nullptr) != nullptr) dialog->Close();
+        CloseAllDocumentWindows();
+    }
+    // The quit's close ends it.
+    KelDispatchCommand(nullptr, 404, 210);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_FALSE(logOpen());
+    if (logOpen()) logWindow->Close();
+    AppSetDialogHost(nullptr);
+    delete frame;
 }
 
 // The script that asks for the quit, and the window whose Execute ran it,

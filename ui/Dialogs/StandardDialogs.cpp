@@ -102,9 +102,22 @@ StatusCode TLogDialog::DoCommand(TKelEvent* event, int32_t commandCode)
         return SetStatusText(text);
     case kCmdLogWriteText:
         return WriteText(text);
+    case 404:
+        if (event != nullptr && !IsCommandEnabled(event)) return kStatusOk;
+        [[fallthrough]];
     default:
         return TDialog::DoCommand(event, commandCode);
     }
+}
+
+bool TLogDialog::IsCommandEnabled(TKelEvent* event)
+{
+    // Nothing opens the log window again (the main window hosts it): of the
+    // close commands only the quit's (parameter 210) ends it, never one that
+    // a script sends to every window. A close box, where it has one, still
+    // closes it.
+    if (event != nullptr && event->GetCommandCode() == 404 && event->GetParameter() != 210) return false;
+    return TDialog::IsCommandEnabled(event);
 }
 
 StatusCode TLogDialog::ItemHit(TKelEvent* event, int16_t item)

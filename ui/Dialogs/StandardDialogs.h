@@ -40,6 +40,7 @@ class TLogDialog : public TDialog {
 public:
     TLogDialog();
     StatusCode DoCommand(TKelEvent* event, int32_t commandCode) override;
+    bool IsCommandEnabled(TKelEvent* event) override;
     StatusCode ItemHit(TKelEvent* event, int16_t item) override;
     StatusCode OnInitDialog() override;
     StatusCode OnResize() override;
