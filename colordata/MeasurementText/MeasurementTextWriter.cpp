@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "colordata/Charts/ChartReferences.h"
@@ -22,6 +23,7 @@
 #include "colordata/MeasurementText/MeasurementTextWriting.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "colorimetry/Spectra/Spectrum.h"
 #include "foundation/Text/StrUtils.h"
 #include "foundation/Text/Utf16Text.h"
 #include "foundation/System/SysUtils.h"
@@ -41,6 +43,13 @@ constexpr char kDefaultObserver[] = "2";
 // Room for any label the chart layouts make.
 constexpr size_t kLayoutLabelSize = 64;
 
+// The colours of one row as the text read wrote them (see
+// kMeasurementColoursAsWrittenAttribute): the numbers as text and as values.
+struct WrittenColours {
+    std::string xyzText, labText;  // empty when the text had no such group
+    double xyz[3] = {}, lab[3] = {};
+};
+
 // How one set is written.
 struct TextForm {
     bool standard = false;                // the standard chart's form
@@ -48,7 +57,12 @@ struct TextForm {
     const ColorDataSet* device = nullptr; // the second set whose values are written
     bool chartPart = false;               // a part of a chart whose form holds the whole chart
     std::string identifier;               // the first line; empty for an emission block without one
+    bool argyll = false;                  // an ArgyllCMS chart or measurement text
+    bool argyllSpectra = false;           // spectra written as ArgyllCMS writes them (SPEC_, percent)
     bool rgbInPercent = false;            // an ArgyllCMS text: RGB written from 0 to 100
+    ColorDataType spectraColours = kColorNone;  // the colours written beside the spectra
+    bool quotedNames = false;             // names as quoted text (ArgyllCMS's SAMPLE_LOC)
+    std::unordered_map<int32_t, WrittenColours> written;  // by sample number
 };
 
 const char* Attribute(const ColorDataSet* set, const char* key)
@@ -171,6 +185,55 @@ std::string FileIdentifier(const ColorDataSet* set, const TextForm& form, bool e
     return identifier;
 }
 
+// ArgyllCMS reads the colours of a measurement from the columns its
+// COLOR_REP names ("CMYK_XYZ"): spectra written in its form carry those
+// colours beside them, computed from the spectra.
+ColorDataType SpectraColours(const ColorDataSet* set, const TextForm& form)
+{
+    if (!form.argyll || set->colorSpace != kColorSpkt || set->extraColumnCount > 0) return kColorNone;
+    const std::string_view rep = DataSetGetAttribute(set, "COLOR_REP", "");
+    const std::string_view colours = rep.substr(rep.find('_') == std::string_view::npos ? 0 : rep.find('_') + 1);
+    if (colours == "XYZ") return kColorXYZ;
+    if (colours == "LAB") return kColorLab;
+    return kColorNone;
+}
+
+// Three numbers of a text as written, read as values; false unless there
+// are exactly three.
+bool ParseWrittenTriple(std::string_view text, double* values)
+{
+    for (int c = 0; c < 3; ++c) {
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        const size_t end = std::min(text.find(' '), text.size());
+        if (end == 0 || !MeasurementParseValue(text.substr(0, end), &values[c])) return false;
+        text.remove_prefix(end);
+    }
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// The colours as the text read wrote them, by sample number (the first row
+// of a number only).
+void ReadWrittenColours(const ColorDataSet* set, TextForm* form)
+{
+    if (!ColorIsColorimetric(set->colorSpace) || set->extraColumnCount > 0) return;
+    std::string_view rows = DataSetGetAttribute(set, kMeasurementColoursAsWrittenAttribute, "");
+    while (!rows.empty()) {
+        const size_t end = std::min(rows.find('\n'), rows.size());
+        const std::string_view row = rows.substr(0, end);
+        rows.remove_prefix(std::min(end + 1, rows.size()));
+        const size_t tab1 = row.find('\t');
+        const size_t tab2 = tab1 == std::string_view::npos ? tab1 : row.find('\t', tab1 + 1);
+        int32_t sample = 0;
+        if (tab2 == std::string_view::npos || !MeasurementParseInteger(row.substr(0, tab1), &sample)) continue;
+        WrittenColours colours;
+        const std::string_view xyz = row.substr(tab1 + 1, tab2 - tab1 - 1);
+        const std::string_view lab = row.substr(tab2 + 1);
+        if (xyz != "-" && ParseWrittenTriple(xyz, colours.xyz)) colours.xyzText = xyz;
+        if (lab != "-" && ParseWrittenTriple(lab, colours.lab)) colours.labText = lab;
+        if (!colours.xyzText.empty() || !colours.labText.empty()) form->written.emplace(sample, std::move(colours));
+    }
+}
+
 // The standard form needs the chart's CMYK values of every patch; a set with
 // a patch the chart does not have is written in the own form instead, which
 // keeps all its data and claims no device values. The ECI 2002 form holds the
@@ -200,7 +263,13 @@ bool ChooseForm(const ColorDataSet* set, const ColorDataSet* second, bool emissi
         form->device = second;
     }
     form->identifier = FileIdentifier(set, *form, emission);
-    form->rgbInPercent = MeasurementIsArgyllIdentifier(form->identifier);
+    form->argyll = MeasurementIsArgyllIdentifier(form->identifier);
+    form->argyllSpectra = !form->standard && (form->argyll || MeasurementIsArgyllSpectrumIdentifier(form->identifier));
+    form->rgbInPercent = form->argyll && Attribute(set, kMeasurementRgbAsWrittenAttribute) == nullptr;
+    form->spectraColours = SpectraColours(set, *form);
+    // ArgyllCMS takes locations only as quoted text.
+    form->quotedNames = std::strcmp(DataSetGetAttribute(set, kMeasurementNameFieldAttribute, ""), "SAMPLE_LOC") == 0;
+    ReadWrittenColours(set, form);
     return true;
 }
 
@@ -248,7 +317,26 @@ bool HoldsValueBeyondReflectance(const ColorDataSet* set)
     return false;
 }
 
-void AppendMeasurementLines(std::string& out, const ColorDataSet* set)
+// The scale spectra are written in for ArgyllCMS: percent in its
+// measurement files, as fractions in a spectrum file (which states it).
+double ArgyllSpectralScale(const TextForm& form) { return form.argyll ? kMeasurementPercentMaximum : 1.0; }
+
+// The spectral layout ArgyllCMS needs to read spectra: the bands written,
+// and their scale.
+void AppendArgyllSpectralLines(std::string& out, const TextForm& form)
+{
+    static const char* const kKeys[] = {"SPECTRAL_BANDS", "SPECTRAL_START_NM", "SPECTRAL_END_NM", "SPECTRAL_NORM"};
+    const std::string values[] = {std::to_string(kSpectrumBands), std::to_string(kMeasurementSpectralFirst),
+                                  std::to_string(kMeasurementSpectralFirst +
+                                                 kMeasurementSpectralStep * (kSpectrumBands - 1)),
+                                  std::to_string(int(ArgyllSpectralScale(form)))};
+    for (size_t k = 0; k < std::size(kKeys); ++k) {
+        AppendKeyLine(out, "KEYWORD", '\t', kKeys[k]);
+        AppendKeyLine(out, kKeys[k], '\t', values[k].c_str());
+    }
+}
+
+void AppendMeasurementLines(std::string& out, const ColorDataSet* set, const TextForm& form)
 {
     const bool spectral = set->colorSpace == kColorSpkt;
     if (!spectral && !ColorIsColorimetric(set->colorSpace)) return;
@@ -258,6 +346,10 @@ void AppendMeasurementLines(std::string& out, const ColorDataSet* set)
     if (!spectral) return;
     AppendKeyLine(out, "ILLUMINATION_NAME", '\t', DataSetGetAttribute(set, "ILLUMINATION_NAME", kDefaultIllumination));
     AppendKeyLine(out, "OBSERVER_ANGLE", '\t', DataSetGetAttribute(set, "OBSERVER_ANGLE", kDefaultObserver));
+    if (form.argyllSpectra) {
+        AppendArgyllSpectralLines(out, form);
+        return;
+    }
     // Reflectance values beyond any reflectance read back only with their
     // scale stated (else they are taken for percent without their norm):
     // a fluorescent sample, a light not marked as emission.
@@ -285,7 +377,7 @@ void AppendHeaderBlock(std::string& out, const ColorDataSet* set, const TextForm
     AppendMulticolourKeys(out, set);
     for (const char* key : kMeasurementTrailingKeys) AppendAttributeLine(out, set, key);
     AppendCreatedLine(out, set);
-    AppendMeasurementLines(out, set);
+    AppendMeasurementLines(out, set, form);
 }
 
 // True when the header written from headerStart on has a line of the key.
@@ -372,6 +464,9 @@ std::string ColorRepOf(const ColorDataSet* set, const TextForm& form, std::strin
     const char* deviceName = device != kColorNone ? ColorRepName(device) : "";
     if (set->extraColumnCount > 0 || values == nullptr || deviceName == nullptr) return std::string(original);
     std::string rep = RepSpelling(first, deviceName);
+    // A chart not yet measured names its device values only (its colours
+    // are expectations): so it stays while they are written.
+    if (separator == std::string_view::npos && !rep.empty() && rep == first) return rep;
     if (!rep.empty()) rep += '_';
     if (ColorIsColorimetric(set->colorSpace) || set->colorSpace == kColorSpkt) {
         rep += last == "XYZ" ? "XYZ" : "LAB";
@@ -445,10 +540,33 @@ void AppendColumnName(std::string& out, const std::string& name)
     for (char c : text) out += IsTokenBreak(c) ? '_' : c;
 }
 
+// The columns of a space in the text's terms: ArgyllCMS names grey device
+// values GRAY_K and spectral bands SPEC_380 ...; every other text as the
+// naming rule gives.
+int32_t AppendSpaceFields(std::string& fields, ColorDataType space, const TextForm& form)
+{
+    if (form.argyll && space == kColorGray) {
+        fields += "\tGRAY_K";
+        return 1;
+    }
+    if (form.argyllSpectra && space == kColorSpkt) {
+        for (int32_t band = 0; band < kSpectrumBands; ++band) {
+            fields += "\tSPEC_";
+            AppendInt(fields, kMeasurementSpectralFirst + band * kMeasurementSpectralStep);
+        }
+        return kSpectrumBands;
+    }
+    return MeasurementTextAppendFieldNames(fields, space, form.standard);
+}
+
 int32_t AppendDeviceFields(std::string& fields, const TextForm& form)
 {
     if (form.chart != kChartTableNone) return MeasurementTextAppendFieldNames(fields, kColorCMYK, true);
-    if (form.device != nullptr) return MeasurementTextAppendFieldNames(fields, form.device->colorSpace, false);
+    if (form.device != nullptr) {
+        TextForm own = form;
+        own.standard = false;
+        return AppendSpaceFields(fields, form.device->colorSpace, own);
+    }
     return 0;
 }
 
@@ -462,7 +580,10 @@ int32_t AppendValueFields(std::string& fields, const ColorDataSet* set, const Te
         fields += "\tXYZ_X\tXYZ_Y\tXYZ_Z\tLAB_L\tLAB_A\tLAB_B";
         return 6;
     }
-    return MeasurementTextAppendFieldNames(fields, set->colorSpace, form.standard);
+    const int32_t count = AppendSpaceFields(fields, set->colorSpace, form);
+    if (form.spectraColours == kColorXYZ) fields += "\tXYZ_X\tXYZ_Y\tXYZ_Z";
+    if (form.spectraColours == kColorLab) fields += "\tLAB_L\tLAB_A\tLAB_B";
+    return count + (form.spectraColours != kColorNone ? 3 : 0);
 }
 
 // The sample ID column as the text read named it: the standard form and a
@@ -630,20 +751,22 @@ int SpectralDecimals(double value)
     return decimals;
 }
 
-bool AppendSpectralValues(std::string& out, const double* values, int32_t count)
+bool AppendSpectralValues(std::string& out, const double* values, int32_t count, double scale)
 {
     for (int32_t c = 0; c < count; ++c)
-        if (!AppendNumber(out, values[c], SpectralDecimals(values[c]))) return false;
+        if (!AppendNumber(out, values[c] * scale, SpectralDecimals(values[c] * scale))) return false;
     return true;
 }
 
-// RGB values on the program's scale of 255, written in percent to an
-// ArgyllCMS text, with the four decimals ArgyllCMS gives them (two would
-// round a 16-bit device value by several steps).
-bool AppendRgbPercent(std::string& out, const double* values, int32_t count)
+// RGB values of an ArgyllCMS text, with the four decimals ArgyllCMS gives
+// them (two would round a 16-bit device value by several steps): from the
+// program's scale of 255 in percent, or as they stand where the text held
+// them so.
+bool AppendArgyllRgb(std::string& out, const double* values, int32_t count, bool percent)
 {
+    const double scale = percent ? kMeasurementPercentMaximum / kMeasurementRgbMaximum : 1.0;
     for (int32_t c = 0; c < count; ++c)
-        if (!AppendNumber(out, values[c] * kMeasurementPercentMaximum / kMeasurementRgbMaximum, 4)) return false;
+        if (!AppendNumber(out, values[c] * scale, 4)) return false;
     return true;
 }
 
@@ -652,8 +775,11 @@ bool AppendRgbPercent(std::string& out, const double* values, int32_t count)
 // decimals.
 bool AppendChannelValues(std::string& out, const double* values, const ColorDataSet* owner, const TextForm& form)
 {
-    if (owner->colorSpace == kColorSpkt) return AppendSpectralValues(out, values, owner->channelCount);
-    if (owner->colorSpace == kColorRGB && form.rgbInPercent) return AppendRgbPercent(out, values, owner->channelCount);
+    if (owner->colorSpace == kColorSpkt)
+        return AppendSpectralValues(out, values, owner->channelCount,
+                                    form.argyllSpectra ? ArgyllSpectralScale(form) : 1.0);
+    if (owner->colorSpace == kColorRGB && form.argyll)
+        return AppendArgyllRgb(out, values, owner->channelCount, form.rgbInPercent);
     return AppendValues(out, values, owner->channelCount, 2);
 }
 
@@ -666,6 +792,58 @@ bool AppendDeviceValues(std::string& out, const ColorDataSet* set, int32_t index
     }
     if (form.device != nullptr) return AppendChannelValues(out, DataSetPatchValues(form.device, index), form.device, form);
     return true;
+}
+
+bool SameValues(const double* a, const double* b)
+{
+    // The conversion there and back errs by a few units of the last place.
+    constexpr double kRelative = 1e-9;
+    for (int c = 0; c < 3; ++c)
+        if (!(std::fabs(a[c] - b[c]) <= kRelative * std::max(1.0, std::fabs(b[c])))) return false;
+    return true;
+}
+
+// The colours of the text read for a patch whose colour is still the one
+// read (its XYZ or its Lab the text's), else null.
+const WrittenColours* WrittenColoursOf(const ColorDataSet* set, int32_t index, const TextForm& form,
+                                       const double* xyz, const double* lab)
+{
+    if (form.written.empty()) return nullptr;
+    const auto found = form.written.find(set->patches[index].sampleNumber);
+    if (found == form.written.end()) return nullptr;
+    const WrittenColours& colours = found->second;
+    const bool same = (!colours.xyzText.empty() && SameValues(xyz, colours.xyz)) ||
+                      (!colours.labText.empty() && SameValues(lab, colours.lab));
+    return same ? &colours : nullptr;
+}
+
+void AppendWrittenTriple(std::string& out, const std::string& text)
+{
+    size_t start = 0;
+    for (int c = 0; c < 3; ++c) {
+        while (text[start] == ' ') ++start;
+        const size_t end = std::min(text.find(' ', start), text.size());
+        out += '\t';
+        out.append(text, start, end - start);
+        start = end;
+    }
+}
+
+// XYZ and Lab of a patch: as the text read wrote them where the patch is
+// unchanged, so that a measurement reads back as it was written; otherwise
+// with two decimals.
+bool AppendColours(std::string& out, const double* xyz, const double* lab, const WrittenColours* written)
+{
+    if (written != nullptr && !written->xyzText.empty()) {
+        AppendWrittenTriple(out, written->xyzText);
+    } else if (!AppendValues(out, xyz, 3, 2)) {
+        return false;
+    }
+    if (written != nullptr && !written->labText.empty()) {
+        AppendWrittenTriple(out, written->labText);
+        return true;
+    }
+    return AppendValues(out, lab, 3, 2);
 }
 
 // A value that is no finite number, also one that only the conversion to XYZ
@@ -684,9 +862,15 @@ bool AppendPatchValues(std::string& out, const ColorDataSet* set, int32_t index,
             ColorConvertCIE(set->colorSpace, values, kColorLab, lab) != kStatusOk) {
             return false;
         }
-        return AppendValues(out, xyz, 3, 2) && AppendValues(out, lab, 3, 2);
+        return AppendColours(out, xyz, lab, WrittenColoursOf(set, index, form, xyz, lab));
     }
-    return AppendChannelValues(out, values, set, form);
+    if (!AppendChannelValues(out, values, set, form)) return false;
+    if (form.spectraColours == kColorNone) return true;
+    Spectrum spectrum;
+    std::copy(values, values + kSpectrumBands, spectrum.begin());
+    double colour[3];
+    return SpectrumToColor(&spectrum, nullptr, nullptr, form.spectraColours, colour) == kStatusOk &&
+           AppendValues(out, colour, 3, 2);
 }
 
 // Sample IDs that were text are written as text (AppendTextId), each the
@@ -706,7 +890,11 @@ bool AppendRows(std::string& out, const ColorDataSet* set, const TextForm& form)
         out += '\r';
         PatchLabel(set, i, textIds, label);
         token.clear();
-        AppendLabelToken(token, label);
+        if (form.quotedNames) {
+            token = '"' + label + '"';
+        } else {
+            AppendLabelToken(token, label);
+        }
         if (textIds) AppendTextId(id, label, token);
         // The reader numbers a sample ID that is a whole number so, any
         // other by its row.
@@ -739,6 +927,22 @@ void CollectChangedNames(const ColorDataSet* set, std::vector<std::string>& name
     if (set->extraColumnCount == 0 && set->emission != nullptr) CollectChangedNames(set->emission, names);
 }
 
+// The tables that followed the first in the text read, as they were written,
+// with the text's line ends.
+void AppendFollowingTables(std::string& out, const ColorDataSet* set)
+{
+    const char* tables = Attribute(set, kMeasurementFollowingTablesAttribute);
+    if (tables == nullptr || tables[0] == '\0') return;
+    std::string text;
+    StrAppendAsUtf8(text, tables);
+    out += '\r';
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i] == '\n' ? '\r' : text[i];
+    }
+    if (out.back() != '\r') out += '\r';
+}
+
 // A guess of the text's size, so that the buffer grows rarely.
 size_t EstimatedSize(const ColorDataSet* set, int32_t fieldCount)
 {
@@ -752,7 +956,9 @@ bool MeasurementTextCompose(const ColorDataSet* set, const ColorDataSet* second,
     TextForm form;
     if (!ChooseForm(set, second, emission, &form)) return false;
     const char* sampleField = SampleFieldName(set, form);
-    std::string fields = std::string(sampleField) + "\tSAMPLE_NAME";
+    const char* nameField = DataSetGetAttribute(set, kMeasurementNameFieldAttribute, "SAMPLE_NAME");
+    if (std::strcmp(nameField, "SAMPLE_LOC") != 0) nameField = "SAMPLE_NAME";
+    std::string fields = std::string(sampleField) + "\t" + nameField;
     const int32_t fieldCount = 2 + AppendDeviceFields(fields, form) + AppendValueFields(fields, set, form);
     out.reserve(out.size() + EstimatedSize(set, fieldCount));
 
@@ -763,7 +969,9 @@ bool MeasurementTextCompose(const ColorDataSet* set, const ColorDataSet* second,
     if (!emission) AppendKeptKeywords(out, headerStart, set, form);
     // SAMPLE_ID is a field every reader of the format knows.
     if (std::strcmp(sampleField, "SampleID") == 0) out += "KEYWORD\t\"SampleID\"\r";
-    out += "KEYWORD\t\"SAMPLE_NAME\"\rNUMBER_OF_FIELDS\t";
+    out += "KEYWORD\t\"";
+    out += nameField;
+    out += "\"\rNUMBER_OF_FIELDS\t";
     AppendInt(out, fieldCount);
     out += "\rBEGIN_DATA_FORMAT\r";
     out += fields;
@@ -777,6 +985,8 @@ bool MeasurementTextCompose(const ColorDataSet* set, const ColorDataSet* second,
         out += "\rBEGIN_DATA_EMISSION\r";
         if (!MeasurementTextCompose(set->emission, nullptr, true, out)) return false;
         out += "END_DATA_EMISSION\r";
+    } else if (!emission) {
+        AppendFollowingTables(out, set);
     }
     return true;
 }
