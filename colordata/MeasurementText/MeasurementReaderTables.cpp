@@ -28,8 +28,6 @@ const MeasurementGroupField kMeasurementGroupFields[kMeasurementGroupFieldCount]
     {"LabK_L", kColorLabK},
     {"densC", kColorDens},
     {"GRAY", kColorGray},
-    // ArgyllCMS's grey device values, K in percent.
-    {"GRAY_K", kColorGray},
     {"2CLR_1", kColor2CLR},
     {"3CLR_1", kColor3CLR},
     {"4CLR_1", kColor4CLR},

@@ -17,7 +17,7 @@ struct MeasurementGroupField {
     const char* firstField;  // matched ignoring case
     ColorDataType colorSpace;
 };
-inline constexpr int32_t kMeasurementGroupFieldCount = 33;
+inline constexpr int32_t kMeasurementGroupFieldCount = 32;
 extern const MeasurementGroupField kMeasurementGroupFields[kMeasurementGroupFieldCount];
 
 // The device spaces, in the order the device-data readers try them.

@@ -60,6 +60,8 @@ int32_t HeaderKeyIndex(std::string_view token)
 
 ColorDataType GroupOfField(std::string_view name)
 {
+    // ArgyllCMS names grey device values (K in percent) so.
+    if (MeasurementEqualsNoCase(name, "GRAY_K")) return kColorGray;
     for (const MeasurementGroupField& entry : kMeasurementGroupFields)
         if (MeasurementEqualsNoCase(name, entry.firstField)) return entry.colorSpace;
     return 0;

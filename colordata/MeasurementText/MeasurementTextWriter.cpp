@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "colordata/Charts/ChartReferences.h"
@@ -21,6 +20,7 @@
 #include "colordata/MeasurementText/MeasurementTextNumbers.h"
 #include "colordata/MeasurementText/MeasurementTextTables.h"
 #include "colordata/MeasurementText/MeasurementTextWriting.h"
+#include "colordata/MeasurementText/MeasurementWrittenColours.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "colorimetry/Spectra/Spectrum.h"
@@ -43,13 +43,6 @@ constexpr char kDefaultObserver[] = "2";
 // Room for any label the chart layouts make.
 constexpr size_t kLayoutLabelSize = 64;
 
-// The colours of one row as the text read wrote them (see
-// kMeasurementColoursAsWrittenAttribute): the numbers as text and as values.
-struct WrittenColours {
-    std::string xyzText, labText;  // empty when the text had no such group
-    double xyz[3] = {}, lab[3] = {};
-};
-
 // How one set is written.
 struct TextForm {
     bool standard = false;                // the standard chart's form
@@ -62,7 +55,7 @@ struct TextForm {
     bool rgbInPercent = false;            // an ArgyllCMS text: RGB written from 0 to 100
     ColorDataType spectraColours = kColorNone;  // the colours written beside the spectra
     bool quotedNames = false;             // names as quoted text (ArgyllCMS's SAMPLE_LOC)
-    std::unordered_map<int32_t, WrittenColours> written;  // by sample number
+    MeasurementWrittenColours written;    // the colours as the text read wrote them
 };
 
 const char* Attribute(const ColorDataSet* set, const char* key)
@@ -198,42 +191,6 @@ ColorDataType SpectraColours(const ColorDataSet* set, const TextForm& form)
     return kColorNone;
 }
 
-// Three numbers of a text as written, read as values; false unless there
-// are exactly three.
-bool ParseWrittenTriple(std::string_view text, double* values)
-{
-    for (int c = 0; c < 3; ++c) {
-        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-        const size_t end = std::min(text.find(' '), text.size());
-        if (end == 0 || !MeasurementParseValue(text.substr(0, end), &values[c])) return false;
-        text.remove_prefix(end);
-    }
-    return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
-// The colours as the text read wrote them, by sample number (the first row
-// of a number only).
-void ReadWrittenColours(const ColorDataSet* set, TextForm* form)
-{
-    if (!ColorIsColorimetric(set->colorSpace) || set->extraColumnCount > 0) return;
-    std::string_view rows = DataSetGetAttribute(set, kMeasurementColoursAsWrittenAttribute, "");
-    while (!rows.empty()) {
-        const size_t end = std::min(rows.find('\n'), rows.size());
-        const std::string_view row = rows.substr(0, end);
-        rows.remove_prefix(std::min(end + 1, rows.size()));
-        const size_t tab1 = row.find('\t');
-        const size_t tab2 = tab1 == std::string_view::npos ? tab1 : row.find('\t', tab1 + 1);
-        int32_t sample = 0;
-        if (tab2 == std::string_view::npos || !MeasurementParseInteger(row.substr(0, tab1), &sample)) continue;
-        WrittenColours colours;
-        const std::string_view xyz = row.substr(tab1 + 1, tab2 - tab1 - 1);
-        const std::string_view lab = row.substr(tab2 + 1);
-        if (xyz != "-" && ParseWrittenTriple(xyz, colours.xyz)) colours.xyzText = xyz;
-        if (lab != "-" && ParseWrittenTriple(lab, colours.lab)) colours.labText = lab;
-        if (!colours.xyzText.empty() || !colours.labText.empty()) form->written.emplace(sample, std::move(colours));
-    }
-}
-
 // The standard form needs the chart's CMYK values of every patch; a set with
 // a patch the chart does not have is written in the own form instead, which
 // keeps all its data and claims no device values. The ECI 2002 form holds the
@@ -269,7 +226,8 @@ bool ChooseForm(const ColorDataSet* set, const ColorDataSet* second, bool emissi
     form->spectraColours = SpectraColours(set, *form);
     // ArgyllCMS takes locations only as quoted text.
     form->quotedNames = std::strcmp(DataSetGetAttribute(set, kMeasurementNameFieldAttribute, ""), "SAMPLE_LOC") == 0;
-    ReadWrittenColours(set, form);
+    if (ColorIsColorimetric(set->colorSpace) && set->extraColumnCount == 0)
+        form->written = MeasurementReadWrittenColours(set);
     return true;
 }
 
@@ -794,29 +752,6 @@ bool AppendDeviceValues(std::string& out, const ColorDataSet* set, int32_t index
     return true;
 }
 
-bool SameValues(const double* a, const double* b)
-{
-    // The conversion there and back errs by a few units of the last place.
-    constexpr double kRelative = 1e-9;
-    for (int c = 0; c < 3; ++c)
-        if (!(std::fabs(a[c] - b[c]) <= kRelative * std::max(1.0, std::fabs(b[c])))) return false;
-    return true;
-}
-
-// The colours of the text read for a patch whose colour is still the one
-// read (its XYZ or its Lab the text's), else null.
-const WrittenColours* WrittenColoursOf(const ColorDataSet* set, int32_t index, const TextForm& form,
-                                       const double* xyz, const double* lab)
-{
-    if (form.written.empty()) return nullptr;
-    const auto found = form.written.find(set->patches[index].sampleNumber);
-    if (found == form.written.end()) return nullptr;
-    const WrittenColours& colours = found->second;
-    const bool same = (!colours.xyzText.empty() && SameValues(xyz, colours.xyz)) ||
-                      (!colours.labText.empty() && SameValues(lab, colours.lab));
-    return same ? &colours : nullptr;
-}
-
 void AppendWrittenTriple(std::string& out, const std::string& text)
 {
     size_t start = 0;
@@ -832,8 +767,11 @@ void AppendWrittenTriple(std::string& out, const std::string& text)
 // XYZ and Lab of a patch: as the text read wrote them where the patch is
 // unchanged, so that a measurement reads back as it was written; otherwise
 // with two decimals.
-bool AppendColours(std::string& out, const double* xyz, const double* lab, const WrittenColours* written)
+bool AppendColours(std::string& out, const double* xyz, const double* lab, const MeasurementWrittenColour* written)
 {
+    // A colour that is no finite number has no text, read or not.
+    for (int c = 0; c < 3; ++c)
+        if (!std::isfinite(xyz[c]) || !std::isfinite(lab[c])) return false;
     if (written != nullptr && !written->xyzText.empty()) {
         AppendWrittenTriple(out, written->xyzText);
     } else if (!AppendValues(out, xyz, 3, 2)) {
@@ -862,7 +800,8 @@ bool AppendPatchValues(std::string& out, const ColorDataSet* set, int32_t index,
             ColorConvertCIE(set->colorSpace, values, kColorLab, lab) != kStatusOk) {
             return false;
         }
-        return AppendColours(out, xyz, lab, WrittenColoursOf(set, index, form, xyz, lab));
+        return AppendColours(out, xyz, lab,
+                             MeasurementWrittenColourOf(form.written, set->patches[index].sampleNumber, xyz, lab));
     }
     if (!AppendChannelValues(out, values, set, form)) return false;
     if (form.spectraColours == kColorNone) return true;

@@ -493,10 +493,11 @@ TEST(MeasurementTextArgyllFiles, MeasuredNumbersReadBackAsWritten)
         const Table written = FirstTable(saved);
         ASSERT_EQ(written.rows.size(), source.rows.size());
         for (size_t i = 0; i < source.rows.size(); ++i)
-            for (const char* field : {"XYZ_X", "XYZ_Y", "XYZ_Z", "LAB_L", "LAB_A", "LAB_B"})
-                if (source.Column(field) >= 0)
-                    ASSERT_EQ(std::atof(written.Cell(i, field).c_str()), std::atof(source.Cell(i, field).c_str()))
-                        << "row " << i << " " << field;
+            for (const char* field : {"XYZ_X", "XYZ_Y", "XYZ_Z", "LAB_L", "LAB_A", "LAB_B"}) {
+                if (source.Column(field) < 0) continue;
+                ASSERT_EQ(std::atof(written.Cell(i, field).c_str()), std::atof(source.Cell(i, field).c_str()))
+                    << "row " << i << " " << field;
+            }
         // Saved again, the data stays as it is (and so does all of the text
         // from then on).
         const std::string again = OpenAndSave(folder, "again-" + c.name, saved);
