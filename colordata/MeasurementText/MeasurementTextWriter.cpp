@@ -499,11 +499,12 @@ void AppendColumnName(std::string& out, const std::string& name)
 }
 
 // The columns of a space in the text's terms: ArgyllCMS names grey device
-// values GRAY_K and spectral bands SPEC_380 ...; every other text as the
+// values (K in percent, greyK true) GRAY_K and spectral bands SPEC_380 ...;
+// every other text, and grey values of another kind (a lightness), as the
 // naming rule gives.
-int32_t AppendSpaceFields(std::string& fields, ColorDataType space, const TextForm& form)
+int32_t AppendSpaceFields(std::string& fields, ColorDataType space, const TextForm& form, bool greyK)
 {
-    if (form.argyll && space == kColorGray) {
+    if (form.argyll && greyK && space == kColorGray) {
         fields += "\tGRAY_K";
         return 1;
     }
@@ -523,7 +524,7 @@ int32_t AppendDeviceFields(std::string& fields, const TextForm& form)
     if (form.device != nullptr) {
         TextForm own = form;
         own.standard = false;
-        return AppendSpaceFields(fields, form.device->colorSpace, own);
+        return AppendSpaceFields(fields, form.device->colorSpace, own, true);
     }
     return 0;
 }
@@ -538,7 +539,10 @@ int32_t AppendValueFields(std::string& fields, const ColorDataSet* set, const Te
         fields += "\tXYZ_X\tXYZ_Y\tXYZ_Z\tLAB_L\tLAB_A\tLAB_B";
         return 6;
     }
-    const int32_t count = AppendSpaceFields(fields, set->colorSpace, form);
+    // Grey values are K where COLOR_REP says the text holds K ("K_XYZ").
+    const std::string_view rep = DataSetGetAttribute(set, "COLOR_REP", "");
+    const bool greyK = rep.substr(0, rep.find('_')) == "K";
+    const int32_t count = AppendSpaceFields(fields, set->colorSpace, form, greyK);
     if (form.spectraColours == kColorXYZ) fields += "\tXYZ_X\tXYZ_Y\tXYZ_Z";
     if (form.spectraColours == kColorLab) fields += "\tLAB_L\tLAB_A\tLAB_B";
     return count + (form.spectraColours != kColorNone ? 3 : 0);

@@ -333,6 +333,22 @@ TEST(MeasurementTextArgyllFiles, GreyDeviceValuesKeepTheirColumnAndRepresentatio
     for (size_t i = 0; i < source.rows.size(); ++i)
         EXPECT_NEAR(std::atof(written.Cell(i, "GRAY_K").c_str()), std::atof(source.Cell(i, "GRAY_K").c_str()), 0.005);
 
+    // Grey values that are no K (a lightness made of colours) keep the
+    // program's name for them; K values alone stay K.
+    const std::string measured = "CTI3\nCOLOR_REP \"CMYK_LAB\"\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\n"
+                                 "SAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS 1\nBEGIN_DATA\n"
+                                 "1 50 0 0\nEND_DATA\n";
+    measurement_reader_test::ParseResult lightness = ParseAs(measured, kColorLab);
+    ASSERT_EQ(lightness.status, kStatusOk);
+    ASSERT_EQ(DataSetConvertWith(lightness.set.get(), kColorGray, nullptr), kStatusOk);
+    EXPECT_EQ(FirstTable(SavedText(lightness.set.get())).Column("GRAY"), 2);
+    const std::string inks = "CTI1\nCOLOR_REP \"K\"\nNUMBER_OF_FIELDS 2\nBEGIN_DATA_FORMAT\nSAMPLE_ID GRAY_K\n"
+                             "END_DATA_FORMAT\nNUMBER_OF_SETS 2\nBEGIN_DATA\n1 0\n2 73.4694\nEND_DATA\n";
+    measurement_reader_test::ParseResult k = ParseAs(inks);
+    ASSERT_EQ(k.status, kStatusOk);
+    ASSERT_EQ(k.set->colorSpace, kColorGray);
+    EXPECT_EQ(FirstTable(SavedText(k.set.get())).Cell(1, "GRAY_K"), "73.47");
+
     if (HaveTool("colprof")) {
         // colprof makes no profile of a grey chart; it says so of the saved
         // chart in the words it says it of the original.
