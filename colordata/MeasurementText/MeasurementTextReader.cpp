@@ -674,8 +674,10 @@ private:
         if (!followingTables_.empty())
             status = DataSetSetAttribute(set_.get(), kMeasurementFollowingTablesAttribute,
                                          std::string(followingTables_).c_str());
-        if (status == kStatusOk && !coloursAsWritten_.empty() && chart_ != NamedChart::Wedge)
-            status = DataSetSetAttribute(set_.get(), kMeasurementColoursAsWrittenAttribute, coloursAsWritten_.c_str());
+        if (status == kStatusOk && !coloursAsWritten_.empty() && chart_ != NamedChart::Wedge) {
+            const std::string rows = (groupSpace_ == kColorXYZ ? "XYZ\n" : "LAB\n") + coloursAsWritten_;
+            status = DataSetSetAttribute(set_.get(), kMeasurementColoursAsWrittenAttribute, rows.c_str());
+        }
         return status;
     }
 

@@ -88,9 +88,10 @@ inline constexpr const char* kMeasurementNameFieldAttribute = "SAMPLE NAME FIELD
 // saved set carries them after its own.
 inline constexpr const char* kMeasurementFollowingTablesAttribute = "FOLLOWING TABLES";
 
-// The colours of each row as the text wrote them (the XYZ and Lab columns,
-// each "-" when absent), one line "<sample number>\t<X Y Z>\t<L a b>" per
-// row: a patch whose colour is still the one read is written with the
+// The colours of each row as the text wrote them: a first line naming the
+// group the set's colours were read from ("XYZ" or "LAB"), then one line
+// "<sample number>\t<X Y Z>\t<L a b>" per row (each group "-" when
+// absent). A patch whose colour is still the one read is written with the
 // numbers read, in the decimals they had, rather than a conversion of the
 // other group rounded to two decimals.
 inline constexpr const char* kMeasurementColoursAsWrittenAttribute = "COLOURS AS WRITTEN";

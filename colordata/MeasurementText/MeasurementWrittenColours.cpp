@@ -39,6 +39,10 @@ MeasurementWrittenColours MeasurementReadWrittenColours(const ColorDataSet* set)
 {
     MeasurementWrittenColours colours;
     std::string_view rows = DataSetGetAttribute(set, kMeasurementColoursAsWrittenAttribute, "");
+    const std::string_view readAs = rows.substr(0, rows.find('\n'));
+    const ColorDataType space = readAs == "XYZ" ? kColorXYZ : readAs == "LAB" ? kColorLab : kColorNone;
+    if (space == kColorNone || (set->colorSpace != space && set->colorSpace != kColorLab)) return colours;
+    rows.remove_prefix(std::min(readAs.size() + 1, rows.size()));
     while (!rows.empty()) {
         const size_t end = std::min(rows.find('\n'), rows.size());
         const std::string_view row = rows.substr(0, end);

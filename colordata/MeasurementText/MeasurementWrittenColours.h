@@ -18,7 +18,10 @@ struct MeasurementWrittenColour {
 // By sample number (the first row of a number only).
 using MeasurementWrittenColours = std::unordered_map<int32_t, MeasurementWrittenColour>;
 
-// The colours the set keeps as its text wrote them; empty for none.
+// The colours the set keeps as its text wrote them; empty for none, and for
+// a set whose values are no longer those read: values are the text's in the
+// space they were read in, and in Lab (every document's space, converted on
+// reading); a set converted into another space holds that conversion.
 MeasurementWrittenColours MeasurementReadWrittenColours(const ColorDataSet* set);
 // The written colour of the patch of that sample number whose colour is
 // still the one read (its XYZ or its Lab the text's, within the error of a

@@ -531,6 +531,20 @@ TEST(MeasurementTextArgyllFiles, MeasuredNumbersReadBackAsWritten)
         EXPECT_LT(std::atof(check.output.c_str() + at + 7), 0.01) << check.output;
     }
 
+    // Colours converted into another space hold the conversion, which is
+    // what they are written with; in their own space they keep the numbers
+    // read (here an XYZ that is not quite the Lab's, as in FOGRA's data).
+    const std::string both = "CTI3\nCOLOR_REP \"CMYK_LAB\"\nNUMBER_OF_FIELDS 7\nBEGIN_DATA_FORMAT\n"
+                             "SAMPLE_ID XYZ_X XYZ_Y XYZ_Z LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS 1\n"
+                             "BEGIN_DATA\n1 84.50 87.60 74.60 95.00 0.00 -2.00\nEND_DATA\n";
+    measurement_reader_test::ParseResult read = ParseAs(both, kColorLab);
+    ASSERT_EQ(read.status, kStatusOk);
+    EXPECT_EQ(FirstTable(SavedText(read.set.get())).rows[0],
+              (std::vector<std::string>{"1", "A1", "84.50", "87.60", "74.60", "95.00", "0.00", "-2.00"}));
+    ASSERT_EQ(DataSetConvertWith(read.set.get(), kColorXYZ, nullptr), kStatusOk);
+    EXPECT_EQ(FirstTable(SavedText(read.set.get())).rows[0],
+              (std::vector<std::string>{"1", "A1", "84.48", "87.62", "74.57", "95.00", "0.00", "-2.00"}));
+
     // A patch whose colour changed is written from its new colour, its
     // neighbours as read.
     DocumentPtr document = Open(folder.File("rgb.ti3"));
