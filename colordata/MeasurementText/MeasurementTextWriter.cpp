@@ -178,6 +178,16 @@ std::string FileIdentifier(const ColorDataSet* set, const TextForm& form, bool e
     return identifier;
 }
 
+// The largest RGB value of a set; 0 for a set of another space or none.
+double LargestRgb(const ColorDataSet* set)
+{
+    double largest = 0;
+    if (set == nullptr || set->colorSpace != kColorRGB) return largest;
+    const size_t count = size_t(set->patchCount) * size_t(set->channelCount);
+    for (size_t i = 0; i < count; ++i) largest = std::max(largest, set->values[i]);
+    return largest;
+}
+
 // ArgyllCMS reads the colours of a measurement from the columns its
 // COLOR_REP names ("CMYK_XYZ"): spectra written in its form carry those
 // colours beside them, computed from the spectra.
@@ -222,7 +232,12 @@ bool ChooseForm(const ColorDataSet* set, const ColorDataSet* second, bool emissi
     form->identifier = FileIdentifier(set, *form, emission);
     form->argyll = MeasurementIsArgyllIdentifier(form->identifier);
     form->argyllSpectra = !form->standard && (form->argyll || MeasurementIsArgyllSpectrumIdentifier(form->identifier));
-    form->rgbInPercent = form->argyll && Attribute(set, kMeasurementRgbAsWrittenAttribute) == nullptr;
+    // RGB read as it stood (beyond 100) is written so; but where no value
+    // written would lie beyond 100 any longer, the text would read as
+    // percent, and is written so.
+    form->rgbInPercent = form->argyll && (Attribute(set, kMeasurementRgbAsWrittenAttribute) == nullptr ||
+                                          (LargestRgb(set) <= kMeasurementPercentMaximum &&
+                                           LargestRgb(form->device) <= kMeasurementPercentMaximum));
     form->spectraColours = SpectraColours(set, *form);
     // ArgyllCMS takes locations only as quoted text.
     form->quotedNames = std::strcmp(DataSetGetAttribute(set, kMeasurementNameFieldAttribute, ""), "SAMPLE_LOC") == 0;

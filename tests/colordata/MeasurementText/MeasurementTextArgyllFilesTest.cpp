@@ -201,6 +201,19 @@ TEST(MeasurementTextArgyllFiles, RgbIsPercentUnlessAValueLiesBeyond100)
                             std::atof(rows[i][size_t(1 + ch)].c_str()), 0.5e-4);
     }
 
+    // RGB read as it stood but no longer beyond 100 anywhere (the dark patch
+    // alone) would read back as percent: it is written in percent.
+    const std::string scanner = "CTI3\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R RGB_G RGB_B\n"
+                                "END_DATA_FORMAT\nNUMBER_OF_SETS 2\nBEGIN_DATA\n1 25.5 51 0\n2 200 210 220\nEND_DATA\n";
+    measurement_reader_test::ParseResult scanned = ParseAs(scanner, kColorRGB);
+    ASSERT_EQ(scanned.status, kStatusOk);
+    ASSERT_EQ(DataSetSetCount(scanned.set.get(), 1), kStatusOk);
+    const std::string dark = SavedText(scanned.set.get());
+    EXPECT_EQ(FirstTable(dark).Cell(0, "RGB_R"), "10.0000");
+    measurement_reader_test::ParseResult back = ParseAs(dark, kColorRGB);
+    ASSERT_EQ(back.status, kStatusOk);
+    EXPECT_NEAR(ValuesOf(back.set.get(), 0)[1], 51.0, 1e-9);
+
     // The scanner target of Argyll's reference files: patch 82 is a mid blue
     // (RGB 104/104/178 on the scale of 255), no white.
     const std::string target = FileBytes(kReference + "CMP_Digital_Target-4.cie");
