@@ -12,6 +12,7 @@
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "colorimetry/Spectra/Spectrum.h"
 #include "foundation/System/Memory.h"
 #include "foundation/Text/Utf16Text.h"
 
@@ -62,10 +63,38 @@ void CheckFinite(const ColorDataSet* set)
     if (set->emission != nullptr) CheckFinite(set->emission);
 }
 
+// Spectra written as ArgyllCMS writes them: in percent under its
+// measurement identifiers, with the colours COLOR_REP names beside them.
+bool ArgyllSpectraWritable(const ColorDataSet* set)
+{
+    const std::string identifier = DataSetGetAttribute(set, kMeasurementIdentifierAttribute, "");
+    const char* format = DataSetGetAttribute(set, "FORMAT", "");
+    if (set->colorSpace != kColorSpkt || !MeasurementIsArgyllIdentifier(identifier) ||
+        (format[0] != '\0' && std::strcmp(format, "FOGRA_MEDIA_WEDGE") != 0))
+        return true;
+    const std::string rep = DataSetGetAttribute(set, "COLOR_REP", "");
+    const std::string colours = rep.substr(rep.find('_') == std::string::npos ? 0 : rep.find('_') + 1);
+    for (int32_t i = 0; i < set->patchCount; ++i) {
+        Spectrum spectrum;
+        DataSetGetValues(set, i, spectrum.data());
+        for (double& value : spectrum) value *= 100;
+        if (!AllFinite(spectrum.data(), kSpectrumBands)) return false;
+        double colour[3];
+        DataSetGetValues(set, i, spectrum.data());
+        if ((colours == "XYZ" || colours == "LAB") &&
+            (SpectrumToColor(&spectrum, nullptr, nullptr, colours == "XYZ" ? kColorXYZ : kColorLab, colour) !=
+                 kStatusOk ||
+             !AllFinite(colour, 3)))
+            return false;
+    }
+    return true;
+}
+
 // Whether every number the writer writes is finite: a colorimetric set's XYZ
-// and Lab (its values are, CheckFinite).
+// and Lab (its values are, CheckFinite), and spectra in ArgyllCMS's terms.
 bool Writable(const ColorDataSet* set)
 {
+    if (set->extraColumnCount == 0 && !ArgyllSpectraWritable(set)) return false;
     for (int32_t i = 0; ColorIsColorimetric(set->colorSpace) && i < set->patchCount; ++i) {
         double values[kSpectrumBands];
         DataSetGetValues(set, i, values);

@@ -8,6 +8,7 @@
 #include "colordata/MeasurementText/CxfExchange.h"
 #include "colordata/Charts/DataSetLayout.h"
 #include "colordata/MeasurementText/MeasurementTextReader.h"
+#include "colordata/MeasurementText/MeasurementTextTables.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "colorimetry/Spaces/ColorTags.h"
 
@@ -21,6 +22,13 @@ bool RememberedFile(const FileSpec& kept, FileSpec* file)
 {
     if (file != nullptr) *file = kept;
     return kept.Path()[0] != '\0';
+}
+
+// Colours read from an ArgyllCMS measurement that holds spectra beside them.
+bool ArgyllSpectraBesideColours(const ColorDataSet* set)
+{
+    return DataSetSpectraBesideColors(set, nullptr) &&
+           MeasurementIsArgyllIdentifier(DataSetGetAttribute(set, kMeasurementIdentifierAttribute, ""));
 }
 
 } // namespace
@@ -229,6 +237,16 @@ StatusCode THandleTC::LoadFile()
     }
     DocumentSetPtr main(loaded);
     if (status != kStatusOk) return status;
+    // ArgyllCMS's measurements hold the colours of their spectra beside
+    // them, and its tools take the spectra: such a file opens with its
+    // spectra, which its save writes back with those colours.
+    if (ArgyllSpectraBesideColours(main.get())) {
+        ColorDataSet* spectra = nullptr;
+        if (DataSetLoadAnyFile(path, kColorSpkt, true, false, &spectra) == kStatusOk && spectra != nullptr)
+            main.reset(spectra);
+        else
+            DataSetFree(spectra);
+    }
 
     DocumentSetPtr device;
     ColorDataSet* deviceSet = nullptr;

@@ -60,6 +60,8 @@ int32_t HeaderKeyIndex(std::string_view token)
 
 ColorDataType GroupOfField(std::string_view name)
 {
+    // ArgyllCMS names grey device values (K in percent) so.
+    if (MeasurementEqualsNoCase(name, "GRAY_K")) return kColorGray;
     for (const MeasurementGroupField& entry : kMeasurementGroupFields)
         if (MeasurementEqualsNoCase(name, entry.firstField)) return entry.colorSpace;
     return 0;
@@ -76,6 +78,18 @@ bool SaysEmission(const ColorDataSet* set)
 {
     return MeasurementEqualsNoCase(DataSetGetAttribute(set, "ILLUMINATION_NAME", ""), "Emission") ||
            std::strstr(DataSetGetAttribute(set, "MEASUREMENT_SOURCE", ""), "Emission") != nullptr;
+}
+
+// A text that describes its spectra as a spectral power (the illuminant
+// files of ArgyllCMS and colord): a light, whose values are relative powers
+// without the bound of a reflectance.
+bool DescribesPower(const ColorDataSet* set)
+{
+    constexpr std::string_view kPower = "spectral power";
+    const std::string_view descriptor = DataSetGetAttribute(set, "DESCRIPTOR", "");
+    for (size_t at = 0; at + kPower.size() <= descriptor.size(); ++at)
+        if (MeasurementEqualsNoCase(descriptor.substr(at, kPower.size()), kPower)) return true;
+    return false;
 }
 
 bool IsDeviceSpace(ColorDataType space)
@@ -138,6 +152,9 @@ struct FieldRole {
     int16_t deviceChannel = -1;  // channel of the device group (recognition)
     int16_t band = -1;           // column of the chosen spectral group, by wavelength
     bool unreadBand = false;     // column of a spectral group beside the chosen colours
+    int16_t rgbChannel = -1;     // channel of an RGB group (its scale)
+    int16_t xyzChannel = -1;     // channel of the XYZ group (the colours as written)
+    int16_t labChannel = -1;     // channel of the Lab group (the colours as written)
 };
 
 // One column of a spectral group.
@@ -163,14 +180,16 @@ public:
     StatusCode Read(ColorDataSet** outSet)
     {
         ReadFirstToken();
+        if (MeasurementIsArgyllNonMeasurementIdentifier(identifier_)) return kStatusChartNoMeasurement;
         StatusCode status = RunPass(1);
         if (status == kStatusOk) status = FinishFirstPass();
         if (status == kStatusOk) status = CreateSet();
         if (status == kStatusOk) status = RunPass(2);
         if (status == kStatusOk && chart_ == NamedChart::Wedge) status = AddReferenceCopy();
+        if (status == kStatusOk) status = KeepTextBeyondValues();
         if (status == kStatusOk) status = ScaleSpectra();
         if (status == kStatusOk) status = NoteSpectraNotKept();
-        if (status == kStatusOk && asEmission_ && !SaysEmission(set_.get()))
+        if (status == kStatusOk && (asEmission_ || DescribesPower(set_.get())) && !SaysEmission(set_.get()))
             status = DataSetSetAttribute(set_.get(), "ILLUMINATION_NAME", "Emission");
         if (status != kStatusOk) return status;
         *outSet = set_.release();
@@ -188,7 +207,14 @@ private:
         std::string_view first;
         if (!raw.NextRaw(&first)) return;
         chart_ = ChartOfFirstToken(first);
-        rgbInPercent_ = MeasurementIsArgyllIdentifier(first);
+        identifier_ = first;
+        argyll_ = MeasurementIsArgyllIdentifier(first);
+        // ArgyllCMS writes spectra in percent unless SPECTRAL_NORM says
+        // otherwise, and that scale is the text's word on it.
+        if (argyll_) {
+            spectralNorm_ = kMeasurementPercentMaximum;
+            normStated_ = true;
+        }
     }
 
     bool NamesStandardChart() const { return chart_ == NamedChart::Eci || chart_ == NamedChart::Iso; }
@@ -251,6 +277,8 @@ private:
         case State::AfterData:
             state_ = State::Done;
             if (token == "BEGIN_DATA_EMISSION" && depth_ < kMaxEmissionDepth) return ReadEmission(tokens);
+            // Further tables of the text are kept as they are written.
+            if (depth_ == 0) followingTables_ = std::string_view(tokens.TokenStart(), size_t(end_ - tokens.TokenStart()));
             return kStatusOk;
         case State::Header:
             return OnHeaderToken(tokens, token);
@@ -358,6 +386,7 @@ private:
         unplaced_.clear();
         spectralPrefix_ = -1;
         sampleField_.clear();
+        nameField_.clear();
     }
 
     StatusCode ClassifyField(std::string_view name)
@@ -371,6 +400,7 @@ private:
         } else if (IsNameField(name)) {
             field.kind = ClassifiedField::Name;
             if (name == "Sample_Name") positional_ = true;
+            if (name == "SAMPLE_LOC") nameField_ = name;
         } else if (MeasurementSpectralFieldOf(name, &spectral)) {
             return AddSpectralBand(field.index, spectral);
         } else if (MeasurementUnplacedSpectralField(name, &spectral.prefix)) {
@@ -467,6 +497,7 @@ private:
         if (groupChannels_ > kSpectrumBands) return kStatusIllegalColorType;
         if (device != nullptr)
             AssignChannels(*device, ColorGetChannelCount(device->colorSpace), &FieldRole::deviceChannel);
+        AssignValueGroups();
         if (pass_ == 1) {
             // Without a device group no reference can match.
             recognising_ = device != nullptr && positional_ && !NamesStandardChart();
@@ -529,6 +560,30 @@ private:
         }
     }
 
+    // The RGB groups, whose largest value tells their scale, and the XYZ and
+    // Lab groups beside colours read from either, whose numbers are kept as
+    // written.
+    void AssignValueGroups()
+    {
+        const bool colours = groupSpace_ == kColorXYZ || groupSpace_ == kColorLab;
+        bool xyz = false, lab = false;
+        for (const ClassifiedField& field : classified_) {
+            if (field.kind != ClassifiedField::Group) continue;
+            if (field.colorSpace == kColorRGB) AssignChannels(field, 3, &FieldRole::rgbChannel);
+            if (colours && field.colorSpace == kColorXYZ && !xyz) {
+                AssignChannels(field, 3, &FieldRole::xyzChannel);
+                xyz = true;
+            }
+            if (colours && field.colorSpace == kColorLab && !lab) {
+                AssignChannels(field, 3, &FieldRole::labChannel);
+                lab = true;
+            }
+        }
+        rowXyz_.clear();
+        rowLab_.clear();
+        rowWritten_ = true;
+    }
+
     void AssignChannels(const ClassifiedField& group, int32_t channels, int16_t FieldRole::*slot)
     {
         for (int32_t c = 0; c < channels && group.index + c < fieldCount_; ++c)
@@ -553,10 +608,75 @@ private:
         if (status == kStatusOk && role.groupChannel >= 0) status = OnGroupValue(token, role.groupChannel);
         if (status == kStatusOk && role.band >= 0) status = OnBandValue(token, role.band);
         if (pass_ == 2 && role.unreadBand) NoteUnreadBandValue(token);
+        if (pass_ == 1 && role.rgbChannel >= 0) NoteRgbValue(token);
+        if (pass_ == 2 && (role.xyzChannel >= 0 || role.labChannel >= 0))
+            NoteWrittenColour(token, quoted, role.xyzChannel >= 0 ? rowXyz_ : rowLab_);
         if (++fieldIndex_ == fieldCount_) {
+            if (pass_ == 2) KeepRowAsWritten();
             fieldIndex_ = 0;
             if (pass_ == 1 && hasNameField_ && !IdStandsForName()) idsAreNames_ = false;
             if (row_ < INT32_MAX) ++row_;  // rows beyond a set are refused anyway
+        }
+        return status;
+    }
+
+    void NoteRgbValue(std::string_view token)
+    {
+        double value = 0;
+        if (MeasurementParseValue(token, &value) && value > rgbMaximum_) rgbMaximum_ = value;
+    }
+
+    // A colour number as the text wrote it, kept when it is a plain decimal
+    // that every reader takes as it stands (no exponent, no decimal comma).
+    void NoteWrittenColour(std::string_view token, bool quoted, std::string& numbers)
+    {
+        size_t digits = 0, at = token.size() > 0 && token[0] == '-' ? 1 : 0;
+        bool point = false;
+        for (; at < token.size(); ++at) {
+            const char c = token[at];
+            if (c >= '0' && c <= '9') {
+                ++digits;
+            } else if (c == '.' && !point) {
+                point = true;
+            } else {
+                break;
+            }
+        }
+        if (quoted || digits == 0 || at != token.size() || token.back() == '.') rowWritten_ = false;
+        if (!numbers.empty()) numbers += ' ';
+        numbers += token;
+    }
+
+    // The colours of the row just read as the text wrote them, under the
+    // sample number of its patch.
+    void KeepRowAsWritten()
+    {
+        if (!rowXyz_.empty() || !rowLab_.empty()) {
+            if (rowWritten_ && row_ < set_->patchCount) {
+                coloursAsWritten_ += std::to_string(set_->patches[row_].sampleNumber);
+                coloursAsWritten_ += '\t';
+                coloursAsWritten_ += rowXyz_.empty() ? std::string("-") : rowXyz_;
+                coloursAsWritten_ += '\t';
+                coloursAsWritten_ += rowLab_.empty() ? std::string("-") : rowLab_;
+                coloursAsWritten_ += '\n';
+            }
+        }
+        rowXyz_.clear();
+        rowLab_.clear();
+        rowWritten_ = true;
+    }
+
+    // What the set keeps of the text beyond its values: the tables after the
+    // first, and the colours as written.
+    StatusCode KeepTextBeyondValues()
+    {
+        StatusCode status = kStatusOk;
+        if (!followingTables_.empty())
+            status = DataSetSetAttribute(set_.get(), kMeasurementFollowingTablesAttribute,
+                                         std::string(followingTables_).c_str());
+        if (status == kStatusOk && !coloursAsWritten_.empty() && chart_ != NamedChart::Wedge) {
+            const std::string rows = (groupSpace_ == kColorXYZ ? "XYZ\n" : "LAB\n") + coloursAsWritten_;
+            status = DataSetSetAttribute(set_.get(), kMeasurementColoursAsWrittenAttribute, rows.c_str());
         }
         return status;
     }
@@ -604,7 +724,10 @@ private:
 
     // Spectra of a light: those of an emission block, those of a text whose
     // header says so, and all of a light source chosen as illumination.
-    bool ReadsEmission() const { return asEmission_ || depth_ > 0 || SaysEmission(set_.get()); }
+    bool ReadsEmission() const
+    {
+        return asEmission_ || depth_ > 0 || SaysEmission(set_.get()) || DescribesPower(set_.get());
+    }
 
     // A spectral column's value; the last column of the row makes the row's
     // 36 bands from the file's wavelengths: a reflectance's at the bands'
@@ -697,13 +820,16 @@ private:
         const int32_t index = pendingIndex_ >= 0 ? pendingIndex_ : row_;
         pendingIndex_ = -1;
         if (index >= set_->patchCount) return kStatusFileFormat;
-        if (rgbInPercent_ && groupSpace_ == kColorRGB)
+        if (RgbInPercent() && groupSpace_ == kColorRGB)
             for (int32_t c = 0; c < groupChannels_; ++c)
                 rowValues_[c] = rowValues_[c] * kMeasurementRgbMaximum / kMeasurementPercentMaximum;
         const StatusCode status = DataSetSetValues(set_.get(), index, rowValues_);
         if (status == kStatusOk && !hasSampleField_) set_->patches[index].sampleNumber = row_ + 1;
         return status;
     }
+
+    // An ArgyllCMS text's RGB is percent unless a value lies beyond 100.
+    bool RgbInPercent() const { return argyll_ && !(rgbMaximum_ > kMeasurementPercentMaximum); }
 
     StatusCode FinishFirstPass()
     {
@@ -743,6 +869,10 @@ private:
         StatusCode status = kStatusOk;
         if (sampleField_ == "SAMPLE_ID")
             status = DataSetSetAttribute(set_.get(), kMeasurementSampleFieldAttribute, "SAMPLE_ID");
+        if (status == kStatusOk && !nameField_.empty())
+            status = DataSetSetAttribute(set_.get(), kMeasurementNameFieldAttribute, nameField_.c_str());
+        if (status == kStatusOk && argyll_ && !RgbInPercent())
+            status = DataSetSetAttribute(set_.get(), kMeasurementRgbAsWrittenAttribute, "1");
         if (status == kStatusOk && keepTextIds_)
             status = DataSetSetAttribute(set_.get(), kMeasurementTextIdsAttribute, "1");
         return status;
@@ -869,7 +999,9 @@ private:
 
     // Learned in the first pass.
     NamedChart chart_ = NamedChart::None;
-    bool rgbInPercent_ = false;  // an ArgyllCMS text: RGB from 0 to 100
+    std::string identifier_;     // the first token
+    bool argyll_ = false;        // an ArgyllCMS chart or measurement text
+    double rgbMaximum_ = 0;      // of every RGB group
     bool positional_ = false;
     int32_t rowLength_ = 0;
     int32_t declaredSets_ = -1;
@@ -896,6 +1028,12 @@ private:
     MeasurementSpectralGrid grid_;
     int32_t spectralPrefix_ = -1;
     std::string sampleField_;
+    std::string nameField_;
+    std::string_view followingTables_;
+    std::string rowXyz_;
+    std::string rowLab_;
+    bool rowWritten_ = true;
+    std::string coloursAsWritten_;
     std::vector<double> wavelengths_;
     std::vector<double> rowBands_;
     int32_t lastBandField_ = -1;
@@ -929,6 +1067,11 @@ StatusCode ParseTextAtDepth(const char* text, size_t length, ColorDataType wante
 {
     if (text == nullptr || outSet == nullptr) return kStatusIllegalArgument;
     *outSet = nullptr;
+    // A byte-order mark says the text is UTF-8; its identifier comes after it.
+    if (length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+        text += 3;
+        length -= 3;
+    }
     std::unique_ptr<char, MemBlockDeleter> plain;
     // Text in UTF-8 is text too, however few of its bytes are ASCII (the
     // writer writes names beyond ASCII so).

@@ -30,7 +30,14 @@
 // (SpectrumFromEmissionSamples); columns that make no spectrum are 20203. What the set does not keep of the
 // text's spectra is noted on it (DataSetSpectraReducedOnRead,
 // DataSetSpectraNotRead). RGB values of an ArgyllCMS text (identifier CTI1,
-// CTI2 or CTI3), which are percent, are read on the program's scale of 255.
+// CTI2 or CTI3), which are percent, are read on the program's scale of 255,
+// unless one lies beyond 100 (then none is percent); its spectra are percent
+// unless SPECTRAL_NORM says otherwise. A text that describes its spectra as
+// a spectral power is a light (read as emission). ArgyllCMS's calibration
+// and gamut files (CAL, GAMUT) are 20723. A UTF-8 byte-order mark is
+// skipped. The set keeps what the writer needs to write the text back as it
+// was: the name column SAMPLE_LOC, the tables after the first, and the
+// colours as written (MeasurementTextTables.h).
 StatusCode DataSetParseText(const char* text, size_t length, ColorDataType wanted, bool names, bool scrambled,
                             ColorDataSet** outSet);
 // The spectra of a light source chosen as illumination: the text's spectra

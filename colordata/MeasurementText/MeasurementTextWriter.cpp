@@ -20,8 +20,10 @@
 #include "colordata/MeasurementText/MeasurementTextNumbers.h"
 #include "colordata/MeasurementText/MeasurementTextTables.h"
 #include "colordata/MeasurementText/MeasurementTextWriting.h"
+#include "colordata/MeasurementText/MeasurementWrittenColours.h"
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorTags.h"
+#include "colorimetry/Spectra/Spectrum.h"
 #include "foundation/Text/StrUtils.h"
 #include "foundation/Text/Utf16Text.h"
 #include "foundation/System/SysUtils.h"
@@ -48,7 +50,12 @@ struct TextForm {
     const ColorDataSet* device = nullptr; // the second set whose values are written
     bool chartPart = false;               // a part of a chart whose form holds the whole chart
     std::string identifier;               // the first line; empty for an emission block without one
+    bool argyll = false;                  // an ArgyllCMS chart or measurement text
+    bool argyllSpectra = false;           // spectra written as ArgyllCMS writes them (SPEC_, percent)
     bool rgbInPercent = false;            // an ArgyllCMS text: RGB written from 0 to 100
+    ColorDataType spectraColours = kColorNone;  // the colours written beside the spectra
+    bool quotedNames = false;             // names as quoted text (ArgyllCMS's SAMPLE_LOC)
+    MeasurementWrittenColours written;    // the colours as the text read wrote them
 };
 
 const char* Attribute(const ColorDataSet* set, const char* key)
@@ -171,6 +178,29 @@ std::string FileIdentifier(const ColorDataSet* set, const TextForm& form, bool e
     return identifier;
 }
 
+// The largest RGB value of a set; 0 for a set of another space or none.
+double LargestRgb(const ColorDataSet* set)
+{
+    double largest = 0;
+    if (set == nullptr || set->colorSpace != kColorRGB) return largest;
+    const size_t count = size_t(set->patchCount) * size_t(set->channelCount);
+    for (size_t i = 0; i < count; ++i) largest = std::max(largest, set->values[i]);
+    return largest;
+}
+
+// ArgyllCMS reads the colours of a measurement from the columns its
+// COLOR_REP names ("CMYK_XYZ"): spectra written in its form carry those
+// colours beside them, computed from the spectra.
+ColorDataType SpectraColours(const ColorDataSet* set, const TextForm& form)
+{
+    if (!form.argyll || set->colorSpace != kColorSpkt || set->extraColumnCount > 0) return kColorNone;
+    const std::string_view rep = DataSetGetAttribute(set, "COLOR_REP", "");
+    const std::string_view colours = rep.substr(rep.find('_') == std::string_view::npos ? 0 : rep.find('_') + 1);
+    if (colours == "XYZ") return kColorXYZ;
+    if (colours == "LAB") return kColorLab;
+    return kColorNone;
+}
+
 // The standard form needs the chart's CMYK values of every patch; a set with
 // a patch the chart does not have is written in the own form instead, which
 // keeps all its data and claims no device values. The ECI 2002 form holds the
@@ -200,7 +230,19 @@ bool ChooseForm(const ColorDataSet* set, const ColorDataSet* second, bool emissi
         form->device = second;
     }
     form->identifier = FileIdentifier(set, *form, emission);
-    form->rgbInPercent = MeasurementIsArgyllIdentifier(form->identifier);
+    form->argyll = MeasurementIsArgyllIdentifier(form->identifier);
+    form->argyllSpectra = !form->standard && (form->argyll || MeasurementIsArgyllSpectrumIdentifier(form->identifier));
+    // RGB read as it stood (beyond 100) is written so; but where no value
+    // written would lie beyond 100 any longer, the text would read as
+    // percent, and is written so.
+    form->rgbInPercent = form->argyll && (Attribute(set, kMeasurementRgbAsWrittenAttribute) == nullptr ||
+                                          (LargestRgb(set) <= kMeasurementPercentMaximum &&
+                                           LargestRgb(form->device) <= kMeasurementPercentMaximum));
+    form->spectraColours = SpectraColours(set, *form);
+    // ArgyllCMS takes locations only as quoted text.
+    form->quotedNames = std::strcmp(DataSetGetAttribute(set, kMeasurementNameFieldAttribute, ""), "SAMPLE_LOC") == 0;
+    if (ColorIsColorimetric(set->colorSpace) && set->extraColumnCount == 0)
+        form->written = MeasurementReadWrittenColours(set);
     return true;
 }
 
@@ -248,7 +290,26 @@ bool HoldsValueBeyondReflectance(const ColorDataSet* set)
     return false;
 }
 
-void AppendMeasurementLines(std::string& out, const ColorDataSet* set)
+// The scale spectra are written in for ArgyllCMS: percent in its
+// measurement files, as fractions in a spectrum file (which states it).
+double ArgyllSpectralScale(const TextForm& form) { return form.argyll ? kMeasurementPercentMaximum : 1.0; }
+
+// The spectral layout ArgyllCMS needs to read spectra: the bands written,
+// and their scale.
+void AppendArgyllSpectralLines(std::string& out, const TextForm& form)
+{
+    static const char* const kKeys[] = {"SPECTRAL_BANDS", "SPECTRAL_START_NM", "SPECTRAL_END_NM", "SPECTRAL_NORM"};
+    const std::string values[] = {std::to_string(kSpectrumBands), std::to_string(kMeasurementSpectralFirst),
+                                  std::to_string(kMeasurementSpectralFirst +
+                                                 kMeasurementSpectralStep * (kSpectrumBands - 1)),
+                                  std::to_string(int(ArgyllSpectralScale(form)))};
+    for (size_t k = 0; k < std::size(kKeys); ++k) {
+        AppendKeyLine(out, "KEYWORD", '\t', kKeys[k]);
+        AppendKeyLine(out, kKeys[k], '\t', values[k].c_str());
+    }
+}
+
+void AppendMeasurementLines(std::string& out, const ColorDataSet* set, const TextForm& form)
 {
     const bool spectral = set->colorSpace == kColorSpkt;
     if (!spectral && !ColorIsColorimetric(set->colorSpace)) return;
@@ -258,6 +319,10 @@ void AppendMeasurementLines(std::string& out, const ColorDataSet* set)
     if (!spectral) return;
     AppendKeyLine(out, "ILLUMINATION_NAME", '\t', DataSetGetAttribute(set, "ILLUMINATION_NAME", kDefaultIllumination));
     AppendKeyLine(out, "OBSERVER_ANGLE", '\t', DataSetGetAttribute(set, "OBSERVER_ANGLE", kDefaultObserver));
+    if (form.argyllSpectra) {
+        AppendArgyllSpectralLines(out, form);
+        return;
+    }
     // Reflectance values beyond any reflectance read back only with their
     // scale stated (else they are taken for percent without their norm):
     // a fluorescent sample, a light not marked as emission.
@@ -285,7 +350,7 @@ void AppendHeaderBlock(std::string& out, const ColorDataSet* set, const TextForm
     AppendMulticolourKeys(out, set);
     for (const char* key : kMeasurementTrailingKeys) AppendAttributeLine(out, set, key);
     AppendCreatedLine(out, set);
-    AppendMeasurementLines(out, set);
+    AppendMeasurementLines(out, set, form);
 }
 
 // True when the header written from headerStart on has a line of the key.
@@ -372,6 +437,9 @@ std::string ColorRepOf(const ColorDataSet* set, const TextForm& form, std::strin
     const char* deviceName = device != kColorNone ? ColorRepName(device) : "";
     if (set->extraColumnCount > 0 || values == nullptr || deviceName == nullptr) return std::string(original);
     std::string rep = RepSpelling(first, deviceName);
+    // A chart not yet measured names its device values only (its colours
+    // are expectations): so it stays while they are written.
+    if (separator == std::string_view::npos && !rep.empty() && rep == first) return rep;
     if (!rep.empty()) rep += '_';
     if (ColorIsColorimetric(set->colorSpace) || set->colorSpace == kColorSpkt) {
         rep += last == "XYZ" ? "XYZ" : "LAB";
@@ -445,10 +513,34 @@ void AppendColumnName(std::string& out, const std::string& name)
     for (char c : text) out += IsTokenBreak(c) ? '_' : c;
 }
 
+// The columns of a space in the text's terms: ArgyllCMS names grey device
+// values (K in percent, greyK true) GRAY_K and spectral bands SPEC_380 ...;
+// every other text, and grey values of another kind (a lightness), as the
+// naming rule gives.
+int32_t AppendSpaceFields(std::string& fields, ColorDataType space, const TextForm& form, bool greyK)
+{
+    if (form.argyll && greyK && space == kColorGray) {
+        fields += "\tGRAY_K";
+        return 1;
+    }
+    if (form.argyllSpectra && space == kColorSpkt) {
+        for (int32_t band = 0; band < kSpectrumBands; ++band) {
+            fields += "\tSPEC_";
+            AppendInt(fields, kMeasurementSpectralFirst + band * kMeasurementSpectralStep);
+        }
+        return kSpectrumBands;
+    }
+    return MeasurementTextAppendFieldNames(fields, space, form.standard);
+}
+
 int32_t AppendDeviceFields(std::string& fields, const TextForm& form)
 {
     if (form.chart != kChartTableNone) return MeasurementTextAppendFieldNames(fields, kColorCMYK, true);
-    if (form.device != nullptr) return MeasurementTextAppendFieldNames(fields, form.device->colorSpace, false);
+    if (form.device != nullptr) {
+        TextForm own = form;
+        own.standard = false;
+        return AppendSpaceFields(fields, form.device->colorSpace, own, true);
+    }
     return 0;
 }
 
@@ -462,7 +554,13 @@ int32_t AppendValueFields(std::string& fields, const ColorDataSet* set, const Te
         fields += "\tXYZ_X\tXYZ_Y\tXYZ_Z\tLAB_L\tLAB_A\tLAB_B";
         return 6;
     }
-    return MeasurementTextAppendFieldNames(fields, set->colorSpace, form.standard);
+    // Grey values are K where COLOR_REP says the text holds K ("K_XYZ").
+    const std::string_view rep = DataSetGetAttribute(set, "COLOR_REP", "");
+    const bool greyK = rep.substr(0, rep.find('_')) == "K";
+    const int32_t count = AppendSpaceFields(fields, set->colorSpace, form, greyK);
+    if (form.spectraColours == kColorXYZ) fields += "\tXYZ_X\tXYZ_Y\tXYZ_Z";
+    if (form.spectraColours == kColorLab) fields += "\tLAB_L\tLAB_A\tLAB_B";
+    return count + (form.spectraColours != kColorNone ? 3 : 0);
 }
 
 // The sample ID column as the text read named it: the standard form and a
@@ -630,20 +728,22 @@ int SpectralDecimals(double value)
     return decimals;
 }
 
-bool AppendSpectralValues(std::string& out, const double* values, int32_t count)
+bool AppendSpectralValues(std::string& out, const double* values, int32_t count, double scale)
 {
     for (int32_t c = 0; c < count; ++c)
-        if (!AppendNumber(out, values[c], SpectralDecimals(values[c]))) return false;
+        if (!AppendNumber(out, values[c] * scale, SpectralDecimals(values[c] * scale))) return false;
     return true;
 }
 
-// RGB values on the program's scale of 255, written in percent to an
-// ArgyllCMS text, with the four decimals ArgyllCMS gives them (two would
-// round a 16-bit device value by several steps).
-bool AppendRgbPercent(std::string& out, const double* values, int32_t count)
+// RGB values of an ArgyllCMS text, with the four decimals ArgyllCMS gives
+// them (two would round a 16-bit device value by several steps): from the
+// program's scale of 255 in percent, or as they stand where the text held
+// them so.
+bool AppendArgyllRgb(std::string& out, const double* values, int32_t count, bool percent)
 {
+    const double scale = percent ? kMeasurementPercentMaximum / kMeasurementRgbMaximum : 1.0;
     for (int32_t c = 0; c < count; ++c)
-        if (!AppendNumber(out, values[c] * kMeasurementPercentMaximum / kMeasurementRgbMaximum, 4)) return false;
+        if (!AppendNumber(out, values[c] * scale, 4)) return false;
     return true;
 }
 
@@ -652,8 +752,11 @@ bool AppendRgbPercent(std::string& out, const double* values, int32_t count)
 // decimals.
 bool AppendChannelValues(std::string& out, const double* values, const ColorDataSet* owner, const TextForm& form)
 {
-    if (owner->colorSpace == kColorSpkt) return AppendSpectralValues(out, values, owner->channelCount);
-    if (owner->colorSpace == kColorRGB && form.rgbInPercent) return AppendRgbPercent(out, values, owner->channelCount);
+    if (owner->colorSpace == kColorSpkt)
+        return AppendSpectralValues(out, values, owner->channelCount,
+                                    form.argyllSpectra ? ArgyllSpectralScale(form) : 1.0);
+    if (owner->colorSpace == kColorRGB && form.argyll)
+        return AppendArgyllRgb(out, values, owner->channelCount, form.rgbInPercent);
     return AppendValues(out, values, owner->channelCount, 2);
 }
 
@@ -666,6 +769,38 @@ bool AppendDeviceValues(std::string& out, const ColorDataSet* set, int32_t index
     }
     if (form.device != nullptr) return AppendChannelValues(out, DataSetPatchValues(form.device, index), form.device, form);
     return true;
+}
+
+void AppendWrittenTriple(std::string& out, const std::string& text)
+{
+    size_t start = 0;
+    for (int c = 0; c < 3; ++c) {
+        while (text[start] == ' ') ++start;
+        const size_t end = std::min(text.find(' ', start), text.size());
+        out += '\t';
+        out.append(text, start, end - start);
+        start = end;
+    }
+}
+
+// XYZ and Lab of a patch: as the text read wrote them where the patch is
+// unchanged, so that a measurement reads back as it was written; otherwise
+// with two decimals.
+bool AppendColours(std::string& out, const double* xyz, const double* lab, const MeasurementWrittenColour* written)
+{
+    // A colour that is no finite number has no text, read or not.
+    for (int c = 0; c < 3; ++c)
+        if (!std::isfinite(xyz[c]) || !std::isfinite(lab[c])) return false;
+    if (written != nullptr && !written->xyzText.empty()) {
+        AppendWrittenTriple(out, written->xyzText);
+    } else if (!AppendValues(out, xyz, 3, 2)) {
+        return false;
+    }
+    if (written != nullptr && !written->labText.empty()) {
+        AppendWrittenTriple(out, written->labText);
+        return true;
+    }
+    return AppendValues(out, lab, 3, 2);
 }
 
 // A value that is no finite number, also one that only the conversion to XYZ
@@ -684,9 +819,16 @@ bool AppendPatchValues(std::string& out, const ColorDataSet* set, int32_t index,
             ColorConvertCIE(set->colorSpace, values, kColorLab, lab) != kStatusOk) {
             return false;
         }
-        return AppendValues(out, xyz, 3, 2) && AppendValues(out, lab, 3, 2);
+        return AppendColours(out, xyz, lab,
+                             MeasurementWrittenColourOf(form.written, set->patches[index].sampleNumber, xyz, lab));
     }
-    return AppendChannelValues(out, values, set, form);
+    if (!AppendChannelValues(out, values, set, form)) return false;
+    if (form.spectraColours == kColorNone) return true;
+    Spectrum spectrum;
+    std::copy(values, values + kSpectrumBands, spectrum.begin());
+    double colour[3];
+    return SpectrumToColor(&spectrum, nullptr, nullptr, form.spectraColours, colour) == kStatusOk &&
+           AppendValues(out, colour, 3, 2);
 }
 
 // Sample IDs that were text are written as text (AppendTextId), each the
@@ -706,7 +848,11 @@ bool AppendRows(std::string& out, const ColorDataSet* set, const TextForm& form)
         out += '\r';
         PatchLabel(set, i, textIds, label);
         token.clear();
-        AppendLabelToken(token, label);
+        if (form.quotedNames) {
+            token = '"' + label + '"';
+        } else {
+            AppendLabelToken(token, label);
+        }
         if (textIds) AppendTextId(id, label, token);
         // The reader numbers a sample ID that is a whole number so, any
         // other by its row.
@@ -739,6 +885,22 @@ void CollectChangedNames(const ColorDataSet* set, std::vector<std::string>& name
     if (set->extraColumnCount == 0 && set->emission != nullptr) CollectChangedNames(set->emission, names);
 }
 
+// The tables that followed the first in the text read, as they were written,
+// with the text's line ends.
+void AppendFollowingTables(std::string& out, const ColorDataSet* set)
+{
+    const char* tables = Attribute(set, kMeasurementFollowingTablesAttribute);
+    if (tables == nullptr || tables[0] == '\0') return;
+    std::string text;
+    StrAppendAsUtf8(text, tables);
+    out += '\r';
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i] == '\n' ? '\r' : text[i];
+    }
+    if (out.back() != '\r') out += '\r';
+}
+
 // A guess of the text's size, so that the buffer grows rarely.
 size_t EstimatedSize(const ColorDataSet* set, int32_t fieldCount)
 {
@@ -752,7 +914,9 @@ bool MeasurementTextCompose(const ColorDataSet* set, const ColorDataSet* second,
     TextForm form;
     if (!ChooseForm(set, second, emission, &form)) return false;
     const char* sampleField = SampleFieldName(set, form);
-    std::string fields = std::string(sampleField) + "\tSAMPLE_NAME";
+    const char* nameField = DataSetGetAttribute(set, kMeasurementNameFieldAttribute, "SAMPLE_NAME");
+    if (std::strcmp(nameField, "SAMPLE_LOC") != 0) nameField = "SAMPLE_NAME";
+    std::string fields = std::string(sampleField) + "\t" + nameField;
     const int32_t fieldCount = 2 + AppendDeviceFields(fields, form) + AppendValueFields(fields, set, form);
     out.reserve(out.size() + EstimatedSize(set, fieldCount));
 
@@ -763,7 +927,9 @@ bool MeasurementTextCompose(const ColorDataSet* set, const ColorDataSet* second,
     if (!emission) AppendKeptKeywords(out, headerStart, set, form);
     // SAMPLE_ID is a field every reader of the format knows.
     if (std::strcmp(sampleField, "SampleID") == 0) out += "KEYWORD\t\"SampleID\"\r";
-    out += "KEYWORD\t\"SAMPLE_NAME\"\rNUMBER_OF_FIELDS\t";
+    out += "KEYWORD\t\"";
+    out += nameField;
+    out += "\"\rNUMBER_OF_FIELDS\t";
     AppendInt(out, fieldCount);
     out += "\rBEGIN_DATA_FORMAT\r";
     out += fields;
@@ -777,6 +943,8 @@ bool MeasurementTextCompose(const ColorDataSet* set, const ColorDataSet* second,
         out += "\rBEGIN_DATA_EMISSION\r";
         if (!MeasurementTextCompose(set->emission, nullptr, true, out)) return false;
         out += "END_DATA_EMISSION\r";
+    } else if (!emission) {
+        AppendFollowingTables(out, set);
     }
     return true;
 }

@@ -1,8 +1,13 @@
 // Writing a data set as measurement text, the CGATS-style text the reader
 // takes back: sets of a standard chart (FORMAT "IS12642" or "ECI2002") in the
 // standard's form with the chart's reference CMYK values, every other set in
-// the program's own form with its row length and multicolour keys. The text
-// is built with CR line ends; files and the clipboard get CR LF.
+// the program's own form with its row length and multicolour keys. A set read
+// from an ArgyllCMS text is written so that ArgyllCMS reads it back: RGB on
+// the text's scale, spectra as SPEC_ columns (percent in its measurement
+// files) with their band keywords and the colours COLOR_REP names, grey K as
+// GRAY_K, SAMPLE_LOC as quoted text, and the text's further tables after its
+// own. Unchanged colours are written with the numbers they were read with.
+// The text is built with CR line ends; files and the clipboard get CR LF.
 #pragma once
 #include <cstdint>
 #include <cstdio>

@@ -1446,15 +1446,22 @@ TEST_F(ScriptProcess, TheShuffleWaitsForOk)
 
 namespace {
 
-// Every row's 36 bands of an export (fields nm380 to nm730).
+// Every row's 36 bands of an export: the program's own columns (nm380 ...), or
+// ArgyllCMS's (SPEC_380 ... on the scale of SPECTRAL_NORM) in a text that
+// keeps an Argyll identifier.
 std::vector<Spectrum> ExportedSpectra(cmsHANDLE it8)
 {
     std::vector<Spectrum> spectra;
     const int rows = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+    const bool argyll = cmsIT8FindDataFormat(it8, "SPEC_380") >= 0;
+    const double norm = argyll && cmsIT8GetProperty(it8, "SPECTRAL_NORM") != nullptr
+                            ? cmsIT8GetPropertyDbl(it8, "SPECTRAL_NORM")
+                            : 1.0;
     for (int row = 0; row < rows; ++row) {
         Spectrum s{};
         for (int band = 0; band < kSpectrumBands; ++band)
-            s[size_t(band)] = CmdValue(it8, row, ("nm" + std::to_string(380 + 10 * band)).c_str());
+            s[size_t(band)] =
+                CmdValue(it8, row, ((argyll ? "SPEC_" : "nm") + std::to_string(380 + 10 * band)).c_str()) / norm;
         spectra.push_back(s);
     }
     return spectra;

@@ -786,10 +786,13 @@ SetPtr LoadChart(const std::string& path)
     return SetPtr(set);
 }
 
-// The row of a chart read by LittleCMS whose SAMPLE_NAME is the name; -1.
+// The row of a chart read by LittleCMS whose SAMPLE_NAME (SAMPLE_LOC in a
+// chart of ArgyllCMS's) is the name; -1.
 int RowNamed(cmsHANDLE it8, const std::string& name)
 {
-    const int column = cmsIT8FindDataFormat(it8, "SAMPLE_NAME");
+    int column = cmsIT8FindDataFormat(it8, "SAMPLE_NAME");
+    if (column < 0) column = cmsIT8FindDataFormat(it8, "SAMPLE_LOC");
+    if (column < 0) return -1;
     const int rows = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
     for (int row = 0; row < rows; ++row) {
         const char* text = cmsIT8GetDataRowCol(it8, row, column);

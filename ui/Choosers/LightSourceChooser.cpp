@@ -6,6 +6,7 @@
 #include "colordata/MeasurementText/MeasurementTextReader.h"
 #include "foundation/Files/DirScan.h"
 #include "foundation/Files/FileSpec.h"
+#include "foundation/Files/PathTail.h"
 #include "foundation/Resources/Languages.h"
 #include "foundation/Files/Shortcuts.h"
 #include "foundation/Settings/ScriptStore.h"
@@ -65,6 +66,22 @@ StatusCode ReadLightSourceFile(const char* path, ColorDataSet** outSet)
     }
     if (status != kStatusOk) return status;
     return kStatusFileFormat;
+}
+
+// The name a light is listed by: its patch's own name; else, for a light of
+// a file, the file's name without its extension (and the patch's place where
+// the file holds several), since the places of one file after another
+// ("A1", "A1 - 1" ...) tell no light from another; else the place.
+std::string LightName(const ColorDataSet* set, int32_t index, const char* path)
+{
+    char label[256];
+    DataSetGetPatchLabel(set, index, label, sizeof label);
+    if (path == nullptr || (set->patches[index].name != nullptr && set->patches[index].name[0] != '\0'))
+        return label;
+    std::string name = PathGetFileName(path);
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+    if (name.empty()) return label;
+    return set->patchCount > 1 ? name + " " + label : name;
 }
 
 bool PatchSpectrum(const ColorDataSet* set, int32_t index, Spectrum* out)
@@ -289,6 +306,11 @@ StatusCode TIlluminationChooser::AddLightSource(const char* name, const Spectrum
 
 StatusCode TIlluminationChooser::AddFromDataSet(const ColorDataSet* set, bool* outAdded)
 {
+    return AddLights(set, nullptr, outAdded);
+}
+
+StatusCode TIlluminationChooser::AddLights(const ColorDataSet* set, const char* path, bool* outAdded)
+{
     if (outAdded != nullptr) *outAdded = false;
     if (set == nullptr) return kStatusIllegalArgument;
     if (set->colorSpace != kColorSpkt) return kStatusIllegalColorType;
@@ -298,12 +320,10 @@ StatusCode TIlluminationChooser::AddFromDataSet(const ColorDataSet* set, bool* o
     int32_t first = 0;
     for (int32_t index = 0; index < patches; ++index) {
         Spectrum spectrum{};
-        char label[256];
         if (!PatchSpectrum(set, index, &spectrum)) continue;
-        DataSetGetPatchLabel(set, index, label, sizeof label);
         const int32_t before = count_;
         int32_t number = 0;
-        const StatusCode status = AddLightSource(label, &spectrum, &number);
+        const StatusCode status = AddLightSource(LightName(set, index, path).c_str(), &spectrum, &number);
         if (status != kStatusOk) {
             AppendItems(Count());
             return status;
@@ -326,7 +346,7 @@ StatusCode TIlluminationChooser::AddFromFile(const char* path)
     ColorDataSet* set = nullptr;
     StatusCode status = ReadLightSourceFile(path, &set);
     bool added = false;
-    if (status == kStatusOk) status = AddFromDataSet(set, &added);
+    if (status == kStatusOk) status = AddLights(set, path, &added);
     DataSetFree(set);
     if (status == kStatusOk && added) status = StoreLightSourceFile(path);
     if (status != kStatusOk) SetSelection(1);
@@ -401,10 +421,8 @@ StatusCode TIlluminationChooser::LoadFolder(const char* folder)
         if (count_ + patches <= kLightSourceEntryLimit) {
             for (int32_t index = 0; status == kStatusOk && index < patches; ++index) {
                 Spectrum spectrum{};
-                char label[256];
                 if (!PatchSpectrum(set, index, &spectrum)) continue;
-                DataSetGetPatchLabel(set, index, label, sizeof label);
-                status = AddLightSource(label, &spectrum, nullptr);
+                status = AddLightSource(LightName(set, index, path).c_str(), &spectrum, nullptr);
             }
         }
         DataSetFree(set);

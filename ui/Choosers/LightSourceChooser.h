@@ -90,6 +90,9 @@ public:
     TSelectDstSrcFileDialog* FileDialog() const { return fileDialog_.get(); }
 
 private:
+    // The patches of a spectral set as light sources (AddFromDataSet), named
+    // after the file at path (null for none) where they have no names.
+    StatusCode AddLights(const ColorDataSet* set, const char* path, bool* outAdded);
     void ClearEntries();
     StatusCode NewStore();
     // Appends chooser items for the entries that have none yet.

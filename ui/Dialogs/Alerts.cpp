@@ -138,17 +138,38 @@ StatusCode UiShowError(StatusCode status, UiWindow owner)
     return UiShowFileError(status, path.c_str(), owner);
 }
 
+std::string UiShortenedAlertText(const std::string& text, size_t limit)
+{
+    if (text.size() <= limit) return text;
+    static const std::string kEllipsis = "...";
+    // The advice is the last sentence; the explanation before it gives way.
+    std::string advice;
+    if (const size_t end = text.rfind(". ", text.size() - 1); end != std::string::npos) advice = text.substr(end + 2);
+    // Some of the explanation stays before it.
+    constexpr size_t kLeastExplanation = 40;
+    if (advice.size() + kEllipsis.size() + 1 + kLeastExplanation > limit) advice.clear();
+    const size_t room = limit - kEllipsis.size() - (advice.empty() ? 0 : advice.size() + 1);
+    // The last whole word that fits, without the blank or comma after it.
+    size_t cut = text.rfind(' ', room);
+    if (cut == std::string::npos || cut == 0) cut = room;
+    while (cut > 0 && (text[cut - 1] == ' ' || text[cut - 1] == ',' || text[cut - 1] == ';')) --cut;
+    // Never inside a character of several bytes.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    std::string shortened = text.substr(0, cut) + kEllipsis;
+    if (!advice.empty()) shortened += " " + advice;
+    return shortened;
+}
+
 bool UiStatusWords(StatusCode status, std::string* words)
 {
     words->clear();
-    char buffer[256];
-    if (status <= 0 || LangCopyString(status, buffer, sizeof buffer) == kStatusMiscError ||
-        std::string(buffer) == "-")
-        return false;
+    // A missing message reads "-".
+    const char* own = status > 0 ? LangGetString(status) : "-";
+    if (std::strcmp(own, "-") == 0) return false;
     // A status whose own text is an internal name is shown with the plain
     // text beside it.
-    char plain[256];
-    *words = LangCopyString(kPlainStatusTextBase + status, plain, sizeof plain) == kStatusOk ? plain : buffer;
+    const char* plain = LangGetString(kPlainStatusTextBase + status);
+    *words = UiShortenedAlertText(std::strcmp(plain, "-") != 0 ? plain : own, kUiAlertStatusTextLimit);
     return true;
 }
 

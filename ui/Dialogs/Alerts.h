@@ -5,6 +5,7 @@
 #include "foundation/System/StatusCode.h"
 #include "ui/Windows/UiTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,9 +18,17 @@ const char* UiGetAppTitle();
 StatusCode UiMessageBox(const char* text, int32_t kind, const char* caption, UiWindow owner, int32_t ignored,
                         int32_t defaultButton);
 // The words a status is shown with: its message text, or the plain text
-// beside it where that text is an internal name. False, with no words, when
-// the language tables hold none, and for a system error.
+// beside it where that text is an internal name, shortened to the alert's
+// room (UiShortenedAlertText). False, with no words, when the language tables
+// hold none, and for a system error.
 bool UiStatusWords(StatusCode status, std::string* words);
+// An alert shows a status in at most this many bytes.
+inline constexpr size_t kUiAlertStatusTextLimit = 255;
+// A text too long for its room (limit bytes) cut after its last whole word
+// that fits, marked "...", with its last sentence (the advice that ends a
+// status text) kept whole where that leaves room for some of the text
+// before it. A text that fits comes back as it is.
+std::string UiShortenedAlertText(const std::string& text, size_t limit);
 // A status as the error alert shows it: its words and "(Error N)", else
 // "System error: N" or "Unknown error: N".
 std::string UiStatusMessage(StatusCode status);

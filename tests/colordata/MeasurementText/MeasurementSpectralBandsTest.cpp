@@ -247,10 +247,13 @@ TEST(MeasurementSpectralBands, ArgyllF8GivesTheBuiltInF8)
         EXPECT_NEAR(30 * bands[size_t(band)], kIlluminantF8[size_t(band)], 1e-9) << 380 + 10 * band << " nm";
     EXPECT_NEAR(30 * bands[0], (1.21 + 1.50) / 2, 1e-9);
     EXPECT_NEAR(kIlluminantF8[0], (2 * 1.21 + 1.50) / 3, 1e-4);
-    // Read as a reflectance, the lines are lost: 405 nm is not at a band.
-    const ParseResult asReflectance = ParseAs(file, kColorSpkt);
-    ASSERT_EQ(asReflectance.status, kStatusOk);
-    EXPECT_NEAR(30 * ValuesOf(asReflectance.set.get(), 0)[2], 3.17, 1e-9);
+    // Read plainly, it is a light all the same (its description says it
+    // holds a spectral power): the line at 405 nm stays in its band rather
+    // than being lost between the bands' wavelengths (3.17 at 400 nm).
+    const ParseResult plain = ParseAs(file, kColorSpkt);
+    ASSERT_EQ(plain.status, kStatusOk);
+    EXPECT_EQ(DataSetIsEmission(plain.set.get()), 1);
+    EXPECT_NEAR(30 * ValuesOf(plain.set.get(), 0)[2], 5.3875, 1e-9);
     EXPECT_NEAR(kIlluminantF8[2], 5.3875, 1e-9);
 }
 
@@ -318,9 +321,9 @@ TEST(MeasurementSpectralBands, ColumnsWithoutWavelengthsTakeTheHeadersGrid)
 // colord's illuminants: CIE A at 1 nm from 300 nm with a header grid, read as
 // a light, gives the CIE's A at the bands (the mean of each 10 nm, which for
 // so smooth a spectrum is its value there), noted as reduced from 531 bands;
-// CIE D93 (relative power up to 1.556, no emission mark) read as a
-// reflectance is refused as beyond any reflectance, and read as a light is
-// taken as it is.
+// CIE A and D93 (relative powers up to 2.6 and 1.556, no emission mark but
+// the description "Spectral Power") are lights however they are read, not
+// reflectances beyond any reflectance.
 TEST(MeasurementSpectralBands, ColordIlluminantsAreRead)
 {
     const std::string a = FileBytes("/usr/share/colord/illuminant/CIE-A.sp");
@@ -337,9 +340,14 @@ TEST(MeasurementSpectralBands, ColordIlluminantsAreRead)
     MeasurementSpectralSampling sampling;
     ASSERT_TRUE(DataSetSpectraReducedOnRead(light.get(), &sampling));
     ExpectSampling(sampling, {300, 830, 531, 1});
-    EXPECT_EQ(Parse(a).status, kStatusSpectraInPercent);  // up to 2.4 as a reflectance
+    const ParseResult plainA = Parse(a);
+    ASSERT_EQ(plainA.status, kStatusOk);
+    EXPECT_EQ(DataSetIsEmission(plainA.set.get()), 1);
+    EXPECT_EQ(ValuesOf(plainA.set.get(), 0), bands);
 
-    EXPECT_EQ(Parse(d93).status, kStatusSpectraInPercent);
+    const ParseResult plainD93 = Parse(d93);
+    ASSERT_EQ(plainD93.status, kStatusOk);
+    EXPECT_EQ(DataSetIsEmission(plainD93.set.get()), 1);
     ASSERT_EQ(DataSetParseEmissionText(d93.data(), d93.size(), &read), kStatusOk);
     const DataSetPtr d93Light(read);
     EXPECT_NEAR(ValuesOf(d93Light.get(), 0)[0], (0.9242 + 0.9269) / 2, 1e-6);  // the mean of 380 to 385 nm

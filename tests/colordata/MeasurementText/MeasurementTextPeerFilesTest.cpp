@@ -109,10 +109,14 @@ void CompareGroup(const PeerFile& peer, const Group& group, const std::string& p
     if (std::find(columns.begin(), columns.end(), -1) != columns.end()) return;
     SCOPED_TRACE(path + " as " + group.fields[0]);
     // ArgyllCMS's files hold RGB in percent, which the program reads on its
-    // scale of 255.
+    // scale of 255, unless a value lies beyond 100 (no percent).
     std::string sheet = peer.SheetType();
     sheet.erase(sheet.find_last_not_of(" \t") + 1);  // LittleCMS keeps the blanks after it
-    const bool percent = group.space == kColorRGB && (sheet == "CTI1" || sheet == "CTI2" || sheet == "CTI3");
+    double largest = 0;
+    for (int row = 0; row < peer.Sets(); ++row)
+        for (int column : columns) largest = std::max(largest, peer.Value(row, column));
+    const bool percent = group.space == kColorRGB && (sheet == "CTI1" || sheet == "CTI2" || sheet == "CTI3") &&
+                         largest <= 100;
     const double scale = percent ? 255.0 / 100.0 : 1.0;
     const ParseResult ours = Parse(peer.Bytes(), group.space);
     ASSERT_EQ(ours.status, kStatusOk);
@@ -282,8 +286,9 @@ TEST(MeasurementTextPeerFiles, SavedFilesKeepTheirHeader)
 }
 
 // colord's CIE test colours (5 nm from 360 nm, SPEC_ columns, text sample IDs)
-// saved: LittleCMS finds the IDs, the 36 bands with the values of the file at
-// their wavelengths, and spectral keywords that describe the bands written.
+// saved: LittleCMS finds the IDs, the 36 bands (named as the file names them)
+// with the values of the file at their wavelengths, and spectral keywords
+// that describe the bands written.
 TEST(MeasurementTextPeerFiles, SavedSpectraKeepTheirIdsAndBands)
 {
     const PeerFile original("/usr/share/colord/ref/CIE-TCS.sp");
@@ -299,13 +304,14 @@ TEST(MeasurementTextPeerFiles, SavedSpectraKeepTheirIdsAndBands)
     EXPECT_STREQ(cmsIT8GetProperty(theirs.get(), "SPECTRAL_BANDS"), "36");
     EXPECT_STREQ(cmsIT8GetProperty(theirs.get(), "SPECTRAL_START_NM"), "380");
     EXPECT_STREQ(cmsIT8GetProperty(theirs.get(), "SPECTRAL_END_NM"), "730");
+    EXPECT_STREQ(cmsIT8GetProperty(theirs.get(), "SPECTRAL_NORM"), "1");
     const int id = cmsIT8FindDataFormat(theirs.get(), "SAMPLE_ID");
     ASSERT_GE(id, 0);
     for (int row = 0; row < 15; ++row) {
         SCOPED_TRACE("row " + std::to_string(row));
         EXPECT_STREQ(cmsIT8GetDataRowCol(theirs.get(), row, id), original.Text(row, 0).c_str());
         for (int nm : {380, 385, 390, 550, 730}) {
-            const std::string field = "nm" + std::to_string(nm), theirField = "SPEC_" + std::to_string(nm);
+            const std::string field = "SPEC_" + std::to_string(nm), theirField = field;
             const int column = cmsIT8FindDataFormat(theirs.get(), field.c_str());
             if (nm % 10 != 0) {
                 EXPECT_LT(column, 0) << field;

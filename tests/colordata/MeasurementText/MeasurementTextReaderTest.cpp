@@ -9,6 +9,7 @@
 
 #include "tests/colordata/MeasurementReaderTestSupport.h"
 #include "colordata/MeasurementText/MeasurementReaderTables.h"
+#include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Resources/Descrambler.h"
 #include "foundation/Text/StrUtils.h"
 #include "support/NonFiniteNumberTokens.h"

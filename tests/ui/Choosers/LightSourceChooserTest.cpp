@@ -219,7 +219,8 @@ TEST(LightSourceChooser, FolderEntriesFollowSorted)
 
 // colord's illuminants in a light-source folder: CIE A (columns SPEC_300000
 // ... at 1 nm, placed by the header's grid) and CIE D93 (relative power up
-// to 1.556, no emission mark) are both listed, A with the CIE's A.
+// to 1.556, no emission mark) are both listed, A with the CIE's A, each by
+// its file's name (their one patch has no name of its own).
 TEST(LightSourceChooser, ColordIlluminantsInAFolderAreListed)
 {
     const std::string colord = "/usr/share/colord/illuminant/";
@@ -233,6 +234,7 @@ TEST(LightSourceChooser, ColordIlluminantsInAFolderAreListed)
     ASSERT_EQ(chooser.Attach(&open.dialog, kLightSource), kStatusOk);
     const std::vector<std::string> items = Items(chooser);
     ASSERT_EQ(items.size(), kBuiltIns.size() + 5) << items.back();
+    EXPECT_EQ(std::vector<std::string>(items.end() - 2, items.end()), (std::vector<std::string>{"CIE-A", "CIE-D93"}));
     chooser.SetSelection(int32_t(kBuiltIns.size()) + 4);
     Spectrum a{};
     ASSERT_EQ(chooser.GetSelectedSpectrum(&a), kStatusOk);

@@ -4,6 +4,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 #include "foundation/Files/AtomicFile.h"
+#include "foundation/Resources/Languages.h"
 #include "foundation/System/SysUtils.h"
 #include "ui/Dialogs/Alerts.h"
 
@@ -124,6 +125,44 @@ TEST(Alerts, StatusWordsAreTheAlertsText)
         EXPECT_EQ(words, c.words);
         EXPECT_EQ(UiStatusMessage(c.status), c.message);
     }
+}
+
+// A status text longer than an alert's room is cut after a whole word and
+// keeps its closing advice; one that fits is shown whole.
+TEST(Alerts, LongStatusTextsAreShortenedAtAWordWithTheAdviceKept)
+{
+    const std::string advice = "Write it again with the norm stated.";
+    const std::string head = "The values go far beyond what a reflectance holds, and nothing in the file says which "
+                             "scale they were written in, so they cannot be read.";
+    const struct {
+        std::string text;
+        size_t limit;
+        std::string shortened;
+    } cases[] = {
+        {"Short enough.", 255, "Short enough."},
+        {head + " " + advice, 90, "The values go far beyond what a reflectance holds... " + advice},
+        // Advice that leaves no room for the explanation is not kept apart.
+        {head + " " + advice, 60, "The values go far beyond what a reflectance holds, and..."},
+        {"Onewordwithoutanyblankatall", 10, "Oneword..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + " in " + std::to_string(c.limit));
+        const std::string shortened = UiShortenedAlertText(c.text, c.limit);
+        EXPECT_EQ(shortened, c.shortened);
+        EXPECT_LE(shortened.size(), c.limit);
+    }
+    // The longest status text of the tables keeps its advice.
+    std::string words;
+    ASSERT_TRUE(UiStatusWords(kStatusSpectraInPercent, &words));
+    EXPECT_LE(words.size(), kUiAlertStatusTextLimit);
+    const std::string full = LangGetString(kStatusSpectraInPercent);
+    ASSERT_GT(full.size(), kUiAlertStatusTextLimit);
+    const std::string ending = "needs SPECTRAL_NORM 100.";
+    EXPECT_EQ(words.substr(words.size() - ending.size()), ending) << words;
+    const size_t cut = words.find("...");
+    ASSERT_NE(cut, std::string::npos) << words;
+    EXPECT_EQ(full.compare(0, cut, words, 0, cut), 0) << words;
+    EXPECT_EQ(full[cut], ' ') << words;
 }
 
 // An operation on a file (a script run, say) that failed on another file
