@@ -173,7 +173,12 @@ StatusCode TTestChartDialog::OnInitDialog()
 StatusCode TTestChartDialog::Close()
 {
     if (rotating_ != 0) return kStatusCancelled;
-    return TVSColorDialog::Close();
+    const StatusCode status = TVSColorDialog::Close();
+    // The histograms of the document go with it: their windows lie inside
+    // this one's, and would otherwise stay as dialogs without a window.
+    if (!IsOpen())
+        for (THistogramDisplay* histogram : HistogramWindows()) histogram->Close();
+    return status;
 }
 
 // A window that is rotating its chart refuses to close, so it refuses the quit.
