@@ -173,12 +173,7 @@ StatusCode TTestChartDialog::OnInitDialog()
 StatusCode TTestChartDialog::Close()
 {
     if (rotating_ != 0) return kStatusCancelled;
-    const StatusCode status = TVSColorDialog::Close();
-    // The histograms of the document go with it: their windows lie inside
-    // this one's, and would otherwise stay as dialogs without a window.
-    if (!IsOpen())
-        for (THistogramDisplay* histogram : HistogramWindows()) histogram->Close();
-    return status;
+    return TVSColorDialog::Close();
 }
 
 // A window that is rotating its chart refuses to close, so it refuses the quit.

@@ -4,6 +4,7 @@
 // Undo brings it back.
 #include "app/documents/VSColorDialog.h"
 
+#include "app/documents/CompareBinding.h"
 #include "app/documents/DocumentFromFile.h"
 #include "colordata/Documents/ColorDocument.h"
 #include "colordata/Charts/DataSetLayout.h"
@@ -405,7 +406,10 @@ StatusCode TVSColorDialog::FollowSavedFile(StatusCode status)
     if (status != kStatusOk || document_ == nullptr) return status;
     FileSpec file;
     document_->GetPath(&file);
-    if (file.Path()[0] != '\0') SetTitle(PathGetFileName(file.Path()));
+    if (file.Path()[0] == '\0') return status;
+    SetTitle(PathGetFileName(file.Path()));
+    // The comparisons list the window by its title.
+    DocumentNoteContentChanged(this);
     return status;
 }
 

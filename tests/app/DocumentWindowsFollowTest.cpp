@@ -197,6 +197,7 @@ TEST_F(DocumentWindowsFollow, ComparingAndEveryHistogramFollowTheWindowsOwnChang
     ASSERT_EQ(fogra39->GetDocument()->GetCount(), 1617);
     everyHistogramShows("Undo");
     EXPECT_TRUE(QTest::qWaitFor([&] { return ComparingShows(comparing, moved); }, kWaitMs));
+    for (THistogramDisplay* histogram : histograms) histogram->Close();
 }
 
 // Comparing set to a against b keeps them, wherever the windows listed

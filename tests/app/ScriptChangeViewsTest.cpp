@@ -26,6 +26,7 @@
 #include "ui/Windows/Menus.h"
 #include "ui/qt/WindowRegistry.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QTest>
 
@@ -217,7 +218,7 @@ TEST_F(ScriptChangeViews, TheHistogramAndTheComparisonFollowEveryChange)
 // by File > Export..., lives in that file from then on: its changed mark is
 // cleared, and the window's title names the file, so that nobody takes the
 // window for the file it was opened from, which still holds the content from
-// before the change.
+// before the change. Comparing lists it under that name at once.
 TEST_F(ScriptChangeViews, AnExportThatMovesTheDocumentNamesItsFileInTheTitle)
 {
     constexpr int32_t kSort = kMenuTools * 100 + 4, kFileExport = kMenuFile * 100 + 7;
@@ -229,11 +230,12 @@ TEST_F(ScriptChangeViews, AnExportThatMovesTheDocumentNamesItsFileInTheTitle)
     const struct {
         const char* way;
         const char* exported;
+        bool menu;  // the chart's window in front
         std::function<void(const std::string&)> run;
     } exports[] = {
-        {"a script's export", "by-script.txt",
+        {"a script's export", "by-script.txt", false,
          [&](const std::string& path) { Execute(script, "export(finddoc('chart.ti3'), '" + path + "')"); }},
-        {"File > Export...", "by-menu.txt",
+        {"File > Export...", "by-menu.txt", true,
          [](const std::string& path) {
              const FileDialogAnswer answer(path);
              EXPECT_EQ(RouteMenuCommand(kFileExport), kStatusOk);
@@ -255,10 +257,26 @@ TEST_F(ScriptChangeViews, AnExportThatMovesTheDocumentNamesItsFileInTheTitle)
         const std::vector<double> sorted = ColorOf(window->GetDocument(), 0);
         ASSERT_NE(sorted, first);
         ASSERT_EQ(window->GetUserValue(), 1u);
+        TMenu* special = FindMenu(kMenuSpecial);
+        ASSERT_NE(special, nullptr);
+        ASSERT_EQ(special->InvokeItem(nullptr, kComparingItem), kStatusOk);
+        Settle();
+        auto* comparing = dynamic_cast<TStatistics2Dlg*>(KelFindNextObject(
+            [](TKelObject* object) { return dynamic_cast<TStatistics2Dlg*>(object) != nullptr; }, nullptr));
+        ASSERT_NE(comparing, nullptr);
+        const auto* listed = qobject_cast<QComboBox*>(UiWidgetOfHandle(comparing->GetItemWindow(23)));
+        ASSERT_NE(listed, nullptr);
+        ASSERT_EQ(listed->currentText().toStdString(), "chart.ti3");
+        if (e.menu) {
+            window->Activate();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return UiGetFrontWindow() == window->GetWindow(); }, kWaitMs));
+            UiUpdateMenus(true);
+        }
 
         e.run(folder.File(e.exported));
         Settle();
         EXPECT_EQ(TitleOf(window), e.exported);
+        EXPECT_EQ(listed->currentText().toStdString(), e.exported);
         EXPECT_EQ(window->GetDocument()->IsModified(), 0);
         EXPECT_EQ(window->GetUserValue(), 0u);
         FileSpec written;
@@ -269,6 +287,7 @@ TEST_F(ScriptChangeViews, AnExportThatMovesTheDocumentNamesItsFileInTheTitle)
         EXPECT_EQ(ColorOf(exported, 0), sorted);
         exported->Release();
         EXPECT_EQ(folder.Read("chart.ti3"), bytes);
+        comparing->Close();
         CloseAllDocumentWindows();
     }
 }
