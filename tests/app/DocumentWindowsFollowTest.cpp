@@ -29,6 +29,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace windows_follow {
@@ -39,7 +41,8 @@ constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
 constexpr const char* kFogra40 = "/usr/share/color/icc/FOGRA40L.ti3";
 constexpr int32_t kEditUndo = kMenuEdit * 100 + 1, kEditCopy = kMenuEdit * 100 + 4, kEditPaste = kMenuEdit * 100 + 5,
                   kRotateSelection = kMenuEdit * 100 + 11, kNewPatches = kMenuEdit * 100 + 13,
-                  kAddOnePatch = kMenuEdit * 100 + 14, kAddGradient = kMenuEdit * 100 + 17;
+                  kAddOnePatch = kMenuEdit * 100 + 14, kRenameSelected = kMenuEdit * 100 + 16,
+                  kAddGradient = kMenuEdit * 100 + 17;
 constexpr int32_t kShowHistogram = kMenuTools * 100 + 6, kCalculateScope = kMenuTools * 100 + 12;
 constexpr int32_t kModeCmy = kMenuMode * 100 + 4;
 constexpr int32_t kComparingItem = 7;
@@ -120,6 +123,14 @@ protected:
         return comparing.size() == 1 ? comparing[0] : nullptr;
     }
 
+    static bool FograInstalled() { return std::filesystem::exists(kFogra39) && std::filesystem::exists(kFogra40); }
+    // FOGRA39L and FOGRA40L, each in a window of its own.
+    static std::pair<TTestChartDialog*, TTestChartDialog*> OpenFograWindows()
+    {
+        TTestChartDialog* fogra39 = OpenFileInWindow(kFogra39);
+        return {fogra39, OpenFileInWindow(kFogra40)};
+    }
+
     // The patches of the block of layout places [f0, f1] x [s0, s1] marked
     // by a Ctrl-drag from corner to corner.
     void DragSelect(TTestChartDialog* window, int32_t f0, int32_t s0, int32_t f1, int32_t s1)
@@ -147,16 +158,14 @@ protected:
 // FOGRA39L compared with FOGRA40L in Comparing and shown in two histograms.
 // A 6 x 6 block dragged eight places along in FOGRA39L's window: Comparing
 // shows the figures of the patches as they now lie at once, before anything
-// activates it. Tools > Calculate Scope and Edit > Undo: both histograms
-// follow, not only the one opened last.
+// activates it, and a patch renamed by its new name. Tools > Calculate Scope
+// and Edit > Undo: both histograms follow, not only the one opened last.
 TEST_F(DocumentWindowsFollow, ComparingAndEveryHistogramFollowTheWindowsOwnChanges)
 {
-    if (!std::filesystem::exists(kFogra39) || !std::filesystem::exists(kFogra40))
-        GTEST_SKIP() << "icc-profiles-free is not installed";
-    TTestChartDialog* fogra39 = OpenFileInWindow(kFogra39);
-    TTestChartDialog* fogra40 = OpenFileInWindow(kFogra40);
-    ASSERT_NE(fogra39, nullptr);
-    ASSERT_NE(fogra40, nullptr);
+    if (!FograInstalled()) GTEST_SKIP() << "icc-profiles-free is not installed";
+    TTestChartDialog *fogra39 = nullptr, *fogra40 = nullptr;
+    std::tie(fogra39, fogra40) = OpenFograWindows();
+    ASSERT_TRUE(fogra39 != nullptr && fogra40 != nullptr);
     for (int k = 0; k < 2; ++k) {
         Front(fogra39);
         ASSERT_EQ(RouteMenuCommand(kShowHistogram), kStatusOk);
@@ -182,6 +191,28 @@ TEST_F(DocumentWindowsFollow, ComparingAndEveryHistogramFollowTheWindowsOwnChang
     const Differences moved = DifferencesOf(fogra39->GetDocument(), fogra40->GetDocument());
     ASSERT_GT(moved.average, before.average + 0.01);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ComparingShows(comparing, moved); }, kWaitMs));
+
+    // Edit > Rename... of one patch: the comparison reads it out by its new
+    // name.
+    const int32_t renamed = chart->IndexFromPosition(1, 1);
+    fogra39->ClearSelection();
+    ASSERT_EQ(fogra39->SetSelected(renamed, true), kStatusOk);
+    Front(fogra39);
+    {
+        const UiRunModalHook asUsual = UiSetRunModalHook([](TDialog*) { return kUiRunModalAsUsual; });
+        bool answered = false;
+        AnswerNextModalEntry("renamed", EntryEnd::Enter, &answered);
+        EXPECT_EQ(RouteMenuCommand(kRenameSelected), kStatusOk);
+        UiSetRunModalHook(asUsual);
+        ASSERT_TRUE(answered);
+    }
+    const auto comparedName = [&] {
+        char name[64] = "";
+        THandleColor* reference = comparing->GetDocument();
+        if (reference != nullptr) reference->GetPatchName(renamed, name, sizeof name);
+        return std::string(name);
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return comparedName() == "renamed"; }, kWaitMs)) << comparedName();
 
     const auto everyHistogramShows = [&](const char* step) {
         SCOPED_TRACE(step);
@@ -349,12 +380,10 @@ TEST_F(DocumentWindowsFollow, PatchCommandsLeaveAPictureAlone)
 // that the device values are what is missing.
 TEST_F(DocumentWindowsFollow, CopyCarriesTheDeviceValuesAndARefusalNamesItsCause)
 {
-    if (!std::filesystem::exists(kFogra39) || !std::filesystem::exists(kFogra40))
-        GTEST_SKIP() << "icc-profiles-free is not installed";
-    TTestChartDialog* fogra39 = OpenFileInWindow(kFogra39);
-    TTestChartDialog* fogra40 = OpenFileInWindow(kFogra40);
-    ASSERT_NE(fogra39, nullptr);
-    ASSERT_NE(fogra40, nullptr);
+    if (!FograInstalled()) GTEST_SKIP() << "icc-profiles-free is not installed";
+    TTestChartDialog *fogra39 = nullptr, *fogra40 = nullptr;
+    std::tie(fogra39, fogra40) = OpenFograWindows();
+    ASSERT_TRUE(fogra39 != nullptr && fogra40 != nullptr);
     THandleColor* source = fogra39->GetDocument();
     const ColorDataSet* sourceDevice = source->GetSecondDataSet();
     ASSERT_NE(sourceDevice, nullptr);
