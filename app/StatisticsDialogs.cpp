@@ -19,6 +19,7 @@
 #include "ui/Controls/PlateControl.h"
 #include "ui/Dialogs/StandardDialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -471,18 +472,33 @@ StatusCode TStatistics2Dlg::OnActivate(TKelEvent* event)
 
 void TStatistics2Dlg::FollowDocumentWindows()
 {
-    const int32_t reference = referenceChooser_.GetSelection(), sample = sampleChooser_.GetSelection();
+    // The choices stay with the windows chosen, wherever the new list has
+    // them: a window closed or opened before them moves them in the list. A
+    // chosen window that has closed leaves its choice empty, never another
+    // document in its place.
+    const TBasicColorDlg* reference = WindowOfEntry(referenceChooser_.GetSelection());
+    const TBasicColorDlg* sample = WindowOfEntry(sampleChooser_.GetSelection());
     FillChoosers();
-    referenceChooser_.SetSelection(reference);
-    sampleChooser_.SetSelection(sample);
+    referenceChooser_.SetSelection(EntryOfWindow(reference));
+    sampleChooser_.SetSelection(EntryOfWindow(sample));
     ApplyChoice();
 }
 
 bool TStatistics2Dlg::Compares(const TBasicColorDlg* window)
 {
-    for (const int32_t entry : {referenceChooser_.GetSelection(), sampleChooser_.GetSelection()})
-        if (entry >= 1 && entry <= static_cast<int32_t>(windows_.size()) && windows_[entry - 1] == window) return true;
-    return false;
+    return window != nullptr && (WindowOfEntry(referenceChooser_.GetSelection()) == window ||
+                                 WindowOfEntry(sampleChooser_.GetSelection()) == window);
+}
+
+const TBasicColorDlg* TStatistics2Dlg::WindowOfEntry(int32_t entry) const
+{
+    return entry >= 1 && entry <= static_cast<int32_t>(windows_.size()) ? windows_[entry - 1] : nullptr;
+}
+
+int32_t TStatistics2Dlg::EntryOfWindow(const TBasicColorDlg* window) const
+{
+    const auto found = std::find(windows_.begin(), windows_.end(), window);
+    return window != nullptr && found != windows_.end() ? static_cast<int32_t>(found - windows_.begin()) + 1 : 0;
 }
 
 StatusCode TStatistics2Dlg::ItemHit(TKelEvent* event, int16_t item)
@@ -513,7 +529,9 @@ void TStatistics2Dlg::FillChoosers()
     for (TKelObject* object = KelGetFirstObject(); object != nullptr && windows_.size() < kMaxListedWindows;
          object = KelGetNextObject(object)) {
         auto* window = dynamic_cast<TBasicColorDlg*>(object);
-        if (window == nullptr || window->GetWindow() == nullptr || dynamic_cast<TStatisticsDlg*>(object) != nullptr)
+        // A window that is closing lists no more.
+        if (window == nullptr || window->GetWindow() == nullptr || window->IsMarkedForDeletion() ||
+            dynamic_cast<TStatisticsDlg*>(object) != nullptr)
             continue;
         if (SetOf(window->GetDocument()) == nullptr) continue;
         windows_.push_back(window);
@@ -529,7 +547,7 @@ const ColorDataSet* TStatistics2Dlg::SetOfEntry(int32_t entry)
     if (entry < 1 || entry > static_cast<int32_t>(windows_.size())) return nullptr;
     // The window may have closed since the list was made.
     auto* window = dynamic_cast<TBasicColorDlg*>(KelFindObject(windows_[entry - 1]));
-    return window != nullptr ? SetOf(window->GetDocument()) : nullptr;
+    return window != nullptr && window->IsOpen() ? SetOf(window->GetDocument()) : nullptr;
 }
 
 StatusCode TStatistics2Dlg::ApplyChoice()

@@ -97,7 +97,8 @@ public:
     const std::vector<TBasicColorDlg*>& GetListedWindows() const { return windows_; }
     int32_t GetReferenceEntry() { return referenceChooser_.GetSelection(); }
     int32_t GetSampleEntry() { return sampleChooser_.GetSelection(); }
-    // Lists the document windows again, keeps both choices (by position) and
+    // Lists the document windows again, keeps both choices (the windows
+    // chosen, wherever they are listed now; a closed one's choice empty) and
     // compares anew, as on activation.
     void FollowDocumentWindows();
     // Whether the reference or the sample chosen is the window's set.
@@ -109,6 +110,10 @@ protected:
     // The selected windows' sets become the reference and the sample.
     StatusCode ApplyChoice();
     const ColorDataSet* SetOfEntry(int32_t entry);
+    // The listed window of a chooser's entry (from 1), null for none; and
+    // the entry of a window, 0 when it is not listed.
+    const TBasicColorDlg* WindowOfEntry(int32_t entry) const;
+    int32_t EntryOfWindow(const TBasicColorDlg* window) const;
 
     TChooser referenceChooser_;
     TChooser sampleChooser_;

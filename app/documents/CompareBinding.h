@@ -20,7 +20,7 @@ void DocumentSetCompareHandler(CompareWithDocumentHandler handler);
 CompareWithDocumentHandler DocumentGetCompareHandler();
 
 // Told of a document window whose content changed, whatever changed it (a
-// filter's run, an edit, a data tool, a script).
+// filter's run, an edit, a data tool, a script), and of one that closed.
 using DocumentChangeFollower = void (*)(TVSColorDialog* window);
 
 // Installs the operation; null removes it.

@@ -246,7 +246,7 @@ StatusCode TestChartShowHistogram(TTestChartDialog* window, intptr_t)
         delete histogram;
         return kStatusOutOfMemory;
     }
-    window->SetHistogramWindow(histogram);
+    window->AddHistogramWindow(histogram);
     return histogram->SetDocument(document);
 }
 
@@ -283,6 +283,11 @@ StatusCode MakeGradientSet(ColorDataType type, const double* start, const double
 StatusCode TestChartAddGradient(TTestChartDialog* window, intptr_t)
 {
     THandleColor* document = DocumentOf(window);
+    // Where the patches could not be added (a picture's pixels; a chart
+    // whose patches have device values beside their colours, which a
+    // gradient has not) that is said before any colours are asked for.
+    if (window->ShowsPicture()) return kStatusPictureTakesNoPatches;
+    if (DocumentHasDeviceValues(document)) return kStatusPatchesLackDeviceValues;
     const ColorDataType type = document != nullptr ? document->GetColorDataType() : kColorRGB;
     TEnterGradientDialog dialog(type);
     StatusCode status = dialog.RunModal(0, window->GetWindow());

@@ -90,7 +90,10 @@ double* TTestChartDialog::DistanceReference()
 
 TTestChartDialog::TTestChartDialog() : TVSColorDialog(1) {}
 
-TTestChartDialog::~TTestChartDialog() = default;
+TTestChartDialog::~TTestChartDialog()
+{
+    for (THistogramDisplay* histogram : histograms_) histogram->Release();
+}
 
 StatusCode TTestChartDialog::DoCommand(TKelEvent* event, int32_t commandCode)
 {
@@ -182,17 +185,43 @@ StatusCode TTestChartDialog::TestItem() { return kStatusOk; }
 
 StatusCode TTestChartDialog::RunTestFilter() { return CreateFilter(43, 0); }
 
-StatusCode TTestChartDialog::UpdateFromDocument()
+void TTestChartDialog::NoteContentChanged()
 {
-    const StatusCode status = TVSColorDialog::UpdateFromDocument();
+    TVSColorDialog::NoteContentChanged();
     RefreshInfoWindow();
-    if (THistogramDisplay* histogram = HistogramWindow()) histogram->SetDocument(document_);
-    return status;
+    ForgetClosedHistograms();
+    for (THistogramDisplay* histogram : histograms_) histogram->SetDocument(document_);
+}
+
+void TTestChartDialog::AddHistogramWindow(THistogramDisplay* window)
+{
+    ForgetClosedHistograms();
+    if (window == nullptr) return;
+    window->Retain();
+    histograms_.push_back(window);
+}
+
+void TTestChartDialog::ForgetClosedHistograms()
+{
+    std::erase_if(histograms_, [](THistogramDisplay* histogram) {
+        if (DialogIfOpen(histogram) != nullptr) return false;
+        histogram->Release();
+        return true;
+    });
+}
+
+std::vector<THistogramDisplay*> TTestChartDialog::HistogramWindows() const
+{
+    std::vector<THistogramDisplay*> open;
+    for (THistogramDisplay* histogram : histograms_)
+        if (DialogIfOpen(histogram) != nullptr) open.push_back(histogram);
+    return open;
 }
 
 THistogramDisplay* TTestChartDialog::HistogramWindow() const
 {
-    return DialogIfOpen(histogram_);
+    const std::vector<THistogramDisplay*> open = HistogramWindows();
+    return open.empty() ? nullptr : open.back();
 }
 
 StatusCode TTestChartDialog::SetDocument(THandleColor* document)

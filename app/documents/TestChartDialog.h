@@ -55,7 +55,9 @@ public:
     StatusCode GetPatchValueText(int32_t index, char* text, size_t size) override;
     StatusCode DrawPatch(int32_t index) override;
     StatusCode EraseGrid() override;
-    StatusCode UpdateFromDocument() override;
+    // After the comparisons, the document-information window and every open
+    // histogram window of the document follow the change.
+    void NoteContentChanged() override;
     StatusCode SetDocument(THandleColor* document) override;
     StatusCode RunFilter() override;
     StatusCode UndoFilter() override;
@@ -94,9 +96,13 @@ public:
     TestChartState State();
     // The distance reference of the value texts (ten values, shared).
     static double* DistanceReference();
-    // The histogram window that follows this window's document (not owned;
-    // null forgets it).
-    void SetHistogramWindow(THistogramDisplay* window) { histogram_ = window; }
+    // A histogram window that follows this window's document from now on,
+    // beside any opened before. Each is held (not owned) until it is found
+    // closed, so that a closed one's address never stands for another window.
+    void AddHistogramWindow(THistogramDisplay* window);
+    // The open histogram windows of the document, oldest first.
+    std::vector<THistogramDisplay*> HistogramWindows() const;
+    // The one opened last that is still open, or null.
     THistogramDisplay* HistogramWindow() const;
     bool IsRotating() const { return rotating_ != 0; }
     // The data tools change the document and lay the grid out anew.
@@ -136,7 +142,10 @@ protected:
     // Turns the 3-D view while the button is held (and on, after release).
     StatusCode RotateView(TKelEvent* event);
 
-    THistogramDisplay* histogram_ = nullptr; // not owned; re-checked before use
+    // Lets go of the histogram windows that have closed.
+    void ForgetClosedHistograms();
+
+    std::vector<THistogramDisplay*> histograms_; // held, not owned; re-checked before use
     uint32_t rotating_ = 0;
     std::vector<uint8_t> marks_; // one per patch, non-zero: selected
     // The number of non-zero marks, kept with every change of them: the

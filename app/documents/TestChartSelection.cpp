@@ -41,6 +41,29 @@ struct SetFree {
 
 constexpr int32_t kMaxValues = 64;
 
+// The device values of the document's patches in the order given, one row
+// each, as the document has them beside their colours: its second set of a
+// row per patch, or in a standard chart's form the chart's values that the
+// sample numbers name. *out null when the patches have none.
+StatusCode DeviceValuesInOrder(const THandleColor* document, const std::vector<int32_t>& order, int32_t rowLength,
+                               ColorDataSet** out)
+{
+    *out = nullptr;
+    const ColorDataSet* set = document->GetDataSet();
+    if (set == nullptr || !DocumentHasDeviceValues(document)) return kStatusOk;
+    const ColorDataSet* device = document->GetSecondDataSet();
+    std::unique_ptr<ColorDataSet, SetFree> chartValues;
+    if (device == nullptr || DataSetGetCount(device) != DataSetGetCount(set)) {
+        ColorDataSet* made = nullptr;
+        const StatusCode status = DocumentChartDeviceValues(document, &made);
+        chartValues.reset(made);
+        if (status != kStatusOk) return status;
+        device = made;
+    }
+    if (device == nullptr) return kStatusOk;
+    return DataSetRearranged(device, order.data(), int32_t(order.size()), rowLength, false, out);
+}
+
 } // namespace
 
 // ---- marks -----------------------------------------------------------------
@@ -419,6 +442,9 @@ StatusCode TTestChartDialog::FinishBlockMove()
     if (!kept) return kStatusOk;
     SyncModified();
     if (IsOpen()) Invalidate();
+    // The patches changed places: the windows that show them (a comparison
+    // patch by patch) follow, although the grid keeps its layout.
+    NoteContentChanged();
     return kStatusOk;
 }
 
@@ -469,7 +495,13 @@ StatusCode TTestChartDialog::CopyToClipboard()
         if (status == kStatusOk) status = DataSetSetPatchName(copy.get(), k, label);
     }
     if (status != kStatusOk) return status;
-    return DataSetCopyToClipboard(copy.get(), nullptr);
+    // The device values go with their colours, so that a paste into a chart
+    // whose patches have them takes the patches whole.
+    ColorDataSet* device = nullptr;
+    status = DeviceValuesInOrder(document_, order, DataSetGetRowLength(copy.get()), &device);
+    const std::unique_ptr<ColorDataSet, SetFree> deviceCopy(device);
+    if (status != kStatusOk) return status;
+    return DataSetCopyToClipboard(copy.get(), deviceCopy.get());
 }
 
 StatusCode TTestChartDialog::CopyAndClear()
@@ -506,17 +538,18 @@ StatusCode TTestChartDialog::RenameSelected()
     StatusCode status = KeepFilterSource();
     if (status != kStatusOk) return status;
     SetModified(true);
-    for (size_t i = 0; i < marks_.size(); ++i) {
+    for (size_t i = 0; i < marks_.size() && status == kStatusOk; ++i) {
         if (marks_[i] == 0) continue;
         char name[256] = "";
         DataSetGetPatchLabel(set, int32_t(i), name, sizeof name);
         status = UiEnterString(name, GetWindow(), sizeof name);
-        if (status != kStatusOk) return status;
-        status = DataSetSetPatchName(set, int32_t(i), name);
-        if (status != kStatusOk) return status;
-        InvalidatePatch(int32_t(i));
+        if (status == kStatusOk) status = DataSetSetPatchName(set, int32_t(i), name);
+        if (status == kStatusOk) InvalidatePatch(int32_t(i));
     }
-    return kStatusOk;
+    // The names given before a cancel stay, and the windows that read the
+    // patches out by name follow them.
+    NoteContentChanged();
+    return status;
 }
 
 StatusCode TTestChartDialog::CopySelection()
@@ -555,6 +588,10 @@ StatusCode TTestChartDialog::RotateSelection()
     std::vector<int32_t> chosen;
     for (size_t i = 0; i < marks_.size(); ++i)
         if (marks_[i] != 0) chosen.push_back(int32_t(i));
+    if (chosen.size() < 2) return kStatusOk;
+    // A change of its own for Undo, whatever changed before it.
+    const StatusCode kept = KeepFilterSource();
+    if (kept != kStatusOk) return kept;
     bool changed = false;
     for (size_t k = 0; k + 1 < chosen.size(); ++k) {
         double a[kMaxValues] = {}, b[kMaxValues] = {};

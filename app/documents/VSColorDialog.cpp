@@ -242,6 +242,9 @@ StatusCode TVSColorDialog::EditPatch(bool doubleClick)
     ColorValue colour{};
     colour.type = space;
     for (int32_t c = 0; c < channels; ++c) colour.values[c] = entered[c];
+    // The values typed are a change of their own for Undo.
+    status = KeepFilterSource();
+    if (status != kStatusOk) return status;
     status = document_->SetColor(index, colour);
     if (status != kStatusOk) return status;
     SetModified(true);
@@ -314,6 +317,8 @@ StatusCode TVSColorDialog::Close()
     // gone it shows the window that came to the front, or nothing, and its
     // Set no longer reaches a closed window.
     RefreshInfoWindow();
+    // A comparison of this window's document shows it no longer.
+    if (!IsOpen()) DocumentNoteContentChanged(this);
     return status;
 }
 
@@ -389,9 +394,11 @@ StatusCode TVSColorDialog::RefreshInfoWindow()
 StatusCode TVSColorDialog::UpdateFromDocument()
 {
     const StatusCode status = TVSPIColorDlg::UpdateFromDocument();
-    DocumentNoteContentChanged(this);
+    NoteContentChanged();
     return status;
 }
+
+void TVSColorDialog::NoteContentChanged() { DocumentNoteContentChanged(this); }
 
 StatusCode TVSColorDialog::FollowContentChange()
 {

@@ -77,8 +77,13 @@ public:
     virtual StatusCode RefreshInfoWindow();
     // Redraws the patch; an open spectral display follows it.
     StatusCode InvalidatePatch(int32_t index) override;
-    // After the base, the comparisons that show this window's set follow it.
+    // After the base, every view that follows the content is told of it
+    // (NoteContentChanged).
     StatusCode UpdateFromDocument() override;
+    // Tells every window that shows this window's content (the comparisons)
+    // that it changed. Every change of the patches reaches them so, also one
+    // made without laying the grid out again (a block moved).
+    virtual void NoteContentChanged();
     // The content was changed in place from outside the window (a script):
     // the grid, every view that follows the window and its mark are brought
     // up to date as after a filter's run.
@@ -87,6 +92,9 @@ public:
     TSpectralColorDisplay* SpectralDisplay() const;
 
     bool EditsPatches() const { return patchEditing_ != 0; }
+    // A picture is shown, whose pixels are no patches that colours could be
+    // appended to.
+    bool ShowsPicture() const;
     // The file choices all document windows share (made by the first one).
     static TSelectDstSrcFileDialog* OpenDialog();
     static TSelectDstSrcFileDialog* SaveDialog();
@@ -102,7 +110,8 @@ protected:
     // Replaces the shown document with a new untitled one over the sets
     // (taken over).
     StatusCode ShowUntitled(ColorDataSet* set, ColorDataSet* second);
-    // After a save that succeeded the title names the file saved to.
+    // After a save, or an export that moved the document, that succeeded the
+    // title names the file written to.
     StatusCode FollowSavedFile(StatusCode status);
     // After the shown document was written (status): the mark follows it, and
     // a kept copy of the file written to counts as changed unless the content
@@ -112,9 +121,6 @@ protected:
 
     // Shows the patch's spectrum in the open spectral display.
     void ShowSpectrum(int32_t index);
-    // A picture is shown, whose pixels are no patches that colours could be
-    // appended to.
-    bool ShowsPicture() const;
 
     // Save as for a picture: the picture formats offered, the name given the
     // chosen format's extension; target receives the path written to (or
@@ -133,8 +139,9 @@ protected:
     // set's measurement-text file: its name kept as it is).
     StatusCode ChooseExport(TSelectSaveAsDialog* chooser, bool asSave);
     // Export (asSave false) or the save before closing: path, or the export
-    // dialog when null. Measurement text moves the document to the file and
-    // clears its mark; the other forms write a copy and leave it alone.
+    // dialog when null. Measurement text moves the document to the file,
+    // clears its mark and titles the window with the file's name; the other
+    // forms write a copy and leave it alone.
     StatusCode ExportDocument(const char* path, bool asSave, std::string* target);
     // Before a picture is written to path: asks whether a file that the file
     // dialog did not ask about (renamed) may be replaced, and whether a

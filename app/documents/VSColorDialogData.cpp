@@ -4,6 +4,7 @@
 // Undo brings it back.
 #include "app/documents/VSColorDialog.h"
 
+#include "app/documents/CompareBinding.h"
 #include "app/documents/DocumentFromFile.h"
 #include "colordata/Documents/ColorDocument.h"
 #include "colordata/Charts/DataSetLayout.h"
@@ -71,6 +72,37 @@ StatusCode AppendPatches(ColorDataSet* destination, const ColorDataSet* source)
         if (status == kStatusOk) status = DataSetSetPatchName(destination, DataSetGetCount(destination) - 1, label);
     }
     return status;
+}
+
+// The reader takes CMYK columns without black for CMY values and black
+// alone for grey ones, so patches copied from a chart of CMYK device values
+// come back so when none of them has black (or any other ink). For a chart
+// of CMYK values they are its own kind with the other inks at zero.
+StatusCode CmyOrGreyAsCmyk(ColorDataType source, ColorValue value, ColorDataType destination, double* out)
+{
+    if (destination != kColorCMYK || out == nullptr) return kStatusIllegalArgument;
+    if (source == kColorCMY) {
+        for (int c = 0; c < 3; ++c) out[c] = value.values[c];
+        out[3] = 0;
+    } else if (source == kColorGray) {
+        out[0] = out[1] = out[2] = 0;
+        out[3] = value.values[0];
+    } else {
+        return kStatusIllegalArgument;
+    }
+    return kStatusOk;
+}
+
+// The device values as CMYK when the reader made CMY or grey of them
+// (CmyOrGreyAsCmyk); null for any other kind.
+SetPtr DeviceValuesAsCmyk(const ColorDataSet* values)
+{
+    const ColorDataType given = DataSetGetColorSpace(values);
+    if (given != kColorCMY && given != kColorGray) return nullptr;
+    SetPtr widened(DataSetClone(values));
+    if (widened == nullptr || DataSetConvertWith(widened.get(), kColorCMYK, CmyOrGreyAsCmyk) != kStatusOk)
+        return nullptr;
+    return widened;
 }
 
 } // namespace
@@ -358,20 +390,26 @@ StatusCode TVSColorDialog::ExportDocument(const char* path, bool asSave, std::st
     if (status == kStatusOk) NotePictureSaved(target->c_str());
     if (status == kStatusOk && !copy) NoteDataSetSaved(document_, target->c_str());
     ExplainPictureRefusal(document_, status, target->c_str());
-    // Saved in its place, the document is known by that file's name.
-    if (asSave && !copy) return FollowSavedFile(status);
+    // Written whole (measurement text, a picture in its own form), the
+    // document lives in that file from now on, its mark cleared: the title
+    // names it, so that nobody takes the window for the file it came from,
+    // whose changes a quit would then not ask about.
+    if (!copy) return FollowSavedFile(status);
     return status;
 }
 
-// After Save as the document lives in the file it was saved to, so the
-// title, which Comparing and the window lists show, names it. An export
-// writes a copy in another form and leaves the title alone.
+// After Save as, or an export that moved the document, it lives in the file
+// written, so the title, which Comparing and the window lists show, names it.
+// An export that writes a copy in another form leaves the title alone.
 StatusCode TVSColorDialog::FollowSavedFile(StatusCode status)
 {
     if (status != kStatusOk || document_ == nullptr) return status;
     FileSpec file;
     document_->GetPath(&file);
-    if (file.Path()[0] != '\0') SetTitle(PathGetFileName(file.Path()));
+    if (file.Path()[0] == '\0') return status;
+    SetTitle(PathGetFileName(file.Path()));
+    // The comparisons list the window by its title.
+    DocumentNoteContentChanged(this);
     return status;
 }
 
@@ -441,6 +479,10 @@ StatusCode TVSColorDialog::ShowUntitled(ColorDataSet* set, ColorDataSet* second)
 
 StatusCode TVSColorDialog::NewDocument()
 {
+    // New Patches is a patch command: a picture's window keeps its picture,
+    // which black patches titled "Untitled" would replace (File > New opens
+    // patches of their own).
+    if (ShowsPicture()) return kStatusPictureTakesNoPatches;
     int32_t count = 0, rowLength = 0;
     StatusCode status = UiSelectRowCol(&count, &rowLength, GetWindow());
     if (status != kStatusOk) return status;
@@ -507,16 +549,28 @@ StatusCode TVSColorDialog::InsertDataSets(const ColorDataSet* set, const ColorDa
     if (status == kStatusOk && secondSet == nullptr) status = DocumentChartDeviceValues(document_, &chartDevice);
     if (chartDevice != nullptr) secondSet.reset(chartDevice);
     if (status != kStatusOk) return status;
-    // Device values come one row per patch, or the patches would take
-    // another patch's.
-    if (secondSet != nullptr)
-        status = second != nullptr && DataSetGetCount(second) == DataSetGetCount(set)
-                     ? AppendPatches(secondSet.get(), second)
-                     : StatusCode{kStatusIllegalColorType};
+    // Colours of another kind are refused as such, before anything else.
+    if (DataSetGetColorSpace(set) != DataSetGetColorSpace(shownMain)) return kStatusIllegalColorType;
+    // Device values come one row per patch, of the kind the document's
+    // patches have, or the patches would take another patch's. Patches
+    // without them are refused for that reason, in words that say so.
+    if (secondSet != nullptr) {
+        SetPtr widened;
+        if (second != nullptr && DataSetGetColorSpace(secondSet.get()) == kColorCMYK &&
+            (widened = DeviceValuesAsCmyk(second)) != nullptr)
+            second = widened.get();
+        const bool carried = second != nullptr && DataSetGetCount(second) == DataSetGetCount(set) &&
+                             DataSetGetColorSpace(second) == DataSetGetColorSpace(secondSet.get());
+        if (carried) status = AppendPatches(secondSet.get(), second);
+        else if (DocumentHasDeviceValues(document_)) status = kStatusPatchesLackDeviceValues;
+        else status = kStatusIllegalColorType;
+    }
     const int32_t added = DataSetGetCount(main.get());
     if (status == kStatusOk) status = AppendPatches(main.get(), set);
     if (status == kStatusOk) DataSetNumberAddedPatches(main.get(), added);
     if (status == kStatusOk) status = DataSetSetAttribute(main.get(), "FORMAT", "");
+    // The patches added are a change of their own for Undo.
+    if (status == kStatusOk) status = KeepFilterSource();
     if (status != kStatusOk) return status;
     status = document_->SetDataSet(main.release());
     if (status == kStatusOk && secondSet != nullptr) status = document_->SetSecondDataSet(secondSet.release());
@@ -536,8 +590,11 @@ StatusCode TVSColorDialog::AddColor(ColorDataType space, const double* values, i
         // whose patches have them (a set of its own, or in a standard chart's
         // form the chart's values its sample number names) it would be a
         // patch without, which no save can write whole.
+        // The spot measurement window says so in words of its own.
         if (DocumentHasDeviceValues(document_)) return kStatusIllegalColorType;
         StatusCode status = DataSetCheckPatchCount(int64_t(DataSetGetCount(set)) + 1);
+        // The colour added is a change of its own for Undo.
+        if (status == kStatusOk) status = KeepFilterSource();
         if (status == kStatusOk) status = DataSetGrow(set, 1);
         if (status == kStatusOk) status = DataSetAddPatchValues(set, values);
         if (status == kStatusOk) DataSetNumberAddedPatches(set, DataSetGetCount(set) - 1);

@@ -132,6 +132,7 @@ enum : StatusCode {
     kStatusSpectraInPercent = 20731,         // reflectance spectra above any reflectance, no SPECTRAL_NORM
     kStatusCompareDeviceAndColor = 20732,    // device values compared with colours (or other device values)
     kStatusPictureFormatNotWritten = 20733,  // a picture saved under a name of a format pictures are not written in
+    kStatusPatchesLackDeviceValues = 20736,  // patches without device values added where every patch has them
     kStatusPictureTakesNoPatches = 20737,    // patches pasted, added or measured into a picture's window
     kStatusTooManyPatches = 20739,           // beyond the 32767 patches of a set or places of a layout side
 

@@ -1434,9 +1434,11 @@ TEST_F(StandardChartForms, EverySavedRowPairsTheDeviceValuesWithTheirOwnMeasurem
     const auto throughFilterOk = ThroughFilterOk;
     // Kept: as many patches, in the form. Reduced: fewer, in the form unless
     // it holds only the whole chart. Grown: more patches, out of the form.
-    // Left: as many patches, out of the form. Not offered: greyed for the
-    // chart's layout, which is no rectangle.
-    enum Outcome { kKept, kReduced, kGrown, kLeft, kRefused, kNotOffered };
+    // Copied: more patches, out of the form, each added one a copy of a
+    // patch of the chart with its device values. Left: as many patches, out
+    // of the form. Not offered: greyed for the chart's layout, which is no
+    // rectangle.
+    enum Outcome { kKept, kReduced, kGrown, kCopied, kLeft, kRefused, kNotOffered };
     const struct Case {
         const char* name;
         Run run;
@@ -1485,13 +1487,14 @@ TEST_F(StandardChartForms, EverySavedRowPairsTheDeviceValuesWithTheirOwnMeasurem
          kGrown, kLeft},
         // Made of the ISO chart's layout only.
         {"IT8 to rectangle", send(1121), kGrown, kRefused, kStatusIllegalArgument},
-        {"add one patch", send(1510, 1), kRefused, kRefused},
+        {"add one patch", send(1510, 1), kRefused, kRefused, kStatusPatchesLackDeviceValues},
+        // The copies take the chart's values of the patches copied along.
         {"copy and paste",
          [&](TTestChartDialog* window) {
              const StatusCode status = selectedThen(302)(window);
              return status != kStatusOk ? status : PatchSend(window, 303);
          },
-         kRefused, kRefused},
+         kCopied, kCopied},
         {"a measured colour added",
          [](TTestChartDialog* window) {
              const double lab[kColorValueChannels] = {50, 10, -10};
@@ -1535,7 +1538,7 @@ TEST_F(StandardChartForms, EverySavedRowPairsTheDeviceValuesWithTheirOwnMeasurem
             const int32_t total = int32_t(read.size());
             if (outcome == kReduced) {
                 EXPECT_LT(total, count);
-            } else if (outcome == kGrown) {
+            } else if (outcome == kGrown || outcome == kCopied) {
                 EXPECT_GT(total, count);
             } else {
                 EXPECT_EQ(total, count);

@@ -6,6 +6,7 @@
 // histogram and the comparison show what fresh ones would, computed here on
 // their own, and the window's mark says that the content holds changes.
 #include "DocumentTestSupport.h"
+#include "ViewsFollowSupport.h"
 
 #include "app/AppReceivers.h"
 #include "app/KVSMenus.h"
@@ -17,6 +18,7 @@
 #include "colordata/DataSet/DataSet.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/Streams/Streams.h"
+#include "support/FileDialogAnswer.h"
 #include "support/ModalEntryAnswer.h"
 #include "support/TempFolder.h"
 #include "ui/Displays/HistogramDisplay.h"
@@ -24,19 +26,23 @@
 #include "ui/Windows/Menus.h"
 #include "ui/qt/WindowRegistry.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QTest>
-
-#include <lcms2.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace script_views {
+
+using namespace views_follow;
 
 constexpr const char* kFogra39 = "/usr/share/color/icc/FOGRA39L.ti3";
 constexpr const char* kFogra40 = "/usr/share/color/icc/FOGRA40L.ti3";
@@ -55,68 +61,6 @@ std::string LabelText(TDialog* dialog, int16_t item)
 {
     const auto* label = qobject_cast<QLabel*>(UiWidgetOfHandle(dialog->GetItemWindow(item)));
     return label != nullptr ? label->text().toStdString() : "(no label)";
-}
-
-// L* of every patch, their mean, population deviation and median, as a fresh
-// histogram of channel L must show them.
-struct Lightness {
-    size_t count = 0;
-    double mean = 0, deviation = 0, median = 0;
-};
-Lightness LightnessOf(THandleColor* document)
-{
-    std::vector<double> values;
-    for (int32_t i = 0; i < document->GetCount(); ++i) values.push_back(ColorOf(document, i)[0]);
-    Lightness figures;
-    figures.count = values.size();
-    if (values.empty()) return figures;
-    double sum = 0, squares = 0;
-    for (double value : values) sum += value;
-    figures.mean = sum / double(values.size());
-    for (double value : values) squares += (value - figures.mean) * (value - figures.mean);
-    figures.deviation = std::sqrt(squares / double(values.size()));
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    figures.median = values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    return figures;
-}
-
-bool HistogramShows(const THistogramDisplay* histogram, const Lightness& expected)
-{
-    const HistogramStatistics& shown = histogram->GetStatistics();
-    return shown.count == expected.count && std::fabs(shown.mean - expected.mean) < 1e-9 &&
-           std::fabs(shown.deviation - expected.deviation) < 1e-9 && std::fabs(shown.median - expected.median) < 1e-9;
-}
-
-// The CIEDE2000 differences of two documents patch by patch, by LittleCMS:
-// their mean and largest; none (count 0) when the counts differ.
-struct Differences {
-    size_t count = 0;
-    double average = 0, maximum = 0;
-};
-Differences DifferencesOf(THandleColor* reference, THandleColor* sample)
-{
-    Differences found;
-    if (reference->GetCount() != sample->GetCount()) return found;
-    double sum = 0;
-    for (int32_t i = 0; i < reference->GetCount(); ++i) {
-        const std::vector<double> a = ColorOf(reference, i), b = ColorOf(sample, i);
-        const cmsCIELab first{a[0], a[1], a[2]}, second{b[0], b[1], b[2]};
-        const double difference = cmsCIE2000DeltaE(&first, &second, 1, 1, 1);
-        sum += difference;
-        found.maximum = std::max(found.maximum, difference);
-    }
-    found.count = size_t(reference->GetCount());
-    found.average = sum / double(found.count);
-    return found;
-}
-
-bool ComparingShows(TStatistics2Dlg* comparing, const Differences& expected)
-{
-    if (expected.count == 0) return comparing->GetStatisticsSet() == nullptr;
-    const StatisticsSummary& shown = comparing->GetSummary();
-    return comparing->GetStatisticsSet() != nullptr && std::fabs(shown.total.average - expected.average) < 0.005 &&
-           std::fabs(shown.total.maximum - expected.maximum) < 0.005;
 }
 
 class ScriptChangeViews : public MenuDocumentFixture {
@@ -268,6 +212,84 @@ TEST_F(ScriptChangeViews, TheHistogramAndTheComparisonFollowEveryChange)
     viewsFollow("replacedoc");
     EXPECT_EQ(histogram->GetStatistics().count, 6u);
     EXPECT_EQ(comparing->GetStatisticsSet(), nullptr);
+}
+
+// A changed document exported as measurement text, by a script's export or
+// by File > Export..., lives in that file from then on: its changed mark is
+// cleared, and the window's title names the file, so that nobody takes the
+// window for the file it was opened from, which still holds the content from
+// before the change. Comparing lists it under that name at once.
+TEST_F(ScriptChangeViews, AnExportThatMovesTheDocumentNamesItsFileInTheTitle)
+{
+    constexpr int32_t kSort = kMenuTools * 100 + 4, kFileExport = kMenuFile * 100 + 7;
+    CmdScriptMenuCommand("Script");
+    Settle();
+    auto* script = dynamic_cast<TVantarisScriptDialog*>(KelFindNextObject(
+        [](TKelObject* object) { return dynamic_cast<TVantarisScriptDialog*>(object) != nullptr; }, nullptr));
+    ASSERT_NE(script, nullptr);
+    const struct {
+        const char* way;
+        const char* exported;
+        bool menu;  // the chart's window in front
+        std::function<void(const std::string&)> run;
+    } exports[] = {
+        {"a script's export", "by-script.txt", false,
+         [&](const std::string& path) { Execute(script, "export(finddoc('chart.ti3'), '" + path + "')"); }},
+        {"File > Export...", "by-menu.txt", true,
+         [](const std::string& path) {
+             const FileDialogAnswer answer(path);
+             EXPECT_EQ(RouteMenuCommand(kFileExport), kStatusOk);
+         }},
+    };
+    std::ifstream original(kFogra39, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.way);
+        const std::string opened = folder.Write("chart.ti3", bytes);
+        ASSERT_EQ(OpenDocumentFile(opened.c_str()), kStatusOk);
+        ASSERT_EQ(OpenChartWindows().size(), 1u);
+        TTestChartDialog* window = OpenChartWindows()[0];
+        window->Activate();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return UiGetFrontWindow() == window->GetWindow(); }, kWaitMs));
+        UiUpdateMenus(true);
+        const std::vector<double> first = ColorOf(window->GetDocument(), 0);
+        ASSERT_EQ(RouteMenuCommand(kSort), kStatusOk);
+        const std::vector<double> sorted = ColorOf(window->GetDocument(), 0);
+        ASSERT_NE(sorted, first);
+        ASSERT_EQ(window->GetUserValue(), 1u);
+        TMenu* special = FindMenu(kMenuSpecial);
+        ASSERT_NE(special, nullptr);
+        ASSERT_EQ(special->InvokeItem(nullptr, kComparingItem), kStatusOk);
+        Settle();
+        auto* comparing = dynamic_cast<TStatistics2Dlg*>(KelFindNextObject(
+            [](TKelObject* object) { return dynamic_cast<TStatistics2Dlg*>(object) != nullptr; }, nullptr));
+        ASSERT_NE(comparing, nullptr);
+        const auto* listed = qobject_cast<QComboBox*>(UiWidgetOfHandle(comparing->GetItemWindow(23)));
+        ASSERT_NE(listed, nullptr);
+        ASSERT_EQ(listed->currentText().toStdString(), "chart.ti3");
+        if (e.menu) {
+            window->Activate();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return UiGetFrontWindow() == window->GetWindow(); }, kWaitMs));
+            UiUpdateMenus(true);
+        }
+
+        e.run(folder.File(e.exported));
+        Settle();
+        EXPECT_EQ(TitleOf(window), e.exported);
+        EXPECT_EQ(listed->currentText().toStdString(), e.exported);
+        EXPECT_EQ(window->GetDocument()->IsModified(), 0);
+        EXPECT_EQ(window->GetUserValue(), 0u);
+        FileSpec written;
+        window->GetDocument()->GetPath(&written);
+        EXPECT_EQ(std::string(written.Path()), folder.File(e.exported));
+        THandleTC* exported = THandleTC::OpenFile(&written);
+        ASSERT_NE(exported, nullptr);
+        EXPECT_EQ(ColorOf(exported, 0), sorted);
+        exported->Release();
+        EXPECT_EQ(folder.Read("chart.ti3"), bytes);
+        comparing->Close();
+        CloseAllDocumentWindows();
+    }
 }
 
 } // namespace script_views

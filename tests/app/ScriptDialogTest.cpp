@@ -410,9 +410,10 @@ export(dst, ")" + exported + "\")\n").c_str());
         }
     }
     EXPECT_LE(worst, 0.005);
-    // A closed document's handle is a wrong call, logged with its place.
+    // The export moved the copy to its file, which its title now names. A
+    // closed document's handle is a wrong call, logged with its place.
     log.clear();
-    dialog->SetItemText(2, "d = finddoc('copy')\nclose(d)\nprint(getcount(d))");
+    dialog->SetItemText(2, "d = finddoc('copy.txt')\nclose(d)\nprint(getcount(d))");
     dialog->ItemHit(nullptr, 1);
     EXPECT_EQ(log, "[string \"Text\"]:3: usage: n = getcount(doc)\n");
     dialog->Close();

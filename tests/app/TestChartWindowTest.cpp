@@ -205,8 +205,9 @@ TEST_F(TestChartWindow, SavingStartsBesideTheDocumentsFile)
 }
 
 // Comparing and the window lists know a window by its title: after Save as
-// under a new name it names the new file; a cancelled or failed save, and an
-// export, leave it alone.
+// under a new name, or an export as measurement text (which moves the
+// document to that file), it names the new file; a cancelled or failed save,
+// and an export that writes a copy in another form, leave it alone.
 TEST_F(TestChartWindow, TitleFollowsTheFileSavedTo)
 {
     TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2), "FOGRA39L.ti3");
@@ -226,12 +227,18 @@ TEST_F(TestChartWindow, TitleFollowsTheFileSavedTo)
     }
     EXPECT_EQ(title(), "FOGRA39L-copy.ti3");
     ASSERT_EQ(ChartWindowSend(window, 213, reinterpret_cast<intptr_t>(folder.File("exported.txt").c_str())), kStatusOk);
-    EXPECT_EQ(title(), "FOGRA39L-copy.ti3");
+    EXPECT_EQ(title(), "exported.txt");
     {
         FileAnswer unwritable(folder.File("no-such-folder/lost.ti3"));
         EXPECT_NE(window->SaveDocument(), kStatusOk);
     }
-    EXPECT_EQ(title(), "FOGRA39L-copy.ti3");
+    EXPECT_EQ(title(), "exported.txt");
+    TSelectSaveAsDialog* chooser = TVSColorDialog::ExportDialog();
+    const int32_t tiff = kDocFileTiff, kinds[] = {kDocFileMeasurement, kDocFileCxf, kDocFileTiff};
+    chooser->SetTypeList(1, &tiff, tiff, true);
+    EXPECT_EQ(ChartWindowSend(window, 213, reinterpret_cast<intptr_t>(folder.File("copy.tif").c_str())), kStatusOk);
+    chooser->SetTypeList(3, kinds, kDocFileMeasurement, true);
+    EXPECT_EQ(title(), "exported.txt");
 }
 
 // A picture window follows Save as as a data window does: titled with the
@@ -351,9 +358,12 @@ TEST_F(TestChartWindow, ClipboardRoundTripAndPasteRules)
     ASSERT_EQ(ChartWindowSend(target, cmdEditUndo), kStatusOk);
     EXPECT_EQ(target->GetDocument()->GetCount(), 4);
 
-    // A document with a reference set refuses a paste without one.
+    // A document whose patches have device values refuses patches copied
+    // without any, saying why.
+    ASSERT_EQ(target->SetSelected(0, true), kStatusOk);
+    ASSERT_EQ(ChartWindowSend(target, 302), kStatusOk);
     const std::vector<double> first = ColorOf(window->GetDocument(), 0);
-    EXPECT_EQ(ChartWindowSend(window, 303), kStatusIllegalColorType);
+    EXPECT_EQ(ChartWindowSend(window, 303), kStatusPatchesLackDeviceValues);
     EXPECT_EQ(window->GetDocument()->GetCount(), 6);
     EXPECT_EQ(ColorOf(window->GetDocument(), 0), first);
 
@@ -448,12 +458,13 @@ TEST_F(TestChartWindow, BeyondThePatchLimitTheRefusalNamesIt)
     for (int32_t i = 0; i < 200 * 200; ++i) ASSERT_EQ(window->SetSelected(i, true), kStatusOk);
     EXPECT_EQ(ChartWindowSend(window, 302), kStatusTooManyPatches);
 
+    TTestChartDialog* chart = OpenWindowOn(MakeLabDocument(30000, 100), "chart");
+    THandleColor* shown = chart->GetDocument();
     ModalScript script;
     script.answers = {ModalScript::RowCol(200, 200)};
-    EXPECT_EQ(ChartWindowSend(window, 1507), kStatusTooManyPatches);
-    EXPECT_EQ(window->GetDocument(), picture);
+    EXPECT_EQ(ChartWindowSend(chart, 1507), kStatusTooManyPatches);
+    EXPECT_EQ(chart->GetDocument(), shown);
 
-    TTestChartDialog* chart = OpenWindowOn(MakeLabDocument(30000, 100), "chart");
     chart->FitSelection();
     for (int32_t i = 0; i < 3000; ++i) ASSERT_EQ(chart->SetSelected(i, true), kStatusOk);
     ASSERT_EQ(ChartWindowSend(chart, 302), kStatusOk);
@@ -1429,7 +1440,7 @@ TEST_F(TestChartWindow, HistogramWindowIsGivenTheDocumentAgainOnEveryUpdate)
     TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2), "histogram");
     auto* histogram = new THistogramDisplay;
     ASSERT_EQ(histogram->Create(kDlgDeleteWhenClosed, window->GetWindow(), 0), kStatusOk);
-    window->SetHistogramWindow(histogram);
+    window->AddHistogramWindow(histogram);
     ASSERT_EQ(window->HistogramWindow(), histogram);
     ASSERT_EQ(window->AddRemovePatches(2), kStatusOk);
     EXPECT_EQ(histogram->GetChannelCount(), 3);
