@@ -439,7 +439,7 @@ TEST_F(TestChartWindow, PastedColoursThatAreNoColoursAreRefusedNamingThem)
 // pixels across the edge of a picture blue on the left and yellow on the
 // right (and a ramp, so that every pixel tells its place) comes out in its
 // shape, each place holding the pixel of the same place in the block. A
-// block of a chart pastes in its shape as before.
+// block of a chart (of device values) pastes in its shape as before.
 TEST_F(TestChartWindow, ABlockCopiedPastesInItsShape)
 {
     auto* picture = new THandlePict;
@@ -462,7 +462,7 @@ TEST_F(TestChartWindow, ABlockCopiedPastesInItsShape)
         int32_t f0, s0, width, height;  // the block, in layout places
     } cases[] = {
         {"picture", picture, 51, 37, 98, 50},
-        {"chart", MakeLabDocument(400, 20), 3, 2, 7, 11},
+        {"chart", MakeLabDocument(400, 20, kColorRGB), 3, 2, 7, 11},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -514,7 +514,7 @@ TEST_F(TestChartWindow, BeyondThePatchLimitTheRefusalNamesIt)
     EXPECT_EQ(ChartWindowSend(window, 1507), kStatusTooManyPatches);
     EXPECT_EQ(window->GetDocument(), picture);
 
-    TTestChartDialog* chart = OpenWindowOn(MakeLabDocument(30000, 100), "chart");
+    TTestChartDialog* chart = OpenWindowOn(MakeLabDocument(30000, 100, kColorRGB), "chart");
     chart->FitSelection();
     for (int32_t i = 0; i < 3000; ++i) ASSERT_EQ(chart->SetSelected(i, true), kStatusOk);
     ASSERT_EQ(ChartWindowSend(chart, 302), kStatusOk);
@@ -602,11 +602,13 @@ TEST_F(TestChartWindow, EditingAPatchRefusesValuesThatAreNoFiniteNumbers)
 
 TEST_F(TestChartWindow, EditingAPatchWithoutChangesKeepsValuesThatFillTheirWidth)
 {
-    // Values of four digits before the point fill "%7.2f": the field still
-    // shows them apart, so OK on the unchanged text keeps them.
+    // Values of four digits before the point (a lamp's XYZ in cd/m2) fill
+    // "%7.2f": the field still shows them apart, so OK on the unchanged text
+    // keeps them.
     ModalScript script;
     auto* document = new THandleTC;
     ASSERT_EQ(document->Create(1, 2, 2, kColorXYZ), kStatusOk);
+    ASSERT_EQ(DataSetSetAttribute(document->GetDataSet(), "ILLUMINATION_NAME", "Emission"), kStatusOk);
     ColorValue value{};
     value.type = kColorXYZ;
     value.values[0] = 1234.5;

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -895,7 +894,6 @@ TEST(ColorDocumentFiles, NoPublishedFileIsRefusedForItsColours)
     if (tried == 0) GTEST_SKIP() << "no colour packages installed";
     RecordProperty("files_tried", tried);
     RecordProperty("files_opened", opened);
-    std::printf("%d files tried, %d opened\n", tried, opened);
 }
 
 TEST(PictureDocumentFiles, LoadByTypeAndSize)
