@@ -101,7 +101,6 @@ bool RealChromaticity(const double* xyz, double tolerance)
     return true;
 }
 
-
 // The colour in CIELAB and XYZ (D50, Y 100 for the white); false when it
 // does not convert.
 bool LabAndXYZ(ColorDataType code, const double* values, double* lab, double* xyz)
