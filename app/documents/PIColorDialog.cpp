@@ -250,9 +250,10 @@ StatusCode TVSPIColorDlg::CheckResultValues(const THandleColor* result) const
 
 StatusCode TVSPIColorDlg::CheckResultColours(const THandleColor* result) const
 {
-    // A source on a scale of its own (absolute luminances) keeps its scale.
-    if (DocumentValuesPlausible(result) || !DocumentValuesPlausible(source_)) return kStatusOk;
-    return kStatusMathOutOfRange;
+    // A source that held such colours already does not make every later
+    // change fail.
+    if (!DocumentValuesPlausible(source_)) return kStatusOk;
+    return DocumentCheckColours(result);
 }
 
 StatusCode TVSPIColorDlg::ChangeContent(const std::function<StatusCode()>& change)

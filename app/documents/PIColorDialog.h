@@ -78,9 +78,11 @@ protected:
     // 20109 when a result holds a value that is not a finite number while the
     // kept source held none (a filter or a tool overflowed); else 0.
     StatusCode CheckResultValues(const THandleColor* result) const;
-    // 20109 when a filter's result holds a colour that is not a plausible
-    // colour (DocumentValuesPlausible) while the kept source held none (a
-    // filter given absurd points or whites); else 0.
+    // 20109 when a filter's or a saved transform's result holds a colour
+    // that is no colour on its scale (DocumentCheckColours: the first such
+    // patch named in the status's detail) while the kept source held none
+    // (a filter given absurd points or whites); else 0. Colours computed of
+    // a light's spectra are its own, at any luminance.
     StatusCode CheckResultColours(const THandleColor* result) const;
 
     THandleColor* source_ = nullptr;

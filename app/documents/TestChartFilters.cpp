@@ -6,6 +6,7 @@
 
 #include "app/documents/FilterRegistry.h"
 #include "colordata/Documents/ColorDocument.h"
+#include "colordata/DataSet/DataSetPoints.h"
 #include "colordata/DataSet/LTDataSet.h"
 #include "colorimetry/LT/LTTrafoRegistry.h"
 #include "filters/Conversion/ConversionFilters.h"
@@ -65,6 +66,11 @@ StatusCode TTestChartDialog::ApplySavedFilter(const char* text)
         // spectra included.
         std::unique_ptr<ColorDataSet, SetFree> result(DataSetClone(source));
         status = result != nullptr ? LTApplyToDataSet(colourTrafo, source, result.get()) : kStatusOutOfMemory;
+        // The result is held to the colour rule as a filter's is: on the
+        // scale the copy keeps (a light's colours are its own, at any
+        // luminance), unless the source held no colours on it already.
+        if (status == kStatusOk && DataSetHoldsPlausibleColours(source))
+            status = DataSetCheckColours(result.get(), kStatusMathOutOfRange);
         if (status == kStatusOk) status = KeepFilterSource();
         if (status == kStatusOk) status = document_->SetDataSet(result.release());
     } else if (const ImageBuffer* image = document_->GetImage()) {

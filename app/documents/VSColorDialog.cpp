@@ -12,7 +12,6 @@
 #include "colordata/DataSet/DataSet.h"
 #include "filters/Charts/CalibrationFilters.h"
 #include "filters/FilterDialog.h"
-#include "colorimetry/Spaces/ColorPlausible.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Resources/Languages.h"
@@ -234,11 +233,11 @@ StatusCode TVSColorDialog::EditPatch(bool doubleClick)
     double entered[kColorValueChannels] = {};
     // The one reader of typed numbers: exactly one number a channel.
     if (StrReadTypedReals(text, channels, entered) != channels) return kStatusIllegalArgument;
-    // Numbers that are no colour (an overflowed or mistyped value) never
-    // reach the patch of a document whose colours are all plausible: it
-    // could not be shown or saved. One on a scale of its own (absolute
-    // luminances) takes what its scale needs.
-    if (!ColorIsPlausible(space, entered) && DocumentValuesPlausible(document_)) return kStatusMathOutOfRange;
+    // Numbers that are no colour on the document's scale (an overflowed or
+    // mistyped value) never reach the patch: it could not be shown or saved.
+    // The refusal names them.
+    status = DocumentCheckPatchColour(document_, index, space, entered);
+    if (status != kStatusOk) return status;
     ColorValue colour{};
     colour.type = space;
     for (int32_t c = 0; c < channels; ++c) colour.values[c] = entered[c];

@@ -8,6 +8,7 @@
 #include "app/documents/DocumentFromFile.h"
 #include "colordata/Documents/ColorDocument.h"
 #include "colordata/Charts/DataSetLayout.h"
+#include "colordata/DataSet/DataSetPoints.h"
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "colorimetry/Spaces/ColorTags.h"
@@ -16,6 +17,7 @@
 #include "foundation/Files/PathTail.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/Resources/Languages.h"
+#include "foundation/System/StatusDetail.h"
 #include "imageio/ImageBuffer.h"
 #include "ui/Windows/MainObj.h"
 #include "ui/Files/FileDialogs.h"
@@ -444,9 +446,19 @@ bool TVSColorDialog::ShowsPicture() const
 StatusCode TVSColorDialog::PasteFromClipboard()
 {
     ColorDataSet* second = nullptr;
-    SetPtr main(DataSetPasteFromClipboard(&second));
+    StatusCode parsed = kStatusOk;
+    StatusForgetDetail();
+    SetPtr main(DataSetPasteFromClipboard(&second, &parsed));
     SetPtr secondSet(second);
-    if (main == nullptr) return kStatusCancelled;
+    if (main == nullptr) {
+        // Text that is no measurement text pastes nothing, as ever; one that
+        // holds a colour that is no colour is refused as a typed one is,
+        // naming it.
+        const std::string refused = StatusDetailOf(parsed);
+        if (refused.empty()) return kStatusCancelled;
+        StatusNoteDetail(kStatusMathOutOfRange, refused);
+        return kStatusMathOutOfRange;
+    }
     // Refused before the picture is kept for Undo, which it would replace.
     if (ShowsPicture()) return kStatusPictureTakesNoPatches;
     const StatusCode status = KeepFilterSource();
@@ -567,6 +579,9 @@ StatusCode TVSColorDialog::InsertDataSets(const ColorDataSet* set, const ColorDa
     }
     const int32_t added = DataSetGetCount(main.get());
     if (status == kStatusOk) status = AppendPatches(main.get(), set);
+    // The patches added are colours on the document's scale, as typed ones
+    // are (a light's colours pasted among a print's would be none).
+    if (status == kStatusOk) status = DataSetCheckColours(main.get(), kStatusMathOutOfRange, added);
     if (status == kStatusOk) DataSetNumberAddedPatches(main.get(), added);
     if (status == kStatusOk) status = DataSetSetAttribute(main.get(), "FORMAT", "");
     // The patches added are a change of their own for Undo.

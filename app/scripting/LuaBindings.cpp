@@ -10,10 +10,12 @@
 #include "app/scripting/ScriptPaths.h"
 
 #include "colordata/Documents/ColorDocument.h"
+#include "colorimetry/Spaces/ColorPlausible.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Files/AtomicFile.h"
 #include "foundation/Files/PathLimits.h"
 #include "foundation/System/LogChannels.h"
+#include "foundation/System/StatusDetail.h"
 #include "ui/Dialogs/Alerts.h"
 
 #include <lua.hpp>
@@ -212,10 +214,20 @@ int SetColor(lua_State* state)
     for (int channel = 0; channel < call.count; ++channel) {
         lua_rawgeti(state, 3, channel);
         values[channel] = lua_tonumber(state, -1);  // missing or no number: 0
-        // Nor is a NaN or an infinity ("nan" and "inf" convert as well).
-        if (!std::isfinite(values[channel])) values[channel] = 0;
         lua_pop(state, 1);
     }
+    // A NaN, an infinity ("nan" and "inf" convert as well) or numbers that
+    // are no colour on the document's scale never reach the patch: the
+    // script stops with words that name them, as a typed patch is refused.
+    const bool finite = std::all_of(values, values + call.count, [](double v) { return std::isfinite(v); });
+    if (call.spectral && !finite) {
+        const std::string words = ColorFaultWords(ColorFault::kNotFinite,
+                                                  DocumentPatchSubject(call.document, call.index), kColorSpkt, values);
+        luaL_error(state, "setcolor: %s", words.c_str());
+    }
+    if (!call.spectral &&
+        DocumentCheckPatchColour(call.document, call.index, call.document->GetColorDataType(), values) != kStatusOk)
+        luaL_error(state, "setcolor: %s", StatusDetailOf(kStatusMathOutOfRange).c_str());
     StatusCode status;
     if (call.spectral) {
         status = call.document->SetSpectrum(call.index, values);

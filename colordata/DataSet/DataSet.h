@@ -221,9 +221,12 @@ StatusCode DataSetRetag(ColorDataSet* set, ColorDataType colorSpace);
 StatusCode ColorCopyConverter(ColorDataType source, ColorValue value, ColorDataType destination, double* out);
 
 // Sub-sets.
-// 1 for a 'spkt' set whose "ILLUMINATION_NAME" is "Emission" (any case) or
-// whose "MEASUREMENT_SOURCE" contains "Emission".
+// 1 for a 'spkt' set that says it holds emissions (DataSetSaysEmission).
 int32_t DataSetIsEmission(const ColorDataSet* set);
+// 1 for a set, of any code, whose "ILLUMINATION_NAME" is "Emission" (any
+// case) or whose "MEASUREMENT_SOURCE" contains "Emission": the spectra of
+// lights, and the colours computed of them, which keep the word.
+int32_t DataSetSaysEmission(const ColorDataSet* set);
 // Walks the emission sub-sets (the set's, then its sub-set's, ...) for the
 // first patch labelled label and copies its values into values, which has
 // room for valueCount doubles (a sub-set whose patches have more channels

@@ -43,24 +43,27 @@ StatusCode DataSetCopyToClipboard(const ColorDataSet* set, const ColorDataSet* s
     return ClipPut(text.get(), uint32_t(std::strlen(text.get()) + 1), kClipText);
 }
 
-ColorDataSet* DataSetPasteFromClipboard(ColorDataSet** second)
+ColorDataSet* DataSetPasteFromClipboard(ColorDataSet** second, StatusCode* status)
 {
     if (second != nullptr) *second = nullptr;
+    if (status != nullptr) *status = kStatusCancelled;
     const FixedText text(ClipGet(kClipText));
     if (text == nullptr) return nullptr;
     const size_t length = std::strlen(text.get());
     ColorDataSet* set = nullptr;
-    if (DataSetParseTextAs(text.get(), length, 0, true, false, &set) != kStatusOk) return nullptr;
+    const StatusCode parsed = DataSetParseTextAs(text.get(), length, 0, true, false, &set);
+    if (status != nullptr) *status = parsed;
+    if (parsed != kStatusOk) return nullptr;
     if (second == nullptr) return set;
     // The device values are those the text holds beside the colours, found
     // as a file's are: colours that are device values themselves (a
     // picture's RGB) have none of their own kind, which would be a copy of
     // them that a save asks about as if it could not write it.
-    const StatusCode status =
+    const StatusCode device =
         DocumentHasDeviceCompanion(set)
             ? DataSetParseDeviceText(text.get(), length, 0, true, false, second)
             : DataSetParseDeviceTextBeside(text.get(), length, set->colorSpace, true, false, second);
-    if (status != kStatusOk) *second = nullptr;
+    if (device != kStatusOk) *second = nullptr;
     return set;
 }
 

@@ -1,12 +1,14 @@
 // Refusing point sets whose values the builders cannot carry.
 #include "colordata/DataSet/DataSetPoints.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "colordata/Charts/DataSetLayout.h"
 #include "colorimetry/Spaces/ColorConvert.h"
-#include "colorimetry/Spaces/ColorPlausible.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "foundation/Numerics/Matrices/NumVector.h"
+#include "foundation/System/StatusDetail.h"
 
 bool PointValuesUsable(const double* values, size_t count, double limit)
 {
@@ -56,21 +58,56 @@ bool ReadsBackAsLab(ColorDataType code)
            ColorConvert(code, there, kColorLab, back) == kStatusOk;
 }
 
-bool HoldsPlausibleColours(const ColorDataSet* set)
+// Whether the patches of the set are held to the colour rule beyond finite
+// values.
+bool HeldAsColours(const ColorDataSet* set)
+{
+    return ColorIsColorimetric(set->colorSpace) && set->channelCount >= 3 && ReadsBackAsLab(set->colorSpace);
+}
+
+const double* PatchValues(const ColorDataSet* set, int32_t i)
+{
+    return set->values + static_cast<size_t>(i) * static_cast<size_t>(set->channelCount);
+}
+
+bool HoldsPlausibleColours(const ColorDataSet* set, ColorScale outer)
 {
     if (set == nullptr) return true;
-    if (ColorIsColorimetric(set->colorSpace) && set->channelCount >= 3 && ReadsBackAsLab(set->colorSpace)) {
-        for (int32_t i = 0; i < set->patchCount; ++i) {
-            const double* values = set->values + static_cast<size_t>(i) * static_cast<size_t>(set->channelCount);
-            if (!ColorIsPlausible(set->colorSpace, values)) return false;
-        }
+    const ColorScale scale = outer == ColorScale::kAbsolute ? outer : DataSetColorScale(set);
+    if (HeldAsColours(set)) {
+        for (int32_t i = 0; i < set->patchCount; ++i)
+            if (!ColorIsPlausible(set->colorSpace, PatchValues(set, i), scale)) return false;
     }
-    return HoldsPlausibleColours(set->reference);
+    return HoldsPlausibleColours(set->reference, scale);
 }
 
 }  // namespace
 
+ColorScale DataSetColorScale(const ColorDataSet* set)
+{
+    return DataSetSaysEmission(set) != 0 ? ColorScale::kAbsolute : ColorScale::kRelative;
+}
+
 bool DataSetHoldsPlausibleColours(const ColorDataSet* set)
 {
-    return DataSetHoldsFiniteValues(set) && HoldsPlausibleColours(set);
+    return DataSetHoldsFiniteValues(set) && HoldsPlausibleColours(set, ColorScale::kRelative);
+}
+
+StatusCode DataSetCheckColours(const ColorDataSet* set, StatusCode refusal, int32_t first)
+{
+    if (set == nullptr) return kStatusOk;
+    const bool colours = HeldAsColours(set);
+    const ColorScale scale = DataSetColorScale(set);
+    for (int32_t i = std::max<int32_t>(first, 0); i < set->patchCount; ++i) {
+        const double* values = PatchValues(set, i);
+        const ColorFault fault =
+            colours ? ColorFindFault(set->colorSpace, values, scale)
+                    : (NumVecAllFinite(set->channelCount, values) ? ColorFault::kNone : ColorFault::kNotFinite);
+        if (fault == ColorFault::kNone) continue;
+        char label[256] = "";
+        DataSetGetPatchLabel(set, i, label, sizeof label);
+        StatusNoteDetail(refusal, ColorFaultWords(fault, ColorPatchSubject(i, label), set->colorSpace, values));
+        return refusal;
+    }
+    return kStatusOk;
 }

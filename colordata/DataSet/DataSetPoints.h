@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "colordata/DataSet/DataSet.h"
+#include "colorimetry/Spaces/ColorPlausible.h"
 #include "foundation/System/StatusCode.h"
 
 // The largest size of a value a point set may hold. The builders go up to
@@ -32,9 +33,21 @@ StatusCode DataSetCheckPointPair(const ColorDataSet* first, const ColorDataSet* 
 // extra columns and its emission and reference sub-sets. A null set holds
 // none.
 bool DataSetHoldsFiniteValues(const ColorDataSet* set);
+// The scale the set's colours are measured on: a light's own colour
+// (ColorScale::kAbsolute) when the set says it holds emissions
+// (DataSetSaysEmission: spectra of lights, and the colours CIE Colors or a
+// transform compute of them, which keep that word), else relative to a white.
+ColorScale DataSetColorScale(const ColorDataSet* set);
 // True when the set holds finite values only (DataSetHoldsFiniteValues) and
 // every patch of a colorimetric code, in its reference sub-set too, is a
-// plausible colour (ColorIsPlausible). A code the colour kernel converts
-// only one way (no colour of it reads back as CIELAB) is held to finite
-// values alone. A null set holds none.
+// colour on the set's scale (ColorIsPlausible, DataSetColorScale; the
+// reference sub-set on the outer set's scale when that is a light's). A code
+// the colour kernel converts only one way (no colour of it reads back as
+// CIELAB) is held to finite values alone. A null set holds none.
 bool DataSetHoldsPlausibleColours(const ColorDataSet* set);
+// The same for the patches from first on, refusing: 0 when each is a colour
+// on the set's scale (values of other codes finite); else refusal, with
+// words naming the first patch that is none, its values and why noted as
+// the status's detail (StatusNoteDetail). Only the patches themselves are
+// looked at. 0 for a null set.
+StatusCode DataSetCheckColours(const ColorDataSet* set, StatusCode refusal, int32_t first = 0);

@@ -9,7 +9,12 @@
 
 int32_t DataSetIsEmission(const ColorDataSet* set)
 {
-    if (set == nullptr || set->colorSpace != kColorSpkt) return 0;
+    return set != nullptr && set->colorSpace == kColorSpkt ? DataSetSaysEmission(set) : 0;
+}
+
+int32_t DataSetSaysEmission(const ColorDataSet* set)
+{
+    if (set == nullptr) return 0;
     if (StrCompareNoCase(DataSetGetAttribute(set, "ILLUMINATION_NAME", ""), "Emission") == 0) return 1;
     return std::strstr(DataSetGetAttribute(set, "MEASUREMENT_SOURCE", ""), "Emission") != nullptr ? 1 : 0;
 }

@@ -75,9 +75,12 @@ StatusCode DataSetConvexHull2DTraced(ColorDataSet* set, int32_t channelX, int32_
 
 // The measurement text of the set (and second set) on the clipboard; the set
 // (and, when asked, the device values the text holds beside it, read as a
-// file's are) from the clipboard's text.
+// file's are) from the clipboard's text. A paste that makes no set says why
+// in *status when asked: 20002 without text, else the reader's status (20203
+// for a text holding a colour that is no colour on its scale, the patch
+// named in the status's detail).
 StatusCode DataSetCopyToClipboard(const ColorDataSet* set, const ColorDataSet* second);
-ColorDataSet* DataSetPasteFromClipboard(ColorDataSet** second);
+ColorDataSet* DataSetPasteFromClipboard(ColorDataSet** second, StatusCode* status = nullptr);
 
 // The mixing factor between colours A and B (ten values each) at which the
 // set's interpolation onto itself starts to fit within 1.0. 20105 when no

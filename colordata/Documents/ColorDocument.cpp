@@ -3,6 +3,7 @@
 // from positions and the copying of colours between documents of different
 // grid sizes.
 #include "colordata/Documents/ColorDocument.h"
+#include "colordata/Charts/DataSetLayout.h"
 #include "colordata/DataSet/DataSetPoints.h"
 
 #include <cstdio>
@@ -61,6 +62,32 @@ bool DocumentValuesPlausible(const THandleColor* document)
 {
     return document == nullptr || (DataSetHoldsPlausibleColours(document->GetDataSet()) &&
                                    DataSetHoldsPlausibleColours(document->GetSecondDataSet()));
+}
+
+StatusCode DocumentCheckColours(const THandleColor* document)
+{
+    if (DocumentValuesPlausible(document)) return kStatusOk;
+    for (const ColorDataSet* set : {document->GetDataSet(), document->GetSecondDataSet()})
+        if (const StatusCode status = DataSetCheckColours(set, kStatusMathOutOfRange); status != kStatusOk)
+            return status;
+    return kStatusMathOutOfRange;
+}
+
+StatusCode DocumentCheckPatchColour(const THandleColor* document, int32_t index, ColorDataType code,
+                                    const double* values)
+{
+    if (document == nullptr) return kStatusOk;
+    const ColorDataSet* set = document->GetDataSet();
+    if (ColorIsPlausible(code, values, DataSetColorScale(set))) return kStatusOk;
+    return ColorCheckPlausible(DocumentPatchSubject(document, index), code, values, DataSetColorScale(set));
+}
+
+std::string DocumentPatchSubject(const THandleColor* document, int32_t index)
+{
+    const ColorDataSet* set = document != nullptr ? document->GetDataSet() : nullptr;
+    char label[256] = "";
+    if (set != nullptr && index >= 0 && index < DataSetGetCount(set)) DataSetGetPatchLabel(set, index, label, sizeof label);
+    return ColorPatchSubject(index, label);
 }
 
 void THandleColor::Release() { delete this; }

@@ -357,9 +357,24 @@ StatusCode DocumentPatchesRepeated(const THandleColor* source, THandleColor* des
 // Every value of the document's data sets (main and reference) a finite
 // number; true for null and for a picture, whose samples are integers.
 bool DocumentValuesFinite(const THandleColor* document);
-// The same, and every colour of its data sets a plausible colour
+// The same, and every colour of its data sets a colour on the set's scale
 // (DataSetHoldsPlausibleColours); true for null and for a picture.
 bool DocumentValuesPlausible(const THandleColor* document);
+// 0 when DocumentValuesPlausible; else 20109, the first patch of the main
+// or second set that is no colour on its set's scale named in the status's
+// detail (DataSetCheckColours).
+StatusCode DocumentCheckColours(const THandleColor* document);
+// 0 when the values (of code) can be the colour of patch index: a colour on
+// the scale of the document's colours (ColorCheckPlausible with the
+// DataSetColorScale of its main set; values of other codes finite); else
+// 20109, with words naming the patch, the values and why noted as the
+// status's detail. 0 for a null document.
+StatusCode DocumentCheckPatchColour(const THandleColor* document, int32_t index, ColorDataType code,
+                                    const double* values);
+// The words that name patch index of the document in a refusal: "Patch 3
+// (A3)" (ColorPatchSubject with the patch's label; no label for an index
+// outside the document).
+std::string DocumentPatchSubject(const THandleColor* document, int32_t index);
 
 // True while the document exists: scripts hold documents as bare pointers and
 // check them here before use. Null is never live. User-interface thread only.

@@ -47,7 +47,11 @@ StatusCode DataSetNormalizeAfterRead(ColorDataSet* set, ColorDataType wanted)
 {
     if (set == nullptr) return kStatusOk;
     const ColorDataType asRead = set->colorSpace;
-    StatusCode status = kStatusOk;
+    // A colour that is no colour on the set's scale (an L* of 1e30, an XYZ
+    // of -50 that CIELAB would hide) is refused as a value that is no number
+    // is, before any conversion could hide it, naming the first such patch.
+    StatusCode status = ColorIsColorimetric(asRead) ? DataSetCheckColours(set, kStatusFileFormat) : kStatusOk;
+    if (status != kStatusOk) return status;
     if (set->patchCount == kCutLayoutCount && set->rowLength == kCutLayoutRowLength)
         status = DataSetSetCount(set, kCutLayoutKeptCount);
     if (status == kStatusOk && asRead == kColorCMYK) status = SimplifyCmyk(set);

@@ -81,7 +81,9 @@ StatusCode DataSetSpectraNotRead(const ColorDataSet* set);
 // set is freed when that fails).
 StatusCode DataSetParseTextAs(const char* text, size_t length, ColorDataType wanted, bool names, bool scrambled,
                               ColorDataSet** outSet);
-// The rules applied to a set just read: 330 patches in rows of 22 become the
+// The rules applied to a set just read: a colorimetric set whose patches are
+// not all colours on its scale is 20203, the first such patch named in the
+// status's detail (DataSetCheckColours); 330 patches in rows of 22 become the
 // 288 layout; 'CMYK' without K becomes 'CMY ', 'CMYK' with only K 'GRAY';
 // a colorimetric set is converted to a wanted colorimetric space (20203 when
 // a value does not come out a finite number); any other wanted space that

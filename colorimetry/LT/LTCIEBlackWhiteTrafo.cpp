@@ -33,13 +33,16 @@ constexpr LTStatus kPointOutOfRange = LTMakeStatus(kLTModuleColorTrafo, kStatusM
 constexpr LTStatus kPointsSingular = LTMakeStatus(kLTModuleColorTrafo, kStatusMathSingular);
 
 // The XYZ of a point when it is a plausible colour in its own code, a white
-// a plausible white (a point without code is XYZ already).
+// a plausible white (a point without code is XYZ already); a refusal names
+// the point in the status's detail.
 LTStatus PlausibleXYZ(const LTColor& point, bool white, double* xyz)
 {
     double values[kColorValueChannels] = {};
     const ColorDataType code = point.GetColorSpace() != kColorNone ? point.GetColorSpace() : kColorXYZ;
     if (point.GetCount() < 3 || point.GetColorValue(values) != 0) return kPointOutOfRange;
-    if (white ? !ColorIsPlausibleWhite(code, values) : !ColorIsPlausible(code, values)) return kPointOutOfRange;
+    const StatusCode refused = white ? ColorCheckPlausibleWhite(ColorWhiteSubject(), code, values)
+                                     : ColorCheckPlausible(ColorBlackSubject(), code, values);
+    if (refused != kStatusOk) return kPointOutOfRange;
     LTStatus status = 0;
     ToXYZ(point, xyz, &status);
     return status;

@@ -56,14 +56,16 @@ int32_t AppearanceMediumOfEntry(int32_t entry)
     }
 }
 
-bool AppearanceWhiteUsable(const double* white)
+StatusCode AppearanceCheckWhite(const double* white)
 {
-    double xyz[kColorValueChannels] = {white[0], white[1], white[2]};
-    return ColorIsPlausibleWhite(kColorXYZ, xyz);
+    return ColorCheckPlausibleWhite(ColorWhiteSubject(), kColorXYZ, white);
 }
 
-bool AppearanceConditionsUsable(const ViewingConditions& conditions)
+StatusCode AppearanceCheckConditions(const ViewingConditions& conditions)
 {
-    return AppearanceWhiteUsable(conditions.white) && std::isfinite(conditions.LA) && conditions.LA > 0 &&
-           std::isfinite(conditions.Yb) && conditions.Yb > 0;
+    const StatusCode status = AppearanceCheckWhite(conditions.white);
+    if (status != kStatusOk) return status;
+    return std::isfinite(conditions.LA) && conditions.LA > 0 && std::isfinite(conditions.Yb) && conditions.Yb > 0
+               ? StatusCode{kStatusOk}
+               : StatusCode{kStatusIllegalArgument};
 }

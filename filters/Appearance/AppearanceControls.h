@@ -25,11 +25,12 @@ StatusCode AppearanceChosenWhite(int32_t entry, double* white);
 // the entry is mapped by meaning; anything else is reflective.
 int32_t AppearanceMediumOfEntry(int32_t entry);
 
-// True when the white (XYZ, Y 100 for the perfect diffuser) is a plausible
-// white (ColorIsPlausibleWhite): its components above 0, as the models
-// divide by them, and on the scale of the colours, as the models take its
-// level (one of 1e-300 turns every colour black).
-bool AppearanceWhiteUsable(const double* white);
-// True when the conditions' white is usable and the adapting luminance and
-// the background are finite and above 0.
-bool AppearanceConditionsUsable(const ViewingConditions& conditions);
+// 0 when the white (XYZ) can be a white (ColorCheckPlausibleWhite): a real
+// colour with X, Y and Z above 0, as the models divide by them, at any level
+// (a display of 12 cd/m2 as a lamp); else 20109, with words naming it and
+// why noted as the status's detail.
+StatusCode AppearanceCheckWhite(const double* white);
+// 0 when the conditions' white is a white (else as AppearanceCheckWhite) and
+// the adapting luminance and the background are finite and above 0 (else
+// 20003).
+StatusCode AppearanceCheckConditions(const ViewingConditions& conditions);

@@ -23,14 +23,18 @@ double* SideField(CIECAM97Side& side, int32_t index)
     return fields[index];
 }
 
-bool Usable(const CIECAM97Side& side)
+// 0 when the model can take the side's conditions; a white that is no white
+// is refused naming it (20109), other conditions with 20003.
+StatusCode CheckSide(const CIECAM97Side& side)
 {
     ViewingConditions conditions{};
     for (int k = 0; k < 3; ++k) conditions.white[k] = side.white[k];
     conditions.LA = side.LA;
     conditions.Yb = side.Yb;
-    return AppearanceConditionsUsable(conditions) && std::isfinite(side.c) && std::isfinite(side.Nc) &&
-           std::isfinite(side.F);
+    const StatusCode status = AppearanceCheckConditions(conditions);
+    if (status != kStatusOk) return status;
+    return std::isfinite(side.c) && std::isfinite(side.Nc) && std::isfinite(side.F) ? StatusCode{kStatusOk}
+                                                                                   : StatusCode{kStatusIllegalArgument};
 }
 
 Ciecam97sConditions ModelConditions(const CIECAM97Side& side)
@@ -66,7 +70,9 @@ StatusCode TCIECAM97PI::Prepare(FilterIORecord* record)
     }
     // A zero luminance, background or white makes the model divide by zero,
     // and the document would be filled with infinities as a success.
-    if (!Usable(source_) || !Usable(destination_)) return kStatusIllegalArgument;
+    status = CheckSide(source_);
+    if (status == kStatusOk) status = CheckSide(destination_);
+    if (status != kStatusOk) return status;
     destinationType_ = kColorLab;
     return kStatusOk;
 }

@@ -24,9 +24,10 @@ public:
     // Dialog 877, the sixteen defaults in its fields, disabled.
     TCIECAM97PI();
 
-    // Reads the sixteen fields; the first unreadable one is the result, and
-    // conditions the model cannot take (see AppearanceConditionsUsable)
-    // give 20003. The destination is Lab.
+    // Reads the sixteen fields; the first unreadable one is the result, a
+    // white that is no white gives 20109 naming it, and other conditions the
+    // model cannot take (see AppearanceCheckConditions) give 20003. The
+    // destination is Lab.
     StatusCode Prepare(FilterIORecord* record) override;
     // From the source type to XYZ (Lab relative to the source white), forward
     // under "From", inverse under "To", Lab relative to the destination

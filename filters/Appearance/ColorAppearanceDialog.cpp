@@ -182,12 +182,14 @@ StatusCode TColorAppearanceDialog::Prepare(FilterIORecord* record)
     const StatusCode status = TFilterDialog::Prepare(record);
     if (status != kStatusOk) return status;
     // Zero or infinite whites and conditions would fill the document with
-    // infinities, reported as a success.
-    if (!AppearanceWhiteUsable(sourceWhite_) || !AppearanceWhiteUsable(destinationWhite_))
-        return kStatusIllegalArgument;
-    if (UsesConditions(model_) &&
-        (!AppearanceConditionsUsable(sourceConditions_) || !AppearanceConditionsUsable(destinationConditions_)))
-        return kStatusIllegalArgument;
+    // infinities, reported as a success; a white that is no colour is
+    // refused naming it.
+    for (const double* white : {sourceWhite_, destinationWhite_})
+        if (const StatusCode refused = AppearanceCheckWhite(white); refused != kStatusOk) return refused;
+    if (UsesConditions(model_)) {
+        for (const ViewingConditions* conditions : {&sourceConditions_, &destinationConditions_})
+            if (const StatusCode refused = AppearanceCheckConditions(*conditions); refused != kStatusOk) return refused;
+    }
     destinationType_ = outputLab_ != 0 ? kColorLab : sourceType_;
     return kStatusOk;
 }

@@ -5,8 +5,10 @@
 #include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorConvertTables.h"
 #include "colorimetry/Spaces/ColorFormulas.h"
+#include "colorimetry/Spaces/ColorPlausible.h"
 #include "colorimetry/Spectra/Spectrum.h"
 #include "filters/Appearance/AppearanceControls.h"
+#include "foundation/System/StatusDetail.h"
 #include "ui/Windows/Gfx.h"
 
 #include <cmath>
@@ -131,8 +133,8 @@ StatusCode TColorCalculatorDialog::ReadParameters()
     if (status == kStatusOk) status = GetItemNumber(kItemConditionsWhite, 3, conditionsWhite);
     // The colour and the models are divided by both whites: a zero white
     // would fill every field with infinities.
-    if (status == kStatusOk && (!AppearanceWhiteUsable(white) || !AppearanceWhiteUsable(conditionsWhite)))
-        status = kStatusIllegalArgument;
+    if (status == kStatusOk) status = AppearanceCheckWhite(white);
+    if (status == kStatusOk) status = AppearanceCheckWhite(conditionsWhite);
     if (status == kStatusOk) {
         for (int c = 0; c < 3; ++c) {
             colourWhite_[c] = white[c];
@@ -187,10 +189,27 @@ StatusCode TColorCalculatorDialog::ComputeFromEdited()
     default:
         return kStatusOk;
     }
+    if (status == kStatusOk) status = CheckEntry(xyz, values);
     if (status == kStatusOk && !Finite(xyz)) status = kStatusIllegalArgument;
     if (status != kStatusOk) return status;
     for (int c = 0; c < 3; ++c) colour_.values[c] = xyz[c];
     return kStatusOk;
+}
+
+StatusCode TColorCalculatorDialog::CheckEntry(const double* xyz, const double* typed) const
+{
+    // The colour is one relative to the colour white, whatever that white's
+    // level: seen against D50 it keeps the bounds of such colours, as the
+    // Lab family typed is seen. The refusal names the numbers typed (the XYZ
+    // made of an appearance entry).
+    const bool ownCode = editedItem_ == kCalculatorLab || editedItem_ == kCalculatorLCh || editedItem_ == kCalculatorLuv;
+    const ColorDataType code = ownCode ? CodeOfField(editedItem_) : kColorXYZ;
+    double xyz50[3] = {};
+    if (!ownCode) ColorScaleWhite(xyz, colourWhite_, WhitePointTable[kWhiteD50], xyz50);
+    const ColorFault fault = ColorFindFault(code, ownCode ? typed : xyz50);
+    if (fault == ColorFault::kNone) return kStatusOk;
+    StatusNoteDetail(kStatusMathOutOfRange, ColorFaultWords(fault, ColorEntrySubject(), code, ownCode ? typed : xyz));
+    return kStatusMathOutOfRange;
 }
 
 void TColorCalculatorDialog::WriteTriple(int16_t item, const double* values)

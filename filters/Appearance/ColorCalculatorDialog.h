@@ -31,12 +31,14 @@ public:
     StatusCode ItemHit(TKelEvent* event, int16_t item) override;
 
     // The colour white, the conditions and, without a failure, the colour
-    // from the edited field. A white with a component that is not above 0
-    // gives 20003.
+    // from the edited field. A white that is no white (AppearanceCheckWhite:
+    // a component not above 0, a chromaticity no light has) gives 20109,
+    // naming it.
     virtual StatusCode ReadParameters();
     // The colour from the edited field; a field that does not read as its
-    // numbers, or a colour that is not finite, is the failure (20003) and
-    // the colour stays.
+    // numbers, or a colour that is not finite, is the failure (20003), a
+    // colour that is no colour relative to the colour white is 20109 with
+    // the numbers typed named; the colour stays.
     virtual StatusCode ComputeFromEdited();
     // ReadParameters, then every field but the edited one from the colour;
     // on failure nothing is written.
@@ -50,6 +52,10 @@ public:
 private:
     // Three numbers of a field; 20003 unless they read and are finite.
     StatusCode ReadTriple(int16_t item, double* out);
+    // 0 when the colour (xyz, on the colour white's scale) is a colour
+    // relative to that white; else 20109 naming the numbers typed (the
+    // field's values, or xyz for the appearance fields).
+    StatusCode CheckEntry(const double* xyz, const double* typed) const;
     // Writes three values, or leaves the field when one is not finite.
     void WriteTriple(int16_t item, const double* values);
 

@@ -15,6 +15,7 @@
 #include "filters/Appearance/CIECAM97Filter.h"
 #include "filters/Appearance/ColorAppearanceDialog.h"
 #include "foundation/Objects/ObjectChain.h"
+#include "foundation/System/StatusDetail.h"
 #include "support/TestGridFilter.h"
 #include "ui/Dialogs/Alerts.h"
 #include "ui/Dialogs/WinMessages.h"
@@ -194,22 +195,28 @@ TEST_F(AppearanceFilters, Ciecam97ConvertsOtherCieSourcesAndRefusesDeviceColours
 }
 
 // Conditions the models cannot take are refused before any colour is
-// touched, by both filters.
+// touched, by both filters: a white that is no white (a component not above
+// 0, a chromaticity or a luminance that no light has) with 20109 and words
+// that name it, other conditions with 20003.
 TEST_F(AppearanceFilters, UnusableConditionsAreRefusedAndTheSourceKept)
 {
     auto* ciecam = Open<TCIECAM97PI>(kCIECAM97Command);
     ASSERT_NE(ciecam, nullptr);
     ciecam->SetEnabled(true);
-    // Whites off the scale of the colours (Y 1e-300 turned every colour into
-    // Lab 0/0/0, Y 1 into a near-black grey) are no whites either.
-    const struct { int16_t item; const char* text; } cases[] = {
-        {21, "0"}, {29, "-318"}, {25, "0"}, {23, "0"}, {31, "-1"},
-        {22, "1e-300"}, {23, "1e-300"}, {24, "1e-300"}, {30, "1e300"}, {31, "1"},
+    const struct { int16_t item; const char* text; StatusCode status; } cases[] = {
+        {21, "0", kStatusIllegalArgument},      {29, "-318", kStatusIllegalArgument},
+        {25, "0", kStatusIllegalArgument},      {23, "0", kStatusMathOutOfRange},
+        {31, "-1", kStatusMathOutOfRange},      {22, "1e-300", kStatusMathOutOfRange},
+        {23, "1e-300", kStatusMathOutOfRange},  {24, "1e-300", kStatusMathOutOfRange},
+        {30, "1e300", kStatusMathOutOfRange},   {31, "1", kStatusMathOutOfRange},
     };
     for (const auto& c : cases) {
         const std::string before = Text(ciecam, c.item);
         ciecam->SetItemText(c.item, c.text);
-        EXPECT_EQ(ciecam->Apply(), kStatusIllegalArgument) << c.item << " " << c.text;
+        StatusForgetDetail();
+        EXPECT_EQ(ciecam->Apply(), c.status) << c.item << " " << c.text;
+        if (c.status == kStatusMathOutOfRange)
+            EXPECT_EQ(StatusDetailOf(c.status).rfind("The white, XYZ ", 0), 0u) << StatusDetailOf(c.status);
         EXPECT_TRUE(Unchanged(window, lab)) << c.item;
         ciecam->SetItemText(c.item, before.c_str());
     }
@@ -230,19 +237,73 @@ TEST_F(AppearanceFilters, UnusableConditionsAreRefusedAndTheSourceKept)
     auto* appearance = Open<TColorAppearanceDialog>(kColorAppearanceCommand);
     ASSERT_NE(appearance, nullptr);
     appearance->SetEnabled(true);
-    for (const auto& c : {std::pair<int16_t, const char*>{15, "0"}, {28, "0"}, {5, "100 0 100"}, {13, "96.42 100 0"},
-                          {13, "1e-300 1e-300 1e-300"}, {13, "1e300 1e300 1e300"}, {24, "0.9642 1 0.8249"},
-                          {5, "1e-300 1e-300 1e-300"}}) {
-        const std::string before = Text(appearance, c.first);
-        appearance->SetItemText(c.first, c.second);
-        EXPECT_EQ(appearance->Apply(), kStatusIllegalArgument) << c.first;
-        EXPECT_TRUE(Unchanged(window, lab)) << c.first;
-        appearance->SetItemText(c.first, before.c_str());
+    const struct { int16_t item; const char* text; StatusCode status; const char* named; } whites[] = {
+        {15, "0", kStatusIllegalArgument, nullptr},
+        {28, "0", kStatusIllegalArgument, nullptr},
+        {5, "100 0 100", kStatusMathOutOfRange, "The white, XYZ 100 0 100, is no white: a white has X, Y and Z"},
+        {13, "96.42 100 0", kStatusMathOutOfRange, "XYZ 96.42 100 0, is no white"},
+        {13, "1e-300 1e-300 1e-300", kStatusMathOutOfRange, "the luminances of real lights"},
+        {13, "1e300 1e300 1e300", kStatusMathOutOfRange, "the luminances of real lights"},
+        {24, "100 1 1", kStatusMathOutOfRange, "its chromaticity is one that no light has"},
+        {5, "1e-300 1e-300 1e-300", kStatusMathOutOfRange, "XYZ 1e-300 1e-300 1e-300, is no white"},
+    };
+    for (const auto& c : whites) {
+        const std::string before = Text(appearance, c.item);
+        appearance->SetItemText(c.item, c.text);
+        StatusForgetDetail();
+        EXPECT_EQ(appearance->Apply(), c.status) << c.item << " " << c.text;
+        if (c.named != nullptr)
+            EXPECT_NE(StatusDetailOf(c.status).find(c.named), std::string::npos) << StatusDetailOf(c.status);
+        EXPECT_TRUE(Unchanged(window, lab)) << c.item;
+        appearance->SetItemText(c.item, before.c_str());
     }
     // A chromatic adaptation does not use the conditions.
     Click(appearance, 10);
     appearance->SetItemText(15, "0");
     EXPECT_EQ(appearance->Apply(), kStatusOk);
+}
+
+// Whites are whites at any real level: a display of 12 cd/m2 or 1 cd/m2, a
+// lamp of 3649 cd/m2, as source and destination white of a chromatic
+// adaptation (Lab + CAT) and of CIECAM97s give every colour back.
+TEST_F(AppearanceFilters, DimAndBrightWhitesAreWhites)
+{
+    auto* appearance = Open<TColorAppearanceDialog>(kColorAppearanceCommand);
+    ASSERT_NE(appearance, nullptr);
+    Click(appearance, 7);
+    appearance->SetEnabled(true);
+    for (const char* white : {"11.4 12 13.1", "0.9642 1 0.8249", "3649.44 3649.16 3650.37"}) {
+        SCOPED_TRACE(white);
+        appearance->SetItemText(13, white);
+        appearance->SetItemText(24, white);
+        ASSERT_EQ(appearance->Apply(), kStatusOk);
+        EXPECT_TRUE(window->ShowsFilterResult());
+        double worst = 0;
+        for (int32_t i = 0; i < count; ++i) worst = std::max(worst, DeltaE(Colour(window, i), lab[i]));
+        EXPECT_LT(worst, 1e-6);
+    }
+    appearance->Cancel();
+    appearance->Close();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Unchanged(window, lab));
+
+    auto* ciecam = Open<TCIECAM97PI>(kCIECAM97Command);
+    ASSERT_NE(ciecam, nullptr);
+    ciecam->SetEnabled(true);
+    // The display's white, its background on the same scale.
+    for (int16_t first : {22, 30}) {
+        ciecam->SetItemText(first, "11.4");
+        ciecam->SetItemText(int16_t(first + 1), "12");
+        ciecam->SetItemText(int16_t(first + 2), "13.1");
+        ciecam->SetItemText(int16_t(first + 3), "2.16");
+    }
+    ASSERT_EQ(ciecam->Apply(), kStatusOk);
+    double worst = 0;
+    for (int32_t i = 0; i < count; ++i) worst = std::max(worst, DeltaE(Colour(window, i), lab[i]));
+    EXPECT_LT(worst, kCiecam97RoundTrip);
+    ciecam->Cancel();
+    ciecam->Close();
+    QCoreApplication::processEvents();
 }
 
 // ---- Color Appearance --------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "colorimetry/Spectra/Spectrum.h"
 #include "filters/Appearance/ColorCalculatorDialog.h"
 #include "foundation/Objects/ObjectChain.h"
+#include "foundation/System/StatusDetail.h"
 #include "support/DecimalCommaLocale.h"
 
 #include <lcms2.h>
@@ -221,6 +222,52 @@ TEST_F(ColorCalculator, UnreadableOrUnusableEntriesRewriteNothing)
     ASSERT_EQ(Enter(14, "0"), kStatusOk);
     EXPECT_EQ(Text(calculator, kCalculatorLLAB), before[4]);
     EXPECT_EQ(calculator->GetConditions().LA, 0);
+}
+
+// A colour typed that is no colour relative to the colour white (L* 1e30,
+// a chroma of 1e6, an XYZ 30 times the white's) is refused with words that
+// name the numbers typed, and every field stays; the same XYZ against a
+// lamp's white of that level is a colour, and whites of any real level
+// (a display of 12 cd/m2, the lamp) are whites.
+TEST_F(ColorCalculator, EntriesThatAreNoColoursAreRefusedNamingThem)
+{
+    ASSERT_EQ(Enter(kCalculatorLab, "60 20 30"), kStatusOk);
+    const int16_t fields[] = {kCalculatorLab, kCalculatorLCh, kCalculatorLuv, kCalculatorXYZ, kCalculatorRLAB,
+                              kCalculatorLLAB, kCalculatorTemperature};
+    const struct {
+        int16_t item;
+        const char* text;
+        const char* named;
+    } cases[] = {
+        {kCalculatorLab, "1e30 0 0", "The entry, Lab 1e+30 0 0, is no colour: its lightness L* lies outside"},
+        {kCalculatorLab, "-1e30 0 0", "The entry, Lab -1e+30 0 0, is no colour"},
+        {kCalculatorLCh, "50 1e6 10", "The entry, LCh 50 1e+06 10, is no colour: its a* or b*"},
+        {kCalculatorXYZ, "3000 3000 3000", "The entry, XYZ 3000 3000 3000, is no colour: its lightness"},
+        {kCalculatorXYZ, "-50 -50 -50", "The entry, XYZ -50 -50 -50, is no colour: its X, Y or Z lies below"},
+        {2, "1e-300 1e-300 1e-300", "The white, XYZ 1e-300 1e-300 1e-300, is no white"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> before;
+        for (int16_t item : fields) before.push_back(Text(calculator, item));
+        const std::string previous = Text(calculator, c.item);
+        const double xyz[3] = {calculator->GetXYZ()[0], calculator->GetXYZ()[1], calculator->GetXYZ()[2]};
+        StatusForgetDetail();
+        EXPECT_EQ(Enter(c.item, c.text), kStatusMathOutOfRange);
+        EXPECT_EQ(StatusDetailOf(kStatusMathOutOfRange).rfind(c.named, 0), 0u) << StatusDetailOf(kStatusMathOutOfRange);
+        for (size_t k = 0; k < before.size(); ++k)
+            if (fields[k] != c.item) EXPECT_EQ(Text(calculator, fields[k]), before[k]) << fields[k];
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(calculator->GetXYZ()[k], xyz[k]);
+        calculator->SetItemText(c.item, previous.c_str());
+    }
+    // A lamp's white: its own XYZ is its white, L* 100.
+    ASSERT_EQ(Enter(2, "3649.44 3649.16 3650.37"), kStatusOk);
+    ASSERT_EQ(Enter(kCalculatorXYZ, "3649.44 3649.16 3650.37"), kStatusOk);
+    EXPECT_NEAR(Field(kCalculatorLab)[0], 100, kCalculatorWritten);
+    // A display's white of 12 cd/m2, its colours of its level.
+    ASSERT_EQ(Enter(kCalculatorXYZ, "5.7 6 6.55"), kStatusOk);
+    ASSERT_EQ(Enter(2, "11.4 12 13.1"), kStatusOk);
+    EXPECT_NEAR(Field(kCalculatorLab)[0], 76.07, 0.01);
 }
 
 TEST_F(ColorCalculator, AppearanceFieldsCarryTheColourBack)

@@ -24,6 +24,7 @@
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/Streams/Streams.h"
 #include "foundation/System/LogChannels.h"
+#include "foundation/System/StatusDetail.h"
 #include "gamut/WhiteBlack/GamutMapDataSet.h"
 #include "support/DecimalCommaLocale.h"
 #include "support/TempFolder.h"
@@ -326,21 +327,25 @@ TEST_F(ColorimetricFilters, BlackWhiteMapsTheWhiteAndRefusesShortFields)
 
 // Fields that read as three numbers but are no colour, or an old white equal
 // to the old black, are refused like a short field: the run fails with a
-// status, the chart stays as it was and the transform keeps its points.
+// status, the chart stays as it was and the transform keeps its points. A
+// point that is no colour is named with the reason.
 TEST_F(ColorimetricFilters, BlackWhiteRefusesPointsThatAreNoColours)
 {
     const struct {
         int16_t field;
         const char* text;
         StatusCode expected;
+        const char* named;  // in the refusal's detail
     } cases[] = {
-        {10, "-1e300 0 0", kStatusMathOutOfRange}, {12, "1e300 0 0", kStatusMathOutOfRange},
-        {9, "0 -1e4 0", kStatusMathOutOfRange},    {11, "0 0 1e30", kStatusMathOutOfRange},
-        {9, "0 nan 0", kStatusIllegalArgument},    {9, "95 0 2", kStatusMathSingular},
-        // Whites too dark to be whites (the old one on the old black too):
-        // every colour measured against them would be far too light.
-        {10, "0 0 0", kStatusMathOutOfRange},      {10, "0.0001 0 0", kStatusMathOutOfRange},
-        {12, "0.0001 0 0", kStatusMathOutOfRange},
+        {10, "-1e300 0 0", kStatusMathOutOfRange, "The white, Lab -1e+300 0 0, is no white"},
+        {12, "1e300 0 0", kStatusMathOutOfRange, "The white, Lab 1e+300 0 0, is no white: its values give no"},
+        {9, "0 -1e4 0", kStatusMathOutOfRange, "The black, Lab 0 -10000 0, is no colour"},
+        {11, "0 0 1e30", kStatusMathOutOfRange, "The black, Lab 0 0 1e+30, is no colour"},
+        {9, "0 nan 0", kStatusIllegalArgument, nullptr},
+        {9, "95 0 2", kStatusMathSingular, nullptr},
+        // Whites no light has: black, and a luminance below any light's.
+        {10, "0 0 0", kStatusMathOutOfRange, "a white has X, Y and Z above 0"},
+        {12, "1e-300 0 0", kStatusMathOutOfRange, "The white, Lab 1e-300 0 0, is no white"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -350,7 +355,10 @@ TEST_F(ColorimetricFilters, BlackWhiteRefusesPointsThatAreNoColours)
         filter->SetItemText(10, "95 0 2");
         ASSERT_EQ(filter->ReadParameters(), kStatusOk);
         filter->SetItemText(c.field, c.text);
+        StatusForgetDetail();
         EXPECT_EQ(filter->Apply(), c.expected);
+        if (c.named != nullptr)
+            EXPECT_NE(StatusDetailOf(c.expected).find(c.named), std::string::npos) << StatusDetailOf(c.expected);
         EXPECT_FALSE(window->ShowsFilterResult());
         EXPECT_TRUE(Unchanged());
         LTColor white;
@@ -365,18 +373,25 @@ TEST_F(ColorimetricFilters, BlackWhiteRefusesPointsThatAreNoColours)
 }
 
 // Points that are colours but take the chart's colours beyond any colour
-// (an old white just above the old black: L up to about 1300): the run
-// refuses with 20109 and the chart stays as it was.
+// (an old white just above the old black: L up to about 1300; a white as
+// dim as L 0.0001, a real white, but one the chart's colours lie thousands
+// of times above): the run refuses with 20109, naming the first patch, and
+// the chart stays as it was.
 TEST_F(ColorimetricFilters, BlackWhiteRefusesResultsThatAreNoColours)
 {
     auto* filter = Open<TCIEBlackWhiteTrafo>(kBlackWhite);
     ASSERT_NE(filter, nullptr);
     filter->SetEnabled(true);
-    filter->SetItemText(10, "50 0 0");
-    filter->SetItemText(9, "49 0 0");
-    EXPECT_EQ(filter->Apply(), kStatusMathOutOfRange);
-    EXPECT_FALSE(window->ShowsFilterResult());
-    EXPECT_TRUE(Unchanged());
+    for (const auto& [white, black] : {std::pair<const char*, const char*>{"50 0 0", "49 0 0"}, {"0.0001 0 0", "0 0 0"}}) {
+        SCOPED_TRACE(white);
+        filter->SetItemText(10, white);
+        filter->SetItemText(9, black);
+        StatusForgetDetail();
+        EXPECT_EQ(filter->Apply(), kStatusMathOutOfRange);
+        EXPECT_EQ(StatusDetailOf(kStatusMathOutOfRange).rfind("Patch ", 0), 0u) << StatusDetailOf(kStatusMathOutOfRange);
+        EXPECT_FALSE(window->ShowsFilterResult());
+        EXPECT_TRUE(Unchanged());
+    }
     // Points that keep the colours colours run.
     filter->SetItemText(10, "95 0 0");
     filter->SetItemText(9, "5 0 0");

@@ -6,6 +6,7 @@
 #include "app/documents/DocumentFunctions.h"
 #include "app/documents/FilterRegistry.h"
 #include "colordata/DataSet/DataSet.h"
+#include "filters/Spectral/Spectral2CIEFilter.h"
 #include "colorimetry/LT/LTColorTrafos.h"
 #include "colorimetry/LT/LTConvertColor.h"
 #include "colorimetry/LT/LTTrafoRegistry.h"
@@ -13,6 +14,7 @@
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/PropertyLists/PropertyList.h"
+#include "foundation/System/StatusDetail.h"
 #include "support/TempFolder.h"
 #include "support/TestGridFilter.h"
 #include "ui/Windows/UiHooks.h"
@@ -297,6 +299,66 @@ TEST_F(DocumentFilterLink, SavedFilterGivesALampItsOwnColour)
     ASSERT_EQ(ColorConvertCIE(kColorXYZ, documented, kColorLab, lab), kStatusOk);
     const std::vector<double> got = ColorOf(lampWindow->GetDocument(), 0);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], lab[c], 0.01) << c;
+}
+
+// A lamp's own colour through CIE Colors is its absolute XYZ at any
+// luminance, the one a saved transform of the same spectra gives (a flat
+// lamp of 50: XYZ 3649.44, 3649.16, 3650.37, L* 368.76; one of 300 above
+// 21 000 cd/m2); neither is refused as a lightness beyond the colours
+// measured against a white, and the transform's result is held to the same
+// rule as a filter's.
+TEST_F(DocumentFilterLink, CIEColorsGivesALampTheColourASavedTransformGives)
+{
+    FilterRegistryBind("TSpectral2CIEPI", NewSpectral2CIEFilter);
+    const auto lamps = [] {
+        auto* document = new THandleTC;
+        EXPECT_EQ(document->Create(0, 2, 2, kColorSpkt), kStatusOk);
+        for (int32_t i = 0; i < 2; ++i) {
+            double flat[36];
+            for (double& band : flat) band = i == 0 ? 50.0 : 300.0;
+            EXPECT_EQ(document->SetSpectrum(i, flat), kStatusOk);
+        }
+        EXPECT_EQ(DataSetSetAttribute(document->GetDataSet(), "ILLUMINATION_NAME", "Emission"), kStatusOk);
+        document->SetModified(0);
+        return document;
+    };
+    TTestChartDialog* filtered = OpenWindowOn(lamps(), "CIE Colors");
+    ASSERT_EQ(LinkSend(filtered, 1418), kStatusOk);
+    TFilterDialog* filter = filtered->GetFilter();
+    ASSERT_NE(filter, nullptr);
+    ASSERT_EQ(filter->ItemHit(nullptr, 1), kStatusOk);
+    ASSERT_EQ(filtered->GetDocument()->GetColorDataType(), kColorXYZ);
+
+    TTestChartDialog* transformed = OpenWindowOn(lamps(), "transform");
+    LTDefaultColorTrafo toXYZ;
+    toXYZ.SetSrcSpace(kColorSpkt);
+    toXYZ.SetDstSpace(kColorXYZ);
+    const std::string text = SavedFilterText(&toXYZ);
+    ASSERT_EQ(LinkSend(transformed, 1449, reinterpret_cast<intptr_t>(text.c_str())), kStatusOk);
+    ASSERT_EQ(transformed->GetDocument()->GetColorDataType(), kColorXYZ);
+
+    const std::vector<double> documented = {3649.44, 3649.16, 3650.37};
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(ColorOf(filtered->GetDocument(), 0)[c], documented[size_t(c)], 0.01) << c;
+    for (int32_t i = 0; i < 2; ++i) {
+        const std::vector<double> a = ColorOf(filtered->GetDocument(), i), b = ColorOf(transformed->GetDocument(), i);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[size_t(c)], b[size_t(c)], 1e-9) << i << " " << c;
+    }
+    EXPECT_GT(ColorOf(filtered->GetDocument(), 1)[1], 21000);
+
+    // The same spectra as reflectances (no word of an emission) are colours
+    // of 50 times the perfect white, L* 411 under D50: no colours measured
+    // against a white. The transform is refused naming the first patch, and
+    // the spectra stay.
+    THandleColor* reflectances = lamps();
+    ASSERT_EQ(DataSetSetAttribute(reflectances->GetDataSet(), "ILLUMINATION_NAME", "D50"), kStatusOk);
+    TTestChartDialog* refused = OpenWindowOn(reflectances, "reflectances");
+    StatusForgetDetail();
+    EXPECT_EQ(LinkSend(refused, 1449, reinterpret_cast<intptr_t>(text.c_str())), kStatusMathOutOfRange);
+    EXPECT_EQ(StatusDetailOf(kStatusMathOutOfRange).rfind("Patch 1 (A1), XYZ ", 0), 0u)
+        << StatusDetailOf(kStatusMathOutOfRange);
+    EXPECT_EQ(refused->GetDocument()->GetColorDataType(), kColorSpkt);
+    EXPECT_EQ(refused->GetDocument()->IsModified(), 0);
+    FilterRegistryBind("TSpectral2CIEPI", nullptr);
 }
 
 // Spectra made into colours by a saved filter, and colours into spectra,

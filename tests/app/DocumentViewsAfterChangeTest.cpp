@@ -241,8 +241,8 @@ TEST_F(DocumentViewsAfterChange, TheThreeDViewIsFittedToEveryNewColourSpace)
 }
 
 // A patch typed anew (a double click, the text, Enter) that holds no number,
-// too few, or numbers that are no colour, is refused with its error on the
-// screen and the patch as it was; the entry's close box is its Cancel. The entry runs its own modal
+// too few, or numbers that are no colour (named on the screen), is refused
+// with its error on the screen and the patch as it was; the entry's close box is its Cancel. The entry runs its own modal
 // loop and is answered by keys and clicks from a timer.
 TEST_F(DocumentViewsAfterChange, ATypedPatchTheWindowCannotTakeIsRefusedAloud)
 {
@@ -256,9 +256,11 @@ TEST_F(DocumentViewsAfterChange, ATypedPatchTheWindowCannotTakeIsRefusedAloud)
         {"abc", false, "20003", {}},
         {"50 -60", false, "20003", {}},
         // Numbers, but no colour: the chart could be neither shown nor saved.
+        // The alert names the patch, the numbers and why.
         {"1e300 1e300 1e300", false, "20109", {}},
-        {"50 900 0", false, "20109", {}},
-        {"-1e30 0 0", false, "20109", {}},
+        {"1e30 0 0", false, "(Error 20109)\nPatch 8 (P7), Lab 1e+30 0 0, is no colour: its lightness L*", {}},
+        {"50 900 0", false, "Lab 50 900 0, is no colour: its a* or b*", {}},
+        {"-1e30 0 0", false, "Lab -1e+30 0 0, is no colour", {}},
         {"50 -60 60", true, nullptr, {}},
         {"50 -60 60", false, nullptr, {50, -60, 60}},
     };

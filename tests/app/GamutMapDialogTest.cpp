@@ -253,9 +253,10 @@ TEST_F(GamutMapFilter, AMissingSetIsNamedInsteadOfAnInternalError)
 }
 
 // A target chart that is no gamut, chosen as the user chooses it: seven
-// patches of which one holds Lab 1e30/1e30/-1e30 and one L -1e30, and one of
-// paper, cyan, magenta and black only. Every method listed refuses the run
-// with the message that says why, and the chart keeps its colours.
+// patches of which one holds Lab 1e30/1e30/-1e30 and one L -1e30 (a file
+// refused as it is read, naming the first), and one of paper, cyan, magenta
+// and black only. Every method listed refuses the run with the message that
+// says why, and the chart keeps its colours.
 TEST_F(GamutMapFilter, ATargetThatIsNoGamutIsRefusedByEveryMethod)
 {
     TempFolder folder;
@@ -279,7 +280,8 @@ TEST_F(GamutMapFilter, ATargetThatIsNoGamutIsRefusedByEveryMethod)
             colours.push_back(ColorOf(window->GetDocument(), i));
         return colours;
     }();
-    const std::string message = std::string(LangGetString(kStatusGamutTargetUnusable)) + " (Error 2005)";
+    const std::string flat = std::string(LangGetString(kStatusGamutTargetUnusable)) + " (Error 2005)";
+    const std::string noColours = "Error in file format. (Error 20203)\nPatch 6 (C2), Lab 1e+30 1e+30 -1e+30, is no colour";
     for (const std::string& target : {absurd, four}) {
         for (const char* method : {"CIECAM02 GamutMapping", "NewGamutMapping L0.3", "DefaultGamutMapping"}) {
             SCOPED_TRACE(testing::Message() << method << " on " << target);
@@ -294,7 +296,8 @@ TEST_F(GamutMapFilter, ATargetThatIsNoGamutIsRefusedByEveryMethod)
                 Click(filter, 37);
             }
             ASSERT_EQ(boxes.shown.size(), 1u);
-            EXPECT_EQ(boxes.shown[0].text, message);
+            if (target == absurd) EXPECT_EQ(boxes.shown[0].text.substr(0, noColours.size()), noColours);
+            else EXPECT_EQ(boxes.shown[0].text, flat);
             EXPECT_FALSE(window->ShowsFilterResult());
             for (int32_t i = 0; i < int32_t(before.size()); ++i)
                 ASSERT_EQ(ColorOf(window->GetDocument(), i), before[size_t(i)]) << "patch " << i;

@@ -4,6 +4,7 @@
 #include "app/scripting/CmdScript.h"
 #include "app/scripting/LuaScript.h"
 
+#include "colordata/DataSet/DataSet.h"
 #include "colordata/Documents/ColorDocument.h"
 #include "filters/FilterScriptHook.h"
 #include "foundation/Streams/Streams.h"
@@ -98,26 +99,74 @@ TEST_F(LuaBindings, ValuesSitAtKeysFromZeroAndIndicesRound)
     EXPECT_EQ(Run("t = {[0] = 'kept'}; getcolor(currentdoc(), 99, t); print(t[0])"), "kept\n");
 }
 
-// A NaN or an infinity, computed or converted from text, is no number for a
-// patch either: setcolor reads it as 0, as an entry that is no number.
-TEST_F(LuaBindings, SetColorReadsEntriesThatAreNoFiniteNumbersAsZero)
+// A NaN or an infinity, computed or converted from text, and numbers that
+// are no colour on the document's scale never reach the patch: setcolor
+// stops the script with words that name the patch, the values and why, and
+// the patch keeps its colour. A light's own colours (an emission) take any
+// luminance; device values need finite numbers only.
+TEST_F(LuaBindings, SetColorRefusesValuesThatAreNoColoursNamingThem)
 {
     THandleColor* lab = Chart(kColorLab, 1);
+    THandleColor* lamp = Chart(kColorXYZ, 1);
+    ASSERT_EQ(DataSetSetAttribute(lamp->GetDataSet(), "ILLUMINATION_NAME", "Emission"), kStatusOk);
+    THandleColor* cmyk = Chart(kColorCMYK, 1);
+    THandleColor* spectral = Chart(kColorSpkt, 1);
+    const double kept[kColorValueChannels] = {50, 10, -20, 5};
+    for (THandleColor* document : {lab, lamp, cmyk}) {
+        ColorValue value{{kept[0], kept[1], kept[2], kept[3]}, document->GetColorDataType()};
+        ASSERT_EQ(document->SetColor(0, value), kStatusOk);
+    }
     const struct {
+        THandleColor* document;
         const char* table;
+        const char* words;  // in the error; null: stored
         std::vector<double> stored;
     } cases[] = {
-        {"{[0] = 0/0, 1/0, -1/0}", {0, 0, 0}},
-        {"{[0] = 'nan', '-inf', '1e999'}", {0, 0, 0}},
-        {"{[0] = '-nan', tonumber('infinity'), '1e2'}", {0, 0, 100}},
-        {"{[0] = -0.5, '1e-320', 'NAN'}", {-0.5, 1e-320, 0}},
+        {lab, "{[0] = 0/0, 5, 5}", " 5 5, is no colour: a value is not a finite number.", {}},
+        {lab, "{[0] = 0/0, 1/0, -1/0}", "is not a finite number", {}},
+        {lab, "{[0] = 'nan', '-inf', '1e999'}", "is not a finite number", {}},
+        {lab, "{[0] = 50, tonumber('infinity'), '1e2'}", "Lab 50 inf 100, is no colour", {}},
+        {lab, "{[0] = 1e30, 0, 0}", "Lab 1e+30 0 0, is no colour: its lightness", {}},
+        {lab, "{[0] = -1e30, 0, 0}", "Lab -1e+30 0 0, is no colour", {}},
+        {lab, "{[0] = 50, 1e6, 1e6}", "Lab 50 1e+06 1e+06, is no colour: its a* or b*", {}},
+        {lab, "{[0] = -0.5, '1e-320', 0}", nullptr, {-0.5, 1e-320, 0}},
+        {lamp, "{[0] = 3649.44, 3649.16, 3650.37}", nullptr, {3649.44, 3649.16, 3650.37}},
+        {lamp, "{[0] = -50, -50, -50}", "XYZ -50 -50 -50, is no colour: the luminance", {}},
+        {cmyk, "{[0] = 300, 0, 0, 0}", nullptr, {300, 0, 0, 0}},
+        {cmyk, "{[0] = 0, 0/0, 0, 0}", "is not a finite number", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Run(std::string("setcolor(currentdoc(), 0, ") + c.table + ")"), "") << c.table;
+        SCOPED_TRACE(c.table);
+        double before[kColorValueChannels] = {};
+        ASSERT_EQ(c.document->GetColor(0, before), kStatusOk);
+        log.clear();
+        const std::string text = std::string("setcolor(d, 0, ") + c.table + ")";
+        lua_pushlightuserdata(ScriptGetState(), c.document);
+        lua_setglobal(ScriptGetState(), "d");
+        // A chunk that raises answers 0 and logs its error.
+        ASSERT_EQ(ScriptRunText(text.c_str()), kStatusOk);
         double read[kColorValueChannels] = {};
-        ASSERT_EQ(lab->GetColor(0, read), kStatusOk);
-        EXPECT_EQ(std::vector<double>(read, read + 3), c.stored) << c.table;
+        ASSERT_EQ(c.document->GetColor(0, read), kStatusOk);
+        const size_t channels = c.document == cmyk ? 4 : 3;
+        if (c.words == nullptr) {
+            EXPECT_EQ(log, "");
+            EXPECT_EQ(std::vector<double>(read, read + channels), c.stored);
+        } else {
+            EXPECT_NE(log.find("setcolor: Patch 1 (A1), "), std::string::npos) << log;
+            EXPECT_NE(log.find(c.words), std::string::npos) << log;
+            EXPECT_EQ(std::vector<double>(read, read + channels), std::vector<double>(before, before + channels));
+        }
     }
+    // Spectra too: a band that is no number leaves the patch as it was.
+    double bands[kSpectrumBands] = {};
+    ASSERT_EQ(spectral->SetSpectrum(0, bands), kStatusOk);
+    lua_pushlightuserdata(ScriptGetState(), spectral);
+    lua_setglobal(ScriptGetState(), "d");
+    log.clear();
+    ASSERT_EQ(ScriptRunText("t = {}; for k = 0, 35 do t[k] = 0.5 end; t[20] = 0/0; setcolor(d, 0, t)"), kStatusOk);
+    EXPECT_NE(log.find("setcolor: Patch 1 (A1), spkt "), std::string::npos) << log;
+    ASSERT_EQ(spectral->GetSpectrum(0, bands), kStatusOk);
+    EXPECT_EQ(bands[0], 0);
 }
 
 TEST_F(LuaBindings, SpectraHaveThirtySixValues)

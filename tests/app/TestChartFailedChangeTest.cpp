@@ -1,5 +1,6 @@
 // Tools and filters of the test-chart window that fail leave the document as
-// it was: Calculate Scope on FOGRA39L with one huge XYZ value, the Color
+// it was: Calculate Scope on FOGRA39L with one huge XYZ value (put into the
+// set read), the Color
 // Appearance filter whose result overflows, and each data tool made to fail
 // after it changed the set (a document whose setters report a fault, or a
 // result that is no finite number).
@@ -11,10 +12,12 @@
 #include "app/documents/TestChartDataTools.h"
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/DataSet/DataSetPoints.h"
+#include "colorimetry/Spaces/ColorConvert.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "filters/Appearance/ColorAppearanceDialog.h"
 #include "foundation/Objects/KelEvent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -32,10 +35,8 @@ StatusCode Send(TKelObject* window, int32_t command, intptr_t argument = 0)
     return KelSendCommandTo(window, static_cast<int16_t>(command), argument);
 }
 
-// FOGRA39L's device values and XYZ (its Lab columns left out), with the X of
-// one patch at 1e250: a finite value that the readers take (as a Lab a* near
-// 2e85).
-std::string WriteFograWithHugeX(const std::filesystem::path& folder)
+// FOGRA39L's device values and XYZ (its Lab columns left out).
+std::string WriteFograXYZ(const std::filesystem::path& folder)
 {
     std::ifstream in(kFailedChangeFogra39);
     std::ostringstream out;
@@ -49,16 +50,34 @@ std::string WriteFograWithHugeX(const std::filesystem::path& folder)
             std::istringstream fields(line);
             std::string f[8];
             for (std::string& field : f) fields >> field;
-            if (std::stoi(f[0]) == kHugePatch + 1) f[5] = "1e250";
             line = f[0];
             for (int k = 1; k < 8; ++k) line += " " + f[k];
         }
         if (line.rfind("BEGIN_DATA", 0) == 0 && line.rfind("BEGIN_DATA_FORMAT", 0) != 0) data = true;
         out << line << "\n";
     }
-    const std::string path = (folder / "FOGRA39L_hugeX.ti3").string();
+    const std::string path = (folder / "FOGRA39L_XYZ.ti3").string();
     std::ofstream(path) << out.str();
     return path;
+}
+
+// The X of one patch of a set read from it made 1e250: a finite value (a Lab
+// a* near 2e85) that no door lets in any more (a file holding it is refused
+// as it is read), but that the tools must still survive in a set, wherever
+// it came from.
+void MakeOneXHuge(ColorDataSet* set)
+{
+    ColorValue patch{};
+    ASSERT_EQ(DataSetGetColorValue(set, kHugePatch, &patch), kStatusOk);
+    double xyz[kColorValueChannels] = {};
+    ASSERT_EQ(ColorConvert(patch.type, patch, kColorXYZ, xyz), kStatusOk);
+    ColorValue huge{};
+    huge.type = kColorXYZ;
+    std::copy(xyz, xyz + 3, huge.values);
+    huge.values[0] = 1e250;
+    double values[kColorValueChannels] = {};
+    ASSERT_EQ(ColorConvert(kColorXYZ, huge, patch.type, values), kStatusOk);
+    ASSERT_EQ(DataSetSetValues(set, kHugePatch, values), kStatusOk);
 }
 
 // Everything of a set a save writes: space, layout, values bit for bit and
@@ -173,9 +192,10 @@ protected:
     {
         folder = std::filesystem::temp_directory_path() / ("vantaris_failed_change_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
-        TTestChartDialog* window = OpenFileInWindow(WriteFograWithHugeX(folder));
+        TTestChartDialog* window = OpenFileInWindow(WriteFograXYZ(folder));
         EXPECT_NE(window, nullptr);
         if (window == nullptr) return nullptr;
+        MakeOneXHuge(window->GetDocument()->GetDataSet());
         EXPECT_EQ(window->GetDocument()->GetCount(), 1617);
         EXPECT_TRUE(DataSetHoldsFiniteValues(window->GetDocument()->GetDataSet()));
         EXPECT_EQ(window->GetUserValue(), 0u);

@@ -15,6 +15,8 @@
 #include "colordata/DataSet/DataSetUtilities.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Objects/ObjectChain.h"
+#include "foundation/System/Clipboard.h"
+#include "foundation/System/StatusDetail.h"
 #include "imageio/ImageBuffer.h"
 #include "support/ModalEntryAnswer.h"
 #include "support/Screenshots.h"
@@ -384,11 +386,70 @@ TEST_F(TestChartWindow, ClipboardRoundTripAndPasteRules)
     EXPECT_EQ(back[35], 35 / 40.0);
 }
 
+// Edit > Paste of measurement text that holds a colour that is no colour on
+// its scale (L* 1e30 or -1e30, a* and b* of 1e6, XYZ -50) is refused with
+// words that name it, and the chart stays as it was; so is a light's own
+// colour (L* 369, an emission) pasted among colours measured against a
+// white. Colours of the chart's scale paste, a lamp's among a lamp's too.
+TEST_F(TestChartWindow, PastedColoursThatAreNoColoursAreRefusedNamingThem)
+{
+    const auto text = [](const char* header, const char* fields, const char* row) {
+        return std::string("CGATS.17\r\n") + header + "BEGIN_DATA_FORMAT\r\nSAMPLE_ID " + fields +
+               "\r\nEND_DATA_FORMAT\r\nBEGIN_DATA\r\n" + row + "\r\nEND_DATA\r\n";
+    };
+    const char* const lab = "LAB_L LAB_A LAB_B";
+    const char* const light = "ILLUMINATION_NAME \"Emission\"\r\n";
+    auto* lamp = new THandleTC;
+    ASSERT_EQ(lamp->Create(0, 2, 2, kColorLab), kStatusOk);
+    ASSERT_EQ(DataSetSetAttribute(lamp->GetDataSet(), "ILLUMINATION_NAME", "Emission"), kStatusOk);
+    TTestChartDialog* print = OpenWindowOn(MakeLabDocument(4, 2), "print");
+    TTestChartDialog* lamps = OpenWindowOn(lamp, "lamps");
+    const struct {
+        TTestChartDialog* window;
+        std::string text;
+        const char* named;  // in the refusal's detail; null: pasted
+    } cases[] = {
+        {print, text("", lab, "7 1e30 0 0"), "Patch 1 (A1), Lab 1e+30 0 0, is no colour: its lightness"},
+        {print, text("", lab, "7 -1e30 0 0"), "Lab -1e+30 0 0, is no colour"},
+        {print, text("", lab, "7 50 1e6 1e6"), "Lab 50 1e+06 1e+06, is no colour: its a* or b*"},
+        {print, text("", "XYZ_X XYZ_Y XYZ_Z", "7 -50 -50 -50"), "XYZ -50 -50 -50, is no colour"},
+        {print, text(light, lab, "7 368.76 0 0"), "Lab 368.76 0 0, is no colour: its lightness"},
+        {print, text("", lab, "7 62.5 18 -31"), nullptr},
+        {lamps, text(light, lab, "7 368.76 0 0"), nullptr},
+        {lamps, text(light, lab, "7 -10 0 0"), "Lab -10 0 0, is no colour: the luminance Y of a light"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(ClipPut(c.text.c_str(), uint32_t(c.text.size() + 1), kClipText), kStatusOk);
+        THandleColor* document = c.window->GetDocument();
+        const int32_t count = document->GetCount();
+        const std::vector<double> first = ColorOf(document, 0);
+        StatusForgetDetail();
+        const StatusCode status = ChartWindowSend(c.window, 303);
+        if (c.named == nullptr) {
+            EXPECT_EQ(status, kStatusOk);
+            EXPECT_EQ(c.window->GetDocument()->GetCount(), count + 1);
+            continue;
+        }
+        EXPECT_EQ(status, kStatusMathOutOfRange);
+        EXPECT_NE(StatusDetailOf(kStatusMathOutOfRange).find(c.named), std::string::npos)
+            << StatusDetailOf(kStatusMathOutOfRange);
+        EXPECT_EQ(c.window->GetDocument()->GetCount(), count);
+        EXPECT_EQ(ColorOf(c.window->GetDocument(), 0), first);
+    }
+    // Text that is no measurement text pastes nothing, as ever, without a word.
+    const std::string none = "no data here";
+    ASSERT_EQ(ClipPut(none.c_str(), uint32_t(none.size() + 1), kClipText), kStatusOk);
+    StatusForgetDetail();
+    EXPECT_EQ(ChartWindowSend(print, 303), kStatusCancelled);
+    EXPECT_EQ(StatusDetailOf(kStatusMathOutOfRange), "");
+}
+
 // A picture's block copied and pasted as a new chart: the block of 98 x 50
 // pixels across the edge of a picture blue on the left and yellow on the
 // right (and a ramp, so that every pixel tells its place) comes out in its
 // shape, each place holding the pixel of the same place in the block. A
-// block of a chart pastes in its shape as before.
+// block of a chart (of device values) pastes in its shape as before.
 TEST_F(TestChartWindow, ABlockCopiedPastesInItsShape)
 {
     auto* picture = new THandlePict;
@@ -411,7 +472,7 @@ TEST_F(TestChartWindow, ABlockCopiedPastesInItsShape)
         int32_t f0, s0, width, height;  // the block, in layout places
     } cases[] = {
         {"picture", picture, 51, 37, 98, 50},
-        {"chart", MakeLabDocument(400, 20), 3, 2, 7, 11},
+        {"chart", MakeLabDocument(400, 20, kColorRGB), 3, 2, 7, 11},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -458,7 +519,7 @@ TEST_F(TestChartWindow, BeyondThePatchLimitTheRefusalNamesIt)
     for (int32_t i = 0; i < 200 * 200; ++i) ASSERT_EQ(window->SetSelected(i, true), kStatusOk);
     EXPECT_EQ(ChartWindowSend(window, 302), kStatusTooManyPatches);
 
-    TTestChartDialog* chart = OpenWindowOn(MakeLabDocument(30000, 100), "chart");
+    TTestChartDialog* chart = OpenWindowOn(MakeLabDocument(30000, 100, kColorRGB), "chart");
     THandleColor* shown = chart->GetDocument();
     ModalScript script;
     script.answers = {ModalScript::RowCol(200, 200)};
@@ -552,11 +613,13 @@ TEST_F(TestChartWindow, EditingAPatchRefusesValuesThatAreNoFiniteNumbers)
 
 TEST_F(TestChartWindow, EditingAPatchWithoutChangesKeepsValuesThatFillTheirWidth)
 {
-    // Values of four digits before the point fill "%7.2f": the field still
-    // shows them apart, so OK on the unchanged text keeps them.
+    // Values of four digits before the point (a lamp's XYZ in cd/m2) fill
+    // "%7.2f": the field still shows them apart, so OK on the unchanged text
+    // keeps them.
     ModalScript script;
     auto* document = new THandleTC;
     ASSERT_EQ(document->Create(1, 2, 2, kColorXYZ), kStatusOk);
+    ASSERT_EQ(DataSetSetAttribute(document->GetDataSet(), "ILLUMINATION_NAME", "Emission"), kStatusOk);
     ColorValue value{};
     value.type = kColorXYZ;
     value.values[0] = 1234.5;

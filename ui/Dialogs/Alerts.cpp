@@ -9,6 +9,7 @@
 #include "foundation/Resources/Languages.h"
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/Files/PathLimits.h"
+#include "foundation/System/StatusDetail.h"
 #include "foundation/System/SysUtils.h"
 #include "foundation/Text/StrUtils.h"
 #include "ui/Windows/UiHooks.h"
@@ -72,8 +73,12 @@ StatusCode UiMessageBox(const char* text, int32_t kind, const char* caption, UiW
 
 UiFileErrorScope::UiFileErrorScope() : outer_(g_fileErrorScope)
 {
-    // A command begins: a save refused before it says nothing about its failures.
-    if (outer_ == nullptr) AtomicForgetSaveFailure();
+    // A command begins: a save or a value refused before it says nothing
+    // about its failures.
+    if (outer_ == nullptr) {
+        AtomicForgetSaveFailure();
+        StatusForgetDetail();
+    }
     g_fileErrorScope = this;
 }
 
@@ -219,6 +224,12 @@ StatusCode UiShowFileError(StatusCode status, const char* path, UiWindow owner)
         if (!reason.empty() && shownPath.empty()) shownPath = RefusedSaveOf(status, path);
     }
     std::string text = reason.empty() ? UiStatusMessage(status) : WithStatusNumber(reason, status);
+    // The value a refusal was about, and why, below the status's words; said
+    // once, as a note is.
+    if (const std::string detail = StatusDetailOf(status); !detail.empty()) {
+        text += "\n" + detail;
+        StatusForgetDetail();
+    }
     if (!shownPath.empty()) text += "\n" + shownPath;
     return UiMessageBox(text.c_str(), 1, nullptr, owner, 0, 0);
 }

@@ -37,7 +37,9 @@ std::string UiStatusMessage(StatusCode status);
 // UiShowFileError.
 StatusCode UiShowError(StatusCode status, UiWindow owner);
 // As UiShowError, with the file's path on a line of its own below the text
-// when one is given, so that the user knows which file failed. A reason
+// when one is given, so that the user knows which file failed. The detail
+// noted with the status (StatusNoteDetail: the value refused, and why) stands
+// on a line of its own below the text, and is then forgotten. A reason
 // noted with this status in the innermost scope is shown in place of the
 // status's own text; else the words of UiSaveFailureWords, with the path of
 // the file that failed when none is given.

@@ -7,6 +7,7 @@
 
 #include "colordata/DataSet/DataSetPoints.h"
 #include "colordata/DataSetTestSupport.h"
+#include "foundation/System/StatusDetail.h"
 
 TEST(DataSetCheckPoints, OneValueThatIsNotFiniteOrTooLargeRefusesTheSet)
 {
@@ -72,4 +73,42 @@ TEST(DataSetHoldsPlausibleColours, EveryColourOfAColorimetricCode)
         outer->reference = DataSetClone(set.get());
         EXPECT_EQ(DataSetHoldsPlausibleColours(outer.get()), c.plausible);
     }
+}
+
+// A set that says it holds a light's colours (ILLUMINATION_NAME "Emission",
+// or a MEASUREMENT_SOURCE naming it, as CIE Colors writes) holds them at any
+// luminance; the same numbers measured against a white are none. The check
+// names the first patch that is no colour on the set's scale.
+TEST(DataSetHoldsPlausibleColours, OnTheScaleTheSetSays)
+{
+    const struct {
+        const char* key;
+        const char* value;
+        bool plausible;
+    } cases[] = {
+        {nullptr, nullptr, false},
+        {"ILLUMINATION_NAME", "Emission", true},
+        {"ILLUMINATION_NAME", "emission", true},
+        {"MEASUREMENT_SOURCE", "Illumination=Emission\tObserverAngle=2", true},
+        {"MEASUREMENT_SOURCE", "Illumination=D50\tObserverAngle=2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "nothing said");
+        DataSetPtr set = MakeSetOf(kColorXYZ, {{50, 50, 50}, {3649.44, 3649.16, 3650.37}});
+        if (c.key != nullptr) ASSERT_EQ(DataSetSetAttribute(set.get(), c.key, c.value), kStatusOk);
+        EXPECT_EQ(DataSetColorScale(set.get()), c.plausible ? ColorScale::kAbsolute : ColorScale::kRelative);
+        EXPECT_EQ(DataSetHoldsPlausibleColours(set.get()), c.plausible);
+        StatusForgetDetail();
+        EXPECT_EQ(DataSetCheckColours(set.get(), kStatusFileFormat), c.plausible ? kStatusOk : kStatusFileFormat);
+        if (!c.plausible)
+            EXPECT_EQ(StatusDetailOf(kStatusFileFormat).rfind("Patch 2 (", 0), 0u) << StatusDetailOf(kStatusFileFormat);
+    }
+    // A light below nothing is no light's colour either.
+    DataSetPtr below = MakeSetOf(kColorXYZ, {{-50, -50, -50}});
+    ASSERT_EQ(DataSetSetAttribute(below.get(), "ILLUMINATION_NAME", "Emission"), kStatusOk);
+    EXPECT_FALSE(DataSetHoldsPlausibleColours(below.get()));
+    // Only the patches from the first one asked for are looked at.
+    DataSetPtr mixed = MakeSetOf(kColorLab, {{1e30, 0, 0}, {50, 0, 0}});
+    EXPECT_EQ(DataSetCheckColours(mixed.get(), kStatusMathOutOfRange, 1), kStatusOk);
+    EXPECT_EQ(DataSetCheckColours(mixed.get(), kStatusMathOutOfRange), kStatusMathOutOfRange);
 }

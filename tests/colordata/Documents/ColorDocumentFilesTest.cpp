@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <limits>
@@ -22,6 +24,7 @@
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
 #include "foundation/Files/AtomicFile.h"
 #include "foundation/Objects/ComponentManager.h"
+#include "foundation/System/StatusDetail.h"
 #include "colorimetry/Pixels/PixelEncoding.h"
 #include "colorimetry/Spaces/ColorTags.h"
 #include "support/FileSizeLimit.h"
@@ -813,6 +816,84 @@ TEST(ColorDocumentFiles, OpenFileGivesTheStatusOfTheLoad)
         EXPECT_EQ(THandleTC::OpenFile(&spec, &status), nullptr);
         EXPECT_EQ(status, c.status);
     }
+}
+
+// A file holding a colour that is no colour on its scale is refused at
+// opening as one holding a NaN is (20203), naming the first such patch; the
+// same values as a light's own colours (an emission, Y in cd/m2) open, and
+// so do a lamp of 20 000 cd/m2 and a dim display.
+TEST(ColorDocumentFiles, AFileOfColoursThatAreNoColoursIsRefusedNamingThePatch)
+{
+    TempFolder folder;
+    const auto text = [](const char* header, const char* fields, std::initializer_list<const char*> rows) {
+        std::string text = std::string(header) + "BEGIN_DATA_FORMAT\r\nSAMPLE_ID " + fields + "\r\nEND_DATA_FORMAT\r\n" +
+                           "BEGIN_DATA\r\n";
+        for (const char* row : rows) text += std::string(row) + "\r\n";
+        return text + "END_DATA\r\n";
+    };
+    const char* const lab = "LAB_L LAB_A LAB_B";
+    const char* const xyz = "XYZ_X XYZ_Y XYZ_Z";
+    const char* const light = "ILLUMINATION_NAME \"Emission\"\r\n";
+    const struct {
+        const char* what;
+        std::string text;
+        StatusCode status;
+        const char* named;  // in the refusal's detail
+    } cases[] = {
+        {"L* 1e30", text("", lab, {"A1 50 0 0", "A2 1e30 0 0"}), kStatusFileFormat, "Patch 2 (A2), Lab 1e+30 0 0"},
+        {"L* -1e30", text("", lab, {"A1 -1e30 0 0"}), kStatusFileFormat, "Patch 1 (A1), Lab -1e+30 0 0"},
+        {"a* b* 1e6", text("", lab, {"A1 50 1e6 1e6"}), kStatusFileFormat, "Lab 50 1e+06 1e+06"},
+        {"L* 250", text("", lab, {"A1 250 0 0"}), kStatusFileFormat, "Lab 250 0 0"},
+        {"XYZ -50", text("", xyz, {"A1 -50 -50 -50"}), kStatusFileFormat, "XYZ -50 -50 -50"},
+        {"print", text("", lab, {"A1 95 0.5 -3", "A2 8 1 2"}), kStatusOk, nullptr},
+        {"lamp", text(light, xyz, {"A1 3649.44 3649.16 3650.37", "A2 19000 20000 21000"}), kStatusOk, nullptr},
+        {"dim display", text(light, xyz, {"A1 11.4 12 13.1", "A2 0 0 0"}), kStatusOk, nullptr},
+        {"light below 0", text(light, xyz, {"A1 -50 -50 -50"}), kStatusFileFormat, "XYZ -50 -50 -50"},
+        {"no light's chromaticity", text(light, xyz, {"A1 100 1 0"}), kStatusFileFormat, "XYZ 100 1 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FileSpec spec = SpecOf(folder.Write(std::string(c.what) + ".txt", c.text));
+        StatusForgetDetail();
+        StatusCode status = kStatusOk;
+        DocPtr<THandleTC> document(THandleTC::OpenFile(&spec, &status));
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(document == nullptr, c.status != kStatusOk);
+        const std::string detail = StatusDetailOf(kStatusFileFormat);
+        if (c.named != nullptr) EXPECT_NE(detail.find(c.named), std::string::npos) << detail;
+        else EXPECT_EQ(detail, "");
+    }
+}
+
+// The rule meets the real data the system's colour packages install: every
+// measurement file, spectrum and profile under /usr/share/color and
+// /usr/share/colord (prints, displays, illuminants and lamps, the charts
+// profiles carry) opens as before; none is refused for a colour.
+TEST(ColorDocumentFiles, NoPublishedFileIsRefusedForItsColours)
+{
+    int tried = 0, opened = 0;
+    std::error_code error;
+    for (const char* root : {"/usr/share/color", "/usr/share/colord"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root, error)) {
+            std::string extension = entry.path().extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+            const char* const kinds[] = {".ti1", ".ti2", ".ti3", ".cie", ".it8", ".txt", ".sp",
+                                         ".cmf", ".cal", ".icc", ".icm", ".ccss", ".ccmx"};
+            if (!entry.is_regular_file() || std::find(std::begin(kinds), std::end(kinds), extension) == std::end(kinds))
+                continue;
+            SCOPED_TRACE(entry.path().string());
+            ++tried;
+            StatusForgetDetail();
+            const FileSpec spec = SpecOf(entry.path().string());
+            StatusCode status = kStatusOk;
+            DocPtr<THandleTC> document(THandleTC::OpenFile(&spec, &status));
+            if (document != nullptr) ++opened;
+            EXPECT_EQ(StatusDetailOf(kStatusFileFormat), "");
+        }
+    }
+    if (tried == 0) GTEST_SKIP() << "no colour packages installed";
+    RecordProperty("files_tried", tried);
+    RecordProperty("files_opened", opened);
 }
 
 TEST(PictureDocumentFiles, LoadByTypeAndSize)

@@ -238,9 +238,11 @@ TEST(MeasurementTextReader, ValuesThatAreNoFiniteNumberAreRefused)
         EXPECT_EQ(ValuesOf(result.set.get(), 0)[1], f.value);
         EXPECT_EQ(std::signbit(ValuesOf(result.set.get(), 0)[1]), std::signbit(f.value));
     }
-    // A finite Lab too large for XYZ: read as Lab, but not brought into XYZ.
+    // A finite Lab far beyond any colour (too large for XYZ as well) is no
+    // colour: the file is refused as one holding a NaN is, whatever space is
+    // wanted.
     const std::string huge = Replaced(Replaced(lab, "50", "1e300"), "VALUE", "0");
-    EXPECT_EQ(ParseAs(huge, kColorLab).status, kStatusOk);
+    EXPECT_EQ(ParseAs(huge, kColorLab).status, kStatusFileFormat);
     EXPECT_EQ(ParseAs(huge, kColorXYZ).status, kStatusFileFormat);
 }
 

@@ -93,6 +93,9 @@ DataSetPtr RandomSet(ColorDataType space, int32_t n, double low, double high, in
     std::vector<double> values(size_t(set->channelCount));
     for (int32_t i = 0; i < n; ++i) {
         for (double& v : values) v = value(RoundTripRandom());
+        // Colours measured against a white are read only as colours: their
+        // lightness lies within 0..100 (the same draws, folded).
+        if (space == kColorLab) values[0] = std::fabs(values[0]);
         DataSetSetValues(set.get(), i, values.data());
     }
     return set;

@@ -347,11 +347,12 @@ TEST(LTCIEBlackWhiteTrafo, RefusesPointsThatAreNoColours)
         {"old white a 1e4", &LTCIEBlackWhiteTrafo::SetSrcWhite, Colour(kColorLab, {95, 1e4, 0}), outOfRange},
         {"new white L -300", &LTCIEBlackWhiteTrafo::SetDstWhite, Colour(kColorLab, {-300, 0, 0}), outOfRange},
         {"new white XYZ Y 1e6", &LTCIEBlackWhiteTrafo::SetDstWhite, Colour(kColorXYZ, {96.42, 1e6, 82.49}), outOfRange},
-        // Whites too dark to be whites: every colour measured against them
-        // would be thousands of times too light.
+        // Whites no light has: black, a luminance below any light's, one
+        // without Z.
         {"old white black", &LTCIEBlackWhiteTrafo::SetSrcWhite, Colour(kColorLab, {0, 0, 0}), outOfRange},
-        {"old white L 0.0001", &LTCIEBlackWhiteTrafo::SetSrcWhite, Colour(kColorLab, {0.0001, 0, 0}), outOfRange},
         {"new white XYZ 1e-300", &LTCIEBlackWhiteTrafo::SetDstWhite, Colour(kColorXYZ, {1e-300, 1e-300, 1e-300}),
+         outOfRange},
+        {"new white XYZ 1e300", &LTCIEBlackWhiteTrafo::SetDstWhite, Colour(kColorXYZ, {1e300, 1e300, 1e300}),
          outOfRange},
         {"old white without Z", &LTCIEBlackWhiteTrafo::SetSrcWhite, Colour(kColorXYZ, {96.42, 100, 0}), outOfRange},
         {"old black on the old white", &LTCIEBlackWhiteTrafo::SetSrcBlack, Colour(kColorLab, {100, 0, 0}), singular},
@@ -370,6 +371,19 @@ TEST(LTCIEBlackWhiteTrafo, RefusesPointsThatAreNoColours)
     LTColor out;
     ASSERT_EQ(bright.ApplyColor(Colour(kColorLab, {120, 0, 0}), out), 0);
     EXPECT_NEAR(out.GetData()[0], 100, 1e-9);
+    // Whites of any real level are whites: a display of 12 cd/m2 and a lamp
+    // of 3649 cd/m2 (L* 369) each map onto the D50 white.
+    for (const LTColor& white : {Colour(kColorXYZ, {11.4, 12, 13.1}), Colour(kColorXYZ, {3649.44, 3649.16, 3650.37})}) {
+        SCOPED_TRACE(white.GetData()[1]);
+        LTCIEBlackWhiteTrafo level;
+        ASSERT_EQ(level.SetSrcWhite(white), 0);
+        ASSERT_EQ(level.SetSrcBlack(Colour(kColorXYZ, {0, 0, 0})), 0);
+        ASSERT_EQ(level.SetDstWhite(Colour(kColorXYZ, {96.42, 100, 82.49})), 0);
+        ASSERT_EQ(level.SetDstBlack(Colour(kColorXYZ, {0, 0, 0})), 0);
+        ASSERT_EQ(level.ApplyColor(white, out), 0);
+        ASSERT_EQ(out.GetColorSpace(), kColorXYZ);
+        EXPECT_NEAR(out.GetData()[1], 100, 1e-9);
+    }
 }
 
 // Reading a saved mapping stops at the first key that fails, whatever the

@@ -5,6 +5,7 @@
 #include "support/TempFolder.h"
 #include "foundation/Files/AtomicFile.h"
 #include "foundation/Resources/Languages.h"
+#include "foundation/System/StatusDetail.h"
 #include "foundation/System/SysUtils.h"
 #include "ui/Dialogs/Alerts.h"
 
@@ -225,6 +226,29 @@ TEST(Alerts, FileErrorsNameTheFileBelowTheText)
     boxes.shown.clear();
     EXPECT_EQ(UiShowFileError(kStatusCancelled, "/data/a.txt", nullptr), kStatusOk);
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The words noted with a refusal (the value refused, and why) stand below
+// the status's text and above the file, once; a note of another status, or
+// one from before the command began, is never shown with a failure.
+TEST(Alerts, ARefusalsDetailStandsBelowItsText)
+{
+    MessageBoxRecorder boxes;
+    const std::string words = "Patch 2 (A2), Lab 1e+30 0 0, is no colour: why.";
+    StatusNoteDetail(kStatusFileFormat, words);
+    UiShowFileError(kStatusFileFormat, "/data/absurd.txt", nullptr);
+    UiShowError(kStatusFileFormat, nullptr);
+    StatusNoteDetail(kStatusMathOutOfRange, words);
+    UiShowError(kStatusFileFormat, nullptr);
+    {
+        const UiFileErrorScope command;
+        UiShowError(kStatusMathOutOfRange, nullptr);
+    }
+    ASSERT_EQ(boxes.shown.size(), 4u);
+    EXPECT_EQ(boxes.shown[0].text, "Error in file format. (Error 20203)\n" + words + "\n/data/absurd.txt");
+    EXPECT_EQ(boxes.shown[1].text, "Error in file format. (Error 20203)");
+    EXPECT_EQ(boxes.shown[2].text, "Error in file format. (Error 20203)");
+    EXPECT_EQ(boxes.shown[3].text, "Math error: a value is out of range. (Error 20109)");
 }
 
 // A save that the system refused is shown with the file and the system's
