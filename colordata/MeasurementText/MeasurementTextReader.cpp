@@ -73,13 +73,6 @@ bool IsNameField(std::string_view name)
            name.find("NAME") != std::string_view::npos || name == "SAMPLE_LOC";
 }
 
-// The header of an emission measurement, whatever columns were chosen.
-bool SaysEmission(const ColorDataSet* set)
-{
-    return MeasurementEqualsNoCase(DataSetGetAttribute(set, "ILLUMINATION_NAME", ""), "Emission") ||
-           std::strstr(DataSetGetAttribute(set, "MEASUREMENT_SOURCE", ""), "Emission") != nullptr;
-}
-
 // A text that describes its spectra as a spectral power (the illuminant
 // files of ArgyllCMS and colord): a light, whose values are relative powers
 // without the bound of a reflectance.
@@ -189,7 +182,8 @@ public:
         if (status == kStatusOk) status = KeepTextBeyondValues();
         if (status == kStatusOk) status = ScaleSpectra();
         if (status == kStatusOk) status = NoteSpectraNotKept();
-        if (status == kStatusOk && (asEmission_ || DescribesPower(set_.get())) && !SaysEmission(set_.get()))
+        if (status == kStatusOk && (asEmission_ || DescribesPower(set_.get())) &&
+            DataSetSaysEmission(set_.get()) == 0)
             status = DataSetSetAttribute(set_.get(), "ILLUMINATION_NAME", "Emission");
         if (status != kStatusOk) return status;
         *outSet = set_.release();
@@ -726,7 +720,7 @@ private:
     // header says so, and all of a light source chosen as illumination.
     bool ReadsEmission() const
     {
-        return asEmission_ || depth_ > 0 || SaysEmission(set_.get()) || DescribesPower(set_.get());
+        return asEmission_ || depth_ > 0 || DataSetSaysEmission(set_.get()) != 0 || DescribesPower(set_.get());
     }
 
     // A spectral column's value; the last column of the row makes the row's
