@@ -369,13 +369,21 @@ StatusCode TCIECAMGamutMapping::ClipToHull(const double* mapped, const double* f
     double hit[3] = {NAN, NAN, NAN};
     int found = 0;
     hull.IntersectBoundary(mapped, focus, hit, &found);
-    // A focus that lies outside the hull (the hull's top or bottom narrower
-    // than the end of the grey axis it was put on) leaves the segment
-    // without a hit; the line goes on through the focus into the hull, and
-    // its nearest hit there keeps the colour on its own line. The line
-    // toward mid grey would end at the grey axis's end instead, and a grey
-    // ramp would run backwards there.
-    if (!found && Finite3(hit)) found = 1;
+    if (!found) {
+        // A line from a colour outside the hull to a focus inside it crosses
+        // the boundary. Without a crossing the colour lies on the boundary
+        // itself (a press's own patch at a corner, which the walk may place
+        // in a removed cell beside it) and keeps its place; the hit beyond
+        // the focus would lie on the far side of the gamut.
+        if (hull.LocateCell(focus) != nullptr && hull.outsideFlag == 0) return kStatusOk;
+        // A focus that lies outside the hull (the hull's top or bottom
+        // narrower than the end of the grey axis it was put on) leaves the
+        // segment without a hit; the line goes on through the focus into
+        // the hull, and its nearest hit there keeps the colour on its own
+        // line. The line toward mid grey would end at the grey axis's end
+        // instead, and a grey ramp would run backwards there.
+        if (Finite3(hit)) found = 1;
+    }
     if (!found) hull.IntersectBoundary(mapped, midGrey.values, hit, &found);
     if (found && std::isfinite(hit[0]) && std::isfinite(hit[1]) && std::isfinite(hit[2])) {
         std::copy(hit, hit + 3, result);

@@ -1,7 +1,8 @@
 // The CIECAM02 mapping as the gamut-mapping filter runs it, onto measured
 // presses with their device values: hue sweeps at three lightnesses and two
-// chromas whose neighbours must stay neighbours, and grey ramps in quarter
-// steps that must never run backwards.
+// chromas whose neighbours must stay neighbours, grey ramps in quarter
+// steps that must never run backwards, and the presses' own patches, which
+// must come back where they are.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -154,4 +155,40 @@ TEST(CiecamPressSweeps, GreysBeyondTheGamutKeepTheirResults)
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(out.values[k], c.expected[k], 1e-9) << c.press << " L* " << c.lightness;
     }
     if (casesRun == 0) GTEST_SKIP() << "icc-profiles-free is not installed";
+}
+
+// Every patch of a press mapped onto that press comes back near itself: it
+// lies on or inside the gamut. A patch at a corner of the hull, which the
+// walk placed in a removed cell beside it, has no boundary crossing on its
+// line to the focus; the nearest crossing beyond the focus lay on the far
+// side of the gamut and FOGRA39L's 1325 (93.74 / 1.75 / -2.61, a light
+// paper tint) came out as 59.65 / -26.20 / 49.33. The darkest patches move
+// most (up to 10.1, the JMh step lifting the darkest black).
+TEST(CiecamPressSweeps, PressPatchesComeBackNearThemselves)
+{
+    int pressesRun = 0;
+    for (const char* press : {"TR002.ti3", "FOGRA28L.ti3", "FOGRA39L.ti3", "FOGRA40L.ti3", "TR003.ti3", "TR006.ti3"}) {
+        const Chart chart = LoadChart(PressPath(press).c_str(), kColorCMYK);
+        if (!chart.colors || !chart.device) continue;
+        ++pressesRun;
+        CiecamPtr m = PreparedAsTheFilterDoes(chart);
+        ASSERT_NE(m, nullptr);
+        double largest = 0;
+        int32_t atPatch = -1;
+        for (int32_t i = 0; i < DataSetGetCount(chart.colors.get()); ++i) {
+            ColorValue in{};
+            ASSERT_EQ(DataSetGetColorValue(chart.colors.get(), i, &in), kStatusOk);
+            ColorValue out{};
+            double device[kColorValueChannels] = {};
+            ASSERT_EQ(m->MapColorToDevice(&in, &out, nullptr, chart.device.get(), device, nullptr), kStatusOk)
+                << press << " patch " << i + 1;
+            const double moved = ColorDeltaE(kDeltaE1976, kColorLab, in.values, out.values);
+            if (moved > largest) {
+                largest = moved;
+                atPatch = i + 1;
+            }
+        }
+        EXPECT_LE(largest, 12.0) << press << " patch " << atPatch;
+    }
+    if (pressesRun == 0) GTEST_SKIP() << "icc-profiles-free is not installed";
 }
