@@ -14,6 +14,7 @@
 #include "foundation/Numerics/Matrices/NumVector.h"
 #include "foundation/Numerics/Splines/SplineKneeTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -22,6 +23,9 @@ namespace {
 // Gamuts up to this many patches without a mesh use the exact convex fit.
 constexpr int32_t kConvexFitLimit = 50;
 constexpr int kBisectionRounds = 10;
+// The smallest squared distance to the gamut the mapping's search works to
+// (a distance of 1e-6).
+constexpr double kStrictestTolerance = 1e-12;
 
 // Ten values from one type into another (in and out may be the same).
 StatusCode ConvertValues(ColorDataType from, const double* in, ColorDataType to, double* out)
@@ -247,7 +251,13 @@ StatusCode MapIntoGamut(GamutCore* core, ColorDataType type, const double* value
     bool mapped = false;
     StatusCode status = PrepareMapping(core, type, values, out, nearest, &distance, &mapped);
     if (!mapped || status != kStatusOk) return status;
-    if (distance > core->tolerance) {
+    // A tolerance of 0 (or below) asks for the strictest search the
+    // distances allow. The search needs a distance below the tolerance, and
+    // the mesh's rounding leaves colours of the gamut up to about 1e-14 from
+    // it: below the floor no compression would count as inside, and every
+    // colour would end at mid grey.
+    const double tolerance = std::max(core->tolerance, kStrictestTolerance);
+    if (distance > tolerance) {
         double lo = 0.0;
         double hi = 1.0;
         for (int round = 0; round < kBisectionRounds && status == kStatusOk; ++round) {
@@ -256,7 +266,7 @@ StatusCode MapIntoGamut(GamutCore* core, ColorDataType type, const double* value
             std::memcpy(compressed, out, sizeof compressed);
             GamutCoreCompressLightness(core, out, x, compressed);
             status = GamutDistance(core->mesh, core->workingType, compressed, core->gamut, nearest, &distance);
-            if (distance < core->tolerance)
+            if (distance < tolerance)
                 lo = x;
             else
                 hi = x;
