@@ -23,9 +23,6 @@ namespace {
 // Gamuts up to this many patches without a mesh use the exact convex fit.
 constexpr int32_t kConvexFitLimit = 50;
 constexpr int kBisectionRounds = 10;
-// The smallest squared distance to the gamut the mapping's search works to
-// (a distance of 1e-6).
-constexpr double kStrictestTolerance = 1e-12;
 
 // Ten values from one type into another (in and out may be the same).
 StatusCode ConvertValues(ColorDataType from, const double* in, ColorDataType to, double* out)
@@ -222,6 +219,42 @@ StatusCode GamutDistance(SimplexMesh* mesh, ColorDataType type, const double* co
     return kStatusOk;
 }
 
+// A colour outside comes onto the gamut. Left where it was, a colour within
+// the tolerance would lie outside while one a little further out comes onto
+// the gamut, and a grey ramp beyond the press's black would run backwards;
+// taken from a compression that missed the tolerance (the last one tried),
+// a result could come from either side of it.
+StatusCode GamutSearchOntoGamut(double d, const double* nearest, double tolerance,
+                                const std::function<StatusCode(double x, double* nearest, double* d)>& compress,
+                                double* result)
+{
+    if (!(d > kGamutInsideDistance)) return kStatusOk;
+    double found[kColorValueChannels];
+    std::memcpy(found, nearest, sizeof(double) * 3);
+    if (d > tolerance) {
+        bool accepted = false;
+        double lo = 0.0;
+        double hi = 1.0;
+        for (int round = 0; round < kBisectionRounds; ++round) {
+            const double x = (lo + hi) / 2.0;
+            double tried[kColorValueChannels];
+            const StatusCode status = compress(x, tried, &d);
+            if (status != kStatusOk) return status;
+            if (d < tolerance) {
+                lo = x;
+                accepted = true;
+            } else {
+                hi = x;
+            }
+            // The weakest compression within the tolerance; until one is
+            // found, the strongest tried.
+            if (d < tolerance || !accepted) std::memcpy(found, tried, sizeof(double) * 3);
+        }
+    }
+    std::memcpy(result, found, sizeof(double) * 3);
+    return kStatusOk;
+}
+
 namespace {
 
 // Steps 1 to 4 of both mappings: out is the real colour in the working
@@ -252,27 +285,17 @@ StatusCode MapIntoGamut(GamutCore* core, ColorDataType type, const double* value
     StatusCode status = PrepareMapping(core, type, values, out, nearest, &distance, &mapped);
     if (!mapped || status != kStatusOk) return status;
     // A tolerance of 0 (or below) asks for the strictest search the
-    // distances allow. The search needs a distance below the tolerance, and
-    // the mesh's rounding leaves colours of the gamut up to about 1e-14 from
-    // it: below the floor no compression would count as inside, and every
-    // colour would end at mid grey.
-    const double tolerance = std::max(core->tolerance, kStrictestTolerance);
-    if (distance > tolerance) {
-        double lo = 0.0;
-        double hi = 1.0;
-        for (int round = 0; round < kBisectionRounds && status == kStatusOk; ++round) {
-            const double x = (lo + hi) / 2.0;
-            double compressed[kColorValueChannels];
-            std::memcpy(compressed, out, sizeof compressed);
-            GamutCoreCompressLightness(core, out, x, compressed);
-            status = GamutDistance(core->mesh, core->workingType, compressed, core->gamut, nearest, &distance);
-            if (distance < tolerance)
-                lo = x;
-            else
-                hi = x;
-        }
-        std::memcpy(out, nearest, sizeof nearest);
-    }
+    // distances allow: below kGamutInsideDistance no compression would count
+    // as inside, and every colour would end at mid grey.
+    const double tolerance = std::max(core->tolerance, kGamutInsideDistance);
+    double colour[kColorValueChannels];
+    std::memcpy(colour, out, sizeof colour);
+    status = GamutSearchOntoGamut(distance, nearest, tolerance, [&](double x, double* n, double* d) {
+        double compressed[kColorValueChannels];
+        std::memcpy(compressed, out, sizeof compressed);
+        GamutCoreCompressLightness(core, colour, x, compressed);
+        return GamutDistance(core->mesh, core->workingType, compressed, core->gamut, n, d);
+    }, out);
     const StatusCode converted = ConvertValues(core->workingType, out, type, out);
     return status != kStatusOk ? status : converted;
 }

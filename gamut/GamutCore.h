@@ -4,6 +4,8 @@
 // possible surface colour under D50 and two ways to move it there; and the
 // knee curve that compresses or expands chroma.
 #pragma once
+#include <functional>
+
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/Mesh/SimplexMesh.h"
 #include "colorimetry/Spaces/ColorTypes.h"
@@ -19,6 +21,24 @@ struct GamutCore {
     SimplexMesh* mesh;     // owned, null when the gamut could not be meshed
     ColorDataType workingType;  // 'Lab ' or 'Jab2'
 };
+
+// The squared distance below which a colour counts as lying in the gamut:
+// the mesh's rounding leaves colours of the gamut up to about 1e-14 from it.
+// The strictest tolerance the mappings' searches work to.
+inline constexpr double kGamutInsideDistance = 1e-12;
+
+// The search of the default mappings for a colour at squared distance d from
+// the gamut, whose nearest gamut colour is nearest: nothing for a colour in
+// the gamut (d at most kGamutInsideDistance); a colour within the tolerance
+// comes to its nearest gamut colour; one beyond it to the nearest gamut
+// colour of the weakest compression the bisection (ten rounds of compress,
+// which answers the nearest gamut colour and the squared distance of the
+// colour compressed by x, 0 strongest, 1 none) finds within the tolerance,
+// or of the strongest one tried when none is. result (three values) is
+// written only for a colour outside; compress's failure is answered.
+StatusCode GamutSearchOntoGamut(double d, const double* nearest, double tolerance,
+                                const std::function<StatusCode(double x, double* nearest, double* d)>& compress,
+                                double* result);
 
 // The fixed tables (GamutTables.cpp).
 inline constexpr int kGamutHueShiftCount = 8;

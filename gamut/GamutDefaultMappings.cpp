@@ -13,7 +13,6 @@
 namespace {
 
 constexpr double kEpsilon = 1.2e-6;
-constexpr int kBisectionRounds = 10;
 
 void CopyInput(const ColorValue* in, ColorValue* inCopy)
 {
@@ -155,24 +154,17 @@ StatusCode TChromaPlusGamutMapping::MapColor(const ColorValue* in, ColorValue* o
     double distance = 0.0;
     status = DistanceToGamut(lab, nearest, &distance);
     if (status != kStatusOk) return status;
-    const double limit = mappingTolerance * mappingTolerance;
-    if (distance > limit) {
-        double lo = 0.0;
-        double hi = 1.0;
-        for (int round = 0; round < kBisectionRounds; ++round) {
-            const double x = (lo + hi) / 2.0;
-            double compressed[kColorValueChannels];
-            std::memcpy(compressed, lab, sizeof compressed);
-            status = CompressColor(lab, x, compressed);
-            if (status == kStatusOk) status = DistanceToGamut(compressed, nearest, &distance);
-            if (status != kStatusOk) return status;
-            if (distance < limit)
-                lo = x;
-            else
-                hi = x;
-        }
-        std::memcpy(lab, nearest, sizeof lab);
-    }
+    double colour[kColorValueChannels];
+    std::memcpy(colour, lab, sizeof colour);
+    status = GamutSearchOntoGamut(distance, nearest, mappingTolerance * mappingTolerance,
+                                  [&](double x, double* n, double* d) {
+                                      double compressed[kColorValueChannels];
+                                      std::memcpy(compressed, colour, sizeof compressed);
+                                      StatusCode s = CompressColor(colour, x, compressed);
+                                      return s == kStatusOk ? DistanceToGamut(compressed, n, d) : s;
+                                  },
+                                  lab);
+    if (status != kStatusOk) return status;
     ColorValue result{};
     std::memcpy(result.values, lab, sizeof lab);
     result.type = kColorLab;
