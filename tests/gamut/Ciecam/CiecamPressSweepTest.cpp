@@ -38,6 +38,27 @@ CiecamPtr PreparedAsTheFilterDoes(const Chart& chart)
 
 std::string PressPath(const char* name) { return std::string("/usr/share/color/icc/") + name; }
 
+// The body run on each installed press of six, with its chart and the
+// mapping prepared on it as the filter prepares it; the number of presses
+// run.
+template <typename Body>
+int OnSixPresses(Body body)
+{
+    int pressesRun = 0;
+    for (const char* press : {"TR002.ti3", "FOGRA28L.ti3", "FOGRA39L.ti3", "FOGRA40L.ti3", "TR003.ti3", "TR006.ti3"}) {
+        const Chart chart = LoadChart(PressPath(press).c_str(), kColorCMYK);
+        if (!chart.colors || !chart.device) continue;
+        ++pressesRun;
+        CiecamPtr m = PreparedAsTheFilterDoes(chart);
+        if (m == nullptr) {
+            ADD_FAILURE() << press;
+            continue;
+        }
+        body(press, chart, m.get());
+    }
+    return pressesRun;
+}
+
 }  // namespace
 
 // TR002 (newsprint) and FOGRA39: along every sweep a 2-degree step of hue
@@ -90,13 +111,7 @@ TEST(CiecamPressSweeps, NeighbouringHuesStayNeighbours)
 // of L* 81.
 TEST(CiecamPressSweeps, GreyRampsNeverRunBackwards)
 {
-    int pressesRun = 0;
-    for (const char* press : {"TR002.ti3", "FOGRA28L.ti3", "FOGRA39L.ti3", "FOGRA40L.ti3", "TR003.ti3", "TR006.ti3"}) {
-        const Chart chart = LoadChart(PressPath(press).c_str(), kColorCMYK);
-        if (!chart.colors || !chart.device) continue;
-        ++pressesRun;
-        CiecamPtr m = PreparedAsTheFilterDoes(chart);
-        ASSERT_NE(m, nullptr);
+    const int pressesRun = OnSixPresses([](const char* press, const Chart& chart, TCIECAMGamutMapping* m) {
         std::vector<ColorValue> greys, results;
         for (int step = 0; step <= 400; ++step) {
             const ColorValue in{{step * 0.25, 0, 0}, kColorLab};
@@ -120,7 +135,7 @@ TEST(CiecamPressSweeps, GreyRampsNeverRunBackwards)
                 EXPECT_NEAR(results[i].values[c], greys[i].values[c], 1e-9) << press << " L* " << greys[i].values[0];
         }
         EXPECT_GT(kept, 100) << press;
-    }
+    });
     if (pressesRun == 0) GTEST_SKIP() << "icc-profiles-free is not installed";
 }
 
@@ -166,13 +181,7 @@ TEST(CiecamPressSweeps, GreysBeyondTheGamutKeepTheirResults)
 // most (up to 10.1, the JMh step lifting the darkest black).
 TEST(CiecamPressSweeps, PressPatchesComeBackNearThemselves)
 {
-    int pressesRun = 0;
-    for (const char* press : {"TR002.ti3", "FOGRA28L.ti3", "FOGRA39L.ti3", "FOGRA40L.ti3", "TR003.ti3", "TR006.ti3"}) {
-        const Chart chart = LoadChart(PressPath(press).c_str(), kColorCMYK);
-        if (!chart.colors || !chart.device) continue;
-        ++pressesRun;
-        CiecamPtr m = PreparedAsTheFilterDoes(chart);
-        ASSERT_NE(m, nullptr);
+    const int pressesRun = OnSixPresses([](const char* press, const Chart& chart, TCIECAMGamutMapping* m) {
         double largest = 0;
         int32_t atPatch = -1;
         for (int32_t i = 0; i < DataSetGetCount(chart.colors.get()); ++i) {
@@ -189,6 +198,6 @@ TEST(CiecamPressSweeps, PressPatchesComeBackNearThemselves)
             }
         }
         EXPECT_LE(largest, 12.0) << press << " patch " << atPatch;
-    }
+    });
     if (pressesRun == 0) GTEST_SKIP() << "icc-profiles-free is not installed";
 }
