@@ -96,6 +96,55 @@ bool HasLabForm(const ColorDataSet* set)
 
 }  // namespace
 
+double GamutNearGreyWeight(ColorDataType type, double chroma)
+{
+    const double full = type == kColorJab2 ? 5.0 : 4.0;
+    if (!(chroma > full)) return 1.0;
+    if (!(chroma < 2.0 * full)) return 0.0;
+    const double t = chroma / full - 1.0;
+    return 1.0 - t * t * (3.0 - 2.0 * t);
+}
+
+void GamutGreyAxisEnds(SimplexMesh* mesh, ColorDataType type, ColorDataSet* gamut, double dark, double light,
+                       double* bottom, double* top)
+{
+    *bottom = 0.0;
+    *top = 100.0;
+    const auto inside = [&](double lightness) {
+        const double grey[kColorValueChannels] = {lightness};
+        double nearest[kColorValueChannels];
+        double distance = 0.0;
+        return GamutDistance(mesh, type, grey, gamut, nearest, &distance) == kStatusOk &&
+               distance <= kGamutInsideDistance;
+    };
+    const double mid = (dark + light) / 2.0;
+    if (!inside(mid)) return;
+    // The end between a grey inside and one outside, to well below the
+    // distances' own rounding.
+    const auto end = [&](double outside) {
+        if (inside(outside)) return outside;
+        double in = mid;
+        for (int round = 0; round < 40; ++round) {
+            const double between = (in + outside) / 2.0;
+            (inside(between) ? in : outside) = between;
+        }
+        return in;
+    };
+    *bottom = end(0.0);
+    *top = end(100.0);
+}
+
+void GamutNearGreyCompress(const double* colour, double x, double weight, double bottom, double top,
+                           double* compressed)
+{
+    if (!(weight > 0.0)) return;
+    const double level = std::clamp(colour[0], bottom, top);
+    const double down = std::clamp(2.0 * x - 1.0, 0.0, 1.0);
+    const double in = std::clamp(2.0 * x, 0.0, 1.0);
+    const double path[3] = {level + down * (colour[0] - level), in * colour[1], in * colour[2]};
+    for (int k = 0; k < 3; ++k) compressed[k] = (1.0 - weight) * compressed[k] + weight * path[k];
+}
+
 double GamutHueShift(double hue)
 {
     return NumTableLookupLinear(kGamutHueShiftCount, kGamutHueShiftHues, kGamutHueShiftDegrees, hue);
@@ -138,6 +187,8 @@ StatusCode GamutCoreSetup(GamutCore* core, double strictness, const ColorDataSet
     core->workingType = workingType;
     SetPoint(core->darkPoint, 0.0, workingType);
     SetPoint(core->lightPoint, 100.0, workingType);
+    core->greyAxisBottom = 0.0;
+    core->greyAxisTop = 100.0;
     // A gamut holding values the distances cannot carry leaves the core
     // without gamut.
     if (DataSetCheckPoints(gamut) != kStatusOk) return kStatusIllegalArgument;
@@ -157,6 +208,8 @@ StatusCode GamutCoreSetup(GamutCore* core, double strictness, const ColorDataSet
     DataSetGetExtremeColor(core->gamut, 1, core->lightPoint);
     StatusCode status = SimplexMeshBuild(core->gamut, &core->mesh, 0.1, 0);
     if (status != kStatusOk) status = SimplexMeshBuild(core->gamut, &core->mesh, 0.1, 2);
+    GamutGreyAxisEnds(core->mesh, workingType, core->gamut, core->darkPoint[0], core->lightPoint[0],
+                      &core->greyAxisBottom, &core->greyAxisTop);
     return status;
 }
 
@@ -290,10 +343,14 @@ StatusCode MapIntoGamut(GamutCore* core, ColorDataType type, const double* value
     const double tolerance = std::max(core->tolerance, kGamutInsideDistance);
     double colour[kColorValueChannels];
     std::memcpy(colour, out, sizeof colour);
+    // A near grey is compressed without its hue, so that its result does
+    // not slide down the tilt of a tinted paper's (or black's) gamut end.
+    const double nearGrey = GamutNearGreyWeight(core->workingType, std::hypot(colour[1], colour[2]));
     status = GamutSearchOntoGamut(distance, nearest, tolerance, [&](double x, double* n, double* d) {
         double compressed[kColorValueChannels];
         std::memcpy(compressed, out, sizeof compressed);
         GamutCoreCompressLightness(core, colour, x, compressed);
+        GamutNearGreyCompress(colour, x, nearGrey, core->greyAxisBottom, core->greyAxisTop, compressed);
         return GamutDistance(core->mesh, core->workingType, compressed, core->gamut, n, d);
     }, out);
     const StatusCode converted = ConvertValues(core->workingType, out, type, out);

@@ -74,6 +74,8 @@ void TChromaPlusGamutMapping::FreeGamut()
     labGamut = nullptr;
     mesh = nullptr;
     cuspTable = nullptr;
+    greyAxisBottom = 0.0;
+    greyAxisTop = 100.0;
 }
 
 StatusCode TChromaPlusGamutMapping::Prepare()
@@ -102,6 +104,8 @@ StatusCode TChromaPlusGamutMapping::Prepare()
         DataSetGetExtremeColor(labGamut, 0, darkPoint.values);
         DataSetGetExtremeColor(labGamut, 1, lightPoint.values);
         if (SimplexMeshBuild(labGamut, &mesh, 0.1, 0) != kStatusOk) SimplexMeshBuild(labGamut, &mesh, 0.1, 2);
+        GamutGreyAxisEnds(mesh, kColorLab, labGamut, darkPoint.values[0], lightPoint.values[0], &greyAxisBottom,
+                          &greyAxisTop);
 
         cuspTable = DataSetClone(labGamut);
         StatusCode status = cuspTable != nullptr ? kStatusOk : kStatusOutOfMemory;
@@ -187,7 +191,15 @@ StatusCode TChromaPlusGamutMapping::CompressColor(const double* lab, double x, d
     const double target = TargetLightness(lch);
     lch[0] = target * (1.0 - w) + w * lch[0];
     lch[1] *= x;
-    return ColorConvertCIE(kColorLCh, lch, kColorLab, result);
+    status = ColorConvertCIE(kColorLCh, lch, kColorLab, result);
+    if (status != kStatusOk) return status;
+    // A near grey is compressed without its hue: toward a target from the
+    // cusp of its hue, with its chroma shrinking on the way, it slid down the
+    // tilt of a tinted paper's gamut top as it rose (FOGRA40L's near greys
+    // fell back by 0.79 above its paper).
+    GamutNearGreyCompress(lab, x, GamutNearGreyWeight(kColorLab, std::hypot(lab[1], lab[2])), greyAxisBottom,
+                          greyAxisTop, result);
+    return kStatusOk;
 }
 
 double TChromaPlusGamutMapping::TargetLightness(const double* lch)

@@ -410,6 +410,50 @@ TEST_F(GamutMapFilter, AToleranceOfZeroMapsAsStrictlyAsTheSearchCan)
     }
 }
 
+// A chart of near greys (a* -2, b* +2) from L* 70 to 100 in quarter steps,
+// mapped as the user maps it, with the dialog's settings, onto TR002 and
+// FOGRA39L with their device values (whose runs write their diagnostic
+// files into a scratch data folder): in every method the results'
+// lightness does not fall back as the ramp rises (but for the searches' own
+// steps).
+// Above TR002's tinted paper the near greys slid down the tilt of the
+// gamut's top: CIECAM02 fell back by 0.25 at L* 79.75, NewGamutMapping
+// L0.3 by 0.53 at L* 80.
+TEST_F(GamutMapFilter, NearGreyRampsDoNotRunBackwardsInAnyMethod)
+{
+    const char* const presses[] = {"/usr/share/color/icc/TR002.ti3", kFogra39};
+    if (!std::filesystem::exists(presses[0])) GTEST_SKIP() << "icc-profiles-free is not installed";
+    ScratchDataHome home;
+    constexpr int32_t kSteps = 121;
+    for (const char* press : presses) {
+        for (const char* method : {"CIECAM02 GamutMapping", "NewGamutMapping L0.3", "DefaultGamutMapping"}) {
+            SCOPED_TRACE(testing::Message() << method << " onto " << press);
+            THandleTC* ramp = MakeLabDocument(kSteps, 11);
+            for (int32_t i = 0; i < kSteps; ++i) ramp->SetColor(i, ColorValue{{70 + 0.25 * i, -2, 2}, kColorLab});
+            TTestChartDialog* chart = OpenWindowOn(ramp, "Near greys");
+            auto* filter = new TCGamutMapDialog;
+            filter->Retain();
+            chart->AttachFilter(filter, false);
+            ChooseMethod(filter, method);
+            ASSERT_EQ(filter->LoadGamut(press), kStatusOk);
+            ASSERT_EQ(filter->LoadGamutDeviceData(press), kStatusOk);
+            filter->SetEnabled(true);
+            ASSERT_EQ(filter->Apply(), kStatusOk);
+            double worst = 0;
+            double at = 0;
+            for (int32_t i = 1; i < kSteps; ++i) {
+                const double back = ColorOf(chart->GetDocument(), i - 1)[0] - ColorOf(chart->GetDocument(), i)[0];
+                if (back > worst) {
+                    worst = back;
+                    at = 70 + 0.25 * i;
+                }
+            }
+            EXPECT_LE(worst, 0.06) << "at L* " << at;
+            filter->Release();
+        }
+    }
+}
+
 TEST_F(GamutMapFilter, LooksAsStored)
 {
     TCGamutMapDialog* filter = Open();
