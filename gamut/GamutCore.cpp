@@ -139,8 +139,13 @@ void GamutNearGreyCompress(const double* colour, double x, double weight, double
 {
     if (!(weight > 0.0)) return;
     const double level = std::clamp(colour[0], bottom, top);
-    const double down = std::clamp(2.0 * x - 1.0, 0.0, 1.0);
-    const double in = std::clamp(2.0 * x, 0.0, 1.0);
+    // The lightness moves over most of x, which keeps the bisection's steps
+    // along it (and along a grey's whole path) fine; a and b shrink over the
+    // last tenth, which a near grey reaches only where the gamut lies
+    // beside the axis's end.
+    constexpr double kSideways = 0.1;
+    const double down = std::clamp((x - kSideways) / (1.0 - kSideways), 0.0, 1.0);
+    const double in = std::clamp(x / kSideways, 0.0, 1.0);
     const double path[3] = {level + down * (colour[0] - level), in * colour[1], in * colour[2]};
     for (int k = 0; k < 3; ++k) compressed[k] = (1.0 - weight) * compressed[k] + weight * path[k];
 }

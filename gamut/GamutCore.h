@@ -61,7 +61,7 @@ void GamutGreyAxisEnds(SimplexMesh* mesh, ColorDataType type, ColorDataSet* gamu
                        double* bottom, double* top);
 // Blends the compression of a colour by x (0 strongest, 1 none) in compressed
 // with its compression as a near grey by the weight: the colour's lightness
-// moves (over x from 1 to 1/2) to the nearest within bottom..top, where the
+// moves (over x from 1 to 0.1) to the nearest within bottom..top, where the
 // grey axis lies in the gamut, and its a and b then shrink to 0. The
 // strongest step is a gamut grey and a near grey above a tinted paper or
 // below a tinted black stays over its own a and b as long as the gamut is
