@@ -14,6 +14,7 @@
 #include "foundation/Numerics/Matrices/NumVector.h"
 #include "foundation/Numerics/Splines/SplineKneeTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -95,6 +96,60 @@ bool HasLabForm(const ColorDataSet* set)
 
 }  // namespace
 
+double GamutNearGreyWeight(ColorDataType type, double chroma)
+{
+    const double full = type == kColorJab2 ? 5.0 : 4.0;
+    if (!(chroma > full)) return 1.0;
+    if (!(chroma < 2.0 * full)) return 0.0;
+    const double t = chroma / full - 1.0;
+    return 1.0 - t * t * (3.0 - 2.0 * t);
+}
+
+void GamutGreyAxisEnds(SimplexMesh* mesh, ColorDataType type, ColorDataSet* gamut, double dark, double light,
+                       double* bottom, double* top)
+{
+    *bottom = 0.0;
+    *top = 100.0;
+    const auto inside = [&](double lightness) {
+        const double grey[kColorValueChannels] = {lightness};
+        double nearest[kColorValueChannels];
+        double distance = 0.0;
+        return GamutDistance(mesh, type, grey, gamut, nearest, &distance) == kStatusOk &&
+               distance <= kGamutInsideDistance;
+    };
+    const double mid = (dark + light) / 2.0;
+    if (!inside(mid)) return;
+    // The end between a grey inside and one outside, to well below the
+    // distances' own rounding.
+    const auto end = [&](double outside) {
+        if (inside(outside)) return outside;
+        double in = mid;
+        for (int round = 0; round < 40; ++round) {
+            const double between = (in + outside) / 2.0;
+            (inside(between) ? in : outside) = between;
+        }
+        return in;
+    };
+    *bottom = end(0.0);
+    *top = end(100.0);
+}
+
+void GamutNearGreyCompress(const double* colour, double x, double weight, double bottom, double top,
+                           double* compressed)
+{
+    if (!(weight > 0.0)) return;
+    const double level = std::clamp(colour[0], bottom, top);
+    // The lightness moves over most of x, which keeps the bisection's steps
+    // along it (and along a grey's whole path) fine; a and b shrink over the
+    // last tenth, which a near grey reaches only where the gamut lies
+    // beside the axis's end.
+    constexpr double kSideways = 0.1;
+    const double down = std::clamp((x - kSideways) / (1.0 - kSideways), 0.0, 1.0);
+    const double in = std::clamp(x / kSideways, 0.0, 1.0);
+    const double path[3] = {level + down * (colour[0] - level), in * colour[1], in * colour[2]};
+    for (int k = 0; k < 3; ++k) compressed[k] = (1.0 - weight) * compressed[k] + weight * path[k];
+}
+
 double GamutHueShift(double hue)
 {
     return NumTableLookupLinear(kGamutHueShiftCount, kGamutHueShiftHues, kGamutHueShiftDegrees, hue);
@@ -137,6 +192,8 @@ StatusCode GamutCoreSetup(GamutCore* core, double strictness, const ColorDataSet
     core->workingType = workingType;
     SetPoint(core->darkPoint, 0.0, workingType);
     SetPoint(core->lightPoint, 100.0, workingType);
+    core->greyAxisBottom = 0.0;
+    core->greyAxisTop = 100.0;
     // A gamut holding values the distances cannot carry leaves the core
     // without gamut.
     if (DataSetCheckPoints(gamut) != kStatusOk) return kStatusIllegalArgument;
@@ -156,6 +213,8 @@ StatusCode GamutCoreSetup(GamutCore* core, double strictness, const ColorDataSet
     DataSetGetExtremeColor(core->gamut, 1, core->lightPoint);
     StatusCode status = SimplexMeshBuild(core->gamut, &core->mesh, 0.1, 0);
     if (status != kStatusOk) status = SimplexMeshBuild(core->gamut, &core->mesh, 0.1, 2);
+    GamutGreyAxisEnds(core->mesh, workingType, core->gamut, core->darkPoint[0], core->lightPoint[0],
+                      &core->greyAxisBottom, &core->greyAxisTop);
     return status;
 }
 
@@ -218,6 +277,42 @@ StatusCode GamutDistance(SimplexMesh* mesh, ColorDataType type, const double* co
     return kStatusOk;
 }
 
+// A colour outside comes onto the gamut. Left where it was, a colour within
+// the tolerance would lie outside while one a little further out comes onto
+// the gamut, and a grey ramp beyond the press's black would run backwards;
+// taken from a compression that missed the tolerance (the last one tried),
+// a result could come from either side of it.
+StatusCode GamutSearchOntoGamut(double d, const double* nearest, double tolerance,
+                                const std::function<StatusCode(double x, double* nearest, double* d)>& compress,
+                                double* result)
+{
+    if (!(d > kGamutInsideDistance)) return kStatusOk;
+    double found[kColorValueChannels];
+    std::memcpy(found, nearest, sizeof(double) * 3);
+    if (d > tolerance) {
+        bool accepted = false;
+        double lo = 0.0;
+        double hi = 1.0;
+        for (int round = 0; round < kBisectionRounds; ++round) {
+            const double x = (lo + hi) / 2.0;
+            double tried[kColorValueChannels];
+            const StatusCode status = compress(x, tried, &d);
+            if (status != kStatusOk) return status;
+            if (d < tolerance) {
+                lo = x;
+                accepted = true;
+            } else {
+                hi = x;
+            }
+            // The weakest compression within the tolerance; until one is
+            // found, the strongest tried.
+            if (d < tolerance || !accepted) std::memcpy(found, tried, sizeof(double) * 3);
+        }
+    }
+    std::memcpy(result, found, sizeof(double) * 3);
+    return kStatusOk;
+}
+
 namespace {
 
 // Steps 1 to 4 of both mappings: out is the real colour in the working
@@ -247,22 +342,22 @@ StatusCode MapIntoGamut(GamutCore* core, ColorDataType type, const double* value
     bool mapped = false;
     StatusCode status = PrepareMapping(core, type, values, out, nearest, &distance, &mapped);
     if (!mapped || status != kStatusOk) return status;
-    if (distance > core->tolerance) {
-        double lo = 0.0;
-        double hi = 1.0;
-        for (int round = 0; round < kBisectionRounds && status == kStatusOk; ++round) {
-            const double x = (lo + hi) / 2.0;
-            double compressed[kColorValueChannels];
-            std::memcpy(compressed, out, sizeof compressed);
-            GamutCoreCompressLightness(core, out, x, compressed);
-            status = GamutDistance(core->mesh, core->workingType, compressed, core->gamut, nearest, &distance);
-            if (distance < core->tolerance)
-                lo = x;
-            else
-                hi = x;
-        }
-        std::memcpy(out, nearest, sizeof nearest);
-    }
+    // A tolerance of 0 (or below) asks for the strictest search the
+    // distances allow: below kGamutInsideDistance no compression would count
+    // as inside, and every colour would end at mid grey.
+    const double tolerance = std::max(core->tolerance, kGamutInsideDistance);
+    double colour[kColorValueChannels];
+    std::memcpy(colour, out, sizeof colour);
+    // A near grey is compressed without its hue, so that its result does
+    // not slide down the tilt of a tinted paper's (or black's) gamut end.
+    const double nearGrey = GamutNearGreyWeight(core->workingType, std::hypot(colour[1], colour[2]));
+    status = GamutSearchOntoGamut(distance, nearest, tolerance, [&](double x, double* n, double* d) {
+        double compressed[kColorValueChannels];
+        std::memcpy(compressed, out, sizeof compressed);
+        GamutCoreCompressLightness(core, colour, x, compressed);
+        GamutNearGreyCompress(colour, x, nearGrey, core->greyAxisBottom, core->greyAxisTop, compressed);
+        return GamutDistance(core->mesh, core->workingType, compressed, core->gamut, n, d);
+    }, out);
     const StatusCode converted = ConvertValues(core->workingType, out, type, out);
     return status != kStatusOk ? status : converted;
 }

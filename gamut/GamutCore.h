@@ -4,6 +4,8 @@
 // possible surface colour under D50 and two ways to move it there; and the
 // knee curve that compresses or expands chroma.
 #pragma once
+#include <functional>
+
 #include "colordata/DataSet/DataSet.h"
 #include "colordata/Mesh/SimplexMesh.h"
 #include "colorimetry/Spaces/ColorTypes.h"
@@ -15,10 +17,57 @@ struct GamutCore {
     double tolerance;      // largest accepted squared distance to the gamut
     double darkPoint[kColorValueChannels];   // darkest, least chromatic gamut colour
     double lightPoint[kColorValueChannels];  // brightest gamut colour
+    // The lightnesses (J in 'Jab2') between which the grey axis lies in the
+    // gamut: where a near grey's compression ends (GamutNearGreyCompress).
+    double greyAxisBottom;
+    double greyAxisTop;
     ColorDataSet* gamut;   // owned copy in the working type, near duplicates removed
     SimplexMesh* mesh;     // owned, null when the gamut could not be meshed
     ColorDataType workingType;  // 'Lab ' or 'Jab2'
 };
+
+// The squared distance below which a colour counts as lying in the gamut:
+// the mesh's rounding leaves colours of the gamut up to about 1e-14 from it.
+// The strictest tolerance the mappings' searches work to.
+inline constexpr double kGamutInsideDistance = 1e-12;
+
+// The search of the default mappings for a colour at squared distance d from
+// the gamut, whose nearest gamut colour is nearest: nothing for a colour in
+// the gamut (d at most kGamutInsideDistance); a colour within the tolerance
+// comes to its nearest gamut colour; one beyond it to the nearest gamut
+// colour of the weakest compression the bisection (ten rounds of compress,
+// which answers the nearest gamut colour and the squared distance of the
+// colour compressed by x, 0 strongest, 1 none) finds within the tolerance,
+// or of the strongest one tried when none is. result (three values) is
+// written only for a colour outside; compress's failure is answered.
+StatusCode GamutSearchOntoGamut(double d, const double* nearest, double tolerance,
+                                const std::function<StatusCode(double x, double* nearest, double* d)>& compress,
+                                double* result);
+
+// How far a colour of the given chroma (the length of a and b) in a working
+// type ('Lab ' or 'Jab2') counts as a near grey: 1 up to chroma 4, about the
+// tint of a press's paper (colourfulness 5 in 'Jab2', where a* and b* of 2
+// reach 4.6), 0 from twice that on, falling smoothly between. A near grey's
+// hue is little more than its tint's noise: what a mapping derives from the
+// hue (a cusp's lightness, a hue shift, a line toward the axis) changes
+// with that noise, and ramps of near greys outside a gamut ran backwards
+// with it.
+double GamutNearGreyWeight(ColorDataType type, double chroma);
+// The lightnesses between which the grey axis (a = b = 0 in the type) lies
+// in a gamut, searched outward from the mid lightness of its darkest and
+// lightest colours through GamutDistance; 0 and 100 when that mid grey lies
+// outside.
+void GamutGreyAxisEnds(SimplexMesh* mesh, ColorDataType type, ColorDataSet* gamut, double dark, double light,
+                       double* bottom, double* top);
+// Blends the compression of a colour by x (0 strongest, 1 none) in compressed
+// with its compression as a near grey by the weight: the colour's lightness
+// moves (over x from 1 to 0.1) to the nearest within bottom..top, where the
+// grey axis lies in the gamut, and its a and b then shrink to 0. The
+// strongest step is a gamut grey and a near grey above a tinted paper or
+// below a tinted black stays over its own a and b as long as the gamut is
+// within reach there: its result does not slide down the gamut's tilt.
+void GamutNearGreyCompress(const double* colour, double x, double weight, double bottom, double top,
+                           double* compressed);
 
 // The fixed tables (GamutTables.cpp).
 inline constexpr int kGamutHueShiftCount = 8;

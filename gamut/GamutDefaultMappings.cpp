@@ -13,7 +13,6 @@
 namespace {
 
 constexpr double kEpsilon = 1.2e-6;
-constexpr int kBisectionRounds = 10;
 
 void CopyInput(const ColorValue* in, ColorValue* inCopy)
 {
@@ -75,6 +74,8 @@ void TChromaPlusGamutMapping::FreeGamut()
     labGamut = nullptr;
     mesh = nullptr;
     cuspTable = nullptr;
+    greyAxisBottom = 0.0;
+    greyAxisTop = 100.0;
 }
 
 StatusCode TChromaPlusGamutMapping::Prepare()
@@ -103,6 +104,8 @@ StatusCode TChromaPlusGamutMapping::Prepare()
         DataSetGetExtremeColor(labGamut, 0, darkPoint.values);
         DataSetGetExtremeColor(labGamut, 1, lightPoint.values);
         if (SimplexMeshBuild(labGamut, &mesh, 0.1, 0) != kStatusOk) SimplexMeshBuild(labGamut, &mesh, 0.1, 2);
+        GamutGreyAxisEnds(mesh, kColorLab, labGamut, darkPoint.values[0], lightPoint.values[0], &greyAxisBottom,
+                          &greyAxisTop);
 
         cuspTable = DataSetClone(labGamut);
         StatusCode status = cuspTable != nullptr ? kStatusOk : kStatusOutOfMemory;
@@ -155,24 +158,17 @@ StatusCode TChromaPlusGamutMapping::MapColor(const ColorValue* in, ColorValue* o
     double distance = 0.0;
     status = DistanceToGamut(lab, nearest, &distance);
     if (status != kStatusOk) return status;
-    const double limit = mappingTolerance * mappingTolerance;
-    if (distance > limit) {
-        double lo = 0.0;
-        double hi = 1.0;
-        for (int round = 0; round < kBisectionRounds; ++round) {
-            const double x = (lo + hi) / 2.0;
-            double compressed[kColorValueChannels];
-            std::memcpy(compressed, lab, sizeof compressed);
-            status = CompressColor(lab, x, compressed);
-            if (status == kStatusOk) status = DistanceToGamut(compressed, nearest, &distance);
-            if (status != kStatusOk) return status;
-            if (distance < limit)
-                lo = x;
-            else
-                hi = x;
-        }
-        std::memcpy(lab, nearest, sizeof lab);
-    }
+    double colour[kColorValueChannels];
+    std::memcpy(colour, lab, sizeof colour);
+    status = GamutSearchOntoGamut(distance, nearest, mappingTolerance * mappingTolerance,
+                                  [&](double x, double* n, double* d) {
+                                      double compressed[kColorValueChannels];
+                                      std::memcpy(compressed, colour, sizeof compressed);
+                                      StatusCode s = CompressColor(colour, x, compressed);
+                                      return s == kStatusOk ? DistanceToGamut(compressed, n, d) : s;
+                                  },
+                                  lab);
+    if (status != kStatusOk) return status;
     ColorValue result{};
     std::memcpy(result.values, lab, sizeof lab);
     result.type = kColorLab;
@@ -195,7 +191,15 @@ StatusCode TChromaPlusGamutMapping::CompressColor(const double* lab, double x, d
     const double target = TargetLightness(lch);
     lch[0] = target * (1.0 - w) + w * lch[0];
     lch[1] *= x;
-    return ColorConvertCIE(kColorLCh, lch, kColorLab, result);
+    status = ColorConvertCIE(kColorLCh, lch, kColorLab, result);
+    if (status != kStatusOk) return status;
+    // A near grey is compressed without its hue: toward a target from the
+    // cusp of its hue, with its chroma shrinking on the way, it slid down the
+    // tilt of a tinted paper's gamut top as it rose (FOGRA40L's near greys
+    // fell back by 0.79 above its paper).
+    GamutNearGreyCompress(lab, x, GamutNearGreyWeight(kColorLab, std::hypot(lab[1], lab[2])), greyAxisBottom,
+                          greyAxisTop, result);
+    return kStatusOk;
 }
 
 double TChromaPlusGamutMapping::TargetLightness(const double* lch)

@@ -48,6 +48,11 @@ public:
     ColorDataSet* labGamut = nullptr;  // owned
     SimplexMesh* mesh = nullptr;       // owned
     ColorDataSet* cuspTable = nullptr; // owned, 'LCh ' sorted by hue
+    // The lightnesses between which the grey axis lies in the gamut (a
+    // press's paper and black are tinted, and the axis leaves the gamut
+    // short of them): where a near grey's compression ends.
+    double greyAxisBottom = 0.0;
+    double greyAxisTop = 100.0;
 
     ~TChromaPlusGamutMapping() override;
     StatusCode Prepare() override;

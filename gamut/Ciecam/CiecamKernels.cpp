@@ -68,6 +68,20 @@ double AtHueOfColour(const double* row, double valueAtHue, double m, double (*sh
     return w * shape(valueAtHue) + (1.0 - w) * mean;
 }
 
+// A near grey's clipping focus lies under the colour as its grey's lies
+// under the grey: the focus on the axis moves by the colour's own a and b,
+// save as far as it leans toward the gamut's white or black (share
+// towardEnd), where the lines of all greys meet. The line toward the axis
+// ran down the tilt of a tinted paper's gamut top as the colour rose, and
+// near-grey ramps fell back (FOGRA40L by 0.62 above its paper); the grey's
+// own line keeps to the side where the top rises.
+void MoveUnderNearGrey(double m, const double* jab, double towardEnd, double* focus)
+{
+    const double move = GamutNearGreyWeight(kColorJab2, m) * (1.0 - towardEnd);
+    focus[1] += move * jab[1];
+    focus[2] += move * jab[2];
+}
+
 double Plain(double v) { return v; }
 double AtLeast25(double v) { return std::max(v, 25.0); }
 
@@ -261,6 +275,7 @@ void TCIECAMGamutMapping::ClippingFocusFirst(const ColorValue& in, ColorValue* o
     const double jtAdjusted = neutralTopAdjusted.values[0];
     const double jbAdjusted = neutralBottomAdjusted.values[0];
     *out = ColorValue{{o, 0.0, 0.0}, kColorJab2};
+    double share = 0.0;
     const auto towardEnd = [&](const ColorValue& endJMh, const ColorValue& endJab, const ColorValue& adjusted,
                                double excess, double room) {
         const double dh = std::fabs(Wrap180(endJMh.values[2] - h));
@@ -268,14 +283,17 @@ void TCIECAMGamutMapping::ClippingFocusFirst(const ColorValue& in, ColorValue* o
             *out = adjusted;
             return;
         }
-        const double w = Clamp01(excess * (1.0 - (dh / 90.0) * (dh / 90.0)) / std::max(room, 0.000001));
-        Mix(adjusted.values, endJab.values, w, out->values);
+        share = Clamp01(excess * (1.0 - (dh / 90.0) * (dh / 90.0)) / std::max(room, 0.000001));
+        Mix(adjusted.values, endJab.values, share, out->values);
         out->type = kColorJab2;
     };
     if (o > jtAdjusted)
         towardEnd(gamutWhiteJMh, gamutWhiteJab, neutralTopAdjusted, o - jtAdjusted, jw - jtAdjusted);
     else if (o < jbAdjusted)
         towardEnd(gamutBlackJMh, gamutBlackJab, neutralBottomAdjusted, jbAdjusted - o, jbAdjusted - jb);
+    const double angle = h * M_PI / 180.0;
+    const double colour[3] = {in.values[0], m * std::cos(angle), m * std::sin(angle)};
+    MoveUnderNearGrey(m, colour, share, out->values);
 }
 
 void TCIECAMGamutMapping::ClippingFocusSecond(const ColorValue& in, ColorValue* out)
@@ -332,12 +350,15 @@ void TCIECAMGamutMapping::ClippingFocusSecond(const ColorValue& in, ColorValue* 
     const double u = Clamp01((jab.values[1] * ab + jab.values[2] * bb) / std::max(ab * ab + bb * bb, 0.000001));
 
     double axisFocus[3] = {focusJ, 0.0, 0.0};
-    if (focusJ > jtAdjusted)
-        Mix(neutralTopAdjusted.values, gamutWhiteJab.values,
-            Clamp01((focusJ - jtAdjusted) / std::max(jw - jtAdjusted, 0.000001)), axisFocus);
-    else if (focusJ < jbAdjusted)
-        Mix(neutralBottomAdjusted.values, gamutBlackJab.values,
-            Clamp01((jbAdjusted - focusJ) / std::max(jbAdjusted - jb, 0.000001)), axisFocus);
+    double towardEnd = 0.0;
+    if (focusJ > jtAdjusted) {
+        towardEnd = Clamp01((focusJ - jtAdjusted) / std::max(jw - jtAdjusted, 0.000001));
+        Mix(neutralTopAdjusted.values, gamutWhiteJab.values, towardEnd, axisFocus);
+    } else if (focusJ < jbAdjusted) {
+        towardEnd = Clamp01((jbAdjusted - focusJ) / std::max(jbAdjusted - jb, 0.000001));
+        Mix(neutralBottomAdjusted.values, gamutBlackJab.values, towardEnd, axisFocus);
+    }
+    MoveUnderNearGrey(m, jab.values, towardEnd, axisFocus);
     *out = ColorValue{{}, kColorJab2};
     Mix(axisFocus, segment, u, out->values);
 }
@@ -369,13 +390,21 @@ StatusCode TCIECAMGamutMapping::ClipToHull(const double* mapped, const double* f
     double hit[3] = {NAN, NAN, NAN};
     int found = 0;
     hull.IntersectBoundary(mapped, focus, hit, &found);
-    // A focus that lies outside the hull (the hull's top or bottom narrower
-    // than the end of the grey axis it was put on) leaves the segment
-    // without a hit; the line goes on through the focus into the hull, and
-    // its nearest hit there keeps the colour on its own line. The line
-    // toward mid grey would end at the grey axis's end instead, and a grey
-    // ramp would run backwards there.
-    if (!found && Finite3(hit)) found = 1;
+    if (!found) {
+        // A line from a colour outside the hull to a focus inside it crosses
+        // the boundary. Without a crossing the colour lies on the boundary
+        // itself (a press's own patch at a corner, which the walk may place
+        // in a removed cell beside it) and keeps its place; the hit beyond
+        // the focus would lie on the far side of the gamut.
+        if (hull.LocateCell(focus) != nullptr && hull.outsideFlag == 0) return kStatusOk;
+        // A focus that lies outside the hull (the hull's top or bottom
+        // narrower than the end of the grey axis it was put on) leaves the
+        // segment without a hit; the line goes on through the focus into
+        // the hull, and its nearest hit there keeps the colour on its own
+        // line. The line toward mid grey would end at the grey axis's end
+        // instead, and a grey ramp would run backwards there.
+        if (Finite3(hit)) found = 1;
+    }
     if (!found) hull.IntersectBoundary(mapped, midGrey.values, hit, &found);
     if (found && std::isfinite(hit[0]) && std::isfinite(hit[1]) && std::isfinite(hit[2])) {
         std::copy(hit, hit + 3, result);

@@ -53,7 +53,7 @@ void gamutTransformation::FinishInRealColours(const ColorValue& result, ColorDat
 {
     ColorValue xyz = ConvertedTo(result, kColorXYZ);
     if (WhiteBlackBringOntoRealColours(xyz.values) > kClipMargin) clipped = 1;
-    out = ConvertedTo(xyz, code);
+    out = ConvertedTo(unfinished ? result : xyz, code);
 }
 
 StatusCode gamutTransformation::SetWhitePoint(const ColorValue& colour)

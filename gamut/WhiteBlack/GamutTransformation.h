@@ -44,6 +44,13 @@ public:
     // brought to the version-2 black).
     uint8_t version4 = 0;
     uint8_t clipped = 0;
+    // Set where Apply gives a number another step goes on from (a point a
+    // preparation builds on, the first step of a composite mapping) rather
+    // than a result: the result is handed out as computed, not brought onto
+    // the real colours, and clipped still tells whether it would have moved.
+    // Only the last step's result is brought onto the real colours, so an
+    // intermediate outside them does not change a result within them.
+    bool unfinished = false;
     ColorValue whiteLab{};
     ColorValue whiteXYZ{};
     ColorValue blackLab{};

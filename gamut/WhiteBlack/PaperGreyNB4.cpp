@@ -48,10 +48,15 @@ StatusCode paperGreyPerceptualNB4Trans::Prepare()
     if (status != kStatusOk) return status;
 
     // Where the curves take the black without the black scaling; the scaling
-    // then moves that point onto the target black and keeps D50.
+    // then moves that point onto the target black and keeps D50. The point
+    // is taken as the curves give it: brought onto the real colours first
+    // (the neutral-grey curves give the black a* and b* at L* 0), it would
+    // change the scaling of every colour.
     const uint8_t savedMode = mode;
     mode = 0;
+    unfinished = true;
     Apply(blackXYZ, mappedBlack);
+    unfinished = false;
     mode = savedMode;
     for (int c = 0; c < 3; ++c) {
         const double A = mappedBlack.values[c];

@@ -23,6 +23,9 @@ paperGreyPerceptualNB5Trans::paperGreyPerceptualNB5Trans()
 {
     version4 = 1;
     mappingBlack = XYZColour(kZeroXYZ);
+    // The scaling is the first step: what it gives goes on through the
+    // lightness map or the chroma blend.
+    scaling.unfinished = true;
 }
 
 StatusCode paperGreyPerceptualNB5Trans::SetMode(uint8_t newMode)
@@ -70,10 +73,11 @@ void paperGreyPerceptualNB5Trans::Apply(const ColorValue& in, ColorValue& out)
     clipped = 0;
     const double L = ConvertedTo(source, kColorLab).values[0];
     ColorValue result = ConvertedTo(source, kColorXYZ);
-    // The scaling part hands back a real colour: one darker than the black
-    // comes back clipped.
+    // A colour darker than the black comes out of the scaling with
+    // components below 0, and clipped; they are taken as 0.
     scaling.Apply(result, result);
     if (scaling.WasClipped()) clipped = 1;
+    for (int c = 0; c < 3; ++c) result.values[c] = std::max(result.values[c], 0.0);
 
     result = ConvertedTo(result, kColorLab);
     result.values[0] = PaperGreyLightnessMap(L, blackLab.values[0], whiteLab.values[0],

@@ -5,6 +5,7 @@
 #include "AppearanceTestSupport.h"
 
 #include "colordata/DataSet/DataSet.h"
+#include "colorimetry/Spaces/ColorDeltaE.h"
 #include "filters/Colorimetric/GamutMapDialog.h"
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/Resources/Languages.h"
@@ -15,6 +16,8 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -372,6 +375,86 @@ TEST_F(GamutMapFilter, DiagnosticFilesOnlyWithDeviceValues)
     for (int i = 0; i < 1617; ++i) darkest = std::min(darkest, 100 - cmsIT8GetDataRowColDbl(it8, i, 4));
     EXPECT_LT(darkest, 5);  // some patch needs nearly full black
     cmsIT8Free(it8);
+}
+
+// A MappingTolerance typed as 0 (or below) maps as strictly as the search
+// can: within the search's steps (0.3 on TR002) of what a tolerance too
+// small to see gives, the chart's colours kept colours. The search asked
+// for a distance to the gamut below the tolerance, which no compression
+// reaches at 0, and every patch of the chart became one mid grey (L* 52).
+TEST_F(GamutMapFilter, AToleranceOfZeroMapsAsStrictlyAsTheSearchCan)
+{
+    const char* const press = "/usr/share/color/icc/TR002.ti3";
+    if (!std::filesystem::exists(press)) GTEST_SKIP() << "icc-profiles-free is not installed";
+    TCGamutMapDialog* filter = Open();
+    ASSERT_NE(filter, nullptr);
+    ChooseMethod(filter, "DefaultGamutMapping");
+    ASSERT_EQ(filter->LoadGamut(press), kStatusOk);
+    filter->SetEnabled(true);
+    const int32_t count = DataSetGetCount(window->GetDocument()->GetDataSet());
+    const auto resultsWith = [&](const char* tolerance) {
+        filter->SetItemText(27, tolerance);
+        EXPECT_EQ(filter->Apply(), kStatusOk) << tolerance;
+        std::vector<std::vector<double>> colours;
+        for (int32_t i = 0; i < count; ++i) colours.push_back(ColorOf(window->GetDocument(), i));
+        return colours;
+    };
+    const auto strict = resultsWith("0.000001");
+    for (const char* tolerance : {"0", "-1"}) {
+        const auto results = resultsWith(tolerance);
+        int coloured = 0;
+        double largest = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            largest = std::max(largest, ColorDeltaE(kDeltaE1976, kColorLab, results[i].data(), strict[i].data()));
+            if (std::hypot(results[i][1], results[i][2]) > 30) ++coloured;
+        }
+        EXPECT_LT(largest, 1.0) << tolerance;
+        EXPECT_GT(coloured, 300) << tolerance;
+    }
+}
+
+// A chart of near greys (a* -2, b* +2) from L* 70 to 100 in quarter steps,
+// mapped as the user maps it, with the dialog's settings, onto TR002 and
+// FOGRA39L with their device values (whose runs write their diagnostic
+// files into a scratch data folder): in every method the results'
+// lightness does not fall back as the ramp rises (but for the searches' own
+// steps).
+// Above TR002's tinted paper the near greys slid down the tilt of the
+// gamut's top: CIECAM02 fell back by 0.25 at L* 79.75, NewGamutMapping
+// L0.3 by 0.53 at L* 80.
+TEST_F(GamutMapFilter, NearGreyRampsDoNotRunBackwardsInAnyMethod)
+{
+    const char* const presses[] = {"/usr/share/color/icc/TR002.ti3", kFogra39};
+    if (!std::filesystem::exists(presses[0])) GTEST_SKIP() << "icc-profiles-free is not installed";
+    ScratchDataHome home;
+    constexpr int32_t kSteps = 121;
+    for (const char* press : presses) {
+        for (const char* method : {"CIECAM02 GamutMapping", "NewGamutMapping L0.3", "DefaultGamutMapping"}) {
+            SCOPED_TRACE(testing::Message() << method << " onto " << press);
+            THandleTC* ramp = MakeLabDocument(kSteps, 11);
+            for (int32_t i = 0; i < kSteps; ++i) ramp->SetColor(i, ColorValue{{70 + 0.25 * i, -2, 2}, kColorLab});
+            TTestChartDialog* chart = OpenWindowOn(ramp, "Near greys");
+            auto* filter = new TCGamutMapDialog;
+            filter->Retain();
+            chart->AttachFilter(filter, false);
+            ChooseMethod(filter, method);
+            ASSERT_EQ(filter->LoadGamut(press), kStatusOk);
+            ASSERT_EQ(filter->LoadGamutDeviceData(press), kStatusOk);
+            filter->SetEnabled(true);
+            ASSERT_EQ(filter->Apply(), kStatusOk);
+            double worst = 0;
+            double at = 0;
+            for (int32_t i = 1; i < kSteps; ++i) {
+                const double back = ColorOf(chart->GetDocument(), i - 1)[0] - ColorOf(chart->GetDocument(), i)[0];
+                if (back > worst) {
+                    worst = back;
+                    at = 70 + 0.25 * i;
+                }
+            }
+            EXPECT_LE(worst, 0.06) << "at L* " << at;
+            filter->Release();
+        }
+    }
 }
 
 TEST_F(GamutMapFilter, LooksAsStored)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "colordata/DataSetTestSupport.h"
@@ -614,4 +615,67 @@ TEST(GamutMapping, ChromaPlusCuspTableWrapsAroundZeroHue)
     // And on the other side of zero, 5 is 25/40 of the way from -20 to 20.
     ASSERT_EQ(plus->GetCusp(5, cusp), kStatusOk);
     EXPECT_NEAR(cusp[0], w * 70 + (1 - w) * 30, 1e-6);
+}
+
+namespace {
+
+// The Lab colours of a press's chart, or null when the file is missing.
+DataSetPtr LoadPress(const char* name)
+{
+    ColorDataSet* set = nullptr;
+    const std::string path = std::string("/usr/share/color/icc/") + name;
+    if (DataSetLoadAnyFile(path.c_str(), kColorLab, false, false, &set) != kStatusOk) return nullptr;
+    return DataSetPtr(set);
+}
+
+}  // namespace
+
+// Greys and near greys (a* and b* of 2) from L* 0 to 100 in quarter steps
+// onto six presses, with the dialog's settings: the result's lightness
+// does not fall back as the ramp rises, but for the searches' own steps
+// (the bisection's last step, the mesh's rounding; ArgyllCMS's clipping of
+// the same ramps falls back by up to 0.1 on FOGRA39L and TR002). A colour
+// within the tolerance of the gamut stayed where it was while one a little
+// further out came onto the gamut: greys just below FOGRA39L's black kept
+// L* 7.75 while L* 7.5 became 8.72. A search that found no compression
+// within the tolerance kept the nearest colour of the last one it tried,
+// which could lie on either side. A near grey above a tinted paper was
+// compressed toward the axis and slid down the tilt of the gamut's top as
+// it rose: NewGamutMapping L0.3 fell back by 0.79 on FOGRA40L (L* 88.5)
+// and 0.53 on TR002, DefaultGamutMapping by 0.09.
+TEST(GamutMapping, GreyRampsDoNotRunBackwards)
+{
+    const char* const mappings[] = {"DefaultGamutMapping", "NewGamutMapping L0.3"};
+    const double tints[][2] = {{0, 0}, {-2, 2}, {2, -2}, {2, 2}, {-2, -2}};
+    int pressesRun = 0;
+    for (const char* press : {"TR002.ti3", "FOGRA28L.ti3", "FOGRA39L.ti3", "FOGRA40L.ti3", "TR003.ti3", "TR006.ti3"}) {
+        DataSetPtr gamut = LoadPress(press);
+        if (gamut == nullptr) continue;
+        ++pressesRun;
+        for (const char* name : mappings) {
+            MappingPtr mapping(GamutMappingCreate(name));
+            ASSERT_NE(mapping, nullptr);
+            mapping->SetGamut(gamut.get());
+            for (const auto& [key, value] : {std::pair{"LightnessStrictness", "0.5"}, std::pair{"HueCorrection", "1"},
+                                             std::pair{"MappingTolerance", "1"}})
+                mapping->SetParameter(key, value);
+            ASSERT_EQ(mapping->Prepare(), kStatusOk);
+            for (const auto& tint : tints) {
+                double previous = -1, worst = 0, at = 0;
+                for (int step = 0; step <= 400; ++step) {
+                    const ColorValue in{{step * 0.25, tint[0], tint[1]}, kColorLab};
+                    ColorValue out{};
+                    ASSERT_EQ(mapping->MapColor(&in, &out, nullptr), kStatusOk) << press << " " << name;
+                    if (step > 0 && previous - out.values[0] > worst) {
+                        worst = previous - out.values[0];
+                        at = in.values[0];
+                    }
+                    previous = out.values[0];
+                }
+                EXPECT_LE(worst, 0.06) << press << " " << name << " a* " << tint[0] << " b* " << tint[1]
+                                       << " at L* " << at;
+            }
+        }
+    }
+    if (pressesRun == 0) GTEST_SKIP() << "icc-profiles-free is not installed";
 }

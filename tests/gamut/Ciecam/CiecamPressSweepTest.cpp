@@ -1,7 +1,8 @@
 // The CIECAM02 mapping as the gamut-mapping filter runs it, onto measured
 // presses with their device values: hue sweeps at three lightnesses and two
-// chromas whose neighbours must stay neighbours, and grey ramps in quarter
-// steps that must never run backwards.
+// chromas whose neighbours must stay neighbours, grey ramps in quarter
+// steps that must never run backwards, and the presses' own patches, which
+// must come back where they are.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,6 +37,27 @@ CiecamPtr PreparedAsTheFilterDoes(const Chart& chart)
 }
 
 std::string PressPath(const char* name) { return std::string("/usr/share/color/icc/") + name; }
+
+// The body run on each installed press of six, with its chart and the
+// mapping prepared on it as the filter prepares it; the number of presses
+// run.
+template <typename Body>
+int OnSixPresses(Body body)
+{
+    int pressesRun = 0;
+    for (const char* press : {"TR002.ti3", "FOGRA28L.ti3", "FOGRA39L.ti3", "FOGRA40L.ti3", "TR003.ti3", "TR006.ti3"}) {
+        const Chart chart = LoadChart(PressPath(press).c_str(), kColorCMYK);
+        if (!chart.colors || !chart.device) continue;
+        ++pressesRun;
+        CiecamPtr m = PreparedAsTheFilterDoes(chart);
+        if (m == nullptr) {
+            ADD_FAILURE() << press;
+            continue;
+        }
+        body(press, chart, m.get());
+    }
+    return pressesRun;
+}
 
 }  // namespace
 
@@ -81,45 +103,51 @@ TEST(CiecamPressSweeps, NeighbouringHuesStayNeighbours)
     if (pressesRun == 0) GTEST_SKIP() << "icc-profiles-free is not installed";
 }
 
-// Greys from L* 0 to 100 in quarter steps: the result's lightness never
-// falls as the grey rises, and greys the press can print come back as they
-// are. TR002's grey axis leaves its gamut below the paper (L* 76.8): there
-// the only boundary crossing of a grey's line lay just beyond its clipping
-// focus, and L* 81.25 to 82.5 fell back to the axis's end, below the result
-// of L* 81.
+// Greys and near greys (a* and b* of 2) from L* 0 to 100 in quarter steps:
+// the result's lightness never falls as the ramp rises (but for the
+// clipping's rounding on the near greys' lines, which meet no gamut corner
+// exactly), and greys the press can print come back as they are. TR002's
+// grey axis leaves its gamut below the paper (L* 76.8): there the only
+// boundary crossing of a grey's line lay just beyond its clipping focus,
+// and L* 81.25 to 82.5 fell back to the axis's end, below the result of
+// L* 81. A near grey above a tinted paper was clipped toward a focus on the
+// axis and slid down the tilt of the gamut's top as it rose: FOGRA40L's
+// near greys fell back by 0.62 above L* 87, TR002's by 0.25 at L* 79.75
+// (ArgyllCMS's clipping falls back by up to 0.1 on FOGRA39L and TR002).
 TEST(CiecamPressSweeps, GreyRampsNeverRunBackwards)
 {
-    int pressesRun = 0;
-    for (const char* press : {"TR002.ti3", "FOGRA28L.ti3", "FOGRA39L.ti3", "FOGRA40L.ti3", "TR003.ti3", "TR006.ti3"}) {
-        const Chart chart = LoadChart(PressPath(press).c_str(), kColorCMYK);
-        if (!chart.colors || !chart.device) continue;
-        ++pressesRun;
-        CiecamPtr m = PreparedAsTheFilterDoes(chart);
-        ASSERT_NE(m, nullptr);
-        std::vector<ColorValue> greys, results;
-        for (int step = 0; step <= 400; ++step) {
-            const ColorValue in{{step * 0.25, 0, 0}, kColorLab};
-            ColorValue out{};
-            double device[kColorValueChannels] = {};
-            ASSERT_EQ(m->MapColorToDevice(&in, &out, nullptr, chart.device.get(), device, nullptr), kStatusOk)
-                << press << " L* " << in.values[0];
-            greys.push_back(in);
-            results.push_back(out);
+    const struct {
+        double a, b;
+        double slack;
+    } ramps[] = {{0, 0, 1e-9}, {-2, 2, 0.06}, {2, -2, 0.06}, {2, 2, 0.06}, {-2, -2, 0.06}};
+    const int pressesRun = OnSixPresses([&](const char* press, const Chart& chart, TCIECAMGamutMapping* m) {
+        for (const auto& ramp : ramps) {
+            SCOPED_TRACE(testing::Message() << press << " a* " << ramp.a << " b* " << ramp.b);
+            double previous = -1, worst = 0, at = 0;
+            int kept = 0;
+            for (int step = 0; step <= 400; ++step) {
+                const ColorValue in{{step * 0.25, ramp.a, ramp.b}, kColorLab};
+                ColorValue out{};
+                double device[kColorValueChannels] = {};
+                ASSERT_EQ(m->MapColorToDevice(&in, &out, nullptr, chart.device.get(), device, nullptr), kStatusOk)
+                    << "L* " << in.values[0];
+                if (step > 0 && previous - out.values[0] > worst) {
+                    worst = previous - out.values[0];
+                    at = in.values[0];
+                }
+                previous = out.values[0];
+                if (ramp.a != 0 || ramp.b != 0) continue;
+                ColorValue jab{};
+                ASSERT_EQ(ColorValueConvertTo(&in, kColorJab2, &jab), kStatusOk);
+                HullCell* cell = m->hull.LocateCell(jab.values);
+                if (cell == nullptr || m->hull.outsideFlag != 0) continue;
+                ++kept;
+                for (int c = 0; c < 3; ++c) EXPECT_NEAR(out.values[c], in.values[c], 1e-9) << "L* " << in.values[0];
+            }
+            EXPECT_LE(worst, ramp.slack) << "at L* " << at;
+            if (ramp.a == 0 && ramp.b == 0) EXPECT_GT(kept, 100);
         }
-        int kept = 0;
-        for (size_t i = 0; i < greys.size(); ++i) {
-            const double lightness = results[i].values[0];
-            if (i > 0) EXPECT_GE(lightness, results[i - 1].values[0] - 1e-9) << press << " L* " << greys[i].values[0];
-            ColorValue jab{};
-            ASSERT_EQ(ColorValueConvertTo(&greys[i], kColorJab2, &jab), kStatusOk);
-            HullCell* cell = m->hull.LocateCell(jab.values);
-            if (cell == nullptr || m->hull.outsideFlag != 0) continue;
-            ++kept;
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(results[i].values[c], greys[i].values[c], 1e-9) << press << " L* " << greys[i].values[0];
-        }
-        EXPECT_GT(kept, 100) << press;
-    }
+    });
     if (pressesRun == 0) GTEST_SKIP() << "icc-profiles-free is not installed";
 }
 
@@ -154,4 +182,34 @@ TEST(CiecamPressSweeps, GreysBeyondTheGamutKeepTheirResults)
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(out.values[k], c.expected[k], 1e-9) << c.press << " L* " << c.lightness;
     }
     if (casesRun == 0) GTEST_SKIP() << "icc-profiles-free is not installed";
+}
+
+// Every patch of a press mapped onto that press comes back near itself: it
+// lies on or inside the gamut. A patch at a corner of the hull, which the
+// walk placed in a removed cell beside it, has no boundary crossing on its
+// line to the focus; the nearest crossing beyond the focus lay on the far
+// side of the gamut and FOGRA39L's 1325 (93.74 / 1.75 / -2.61, a light
+// paper tint) came out as 59.65 / -26.20 / 49.33. The darkest patches move
+// most (up to 10.1, the JMh step lifting the darkest black).
+TEST(CiecamPressSweeps, PressPatchesComeBackNearThemselves)
+{
+    const int pressesRun = OnSixPresses([](const char* press, const Chart& chart, TCIECAMGamutMapping* m) {
+        double largest = 0;
+        int32_t atPatch = -1;
+        for (int32_t i = 0; i < DataSetGetCount(chart.colors.get()); ++i) {
+            ColorValue in{};
+            ASSERT_EQ(DataSetGetColorValue(chart.colors.get(), i, &in), kStatusOk);
+            ColorValue out{};
+            double device[kColorValueChannels] = {};
+            ASSERT_EQ(m->MapColorToDevice(&in, &out, nullptr, chart.device.get(), device, nullptr), kStatusOk)
+                << press << " patch " << i + 1;
+            const double moved = ColorDeltaE(kDeltaE1976, kColorLab, in.values, out.values);
+            if (moved > largest) {
+                largest = moved;
+                atPatch = i + 1;
+            }
+        }
+        EXPECT_LE(largest, 12.0) << press << " patch " << atPatch;
+    });
+    if (pressesRun == 0) GTEST_SKIP() << "icc-profiles-free is not installed";
 }

@@ -327,4 +327,42 @@ TEST(GamutMapDataSet, PaperGreyOnTr002KeepsBlackBlackAndMarksWhatItMoved)
     }
 }
 
+// Bringing results onto the real colours moves only results beyond them:
+// colours that came out real before keep their results (the numbers these
+// kinds gave before results were brought onto the real colours). The NB4
+// neutral-grey kinds built their black scaling on their own black taken
+// through the curves, which the real-colour step turned from 0/6.88/-7.28
+// into 0/0/0, and every colour shifted (FOGRA39L 1403 by 1.56); the NB5
+// kinds brought their first step's result onto the real colours, which
+// changed results the later steps made real (TR002 patch 21 by 18.7).
+TEST(GamutMapDataSet, ResultsWithinTheRealColoursKeepTheirValues)
+{
+    const struct {
+        const char* path;
+        int kind;
+        uint8_t flag;
+        int32_t patch;  // from 1
+        double expected[3];
+    } cases[] = {
+        {kMapSetFogra39, 5, 0, 1403, {7.202293936, 0.598943381, -1.766698903}},
+        {kMapSetFogra39, 7, 0, 1195, {7.888109709, 0.097043491, 1.195724615}},
+        {kMapSetFogra39, 7, 1, 1404, {7.333156539, 0.767095285, -1.511822846}},
+        {kTr002, 5, 0, 892, {6.485246657, 3.753576799, -2.107603571}},
+        {kTr002, 7, 0, 892, {6.485246657, 3.753576799, -2.107603571}},
+        {kTr002, 7, 1, 892, {6.462722747, 3.740540251, -2.100283653}},
+        {kTr002, 15, 1, 21, {2.096912939, 22.590528034, -31.193670809}},
+        {kTr002, 19, 0, 23, {9.667291709, 20.233494168, 11.997659322}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.path << " kind " << c.kind << " flag " << int(c.flag) << " patch "
+                                        << c.patch);
+        DataSetPtr set = Load(c.path);
+        if (set == nullptr) GTEST_SKIP() << c.path << " is missing";
+        ASSERT_EQ(GamutMapDataSet(set.get(), c.kind, 0, nullptr, nullptr, c.flag), 0);
+        EXPECT_LT(MaxDifference(Patch(set.get(), c.patch - 1), Colour(kColorLab, c.expected[0], c.expected[1],
+                                                                        c.expected[2])),
+                  1e-6);
+    }
+}
+
 }  // namespace
