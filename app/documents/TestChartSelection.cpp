@@ -305,6 +305,9 @@ StatusCode TTestChartDialog::StartDragSelect()
     drag_ = Drag::Select;
     g_dragSelectActive = true;
     dragStart_ = dragLast_ = start;
+    // The start patch is the rectangle's first corner: a click without a
+    // drag selects (or deselects) that one patch.
+    DragSelectTo(start);
     return kStatusOk;
 }
 

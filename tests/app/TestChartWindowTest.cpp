@@ -709,16 +709,58 @@ TEST_F(TestChartWindow, MarksOfADraggedSelectionReachTheScreen)
         EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0) << over;
         for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(markedOnScreen(i), i == 1 || i == 6 || i == over) << i;
     }
-    // A Ctrl press on marked patch 6, now under the mouse, released there.
+    // A Ctrl press on marked patch 6, now under the mouse, released there:
+    // the frame goes, and so does the mark of that one patch.
     services.ctrl = true;
     MousePress(services, window, 6);
     ProcessChartWindowEvents();
     MouseRelease(services, window, 6);
     services.ctrl = false;
     EXPECT_EQ(window->GetSelection(), -1);
+    EXPECT_EQ(window->SelectedCount(), 1);
+    EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
+    for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(markedOnScreen(i), i == 1) << i;
+    // A Ctrl press on unmarked patch 9 under the mouse: its frame goes and
+    // its mark shows.
+    MouseMove(services, window, 9);
+    ProcessChartWindowEvents();
+    services.ctrl = true;
+    MousePress(services, window, 9);
+    ProcessChartWindowEvents();
+    MouseRelease(services, window, 9);
+    services.ctrl = false;
     EXPECT_EQ(window->SelectedCount(), 2);
     EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
-    for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(markedOnScreen(i), i == 1 || i == 6) << i;
+    for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(markedOnScreen(i), i == 1 || i == 9) << i;
+}
+
+// A Ctrl click without a drag selects the one patch clicked, and a second
+// one takes it away again; other marks stay.
+TEST_F(TestChartWindow, CtrlClickSelectsAndDeselectsOnePatch)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(20, 5), "click"); // 4 rows of 5
+    auto selected = [window] {
+        std::vector<int32_t> on;
+        for (int32_t i = 0; i < 20; ++i) {
+            bool marked = false;
+            window->IsSelected(i, &marked);
+            if (marked) on.push_back(i);
+        }
+        return on;
+    };
+    auto ctrlClick = [&](int32_t index) {
+        services.ctrl = true;
+        MousePress(services, window, index);
+        MouseRelease(services, window, index);
+        services.ctrl = false;
+    };
+    ctrlClick(7);
+    EXPECT_EQ(selected(), std::vector<int32_t>{7});
+    ctrlClick(12);
+    EXPECT_EQ(selected(), (std::vector<int32_t>{7, 12}));
+    ctrlClick(7);
+    EXPECT_EQ(selected(), std::vector<int32_t>{12});
+    EXPECT_EQ(window->SelectedCount(), 1);
 }
 
 // A picture of width x height pixels in a pattern of colours that changes
@@ -1436,6 +1478,24 @@ TEST_F(TestChartWindow, HistogramWindowIsGivenTheDocumentAgainOnEveryUpdate)
     histogram->Close();
     EXPECT_EQ(window->HistogramWindow(), nullptr);
     EXPECT_EQ(window->UpdateFromDocument(), kStatusOk);
+}
+
+// Escape in the histogram window leaves its zoom: the window has no
+// Cancel, and its item numbered 2 is the zoom's arrows.
+TEST_F(TestChartWindow, EscapeInTheHistogramWindowLeavesTheZoom)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2), "histogram");
+    auto* histogram = new THistogramDisplay;
+    ASSERT_EQ(histogram->Create(kDlgDeleteWhenClosed, window->GetWindow(), 0), kStatusOk);
+    window->SetHistogramWindow(histogram);
+    QWidget* widget = UiWidgetOfHandle(histogram->GetWindow());
+    widget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(widget));
+    const double scale = histogram->GetScale();
+    for (int press = 0; press < 3; ++press) QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : widget, Qt::Key_Escape);
+    EXPECT_EQ(histogram->GetScale(), scale);
+    EXPECT_TRUE(histogram->IsOpen());
+    histogram->Close();
 }
 
 // ---- after a change: the grid laid out and the value line as a fresh window shows them

@@ -44,7 +44,7 @@ TDialogLoop::~TDialogLoop()
     window_->Release();
 }
 
-bool UiAnyDialogLoopRunning() { return g_runningLoops > 0; }
+bool UiAnyDialogLoopRunning() { return g_runningLoops > 0 || UiModalRunActive(); }
 
 // ---- the window's side -------------------------------------------------------
 

@@ -301,6 +301,9 @@ StatusCode TDialog::CloseWindow(bool modal, StatusCode result)
 {
     DialogWindow* window = UiDialogWindowOf(window_);
     SetWindow(nullptr);
+    // A closed window is no longer in front, whichever way it closed.
+    if (g_frontDialog == this) g_frontDialog = nullptr;
+    ForgetActivation(this);
     if (window == nullptr) return kStatusOk;
     window->StopFrameworkTimer();
     if (modal) window->EndModal(result);
@@ -359,13 +362,12 @@ StatusCode TDialog::Close()
             ForgetActivation(this);
             g_frontDialog = nullptr;
             // The next window in activation order that belongs to a dialog.
-            for (auto it = g_activationOrder.rbegin(); it != g_activationOrder.rend(); ++it) {
-                if ((*it)->IsOpen()) {
-                    (*it)->Activate();
-                    g_frontDialog = *it;
-                    break;
-                }
-            }
+            // Its activation makes it the front dialog itself: the order
+            // changes under it then, and dialogs it releases leave it.
+            TDialog* next = nullptr;
+            for (auto it = g_activationOrder.rbegin(); it != g_activationOrder.rend() && next == nullptr; ++it)
+                if ((*it)->IsOpen()) next = *it;
+            if (next != nullptr) next->Activate();
         }
         CloseWindow((flags_ & kDlgModal) != 0, 0);
         UiSetMenusDirty();
@@ -454,12 +456,17 @@ StatusCode TDialog::OnScroll(TKelEvent*) { return kStatusNotHandled; }
 
 StatusCode TDialog::OnActivate(TKelEvent*)
 {
-    if (topmostRequest_ == 0) KelDispatchCommand(nullptr, 408, 0);
+    // The record comes first: the broadcast below ends with a purge of the
+    // chain, and a dialog it releases (this one too) leaves the record
+    // through its destructor, never the other way round.
     g_frontDialog = this;
     ForgetActivation(this);
     g_activationOrder.push_back(this);
+    Retain();
+    if (topmostRequest_ == 0) KelDispatchCommand(nullptr, 408, 0);
     UiSetMenusDirty();
     Invalidate();
+    Release();
     return kStatusOk;
 }
 
