@@ -244,7 +244,9 @@ TEST(DialogKeys, ReturnAndEscapePressOnlyTheDefaultButtonAndTheCancel)
         for (const ItemHitRecord& hit : host.hits) hostHits.push_back(hit.item);
         EXPECT_EQ(hits, c.hits);
         EXPECT_EQ(hostHits, c.hostHits);
-        if (c.number == 905) EXPECT_EQ(static_cast<QCheckBox*>(ItemWidgetOf(&dialog, 1))->isChecked(), checked);
+        if (c.number == 905) {
+            EXPECT_EQ(static_cast<QCheckBox*>(ItemWidgetOf(&dialog, 1))->isChecked(), checked);
+        }
         dialog.Close();
         if (host.IsOpen()) host.Close();
         ProcessEvents();
