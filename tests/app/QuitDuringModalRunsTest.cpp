@@ -1,7 +1,8 @@
-// Ctrl+Q pressed as a person presses it while a chart or picture window's
-// command waits for a modal interaction it opened (a dialog, a question, a
-// file dialog): the quit waits for the interaction, the command ends on its
-// window as it would have, and nothing the quit would close is closed under
+// Ctrl+Q and then Ctrl+W pressed as a person presses them while a chart or
+// picture window's command waits for a modal interaction it opened (a
+// dialog, a question, a file dialog): the quit waits for the interaction,
+// Close closes a modal dialog but not the window under a question, the
+// command ends on its window as it would have, and nothing is closed under
 // it.
 #include "DocumentTestSupport.h"
 
@@ -63,6 +64,18 @@ struct ModalKeys {
                     QTest::keyRelease(target, Qt::Key_Q, Qt::ControlModifier);
                     quitWasEnabled = UiGetMainObject()->IsCommandCodeEnabled(210);
                     frameStayed = AppMainFrame() != nullptr && AppMainFrame()->isVisible();
+                    // Close (Ctrl+W) reaches the window in front: a modal
+                    // dialog of the framework closes, a window under an
+                    // alert or a file dialog stays.
+                    if (QApplication::activeModalWidget() == modal) {
+                        target = modal->focusWidget() != nullptr ? modal->focusWidget() : modal;
+                        QTest::keyPress(target, Qt::Key_W, Qt::ControlModifier);
+                        QTest::keyRelease(target, Qt::Key_W, Qt::ControlModifier);
+                    }
+                    if (QApplication::activeModalWidget() != modal) {
+                        Watch();
+                        return;
+                    }
                     target = modal->focusWidget() != nullptr ? modal->focusWidget() : modal;
                 }
                 QTest::keyClick(target, Qt::Key_Escape);
@@ -110,6 +123,7 @@ TEST_F(QuitDuringModalRuns, CtrlQInAModalInteractionOfAChartOrPictureWindowWaits
         TKelEvent enabling;
         enabling.SetCommandCode(static_cast<int16_t>(c.command));
         ASSERT_TRUE(window->IsCommandEnabled(&enabling));
+        const int32_t count = window->GetDocument()->GetCount();
 
         const UiMessageBoxHook previousBox = c.realAlerts ? UiSetMessageBoxHook(nullptr) : nullptr;
         ModalKeys keys;
@@ -125,6 +139,8 @@ TEST_F(QuitDuringModalRuns, CtrlQInAModalInteractionOfAChartOrPictureWindowWaits
         EXPECT_TRUE(frame_->isVisible());
         EXPECT_FALSE(UiModalRunActive());
         ASSERT_EQ(DialogIfOpen(window), window);
+        // Cancelled, the command changed nothing.
+        EXPECT_EQ(window->GetDocument()->GetCount(), count);
         EXPECT_TRUE(UiGetMainObject()->IsCommandCodeEnabled(210));
         CloseAllDocumentWindows();
     }

@@ -417,6 +417,11 @@ UiWindow UiGetFrontWindow();
 // opened it is still under way below that loop and holds its window: the
 // quit waits until every one has ended.
 bool UiModalRunActive();
+// Whether such a run holds the window: it runs over the window (or over a
+// window above it), over every window, or as a popup menu. The command
+// below it may still use the window, which therefore does not close on
+// command; the modal dialog innermost of all is held by none.
+bool UiWindowHeldByModalRun(UiWindow window);
 // Pumps pending events, then answers whether the left button is down in a dialog.
 bool UiIsMouseDown();
 // The menus dirty flag (consumed by UiUpdateMenus).

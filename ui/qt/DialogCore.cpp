@@ -390,8 +390,12 @@ StatusCode TDialog::DoCommand(TKelEvent* event, int32_t commandCode)
         return kStatusOk;
     case 404:
         if (IsOpen()) {
+            const bool modal = (flags_ & kDlgModal) != 0;
             Close();
             if (IsOpen()) return kStatusCancelled;
+            // A modal run closed on command answers as its Cancel does, as
+            // when its frame ends it.
+            if (modal) result_ = kStatusCancelled;
         }
         return kStatusOk;
     case 405:

@@ -430,6 +430,23 @@ UiModalRunScope::~UiModalRunScope() { CountModalRuns(-1); }
 
 bool UiModalRunActive() { return ModalRuns() > 0; }
 
+bool UiWindowHeldByModalRun(UiWindow handle)
+{
+    if (!UiModalRunActive()) return false;
+    QWidget* widget = UiWidgetOfHandle(handle);
+    if (widget == nullptr) return false;
+    const QWidget* window = widget->window();
+    // A popup menu runs on behalf of a window it does not name.
+    if (QApplication::activePopupWidget() != nullptr) return true;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == window || !top->isVisible() || !top->isModal()) continue;
+        if (top->windowModality() == Qt::ApplicationModal) return true;
+        for (QWidget* owner = top->parentWidget(); owner != nullptr; owner = owner->parentWidget())
+            if (owner->window() == window) return true;
+    }
+    return false;
+}
+
 int32_t DialogWindow::RunModalLoop()
 {
     const UiModalRunScope run;

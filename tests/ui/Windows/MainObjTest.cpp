@@ -143,10 +143,11 @@ TEST(MainObj, QuitStopsWhenAWindowRefuses)
 
 // A quit asked while a modal interaction runs its own event loop (a dialog's
 // modal run, an alert, a file dialog, a popup menu) is refused, and the
-// menus show it disabled: the command that opened the interaction still
-// waits below it and uses its window afterwards. Once the interaction has
-// ended, the quit goes through.
-TEST(MainObj, AQuitWaitsForEveryModalRun)
+// menus show it disabled; the window the interaction runs over refuses to
+// close as well: the command that opened the interaction still waits below
+// it and uses its window afterwards. Once the interaction has ended, both go
+// through.
+TEST(MainObj, AModalRunHoldsTheQuitAndItsWindow)
 {
     const struct {
         const char* interaction;
@@ -198,11 +199,12 @@ TEST(MainObj, AQuitWaitsForEveryModalRun)
         RecordingDialog owner;
         ASSERT_EQ(owner.Create(0, nullptr, 0), kStatusOk);
         bool acted = false, enabled = true, ownerOpen = false;
-        StatusCode quit = kStatusOk;
+        StatusCode quit = kStatusOk, close = kStatusOk;
         whenShown(c.find, [&](QWidget* widget) {
             acted = true;
             enabled = app.IsCommandCodeEnabled(210);
             quit = KelDispatchCommand(nullptr, 210, 0);
+            close = KelSendCommandTo(&owner, 404, 0);
             ownerOpen = owner.IsOpen();
             // The interaction ends as its user ends it, or closes if a quit
             // that went through left it nothing to end.
@@ -219,6 +221,7 @@ TEST(MainObj, AQuitWaitsForEveryModalRun)
         ASSERT_TRUE(acted);
         EXPECT_FALSE(enabled);
         EXPECT_EQ(quit, kStatusCancelled);
+        EXPECT_EQ(close, kStatusCancelled);
         EXPECT_TRUE(ownerOpen);
         EXPECT_TRUE(owner.IsOpen());
         EXPECT_FALSE(UiModalRunActive());
