@@ -178,6 +178,15 @@ protected:
     {
         return KelSendCommandTo(window, static_cast<int16_t>(command), argument);
     }
+    // A window over two RGB patches, white and mid grey.
+    static TTestChartDialog* OpenGreyPair()
+    {
+        auto* rgb = new THandleTC;
+        EXPECT_EQ(rgb->Create(0, 2, 2, kColorRGB), kStatusOk);
+        rgb->SetColor(0, ColorValue{{255, 255, 255}, kColorRGB});
+        rgb->SetColor(1, ColorValue{{128, 128, 128}, kColorRGB});
+        return OpenWindowOn(rgb, "Monitor");
+    }
     // The ICC Profile Conversion on the window with its dialog answered OK;
     // or, saved, the dialog's stored settings written as a saved transform
     // and applied as a script's "filter" applies it.
@@ -1136,11 +1145,7 @@ TEST_F(ConversionFilters, CmykFromLabBesideCmykDeviceValuesIsSavedOnlyAfterSayin
 TEST_F(ConversionFilters, MonitorSimulatorClosedFormsLiveRerunAndStoredSettings)
 {
     ForgetMonitorSettings();
-    auto* rgb = new THandleTC;
-    ASSERT_EQ(rgb->Create(0, 2, 2, kColorRGB), kStatusOk);
-    rgb->SetColor(0, ColorValue{{255, 255, 255}, kColorRGB});
-    rgb->SetColor(1, ColorValue{{128, 128, 128}, kColorRGB});
-    TTestChartDialog* window = OpenWindowOn(rgb, "Monitor");
+    TTestChartDialog* window = OpenGreyPair();
     ASSERT_EQ(Attach(window, kMonitorSimulator), kStatusOk);
     auto* filter = dynamic_cast<TMonitorSimulatorPI*>(window->GetFilter());
     ASSERT_NE(filter, nullptr);
@@ -1178,7 +1183,6 @@ TEST_F(ConversionFilters, MonitorSimulatorClosedFormsLiveRerunAndStoredSettings)
 // it was); Escape presses its Cancel (not the panel's label numbered 2).
 TEST_F(ConversionFilters, KeysInTheMonitorSimulatorPanelPressTheFiltersOwnButtons)
 {
-    ForgetMonitorSettings();
     const struct {
         Qt::Key key;
         ColorDataType shown;   // the document's type once the filter window is gone
@@ -1187,11 +1191,7 @@ TEST_F(ConversionFilters, KeysInTheMonitorSimulatorPanelPressTheFiltersOwnButton
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key == Qt::Key_Return ? "Return" : "Escape");
         ForgetMonitorSettings();
-        auto* rgb = new THandleTC;
-        ASSERT_EQ(rgb->Create(0, 2, 2, kColorRGB), kStatusOk);
-        rgb->SetColor(0, ColorValue{{255, 255, 255}, kColorRGB});
-        rgb->SetColor(1, ColorValue{{128, 128, 128}, kColorRGB});
-        TTestChartDialog* window = OpenWindowOn(rgb, "Monitor");
+        TTestChartDialog* window = OpenGreyPair();
         ASSERT_EQ(Attach(window, kMonitorSimulator), kStatusOk);
         auto* filter = dynamic_cast<TMonitorSimulatorPI*>(window->GetFilter());
         ASSERT_NE(filter, nullptr);

@@ -93,28 +93,31 @@ struct ModalKeys {
 
 TEST_F(QuitDuringModalRuns, CtrlQInAModalInteractionOfAChartOrPictureWindowWaitsForIt)
 {
+    enum class Content { Chart, PlainChart, Picture };
     const struct {
         const char* interaction;
-        bool picture;
+        Content content;  // a Lab chart with device values, one without, a picture
         int32_t command;
-        bool selected;   // a patch selected first
-        bool modified;   // the document changed first
-        bool realAlerts; // the questions asked by a real alert
+        bool selected;    // a patch selected first
+        bool modified;    // the document changed first
+        bool realAlerts;  // the questions asked by a real alert
     } cases[] = {
-        {"Add Gradient", false, 1525, false, false, false},
-        {"New Patches", false, 1507, false, false, false},
-        {"Rename", false, 313, true, false, false},
-        {"Save as", false, 205, false, false, false},
-        {"Export", false, 213, false, false, false},
-        {"the question on closing a changed chart", false, 404, false, true, true},
-        {"Save as, picture", true, 205, false, false, false},
-        {"the question on closing a changed picture", true, 404, false, true, true},
+        {"Add Gradient", Content::Chart, 1525, false, false, false},
+        {"New Patches", Content::Chart, 1507, false, false, false},
+        {"Rename", Content::Chart, 313, true, false, false},
+        {"Save as", Content::Chart, 205, false, false, false},
+        {"Export", Content::Chart, 213, false, false, false},
+        {"the question on closing a changed chart", Content::Chart, 404, false, true, true},
+        {"the alert of Dot Gains without reference data", Content::PlainChart, 1141, false, false, true},
+        {"Save as, picture", Content::Picture, 205, false, false, false},
+        {"the question on closing a changed picture", Content::Picture, 404, false, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.interaction);
-        THandleColor* document = c.picture ? static_cast<THandleColor*>(MakeSmallPicture())
-                                           : static_cast<THandleColor*>(MakeChartWithDeviceValues());
-        TTestChartDialog* window = OpenWindowOn(document, c.picture ? "Picture" : "FOGRA39L");
+        THandleColor* document = c.content == Content::Picture ? static_cast<THandleColor*>(MakeSmallPicture())
+                                 : c.content == Content::Chart ? static_cast<THandleColor*>(MakeChartWithDeviceValues())
+                                                               : static_cast<THandleColor*>(MakeLabDocument(20, 5));
+        TTestChartDialog* window = OpenWindowOn(document, c.content == Content::Picture ? "Picture" : "FOGRA39L");
         ASSERT_NE(window, nullptr);
         if (c.selected) window->SetSelected(3, true);
         if (c.modified) window->GetDocument()->SetModified(1);
