@@ -297,13 +297,18 @@ StatusCode TDialog::RunModal(uint32_t extraFlags, UiWindow owner)
     return result;
 }
 
+// A closed window is no longer in front, whichever way it closed.
+void UiLeaveFrontRecord(TDialog* dialog)
+{
+    if (g_frontDialog == dialog) g_frontDialog = nullptr;
+    ForgetActivation(dialog);
+}
+
 StatusCode TDialog::CloseWindow(bool modal, StatusCode result)
 {
     DialogWindow* window = UiDialogWindowOf(window_);
     SetWindow(nullptr);
-    // A closed window is no longer in front, whichever way it closed.
-    if (g_frontDialog == this) g_frontDialog = nullptr;
-    ForgetActivation(this);
+    UiLeaveFrontRecord(this);
     if (window == nullptr) return kStatusOk;
     window->StopFrameworkTimer();
     if (modal) window->EndModal(result);

@@ -349,3 +349,24 @@ TEST(DialogServices, AWindowClosedAnyWayLeavesTheFrontWindowRecord)
     EXPECT_EQ(UiGetFrontDialog(), nullptr);
     ProcessEvents();
 }
+
+// A window that belongs to another (a histogram over its chart) goes with
+// it: its dialog is closed from then on, leaves the front-window record and,
+// made to be deleted when closed, is released by the next purge.
+TEST(DialogServices, AWindowGoneWithTheWindowItBelongsToIsClosed)
+{
+    RecordingDialog owner;
+    ASSERT_EQ(owner.Create(0, nullptr, 0), kStatusOk);
+    auto* owned = new RecordingDialog;
+    ASSERT_EQ(owned->Create(kDlgDeleteWhenClosed, owner.GetWindow(), 0), kStatusOk);
+    owned->Activate();
+    ASSERT_EQ(UiGetFrontDialog(), owned);
+    owner.Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(KelFindObject(owned), static_cast<TKelObject*>(owned));
+    EXPECT_FALSE(owned->IsOpen());
+    EXPECT_EQ(UiGetFrontDialog(), nullptr);
+    KelPurgeObjects();
+    EXPECT_EQ(KelFindObject(owned), nullptr);
+    ProcessEvents();
+}
