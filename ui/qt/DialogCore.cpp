@@ -297,19 +297,23 @@ StatusCode TDialog::RunModal(uint32_t extraFlags, UiWindow owner)
     return result;
 }
 
-// A closed window is no longer in front, whichever way it closed.
-void UiLeaveFrontRecord(TDialog* dialog)
-{
-    if (g_frontDialog == dialog) g_frontDialog = nullptr;
-    ForgetActivation(dialog);
-}
-
 StatusCode TDialog::CloseWindow(bool modal, StatusCode result)
 {
     DialogWindow* window = UiDialogWindowOf(window_);
     SetWindow(nullptr);
-    UiLeaveFrontRecord(this);
+    // A closed window is no longer in front, whichever way it closed.
+    if (g_frontDialog == this) g_frontDialog = nullptr;
+    ForgetActivation(this);
     if (window == nullptr) return kStatusOk;
+    // The windows that belong to this one (a histogram over its chart, a
+    // panel inside it) would go with it unseen by their dialogs, which would
+    // then stay open without a window: they close first, as they close
+    // themselves.
+    for (QObject* child : window->children()) {
+        auto* owned = dynamic_cast<DialogWindow*>(child);
+        TDialog* dialog = owned != nullptr ? UiDialogOfWindow(owned->Handle()) : nullptr;
+        if (dialog != nullptr && dialog != this && dialog->IsOpen()) dialog->Close();
+    }
     window->StopFrameworkTimer();
     if (modal) window->EndModal(result);
     window->hide();

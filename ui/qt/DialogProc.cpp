@@ -192,13 +192,7 @@ intptr_t TDialog::DialogProc(uint32_t message, uintptr_t wParam, intptr_t lParam
         ApplyCursor();
         return 1;
     case kWmDestroy:
-        // The window went without the dialog closing it (with the window it
-        // belongs to): the dialog is closed as its Close leaves it.
-        if (window_ == nullptr) return 0;
         SetWindow(nullptr);
-        UiLeaveFrontRecord(this);
-        UiSetMenusDirty();
-        if ((flags_ & kDlgDeleteWhenClosed) && !(flags_ & kDlgModal)) MarkForDeletion();
         return 0;
     case kWmSize:
         if (wParam == kSizeRestored || wParam == kSizeMaximized) {

@@ -258,9 +258,6 @@ DialogWindow::DialogWindow(const DialogTemplate& dialogTemplate, QWidget* owner,
 DialogWindow::~DialogWindow()
 {
     if (loop_ != nullptr) loop_->exit(endValue_);
-    // A window destroyed without its dialog closing it (it went with the
-    // window it belongs to) tells its dialog, which is closed from now on.
-    Send(kWmDestroy, 0, 0);
 }
 
 QImage& DialogWindow::Backing()

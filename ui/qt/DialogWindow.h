@@ -142,9 +142,6 @@ private:
 // The dialog window of a handle, null for other widgets or gone ones.
 DialogWindow* UiDialogWindowOf(UiWindow window);
 
-// The dialog's window has closed or gone: the dialog leaves the
-// front-window record.
-void UiLeaveFrontRecord(TDialog* dialog);
 
 // Counts a modal interaction's own event loop for its lifetime
 // (UiModalRunActive).
