@@ -129,6 +129,8 @@ StatusCode TKVSMainObj::DoCommand(TKelEvent* event, int32_t commandCode)
     case 210: {
         // A script's quit waits until the script and its window are done.
         if (ScriptIsRunning()) return ScriptQuitAfterRun();
+        // Refused at once while a window is held (nothing asked in vain).
+        if (!IsCommandCodeEnabled(210)) return kStatusCancelled;
         // Every document answers before any window closes, so that a refusal
         // leaves all windows (the log window too) open and as they were.
         if (!ForEachDocumentWindow([](TVSColorDialog* window) { return window->AgreeToQuit(); })) {

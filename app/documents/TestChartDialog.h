@@ -54,6 +54,7 @@ public:
     StatusCode HandleDroppedFile(TKelEvent* event, const char* path) override;
     StatusCode GetPatchValueText(int32_t index, char* text, size_t size) override;
     StatusCode DrawPatch(int32_t index) override;
+    StatusCode PaintPatches() override;
     StatusCode EraseGrid() override;
     // After the comparisons, the document-information window and every open
     // histogram window of the document follow the change.
@@ -122,6 +123,8 @@ protected:
     void MarkRectangle(int32_t first0, int32_t second0, int32_t first1, int32_t second1, bool on);
     // Has a change of marks painted: the area it covers (null: anywhere).
     void InvalidateMarks(const GfxRect* area);
+    // Draws the outline of the marked pixels of a picture over the picture.
+    void DrawPictureMarks(int64_t width);
     StatusCode StartBlockMove(int32_t index);
     void BlockMoveTo(int32_t index);
     StatusCode FinishBlockMove();

@@ -77,11 +77,103 @@ StatusCode DeviceValuesInOrder(const THandleColor* document, const std::vector<i
 // An open spectral display shows the last patch whose mark changed, as it
 // shows every patch drawn anew.
 
+// A picture draws its pixels as one image, with the outline of its marked
+// pixels over it: a black line on the border of the marked area and a white
+// one inside it, each one screen pixel wide and kept within the pixels it
+// belongs to, so that it shows on every colour and at every scale. A change
+// of marks changes the outline of the marked pixels around it too, within
+// the width of the lines: that much more is painted anew.
+constexpr int32_t kPictureMarkLines = 2;
+
 void TTestChartDialog::InvalidateMarks(const GfxRect* area)
 {
     if (!IsOpen()) return;
     // The squares of the 3-D view lie anywhere in the grid item.
-    InvalidateRect(area != nullptr && !IsPlaneView() ? area : &gridItemRect_);
+    if (area == nullptr || IsPlaneView()) {
+        InvalidateRect(&gridItemRect_);
+        return;
+    }
+    GfxRect painted = *area;
+    if (PictureRowLength() > 0) GfxInsetRect(&painted, -kPictureMarkLines, -kPictureMarkLines);
+    InvalidateRect(&painted);
+}
+
+StatusCode TTestChartDialog::PaintPatches()
+{
+    const StatusCode status = TVSColorDialog::PaintPatches();
+    if (const int64_t width = PictureRowLength(); width > 0 && selectedCount_ > 0 && !IsPlaneView() && IsOpen())
+        DrawPictureMarks(width);
+    return status;
+}
+
+void TTestChartDialog::DrawPictureMarks(int64_t width)
+{
+    const int64_t height = int64_t(marks_.size()) / width;
+    const auto marked = [&](int64_t x, int64_t y) {
+        return x >= 0 && y >= 0 && x < width && y < height && marks_[size_t(y * width + x)] != 0;
+    };
+    // The screen rectangle of pixels x0..x1 of row y, at least one screen
+    // pixel wide and high where the picture is drawn smaller than the screen.
+    const auto rowRect = [&](int64_t x0, int64_t x1, int64_t y) {
+        GfxRect first{}, last{};
+        CellRect(int32_t(x0), int32_t(y), &first);
+        CellRect(int32_t(x1), int32_t(y), &last);
+        GfxRect r{first.top, first.left, first.bottom, last.right};
+        if (r.right <= r.left) r.right = int16_t(r.left + 1);
+        if (r.bottom <= r.top) r.bottom = int16_t(r.top + 1);
+        return r;
+    };
+    const GfxColor lines[kPictureMarkLines] = {{0, 0, 0}, {255, 255, 255}};
+    // A line of the outline along one side of a rectangle, the given number
+    // of screen pixels inside it, never beyond the rectangle.
+    enum class Side { Left, Right, Top, Bottom };
+    const auto drawSide = [&](const GfxRect& r, Side side) {
+        for (int32_t k = 0; k < kPictureMarkLines; ++k) {
+            GfxRect line = r;
+            switch (side) {
+            case Side::Left: line.left = int16_t(r.left + k); line.right = int16_t(line.left + 1); break;
+            case Side::Right: line.right = int16_t(r.right - k); line.left = int16_t(line.right - 1); break;
+            case Side::Top: line.top = int16_t(r.top + k); line.bottom = int16_t(line.top + 1); break;
+            case Side::Bottom: line.bottom = int16_t(r.bottom - k); line.top = int16_t(line.bottom - 1); break;
+            }
+            if (line.left < r.left || line.right > r.right || line.top < r.top || line.bottom > r.bottom) break;
+            GfxSetForeColor(&lines[k]);
+            GfxFillRect(&line);
+        }
+    };
+    SelectPort();
+    GfxColor saved{};
+    GfxGetForeColor(&saved);
+    UiClipRegion* clip = GfxSaveClip();
+    GfxClipRect(GfxMakePoint(gridRect_.left, gridRect_.top), GfxMakePoint(gridRect_.right, gridRect_.bottom), 0);
+    for (int64_t y = 0; y < height; ++y) {
+        const auto row = marks_.cbegin() + y * width;
+        for (int64_t x = 0; x < width;) {
+            const int64_t x0 = std::find_if(row + x, row + width, [](uint8_t m) { return m != 0; }) - row;
+            if (x0 >= width) break;
+            const int64_t x1 = (std::find(row + x0, row + width, uint8_t(0)) - row) - 1;
+            x = x1 + 1;
+            const GfxRect run = rowRect(x0, x1, y);
+            drawSide(run, Side::Left);
+            drawSide(run, Side::Right);
+            // Above and below, the stretches of the run whose neighbours are
+            // not marked.
+            for (const int64_t dy : {int64_t(-1), int64_t(1)}) {
+                for (int64_t a = x0; a <= x1;) {
+                    if (marked(a, y + dy)) {
+                        ++a;
+                        continue;
+                    }
+                    int64_t b = a;
+                    while (b + 1 <= x1 && !marked(b + 1, y + dy)) ++b;
+                    drawSide(rowRect(a, b, y), dy < 0 ? Side::Top : Side::Bottom);
+                    a = b + 1;
+                }
+            }
+        }
+    }
+    GfxRestoreClip(clip);
+    GfxSetForeColor(&saved);
 }
 
 int64_t TTestChartDialog::PictureRowLength()
@@ -121,7 +213,11 @@ StatusCode TTestChartDialog::SetSelected(int32_t index, bool on)
     if ((marks_[size_t(index)] != 0) == on) return kStatusOk;
     marks_[size_t(index)] = on ? 1 : 0;
     selectedCount_ += on ? 1 : -1;
-    InvalidateHighlight(index);
+    GfxRect cell{};
+    if (PictureRowLength() > 0 && GetPatchRect(index, &cell) == kStatusOk)
+        InvalidateMarks(&cell);
+    else
+        InvalidateHighlight(index);
     ShowSpectrum(index);
     return kStatusOk;
 }
@@ -328,6 +424,9 @@ StatusCode TTestChartDialog::StartDragSelect()
     drag_ = Drag::Select;
     g_dragSelectActive = true;
     dragStart_ = dragLast_ = start;
+    // The start patch is the rectangle's first corner: a click without a
+    // drag selects (or deselects) that one patch.
+    DragSelectTo(start);
     return kStatusOk;
 }
 
@@ -490,8 +589,12 @@ StatusCode TTestChartDialog::CopyToClipboard()
             status = document_->GetColor(i, values);
             if (status == kStatusOk) status = DataSetSetColor(copy.get(), k, values);
         }
+        // A picture's pixel goes by the name the read-out gives it.
         char label[256] = "";
-        DataSetMakePatchLabel(set, count, i, rowLength, label, sizeof label, nullptr);
+        if (set != nullptr)
+            DataSetMakePatchLabel(set, count, i, rowLength, label, sizeof label, nullptr);
+        else
+            document_->GetPatchName(i, label, sizeof label);
         if (status == kStatusOk) status = DataSetSetPatchName(copy.get(), k, label);
     }
     if (status != kStatusOk) return status;

@@ -115,11 +115,15 @@ bool CKeloApp::InitInstance(const std::vector<std::string>& args, SingleInstance
     // The files are opened from the argument list itself: joined into one
     // text, a name holding quotes and blanks would split into several.
     std::string failedFile;
-    if (status == kStatusOk) status = main_->OpenCommandLineArgs(args, &failedFile);
-    ShowStartStatus(status, failedFile);
-    // Without a user, a script that went on past a failed statement still
-    // fails the run; with one, the log window or an alert has told.
-    if (status == kStatusOk && TestModeEndsWithCommandLine()) status = TestModeScriptFailure();
+    StatusCode files = kStatusOk;
+    if (status == kStatusOk) files = main_->OpenCommandLineArgs(args, &failedFile);
+    ShowStartStatus(status != kStatusOk ? status : files, failedFile);
+    // A file that was refused has been said, and the program goes on with
+    // the others. Without a user, a refused file, or a script that went on
+    // past a failed statement, still fails the run; with one, the log window
+    // or an alert has told.
+    if (status == kStatusOk && TestModeEndsWithCommandLine())
+        status = files != kStatusOk ? files : TestModeScriptFailure();
     startStatus_ = status;
     if (status != kStatusOk) {
         if (TestModeEndsWithCommandLine()) TestModeReportStatus(status, failedFile);

@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
+#include <QSet>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -113,19 +114,37 @@ bool IsShortcutKey(int key)
     return (key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9);
 }
 
-// Ctrl + letter or digit, released without Alt: the menu item that shows
-// that accelerator. A key event passes the filter once for every widget it
-// is offered to; it counts once.
+bool IsCtrlWithoutAlt(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier);
+}
+
+// Ctrl + letter or digit without Alt: the menu item that shows that
+// accelerator, on the letter's release. Ctrl counts when it was held as the
+// letter went down or as it comes up: a quick hand often lets Ctrl go first.
+// A key event passes the filter once for every widget it is offered to; it
+// counts once.
 class ShortcutFilter : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyRelease || !watched->isWidgetType()) return false;
+        if ((event->type() != QEvent::KeyRelease && event->type() != QEvent::KeyPress) || !watched->isWidgetType())
+            return false;
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->isAutoRepeat() || !IsShortcutKey(key->key())) return false;
-        const Qt::KeyboardModifiers modifiers = key->modifiers();
-        if (!(modifiers & Qt::ControlModifier) || (modifiers & Qt::AltModifier)) return false;
+        if (event->type() == QEvent::KeyPress) {
+            // A press begins a keystroke of its own: the release that follows
+            // is never the one remembered.
+            Remember(nullptr, 0, false);
+            if (IsCtrlWithoutAlt(key->modifiers()))
+                pressedWithCtrl_.insert(key->key());
+            else
+                pressedWithCtrl_.remove(key->key());
+            return false;
+        }
         if (event == lastEvent_ && key->timestamp() == lastTimestamp_) return lastTaken_;
+        const bool ctrlAtPress = pressedWithCtrl_.remove(key->key());
+        if (!ctrlAtPress && !IsCtrlWithoutAlt(key->modifiers())) return false;
         const char letter = key->key() <= Qt::Key_9 ? static_cast<char>('0' + key->key() - Qt::Key_0)
                                                      : static_cast<char>('A' + key->key() - Qt::Key_A);
         const int32_t command = FindShortcutCommand(letter);
@@ -151,6 +170,8 @@ private:
     const QEvent* lastEvent_ = nullptr;
     quint64 lastTimestamp_ = 0;
     bool lastTaken_ = false;
+    // The shortcut keys now down that went down with Ctrl and without Alt.
+    QSet<int> pressedWithCtrl_;
 };
 
 } // namespace

@@ -178,6 +178,15 @@ protected:
     {
         return KelSendCommandTo(window, static_cast<int16_t>(command), argument);
     }
+    // A window over two RGB patches, white and mid grey.
+    static TTestChartDialog* OpenGreyPair()
+    {
+        auto* rgb = new THandleTC;
+        EXPECT_EQ(rgb->Create(0, 2, 2, kColorRGB), kStatusOk);
+        rgb->SetColor(0, ColorValue{{255, 255, 255}, kColorRGB});
+        rgb->SetColor(1, ColorValue{{128, 128, 128}, kColorRGB});
+        return OpenWindowOn(rgb, "Monitor");
+    }
     // The ICC Profile Conversion on the window with its dialog answered OK;
     // or, saved, the dialog's stored settings written as a saved transform
     // and applied as a script's "filter" applies it.
@@ -1136,11 +1145,7 @@ TEST_F(ConversionFilters, CmykFromLabBesideCmykDeviceValuesIsSavedOnlyAfterSayin
 TEST_F(ConversionFilters, MonitorSimulatorClosedFormsLiveRerunAndStoredSettings)
 {
     ForgetMonitorSettings();
-    auto* rgb = new THandleTC;
-    ASSERT_EQ(rgb->Create(0, 2, 2, kColorRGB), kStatusOk);
-    rgb->SetColor(0, ColorValue{{255, 255, 255}, kColorRGB});
-    rgb->SetColor(1, ColorValue{{128, 128, 128}, kColorRGB});
-    TTestChartDialog* window = OpenWindowOn(rgb, "Monitor");
+    TTestChartDialog* window = OpenGreyPair();
     ASSERT_EQ(Attach(window, kMonitorSimulator), kStatusOk);
     auto* filter = dynamic_cast<TMonitorSimulatorPI*>(window->GetFilter());
     ASSERT_NE(filter, nullptr);
@@ -1170,6 +1175,42 @@ TEST_F(ConversionFilters, MonitorSimulatorClosedFormsLiveRerunAndStoredSettings)
     EXPECT_FALSE(filter->Simulator().useGamma);
     EXPECT_EQ(filter->Simulator().luminance, 80);
     filter->ItemHit(nullptr, 2);
+}
+
+// Keys typed into the simulator's settings panel are the filter window's:
+// Return, after the brightness was typed, takes the typed value and presses
+// the window's OK (the gamma-table switch, numbered 1 in the panel, stays as
+// it was); Escape presses its Cancel (not the panel's label numbered 2).
+TEST_F(ConversionFilters, KeysInTheMonitorSimulatorPanelPressTheFiltersOwnButtons)
+{
+    const struct {
+        Qt::Key key;
+        ColorDataType shown;   // the document's type once the filter window is gone
+        int brightness;        // the brightness kept for the next time
+    } cases[] = {{Qt::Key_Return, kColorXYZ, 70}, {Qt::Key_Escape, kColorRGB, 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key == Qt::Key_Return ? "Return" : "Escape");
+        ForgetMonitorSettings();
+        TTestChartDialog* window = OpenGreyPair();
+        ASSERT_EQ(Attach(window, kMonitorSimulator), kStatusOk);
+        auto* filter = dynamic_cast<TMonitorSimulatorPI*>(window->GetFilter());
+        ASSERT_NE(filter, nullptr);
+        const int gamma = filter->Panel().GetItemValue(1);
+        Type(&filter->Panel(), 3, "70");
+        QTest::keyClick(ItemWidget(&filter->Panel(), 3), c.key);
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(window->GetFilter(), nullptr);
+        if (window->GetFilter() != nullptr) {
+            EXPECT_EQ(filter->Panel().GetItemValue(1), gamma);
+            filter->ItemHit(nullptr, 2);
+        }
+        EXPECT_EQ(window->GetDocument()->GetColorDataType(), c.shown);
+        const PropertyList* stored = PListGetList(UiMainPrefs(), kMonitorSimulatorSettingsKey);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(PListGetInt(stored, "Brightness", 0), c.brightness);
+        EXPECT_EQ(PListGetBool(stored, "UseGamma", -1), gamma);
+        CloseAllDocumentWindows();
+    }
 }
 
 // ---- real colours ------------------------------------------------------------

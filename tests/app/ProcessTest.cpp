@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -240,11 +241,32 @@ TEST_F(Program, AHeadlessRunBesideARunningProgramReportsItsOwnResult)
     EXPECT_FALSE(output.contains("kelo")) << output.toStdString();
 }
 
-TEST_F(Program, AFailingCommandLineEndsTheRun)
+// Without a user, a file of the command line that is refused fails the run.
+TEST_F(Program, AFailingCommandLineEndsAHeadlessRun)
 {
-    QProcess* missing = Launch({QString::fromStdString(runtime_.File("no-such-file.txt"))});
+    QProcess* missing = Launch({QString::fromStdString(runtime_.File("no-such-file.txt"))},
+                               {"VANTARIS_TEST_HEADLESS=1"});
     EXPECT_EQ(Finish(missing), 1);
-    EXPECT_TRUE(QString::fromUtf8(missing->readAllStandardError()).contains("message: File not found error."));
+    EXPECT_TRUE(QString::fromUtf8(missing->readAllStandardError()).contains("File not found error."));
+}
+
+// With a user, a refused file of the command line is said, the files after
+// it are opened, and the program goes on running.
+TEST_F(Program, ARefusedCommandLineFileIsSaidAndTheProgramGoesOn)
+{
+    const std::string good = runtime_.File("good.txt");
+    std::ofstream(good) << "x";
+    QProcess* program = Launch({QString::fromStdString(runtime_.File("no-such-file.txt")), QString::fromStdString(good)});
+    QString output;
+    EXPECT_TRUE(WaitForOutput(program, "started", &output)) << output.toStdString();
+    EXPECT_TRUE(output.contains(QString::fromStdString("opened: " + good))) << output.toStdString();
+    EXPECT_EQ(program->state(), QProcess::Running);
+    QString said;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        said += QString::fromUtf8(program->readAllStandardError());
+        return said.contains("message: File not found error.");
+    }, 20000)) << said.toStdString();
+    EXPECT_EQ(program->state(), QProcess::Running);
 }
 
 TEST_F(Program, ShutDownKeepsRecentFilesAndPlacement)

@@ -121,6 +121,34 @@ TEST_F(Shell, CtrlKeysActOnReleaseAndNotWithAlt)
     EXPECT_EQ(FindShortcutCommand('+'), 0);
 }
 
+// A quick hand lets Ctrl go before the letter: the accelerator counts when
+// Ctrl (without Alt) was held as the letter went down or as it came up.
+TEST_F(Shell, CtrlKeysCountWhenCtrlWasHeldAtTheLettersPressOrRelease)
+{
+    const struct {
+        const char* hand;
+        Qt::KeyboardModifiers press, release;
+        int opened;
+    } cases[] = {
+        {"Ctrl held throughout", Qt::ControlModifier, Qt::ControlModifier, 1},
+        {"Ctrl let go first", Qt::ControlModifier, Qt::NoModifier, 1},
+        {"Ctrl pressed after the letter", Qt::NoModifier, Qt::ControlModifier, 1},
+        {"no Ctrl", Qt::NoModifier, Qt::NoModifier, 0},
+        {"Ctrl and Alt", Qt::ControlModifier | Qt::AltModifier, Qt::ControlModifier | Qt::AltModifier, 0},
+        {"Ctrl and Alt, let go first", Qt::ControlModifier | Qt::AltModifier, Qt::NoModifier, 0},
+    };
+    for (const auto& c : cases) {
+        g_fileDialogs = 0;
+        QTest::keyPress(frame_, Qt::Key_O, c.press);
+        EXPECT_EQ(g_fileDialogs, 0) << c.hand;
+        QTest::keyRelease(frame_, Qt::Key_O, c.release);
+        EXPECT_EQ(g_fileDialogs, c.opened) << c.hand;
+        // Released once, the key opens nothing more.
+        QTest::keyRelease(frame_, Qt::Key_O, Qt::NoModifier);
+        EXPECT_EQ(g_fileDialogs, c.opened) << c.hand;
+    }
+}
+
 // A file dialog in which the user selects all text with Ctrl+A (a Ctrl key
 // without accelerator) and then chooses OK.
 QWidget* g_dialogField = nullptr;

@@ -500,6 +500,16 @@ TEST_F(TestChartWindow, ABlockCopiedPastesInItsShape)
                 if (!std::equal(mine, mine + 3, theirs)) ++misplaced;
             }
         EXPECT_EQ(misplaced, 0) << "of " << c.width * c.height;
+        // A picture's pixels go by the names its read-out gives them.
+        if (c.document == picture) {
+            for (const auto& [f, s] : {std::pair{0, 0}, std::pair{c.width - 1, 0}, std::pair{3, c.height - 1}}) {
+                char name[64] = "", shown[64] = "";
+                pasted->GetPatchName(pasted->IndexFromPosition(f, s), name, sizeof name);
+                picture->GetPatchName(picture->IndexFromPosition(c.f0 + f, c.s0 + s), shown, sizeof shown);
+                EXPECT_STREQ(name, shown) << f << " " << s;
+                EXPECT_EQ(std::string(name), "(" + std::to_string(c.f0 + f) + "/" + std::to_string(c.s0 + s) + ")");
+            }
+        }
         CloseAllDocumentWindows();
     }
 }
@@ -783,16 +793,58 @@ TEST_F(TestChartWindow, MarksOfADraggedSelectionReachTheScreen)
         EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0) << over;
         for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(markedOnScreen(i), i == 1 || i == 6 || i == over) << i;
     }
-    // A Ctrl press on marked patch 6, now under the mouse, released there.
+    // A Ctrl press on marked patch 6, now under the mouse, released there:
+    // the frame goes, and so does the mark of that one patch.
     services.ctrl = true;
     MousePress(services, window, 6);
     ProcessChartWindowEvents();
     MouseRelease(services, window, 6);
     services.ctrl = false;
     EXPECT_EQ(window->GetSelection(), -1);
+    EXPECT_EQ(window->SelectedCount(), 1);
+    EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
+    for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(markedOnScreen(i), i == 1) << i;
+    // A Ctrl press on unmarked patch 9 under the mouse: its frame goes and
+    // its mark shows.
+    MouseMove(services, window, 9);
+    ProcessChartWindowEvents();
+    services.ctrl = true;
+    MousePress(services, window, 9);
+    ProcessChartWindowEvents();
+    MouseRelease(services, window, 9);
+    services.ctrl = false;
     EXPECT_EQ(window->SelectedCount(), 2);
     EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
-    for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(markedOnScreen(i), i == 1 || i == 6) << i;
+    for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(markedOnScreen(i), i == 1 || i == 9) << i;
+}
+
+// A Ctrl click without a drag selects the one patch clicked, and a second
+// one takes it away again; other marks stay.
+TEST_F(TestChartWindow, CtrlClickSelectsAndDeselectsOnePatch)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(20, 5), "click"); // 4 rows of 5
+    auto selected = [window] {
+        std::vector<int32_t> on;
+        for (int32_t i = 0; i < 20; ++i) {
+            bool marked = false;
+            window->IsSelected(i, &marked);
+            if (marked) on.push_back(i);
+        }
+        return on;
+    };
+    auto ctrlClick = [&](int32_t index) {
+        services.ctrl = true;
+        MousePress(services, window, index);
+        MouseRelease(services, window, index);
+        services.ctrl = false;
+    };
+    ctrlClick(7);
+    EXPECT_EQ(selected(), std::vector<int32_t>{7});
+    ctrlClick(12);
+    EXPECT_EQ(selected(), (std::vector<int32_t>{7, 12}));
+    ctrlClick(7);
+    EXPECT_EQ(selected(), std::vector<int32_t>{12});
+    EXPECT_EQ(window->SelectedCount(), 1);
 }
 
 // A picture of width x height pixels in a pattern of colours that changes
@@ -936,6 +988,67 @@ TEST_F(TestChartWindow, ADraggedSelectionLeavesTheScreenAsAFullRepaintAtEverySca
         EXPECT_EQ(window->GetSelection(), window->PatchAtPoint(GfxMakePoint(clicked.x(), clicked.y())));
         window->Close();
         ProcessChartWindowEvents();
+    }
+}
+
+// A block of a picture marked with a Ctrl-drag shows on the screen, as the
+// marks of a chart do: its outline is drawn over the picture (black on its
+// border, white just inside), the pixels within it still show the picture,
+// and a hole taken out of the block gets an outline of its own. Shown
+// reduced, the block shows too. The screen is what a full repaint shows.
+TEST_F(TestChartWindow, ABlockMarkedInAPictureShowsOnTheScreen)
+{
+    const struct {
+        const char* name;
+        int32_t width, height;
+    } cases[] = {{"picture shown enlarged", 16, 12}, {"picture reduced", 1501, 977}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        THandlePict* picture = MakeDragPatternPicture(c.width, c.height);
+        TTestChartDialog* window = OpenWindowOn(picture, c.name);
+        QWidget* widget = UiWidgetOfHandle(window->GetWindow());
+        const QImage before = screenshot_test::OnScreen(widget);
+        // Pixels (x0, y0) to (x1, y1), marked or unmarked with a Ctrl-drag.
+        const int32_t x0 = c.width / 4, y0 = c.height / 4, x1 = c.width * 3 / 5, y1 = c.height * 3 / 5;
+        const auto drag = [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+            services.ctrl = true;
+            MousePress(services, window, picture->IndexFromPosition(ax, ay));
+            ProcessChartWindowEvents();
+            MouseMove(services, window, picture->IndexFromPosition(bx, by));
+            ProcessChartWindowEvents();
+            MouseRelease(services, window, picture->IndexFromPosition(bx, by));
+            services.ctrl = false;
+        };
+        drag(x0, y0, x1, y1);
+        ASSERT_EQ(window->SelectedCount(), (x1 - x0 + 1) * (y1 - y0 + 1));
+        EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
+        QImage shown = screenshot_test::OnScreen(widget);
+        GfxRect corner{}, inner{};
+        ASSERT_EQ(window->GetPatchRect(picture->IndexFromPosition(x0, y0), &corner), kStatusOk);
+        ASSERT_EQ(window->GetPatchRect(picture->IndexFromPosition((x0 + x1) / 2, (y0 + y1) / 2), &inner), kStatusOk);
+        const int32_t midY = (corner.top + corner.bottom) / 2;
+        EXPECT_EQ(shown.pixel(corner.left, midY), qRgb(0, 0, 0));
+        EXPECT_EQ(shown.pixel(corner.left + 1, midY + 2), qRgb(255, 255, 255));
+        int32_t changed = 0;
+        for (int32_t y = corner.top; y < corner.top + 200 && y < shown.height(); ++y)
+            for (int32_t x = corner.left; x < corner.left + 200 && x < shown.width(); ++x)
+                if (shown.pixel(x, y) != before.pixel(x, y)) ++changed;
+        EXPECT_GT(changed, 0);
+        if (c.width < 100) {
+            // Enlarged, the pixels inside show the picture.
+            const QPoint centre((inner.left + inner.right) / 2, (inner.top + inner.bottom) / 2);
+            EXPECT_EQ(shown.pixel(centre), before.pixel(centre));
+            // A hole in the block: the pixel left of it gets a black line on
+            // its right side.
+            drag(x0 + 2, y0 + 2, x0 + 3, y0 + 3);
+            EXPECT_EQ(screenshot_test::PixelsOnScreenNotRepainted(widget), 0);
+            shown = screenshot_test::OnScreen(widget);
+            GfxRect left{};
+            ASSERT_EQ(window->GetPatchRect(picture->IndexFromPosition(x0 + 1, y0 + 2), &left), kStatusOk);
+            EXPECT_EQ(shown.pixel(left.right - 1, (left.top + left.bottom) / 2), qRgb(0, 0, 0));
+            EXPECT_EQ(shown.pixel(left.right - 2, (left.top + left.bottom) / 2 + 2), qRgb(255, 255, 255));
+        }
+        CloseAllDocumentWindows();
     }
 }
 
@@ -1510,6 +1623,24 @@ TEST_F(TestChartWindow, HistogramWindowIsGivenTheDocumentAgainOnEveryUpdate)
     histogram->Close();
     EXPECT_EQ(window->HistogramWindow(), nullptr);
     EXPECT_EQ(window->UpdateFromDocument(), kStatusOk);
+}
+
+// Escape in the histogram window leaves its zoom: the window has no
+// Cancel, and its item numbered 2 is the zoom's arrows.
+TEST_F(TestChartWindow, EscapeInTheHistogramWindowLeavesTheZoom)
+{
+    TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2), "histogram");
+    auto* histogram = new THistogramDisplay;
+    ASSERT_EQ(histogram->Create(kDlgDeleteWhenClosed, window->GetWindow(), 0), kStatusOk);
+    window->SetHistogramWindow(histogram);
+    QWidget* widget = UiWidgetOfHandle(histogram->GetWindow());
+    widget->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(widget));
+    const double scale = histogram->GetScale();
+    for (int press = 0; press < 3; ++press) QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : widget, Qt::Key_Escape);
+    EXPECT_EQ(histogram->GetScale(), scale);
+    EXPECT_TRUE(histogram->IsOpen());
+    histogram->Close();
 }
 
 // ---- after a change: the grid laid out and the value line as a fresh window shows them

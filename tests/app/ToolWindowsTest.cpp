@@ -549,6 +549,33 @@ TEST_F(ColorDependencyWindow, LooksAsStoredWithTwoDocuments)
     EXPECT_TRUE(LooksAsStored(view, "color-dependency-816.png"));
 }
 
+// Escape in the plotter presses nothing: the window has no Cancel, and its
+// button numbered 2 plots. A count typed into its field and then Update
+// clicked ends the typing as any other button does: the field then shows
+// the count the plot took.
+TEST_F(FunctionPlotterWindow, EscapePlotsNothingAndUpdateEndsTheTyping)
+{
+    ASSERT_EQ(Press(3, "x x *"), kStatusOk);
+    TCurveObject* curve = plotter->GetCurve();
+    ASSERT_EQ(curve->GetCount(), 10);
+    QWidget* window = UiWidgetOfHandle(plotter->GetWindow());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    plotter->SetItemText(9, "4");
+    QTest::keyClick(ItemWidget(plotter, 5), Qt::Key_Escape);
+    EXPECT_EQ(plotter->GetCurve(), curve);
+    EXPECT_EQ(curve->GetCount(), 10);
+    EXPECT_TRUE(plotter->IsOpen());
+
+    QWidget* count = ItemWidget(plotter, 9);
+    QTest::mouseClick(count, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([count] { return QApplication::focusWidget() == count; }));
+    Type(plotter, 9, "-5");
+    Click(plotter, 2);
+    EXPECT_EQ(curve->GetCount(), 2);
+    EXPECT_EQ(Text(plotter, 9), "2");
+}
+
 TEST_F(FunctionPlotterWindow, LooksAsStoredAfterAPlot)
 {
     plotter->SetItemText(8, "Square");
@@ -734,6 +761,55 @@ TEST_F(MonitorSimulatorWindow, ASliderClickedRightAfterTypingOnItsOwnRowPagesFro
 // (1e300 is 255) and the field then shows the RGB taken, while one within it
 // stays as typed; a luminance below 0, which would make negative XYZ, is 0
 // and its field shows 0.
+// Brightness 70 typed, then Return, Return again and Escape, as a person
+// presses them: the typed value is taken and the window's default button
+// (Calculate) pressed; the gamma-table switch, numbered 1 in the panel, is
+// never touched, and Escape (the window has no Cancel) leaves the window as
+// it is.
+TEST_F(MonitorSimulatorWindow, ReturnAndEscapeNeverTouchTheGammaSwitch)
+{
+    using separation_test::AddTypingSteps;
+    using separation_test::KeyStep;
+    using separation_test::PersonAtTheScreen;
+    using separation_test::PersonStep;
+    const int gamma = panel->GetItemValue(1);
+    const bool useGamma = simulator->Simulator().useGamma;
+    simulator->SetItemText(3, "255 255 255");
+    struct Seen {
+        int switchShown = -1;
+        bool useGamma = false;
+        int brightness = -1;
+        std::string xyz;
+    };
+    std::vector<Seen> seen;
+    TMonitorSimulatorSettingsDialog* settings = panel;
+    const auto front = [settings]() -> TDialog* { return settings; };
+    const auto look = [&] {
+        seen.push_back({panel->GetItemValue(1), simulator->Simulator().useGamma, simulator->Simulator().brightness,
+                        Text(simulator, 5)});
+        return true;
+    };
+    std::vector<PersonStep> steps;
+    steps.push_back([this] { return UiWidgetOfHandle(simulator->GetWindow())->isActiveWindow(); });
+    AddTypingSteps(&steps, front, 3, "70");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Return, Qt::Key_Escape}) {
+        steps.push_back(KeyStep(key));
+        steps.push_back(look);
+    }
+    UiWidgetOfHandle(simulator->GetWindow())->activateWindow();
+    PersonAtTheScreen person(steps, 50);
+    ASSERT_TRUE(QTest::qWaitFor([&person] { return person.Done(); }, 60000));
+    ASSERT_EQ(seen.size(), 3u);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].switchShown, gamma);
+        EXPECT_EQ(seen[i].useGamma, useGamma);
+        EXPECT_EQ(seen[i].brightness, 70);
+        EXPECT_FALSE(seen[i].xyz.empty());
+    }
+    EXPECT_TRUE(simulator->IsOpen());
+}
+
 TEST_F(MonitorSimulatorWindow, FieldsShowTheValuesTaken)
 {
     Tick(1);

@@ -407,10 +407,21 @@ Dialog* DialogIfOpen(Dialog* dialog)
 // edit is a change on the way.
 bool UiIsTypingDone(const TKelEvent* event);
 
-// The front dialog (activated last), null when none.
+// The front dialog (activated last), null when none; a dialog leaves the
+// record when its window closes.
 TDialog* UiGetFrontDialog();
 bool UiIsModalRunning();
 UiWindow UiGetFrontWindow();
+// Whether a modal interaction runs an event loop of its own now: a dialog's
+// modal run, an alert, a file dialog or a popup menu. The command that
+// opened it is still under way below that loop and holds its window: the
+// quit waits until every one has ended.
+bool UiModalRunActive();
+// Whether such a run holds the window: it runs over the window (or over a
+// window above it), over every window, or as a popup menu. The command
+// below it may still use the window, which therefore does not close on
+// command; the modal dialog innermost of all is held by none.
+bool UiWindowHeldByModalRun(UiWindow window);
 // Pumps pending events, then answers whether the left button is down in a dialog.
 bool UiIsMouseDown();
 // The menus dirty flag (consumed by UiUpdateMenus).

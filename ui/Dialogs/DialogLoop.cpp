@@ -44,7 +44,7 @@ TDialogLoop::~TDialogLoop()
     window_->Release();
 }
 
-bool UiAnyDialogLoopRunning() { return g_runningLoops > 0; }
+bool UiAnyDialogLoopRunning() { return g_runningLoops > 0 || UiModalRunActive(); }
 
 // ---- the window's side -------------------------------------------------------
 
@@ -64,8 +64,11 @@ bool TDialog::AdmitAction()
 
 bool TDialog::IsCommandRefused(TKelEvent* event)
 {
-    if (loop_ == nullptr || event == nullptr) return false;
+    if (event == nullptr) return false;
     const int32_t command = event->GetCommandCode();
+    // A modal run over the window is part of a command that still uses it.
+    if (command == 404 && window_ != nullptr && UiWindowHeldByModalRun(window_)) return true;
+    if (loop_ == nullptr) return false;
     // Closing takes the window from under the loop, also on a quit.
     if (command == 404) return true;
     // A command for every object is none of the window's actions.
@@ -75,8 +78,9 @@ bool TDialog::IsCommandRefused(TKelEvent* event)
 
 bool TDialog::AdmitCommand(TKelEvent* event)
 {
-    if (loop_ == nullptr || event == nullptr || event->kind != kKelEventCommand) return true;
+    if (event == nullptr || event->kind != kKelEventCommand) return true;
     if (IsCommandRefused(event)) return false;
+    if (loop_ == nullptr) return true;
     if (event->target != nullptr && !IsHousekeeping(event->GetCommandCode())) return AdmitAction();
     return true;
 }

@@ -45,5 +45,7 @@ private:
     TDialogLoop* outer_ = nullptr; // a loop of the same window that this one runs inside
 };
 
-// Whether some window is held by a loop now (Quit is refused then).
+// Whether some window is held by a loop now, or by a modal interaction that
+// runs its own event loop below one of its commands (UiModalRunActive):
+// Quit is refused then, and a quit asked for by a script waits.
 bool UiAnyDialogLoopRunning();

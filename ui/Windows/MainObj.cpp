@@ -76,6 +76,10 @@ StatusCode TMainObj::DoCommand(TKelEvent* event, int32_t commandCode)
     case 201:
         return OpenFile(reinterpret_cast<const char*>(event->GetParameter()));
     case 210: {
+        // Asked while a window is held (a loop of its own, or a modal run that
+        // one of its commands opened and still waits below), the quit would
+        // close that window under the command using it: it is refused.
+        if (!IsCommandCodeEnabled(210)) return kStatusCancelled;
         const StatusCode status = KelDispatchCommand(nullptr, 404, 210);
         if (status != kStatusCancelled) UiCloseMainWindow();
         return status;
@@ -92,7 +96,8 @@ StatusCode TMainObj::DoCommand(TKelEvent* event, int32_t commandCode)
 bool TMainObj::IsCommandEnabled(TKelEvent* event)
 {
     const int32_t command = event != nullptr ? event->GetCommandCode() : 0;
-    // A window held by a loop refuses to close, and so the quit.
+    // A window held by a loop or a modal run refuses to close, and so the
+    // quit.
     if (command == 210) return !UiAnyDialogLoopRunning();
     return command == 201 || command == 307;
 }

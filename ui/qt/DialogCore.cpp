@@ -301,7 +301,19 @@ StatusCode TDialog::CloseWindow(bool modal, StatusCode result)
 {
     DialogWindow* window = UiDialogWindowOf(window_);
     SetWindow(nullptr);
+    // A closed window is no longer in front, whichever way it closed.
+    if (g_frontDialog == this) g_frontDialog = nullptr;
+    ForgetActivation(this);
     if (window == nullptr) return kStatusOk;
+    // The windows that belong to this one (a histogram over its chart, a
+    // panel inside it) would go with it unseen by their dialogs, which would
+    // then stay open without a window: they close first, as they close
+    // themselves.
+    for (QObject* child : window->children()) {
+        auto* owned = dynamic_cast<DialogWindow*>(child);
+        TDialog* dialog = owned != nullptr ? UiDialogOfWindow(owned->Handle()) : nullptr;
+        if (dialog != nullptr && dialog != this && dialog->IsOpen()) dialog->Close();
+    }
     window->StopFrameworkTimer();
     if (modal) window->EndModal(result);
     window->hide();
@@ -359,13 +371,12 @@ StatusCode TDialog::Close()
             ForgetActivation(this);
             g_frontDialog = nullptr;
             // The next window in activation order that belongs to a dialog.
-            for (auto it = g_activationOrder.rbegin(); it != g_activationOrder.rend(); ++it) {
-                if ((*it)->IsOpen()) {
-                    (*it)->Activate();
-                    g_frontDialog = *it;
-                    break;
-                }
-            }
+            // Its activation makes it the front dialog itself: the order
+            // changes under it then, and dialogs it releases leave it.
+            TDialog* next = nullptr;
+            for (auto it = g_activationOrder.rbegin(); it != g_activationOrder.rend() && next == nullptr; ++it)
+                if ((*it)->IsOpen()) next = *it;
+            if (next != nullptr) next->Activate();
         }
         CloseWindow((flags_ & kDlgModal) != 0, 0);
         UiSetMenusDirty();
@@ -388,8 +399,12 @@ StatusCode TDialog::DoCommand(TKelEvent* event, int32_t commandCode)
         return kStatusOk;
     case 404:
         if (IsOpen()) {
+            const bool modal = (flags_ & kDlgModal) != 0;
             Close();
             if (IsOpen()) return kStatusCancelled;
+            // A modal run closed on command answers as its Cancel does, as
+            // when its frame ends it.
+            if (modal) result_ = kStatusCancelled;
         }
         return kStatusOk;
     case 405:
@@ -454,12 +469,17 @@ StatusCode TDialog::OnScroll(TKelEvent*) { return kStatusNotHandled; }
 
 StatusCode TDialog::OnActivate(TKelEvent*)
 {
-    if (topmostRequest_ == 0) KelDispatchCommand(nullptr, 408, 0);
+    // The record comes first: the broadcast below ends with a purge of the
+    // chain, and a dialog it releases (this one too) leaves the record
+    // through its destructor, never the other way round.
     g_frontDialog = this;
     ForgetActivation(this);
     g_activationOrder.push_back(this);
+    Retain();
+    if (topmostRequest_ == 0) KelDispatchCommand(nullptr, 408, 0);
     UiSetMenusDirty();
     Invalidate();
+    Release();
     return kStatusOk;
 }
 

@@ -4,6 +4,7 @@
 
 #include "foundation/Objects/KelEvent.h"
 #include "foundation/System/PlatformServices.h"
+#include "foundation/Resources/Languages.h"
 #include "ui/Dialogs/Dialog.h"
 #include "ui/Dialogs/WinMessages.h"
 #include "ui/Dialogs/WinStyles.h"
@@ -191,9 +192,10 @@ void UiTypingDone(QWidget* edit)
 
 bool UiDropsTyping(const QWidget* control)
 {
-    // Item 2 is Cancel, which Escape presses too.
-    return qobject_cast<const QAbstractButton*>(control) != nullptr && control->property("vtItem").toInt() == 2 &&
-           dynamic_cast<const DialogWindow*>(control->parentWidget()) != nullptr;
+    const auto* window = control != nullptr ? dynamic_cast<const DialogWindow*>(control->parentWidget()) : nullptr;
+    if (window == nullptr) return false;
+    const int32_t cancel = window->CancelItem();
+    return cancel != 0 && window->ItemWidget(cancel) == control;
 }
 
 void UiTypingInterrupted(const QWidget* control)
@@ -358,8 +360,96 @@ void DialogWindow::SetDefaultId(int32_t item)
             button->setDefault(button->property("vtItem").toInt() == item);
 }
 
+namespace {
+
+// A push button of the template (plain, default or drawn by its control),
+// not a check box, a radio button or a group box that share its class.
+QAbstractButton* PushButtonOf(QWidget* widget)
+{
+    if (widget == nullptr || widget->property("vtClass").toInt() != static_cast<int>(DialogItemClass::Button))
+        return nullptr;
+    const uint32_t type = widget->property("vtStyle").toUInt() & kBsTypeMask;
+    if (type != kBsPushButton && type != kBsDefPushButton && type != kBsOwnerDraw) return nullptr;
+    return qobject_cast<QAbstractButton*>(widget);
+}
+
+// The texts a Cancel button shows: the template's and the language's.
+bool SaysCancel(const QAbstractButton* button)
+{
+    QString text = button->text();
+    text.remove(QLatin1Char('&'));
+    text = text.trimmed();
+    if (text.isEmpty()) return false;
+    for (const int32_t message : {17002, 31003}) {
+        QString cancel = UiTextToQt(LangGetString(message));
+        if (!cancel.isEmpty() && text.compare(cancel.remove(QLatin1Char('&')).trimmed(), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return text.compare(QStringLiteral("Cancel"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+int32_t DialogWindow::ReturnItem() const
+{
+    if (defaultId_ > 0 && PushButtonOf(ItemWidget(defaultId_)) != nullptr) return defaultId_;
+    return PushButtonOf(ItemWidget(1)) != nullptr ? 1 : 0;
+}
+
+int32_t DialogWindow::CancelItem() const
+{
+    const QAbstractButton* button = PushButtonOf(ItemWidget(2));
+    return button != nullptr && SaysCancel(button) ? 2 : 0;
+}
+
+namespace {
+
+// The program and the instrument library each run modal interactions of
+// their own over the one event loop: the count lives on the application
+// object they share, so that each sees the other's runs too.
+const char kModalRunsProperty[] = "vtModalRuns";
+
+int ModalRuns()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application != nullptr ? application->property(kModalRunsProperty).toInt() : 0;
+}
+
+void CountModalRuns(int delta)
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->setProperty(kModalRunsProperty, ModalRuns() + delta);
+    // What the menus enable changes with a run, and back after it.
+    UiSetMenusDirty();
+}
+
+} // namespace
+
+UiModalRunScope::UiModalRunScope() { CountModalRuns(1); }
+UiModalRunScope::~UiModalRunScope() { CountModalRuns(-1); }
+
+bool UiModalRunActive() { return ModalRuns() > 0; }
+
+bool UiWindowHeldByModalRun(UiWindow handle)
+{
+    if (!UiModalRunActive()) return false;
+    QWidget* widget = UiWidgetOfHandle(handle);
+    if (widget == nullptr) return false;
+    const QWidget* window = widget->window();
+    // A popup menu runs on behalf of a window it does not name.
+    if (QApplication::activePopupWidget() != nullptr) return true;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == window || !top->isVisible() || !top->isModal()) continue;
+        if (top->windowModality() == Qt::ApplicationModal) return true;
+        for (QWidget* owner = top->parentWidget(); owner != nullptr; owner = owner->parentWidget())
+            if (owner->window() == window) return true;
+    }
+    return false;
+}
+
 int32_t DialogWindow::RunModalLoop()
 {
+    const UiModalRunScope run;
     QEventLoop loop;
     loop_ = &loop;
     const int value = loop.exec();
@@ -507,18 +597,22 @@ void DialogWindow::mouseMoveEvent(QMouseEvent* event)
 void DialogWindow::keyPressEvent(QKeyEvent* event)
 {
     // Dialog navigation for keys no item took: Enter presses the default
-    // button (item 1 without one), Escape item 2, F1 asks for help.
+    // button, Escape the Cancel button, F1 asks for help. A panel without
+    // such a button (a settings panel inside another window) passes the key
+    // on to the window around it; a window without one lets it go.
     switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        const int32_t item = defaultId_ > 0 ? defaultId_ : 1;
-        QWidget* widget = ItemWidget(item);
-        if (widget == nullptr || widget->isEnabled()) SendCommand(item, kBnClicked);
+    case Qt::Key_Enter:
+    case Qt::Key_Escape: {
+        const bool escape = event->key() == Qt::Key_Escape;
+        const int32_t item = escape ? CancelItem() : ReturnItem();
+        if (item == 0) {
+            event->ignore();
+            return;
+        }
+        if (ItemWidget(item)->isEnabled()) SendCommand(item, kBnClicked);
         return;
     }
-    case Qt::Key_Escape:
-        SendCommand(2, kBnClicked);
-        return;
     case Qt::Key_F1:
         Send(kWmHelp, 0, 0);
         return;

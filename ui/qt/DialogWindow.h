@@ -65,6 +65,14 @@ public:
     // default look to that button.
     int32_t DefaultId() const { return defaultId_; }
     void SetDefaultId(int32_t item);
+    // The dialog's own buttons for the keys: Return presses its default
+    // button (without one, the push button numbered 1, the number reserved
+    // for OK), Escape its Cancel (the push button numbered 2, the number
+    // reserved for Cancel, when it says Cancel). 0 when the dialog has none:
+    // a check box, a label or a button of another purpose that happens to
+    // carry the number is never pressed by a key.
+    int32_t ReturnItem() const;
+    int32_t CancelItem() const;
     // Text changes made by the framework mute the bridge's notifications.
     int32_t muted = 0;
     // Set while the window paints: drawing into the backing image then asks
@@ -134,6 +142,17 @@ private:
 // The dialog window of a handle, null for other widgets or gone ones.
 DialogWindow* UiDialogWindowOf(UiWindow window);
 
+
+// Counts a modal interaction's own event loop for its lifetime
+// (UiModalRunActive).
+class UiModalRunScope {
+public:
+    UiModalRunScope();
+    ~UiModalRunScope();
+    UiModalRunScope(const UiModalRunScope&) = delete;
+    UiModalRunScope& operator=(const UiModalRunScope&) = delete;
+};
+
 // The text the user types into an edit is the user's until the typing is
 // done: the edit left for another control of its window (not for another
 // window, a popup or the menus, after which the typing goes on), Return
@@ -155,8 +174,9 @@ void UiTypingDone(QWidget* edit);
 // A control of a window was used: the typing in another edit of the same
 // window is done first.
 void UiTypingInterrupted(const QWidget* control);
-// Whether the control drops the typing rather than ending it: Cancel, which
-// leaves the dialog as if nothing had been typed.
+// Whether the control drops the typing rather than ending it: the dialog's
+// Cancel (DialogWindow::CancelItem), which leaves the dialog as if nothing
+// had been typed.
 bool UiDropsTyping(const QWidget* control);
 // The program sets an item's text while one lives: not the user's typing.
 class UiProgramText {

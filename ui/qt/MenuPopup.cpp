@@ -59,7 +59,10 @@ StatusCode MenuTrackPopup(MenuRecord* record, const GfxPoint* point, UiWindow wi
     int32_t chosen = 0;
     QMenu menu;
     FillMenu(&menu, record, &chosen);
-    menu.exec(where);
+    {
+        const UiModalRunScope run;
+        menu.exec(where);
+    }
     if (chosen == 0) return kStatusOk;
     QPointer<DialogWindow> dialogWindow = UiDialogWindowOf(window);
     QMetaObject::invokeMethod(

@@ -1,6 +1,7 @@
 // The Qt defaults of the message-box and help hooks.
 #include "foundation/System/SysUtils.h"
 #include "ui/Windows/UiHooks.h"
+#include "ui/qt/DialogWindow.h"
 #include "ui/qt/QtText.h"
 #include "ui/qt/WindowRegistry.h"
 
@@ -50,6 +51,7 @@ UiButton UiQtMessageBox(const UiMessageBoxRequest& request)
     for (QMessageBox::StandardButton button : buttons) box.addButton(button);
     const size_t defaultIndex = static_cast<size_t>(std::max(1, request.defaultButton)) - 1;
     if (defaultIndex < buttons.size()) box.setDefaultButton(buttons[defaultIndex]);
+    const UiModalRunScope run;
     switch (box.exec()) {
     case QMessageBox::Cancel: return UiButton::Cancel;
     case QMessageBox::No: return UiButton::No;

@@ -2,6 +2,7 @@
 // the chosen filter, the default suffix, the overwrite prompt and the
 // must-exist rule behave alike on every desktop.
 #include "ui/Files/FileDialogs.h"
+#include "ui/qt/DialogWindow.h"
 #include "ui/qt/WindowRegistry.h"
 
 #include <QDir>
@@ -61,6 +62,7 @@ bool UiQtFileDialog(const UiFileDialogRequest& request, UiFileDialogAnswer* answ
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
+    const UiModalRunScope run;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return false;
     }

@@ -307,3 +307,66 @@ TEST(DialogServices, ProgramCursorsComeFromTheResources)
     EXPECT_EQ(UiCursorOfKind(99).shape(), Qt::ArrowCursor);
     EXPECT_EQ(UiCursorOfKind(-1).shape(), Qt::WaitCursor);
 }
+
+// The front window closes while windows closed before it still wait for the
+// purge that releases them; the next open window in activation order
+// becomes the front one, and its activation purges the others. The record
+// then names that window, never one the purge released (a quit closing many
+// windows meets exactly this). Chain order Y, X, C, A; activation order X,
+// C, Y, A.
+TEST(DialogServices, TheFrontWindowRecordNeverNamesAReleasedWindow)
+{
+    auto* y = new RecordingDialog;
+    auto* x = new RecordingDialog;
+    auto* c = new RecordingDialog;
+    auto* a = new RecordingDialog;
+    for (RecordingDialog* dialog : {y, x, c, a}) ASSERT_EQ(dialog->Create(kDlgDeleteWhenClosed, nullptr, 0), kStatusOk);
+    for (RecordingDialog* dialog : {x, c, y, a}) {
+        dialog->Activate();
+        ProcessEvents();
+    }
+    ASSERT_EQ(UiGetFrontDialog(), a);
+    x->Close();
+    y->Close();
+    a->Close();
+    EXPECT_EQ(UiGetFrontDialog(), static_cast<TDialog*>(c));
+    EXPECT_EQ(UiGetFrontWindow(), c->GetWindow());
+    c->Close();
+    EXPECT_EQ(UiGetFrontDialog(), nullptr);
+    KelPurgeObjects();
+    ProcessEvents();
+}
+
+// A window that closes by ending its modal run, or any other way than its
+// own Close, leaves the front-window record too.
+TEST(DialogServices, AWindowClosedAnyWayLeavesTheFrontWindowRecord)
+{
+    RecordingDialog window;
+    ASSERT_EQ(window.Create(0, nullptr, 0), kStatusOk);
+    window.Activate();
+    ASSERT_EQ(UiGetFrontDialog(), &window);
+    window.CloseWindow(false, 0);
+    EXPECT_EQ(UiGetFrontDialog(), nullptr);
+    ProcessEvents();
+}
+
+// A window that belongs to another (a histogram over its chart) goes with
+// it: its dialog is closed from then on, leaves the front-window record and,
+// made to be deleted when closed, is released by the next purge.
+TEST(DialogServices, AWindowGoneWithTheWindowItBelongsToIsClosed)
+{
+    RecordingDialog owner;
+    ASSERT_EQ(owner.Create(0, nullptr, 0), kStatusOk);
+    auto* owned = new RecordingDialog;
+    ASSERT_EQ(owned->Create(kDlgDeleteWhenClosed, owner.GetWindow(), 0), kStatusOk);
+    owned->Activate();
+    ASSERT_EQ(UiGetFrontDialog(), owned);
+    owner.Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(KelFindObject(owned), static_cast<TKelObject*>(owned));
+    EXPECT_FALSE(owned->IsOpen());
+    EXPECT_EQ(UiGetFrontDialog(), nullptr);
+    KelPurgeObjects();
+    EXPECT_EQ(KelFindObject(owned), nullptr);
+    ProcessEvents();
+}

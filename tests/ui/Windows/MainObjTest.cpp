@@ -2,8 +2,20 @@
 // quit protocol and the preference lists.
 #include "tests/ui/UiTestSupport.h"
 
+#include "foundation/Files/PathLimits.h"
 #include "support/TempFolder.h"
+#include "ui/Dialogs/Alerts.h"
+#include "ui/Files/FileDialogs.h"
 #include "ui/Windows/MainObj.h"
+#include "ui/Windows/Menus.h"
+#include "ui/qt/DialogWindow.h"
+#include "ui/qt/WindowRegistry.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
 
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +139,97 @@ TEST(MainObj, QuitStopsWhenAWindowRefuses)
         EXPECT_FALSE(app.IsCommandEnabled(&event));
     }
     ProcessEvents();
+}
+
+// A quit asked while a modal interaction runs its own event loop (a dialog's
+// modal run, an alert, a file dialog, a popup menu) is refused, and the
+// menus show it disabled; the window the interaction runs over refuses to
+// close as well: the command that opened the interaction still waits below
+// it and uses its window afterwards. Once the interaction has ended, both go
+// through.
+TEST(MainObj, AModalRunHoldsTheQuitAndItsWindow)
+{
+    const struct {
+        const char* interaction;
+        std::function<QWidget*()> find;
+        std::function<void(RecordingDialog* owner)> run;
+    } cases[] = {
+        {"a dialog's modal run", [] { return QApplication::activeModalWidget(); },
+         [](RecordingDialog* owner) {
+             RecordingDialog modal;
+             modal.RunModal(0, owner->GetWindow());
+         }},
+        {"an alert", [] { return QApplication::activeModalWidget(); },
+         [](RecordingDialog* owner) {
+             const UiMessageBoxHook previous = UiSetMessageBoxHook(nullptr);
+             UiMessageBox("Quit now?", 0, nullptr, owner->GetWindow(), 0, 1);
+             UiSetMessageBoxHook(previous);
+         }},
+        {"a file dialog", [] { return QApplication::activeModalWidget(); },
+         [](RecordingDialog* owner) {
+             const UiFileDialogHook previous = UiSetFileDialogHook(nullptr);
+             char path[kPathBufferSize] = "";
+             UiGetOpenFileName(path, -1, owner->GetWindow(), nullptr, nullptr);
+             UiSetFileDialogHook(previous);
+         }},
+        {"a popup menu", [] { return QApplication::activePopupWidget(); },
+         [](RecordingDialog* owner) {
+             MenuRecord* menu = MenuCreate(77, "Popup", true);
+             MenuAppendItem(menu, "Item", nullptr, nullptr);
+             MenuTrackPopup(menu, nullptr, owner->GetWindow());
+             MenuDispose(menu);
+         }},
+    };
+    TKelObject* head = KelGetFirstObject();
+    OpeningMain app;
+    ChainHeadRestore restore(head);
+    // Calls act with the widget find gives once it gives one: looked for at
+    // every pass of the event loop (the modal loop's too), some thousand times.
+    std::function<void(const std::function<QWidget*()>&, const std::function<void(QWidget*)>&, int)> whenShown =
+        [&whenShown](const std::function<QWidget*()>& find, const std::function<void(QWidget*)>& act, int tries) {
+            QTimer::singleShot(0, [&whenShown, find, act, tries] {
+                if (QWidget* widget = find())
+                    act(widget);
+                else if (tries > 0)
+                    whenShown(find, act, tries - 1);
+            });
+        };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interaction);
+        RecordingDialog owner;
+        ASSERT_EQ(owner.Create(0, nullptr, 0), kStatusOk);
+        bool acted = false, enabled = true, ownerOpen = false;
+        StatusCode quit = kStatusOk, close = kStatusOk;
+        whenShown(c.find, [&](QWidget* widget) {
+            acted = true;
+            enabled = app.IsCommandCodeEnabled(210);
+            quit = KelDispatchCommand(nullptr, 210, 0);
+            close = KelSendCommandTo(&owner, 404, 0);
+            ownerOpen = owner.IsOpen();
+            // The interaction ends as its user ends it, or closes if a quit
+            // that went through left it nothing to end.
+            TDialog* dialog = dynamic_cast<DialogWindow*>(widget) != nullptr
+                                  ? UiDialogOfWindow(UiHandleOfWidget(widget))
+                                  : nullptr;
+            if (dialog != nullptr)
+                dialog->Close();
+            else
+                widget->close();
+        }, 5000);
+        c.run(&owner);
+        ProcessEvents();
+        ASSERT_TRUE(acted);
+        EXPECT_FALSE(enabled);
+        EXPECT_EQ(quit, kStatusCancelled);
+        EXPECT_EQ(close, kStatusCancelled);
+        EXPECT_TRUE(ownerOpen);
+        EXPECT_TRUE(owner.IsOpen());
+        EXPECT_FALSE(UiModalRunActive());
+        EXPECT_TRUE(app.IsCommandCodeEnabled(210));
+        EXPECT_EQ(KelDispatchCommand(nullptr, 210, 0), kStatusOk);
+        EXPECT_FALSE(owner.IsOpen());
+        ProcessEvents();
+    }
 }
 
 TEST(MainObj, AnUnreadableUserTreeIsNeverOverwritten)

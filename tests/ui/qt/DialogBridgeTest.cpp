@@ -110,7 +110,7 @@ TEST_F(Bridge, UserActionsReachItemHit)
          [](Bridge* b) { QTest::keyClick(ItemWidgetOf(&b->dialog, 4), Qt::Key_X); }, 4, false, 0, 0, false},
         {"Enter presses the default button",
          [](Bridge* b) { QTest::keyClick(WindowWidgetOf(&b->dialog), Qt::Key_Return); }, 1, false, 0, 0, false},
-        {"Escape is item 2", [](Bridge* b) { QTest::keyClick(WindowWidgetOf(&b->dialog), Qt::Key_Escape); }, 2,
+        {"Escape presses Cancel", [](Bridge* b) { QTest::keyClick(WindowWidgetOf(&b->dialog), Qt::Key_Escape); }, 2,
          false, 0, 0, false},
     };
     for (const Case& c : cases) {
@@ -193,6 +193,105 @@ TEST_F(Bridge, TypingIsDoneBeforeAnotherControlActsAndDroppedByCancel)
         ASSERT_FALSE(dialog.hits.empty());
         EXPECT_EQ(dialog.hits.front().item, c.done ? 5 : 4);
         QTest::mouseClick(ItemWidgetOf(&dialog, 5), Qt::LeftButton);
+    }
+}
+
+// Return presses the dialog's default button (without one, a push button
+// numbered 1) and Escape its Cancel, whatever else carries those numbers: a
+// check box, a label or a button of another purpose is never pressed by a
+// key. A panel shown inside another window has the keys it has no button for
+// go to that window's buttons. The keys are typed into an edit, from which
+// they travel on as a person's do.
+TEST(DialogKeys, ReturnAndEscapePressOnlyTheDefaultButtonAndTheCancel)
+{
+    const struct {
+        const char* layout;
+        int16_t number;       // the dialog the key is typed into
+        int16_t host;         // the window it is shown inside (0: none)
+        int16_t edit;         // the edit that has the key
+        Qt::Key key;
+        std::vector<int16_t> hits;      // the item hits of the dialog
+        std::vector<int16_t> hostHits;  // the item hits of the window around it
+    } cases[] = {
+        {"panel, Return", 905, 906, 3, Qt::Key_Return, {}, {9}},
+        {"panel, Escape", 905, 906, 3, Qt::Key_Escape, {}, {2}},
+        {"plotter, Return", 907, 0, 4, Qt::Key_Return, {}, {}},
+        {"plotter, Escape", 907, 0, 4, Qt::Key_Escape, {}, {}},
+        {"check box 2, Return", 908, 0, 3, Qt::Key_Return, {38}, {}},
+        {"check box 2, Escape", 908, 0, 3, Qt::Key_Escape, {}, {}},
+        {"plain OK, Return", 909, 0, 3, Qt::Key_Return, {1}, {}},
+        {"plain OK, Escape", 909, 0, 3, Qt::Key_Escape, {2}, {}},
+        {"every control, Enter", 900, 0, 4, Qt::Key_Enter, {1}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        RecordingDialog host(c.host);
+        RecordingDialog dialog(c.number);
+        if (c.host != 0) {
+            ASSERT_EQ(host.Create(0, nullptr, 0), kStatusOk);
+            ASSERT_EQ(dialog.Create(kDlgAnchored, host.GetWindow(), 8), kStatusOk);
+        } else {
+            ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
+        }
+        ProcessEvents();
+        const bool checked = c.number == 905 && static_cast<QCheckBox*>(ItemWidgetOf(&dialog, 1))->isChecked();
+        dialog.hits.clear();
+        host.hits.clear();
+        QTest::keyClick(ItemWidgetOf(&dialog, c.edit), c.key);
+        ProcessEvents();
+        std::vector<int16_t> hits, hostHits;
+        for (const ItemHitRecord& hit : dialog.hits) hits.push_back(hit.item);
+        for (const ItemHitRecord& hit : host.hits) hostHits.push_back(hit.item);
+        EXPECT_EQ(hits, c.hits);
+        EXPECT_EQ(hostHits, c.hostHits);
+        if (c.number == 905) {
+            EXPECT_EQ(static_cast<QCheckBox*>(ItemWidgetOf(&dialog, 1))->isChecked(), checked);
+        }
+        dialog.Close();
+        if (host.IsOpen()) host.Close();
+        ProcessEvents();
+    }
+}
+
+// Typing into an edit and then using a button numbered 2 that is no Cancel
+// (a button that plots what was typed, a check box) ends the typing as any
+// other control does: the dialog reads the field first. Only the dialog's
+// Cancel drops it.
+TEST(DialogKeys, OnlyTheCancelDropsTheTyping)
+{
+    const struct {
+        const char* layout;
+        int16_t number;
+        int16_t edit;
+        bool done;
+    } cases[] = {
+        {"a button 2 that plots", 907, 4, true},
+        {"a check box 2", 908, 3, true},
+        {"Cancel", 909, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        RecordingDialog dialog(c.number);
+        ASSERT_EQ(dialog.Create(0, nullptr, 0), kStatusOk);
+        QWidget* window = WindowWidgetOf(&dialog);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QWidget* edit = ItemWidgetOf(&dialog, c.edit);
+        edit->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([edit] { return QApplication::focusWidget() == edit; }));
+        QTest::keyClicks(edit, "70");
+        ProcessEvents();
+        dialog.hits.clear();
+        QTest::mouseClick(ItemWidgetOf(&dialog, 2), Qt::LeftButton);
+        ProcessEvents();
+        std::vector<std::pair<int16_t, uint32_t>> hits;
+        for (const ItemHitRecord& hit : dialog.hits) hits.emplace_back(hit.item, hit.notifyCode);
+        ASSERT_FALSE(hits.empty());
+        EXPECT_EQ(hits.back().first, 2);
+        const bool done = hits.size() > 1 && hits.front() == std::make_pair(c.edit, uint32_t(kKelNotifyTypingDone));
+        EXPECT_EQ(done, c.done);
+        dialog.Close();
+        ProcessEvents();
     }
 }
 
