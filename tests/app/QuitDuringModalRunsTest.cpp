@@ -102,7 +102,7 @@ TEST_F(QuitDuringModalRuns, CtrlQInAModalInteractionOfAChartOrPictureWindowWaits
         bool modified;    // the document changed first
         bool realAlerts;  // the questions asked by a real alert
     } cases[] = {
-        {"Add Gradient", Content::Chart, 1525, false, false, false},
+        {"Add Gradient", Content::PlainChart, 1525, false, false, false},
         {"New Patches", Content::Chart, 1507, false, false, false},
         {"Rename", Content::Chart, 313, true, false, false},
         {"Save as", Content::Chart, 205, false, false, false},

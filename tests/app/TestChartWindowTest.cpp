@@ -1632,7 +1632,7 @@ TEST_F(TestChartWindow, EscapeInTheHistogramWindowLeavesTheZoom)
     TTestChartDialog* window = OpenWindowOn(MakeLabDocument(4, 2), "histogram");
     auto* histogram = new THistogramDisplay;
     ASSERT_EQ(histogram->Create(kDlgDeleteWhenClosed, window->GetWindow(), 0), kStatusOk);
-    window->SetHistogramWindow(histogram);
+    window->AddHistogramWindow(histogram);
     QWidget* widget = UiWidgetOfHandle(histogram->GetWindow());
     widget->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(widget));
