@@ -39,6 +39,9 @@ StatusCode PortReadUntil(SerialPort* port, uint32_t timeoutMs, const char* termi
             status = port->pollCallback(port->pollUser);
             if (status != kStatusOk) break;
         }
+        // The time is taken before the line is read: a byte that came while
+        // this thread was not running is taken, never counted as late.
+        const uint64_t now = MeasureClockNow();
         uint8_t byte = 0;
         const StatusCode read = PortReadByte(port, &byte);
         if (read == kStatusOk) {
@@ -48,7 +51,6 @@ StatusCode PortReadUntil(SerialPort* port, uint32_t timeoutMs, const char* termi
             continue;
         }
         // No byte yet, or a read error: both only wait for the deadline.
-        const uint64_t now = MeasureClockNow();
         if (now > deadline) {
             status = kStatusSerialTimeout;
         } else if (progress != nullptr) {

@@ -121,6 +121,9 @@ StatusCode TXDSIIIDevice::ReadUntil(char* buffer, int32_t size, const char* patt
     if (buffer == nullptr || size <= 0 || pattern == nullptr || pattern[0] == '\0') return kStatusIllegalArgument;
     const uint64_t start = MeasureClockNow();
     for (;;) {
+        // The time is taken before the messages are: one that came while
+        // this thread was not running is taken, never counted as late.
+        const uint64_t now = MeasureClockNow();
         bool overflowed = false;
         const bool took = TakeSlots(&overflowed);
         if (overflowed) {
@@ -146,7 +149,7 @@ StatusCode TXDSIIIDevice::ReadUntil(char* buffer, int32_t size, const char* patt
             }
             if (!took) MeasureClockSleep(1);
         }
-        if (MeasureClockNow() - start > timeoutMs) {
+        if (now - start > timeoutMs) {
             buffer[0] = '\0';
             return kStatusSerialTimeout;
         }

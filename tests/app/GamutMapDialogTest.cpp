@@ -52,6 +52,10 @@ private:
 
 class GamutMapFilter : public FograWindowFixture {
 protected:
+    // A run with the target's device values writes its diagnostic files into
+    // the per-user data folder: a scratch one for every test.
+    ScratchDataHome dataHome_;
+
     TCGamutMapDialog* Open()
     {
         TKelEvent event;

@@ -35,22 +35,6 @@ std::string Connected(const char* identify)
     return id + "\n" + id + "\n; 7\n";
 }
 
-// The commands a simulator received, without the bare CR LF lines. On a
-// loaded machine a reply can come after its short identification time-out;
-// it is then read as the next command's answer, which the driver answers
-// with a bare CR LF to get back in step. These tests check the sequence of
-// commands, not the machine's pace.
-std::string Sent(const std::string& commands)
-{
-    std::string sent;
-    size_t start = 0;
-    for (size_t end = commands.find('\n'); end != std::string::npos; end = commands.find('\n', start)) {
-        if (end > start) sent.append(commands, start, end + 1 - start);
-        start = end + 1;
-    }
-    return sent + commands.substr(start);
-}
-
 constexpr StatusCode kOk = kStatusOk;
 
 class OrvikDevices : public SerialTest {
@@ -92,7 +76,7 @@ protected:
     }
     TOrvikDevice* Orvik() { return static_cast<TOrvikDevice*>(device); }
     // The commands since the mark.
-    std::string Since(size_t mark) const { return Sent(simulator->Commands().substr(mark)); }
+    std::string Since(size_t mark) const { return OrvikSimSent(simulator->Commands().substr(mark)); }
 
     std::unique_ptr<OrvikSimulator> simulator;
     TDevice* device = nullptr;
@@ -164,7 +148,7 @@ TEST_F(OrvikDevices, TableOpening)
 {
     OrvikSimulator& table = Sim(Instrument("TraversoT 1", true));
     ASSERT_EQ(Open(new TOrvikDevice(kOrvikTraversoT), kMeasureReflectance), kOk);
-    EXPECT_EQ(Sent(table.Commands()), Connected("; 208 48") +
+    EXPECT_EQ(table.Sent(), Connected("; 208 48") +
                                     "; 208 10\n; 208 36\n"  // start-up
                                     "; 7\n"                  // key after the reset
                                     "; 22 2 1 3 0\n; 77 155\n; 208 16\n; 208 13 0\n; 208 6 0\n; 208 3\n; 208 18\n"
@@ -201,7 +185,7 @@ TEST_F(OrvikDevices, FalcoraConnectOnlyShowsNoPromptAndDoesNotCalibrate)
 {
     OrvikSimulator& falcora = Sim(Instrument("Falcora"));
     ASSERT_EQ(Open(new TOrvikDevice(kOrvikFalcora), kMeasureConnectOnly), kOk);
-    EXPECT_EQ(Sent(falcora.Commands()), Connected("; 43") + "; 90 1 4 5\n; 208 36\n");
+    EXPECT_EQ(falcora.Sent(), Connected("; 43") + "; 90 1 4 5\n; 208 36\n");
     EXPECT_EQ(MeasureUiPromptCount(), 0u);
 }
 
@@ -214,7 +198,7 @@ TEST_F(OrvikDevices, FalcoraEmissionAsksForTheFilterUntilItIsOut)
     // White reference OK, then the filter prompt twice.
     ASSERT_EQ(Open(new TOrvikDevice(kOrvikFalcora), kMeasureEmission, {kOk, kOk, kOk}), kOk);
     EXPECT_EQ(MeasureUiPromptCount(), 3u);
-    EXPECT_EQ(Sent(falcora.Commands()), Connected("; 43") +
+    EXPECT_EQ(falcora.Sent(), Connected("; 43") +
                                       "; 90 1 4 5\n; 208 36\n"
                                       "; 90 1 4 5\n; 22 2 1 3 0\n; 77 157\n"
                                       "; 77 155\n"
@@ -243,7 +227,7 @@ TEST_F(OrvikDevices, TraversoTTransmissionWaitsLongForTheLamp)
     config.slowDelayMs = 21000;
     OrvikSimulator& table = Sim(config);
     ASSERT_EQ(Open(new TOrvikDevice(kOrvikTraversoT), kMeasureTransmission), kOk);
-    EXPECT_EQ(Sent(table.Commands()), Connected("; 208 48") +
+    EXPECT_EQ(table.Sent(), Connected("; 208 48") +
                                     "; 208 10\n; 208 36\n"
                                     "; 22 2 1 3 0\n; 208 16\n; 208 6 0\n; 208 3\n; 208 13 1\n; 34 9 7\n; 7\n"
                                     "; 208 6 0\n; 208 4\n; 33\n; 208 3\n; 7\n");
@@ -354,7 +338,7 @@ TEST_F(OrvikDevices, OcelloEventAndClose)
     ASSERT_EQ(Open(new TOrvikDevice(kOrvikOcello), kMeasureReflectance), kOk);
     EXPECT_EQ(MeasureUiPromptCount(), 0u);
     // No white calibration for the Ocello.
-    EXPECT_EQ(Sent(ocello.Commands()), Connected("; 43") + "; 77 23\n; 77 23\n; 7\n");
+    EXPECT_EQ(ocello.Sent(), Connected("; 43") + "; 77 23\n; 77 23\n; 7\n");
     EXPECT_FALSE(device->IsEventPending());
     ocello.PressKey(1);
     EXPECT_TRUE(device->IsEventPending());
@@ -382,7 +366,7 @@ TEST_F(OrvikDevices, TraversoThroughTheGenericSearch)
     EXPECT_EQ(line.c_iflag & (IXON | IXOFF), 0u);
     // The key is asked by the flush after the open and again by the table's
     // set-up.
-    EXPECT_EQ(Sent(table.Commands()), "; 208 48\n; 7\n; 7\n"
+    EXPECT_EQ(table.Sent(), "; 208 48\n; 7\n; 7\n"
                                 "; 22 2 1 3 0\n; 77 155\n; 208 16\n; 208 13 0\n; 208 6 0\n; 208 3\n; 208 18\n"
                                 "; 7\n; 208 6 0\n; 208 4\n; 33\n; 208 3\n; 7\n");
     Spectrum spectrum{};

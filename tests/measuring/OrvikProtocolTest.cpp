@@ -359,7 +359,7 @@ TEST_F(OrvikProtocol, ConnectSwitchesASlowInstrumentTo9600)
     EXPECT_EQ(cfgetospeed(&line), B9600);
     EXPECT_EQ(line.c_iflag & (IXON | IXOFF), tcflag_t(IXON | IXOFF));
     // 57600, 9600, 19200 are tried before 4800 answers.
-    EXPECT_EQ(falcora.Commands(), "; 43\n; 43\n; 43\n; 43\n; 77 30\n; 77 39\n; 7\n");
+    EXPECT_EQ(falcora.Sent(), "; 43\n; 43\n; 43\n; 43\n; 77 30\n; 77 39\n; 7\n");
     // A single-port search leaves the last port alone.
     EXPECT_EQ(OrvikLibrarySettings().lastPort, -1);
 }
@@ -377,9 +377,9 @@ TEST_F(OrvikProtocol, ConnectSearchesAllPortsAndTriesTheLastPortFirst)
     // The next search starts on COM5: it answers at once, at 57600 baud
     // after 9600 now.
     falcora.Update([](OrvikSimConfig& c) { c.speed = B57600; });
-    const size_t before = falcora.Commands().size();
+    const size_t before = falcora.Sent().size();
     ASSERT_EQ(OrvikConnect(kOrvikFalcora, port.get(), 0, nullptr, nullptr, 0, 1), kStatusOk);
-    EXPECT_EQ(falcora.Commands().substr(before), "; 43\n; 7\n");
+    EXPECT_EQ(falcora.Sent().substr(before), "; 43\n; 7\n");
 
     // When the last port stays silent, it is forgotten and all are searched.
     PortClose(port.get());
@@ -392,14 +392,14 @@ TEST_F(OrvikProtocol, OpenRunsTheModelsStartUp)
 {
     OrvikSimulator& table = Instrument(Table("Tabloria"));
     ASSERT_EQ(OrvikOpen(kOrvikTabloria, port.get(), 2), kStatusOk);
-    EXPECT_EQ(table.Commands(), "; 208 48\n; 208 48\n; 7\n; 208 10\n; 208 36\n");
+    EXPECT_EQ(table.Sent(), "; 208 48\n; 208 48\n; 7\n; 208 10\n; 208 36\n");
     EXPECT_EQ(OrvikLibrarySettings().replyTimeout, 60000u);
     EXPECT_EQ(OrvikLibrarySettings().probeTimeout, 60000u);
     PortClose(port.get());
 
     OrvikSimulator& ocello = Instrument(Ocello());
     ASSERT_EQ(OrvikOpen(kOrvikOcello, port.get(), 2), kStatusOk);
-    EXPECT_EQ(ocello.Commands(), "; 43\n; 43\n; 7\n; 77 23\n");
+    EXPECT_EQ(ocello.Sent(), "; 43\n; 43\n; 7\n; 77 23\n");
     EXPECT_EQ(ocello.PrefixFaults(), 0);
     EXPECT_EQ(OrvikLibrarySettings().replyTimeout, 5000u);
     EXPECT_EQ(OrvikLibrarySettings().probeTimeout, 400u);
@@ -412,7 +412,7 @@ TEST_F(OrvikProtocol, OpenRunsTheModelsStartUp)
         config.table = mounted;
         OrvikSimulator& falcora = Instrument(config);
         ASSERT_EQ(OrvikOpen(kOrvikFalcora, port.get(), 2), kStatusOk);
-        EXPECT_EQ(falcora.Commands(), "; 43\n; 43\n; 7\n; 90 1 4 5\n; 208 36\n");
+        EXPECT_EQ(falcora.Sent(), "; 43\n; 43\n; 7\n; 90 1 4 5\n; 208 36\n");
         EXPECT_EQ(OrvikLibrarySettings().probeTimeout, mounted ? 2000u : 400u);
         PortClose(port.get());
     }

@@ -1,27 +1,30 @@
-// Shared set-up of the serial tests: a fast instrument clock, a private port
-// map, and helpers that wait for the simulator on the same clock.
+// Shared set-up of the serial tests: a fast instrument clock that waits for
+// the simulators (SimClock.h), a private port map, and helpers that wait for
+// the simulator on the same clock.
 #pragma once
 #include "measuring/Clock/MeasuringClock.h"
 #include "measuring/Serial/SerialPort.h"
 #include "sim/PtySimulator.h"
+#include "sim/SimClock.h"
 #include "sim/SimPorts.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 // Instrument time runs this many times faster than real time in the tests.
-// Kept low enough that a driver's shortest reply time-outs (a few hundred
-// instrument ms) stay long in real time: a simulator thread starved on a
-// loaded machine must still answer before the driver gives up.
+// The clock stands still while a simulator owes an answer, so a simulator
+// thread starved on a loaded machine still answers in time; the scale only
+// shortens the waits that really pass.
 inline constexpr uint32_t kTestClockScale = 5;
 
 class SerialTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MeasureClockSetScale(ClockScale());
+        clock_.emplace(ClockScale());
         nice_ = SimRaiseThreadPriority();
         ASSERT_TRUE(sim.Ready());
         ports.Map(2, sim.SlavePath());
@@ -29,7 +32,7 @@ protected:
     void TearDown() override
     {
         PortClose(port.get());
-        MeasureClockSetScale(1);
+        clock_.reset();
         SimRestoreThreadPriority(nice_);
     }
     // Fixtures whose waits are all long next to a scheduling delay may run
@@ -46,6 +49,7 @@ protected:
         return true;
     }
 
+    std::optional<SimClockScope> clock_;
     int nice_ = 0;
     SimPorts ports;
     PtySimulator sim;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,14 +40,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(usb.Ready());
-        MeasureClockSetScale(10);
+        clock.emplace(10);
         g_shown.clear();
         UiSetMessageBoxHook(AnswerPrompt);
     }
     void TearDown() override
     {
         UiSetMessageBoxHook(nullptr);
-        MeasureClockSetScale(1);
+        clock.reset();
     }
     StatusCode Open(std::initializer_list<bool> answers, int32_t mode = kMeasureEmission, int32_t value = 0)
     {
@@ -66,6 +67,7 @@ protected:
         return sent;
     }
 
+    std::optional<SimClockScope> clock;
     XdsSim usb;
     TDTP92USBDevice device{kXRiteDTP92USB};
     FakePlatform platform;

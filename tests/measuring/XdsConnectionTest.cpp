@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -18,9 +19,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(sim.Ready()) << "the simulated USB library is missing beside the test";
-        MeasureClockSetScale(10);
+        clock.emplace(10);
     }
-    void TearDown() override { MeasureClockSetScale(1); }
+    void TearDown() override { clock.reset(); }
     // The DTP41 attached and `device` connected to it.
     void ConnectDtp41()
     {
@@ -39,6 +40,7 @@ protected:
         for (int i = 0; i < 2000 && sim.Delivered() < count; ++i) MeasureClockSleep(10);
         return sim.Delivered() >= count;
     }
+    std::optional<SimClockScope> clock;
     XdsSim sim;
     TXRiteDTP41BDevice device;
 };

@@ -374,6 +374,18 @@ protected:
         ASSERT_TRUE(sim.Ready());
         ports.Map(2, sim.SlavePath());
     }
+    // Polls until the device reports a measurement (or a bounded number of
+    // polls found none). The library runs on its own clock at real time: an
+    // answer a busy machine delivers after a poll's wait is read by the next
+    // poll, so the test waits for the event, not for one poll's luck.
+    static bool WaitForEvent(TDevice* device)
+    {
+        for (int poll = 0; poll < 300; ++poll) {
+            if (device->IsEventPending()) return true;
+            MeasureClockSleep(10);
+        }
+        return false;
+    }
     Library lib{dlopen(VANTARIS_MEASURING_LIB, RTLD_NOW | RTLD_LOCAL)};
     EnumDevicesProc enumDevices = lib.Get<EnumDevicesProc>(kEnumDevicesName);
     FindDeviceProc findDevice = lib.Get<FindDeviceProc>(kFindDeviceName);
@@ -399,7 +411,7 @@ TEST_F(MeasuringHostPorts, MeasuresWithOrvikInstruments)
     ASSERT_NE(device, nullptr);
     EXPECT_FALSE(device->IsEventPending());
     ocello->PressKey(1);
-    EXPECT_TRUE(device->IsEventPending());
+    EXPECT_TRUE(WaitForEvent(device));
     ColorValue color{};
     ASSERT_EQ(device->GetColor(kColorLab, &color), kStatusOk);
     EXPECT_NEAR(color.values[0], 52.5, 1e-9);
@@ -445,9 +457,7 @@ TEST_F(MeasuringHostPorts, MeasuresWithXRiteInstruments)
     TDevice* device = nullptr;
     ASSERT_EQ(openDevice(module, kMeasureReflectance, 0, &device, nullptr, nullptr), kStatusOk);
     sim.SendUnasked({"L* 52,1 a* -3,0 b* 10,2 <00>"});
-    bool pending = false;
-    for (int i = 0; i < 300 && !(pending = device->IsEventPending()); ++i) MeasureClockSleep(10);
-    ASSERT_TRUE(pending);
+    ASSERT_TRUE(WaitForEvent(device));
     ColorValue color{};
     ASSERT_EQ(device->GetColor(kColorLab, &color), kStatusOk);
     EXPECT_NEAR(color.values[0], 52.1, 1e-9);

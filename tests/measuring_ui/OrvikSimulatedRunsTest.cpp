@@ -17,6 +17,7 @@
 #include "foundation/Resources/Languages.h"
 #include "measuring/Clock/MeasuringClock.h"
 #include "sim/OrvikSimulator.h"
+#include "sim/SimClock.h"
 #include "sim/SimPorts.h"
 #include "support/TempFolder.h"
 #include "ui/Windows/UiHooks.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,9 +77,9 @@ class OrvikSimulatedRuns : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Instrument time runs five times faster; the dialogs' own waits are
-        // short next to the simulator's answers.
-        MeasureClockSetScale(5);
+        // Instrument time runs five times faster, and waits for the
+        // simulator's answers.
+        clock_.emplace(5);
         nice_ = SimRaiseThreadPriority();
         ASSERT_TRUE(sim.Ready());
         ports.Map(2, sim.SlavePath());
@@ -97,7 +99,7 @@ protected:
         UiSetMessageBoxHook(previousBox_);
         OrvikLibrarySettings() = {};
         SerialDeviceCache() = {};
-        MeasureClockSetScale(1);
+        clock_.reset();
         SimRestoreThreadPriority(nice_);
     }
     // Runs the dialog until it closes, each idle pass at once.
@@ -114,6 +116,7 @@ protected:
         return cmsIT8LoadFromFile(nullptr, path.c_str());
     }
 
+    std::optional<SimClockScope> clock_;
     int nice_ = 0;
     SimPorts ports;
     PtySimulator sim;

@@ -18,6 +18,7 @@
 #include "measuring_ui/MeasureUiTestSupport.h"
 #include "support/IdlePaints.h"
 #include "colordata/MeasurementText/MeasurementTextWriter.h"
+#include "sim/SimClock.h"
 #include "sim/SimPorts.h"
 #include "support/ArgyllReference.h"
 #include "support/ArgyllSpec2cie.h"
@@ -607,7 +608,7 @@ TEST_F(StripDialogRun, DTP41CalibrationRestoresThePromptOrReportsTheFailure)
 
 TEST(StripDialogsOnAPty, TheDTP51SetupReachesTheSimulatedInstrumentThroughTheDriver)
 {
-    MeasureClockSetScale(10);
+    SimClockScope clock(10);
     PtySimulator pty;
     ASSERT_TRUE(pty.Ready());
     SimPorts ports;
@@ -631,7 +632,6 @@ TEST(StripDialogsOnAPty, TheDTP51SetupReachesTheSimulatedInstrumentThroughTheDri
     EXPECT_EQ(sent, DTP51SetupFor(21));
     EXPECT_EQ(strip.Definition(), "KELOLab0100F1000000A1 482130000");
     device.Close();
-    MeasureClockSetScale(1);
 }
 
 TEST(StripDialogModules, StandInTheXRiteGroupBeforeTheirInstrumentsAndMakeTheirDialogs)

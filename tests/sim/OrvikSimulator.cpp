@@ -28,6 +28,17 @@ OrvikSimulator::OrvikSimulator(PtySimulator& sim, const OrvikSimConfig& config) 
     responder_ = sim_.SetResponder([this](const std::string& command) { return Answer(command); });
 }
 
+std::string OrvikSimSent(const std::string& commands)
+{
+    std::string sent;
+    size_t start = 0;
+    for (size_t end = commands.find('\n'); end != std::string::npos; end = commands.find('\n', start)) {
+        if (end > start) sent.append(commands, start, end + 1 - start);
+        start = end + 1;
+    }
+    return sent + commands.substr(start);
+}
+
 std::string OrvikSimulator::Commands() const
 {
     std::lock_guard<std::mutex> lock(mutex_);

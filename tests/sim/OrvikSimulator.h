@@ -64,6 +64,12 @@ struct OrvikSimConfig {
     int32_t pollsBetweenPresses = 2;
 };
 
+// Commands (one a line) without the bare CR LF lines. A driver answers a
+// line it did not expect with a bare CR LF to get back in step; where a reply
+// came late on a busy machine, the line it meets is the late reply. A test of
+// the sequence of commands compares these, not the pace of the replies.
+std::string OrvikSimSent(const std::string& commands);
+
 class OrvikSimulator {
 public:
     OrvikSimulator(PtySimulator& sim, const OrvikSimConfig& config);
@@ -83,6 +89,8 @@ public:
     }
     // The commands received, without prefix, in order.
     std::string Commands() const;
+    // The commands without the bare CR LF lines (see OrvikSimSent).
+    std::string Sent() const { return OrvikSimSent(Commands()); }
     // Commands that came with the wrong wake-up prefix.
     int32_t PrefixFaults() const { return prefixFaults_; }
     // Where the table head is.

@@ -4,6 +4,7 @@
 #include "sim/PtySimulator.h"
 
 #include "measuring/Clock/MeasuringClock.h"
+#include "sim/SimClock.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 PtySimulator::PtySimulator()
 {
@@ -24,11 +26,13 @@ PtySimulator::PtySimulator()
     }
     slavePath_ = name;
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    debt_ = SimClockAddDebt([this] { return Due(); });
     thread_ = std::thread([this] { Run(); });
 }
 
 PtySimulator::~PtySimulator()
 {
+    if (debt_ != 0) SimClockRemoveDebt(debt_);
     stop_ = true;
     if (thread_.joinable()) thread_.join();
     Unplug();
@@ -113,9 +117,12 @@ void PtySimulator::Run()
         std::vector<SimReply> unasked;
         int master = -1;
         {
+            // Busy from taking the unasked replies to the next pass; idle
+            // otherwise until bytes come in.
             std::lock_guard<std::mutex> lock(mutex_);
             unasked.swap(unasked_);
             master = master_;
+            busy_ = !unasked.empty();
         }
         for (const SimReply& reply : unasked) Send(reply);
         SendNextPaced();
@@ -125,6 +132,10 @@ void PtySimulator::Run()
         }
         pollfd wait{master, POLLIN, 0};
         if (::poll(&wait, 1, 5) <= 0 || (wait.revents & POLLIN) == 0) continue;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            busy_ = true;
+        }
         char bytes[256];
         const ssize_t n = ::read(master, bytes, sizeof bytes);
         if (n <= 0) continue;
@@ -169,14 +180,46 @@ void PtySimulator::Frame()
     }
 }
 
-// Sleeps on the instrument clock in short slices, so that a long pause in a
+// Waits on the instrument clock in short slices, so that a long pause in a
 // reply ends as soon as the simulator is torn down, and a test that sets the
 // clock back to real time meanwhile does not stretch the rest of the pause.
+// The pause is the instrument's own: the clock passes until its end, and
+// no further until the simulator goes on.
 void PtySimulator::Pause(uint32_t milliseconds)
 {
     const uint64_t end = MeasureClockNow() + milliseconds;
-    for (uint64_t now = MeasureClockNow(); now < end && !stop_; now = MeasureClockNow())
-        MeasureClockSleep(static_cast<uint32_t>(std::min<uint64_t>(end - now, 10ull * MeasureClockScale())));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pauseEnd_ = end;
+    }
+    // Real slices: the clock holds at the pause's end until the simulator goes
+    // on, so a sleep on the clock that aimed past the end would never end.
+    while (!stop_ && MeasureClockNow() < end) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    std::lock_guard<std::mutex> lock(mutex_);
+    pauseEnd_ = 0;
+}
+
+// Called with the clock's lock held, from any thread: the simulator's lock
+// is only tried, and a busy one counts as a debt due now.
+uint64_t PtySimulator::Due() const
+{
+    std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return kSimDueNow;
+    if (pauseEnd_ != 0) return pauseEnd_;
+    if (busy_ || !unasked_.empty()) return kSimDueNow;
+    if (master_ < 0) return kSimNothingDue;
+    // Bytes the driver wrote that the thread has not read yet. Polling the
+    // master also pushes bytes still on their way through the terminal layer.
+    pollfd wait{master_, POLLIN, 0};
+    if (::poll(&wait, 1, 0) > 0 && (wait.revents & POLLIN) != 0) return kSimDueNow;
+    if (paced_.empty()) return kSimNothingDue;
+    termios line{};
+    int unread = 0;
+    if (::tcgetattr(master_, &line) != 0 || cfgetispeed(&line) != pacedSpeed_ ||
+        ::ioctl(slave_, FIONREAD, &unread) != 0 || unread > 0)
+        return kSimNothingDue;
+    // The quiet line's gap runs from the moment the thread saw it quiet.
+    return pacedQuietSince_ == 0 ? kSimDueNow : pacedQuietSince_ + pacedGapMs_;
 }
 
 void PtySimulator::Send(const SimReply& reply)
@@ -228,6 +271,12 @@ size_t PtySimulator::PacedLeft() const
 // fixture's own descriptor tells how much the driver has not read yet.
 void PtySimulator::SendNextPaced()
 {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (paced_.empty()) return;
+    }
+    // Read before the lock: the clock asks the simulator what it owes.
+    const uint64_t now = MeasureClockNow();
     SimReply next;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -239,12 +288,12 @@ void PtySimulator::SendNextPaced()
             pacedQuietSince_ = 0;
             return;
         }
-        const uint64_t now = MeasureClockNow();
         if (pacedQuietSince_ == 0) pacedQuietSince_ = now;
         if (now - pacedQuietSince_ < pacedGapMs_) return;
         next = paced_.front();
         paced_.erase(paced_.begin());
         pacedQuietSince_ = 0;
+        busy_ = true;
     }
     Send(next);
 }

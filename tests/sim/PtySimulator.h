@@ -4,7 +4,9 @@
 // transcript. Replies can be shaped (garbled, truncated, slow, split,
 // overlong, silent) and the line can be unplugged mid-reply by closing the
 // master. The fixture keeps one slave descriptor open itself, so the master
-// sees no hang-up between the driver's opens.
+// sees no hang-up between the driver's opens. What the simulator owes the
+// line (a command read but not answered, bytes due) holds the simulators'
+// clock (SimClock.h) while it is owed.
 #pragma once
 #include <termios.h>
 
@@ -76,6 +78,8 @@ private:
     void Send(const SimReply& reply);
     void Pause(uint32_t milliseconds);
     void SendNextPaced();
+    // When the simulator next has to act (see SimDebt).
+    uint64_t Due() const;
 
     int master_ = -1;
     int slave_ = -1;
@@ -96,6 +100,11 @@ private:
     speed_t pacedSpeed_ = B0;
     uint32_t pacedGapMs_ = 0;
     uint64_t pacedQuietSince_ = 0;  // 0: bytes are still unread or just received
+    // Guarded by mutex_: the thread is working through bytes it read or
+    // replies it took, and the end of a deliberate pause in a reply (0: none).
+    bool busy_ = false;
+    uint64_t pauseEnd_ = 0;
+    uint64_t debt_ = 0;
 };
 
 // A garbled copy of a reply: every other byte of the text flipped, the

@@ -28,4 +28,7 @@ using XdsSimUnplugProc = void (*)();
 using XdsSimLogProc = size_t (*)(char* buffer, size_t size);
 // Messages delivered to a listener so far.
 using XdsSimDeliveredProc = int64_t (*)();
+// Messages queued (answers and floods) that the listener has not had yet:
+// the simulated instrument owes them.
+using XdsSimPendingProc = int64_t (*)();
 }

@@ -1,9 +1,12 @@
 // The simulated USB library as a test reaches it: the same file the drivers'
 // loader opens from the program folder (the test folder), with its controls
 // bound through dlsym. Resets the simulation on construction and destruction.
+// The messages it has queued and not delivered hold the simulators' clock
+// (SimClock.h).
 #pragma once
 #include "foundation/System/SysUtils.h"
 #include "measuring/XRite/XdsApi.h"
+#include "sim/SimClock.h"
 #include "sim/XdsSimControl.h"
 
 #include <dlfcn.h>
@@ -28,10 +31,14 @@ public:
         Bind("XdsSimUnplug", &Unplug);
         Bind("XdsSimLog", &LogProc);
         Bind("XdsSimDelivered", &Delivered);
+        Bind("XdsSimPending", &Pending);
         if (Reset != nullptr) Reset();
+        if (Pending != nullptr)
+            debt_ = SimClockAddDebt([pending = Pending] { return pending() > 0 ? kSimDueNow : kSimNothingDue; });
     }
     ~XdsSim()
     {
+        if (debt_ != 0) SimClockRemoveDebt(debt_);
         if (Reset != nullptr) Reset();
         if (handle_ != nullptr) dlclose(handle_);
     }
@@ -40,7 +47,8 @@ public:
 
     bool Ready() const
     {
-        return Reset && Attach && SetReply && SetSplit && JoinNext && Flood && Stream && Unplug && LogProc && Delivered;
+        return Reset && Attach && SetReply && SetSplit && JoinNext && Flood && Stream && Unplug && LogProc && Delivered &&
+               Pending;
     }
     std::string Log() const
     {
@@ -59,6 +67,7 @@ public:
     XdsSimUnplugProc Unplug = nullptr;
     XdsSimLogProc LogProc = nullptr;
     XdsSimDeliveredProc Delivered = nullptr;
+    XdsSimPendingProc Pending = nullptr;
 
 private:
     template <class Proc>
@@ -67,6 +76,7 @@ private:
         *out = reinterpret_cast<Proc>(dlsym(handle_, name));
     }
     void* handle_ = nullptr;
+    uint64_t debt_ = 0;
 };
 
 inline constexpr uint32_t kXdsDtp41 = 53313;

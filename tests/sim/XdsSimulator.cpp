@@ -230,6 +230,11 @@ public:
         return log_.size();
     }
     int64_t Delivered() const { return delivered_.load(); }
+    int64_t Pending()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return static_cast<int64_t>(outgoing_.size()) + (inFlight_ ? 1 : 0);
+    }
 
 private:
     // Under mutex_: an answer cut or joined as configured.
@@ -266,7 +271,8 @@ private:
             wake_.wait(lock, [this] { return stop_ || streaming_ || !outgoing_.empty(); });
             if (stop_) break;
             std::string message = "0";
-            if (!outgoing_.empty()) {
+            inFlight_ = !outgoing_.empty();
+            if (inFlight_) {
                 message = outgoing_.front();
                 outgoing_.pop_front();
             }
@@ -275,6 +281,7 @@ private:
             Deliver(message);
             if (stream) std::this_thread::sleep_for(std::chrono::microseconds(50));
             lock.lock();
+            inFlight_ = false;
         }
     }
 
@@ -313,6 +320,7 @@ private:
     bool joinNext_ = false;
     bool streaming_ = false;
     bool unplugged_ = false;
+    bool inFlight_ = false;  // a queued message is being delivered
     XdsConnection nextHandle_ = kFirstHandle;
     uint32_t nextListener_ = 0;
     std::atomic<int64_t> delivered_{0};
@@ -371,3 +379,4 @@ XDS_EXPORT void XdsSimStream(int32_t on) { Sim().Stream(on != 0); }
 XDS_EXPORT void XdsSimUnplug() { Sim().Unplug(); }
 XDS_EXPORT size_t XdsSimLog(char* buffer, size_t size) { return Sim().CopyLog(buffer, size); }
 XDS_EXPORT int64_t XdsSimDelivered() { return Sim().Delivered(); }
+XDS_EXPORT int64_t XdsSimPending() { return Sim().Pending(); }

@@ -7,6 +7,7 @@
 #include "icc/Engine/IccPrecalc.h"
 #include "icc/Profile/IccTagWrite.h"
 #include "tests/icc/IccTestBytes.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -298,15 +299,16 @@ TEST(LinkOptBuild, EquallyLightSourceWhiteAndBlackKeepLightness)
     }
 }
 
-// A six-colour printer profile with flat tables (every colour mid grey).
-std::string SixColourProfile()
+// A six-colour printer profile with flat tables (every colour mid grey), in
+// the folder.
+std::string SixColourProfile(const TempFolder& folder)
 {
     std::vector<uint16_t> toLab(64 * 3);
     for (size_t i = 0; i < 64; ++i) {
         toLab[i * 3] = 0x8000;
         toLab[i * 3 + 1] = toLab[i * 3 + 2] = 0x8080;
     }
-    return SaveTwoPointPrinterProfile((std::filesystem::temp_directory_path() / "linkopt_six_colour.icc").string(),
+    return SaveTwoPointPrinterProfile(folder.File("linkopt_six_colour.icc"),
                                       IccSig("6CLR"), IccSig("Lab "), {96.42, 100, 82.49}, "six colours", toLab,
                                       std::vector<uint16_t>(8 * 6, 0x4000));
 }
@@ -337,7 +339,8 @@ TEST(TableEngineBuilders, EntryPicksTheBuilders)
     }
 
     // A six-colour pair is never optimised; its flat tables give flat words.
-    const std::string six = SixColourProfile();
+    TempFolder folder;
+    const std::string six = SixColourProfile(folder);
     ASSERT_FALSE(six.empty());
     const FilledTable sixTable = Fill(Block(six, six, 1), 6, 6, 3);
     ASSERT_EQ(sixTable.status, kStatusOk);

@@ -6,6 +6,7 @@
 #include "icc/Profile/IccStatus.h"
 
 #include "../IccPackagedProfiles.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -83,12 +84,12 @@ OptContext OptPrepared(const std::string& source, const std::string& destination
 }
 
 // A copy of a profile with bytes replaced, in the test's temporary folder.
-std::string PatchedCopy(const std::string& path, const std::string& name, size_t offset,
+std::string PatchedCopy(const TempFolder& folder, const std::string& path, const std::string& name, size_t offset,
                         const std::vector<uint8_t>& bytes)
 {
     std::vector<uint8_t> data = ReadBytes(path);
     for (size_t i = 0; i < bytes.size() && offset + i < data.size(); ++i) data[offset + i] = bytes[i];
-    const std::string out = (std::filesystem::temp_directory_path() / ("linkopt_" + name)).string();
+    const std::string out = folder.File(name);
     FILE* file = std::fopen(out.c_str(), "wb");
     std::fwrite(data.data(), 1, data.size(), file);
     std::fclose(file);
@@ -98,7 +99,8 @@ std::string PatchedCopy(const std::string& path, const std::string& name, size_t
 TEST(LinkOptClassify, RealHeadersGiveTheirLinkTypes)
 {
     ASSERT_TRUE(OptExists(kOptSrgb) && OptExists(kOptDefaultCmyk)) << "icc-profiles-free and libgs-common are needed";
-    const std::string scanner = PatchedCopy(kOptSrgb, "scanner.icc", 12, {'s', 'c', 'n', 'r'});
+    TempFolder folder;
+    const std::string scanner = PatchedCopy(folder, kOptSrgb, "scanner.icc", 12, {'s', 'c', 'n', 'r'});
     struct Case {
         std::string source, destination;
         int16_t type;

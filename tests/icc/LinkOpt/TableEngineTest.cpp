@@ -6,6 +6,7 @@
 #include "icc/LinkOpt/LinkOpt.h"
 #include "icc/Profile/IccStatus.h"
 #include "foundation/Files/FileSpec.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +71,8 @@ TEST(TableEngine, EntryStatuses)
     }
 }
 
-// A copy of ps_cmyk.icc whose A2B0 claims another input count.
-std::string CraftedCount(uint8_t count)
+// A copy of ps_cmyk.icc whose A2B0 claims another input count, in the folder.
+std::string CraftedCount(const TempFolder& folder, uint8_t count)
 {
     std::ifstream in("/usr/share/color/icc/ghostscript/ps_cmyk.icc", std::ios::binary);
     std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -81,16 +82,17 @@ std::string CraftedCount(uint8_t count)
     };
     for (uint32_t i = 0; i < be32(128); ++i)
         if (std::memcmp(&data[132 + 12 * i], "A2B0", 4) == 0) data[be32(132 + 12 * i + 4) + 8] = char(count);
-    const std::string path = (std::filesystem::temp_directory_path() / ("crafted_count_" + std::to_string(count) + ".icc")).string();
+    const std::string path = folder.File("crafted_count_" + std::to_string(count) + ".icc");
     std::ofstream(path, std::ios::binary).write(data.data(), std::streamsize(data.size()));
     return path;
 }
 
 TEST(TableEngine, ACraftedCountNeverReachesTheGrid)
 {
+    TempFolder folder;
     for (uint8_t count : {uint8_t(3), uint8_t(9), uint8_t(200)}) {
         SCOPED_TRACE(int(count));
-        const std::string crafted = CraftedCount(count);
+        const std::string crafted = CraftedCount(folder, count);
         IccPrecalcParams params = EngineBlock(crafted, crafted, 0);
         params.kPassLevel = 3;  // not optimised: the A2B0 tag is read
         std::vector<uint16_t> grid(81 * 4, 0xBEEF);

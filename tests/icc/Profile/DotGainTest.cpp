@@ -107,7 +107,7 @@ TEST(DotGain, ProfileSweepAgreesWithLittleCmsAndStartsAndEndsAtZero)
 // A CMYK printer profile with an XYZ connection space whose device-to-XYZ
 // table has two points per input: every single-ink ramp is linear in XYZ,
 // so it prints exactly its nominal dot area and has no gain anywhere.
-std::string LinearRampProfile()
+std::string LinearRampProfile(const TempFolder& folder)
 {
     // Paper, and what each ink takes away from it (uneven in X, Y, Z so that
     // the weighted distance of the dot-gain method is not flat).
@@ -121,7 +121,7 @@ std::string LinearRampProfile()
                 if ((node >> (3 - c)) & 1) v -= ink[c][q];
             clut[size_t(node) * 3 + size_t(q)] = uint16_t(std::lround(std::max(v, 1.0) / 199.997 * 65535));
         }
-    return SaveTwoPointPrinterProfile((std::filesystem::temp_directory_path() / "dotgain_linear_ramps.icc").string(),
+    return SaveTwoPointPrinterProfile(folder.File("dotgain_linear_ramps.icc"),
                                       IccSig("CMYK"), IccSig("XYZ "), paper, "linear ramps", clut,
                                       std::vector<uint16_t>(8 * 4, 0));
 }
@@ -131,7 +131,8 @@ TEST(DotGainNominalTone, RampsWithoutGainGiveZeroAtEveryEntry)
     // Entry k stands for k x 100 / 99 %, not that value cut to a whole
     // percent: a ramp that prints its nominal area has zero gain throughout,
     // here and in the same sweep through LittleCMS.
-    const std::string path = LinearRampProfile();
+    TempFolder folder;
+    const std::string path = LinearRampProfile(folder);
     ASSERT_FALSE(path.empty());
     FileSpec file;
     ASSERT_EQ(PathSet(&file, path), kStatusOk);
