@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace private_test_home {
@@ -31,9 +32,15 @@ public:
         } kFolders[] = {{"HOME", "home"},          {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
                         {"XDG_CACHE_HOME", "cache"}, {"XDG_STATE_HOME", "state"},  {"XDG_RUNTIME_DIR", "run"},
                         {"TMPDIR", "tmp"}};
+        // The way down to the temporary folder stays open to other users
+        // (search, not listing): tests that save as another user (nobody)
+        // reach the folders they made for it there. The others stay private.
+        ::chmod(root_.c_str(), 0711);
         for (const auto& entry : kFolders) {
             const std::string path = root_ + "/" + entry.folder;
-            ::mkdir(path.c_str(), 0700);
+            const bool temporary = std::string_view(entry.variable) == "TMPDIR";
+            ::mkdir(path.c_str(), temporary ? 0711 : 0700);
+            if (temporary) ::chmod(path.c_str(), 0711);
             ::setenv(entry.variable, path.c_str(), 1);
         }
     }
