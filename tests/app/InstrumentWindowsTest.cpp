@@ -20,6 +20,7 @@
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/System/LogChannels.h"
+#include "imageio/ImageDocumentServices.h"
 #include "measuring/KeloMeasuring.h"
 #include "sim/LumivisSim.h"
 #include "sim/OrvikSimulator.h"
@@ -642,6 +643,51 @@ TEST_F(SpotMeasurement, AnRgbDocumentIsNeverATargetAndTheReadingIsLogged)
 // In a standard chart's form every patch has the chart's device values of
 // its sample number; a reading has none, so the chart does not take it, and
 // the log says so rather than the reading vanishing unseen.
+// A picture takes no patches, whatever its colours: a Lab picture in front
+// is offered to no reading (the chart before it stays the target, else there
+// is none and the reading goes to the log), where it would refuse the
+// reading with nothing but a line in the log.
+TEST_F(SpotMeasurement, APictureIsNeverATarget)
+{
+    OrvikSimulator& ocello = Ocello();
+    ImageInstallDocumentImageOps();
+    auto* picture = new THandlePict;
+    ASSERT_EQ(picture->Create(8, 6, 0, kColorLab), kStatusOk);
+    picture->SetModified(0);
+    TTestChartDialog* pictureWindow = OpenWindowOn(picture, "Picture");
+    pictureWindow->Activate();
+    KelDispatchCommand(nullptr, 400, 0);
+    TVSSpotMeasureDlg* spot = OpenSpot();
+    ASSERT_NE(spot, nullptr);
+    KelDispatchCommand(nullptr, 400, 0);
+    EXPECT_EQ(spot->GetTarget(), nullptr);
+    char text[300] = {};
+    spot->GetItemText(3, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    std::string logged;
+    LogSetChannel(0, [](void* user, const char* text) { *static_cast<std::string*>(user) += text; }, &logged);
+    ocello.PressKey(1);
+    Tick(spot);
+    EXPECT_EQ(picture->GetCount(), 48);
+    EXPECT_NE(logged.find("no colour document"), std::string::npos) << logged;
+
+    // A chart in front becomes the target and keeps it when the picture
+    // comes to the front again.
+    TTestChartDialog* chart = Front(kColorLab);
+    ASSERT_EQ(spot->GetTarget(), chart);
+    pictureWindow->Activate();
+    KelDispatchCommand(nullptr, 400, 0);
+    EXPECT_EQ(spot->GetTarget(), chart);
+    const int32_t before = chart->GetDocument()->GetCount();
+    ocello.PressKey(1);
+    Tick(spot);
+    LogSetChannel(0, nullptr, nullptr);
+    EXPECT_EQ(chart->GetDocument()->GetCount(), before + 1);
+    EXPECT_EQ(picture->GetCount(), 48);
+    EXPECT_EQ(logged.find("did not take"), std::string::npos) << logged;
+    chart->SetModified(false);
+}
+
 TEST_F(SpotMeasurement, AChartInAStandardFormTakesNoReadingAndTheLogSaysSo)
 {
     MessageBoxes boxes;

@@ -10,6 +10,7 @@
 #include "sim/OrvikSimulator.h"
 #include "sim/PtySimulator.h"
 #include "sim/QP4Simulator.h"
+#include "sim/TechkonSimulator.h"
 #include "sim/XRiteSimulator.h"
 #include "support/ArgyllSpec2cie.h"
 
@@ -236,6 +237,115 @@ TEST(MeasureChartProcess, ADtp92MeasuresADisplayInTheMonitorDialog)
     // value cannot hold: the chart keeps them as single quotes.
     EXPECT_EQ(MeasureProperty(measured.get(), "MEASUREMENT_SOURCE"),
               "'Illumination=Emission\tObserverAngle=2\xC2\xB0\tFilter=None'");
+}
+
+// ---- serial instruments that go away mid-run --------------------------------
+
+// A chart of `count` Lab patches, all mid grey before measuring.
+std::string GreyChart(int count)
+{
+    return MeasureChartText("LAB_L LAB_A LAB_B", std::vector<std::string>(size_t(count), "50 0 0"));
+}
+
+// The run of an instrument unplugged mid-run ended (the run of a test that
+// would otherwise wait for good is cut after three minutes) and said the
+// instrument was not found (20304); the chart holds the readings taken
+// before, and it names no instrument: it is no finished measurement.
+void ExpectEndedLost(const ProgramRun& run, const MeasuringProgramFolder& program, const std::vector<cmsCIELab>& taken,
+                     int patches, const char* instrument)
+{
+    EXPECT_NE(run.standardError.find("measure: 20304"), std::string::npos) << run.standardError;
+    MeasureIt8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    ASSERT_TRUE(measured) << run.standardError;
+    ASSERT_EQ(cmsIT8GetPropertyDbl(measured.get(), "NUMBER_OF_SETS"), patches);
+    for (int row = 0; row < static_cast<int>(taken.size()); ++row) {
+        EXPECT_NEAR(MeasureValue(measured.get(), row, "LAB_L"), taken[size_t(row)].L, kMeasureWritten) << row;
+        EXPECT_NEAR(MeasureValue(measured.get(), row, "LAB_A"), taken[size_t(row)].a, kMeasureWritten) << row;
+        EXPECT_NEAR(MeasureValue(measured.get(), row, "LAB_B"), taken[size_t(row)].b, kMeasureWritten) << row;
+    }
+    EXPECT_NE(MeasureProperty(measured.get(), "INSTRUMENTATION"), instrument);
+}
+
+// A VIPDENS 2000 unplugged after the fifth of eight readings taken on it.
+TEST(MeasureChartProcess, AVipdensUnpluggedMidRunEndsTheRun)
+{
+    MeasuringProgramFolder program;
+    ASSERT_TRUE(program.Ready());
+    const std::string chart = program.Write("grey.txt", GreyChart(8));
+    std::vector<cmsCIELab> taken;
+    for (int i = 0; i < 5; ++i) taken.push_back({20.0 + 10 * i, 1.5 * i, -2.0 * i});
+    PtySimulator sim;
+    ASSERT_TRUE(sim.Ready());
+    std::vector<SimReply> readings;
+    for (const cmsCIELab& lab : taken) {
+        char line[96];
+        std::snprintf(line, sizeof line, "L %.4f a %.4f b %.4f\r\n", lab.L, lab.a, lab.b);
+        readings.push_back(SimReply{line});
+    }
+    SimReply gone;
+    gone.unplugAfter = 0;
+    readings.push_back(gone);
+    sim.SendPaced(readings, B19200, 400);
+    program.MapPort(2, sim.SlavePath());
+    program.ChooseDevice("DeviceVD2000", 0, 2);
+    const ProgramRun run = program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+    ExpectEndedLost(run, program, taken, 8, "VIPDENS 2000");
+}
+
+// A Techkon SP 820 unplugged after the fourth of eight readings taken on it
+// (each frame Lab 50/10/20).
+TEST(MeasureChartProcess, ATechkonUnpluggedMidRunEndsTheRun)
+{
+    MeasuringProgramFolder program;
+    ASSERT_TRUE(program.Ready());
+    const std::string chart = program.Write("grey.txt", GreyChart(8));
+    PtySimulator sim;
+    ASSERT_TRUE(sim.Ready());
+    TechkonSimulator sp820(sim);
+    std::vector<SimReply> readings(4, SimReply{TechkonFrameBytes({})});
+    SimReply gone;
+    gone.unplugAfter = 0;
+    readings.push_back(gone);
+    sim.SendPaced(readings, B4800, 400);
+    program.MapPort(2, sim.SlavePath());
+    program.ChooseDevice("DeviceSP820", 0, 2);
+    const ProgramRun run = program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+    ExpectEndedLost(run, program, std::vector<cmsCIELab>(4, cmsCIELab{50, 10, 20}), 8, "SP 810/820");
+}
+
+// The serial DTP92 in the monitor dialog unplugged at its fifth trigger:
+// the first reading taken on the instrument and four triggered ones are in.
+TEST(MeasureChartProcess, ADtp92UnpluggedMidRunEndsTheRun)
+{
+    MeasuringProgramFolder program;
+    ASSERT_TRUE(program.Ready());
+    std::vector<std::string> rows, table;
+    std::vector<cmsCIELab> taken;
+    for (int i = 0; i < 8; ++i) {
+        const int level = 255 - 30 * i;
+        rows.push_back(std::to_string(level) + " " + std::to_string(level) + " " + std::to_string(level));
+        const double y = 90.0 - 10 * i;
+        char text[64];
+        std::snprintf(text, sizeof text, "X %.2f Y %.2f Z %.2f", 0.95 * y, y, 1.09 * y);
+        table.emplace_back(text);
+        const cmsCIEXYZ d50 = {0.95 * y * 0.9642 / 100, y / 100, 1.09 * y * 0.8249 / 100};
+        cmsCIELab lab;
+        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &d50);
+        if (i < 5) taken.push_back(lab);
+    }
+    const std::string chart = program.Write("display.txt", MeasureChartText("RGB_R RGB_G RGB_B", rows));
+    PtySimulator sim;
+    ASSERT_TRUE(sim.Ready());
+    XRiteSimConfig config;
+    config.model = "DTP92";
+    config.xyzTable.assign(table.begin() + 1, table.end());
+    XRiteSimulator dtp92(sim, config);
+    sim.SendPaced({SimReply{table[0] + " <00>"}}, B9600, 1500);
+    sim.UnplugAt("00201RM", 5);
+    program.MapPort(3, sim.SlavePath());
+    program.ChooseDevice("DeviceDTP92", 1, 3);
+    const ProgramRun run = program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+    ExpectEndedLost(run, program, taken, 8, "X-Rite Monitor Optimizer Serial");
 }
 
 // The simulated Lumivis display colorimeter's file: the head lines, then one
