@@ -46,6 +46,14 @@ ColorDataType DocumentType(TVSColorDialog* dialog)
     return document != nullptr ? document->GetColorDataType() : 0;
 }
 
+// A window that can take a reading: colorimetric or spectral patches. A
+// picture takes no patches, whatever its colours.
+bool TakesReadings(TVSColorDialog* dialog)
+{
+    return dialog != nullptr && dynamic_cast<THandlePict*>(dialog->GetDocument()) == nullptr &&
+           IsTargetType(DocumentType(dialog));
+}
+
 } // namespace
 
 void SpotResetClocks()
@@ -161,8 +169,7 @@ StatusCode TVSSpotMeasureDlg::OnInitDialog()
 TVSColorDialog* TVSSpotMeasureDlg::CheckedTarget()
 {
     if (target_ == nullptr) return nullptr;
-    if (KelFindObject(target_) != static_cast<TKelObject*>(target_) || !target_->IsOpen() ||
-        !IsTargetType(DocumentType(target_)))
+    if (KelFindObject(target_) != static_cast<TKelObject*>(target_) || !target_->IsOpen() || !TakesReadings(target_))
         target_ = nullptr;
     return target_;
 }
@@ -184,7 +191,7 @@ StatusCode TVSSpotMeasureDlg::DoCommand(TKelEvent* event, int32_t commandCode)
 {
     if (commandCode == kCommandRefreshMenus && IsOpen()) {
         auto* front = dynamic_cast<TVSColorDialog*>(UiGetFrontDialog());
-        if (front != nullptr && front->IsOpen() && IsTargetType(DocumentType(front))) target_ = front;
+        if (front != nullptr && front->IsOpen() && TakesReadings(front)) target_ = front;
         CheckedTarget();
         ShowTarget();
     }

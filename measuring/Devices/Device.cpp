@@ -92,7 +92,9 @@ StatusCode TDevice::ReadUntil(char* buffer, const char* /*terminator*/, int32_t 
 StatusCode TDevice::Flush()
 {
     char discarded[100];
-    while (IsEventPending()) ReadReply(discarded, 99);
+    // A poll that has news of a lost instrument is read once, and ends it.
+    while (IsEventPending())
+        if (ReadReply(discarded, 99) == kStatusInstrumentNotFound) break;
     return kStatusOk;
 }
 

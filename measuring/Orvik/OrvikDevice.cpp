@@ -193,13 +193,20 @@ StatusCode TOrvikDevice::Calibrate()
 bool TOrvikDevice::IsEventPending()
 {
     if (moduleName_ == nullptr || port_ == nullptr) return false;
+    // A line that went away is opened again first (the instrument may be
+    // back); still away, it is news at once.
+    if (ReopenLostLine() != kStatusOk) {
+        cutOffKeyAnswer_.clear();
+        lostEvent_ = true;
+        return true;
+    }
     StatusCode status = kStatusOk;
     const int32_t key = OrvikPollKey(moduleName_, port_, cutOffKeyAnswer_, &status);
     // A line that refuses the query (the instrument unplugged) is news as
     // well: the read that follows says the instrument went away, where the
     // window would otherwise wait without a word for a press that cannot
     // come. A query that only went unanswered (a busy instrument) is none.
-    lostEvent_ = key == 0 && status == kStatusSerialError;
+    lostEvent_ = key == 0 && (status == kStatusSerialError || LineLost());
     return key != 0 || lostEvent_;
 }
 
@@ -223,21 +230,22 @@ StatusCode TOrvikDevice::ReadReply(char* buffer, int32_t size)
 StatusCode TOrvikDevice::Trigger()
 {
     lostEvent_ = false;
+    StatusCode status = ReopenLostLine();
     // A line that refuses the trigger has no instrument at its end.
-    const StatusCode status = OrvikTrigger(link_);
+    if (status == kStatusOk) status = OrvikTrigger(link_);
     return status == kStatusSerialError ? StatusCode{kStatusInstrumentNotFound} : status;
 }
 
 StatusCode TOrvikDevice::GetColor(ColorDataType space, ColorValue* color)
 {
     if (lostEvent_) return LostInstrument();
-    return OrvikGetColor(link_, moduleName_, mode_, beep_ != 0, space, color);
+    return LostOr(OrvikGetColor(link_, moduleName_, mode_, beep_ != 0, space, color));
 }
 
 StatusCode TOrvikDevice::GetSpectrum(Spectrum* spectrum)
 {
     if (lostEvent_) return LostInstrument();
-    return OrvikGetSpectrum(link_, beep_ != 0, 1000, spectrum);
+    return LostOr(OrvikGetSpectrum(link_, beep_ != 0, 1000, spectrum));
 }
 
 StatusCode TOrvikDevice::ReadAnswer(char* buffer, int32_t size, int32_t code)
@@ -333,7 +341,10 @@ StatusCode TOrvikBaseDevice::Calibrate()
 
 bool TOrvikBaseDevice::IsEventPending()
 {
-    return moduleName_ != nullptr && ReadKey() != 0;
+    if (moduleName_ == nullptr) return false;
+    // A line that went away is news: the read-out then says so.
+    if (ReopenLostLine() != kStatusOk) return true;
+    return ReadKey() != 0 || LineLost();
 }
 
 StatusCode TOrvikBaseDevice::SendCommand(const char* command)
@@ -349,17 +360,20 @@ StatusCode TOrvikBaseDevice::ReadReply(char* buffer, int32_t size)
 
 StatusCode TOrvikBaseDevice::Trigger()
 {
-    return OrvikTrigger(link_);
+    const StatusCode status = ReopenLostLine();
+    return status != kStatusOk ? status : OrvikTrigger(link_);
 }
 
 StatusCode TOrvikBaseDevice::GetColor(ColorDataType space, ColorValue* color)
 {
-    return OrvikGetColor(link_, moduleName_, mode_, beep_ != 0, space, color);
+    if (LineLost()) return kStatusInstrumentNotFound;
+    return LostOr(OrvikGetColor(link_, moduleName_, mode_, beep_ != 0, space, color));
 }
 
 StatusCode TOrvikBaseDevice::GetSpectrum(Spectrum* spectrum)
 {
-    return OrvikGetSpectrum(link_, beep_ != 0, 1024, spectrum);
+    if (LineLost()) return kStatusInstrumentNotFound;
+    return LostOr(OrvikGetSpectrum(link_, beep_ != 0, 1024, spectrum));
 }
 
 StatusCode TOrvikBaseDevice::Identify(SerialPort* record, DeviceProgressCallback progress, void* user,

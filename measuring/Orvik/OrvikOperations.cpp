@@ -220,8 +220,14 @@ StatusCode OrvikGetKeyState(OrvikLink& link, int32_t* outFlag)
     OrvikLinkTimeoutScope timeout(link, kKeyStateTimeoutMs);
     char answer[1024];
     int32_t state = 0;
-    if (link.Send("; 208 36\r\n") == kStatusOk && link.ReadAnswer(answer, sizeof answer, 209) == kStatusOk)
-        state = OrvikParseTableState(answer);
+    StatusCode status = link.Send("; 208 36\r\n");
+    if (status == kStatusOk) status = link.ReadAnswer(answer, sizeof answer, 209);
+    // A table that went away ends the wait for its key.
+    if (status == kStatusInstrumentNotFound) {
+        if (outFlag != nullptr) *outFlag = 0;
+        return status;
+    }
+    if (status == kStatusOk) state = OrvikParseTableState(answer);
     // The lines the table sends after a key press are read over, as many as
     // one answer may take.
     for (int i = 0; state > 0 && i < 21; ++i)

@@ -58,5 +58,7 @@ StatusCode OrvikGetColor(OrvikLink& link, const char* module, int32_t mode, bool
 StatusCode OrvikGetSpectrum(OrvikLink& link, bool beep, int32_t answerSize, Spectrum* spectrum);
 // The conditions text from the status query; codes not read count as unknown.
 StatusCode OrvikConditionsText(OrvikLink& link, int32_t mode, char* buffer, size_t size);
+// The table's key state (0 also when the query went unanswered); 20304 when
+// the table went away.
 StatusCode OrvikGetKeyState(OrvikLink& link, int32_t* outFlag);
 StatusCode OrvikMoveHead(OrvikLink& link, OrvikHeadPosition position);

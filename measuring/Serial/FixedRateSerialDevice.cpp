@@ -35,7 +35,9 @@ StatusCode TFixedRateSerialDevice::Close()
 
 bool TFixedRateSerialDevice::IsEventPending()
 {
-    return port_ != nullptr && PortPeek(port_);
+    if (port_ == nullptr) return false;
+    if (ReopenLostLine() != kStatusOk) return true;
+    return PortPeek(port_) || LineLost();
 }
 
 StatusCode TFixedRateSerialDevice::ReadReply(char* buffer, int32_t size)
@@ -49,6 +51,7 @@ StatusCode TFixedRateSerialDevice::ReadAvailable(uint8_t* buffer, int32_t size, 
     if (outCount != nullptr) *outCount = 0;
     if (port_ == nullptr) return kStatusDeviceNotFound;
     if (buffer == nullptr || size < 0) return kStatusIllegalArgument;
+    if (LineLost()) return kStatusInstrumentNotFound;
     MeasureClockSleep(kReplyPauseMs);
     int32_t count = 0;
     while (count < size) {

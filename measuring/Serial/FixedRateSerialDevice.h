@@ -12,13 +12,14 @@ public:
     // device's rate; the first error.
     StatusCode Open(int32_t mode, int32_t value) override;
     StatusCode Close() override;
-    // A byte is waiting.
+    // A byte is waiting, or the line went away (the read then says so).
     bool IsEventPending() override;
     // After a pause of 300 ms, the bytes that arrived, up to size (not
     // terminated; see ReadAvailable).
     StatusCode ReadReply(char* buffer, int32_t size) override;
     // The same with the number of bytes read: the port running dry is
-    // success, other read errors are returned.
+    // success, other read errors are returned (20304 for a line that went
+    // away, without the pause).
     virtual StatusCode ReadAvailable(uint8_t* buffer, int32_t size, int32_t* outCount);
 
 protected:

@@ -58,6 +58,33 @@ SerialPort* TSerialDevice::GetPort()
     return port_;
 }
 
+StatusCode TSerialDevice::LostOr(StatusCode status) const
+{
+    return status != kStatusOk && LineLost() ? StatusCode{kStatusInstrumentNotFound} : status;
+}
+
+StatusCode TSerialDevice::ReopenLostLine()
+{
+    if (!LineLost()) return kStatusOk;
+    // The driver's Open polls and drains as well: those see the loss.
+    if (reopening_) return kStatusInstrumentNotFound;
+    reopening_ = true;
+    const int32_t mode = mode_;
+    const int16_t value = value_;
+    PortClose(port_);
+    const StatusCode status = Open(mode, value);
+    reopening_ = false;
+    if (status == kStatusOk && !LineLost()) return kStatusOk;
+    // Still away, or it went again during the open: lost until a later try,
+    // which opens as the run's open did (a failed open may mark the device
+    // unopened).
+    mode_ = mode;
+    value_ = value;
+    PortClose(port_);
+    if (port_ != nullptr) port_->lineLost = true;
+    return kStatusInstrumentNotFound;
+}
+
 StatusCode TSerialDevice::OpenPort(SerialPort* record, int16_t port, DeviceProgressCallback progress, void* user,
                                    float fromFraction, float toFraction)
 {

@@ -3,6 +3,13 @@
 // asking the driver at each combination to identify itself. The combination
 // that answered is kept library-wide, so that the next open goes straight to
 // it.
+//
+// An instrument whose line went away (unplugged) is said as the Lumivis
+// hand-helds say theirs: a poll reports the loss as news, the read that
+// follows answers 20304, and the window stops its run (or a run without a
+// user ends). A poll or trigger after that (the user's Start) opens the line
+// again through the driver's own Open, so that an instrument plugged in
+// again goes on where the run waited.
 #pragma once
 #include "measuring/KeloMeasuring.h"
 #include "measuring/Serial/SerialPort.h"
@@ -51,5 +58,18 @@ public:
                                 float toFraction);
 
 protected:
+    // The line of the instrument went away and was not opened again.
+    bool LineLost() const { return PortLineLost(port_); }
+    // A failed status as 20304 when the line went away: an exchange that
+    // failed because the instrument is gone says so.
+    StatusCode LostOr(StatusCode status) const;
+    // Before a poll or a trigger: a line that went away is closed and the
+    // driver's Open (mode and value of the last open) runs again; 20304,
+    // and the line still lost, while the instrument is away.
+    StatusCode ReopenLostLine();
+
     SerialPort* port_ = nullptr;
+
+private:
+    bool reopening_ = false;
 };

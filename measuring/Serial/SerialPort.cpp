@@ -51,16 +51,26 @@ void Trace(SerialPort* port, const char* direction, const uint8_t* bytes, int32_
     std::fputs("\"\n", port->traceStream);
 }
 
+// Errors of a terminal whose far end went away. The port is never the
+// controlling terminal (O_NOCTTY), so EIO is no job-control refusal.
+bool IsLineGone(int error)
+{
+    return error == EIO || error == ENXIO || error == ENODEV;
+}
+
 // Reads up to count bytes without blocking: the count, 0 when nothing is
-// waiting (an end of file or EIO of an unplugged line counts as nothing), -1
-// on a read error.
-ssize_t ReadWaiting(int handle, void* buffer, size_t count)
+// waiting, -1 on a read error; `gone` tells that the line went away.
+ssize_t ReadWaiting(int handle, void* buffer, size_t count, bool* gone)
 {
     for (;;) {
         const ssize_t n = ::read(handle, buffer, count);
         if (n >= 0) return n;
         if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EIO) return 0;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        if (IsLineGone(errno)) {
+            *gone = true;
+            return 0;
+        }
         return -1;
     }
 }
@@ -96,6 +106,8 @@ StatusCode PortOpen(SerialPort* port, int16_t portNumber, int32_t baud, bool xon
         ::ioctl(handle, TIOCNXCL);
         ::close(handle);
         port->handle = -1;
+    } else {
+        port->lineLost = false;
     }
     return status;
 }
@@ -133,9 +145,15 @@ void PortClose(SerialPort* port)
     port->handle = -1;
 }
 
+bool PortLineLost(const SerialPort* port)
+{
+    return port != nullptr && port->lineLost;
+}
+
 StatusCode PortWrite(SerialPort* port, int32_t count, int32_t* outWritten, const void* bytes)
 {
     if (outWritten != nullptr) *outWritten = 0;
+    if (PortLineLost(port)) return kStatusInstrumentNotFound;
     if (port == nullptr || port->handle < 0 || count < 0 || (bytes == nullptr && count > 0))
         return kStatusIllegalArgument;
     MeasureClockSleep(kSerialWritePauseMs);
@@ -150,6 +168,11 @@ StatusCode PortWrite(SerialPort* port, int32_t count, int32_t* outWritten, const
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && IsLineGone(errno)) {
+            port->lineLost = true;
+            status = kStatusInstrumentNotFound;
+            break;
+        }
         if ((n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) && MeasureClockNow() <= deadline) {
             pollfd wait{port->handle, POLLOUT, 0};
             ::poll(&wait, 1, 10);
@@ -172,11 +195,17 @@ StatusCode PortWriteText(SerialPort* port, const char* text)
 StatusCode PortRead(SerialPort* port, int32_t count, int32_t* outRead, void* buffer)
 {
     if (outRead != nullptr) *outRead = 0;
+    if (PortLineLost(port)) return kStatusInstrumentNotFound;
     if (port == nullptr || port->handle < 0 || count < 0 || (buffer == nullptr && count > 0))
         return kStatusIllegalArgument;
     if (count == 0) return kStatusOk;
-    const ssize_t n = ReadWaiting(port->handle, buffer, static_cast<size_t>(count));
+    bool gone = false;
+    const ssize_t n = ReadWaiting(port->handle, buffer, static_cast<size_t>(count), &gone);
     if (n < 0) return kStatusSerialError;
+    if (gone) {
+        port->lineLost = true;
+        return kStatusInstrumentNotFound;
+    }
     Trace(port, "R", static_cast<const uint8_t*>(buffer), static_cast<int32_t>(n));
     if (outRead != nullptr) *outRead = static_cast<int32_t>(n);
     return kStatusOk;
@@ -190,17 +219,23 @@ StatusCode PortReadByte(SerialPort* port, uint8_t* outByte)
         port->peekValid = false;
         return kStatusOk;
     }
+    if (PortLineLost(port)) return kStatusInstrumentNotFound;
     if (port->handle < 0) return kStatusSerialError;
     int32_t n = 0;
     StatusCode status = PortRead(port, 1, &n, outByte);
     if (status == kStatusOk && n == 0) {
         // Nothing waiting: give the line a millisecond before answering, so
-        // that polling loops do not spin. A hung-up line answers poll at once;
-        // it still gets its millisecond.
+        // that polling loops do not spin.
         pollfd wait{port->handle, POLLIN, 0};
         const int ready = ::poll(&wait, 1, 1);
         if (ready > 0 && (wait.revents & POLLIN) != 0) status = PortRead(port, 1, &n, outByte);
         else if (ready > 0) SysSleep(1);
+        // A hung-up terminal answers poll at once, readable but empty: its
+        // far end went away.
+        if (status == kStatusOk && n == 0 && ready > 0 && (wait.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            port->lineLost = true;
+            status = kStatusInstrumentNotFound;
+        }
     }
     if (status != kStatusOk) return status;
     return n == 1 ? kStatusOk : kStatusUnexpectedEof;

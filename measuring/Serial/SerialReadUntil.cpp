@@ -1,7 +1,8 @@
 // PortReadUntil: polls the port byte by byte until the collector has the
-// whole reply, the time-out since the last byte has run out, or a callback
-// ends the wait. Time spent inside the progress callback (which pumps the
-// host's window messages) does not count against the time-out.
+// whole reply, the time-out since the last byte has run out, the line has
+// gone away, or a callback ends the wait. Time spent inside the progress
+// callback (which pumps the host's window messages) does not count against
+// the time-out.
 #include "measuring/Serial/SerialPort.h"
 
 #include "measuring/Clock/MeasuringClock.h"
@@ -49,6 +50,11 @@ StatusCode PortReadUntil(SerialPort* port, uint32_t timeoutMs, const char* termi
             deadline = MeasureClockNow() + timeoutMs;
             status = collector.Take(byte);
             continue;
+        }
+        // Nothing more can come over a line that went away.
+        if (read == kStatusInstrumentNotFound) {
+            status = read;
+            break;
         }
         // No byte yet, or a read error: both only wait for the deadline.
         if (now > deadline) {

@@ -115,13 +115,15 @@ StatusCode TQP4Device::ReadSettings(int32_t values[kQP4SettingCount], std::strin
 bool TQP4Device::IsEventPending()
 {
     if (port_ == nullptr) return false;
+    // A line that went away is news: the read-out then says so.
+    if (ReopenLostLine() != kStatusOk) return true;
     if (!triggered_) {
         WaitPrompt(port_);
-        if (WaitReady() != kStatusOk || SendCommand("T\r") != kStatusOk) return false;
+        if (WaitReady() != kStatusOk || SendCommand("T\r") != kStatusOk) return LineLost();
         triggered_ = true;
     }
     char line[kLineSize] = {};
-    if (!PortPeek(port_) || ReadReply(line, kLineSize) != kStatusOk) return false;
+    if (!PortPeek(port_) || ReadReply(line, kLineSize) != kStatusOk) return LineLost();
     switch (QP4ParseTrigger(line)) {
     case QP4TriggerAnswer::kTaken: return true;
     case QP4TriggerAnswer::kFailed:
@@ -150,7 +152,8 @@ StatusCode TQP4Device::ReadReply(char* buffer, int32_t size)
 
 StatusCode TQP4Device::Trigger()
 {
-    const StatusCode status = SendCommand("T\r");
+    StatusCode status = ReopenLostLine();
+    if (status == kStatusOk) status = SendCommand("T\r");
     if (status == kStatusOk) triggered_ = true;
     return status;
 }
@@ -165,7 +168,7 @@ StatusCode TQP4Device::GetSpectrum(Spectrum* spectrum)
         char text[kLineSize] = {};
         const int32_t count = QP4SpectralLineCount(line);
         if (ReadReply(text, kLineSize) != kStatusOk || !QP4ParseSpectralLine(text, count, raw + filled))
-            return kStatusMeasureTransmission;
+            return LostOr(kStatusMeasureTransmission);
         filled += count;
     }
     std::memcpy(rawSpectrum_, raw, sizeof raw);

@@ -55,11 +55,14 @@ StatusCode TXRiteDTPDevice::Close()
 
 bool TXRiteDTPDevice::IsEventPending()
 {
-    if (!HasOpenPort(port_) || !PortPeek(port_)) return false;
+    if (port_ == nullptr) return false;
+    // A line that went away is news: the read-out then says so.
+    if (ReopenLostLine() != kStatusOk) return true;
+    if (!HasOpenPort(port_) || !PortPeek(port_)) return LineLost();
     if (ReadReply(text_.data(), kTextSize + 1) != kStatusOk) {
         // A broken answer is not kept as a result.
         text_[0] = '\0';
-        return false;
+        return LineLost();
     }
     return IsDataReply();
 }
@@ -164,7 +167,7 @@ bool TXRiteDTP22Device::IsDataReply()
 
 StatusCode TXRiteDTP22Device::CheckReadOut()
 {
-    if (!HasOpenPort(port_)) return kStatusCommunication;
+    if (!HasOpenPort(port_) || LineLost()) return LostOr(kStatusCommunication);
     // Only a status message of the instrument means a measurement to ask for.
     if (std::strchr(text_.data(), '<') == nullptr) return kStatusCancelled;
     return kStatusOk;
@@ -222,7 +225,7 @@ StatusCode TXRiteDTP500Device::Open(int32_t mode, int32_t value)
 StatusCode TXRiteDTP500Device::GetColor(ColorDataType space, ColorValue* color)
 {
     if (color == nullptr) return kStatusIllegalArgument;
-    if (!HasOpenPort(port_)) return kStatusCommunication;
+    if (!HasOpenPort(port_) || LineLost()) return LostOr(kStatusCommunication);
     double lab[3] = {};
     StatusCode status = XRiteRead500Lab(text_.data(), lab);
     if (status == kStatusOk) status = XRiteStoreColor(kColorLab, lab, space, color);
@@ -233,6 +236,6 @@ StatusCode TXRiteDTP500Device::GetColor(ColorDataType space, ColorValue* color)
 StatusCode TXRiteDTP500Device::GetSpectrum(Spectrum* spectrum)
 {
     if (spectrum == nullptr) return kStatusIllegalArgument;
-    if (!HasOpenPort(port_)) return kStatusCommunication;
+    if (!HasOpenPort(port_) || LineLost()) return LostOr(kStatusCommunication);
     return XRiteRead500Spectrum(text_.data(), spectrum);
 }

@@ -193,7 +193,9 @@ StatusCode TXRiteDevice::Close()
 bool TXRiteDevice::IsEventPending()
 {
     if (usb_ != nullptr) return usb_->HasData();
-    return PortPeek(port_);
+    if (port_ == nullptr) return false;
+    if (ReopenLostLine() != kStatusOk) return true;
+    return PortPeek(port_) || LineLost();
 }
 
 StatusCode TXRiteDevice::Flush()
@@ -224,7 +226,9 @@ StatusCode TXRiteDevice::ReadUntil(char* buffer, const char* terminator, int32_t
 
 StatusCode TXRiteDevice::Trigger()
 {
-    return Is(moduleName_, kXRiteDTP92) ? SendCommand("00201RM\r") : StatusCode{kStatusNotDefined};
+    if (!Is(moduleName_, kXRiteDTP92)) return kStatusNotDefined;
+    const StatusCode reopened = ReopenLostLine();
+    return reopened != kStatusOk ? reopened : SendCommand("00201RM\r");
 }
 
 StatusCode TXRiteDevice::Calibrate()

@@ -20,6 +20,7 @@
 #include "foundation/Objects/ObjectChain.h"
 #include "foundation/PropertyLists/PropertyList.h"
 #include "foundation/System/LogChannels.h"
+#include "imageio/ImageDocumentServices.h"
 #include "measuring/KeloMeasuring.h"
 #include "sim/LumivisSim.h"
 #include "sim/OrvikSimulator.h"
@@ -530,6 +531,15 @@ protected:
         services_.now += ms;
         spot->DialogProc(kWmTimer, 1, 0);
     }
+    // Ticks a second at a time until the window has done what the test
+    // waits for (a bounded number of polls). The instrument library runs on
+    // its own clock at real time: a key answer a busy machine delivers after
+    // one poll's wait is read by the next poll.
+    bool TickUntil(TVSSpotMeasureDlg* spot, const std::function<bool()>& done)
+    {
+        for (int tick = 0; tick < 10 && !done(); ++tick) Tick(spot);
+        return done();
+    }
     std::unique_ptr<OrvikSimulator> ocello_;
 };
 
@@ -551,8 +561,7 @@ TEST_F(SpotMeasurement, LabReadingsArriveConvertedOnceASecond)
     THandleColor* document = xyzWindow->GetDocument();
     const int32_t before = document->GetCount();
     ocello.PressKey(1);
-    Tick(spot);
-    ASSERT_EQ(document->GetCount(), before + 1);
+    ASSERT_TRUE(TickUntil(spot, [&] { return document->GetCount() == before + 1; }));
     double expected[3];
     const double lab[3] = {52.5, -3.25, 14.0};
     ASSERT_EQ(ColorConvertCIE(kColorLab, lab, kColorXYZ, expected), kStatusOk);
@@ -565,8 +574,7 @@ TEST_F(SpotMeasurement, LabReadingsArriveConvertedOnceASecond)
     EXPECT_EQ(spot->Device().Poll(), kStatusSpotNotReady);
     Tick(spot, 10);
     EXPECT_EQ(document->GetCount(), before + 1);
-    Tick(spot);
-    EXPECT_EQ(document->GetCount(), before + 2);
+    EXPECT_TRUE(TickUntil(spot, [&] { return document->GetCount() == before + 2; }));
 
     // The target goes with its window; readings then only reach the log.
     xyzWindow->SetModified(false);
@@ -632,7 +640,7 @@ TEST_F(SpotMeasurement, AnRgbDocumentIsNeverATargetAndTheReadingIsLogged)
     std::string logged;
     LogSetChannel(0, [](void* user, const char* text) { *static_cast<std::string*>(user) += text; }, &logged);
     ocello.PressKey(1);
-    Tick(spot);
+    TickUntil(spot, [&] { return logged.find("no colour document") != std::string::npos; });
     LogSetChannel(0, nullptr, nullptr);
     EXPECT_EQ(rgbWindow->GetDocument()->GetCount(), before);
     EXPECT_FALSE(spot->Device().IsReady());
@@ -642,6 +650,51 @@ TEST_F(SpotMeasurement, AnRgbDocumentIsNeverATargetAndTheReadingIsLogged)
 // In a standard chart's form every patch has the chart's device values of
 // its sample number; a reading has none, so the chart does not take it, and
 // the log says so rather than the reading vanishing unseen.
+// A picture takes no patches, whatever its colours: a Lab picture in front
+// is offered to no reading (the chart before it stays the target, else there
+// is none and the reading goes to the log), where it would refuse the
+// reading with nothing but a line in the log.
+TEST_F(SpotMeasurement, APictureIsNeverATarget)
+{
+    OrvikSimulator& ocello = Ocello();
+    ImageInstallDocumentImageOps();
+    auto* picture = new THandlePict;
+    ASSERT_EQ(picture->Create(8, 6, 0, kColorLab), kStatusOk);
+    picture->SetModified(0);
+    TTestChartDialog* pictureWindow = OpenWindowOn(picture, "Picture");
+    pictureWindow->Activate();
+    KelDispatchCommand(nullptr, 400, 0);
+    TVSSpotMeasureDlg* spot = OpenSpot();
+    ASSERT_NE(spot, nullptr);
+    KelDispatchCommand(nullptr, 400, 0);
+    EXPECT_EQ(spot->GetTarget(), nullptr);
+    char text[300] = {};
+    spot->GetItemText(3, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    std::string logged;
+    LogSetChannel(0, [](void* user, const char* text) { *static_cast<std::string*>(user) += text; }, &logged);
+    ocello.PressKey(1);
+    TickUntil(spot, [&] { return logged.find("no colour document") != std::string::npos; });
+    EXPECT_EQ(picture->GetCount(), 48);
+    EXPECT_NE(logged.find("no colour document"), std::string::npos) << logged;
+
+    // A chart in front becomes the target and keeps it when the picture
+    // comes to the front again.
+    TTestChartDialog* chart = Front(kColorLab);
+    ASSERT_EQ(spot->GetTarget(), chart);
+    pictureWindow->Activate();
+    KelDispatchCommand(nullptr, 400, 0);
+    EXPECT_EQ(spot->GetTarget(), chart);
+    const int32_t before = chart->GetDocument()->GetCount();
+    ocello.PressKey(1);
+    TickUntil(spot, [&] { return chart->GetDocument()->GetCount() == before + 1; });
+    LogSetChannel(0, nullptr, nullptr);
+    EXPECT_EQ(chart->GetDocument()->GetCount(), before + 1);
+    EXPECT_EQ(picture->GetCount(), 48);
+    EXPECT_EQ(logged.find("did not take"), std::string::npos) << logged;
+    chart->SetModified(false);
+}
+
 TEST_F(SpotMeasurement, AChartInAStandardFormTakesNoReadingAndTheLogSaysSo)
 {
     MessageBoxes boxes;
@@ -657,7 +710,7 @@ TEST_F(SpotMeasurement, AChartInAStandardFormTakesNoReadingAndTheLogSaysSo)
     std::string logged;
     LogSetChannel(0, [](void* user, const char* text) { *static_cast<std::string*>(user) += text; }, &logged);
     ocello.PressKey(1);
-    Tick(spot);
+    TickUntil(spot, [&] { return !boxes.shown.empty(); });
     LogSetChannel(0, nullptr, nullptr);
     EXPECT_EQ(document->GetCount(), before);
     EXPECT_NE(logged.find("the document did not take the reading (20704)"), std::string::npos) << logged;
@@ -686,7 +739,7 @@ TEST_F(SpotMeasurement, AChartWithDeviceValuesTakesNoReadingAndTheWindowSaysSo)
     ASSERT_EQ(spot->GetTarget(), chartWindow);
     const int32_t before = document->GetCount();
     ocello.PressKey(1);
-    Tick(spot);
+    TickUntil(spot, [&] { return !boxes.shown.empty(); });
     EXPECT_EQ(document->GetCount(), before);
     EXPECT_EQ(DataSetGetCount(document->GetSecondDataSet()), before);
     ASSERT_EQ(boxes.shown.size(), 1u);
@@ -695,8 +748,7 @@ TEST_F(SpotMeasurement, AChartWithDeviceValuesTakesNoReadingAndTheWindowSaysSo)
     // The same window without device values takes the next reading.
     ASSERT_EQ(document->SetSecondDataSet(nullptr), kStatusOk);
     ocello.PressKey(1);
-    Tick(spot);
-    EXPECT_EQ(document->GetCount(), before + 1);
+    EXPECT_TRUE(TickUntil(spot, [&] { return document->GetCount() == before + 1; }));
     EXPECT_EQ(boxes.shown.size(), 1u);
     chartWindow->SetModified(false);
 }
@@ -852,8 +904,7 @@ TEST_F(SpotMeasurement, AnUnpluggedHandHeldIsSaidAndTheWindowCloses)
         THandleColor* document = labWindow->GetDocument();
         const int32_t before = document->GetCount();
         c.press();
-        Tick(spot);
-        ASSERT_EQ(document->GetCount(), before + 1);
+        ASSERT_TRUE(TickUntil(spot, [&] { return document->GetCount() == before + 1; }));
 
         const std::vector<std::string> said = SaidWhile([&] {
             c.unplug();

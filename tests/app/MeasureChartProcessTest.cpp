@@ -10,6 +10,7 @@
 #include "sim/OrvikSimulator.h"
 #include "sim/PtySimulator.h"
 #include "sim/QP4Simulator.h"
+#include "sim/TechkonSimulator.h"
 #include "sim/XRiteSimulator.h"
 #include "support/ArgyllSpec2cie.h"
 
@@ -106,11 +107,21 @@ std::string MeasureChartText(const std::string& fields, const std::vector<std::s
 }
 
 
-// Measure... run on the chart with a VIPDENS 2000 on COM2 whose readings,
-// as the user takes them on the instrument, are the Lab given, each sent
-// once the driver has read the one before.
-ProgramRun MeasureWithVipdens(MeasuringProgramFolder& program, PtySimulator& sim, const std::string& chart,
-                              const std::vector<cmsCIELab>& labs)
+// Measure... run on the chart with the instrument of the module on COM2,
+// whose readings, taken on the instrument, are sent one at a time, each once
+// the driver has read the one before (a reply that unplugs the line is an
+// instrument going away).
+ProgramRun MeasureWithPacedReadings(MeasuringProgramFolder& program, PtySimulator& sim, const std::string& chart,
+                                    const std::vector<SimReply>& readings, speed_t speed, const char* module)
+{
+    sim.SendPaced(readings, speed, 400);
+    program.MapPort(2, sim.SlavePath());
+    program.ChooseDevice(module, 0, 2);
+    return program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+}
+
+// The lines a VIPDENS 2000 sends for readings of the Lab given.
+std::vector<SimReply> VipdensReadings(const std::vector<cmsCIELab>& labs)
 {
     std::vector<SimReply> readings;
     for (const cmsCIELab& lab : labs) {
@@ -118,10 +129,23 @@ ProgramRun MeasureWithVipdens(MeasuringProgramFolder& program, PtySimulator& sim
         std::snprintf(line, sizeof line, "L %.4f a %.4f b %.4f\r\n", lab.L, lab.a, lab.b);
         readings.push_back(SimReply{line});
     }
-    sim.SendPaced(readings, B19200, 400);
-    program.MapPort(2, sim.SlavePath());
-    program.ChooseDevice("DeviceVD2000", 0, 2);
-    return program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+    return readings;
+}
+
+// Measure... run on the chart with a VIPDENS 2000 on COM2 whose readings,
+// as the user takes them on the instrument, are the Lab given.
+ProgramRun MeasureWithVipdens(MeasuringProgramFolder& program, PtySimulator& sim, const std::string& chart,
+                              const std::vector<cmsCIELab>& labs)
+{
+    return MeasureWithPacedReadings(program, sim, chart, VipdensReadings(labs), B19200, "DeviceVD2000");
+}
+
+// A reply that unplugs the line: the instrument goes away.
+SimReply Unplugged()
+{
+    SimReply gone;
+    gone.unplugAfter = 0;
+    return gone;
 }
 
 // A VIPDENS 2000 reads a ColorChecker row as the user measures it patch by
@@ -183,10 +207,38 @@ TEST(MeasureChartProcess, AChartsDeviceValuesStayBesideTheNewReadings)
     ExpectDeviceRows(measured.get(), {"CMY_C", "CMY_M", "CMY_Y"}, cmy);
 }
 
+// The text of a serial DTP92's reading of the XYZ, and the Lab the chart
+// holds for it (D50, from the instrument's XYZ scaled to D50).
+std::string Dtp92Reading(const double xyz[3], cmsCIELab* lab)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "X %.2f Y %.2f Z %.2f", xyz[0], xyz[1], xyz[2]);
+    const cmsCIEXYZ d50 = {xyz[0] * 0.9642 / 100, xyz[1] / 100, xyz[2] * 0.8249 / 100};
+    cmsXYZ2Lab(cmsD50_XYZ(), lab, &d50);
+    return text;
+}
+
+// A serial DTP92 on the line whose first reading is taken on the instrument
+// (which starts the monitor dialog's run) and every later one answers a
+// trigger ("00201RM"), from the table of reading texts in turn; the program
+// chooses it on COM3 in mode 1.
+std::unique_ptr<XRiteSimulator> Dtp92OnCom3(MeasuringProgramFolder& program, PtySimulator& sim,
+                                            const std::vector<std::string>& table)
+{
+    XRiteSimConfig config;
+    config.model = "DTP92";
+    config.xyzTable.assign(table.begin() + 1, table.end());
+    auto dtp92 = std::make_unique<XRiteSimulator>(sim, config);
+    sim.SendPaced({SimReply{table[0] + " <00>"}}, B9600, 1500);
+    program.MapPort(3, sim.SlavePath());
+    program.ChooseDevice("DeviceDTP92", 1, 3);
+    return dtp92;
+}
+
 // The serial DTP92 in the monitor dialog: its first reading is taken on the
 // instrument, which starts the run; every later patch is shown and then
-// triggered ("00201RM"), each answered from a table of XYZ readings. The
-// chart holds their Lab (D50, from the instrument's XYZ scaled to D50).
+// triggered, each answered from a table of XYZ readings. The chart holds
+// their Lab.
 TEST(MeasureChartProcess, ADtp92MeasuresADisplayInTheMonitorDialog)
 {
     MeasuringProgramFolder program;
@@ -198,28 +250,18 @@ TEST(MeasureChartProcess, ADtp92MeasuresADisplayInTheMonitorDialog)
     std::vector<std::string> table;
     std::vector<cmsCIELab> expected;
     for (const auto& xyz : readings) {
-        char text[64];
-        std::snprintf(text, sizeof text, "X %.2f Y %.2f Z %.2f", xyz[0], xyz[1], xyz[2]);
-        table.emplace_back(text);
-        const cmsCIEXYZ d50 = {xyz[0] * 0.9642 / 100, xyz[1] / 100, xyz[2] * 0.8249 / 100};
         cmsCIELab lab;
-        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &d50);
+        table.push_back(Dtp92Reading(xyz, &lab));
         expected.push_back(lab);
     }
     PtySimulator sim;
     ASSERT_TRUE(sim.Ready());
-    XRiteSimConfig config;
-    config.model = "DTP92";
-    config.xyzTable.assign(table.begin() + 1, table.end());
-    XRiteSimulator dtp92(sim, config);
-    sim.SendPaced({SimReply{table[0] + " <00>"}}, B9600, 1500);
-    program.MapPort(3, sim.SlavePath());
-    program.ChooseDevice("DeviceDTP92", 1, 3);
+    const std::unique_ptr<XRiteSimulator> dtp92 = Dtp92OnCom3(program, sim, table);
 
     const ProgramRun run = program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError;
-    const std::string commands = dtp92.Commands();
+    const std::string commands = dtp92->Commands();
     size_t triggers = 0;
     for (size_t at = commands.find("00201RM"); at != std::string::npos; at = commands.find("00201RM", at + 1))
         ++triggers;
@@ -236,6 +278,91 @@ TEST(MeasureChartProcess, ADtp92MeasuresADisplayInTheMonitorDialog)
     // value cannot hold: the chart keeps them as single quotes.
     EXPECT_EQ(MeasureProperty(measured.get(), "MEASUREMENT_SOURCE"),
               "'Illumination=Emission\tObserverAngle=2\xC2\xB0\tFilter=None'");
+}
+
+// ---- serial instruments that go away mid-run --------------------------------
+
+// A chart of `count` Lab patches, all mid grey before measuring.
+std::string GreyChart(int count)
+{
+    return MeasureChartText("LAB_L LAB_A LAB_B", std::vector<std::string>(size_t(count), "50 0 0"));
+}
+
+// The run of an instrument unplugged mid-run ended (the run of a test that
+// would otherwise wait for good is cut after three minutes) and said the
+// instrument was not found (20304); the chart holds the readings taken
+// before, and it names no instrument: it is no finished measurement.
+void ExpectEndedLost(const ProgramRun& run, const MeasuringProgramFolder& program, const std::vector<cmsCIELab>& taken,
+                     int patches, const char* instrument)
+{
+    EXPECT_NE(run.standardError.find("measure: 20304"), std::string::npos) << run.standardError;
+    MeasureIt8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    ASSERT_TRUE(measured) << run.standardError;
+    ASSERT_EQ(cmsIT8GetPropertyDbl(measured.get(), "NUMBER_OF_SETS"), patches);
+    for (int row = 0; row < static_cast<int>(taken.size()); ++row) {
+        EXPECT_NEAR(MeasureValue(measured.get(), row, "LAB_L"), taken[size_t(row)].L, kMeasureWritten) << row;
+        EXPECT_NEAR(MeasureValue(measured.get(), row, "LAB_A"), taken[size_t(row)].a, kMeasureWritten) << row;
+        EXPECT_NEAR(MeasureValue(measured.get(), row, "LAB_B"), taken[size_t(row)].b, kMeasureWritten) << row;
+    }
+    EXPECT_NE(MeasureProperty(measured.get(), "INSTRUMENTATION"), instrument);
+}
+
+// A VIPDENS 2000 unplugged after the fifth of eight readings taken on it.
+TEST(MeasureChartProcess, AVipdensUnpluggedMidRunEndsTheRun)
+{
+    MeasuringProgramFolder program;
+    ASSERT_TRUE(program.Ready());
+    const std::string chart = program.Write("grey.txt", GreyChart(8));
+    std::vector<cmsCIELab> taken;
+    for (int i = 0; i < 5; ++i) taken.push_back({20.0 + 10 * i, 1.5 * i, -2.0 * i});
+    PtySimulator sim;
+    ASSERT_TRUE(sim.Ready());
+    std::vector<SimReply> readings = VipdensReadings(taken);
+    readings.push_back(Unplugged());
+    const ProgramRun run = MeasureWithPacedReadings(program, sim, chart, readings, B19200, "DeviceVD2000");
+    ExpectEndedLost(run, program, taken, 8, "VIPDENS 2000");
+}
+
+// A Techkon SP 820 unplugged after the fourth of eight readings taken on it
+// (each frame Lab 50/10/20).
+TEST(MeasureChartProcess, ATechkonUnpluggedMidRunEndsTheRun)
+{
+    MeasuringProgramFolder program;
+    ASSERT_TRUE(program.Ready());
+    const std::string chart = program.Write("grey.txt", GreyChart(8));
+    PtySimulator sim;
+    ASSERT_TRUE(sim.Ready());
+    TechkonSimulator sp820(sim);
+    std::vector<SimReply> readings(4, SimReply{TechkonFrameBytes({})});
+    readings.push_back(Unplugged());
+    const ProgramRun run = MeasureWithPacedReadings(program, sim, chart, readings, B4800, "DeviceSP820");
+    ExpectEndedLost(run, program, std::vector<cmsCIELab>(4, cmsCIELab{50, 10, 20}), 8, "SP 810/820");
+}
+
+// The serial DTP92 in the monitor dialog unplugged at its fifth trigger:
+// the first reading taken on the instrument and four triggered ones are in.
+TEST(MeasureChartProcess, ADtp92UnpluggedMidRunEndsTheRun)
+{
+    MeasuringProgramFolder program;
+    ASSERT_TRUE(program.Ready());
+    std::vector<std::string> rows, table;
+    std::vector<cmsCIELab> taken;
+    for (int i = 0; i < 8; ++i) {
+        const int level = 255 - 30 * i;
+        rows.push_back(std::to_string(level) + " " + std::to_string(level) + " " + std::to_string(level));
+        const double y = 90.0 - 10 * i;
+        const double xyz[3] = {0.95 * y, y, 1.09 * y};
+        cmsCIELab lab;
+        table.push_back(Dtp92Reading(xyz, &lab));
+        if (i < 5) taken.push_back(lab);
+    }
+    const std::string chart = program.Write("display.txt", MeasureChartText("RGB_R RGB_G RGB_B", rows));
+    PtySimulator sim;
+    ASSERT_TRUE(sim.Ready());
+    const std::unique_ptr<XRiteSimulator> dtp92 = Dtp92OnCom3(program, sim, table);
+    sim.UnplugAt("00201RM", 5);
+    const ProgramRun run = program.RunScript("open " + MeasureQuoted(chart) + "\nmenucmd \"Measure\"\nquit\n");
+    ExpectEndedLost(run, program, taken, 8, "X-Rite Monitor Optimizer Serial");
 }
 
 // The simulated Lumivis display colorimeter's file: the head lines, then one

@@ -165,50 +165,62 @@ TEST(OrvikChartProcess, AnOcelloReadsAColorCheckerRowAsSpectra)
 }
 
 // A Traverso table over the ColorChecker sheet (its published XYZ as Lab at
-// table places, rows of six, slightly turned): the run starts with Start,
-// the user teaches the three reference patches at their sights, and the head
-// then visits each patch at its mapped place. LittleCMS reads the Lab the
-// sheet holds.
+// table places, rows of six, slightly turned), on COM2 of the program: the
+// sheet lies as the program lays the chart out; the first and last patch of
+// the first row and the last patch are taught at their sights.
+struct TraversoOnTheChecker {
+    explicit TraversoOnTheChecker(MeasuringProgramFolder& program)
+    {
+        chart = program.Write("checker.ti2", CheckerText());
+        OrvikIt8Ptr checker(cmsIT8LoadFromFile(nullptr, chart.c_str()));
+        EXPECT_TRUE(checker);
+        if (!checker || cmsIT8GetPropertyDbl(checker.get(), "NUMBER_OF_SETS") != 24 || length <= 1) return;
+        for (int i = 0; i < 24; ++i) {
+            const int x = i % length, y = i / length;
+            OrvikSimPatch patch;
+            patch.x = 1200 + 88 * x - 2 * y;
+            patch.y = 1500 + 3 * x + 88 * y;
+            const cmsCIEXYZ xyz = {Field(checker.get(), i, "XYZ_X") / 100, Field(checker.get(), i, "XYZ_Y") / 100,
+                                   Field(checker.get(), i, "XYZ_Z") / 100};
+            cmsCIELab lab;
+            cmsXYZ2Lab(cmsD50_XYZ(), &lab, &xyz);
+            patch.lab[0] = lab.L, patch.lab[1] = lab.a, patch.lab[2] = lab.b;
+            sheet.push_back(patch);
+        }
+        OrvikSimConfig config;
+        config.name = "Traverso";
+        config.table = true;
+        config.observer = 0;
+        config.sheets = {sheet};
+        for (const size_t ref : {size_t(0), size_t(length - 1), size_t(23)})
+            config.sights.push_back({int32_t(sheet[ref].x), int32_t(sheet[ref].y)});
+        table = std::make_unique<OrvikSimulator>(sim, config);
+        program.MapPort(2, sim.SlavePath());
+        program.ChooseDevice("DeviceOrvikTraverso", 0, 2);
+    }
+    bool Ready() const { return table != nullptr && sim.Ready(); }
+
+    const int32_t length = DefaultRowLength(kColorXYZ, 24);
+    std::string chart;
+    std::vector<OrvikSimPatch> sheet;
+    PtySimulator sim;
+    std::unique_ptr<OrvikSimulator> table;
+};
+
+// The run starts with Start, the user teaches the three reference patches,
+// and the head then visits each patch at its mapped place. LittleCMS reads
+// the Lab the sheet holds.
 TEST(OrvikChartProcess, ATraversoMeasuresTheColorCheckerSheetTaughtAtThreeSights)
 {
     if (!std::ifstream(kOrvikColorChecker)) GTEST_SKIP() << "argyll-ref is not installed";
     MeasuringProgramFolder program;
     ASSERT_TRUE(program.Ready());
-    const std::string chart = program.Write("checker.ti2", CheckerText());
-    OrvikIt8Ptr checker(cmsIT8LoadFromFile(nullptr, chart.c_str()));
-    ASSERT_TRUE(checker);
-    ASSERT_EQ(cmsIT8GetPropertyDbl(checker.get(), "NUMBER_OF_SETS"), 24);
+    TraversoOnTheChecker traverso(program);
+    ASSERT_TRUE(traverso.Ready());
+    const std::vector<OrvikSimPatch>& sheet = traverso.sheet;
+    OrvikSimulator& table = *traverso.table;
 
-    // The sheet lies as the program lays the chart out; the first and last
-    // patch of the first row and the last patch are taught.
-    const int32_t length = DefaultRowLength(kColorXYZ, 24);
-    ASSERT_GT(length, 1);
-    std::vector<OrvikSimPatch> sheet;
-    for (int i = 0; i < 24; ++i) {
-        const int x = i % length, y = i / length;
-        OrvikSimPatch patch;
-        patch.x = 1200 + 88 * x - 2 * y;
-        patch.y = 1500 + 3 * x + 88 * y;
-        const cmsCIEXYZ xyz = {Field(checker.get(), i, "XYZ_X") / 100, Field(checker.get(), i, "XYZ_Y") / 100,
-                               Field(checker.get(), i, "XYZ_Z") / 100};
-        cmsCIELab lab;
-        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &xyz);
-        patch.lab[0] = lab.L, patch.lab[1] = lab.a, patch.lab[2] = lab.b;
-        sheet.push_back(patch);
-    }
-    PtySimulator sim;
-    ASSERT_TRUE(sim.Ready());
-    OrvikSimConfig config;
-    config.name = "Traverso";
-    config.table = true;
-    config.observer = 0;
-    config.sheets = {sheet};
-    for (const size_t ref : {size_t(0), size_t(length - 1), size_t(23)}) config.sights.push_back({int32_t(sheet[ref].x), int32_t(sheet[ref].y)});
-    OrvikSimulator table(sim, config);
-    program.MapPort(2, sim.SlavePath());
-    program.ChooseDevice("DeviceOrvikTraverso", 0, 2);
-
-    const ProgramRun run = program.RunScript(MeasureScript(chart), {"VANTARIS_MEASURE_PRESS=3"});
+    const ProgramRun run = program.RunScript(MeasureScript(traverso.chart), {"VANTARIS_MEASURE_PRESS=3"});
     ASSERT_EQ(run.exitCode, 0) << run.standardError;
     const std::string commands = table.Commands();
     EXPECT_NE(run.standardError.find("measure: 0"), std::string::npos) << run.standardError << commands;
@@ -229,6 +241,30 @@ TEST(OrvikChartProcess, ATraversoMeasuresTheColorCheckerSheetTaughtAtThreeSights
         EXPECT_NEAR(Field(measured.get(), i, "LAB_A"), sheet[size_t(i)].lab[1], kOrvikWritten) << i;
         EXPECT_NEAR(Field(measured.get(), i, "LAB_B"), sheet[size_t(i)].lab[2], kOrvikWritten) << i;
     }
+}
+
+// The same table unplugged at the trigger of the sixth patch (after the
+// three triggers of its warm-up and five patches): the run ends there with
+// "The instrument was not found." (20304); the five patches hold their
+// readings, and the chart names no instrument.
+TEST(OrvikChartProcess, ATraversoUnpluggedMidRunEndsTheRun)
+{
+    if (!std::ifstream(kOrvikColorChecker)) GTEST_SKIP() << "argyll-ref is not installed";
+    MeasuringProgramFolder program;
+    ASSERT_TRUE(program.Ready());
+    TraversoOnTheChecker traverso(program);
+    ASSERT_TRUE(traverso.Ready());
+    traverso.sim.UnplugAt("; 32", 3 + 6);
+
+    const ProgramRun run = program.RunScript(MeasureScript(traverso.chart), {"VANTARIS_MEASURE_PRESS=3"});
+    EXPECT_NE(run.standardError.find("measure: 20304"), std::string::npos) << run.standardError
+                                                                          << traverso.table->Commands();
+    OrvikIt8Ptr measured(cmsIT8LoadFromFile(nullptr, program.MeasuredChart().c_str()));
+    ASSERT_TRUE(measured) << run.standardError;
+    ASSERT_EQ(cmsIT8GetPropertyDbl(measured.get(), "NUMBER_OF_SETS"), 24);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(Field(measured.get(), i, "LAB_L"), traverso.sheet[size_t(i)].lab[0], kOrvikWritten) << i;
+    EXPECT_NE(OrvikProperty(measured.get(), "INSTRUMENTATION"), "Traverso");
 }
 
 // The program's saved user settings of a run's configuration folder (the

@@ -424,10 +424,12 @@ TEST_F(OrvikProtocol, UnpluggedInstrumentFailsWithinTheTimeOut)
     ASSERT_TRUE(Open());
     sim.Unplug();
     char answer[kOrvikAnswerSize];
-    OrvikSend(kOrvikFalcora, port.get(), "; 32\r\n");
-    const StatusCode status =
-        OrvikReadAnswer(kOrvikFalcora, port.get(), answer, sizeof answer, 37, nullptr, nullptr, 0, 1);
-    EXPECT_TRUE(status == kStatusSerialTimeout || status == kStatusSerialError) << status;
+    // The line that went away says so at once: the instrument is not found.
+    EXPECT_EQ(OrvikSend(kOrvikFalcora, port.get(), "; 32\r\n"), kStatusInstrumentNotFound);
+    const uint64_t start = MeasureClockNow();
+    EXPECT_EQ(OrvikReadAnswer(kOrvikFalcora, port.get(), answer, sizeof answer, 37, nullptr, nullptr, 0, 1),
+              kStatusInstrumentNotFound);
+    EXPECT_LT(MeasureClockNow() - start, OrvikLibrarySettings().replyTimeout);
 }
 
 } // namespace

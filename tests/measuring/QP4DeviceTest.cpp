@@ -246,16 +246,18 @@ TEST_F(QP4Device, UnreadableSettingsAndShortIdentification)
     PortClose(record.get());
     EXPECT_EQ(device.Identify(nullptr, nullptr, nullptr, 0.0f, 1.0f), kStatusDeviceNotFound);
 
-    // Unplugged after a good open: the read-out fails within its time-out
-    // and the caller's spectrum stays as it was.
+    // Unplugged after a good open: the read-out says the instrument went
+    // away and the caller's spectrum stays as it was; a poll has the loss as
+    // news, whose read says it again.
     simulator->Update([](QP4SimConfig& c) { c.silentSettings = false; });
     ASSERT_EQ(Open(), kStatusOk);
     sim.Unplug();
     Spectrum spectrum{};
     spectrum[3] = 7;
-    EXPECT_EQ(device.GetSpectrum(&spectrum), kStatusMeasureTransmission);
+    EXPECT_EQ(device.GetSpectrum(&spectrum), kStatusInstrumentNotFound);
     EXPECT_EQ(spectrum[3], 7);
-    EXPECT_FALSE(device.IsEventPending());
+    EXPECT_TRUE(device.IsEventPending());
+    EXPECT_EQ(device.GetSpectrum(&spectrum), kStatusInstrumentNotFound);
 }
 
 TEST_F(QP4Device, ColoursUnderItsIlluminantsAgreeWithSpec2cie)

@@ -320,24 +320,63 @@ TEST_F(SerialTest, DrainGivesUpOnALineThatNeverFallsQuiet)
     for (const std::string& line : sim.Transcript()) EXPECT_NE(line, "< " + babble);
 }
 
-TEST_F(SerialTest, AnUnpluggedLineEndsTheReplyWithATimeOut)
+// A line whose far end goes away (the pseudo-terminal's master closed, as a
+// USB serial adapter's line hangs up when it is unplugged) is said with 20304
+// by whatever meets it first: a reply being read ends at once rather than
+// after its time-out, keeping the bytes that came; a write, a peek. From then
+// on every read and write of the record says so, also after closing it, until
+// the port is opened again on a line that is there.
+TEST_F(SerialTest, ALineThatGoesAwayIsSaidAtOnceUntilThePortOpensAgain)
 {
+    enum class Meets { kReply, kWrite, kPeek };
+    for (const Meets meets : {Meets::kReply, Meets::kWrite, Meets::kPeek}) {
+        SCOPED_TRACE(static_cast<int>(meets));
+        PtySimulator line;
+        ASSERT_TRUE(line.Ready());
+        ports.Map(2, line.SlavePath());
+        ASSERT_EQ(PortOpen(port.get(), 2, 9600, false), kStatusOk);
+        EXPECT_FALSE(PortLineLost(port.get()));
+        if (meets == Meets::kReply) {
+            // The bytes before the plug is pulled arrive; the hang-up loses
+            // the rest. A long pause before it: the hang-up discards what the
+            // port has not read yet.
+            SimReply reply{"12.5 3.0\r\n", 200};
+            reply.unplugAfter = 4;
+            reply.splitAt = 4;
+            reply.splitDelayMs = 1000;
+            line.SetResponder([reply](const std::string&) { return reply; });
+            const ReadResult result = Ask(port.get(), 60000);
+            EXPECT_EQ(result.status, kStatusInstrumentNotFound);
+            EXPECT_EQ(result.text, "12.5");
+            EXPECT_LT(result.elapsed, 10000u);
+        } else {
+            line.Unplug();
+            if (meets == Meets::kWrite) {
+                EXPECT_EQ(PortWriteText(port.get(), "Q\r"), kStatusInstrumentNotFound);
+            } else {
+                EXPECT_FALSE(PortPeek(port.get()));
+            }
+        }
+        EXPECT_TRUE(PortLineLost(port.get()));
+        uint8_t byte = 0;
+        EXPECT_EQ(PortReadByte(port.get(), &byte), kStatusInstrumentNotFound);
+        EXPECT_EQ(PortWriteText(port.get(), "Q\r"), kStatusInstrumentNotFound);
+        char reply[16];
+        EXPECT_EQ(PortReadUntil(port.get(), 60000, "\r\n", sizeof reply, reply, nullptr, nullptr, 0, 1),
+                  kStatusInstrumentNotFound);
+        PortClose(port.get());
+        EXPECT_TRUE(PortLineLost(port.get()));
+        EXPECT_EQ(PortWriteText(port.get(), "Q\r"), kStatusInstrumentNotFound);
+        // The unplugged line is gone for good; another open of it fails.
+        EXPECT_EQ(PortOpen(port.get(), 2, 9600, false), kStatusSerialError);
+        EXPECT_TRUE(PortLineLost(port.get()));
+    }
+    // Plugged in again (a line on COM2 once more), the port opens as new.
+    ports.Map(2, sim.SlavePath());
     ASSERT_EQ(PortOpen(port.get(), 2, 9600, false), kStatusOk);
-    // The bytes before the plug is pulled arrive; the hang-up loses the rest.
-    SimReply reply{"12.5 3.0\r\n", 200};
-    reply.unplugAfter = 4;
-    // A long pause before the plug is pulled: the hang-up discards what the
-    // port has not read yet, and a busy machine may read late.
-    reply.splitAt = 4;
-    reply.splitDelayMs = 1000;
-    Answer(sim, reply);
-    const ReadResult result = Ask(port.get(), 3000);
-    EXPECT_EQ(result.status, kStatusSerialTimeout);
-    EXPECT_EQ(result.text, "12.5");
-    EXPECT_LT(result.elapsed, 10000u);
-    // Reads on the dead line find nothing, and a write may fail but returns.
-    uint8_t byte = 0;
-    EXPECT_NE(PortReadByte(port.get(), &byte), kStatusOk);
+    EXPECT_FALSE(PortLineLost(port.get()));
+    Answer(sim, {"OK\r\n"});
+    EXPECT_EQ(Ask(port.get(), 1000).status, kStatusOk);
 }
 
 } // namespace

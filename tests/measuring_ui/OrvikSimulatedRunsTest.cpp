@@ -22,6 +22,8 @@
 #include "support/TempFolder.h"
 #include "ui/Windows/UiHooks.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
@@ -49,16 +51,11 @@ int32_t RunSimulatedScript(TDialog* dialog)
 }
 UiButton AnswerOk(const UiMessageBoxRequest&) { return UiButton::Ok; }
 
-// The commands the instrument received, without the bare line ends the
-// driver sends when a reply comes late and the next read meets it: on a
-// loaded machine a key poll's answer can arrive after its probe has timed out.
+// The commands the instrument received since a mark, without the bare line
+// ends of a driver getting back in step (see OrvikSimSent).
 std::string CommandsSince(const OrvikSimulator& simulator, size_t from)
 {
-    std::string commands = simulator.Commands().substr(from);
-    for (size_t at = commands.find("\n\n"); at != std::string::npos; at = commands.find("\n\n", at))
-        commands.erase(at, 1);
-    if (commands.rfind("\n", 0) == 0) commands.erase(0, 1);
-    return commands;
+    return OrvikSimSent(simulator.Commands().substr(from));
 }
 
 std::string ReadText(const std::string& path)
@@ -422,4 +419,91 @@ TEST_F(OrvikSimulatedRuns, AnOcelloUnpluggedMidRunIsSaidWithoutStart)
     EXPECT_EQ(DeviceMeasureChart(dialog, device, "Ocello", nullptr, reference.get(), chart.get(), nullptr, nullptr),
               kStatusCancelled);
     dialog->Release();
+}
+
+// The Ocello unplugged in the middle of a run and plugged in again, in the
+// window's own event loop: the window says the instrument is not found and
+// waits; plugged in again (its line back where the port map leads), Start
+// opens the line anew and the run measures the patch it waited for.
+TEST_F(OrvikSimulatedRuns, AnOcelloPluggedInAgainGoesOnAtStart)
+{
+    OrvikSimConfig config;
+    config.name = "Ocello 2";
+    config.wantsWakeUp = true;
+    std::vector<OrvikSimPatch> presses(3);
+    for (size_t p = 0; p < presses.size(); ++p) presses[p].spectrum.fill(0.2 + 0.2 * double(p));
+    config.presses = {presses[0], presses[1]};
+    OrvikSimulator ocello(sim, config);
+    device = new TOrvikDevice(kOrvikOcello);
+    ASSERT_EQ(device->Open(kMeasureReflectanceSpectrum, 2), kStatusOk);
+    RunSetPtr chart(DataSetCreate(kColorSpkt, 6, 6));
+    RunSetPtr reference(DataSetCreate(kColorLab, 6, 6));
+    const std::string lost = LangGetString(kStatusInstrumentNotFound);
+    PtySimulator again;
+    ASSERT_TRUE(again.Ready());
+    std::unique_ptr<OrvikSimulator> back;
+
+    // The steps of the user, each taken once the window shows the state the
+    // one before waits for; the window's own timer runs the measurement.
+    UiSetRunModalHook(nullptr);
+    auto* dialog = new TReadOrvikDevDialog();
+    enum { kMeasuringTwo, kSaidLost, kMeasuringAgain, kDone } step = kMeasuringTwo;
+    std::string saidWhileLost;
+    int ticks = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!dialog->IsOpen()) return;
+        char info[512] = {};
+        dialog->GetItemText(kMeasureItemInfo, info, sizeof info);
+        if (++ticks > 2400) {
+            ADD_FAILURE() << "the run got no further than step " << step << ": " << info;
+            dialog->Close();
+            return;
+        }
+        switch (step) {
+        case kMeasuringTwo:
+            if (ticks == 1) {
+                dialog->DelayChooser().SetSelection(4);
+                dialog->ItemHit(nullptr, 11);
+            }
+            if (dialog->IsMeasured(1)) {
+                sim.Unplug();
+                step = kSaidLost;
+            }
+            break;
+        case kSaidLost:
+            if (dialog->InstrumentLost()) {
+                saidWhileLost = info;
+                // Only the trigger after Start takes this reading.
+                config.presses = {presses[2]};
+                config.pollsBetweenPresses = 1000;
+                back = std::make_unique<OrvikSimulator>(again, config);
+                ports.Map(2, again.SlavePath());
+                dialog->ItemHit(nullptr, kMeasureItemStart);
+                step = kMeasuringAgain;
+            }
+            break;
+        case kMeasuringAgain:
+            if (dialog->IsMeasured(2)) {
+                step = kDone;
+                dialog->Close();
+            }
+            break;
+        case kDone: break;
+        }
+    });
+    user.start(25);
+    EXPECT_EQ(DeviceMeasureChart(dialog, device, "Ocello", nullptr, reference.get(), chart.get(), nullptr, nullptr),
+              kStatusCancelled);
+    user.stop();
+    EXPECT_EQ(step, kDone);
+    EXPECT_EQ(saidWhileLost, lost);
+    EXPECT_FALSE(dialog->InstrumentLost());
+    dialog->Release();
+    for (int32_t patch = 0; patch < 3; ++patch) {
+        Spectrum stored{};
+        ASSERT_EQ(DataSetGetValues(chart.get(), patch, stored.data()), kStatusOk);
+        EXPECT_NEAR(stored[10], presses[size_t(patch)].spectrum[10], 0.005) << patch;
+    }
+    back.reset();
 }

@@ -26,6 +26,10 @@ PtySimulator::PtySimulator()
     }
     slavePath_ = name;
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    // A program the test starts must not hold the line open: unplugging
+    // closes the master, and a copy in the program would keep it plugged in.
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
     debt_ = SimClockAddDebt([this] { return Due(); });
     thread_ = std::thread([this] { Run(); });
 }
@@ -74,9 +78,24 @@ void PtySimulator::SendUnasked(const SimReply& reply)
 
 void PtySimulator::Unplug()
 {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+    // The thread may be polling the master still: the line hangs up once it
+    // lets go. Unplugged is hung up when this returns (bounded).
+    for (int i = 0; i < 1000 && slave_ >= 0; ++i) {
+        pollfd hangUp{slave_, 0, 0};
+        if (::poll(&hangUp, 1, 1) > 0 && (hangUp.revents & POLLHUP) != 0) break;
+    }
+}
+
+void PtySimulator::UnplugAt(const std::string& command, int occurrence)
+{
     std::lock_guard<std::mutex> lock(mutex_);
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
+    unplugCommand_ = command;
+    unplugLeft_ = occurrence;
 }
 
 std::vector<std::string> PtySimulator::Transcript() const
@@ -155,6 +174,7 @@ void PtySimulator::Frame()
     for (;;) {
         std::string command;
         Responder responder;
+        bool gone = false;
         std::unique_lock<std::mutex> answering(answering_);
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -172,6 +192,13 @@ void PtySimulator::Frame()
             pending_.erase(0, end + skip);
             transcript_.push_back("> " + command);
             responder = responder_;
+            const size_t start = std::min(command.find_first_not_of('\xFF'), command.size());
+            if (unplugLeft_ > 0 && command.compare(start, std::string::npos, unplugCommand_) == 0)
+                gone = --unplugLeft_ == 0;
+        }
+        if (gone) {
+            Unplug();
+            return;
         }
         if (!responder) continue;
         const SimReply reply = responder(command);

@@ -65,8 +65,13 @@ public:
     void SendPaced(const std::vector<SimReply>& replies, speed_t speed, uint32_t gapMs);
     // The paced replies not sent yet.
     size_t PacedLeft() const;
-    // Closes the master now: the driver's line is unplugged.
+    // Closes the master now: the driver's line is unplugged (hung up) when
+    // this returns.
     void Unplug();
+    // Unplugs the line instead of answering the command (leading 0xFF
+    // wake-up bytes aside) when it comes for the occurrence-th time (from 1):
+    // the instrument goes away in the middle of a run.
+    void UnplugAt(const std::string& command, int occurrence);
     // "> command" for each framed command, "< bytes" for each reply sent.
     std::vector<std::string> Transcript() const;
     // Every byte received so far.
@@ -94,6 +99,8 @@ private:
     std::string pending_;
     std::string received_;
     std::vector<std::string> transcript_;
+    std::string unplugCommand_;  // UnplugAt
+    int unplugLeft_ = 0;
     std::thread thread_;
     // Paced replies (SendPaced).
     std::vector<SimReply> paced_;
