@@ -5,6 +5,7 @@
 #include "app/scripting/CmdScript.h"
 #include "foundation/Files/FileSpec.h"
 #include "foundation/Streams/Streams.h"
+#include "FuzzScratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -53,7 +54,7 @@ void CheckTokens(const uint8_t* data, size_t size)
 
 std::string ScratchFile()
 {
-    return "/tmp/vantaris-fuzz-cmd-script-" + std::to_string(getpid());
+    return FuzzTemporaryFolder() + "/vantaris-fuzz-cmd-script-" + std::to_string(getpid());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // and imported as a recipe text into a colorant. Nothing may crash, leak or
 // hang; a spectrum is only ever taken whole, and of finite values.
 #include "colordata/Colorants/ColorantList.h"
+#include "FuzzScratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,11 +31,11 @@ bool Whole(const kelVectorG<double>& spectrum)
 const std::string& ScratchPath()
 {
     static const std::string path = [] {
-        char pattern[] = "/tmp/vantaris-ink-recipe-XXXXXX";
-        const int fd = mkstemp(pattern);
+        std::string pattern = FuzzTemporaryFolder() + "/vantaris-ink-recipe-XXXXXX";
+        const int fd = mkstemp(pattern.data());
         if (fd >= 0) close(fd);
         std::atexit([] { std::remove(ScratchPath().c_str()); });
-        return std::string(pattern);
+        return pattern;
     }();
     return path;
 }

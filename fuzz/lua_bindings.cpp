@@ -7,6 +7,7 @@
 #include "app/scripting/LuaScript.h"
 #include "foundation/System/LogChannels.h"
 #include "tests/support/HeadlessScriptBridge.h"
+#include "FuzzScratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +34,7 @@ END_DATA
 // The fixture folder: a chart to open and a Lua file to run.
 std::string MakeFixture()
 {
-    const std::string folder = "/tmp/vantaris-fuzz-lua-" + std::to_string(getpid());
+    const std::string folder = FuzzTemporaryFolder() + "/vantaris-fuzz-lua-" + std::to_string(getpid());
     mkdir(folder.c_str(), 0700);
     if (FILE* file = std::fopen((folder + "/chart.ti3").c_str(), "wb")) {
         std::fputs(kChart, file);

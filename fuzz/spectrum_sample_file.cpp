@@ -3,6 +3,7 @@
 // capacity; every stored entry must lie within the capacity and hold finite
 // bands, and when the reader answers 0 their XYZ are finite as well.
 #include "colorimetry/Spectra/Spectrum.h"
+#include "FuzzScratch.h"
 
 #include <cmath>
 #include <cstddef>
@@ -25,8 +26,8 @@ void RemoveScratchFolder()
 const std::string& ScratchFolder()
 {
     if (g_folder.empty()) {
-        char pattern[] = "/tmp/vantaris-fuzz-spc-XXXXXX";
-        if (!mkdtemp(pattern)) abort();
+        std::string pattern = FuzzTemporaryFolder() + "/vantaris-fuzz-spc-XXXXXX";
+        if (!mkdtemp(pattern.data())) abort();
         g_folder = pattern;
         std::atexit(RemoveScratchFolder);
     }

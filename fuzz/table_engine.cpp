@@ -5,6 +5,7 @@
 // separation method), a 16-bit big-endian split point (the first profile's
 // length) and the profile bytes.
 #include "icc/LinkOpt/TableEngine.h"
+#include "FuzzScratch.h"
 
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ struct ProfileFiles {
 
 std::string WriteProfile(const char* name, const uint8_t* data, size_t size)
 {
-    const std::string path = "/tmp/vantaris_table_engine_" + std::to_string(getpid()) + "_" + name + ".icc";
+    const std::string path = FuzzTemporaryFolder() + "/vantaris_table_engine_" + std::to_string(getpid()) + "_" + name + ".icc";
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return "";
     std::fwrite(data, 1, size, file);
