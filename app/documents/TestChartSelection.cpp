@@ -94,7 +94,12 @@ void TTestChartDialog::InvalidateMarks(const GfxRect* area)
         return;
     }
     GfxRect painted = *area;
-    if (PictureRowLength() > 0) GfxInsetRect(&painted, -kPictureMarkLines, -kPictureMarkLines);
+    if (PictureRowLength() > 0) {
+        // A pixel drawn smaller than the screen still takes a screen pixel.
+        if (painted.right <= painted.left) painted.right = int16_t(painted.left + 1);
+        if (painted.bottom <= painted.top) painted.bottom = int16_t(painted.top + 1);
+        GfxInsetRect(&painted, -kPictureMarkLines, -kPictureMarkLines);
+    }
     InvalidateRect(&painted);
 }
 
@@ -109,66 +114,82 @@ StatusCode TTestChartDialog::PaintPatches()
 void TTestChartDialog::DrawPictureMarks(int64_t width)
 {
     const int64_t height = int64_t(marks_.size()) / width;
-    const auto marked = [&](int64_t x, int64_t y) {
-        return x >= 0 && y >= 0 && x < width && y < height && marks_[size_t(y * width + x)] != 0;
+    const int32_t screenW = gridRect_.right - gridRect_.left, screenH = gridRect_.bottom - gridRect_.top;
+    if (height <= 0 || screenW <= 0 || screenH <= 0) return;
+    // The outline is found on the screen's pixels, not the picture's: a
+    // picture drawn reduced holds many of its pixels in one screen pixel, and
+    // an outline drawn pixel by pixel would cost as many pixels as the
+    // picture has (seconds for scattered marks on a large picture). A screen
+    // pixel is marked when any picture pixel drawn in it is; a picture pixel
+    // drawn smaller than the screen still takes one screen pixel.
+    //
+    // Where each column and row of pixels starts on the screen (the drawing's
+    // own cells, kept on the grid), and where the last ends.
+    std::vector<int32_t> columns(size_t(width) + 1, screenW), rows(size_t(height) + 1, screenH);
+    GfxRect cell{};
+    for (int64_t x = 0; x < width; ++x)
+        if (CellRect(int32_t(x), 0, &cell) == kStatusOk)
+            columns[size_t(x)] = std::clamp(cell.left - gridRect_.left, 0, screenW - 1);
+    for (int64_t y = 0; y < height; ++y)
+        if (CellRect(0, int32_t(y), &cell) == kStatusOk)
+            rows[size_t(y)] = std::clamp(cell.top - gridRect_.top, 0, screenH - 1);
+    // The end of the screen pixels of column or row i: at least one.
+    const auto spanEnd = [](const std::vector<int32_t>& start, int64_t i) {
+        return std::max(start[size_t(i) + 1], start[size_t(i)] + 1);
     };
-    // The screen rectangle of pixels x0..x1 of row y, at least one screen
-    // pixel wide and high where the picture is drawn smaller than the screen.
-    const auto rowRect = [&](int64_t x0, int64_t x1, int64_t y) {
-        GfxRect first{}, last{};
-        CellRect(int32_t(x0), int32_t(y), &first);
-        CellRect(int32_t(x1), int32_t(y), &last);
-        GfxRect r{first.top, first.left, first.bottom, last.right};
-        if (r.right <= r.left) r.right = int16_t(r.left + 1);
-        if (r.bottom <= r.top) r.bottom = int16_t(r.top + 1);
-        return r;
-    };
-    const GfxColor lines[kPictureMarkLines] = {{0, 0, 0}, {255, 255, 255}};
-    // A line of the outline along one side of a rectangle, the given number
-    // of screen pixels inside it, never beyond the rectangle.
-    enum class Side { Left, Right, Top, Bottom };
-    const auto drawSide = [&](const GfxRect& r, Side side) {
-        for (int32_t k = 0; k < kPictureMarkLines; ++k) {
-            GfxRect line = r;
-            switch (side) {
-            case Side::Left: line.left = int16_t(r.left + k); line.right = int16_t(line.left + 1); break;
-            case Side::Right: line.right = int16_t(r.right - k); line.left = int16_t(line.right - 1); break;
-            case Side::Top: line.top = int16_t(r.top + k); line.bottom = int16_t(line.top + 1); break;
-            case Side::Bottom: line.bottom = int16_t(r.bottom - k); line.top = int16_t(line.bottom - 1); break;
-            }
-            if (line.left < r.left || line.right > r.right || line.top < r.top || line.bottom > r.bottom) break;
-            GfxSetForeColor(&lines[k]);
-            GfxFillRect(&line);
+    std::vector<uint8_t> screen(size_t(screenW) * size_t(screenH), 0);
+    for (int64_t y = 0; y < height; ++y) {
+        const auto row = marks_.cbegin() + y * width;
+        const int32_t top = rows[size_t(y)], bottom = spanEnd(rows, y);
+        for (int64_t x = 0; x < width;) {
+            const int64_t x0 = std::find_if(row + x, row + width, [](uint8_t m) { return m != 0; }) - row;
+            if (x0 >= width) break;
+            const int64_t x1 = std::find(row + x0, row + width, uint8_t(0)) - row;
+            x = x1;
+            const int32_t left = columns[size_t(x0)], right = spanEnd(columns, x1 - 1);
+            for (int32_t sy = top; sy < bottom; ++sy)
+                std::fill_n(screen.begin() + ptrdiff_t(sy) * screenW + left, right - left, uint8_t(1));
         }
+    }
+    // Black on the border of the marked area, white just inside it: a marked
+    // screen pixel beside an unmarked one (or the picture's edge) is black, a
+    // marked one beside a black one white.
+    const auto at = [&](int32_t sx, int32_t sy) {
+        const bool inside = sx >= 0 && sy >= 0 && sx < screenW && sy < screenH;
+        return inside ? screen[size_t(sy) * screenW + size_t(sx)] : uint8_t(0);
     };
+    // Each pass changes marked pixels only into values it does not look
+    // for, so it works in place.
+    constexpr uint8_t kMarked = 1, kBlack = 2, kWhite = 3;
+    for (int pass = 0; pass < kPictureMarkLines; ++pass) {
+        const uint8_t beside = pass == 0 ? 0 : kBlack, line = pass == 0 ? kBlack : kWhite;
+        for (int32_t sy = 0; sy < screenH; ++sy)
+            for (int32_t sx = 0; sx < screenW; ++sx) {
+                if (at(sx, sy) != kMarked) continue;
+                if (at(sx - 1, sy) == beside || at(sx + 1, sy) == beside || at(sx, sy - 1) == beside ||
+                    at(sx, sy + 1) == beside)
+                    screen[size_t(sy) * screenW + size_t(sx)] = line;
+            }
+    }
+    const GfxColor colours[2] = {{0, 0, 0}, {255, 255, 255}};
     SelectPort();
     GfxColor saved{};
     GfxGetForeColor(&saved);
     UiClipRegion* clip = GfxSaveClip();
     GfxClipRect(GfxMakePoint(gridRect_.left, gridRect_.top), GfxMakePoint(gridRect_.right, gridRect_.bottom), 0);
-    for (int64_t y = 0; y < height; ++y) {
-        const auto row = marks_.cbegin() + y * width;
-        for (int64_t x = 0; x < width;) {
-            const int64_t x0 = std::find_if(row + x, row + width, [](uint8_t m) { return m != 0; }) - row;
-            if (x0 >= width) break;
-            const int64_t x1 = (std::find(row + x0, row + width, uint8_t(0)) - row) - 1;
-            x = x1 + 1;
-            const GfxRect run = rowRect(x0, x1, y);
-            drawSide(run, Side::Left);
-            drawSide(run, Side::Right);
-            // Above and below, the stretches of the run whose neighbours are
-            // not marked.
-            for (const int64_t dy : {int64_t(-1), int64_t(1)}) {
-                for (int64_t a = x0; a <= x1;) {
-                    if (marked(a, y + dy)) {
-                        ++a;
-                        continue;
-                    }
-                    int64_t b = a;
-                    while (b + 1 <= x1 && !marked(b + 1, y + dy)) ++b;
-                    drawSide(rowRect(a, b, y), dy < 0 ? Side::Top : Side::Bottom);
-                    a = b + 1;
-                }
+    for (const uint8_t line : {kBlack, kWhite}) {
+        GfxSetForeColor(&colours[line == kBlack ? 0 : 1]);
+        for (int32_t sy = 0; sy < screenH; ++sy) {
+            const auto row = screen.cbegin() + ptrdiff_t(sy) * screenW;
+            for (int32_t sx = 0; sx < screenW;) {
+                const int32_t a = int32_t(std::find(row + sx, row + screenW, line) - row);
+                if (a >= screenW) break;
+                const auto other = [line](uint8_t v) { return v != line; };
+                const int32_t b = int32_t(std::find_if(row + a, row + screenW, other) - row);
+                const GfxRect run{int16_t(gridRect_.top + sy), int16_t(gridRect_.left + a),
+                                  int16_t(gridRect_.top + sy + 1), int16_t(gridRect_.left + b)};
+                GfxFillRect(&run);
+                sx = b;
             }
         }
     }
